@@ -1,0 +1,56 @@
+// The file layer: data-file names become bytes. Lookups try the data pack, then "dat/".
+// Names are folded to lower case and '\' becomes '/'; a name starting with '/' is absolute.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// A new zero-terminated buffer of size + 1 bytes, counted in mem_total; release it with
+// file_free. from_disk: the name is a disk path; else the pack, then "dat/". -1 on failure.
+int32_t file_load(const char* name, uint8_t** out, int from_disk);
+void file_free(uint8_t* buf, int32_t size);
+
+int file_open_read(const char* name);  // pack entry (positioned) or "dat/" file; -1
+int file_exists(const char* name);
+int file_open(const char* name, int overwrite, int in_dat);  // read-write handle or -1
+int file_delete(const char* name, int in_dat);
+int file_exists_disk(const char* name, int in_dat);
+int file_chmod(const char* name, int mode);
+int64_t file_size(const char* name);
+int file_count(const char* pattern, int absolute);
+const char* file_find_nth(const char* pattern, int n, int absolute, uint8_t* is_dir);
+using file_walk_fn = void (*)(void* ctx, const char* name);
+int file_walk(const char* folder, void* ctx, file_walk_fn fn, int absolute);
+uint32_t file_drives();
+void file_current_dir(char* buf, size_t size);
+int file_has_ext(const char* name, const char* ext);
+void file_copy_with_ext(char* out, size_t out_size, const char* name, const char* replacement);
+void file_set_ext(char* name, size_t name_size, const char* replacement);
+int file_name_part(const char* path, char* out, size_t out_size);
+void file_dir_part(char* out, size_t out_size, const char* path);
+
+// Name folding: lower-case A-Z and turn '\' into '/'. Cut to out_size.
+void file_fold_name(char* out, size_t out_size, const char* name);
+// True when the name is an absolute path.
+bool file_is_absolute(const char* name);
+// True when a name from outside (OSC, MIDI, their event lines) stays inside the data folders:
+// no "..", not absolute.
+bool file_name_is_confined(const char* name);
+
+int file_read_line(int fd, char* buf, int size, int trim);
+int file_read_line_mem(const char* text, int32_t size, int32_t* position, char* buf, int buf_size,
+                       int trim);
+
+struct line_reader {
+  const uint8_t* buffer;
+  int fd;
+  int32_t chunk_size;
+  int32_t loaded;
+  int32_t position;
+  int32_t total_size;
+  uint8_t from_memory;
+};
+void line_reader_init_mem(line_reader* r, const void* text, int32_t size);
+// Reads an open handle in chunks of chunk_size through the caller's writable `chunk` buffer.
+void line_reader_init_fd(line_reader* r, int fd, uint8_t* chunk, int32_t chunk_size,
+                         int32_t total_size);
+int file_buf_read_line(line_reader* r, char* buf, int size);

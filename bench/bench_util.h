@@ -1,0 +1,30 @@
+// Shared by the benchmarks: every per-pixel benchmark runs on a 1280x720 frame and reports
+// frames per second; BM_memcpy_frame_1280x720 copies the same frame in the same run, so the
+// ratio to it stays meaningful on a noisy machine (scripts/bench.sh prints the ratios).
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+constexpr int kBenchW = 1280;
+constexpr int kBenchH = 720;
+
+inline void bench_set_fps(benchmark::State& state) {
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A deterministic frame of 32-bit pixels with some structure, so kernels see varied data.
+inline std::vector<uint32_t> bench_frame(int w = kBenchW, int h = kBenchH, uint32_t seed = 1) {
+  std::vector<uint32_t> f(static_cast<size_t>(w) * h);
+  uint32_t s = seed;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      s = s * 214013u + 2531011u;
+      uint32_t n = (s >> 16) & 31;
+      f[static_cast<size_t>(y) * w + x] =
+          ((x * 255 / w + n) & 255) << 16 | ((y * 255 / h + n) & 255) << 8 | ((x ^ y) & 255);
+    }
+  return f;
+}

@@ -1,0 +1,2 @@
+// Stands in until the generators exist.
+int main() { return 0; }

@@ -1,0 +1,131 @@
+// Makes the demo data that the engine and the tests read, the same bytes on every run:
+// files for the data pack go to --pack-dir, loose files (ones the pack refuses) to --loose-dir.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/tga_paletted.h"
+#include "data/gen/gen_writers.h"
+#include "data/gen/test_pattern.h"
+#include "gfx/coltab_formula.h"
+#include "platform/plat_file.h"
+
+namespace {
+constexpr int W = test_pattern_width;
+constexpr int H = test_pattern_height;
+
+bytes make_coltab() {
+  bytes t(65536);
+  for (int k = 0; k < 256; ++k)
+    for (int v = 0; v < 256; ++v) t[static_cast<size_t>(k) * 256 + v] = coltab_formula(k, v);
+  return t;
+}
+
+// Integer HSV to RGB: hue 0..1535 (six sextants of 256), saturation and value 0..255.
+void hsv(int h, int s, int v, uint8_t* rgb) {
+  const int sextant = h / 256, f = h % 256;
+  const int p = v * (255 - s) / 255;
+  const int q = v * (255 * 255 - s * f) / (255 * 255);
+  const int t = v * (255 * 255 - s * (255 - f)) / (255 * 255);
+  int r = v, g = t, b = p;
+  switch (sextant) {
+    case 0: r = v; g = t; b = p; break;
+    case 1: r = q; g = v; b = p; break;
+    case 2: r = p; g = v; b = t; break;
+    case 3: r = p; g = q; b = v; break;
+    case 4: r = t; g = p; b = v; break;
+    default: r = v; g = p; b = q; break;
+  }
+  rgb[0] = static_cast<uint8_t>(r);
+  rgb[1] = static_cast<uint8_t>(g);
+  rgb[2] = static_cast<uint8_t>(b);
+}
+
+// 32 x 8: 28 rainbow hues and 4 greys in each row (the top row is the one read).
+bytes make_dotcol() {
+  constexpr int dw = 32, dh = 8;
+  bytes px(static_cast<size_t>(dw) * dh * 3);
+  uint8_t row[dw * 3];
+  for (int i = 0; i < 28; ++i) hsv(i * 1536 / 28, 200, 255, row + i * 3);
+  const uint8_t greys[4] = {255, 192, 128, 80};
+  for (int i = 0; i < 4; ++i) std::memset(row + (28 + i) * 3, greys[i], 3);
+  for (int y = 0; y < dh; ++y) std::memcpy(px.data() + static_cast<size_t>(y) * dw * 3, row, sizeof row);
+  return gen_tga(px.data(), dw, dh, 3);
+}
+
+struct pattern_pixels {
+  bytes rgb, rgba, grey, index, palette;
+  std::vector<float> rgbf;
+  pattern_pixels() : rgb(W * H * 3), rgba(W * H * 4), grey(W * H), index(W * H), palette(768), rgbf(W * H * 3) {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const int i = y * W + x;
+        uint8_t r, g, b;
+        test_pattern_rgb(x, y, &r, &g, &b);
+        rgb[i * 3] = r;
+        rgb[i * 3 + 1] = g;
+        rgb[i * 3 + 2] = b;
+        rgba[i * 4] = r;
+        rgba[i * 4 + 1] = g;
+        rgba[i * 4 + 2] = b;
+        rgba[i * 4 + 3] = test_pattern_alpha(x, y);
+        grey[i] = test_pattern_grey(x, y);
+        index[i] = static_cast<uint8_t>(test_pattern_index(x, y));
+        for (int c = 0; c < 3; ++c) rgbf[i * 3 + c] = static_cast<float>(rgb[i * 3 + c]) / 255.0f;
+      }
+    for (int i = 0; i < 256; ++i) test_pattern_palette(i, &palette[i * 3], &palette[i * 3 + 1], &palette[i * 3 + 2]);
+  }
+};
+
+bool put(const std::string& dir, const char* name, const bytes& data) {
+  if (data.empty()) {
+    std::fprintf(stderr, "sorm_datagen: encoding %s failed\n", name);
+    return false;
+  }
+  return gen_write_file(dir + "/" + name, data);
+}
+
+bool make_loose(const std::string& loose, const pattern_pixels& p) {
+  uint8_t pal6[768];
+  for (int i = 0; i < 256; ++i) test_pattern_palette6(i, &pal6[i * 3], &pal6[i * 3 + 1], &pal6[i * 3 + 2]);
+  const std::string folder = loose + "/test/pictures";
+  if (plat_mkdir_p(folder.c_str()) != 0) {
+    std::fprintf(stderr, "sorm_datagen: can't make %s\n", folder.c_str());
+    return false;
+  }
+  const std::string path = folder + "/palette.tga";
+  return tga_save_paletted(path.c_str(), p.index.data(), W, H, pal6) == 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string pack, loose;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--pack-dir") == 0) pack = argv[i + 1];
+    else if (std::strcmp(argv[i], "--loose-dir") == 0) loose = argv[i + 1];
+    else break;
+  }
+  if (pack.empty() || loose.empty() || argc != 5) {
+    std::fprintf(stderr, "usage: sorm_datagen --pack-dir <folder> --loose-dir <folder>\n");
+    return 2;
+  }
+  const pattern_pixels p;
+  bool ok = true;
+  ok &= put(pack, "sormandelix/coltab.dat", make_coltab());
+  ok &= put(pack, "sormandelix/dotcol.tga", make_dotcol());
+  ok &= put(pack, "test/pictures/pattern24.tga", gen_tga(p.rgb.data(), W, H, 3));
+  ok &= put(pack, "test/pictures/pattern32.tga", gen_tga(p.rgba.data(), W, H, 4));
+  ok &= put(pack, "test/pictures/grey.tga", gen_tga(p.grey.data(), W, H, 1));
+  ok &= put(pack, "test/pictures/pattern.png", gen_png(p.rgb.data(), W, H, 3));
+  ok &= put(pack, "test/pictures/pattern_alpha.png", gen_png(p.rgba.data(), W, H, 4));
+  ok &= put(pack, "test/pictures/grey.png", gen_png(p.grey.data(), W, H, 1));
+  ok &= put(pack, "test/pictures/pattern.jpg", gen_jpg(p.rgb.data(), W, H, 3, 95));
+  ok &= put(pack, "test/pictures/grey.jpg", gen_jpg(p.grey.data(), W, H, 1, 95));
+  ok &= put(pack, "test/pictures/pattern.gif", gen_gif(p.index.data(), W, H, p.palette.data()));
+  ok &= put(pack, "test/pictures/pattern.bmp", gen_bmp(p.rgb.data(), W, H));
+  ok &= put(pack, "test/pictures/pattern.psd", gen_psd_rgb(p.rgb.data(), W, H));
+  ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
+  ok &= make_loose(loose, p);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+// Small hand-written encoders of the demo-data generator.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using bytes = std::vector<uint8_t>;
+
+// Writes a file, making its folders; false (with a message on stderr) on failure.
+bool gen_write_file(const std::string& path, const bytes& data);
+
+// Uncompressed TGA from top-down pixels. channels 1 (type 3 grey), 3 (type 2, B G R) or
+// 4 (type 2 with 8 alpha bits). Rows are stored bottom-up.
+bytes gen_tga(const uint8_t* rgba, int width, int height, int channels);
+
+// Uncompressed 8-bit RGB Photoshop document from top-down RGB triples.
+bytes gen_psd_rgb(const uint8_t* rgb, int width, int height);
+
+// GIF89a with a 256-entry global palette (r, g, b triples) and LZW-coded indexes.
+bytes gen_gif(const uint8_t* index, int width, int height, const uint8_t* palette);
+
+// PNG, BMP, JPEG and Radiance HDR through stb_image_write, into memory.
+bytes gen_png(const uint8_t* pixels, int width, int height, int channels);
+bytes gen_bmp(const uint8_t* rgb, int width, int height);
+bytes gen_jpg(const uint8_t* pixels, int width, int height, int channels, int quality);
+bytes gen_hdr(const float* rgb, int width, int height);

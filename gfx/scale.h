@@ -1,0 +1,24 @@
+// Bilinear resampling of 32-bit pictures and 8-bit planes through a 16 x 16 weight table.
+#pragma once
+#include <cstdint>
+
+// The resamplers' own weight table (same values as gfx_bilinear_weights).
+extern uint8_t img_bilinear_weights[256][4];
+void img_build_bilinear_weights();
+// Fills a 16 x 16 table of four weight bytes; cell (fy, fx) at fy * 16 + fx.
+void gfx_fill_bilinear_table(uint8_t (*cells)[4]);
+
+// dst gets dw x dh pixels (row length dst_stride, 0 = dw) sampled from sw x sh source pixels
+// (row length src_stride, 0 = sw) in 16.16 steps of (size - 2) / destination size.
+// B, G and R are written; the destination's fourth byte keeps its value. Sources narrower or
+// lower than 2 pixels repeat their last column or row instead of reading past the block.
+void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                        int32_t sh, int32_t src_stride, int32_t dst_stride);
+void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
+                         int32_t sh, int32_t src_stride, int32_t dst_stride);
+
+// Plain per-pixel versions; the fast ones above must match them bit for bit.
+void gfx_scale_bilinear_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                            int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride);
+void gfx_scale_bilinear8_ref(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
+                             int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride);

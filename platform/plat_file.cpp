@@ -1,0 +1,145 @@
+#include "platform/plat_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
+int plat_open_read(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+int plat_open_rw_create(const char* path) { return ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
+int plat_open_write_trunc(const char* path) {
+  return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+int64_t plat_read(int fd, void* buf, int64_t n) {
+  int64_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < n) {
+    ssize_t r = ::read(fd, p + done, static_cast<size_t>(n - done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done ? done : -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+int64_t plat_write(int fd, const void* buf, int64_t n) {
+  int64_t done = 0;
+  auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::write(fd, p + done, static_cast<size_t>(n - done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += r;
+  }
+  return done;
+}
+
+int64_t plat_seek_from_end(int fd, int64_t dist) { return ::lseek(fd, -dist, SEEK_END); }
+int64_t plat_seek_set(int fd, int64_t pos) { return ::lseek(fd, pos, SEEK_SET); }
+int64_t plat_tell(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+int64_t plat_file_size_fd(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  return st.st_size;
+}
+int plat_close(int fd) { return fd < 0 ? -1 : ::close(fd); }
+
+int plat_chmod(const char* path, int mode) { return ::chmod(path, static_cast<mode_t>(mode)); }
+int plat_unlink(const char* path) { return ::unlink(path); }
+
+int plat_mkdir_p(const char* path) {
+  std::string p(path);
+  for (size_t i = 1; i <= p.size(); ++i) {
+    if (i == p.size() || p[i] == '/') {
+      std::string part = p.substr(0, i);
+      if (!part.empty() && !plat_is_dir(part.c_str()) && ::mkdir(part.c_str(), 0755) != 0 &&
+          errno != EEXIST)
+        return -1;
+    }
+  }
+  return plat_is_dir(path) ? 0 : -1;
+}
+
+bool plat_is_dir(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool plat_exists(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0;
+}
+
+std::vector<plat_dir_entry> plat_list_dir(const char* folder, const char* pattern) {
+  std::vector<plat_dir_entry> out;
+  DIR* d = ::opendir(folder && *folder ? folder : ".");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    if (pattern && *pattern && std::strcmp(pattern, "*.*") != 0 &&
+        ::fnmatch(pattern, e->d_name, FNM_CASEFOLD) != 0)
+      continue;
+    std::string full = std::string(folder && *folder ? folder : ".") + "/" + e->d_name;
+    out.push_back({e->d_name, plat_is_dir(full.c_str())});
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const plat_dir_entry& a, const plat_dir_entry& b) { return a.name < b.name; });
+  return out;
+}
+
+std::string plat_current_dir() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return std::string();
+  return buf;
+}
+
+plat_local_time plat_now_local() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+uint64_t plat_perf_counter() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+uint64_t plat_perf_frequency() { return 1000000000ull; }
+
+uint64_t plat_time_stamp_counter() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  return plat_perf_counter();
+#endif
+}
+
+uint32_t plat_ms_now() { return static_cast<uint32_t>(plat_perf_counter() / 1000000ull); }
+
+void plat_cpuid(uint32_t leaf, uint32_t regs[4]) {
+  regs[0] = regs[1] = regs[2] = regs[3] = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a, b, c, d;
+  if (__get_cpuid_count(leaf, 0, &a, &b, &c, &d)) {
+    regs[0] = a; regs[1] = b; regs[2] = c; regs[3] = d;
+  }
+#endif
+}

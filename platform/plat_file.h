@@ -1,0 +1,52 @@
+// Files, folders, clocks and the processor, as the engine sees them.
+// The engine never calls the operating system directly; it calls these.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Byte handles: -1 for none. Files are always binary.
+int plat_open_read(const char* path);
+// Opens for reading and writing, creating the file (owner read/write) without truncating.
+int plat_open_rw_create(const char* path);
+// Opens for writing, creating or truncating.
+int plat_open_write_trunc(const char* path);
+int64_t plat_read(int fd, void* buf, int64_t n);   // bytes read, 0 at end, -1 on error
+int64_t plat_write(int fd, const void* buf, int64_t n);  // all bytes or -1
+// Moves to `dist` bytes before the end; returns the new offset or -1.
+int64_t plat_seek_from_end(int fd, int64_t dist);
+int64_t plat_seek_set(int fd, int64_t pos);
+int64_t plat_tell(int fd);
+int64_t plat_file_size_fd(int fd);
+int plat_close(int fd);  // 0 or -1 (a failed close can mean lost data)
+
+int plat_chmod(const char* path, int mode);
+int plat_unlink(const char* path);
+int plat_mkdir_p(const char* path);  // 0 when the folder exists afterwards
+bool plat_is_dir(const char* path);
+bool plat_exists(const char* path);
+
+struct plat_dir_entry {
+  std::string name;
+  bool is_dir;
+};
+// Entries of a folder whose names match a pattern with '*' and '?' (case-insensitive, as
+// the engine's names are), without "." and "..", sorted by name in byte order.
+std::vector<plat_dir_entry> plat_list_dir(const char* folder, const char* pattern);
+
+std::string plat_current_dir();
+
+// Local calendar time.
+struct plat_local_time {
+  int year, month, day, hour, minute, second;
+};
+plat_local_time plat_now_local();
+
+// Monotonic clocks.
+uint64_t plat_perf_counter();
+uint64_t plat_perf_frequency();
+uint64_t plat_time_stamp_counter();
+uint32_t plat_ms_now();
+
+// CPUID: fills eax, ebx, ecx, edx for a leaf; all zero where the processor has no CPUID.
+void plat_cpuid(uint32_t leaf, uint32_t regs[4]);

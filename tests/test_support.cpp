@@ -1,0 +1,84 @@
+#include "tests/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/log.h"
+
+namespace testsup {
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  old_ = fs::current_path().string();
+  std::string tmpl = (fs::temp_directory_path() / "sormtest-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  char* p = ::mkdtemp(buf.data());
+  path_ = p ? p : "";
+  fs::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::current_path(old_, ec);
+  fs::remove_all(path_, ec);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  fs::path p(path);
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream f(path, std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> log_lines_since(int mark) {
+  struct Ctx {
+    int i = 0;
+    int mark;
+    std::vector<std::string> out;
+  } ctx;
+  ctx.mark = mark;
+  log_for_each(
+      [](const char* line, void* p) {
+        auto* c = static_cast<Ctx*>(p);
+        if (c->i++ >= c->mark) c->out.emplace_back(line ? line : "");
+      },
+      &ctx);
+  return ctx.out;
+}
+
+bool log_has_since(int mark, const std::string& needle) {
+  for (const auto& l : log_lines_since(mark))
+    if (l.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+std::string run_command(const std::string& cmd, int* status) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = ::pclose(p);
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+std::string build_dir() { return SORM_BUILD_DIR; }
+std::string source_dir() { return SORM_SOURCE_DIR; }
+}  // namespace testsup

@@ -1,0 +1,29 @@
+// Helpers shared by the tests: scratch folders, log capture, small file helpers.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testsup {
+// Makes a fresh empty folder under the system temp folder and changes into it; the
+// destructor changes back and removes it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+ private:
+  std::string path_;
+  std::string old_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+// Log lines appended since `mark` (a value of log_count() taken earlier).
+std::vector<std::string> log_lines_since(int mark);
+bool log_has_since(int mark, const std::string& needle);
+// Runs a shell command; returns its standard output, sets *status to the exit status.
+std::string run_command(const std::string& cmd, int* status);
+// The build folder (holds sormandelix.dat and dat/).
+std::string build_dir();
+std::string source_dir();
+}  // namespace testsup
