@@ -1,2 +1,0 @@
-// Stands in until the generators exist.
-int main() { return 0; }
