@@ -34,10 +34,11 @@ struct bilinear_plan {
   int32_t sh = 0;
 };
 
-bilinear_plan make_plan(int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
+// margin: steps of (size - margin) / destination size.
+bilinear_plan make_plan(int32_t dw, int32_t dh, int32_t sw, int32_t sh, int margin) {
   bilinear_plan p;
-  int64_t xstep = sw >= 2 ? (static_cast<int64_t>(sw - 2) * 65536) / dw : 0;
-  p.ystep = sh >= 2 ? (static_cast<int64_t>(sh - 2) * 65536) / dh : 0;
+  int64_t xstep = sw >= margin ? (static_cast<int64_t>(sw - margin) * 65536) / dw : 0;
+  p.ystep = sh >= margin ? (static_cast<int64_t>(sh - margin) * 65536) / dh : 0;
   p.sh = sh;
   p.xs.resize(static_cast<size_t>(dw));
   p.xs1.resize(static_cast<size_t>(dw));
@@ -59,14 +60,15 @@ bool sizes_ok(int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
 // Walks the destination rows; the row kernel does the columns.
 template <typename Pixel, typename RowKernel>
 void scale_bilinear_rows(Pixel* dst, int32_t dw, int32_t dh, const Pixel* src, int32_t sw,
-                         int32_t sh, int32_t src_stride, int32_t dst_stride, RowKernel row) {
-  if (!sizes_ok(dw, dh, sw, sh) || !dst || !src) return;
+                         int32_t sh, int32_t src_stride, int32_t dst_stride, RowKernel row,
+                         int margin = 2, const uint8_t (*weights)[4] = gfx_bilinear_weights) {
+  if (!sizes_ok(dw, dh, sw, sh) || !dst || !src || src_stride < 0 || dst_stride < 0) return;
   const int64_t S = src_stride ? src_stride : sw, D = dst_stride ? dst_stride : dw;
-  bilinear_plan p = make_plan(dw, dh, sw, sh);
+  bilinear_plan p = make_plan(dw, dh, sw, sh, margin);
   int64_t fy = 0;
   for (int32_t j = 0; j < dh; ++j, fy += p.ystep) {
     int32_t y = static_cast<int32_t>(fy >> 16), y1 = std::min(y + 1, sh - 1);
-    const uint8_t(*wrow)[4] = &gfx_bilinear_weights[((fy >> 12) & 15) * 16];
+    const uint8_t(*wrow)[4] = &weights[((fy >> 12) & 15) * 16];
     row(dst + j * D, dw, src + y * S, src + y1 * S, p.xs.data(), p.xs1.data(), p.px.data(), wrow);
   }
 }
@@ -82,3 +84,14 @@ void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* sr
   scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, bilinear_row8_fast);
 }
 
+
+void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                             int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride) {
+  scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, bilinear_row32_rgba_fast);
+}
+
+void img_scale_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                               int32_t sw, int32_t sh, int32_t stride) {
+  scale_bilinear_rows(dst, dw, dh, src, sw, sh, stride, 0, bilinear_row32_opaque_fast, 1,
+                      img_bilinear_weights);
+}

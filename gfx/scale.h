@@ -14,11 +14,24 @@ void gfx_fill_bilinear_table(uint8_t (*cells)[4]);
 // lower than 2 pixels repeat their last column or row instead of reading past the block.
 void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                         int32_t sh, int32_t src_stride, int32_t dst_stride);
+// As gfx_scale_bilinear, the fourth byte weighted like B, G and R.
+void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                             int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride);
 void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
                          int32_t sh, int32_t src_stride, int32_t dst_stride);
+
+// Packed dw x dh destination from a source of row length stride (0 = sw), in steps of
+// (size - 1) / destination size through img_bilinear_weights; the fourth byte becomes 255.
+// A source of one column or row repeats it (its neighbour would carry weight 0 anyway).
+void img_scale_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                               int32_t sw, int32_t sh, int32_t stride);
 
 // Plain per-pixel versions; the fast ones above must match them bit for bit.
 void gfx_scale_bilinear_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                             int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride);
 void gfx_scale_bilinear8_ref(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
                              int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride);
+void gfx_scale_bilinear_rgba_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                 int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride);
+void img_scale_bilinear_opaque_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                   int32_t sw, int32_t sh, int32_t stride);

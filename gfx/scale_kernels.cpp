@@ -7,20 +7,18 @@
 #include "gfx/scale.h"
 #include "gfx/scale_kernels.h"
 
-// The row loops vectorise (with gathers) only at the higher optimisation level and with AVX2.
-// (clang 14 mis-names C++ clones at link time: it builds the plain version.)
-#if defined(__x86_64__) && !defined(__clang__)
-#define SORM_CLONES __attribute__((target_clones("avx2", "default"), optimize("O3")))
-#else
-#define SORM_CLONES
-#endif
+#include "gfx/kernel_clones.h"
 
-void gfx_scale_bilinear_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
-                            int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !dst || !src) return;
+void bilinear32_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                    int32_t sh, int32_t src_stride, int32_t dst_stride, int margin,
+                    bilinear_alpha alpha, const uint8_t (*weights)[4]) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !dst || !src || src_stride < 0 ||
+      dst_stride < 0)
+    return;
   const int64_t S = src_stride ? src_stride : sw, D = dst_stride ? dst_stride : dw;
-  const int64_t xstep = sw >= 2 ? (static_cast<int64_t>(sw - 2) * 65536) / dw : 0;
-  const int64_t ystep = sh >= 2 ? (static_cast<int64_t>(sh - 2) * 65536) / dh : 0;
+  const int64_t xstep = sw >= margin ? (static_cast<int64_t>(sw - margin) * 65536) / dw : 0;
+  const int64_t ystep = sh >= margin ? (static_cast<int64_t>(sh - margin) * 65536) / dh : 0;
+  const int top = alpha == bilinear_alpha::compute ? 32 : 24;
   int64_t fy = 0;
   for (int32_t j = 0; j < dh; ++j, fy += ystep) {
     int64_t y = fy >> 16, y1 = std::min<int64_t>(y + 1, sh - 1);
@@ -28,10 +26,12 @@ void gfx_scale_bilinear_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_
     int64_t fx = 0;
     for (int32_t i = 0; i < dw; ++i, fx += xstep) {
       int64_t x = fx >> 16, x1 = std::min<int64_t>(x + 1, sw - 1);
-      const uint8_t* w = gfx_bilinear_weights[py * 16 + ((fx >> 12) & 15)];
+      const uint8_t* w = weights[py * 16 + ((fx >> 12) & 15)];
       uint32_t a = src[y * S + x], b = src[y * S + x1], c = src[y1 * S + x], d = src[y1 * S + x1];
-      uint32_t out = dst[j * D + i] & 0xFF000000u;
-      for (int sh8 = 0; sh8 < 24; sh8 += 8) {
+      uint32_t out = alpha == bilinear_alpha::keep     ? dst[j * D + i] & 0xFF000000u
+                     : alpha == bilinear_alpha::opaque ? 0xFF000000u
+                                                       : 0u;
+      for (int sh8 = 0; sh8 < top; sh8 += 8) {
         uint32_t v = ((a >> sh8) & 255) * w[0] + ((b >> sh8) & 255) * w[1] +
                      ((c >> sh8) & 255) * w[2] + ((d >> sh8) & 255) * w[3];
         out |= ((v >> 8) & 255) << sh8;
@@ -41,9 +41,29 @@ void gfx_scale_bilinear_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_
   }
 }
 
+void gfx_scale_bilinear_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                            int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride) {
+  bilinear32_ref(dst, dw, dh, src, sw, sh, src_stride, dst_stride, 2, bilinear_alpha::keep,
+                 gfx_bilinear_weights);
+}
+
+void gfx_scale_bilinear_rgba_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                 int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride) {
+  bilinear32_ref(dst, dw, dh, src, sw, sh, src_stride, dst_stride, 2, bilinear_alpha::compute,
+                 gfx_bilinear_weights);
+}
+
+void img_scale_bilinear_opaque_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                   int32_t sw, int32_t sh, int32_t stride) {
+  bilinear32_ref(dst, dw, dh, src, sw, sh, stride, 0, 1, bilinear_alpha::opaque,
+                 img_bilinear_weights);
+}
+
 void gfx_scale_bilinear8_ref(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
                              int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !dst || !src) return;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !dst || !src || src_stride < 0 ||
+      dst_stride < 0)
+    return;
   const int64_t S = src_stride ? src_stride : sw, D = dst_stride ? dst_stride : dw;
   const int64_t xstep = sw >= 2 ? (static_cast<int64_t>(sw - 2) * 65536) / dw : 0;
   const int64_t ystep = sh >= 2 ? (static_cast<int64_t>(sh - 2) * 65536) / dh : 0;
@@ -63,12 +83,13 @@ void gfx_scale_bilinear8_ref(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t
 }
 
 // Red and blue sit 16 bits apart, so one multiply weights both: each lane's sum stays below
-// 255 x 255 and never carries into the other. Green gets its own multiply.
-SORM_CLONES
-void bilinear_row32_fast(uint32_t* __restrict dst, int32_t dw, const uint32_t* r0,
-                         const uint32_t* r1, const int32_t* __restrict xs,
-                         const int32_t* __restrict xs1, const uint8_t* __restrict px,
-                         const uint8_t (*wrow)[4]) {
+// 255 x 255 and never carries into the other. Green (and the fourth byte) get their own.
+namespace {
+template <bilinear_alpha A>
+inline void bilinear_row32_body(uint32_t* __restrict dst, int32_t dw, const uint32_t* r0,
+                                const uint32_t* r1, const int32_t* __restrict xs,
+                                const int32_t* __restrict xs1, const uint8_t* __restrict px,
+                                const uint8_t (*wrow)[4]) {
   uint32_t w0[16], w1[16], w2[16], w3[16];
   for (int k = 0; k < 16; ++k) {
     w0[k] = wrow[k][0];
@@ -81,10 +102,42 @@ void bilinear_row32_fast(uint32_t* __restrict dst, int32_t dw, const uint32_t* r
     const uint32_t a = r0[x], b = r0[x1], c = r1[x], d = r1[x1];
     const uint32_t rb = (a & 0xFF00FFu) * w0[p] + (b & 0xFF00FFu) * w1[p] +
                         (c & 0xFF00FFu) * w2[p] + (d & 0xFF00FFu) * w3[p];
-    const uint32_t g = (a & 0xFF00u) * w0[p] + (b & 0xFF00u) * w1[p] + (c & 0xFF00u) * w2[p] +
-                       (d & 0xFF00u) * w3[p];
-    dst[i] = (dst[i] & 0xFF000000u) | ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0xFF00u);
+    if constexpr (A == bilinear_alpha::compute) {
+      const uint32_t ga = ((a >> 8) & 0xFF00FFu) * w0[p] + ((b >> 8) & 0xFF00FFu) * w1[p] +
+                          ((c >> 8) & 0xFF00FFu) * w2[p] + ((d >> 8) & 0xFF00FFu) * w3[p];
+      dst[i] = (ga & 0xFF00FF00u) | ((rb >> 8) & 0xFF00FFu);
+    } else {
+      const uint32_t g = (a & 0xFF00u) * w0[p] + (b & 0xFF00u) * w1[p] + (c & 0xFF00u) * w2[p] +
+                         (d & 0xFF00u) * w3[p];
+      const uint32_t top = A == bilinear_alpha::keep ? dst[i] & 0xFF000000u : 0xFF000000u;
+      dst[i] = top | ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0xFF00u);
+    }
   }
+}
+}  // namespace
+
+SORM_CLONES
+void bilinear_row32_fast(uint32_t* __restrict dst, int32_t dw, const uint32_t* r0,
+                         const uint32_t* r1, const int32_t* __restrict xs,
+                         const int32_t* __restrict xs1, const uint8_t* __restrict px,
+                         const uint8_t (*wrow)[4]) {
+  bilinear_row32_body<bilinear_alpha::keep>(dst, dw, r0, r1, xs, xs1, px, wrow);
+}
+
+SORM_CLONES
+void bilinear_row32_rgba_fast(uint32_t* __restrict dst, int32_t dw, const uint32_t* r0,
+                              const uint32_t* r1, const int32_t* __restrict xs,
+                              const int32_t* __restrict xs1, const uint8_t* __restrict px,
+                              const uint8_t (*wrow)[4]) {
+  bilinear_row32_body<bilinear_alpha::compute>(dst, dw, r0, r1, xs, xs1, px, wrow);
+}
+
+SORM_CLONES
+void bilinear_row32_opaque_fast(uint32_t* __restrict dst, int32_t dw, const uint32_t* r0,
+                                const uint32_t* r1, const int32_t* __restrict xs,
+                                const int32_t* __restrict xs1, const uint8_t* __restrict px,
+                                const uint8_t (*wrow)[4]) {
+  bilinear_row32_body<bilinear_alpha::opaque>(dst, dw, r0, r1, xs, xs1, px, wrow);
 }
 
 SORM_CLONES

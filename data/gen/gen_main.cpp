@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/tga_paletted.h"
+#include "data/gen/gen_models.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
 #include "gfx/coltab_formula.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   ok &= put(pack, "test/pictures/pattern.bmp", gen_bmp(p.rgb.data(), W, H));
   ok &= put(pack, "test/pictures/pattern.psd", gen_psd_rgb(p.rgb.data(), W, H));
   ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
+  ok &= gen_models(pack);
   ok &= make_loose(loose, p);
   return ok ? 0 : 1;
 }

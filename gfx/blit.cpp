@@ -1,0 +1,90 @@
+#include "gfx/blit.h"
+
+#include <cstring>
+
+#include "app/mem.h"
+#include "gfx/blit_kernels.h"
+#include "gfx/coltab.h"
+
+namespace {
+// Below this many pixels the per-call check of the colour table costs more than it saves.
+constexpr int64_t kAlphaFastMin = 4096;
+
+using level_row_fn = void (*)(uint32_t*, const uint32_t*, int32_t, int, uint32_t);
+using alpha_row_fn = void (*)(uint32_t*, const uint32_t*, int32_t, int, uint32_t);
+
+level_row_fn pick_level(int L) {
+  return coltab_rows_follow_formula(L, 1) && coltab_rows_follow_formula(127 - L, 1)
+             ? blit_row_level_fast
+             : blit_row_level_ref;
+}
+
+alpha_row_fn pick_alpha(const blit_rect& r) {
+  return static_cast<int64_t>(r.w) * r.h >= kAlphaFastMin && coltab_rows_follow_formula(0, 128)
+             ? blit_row_alpha_fast
+             : blit_row_alpha_ref;
+}
+
+inline uint32_t* dst_row(uint32_t* dst, const blit_rect& r, int32_t j) {
+  return dst + (static_cast<int64_t>(r.y) + j) * screen_width + r.x;
+}
+inline const uint32_t* src_row(const image* img, const blit_rect& r, int32_t j) {
+  return reinterpret_cast<const uint32_t*>(img->pixels) +
+         (static_cast<int64_t>(r.sy) + j) * img->width + r.sx;
+}
+}  // namespace
+
+int blit_clip(int32_t x0, int32_t y0, int32_t w0, int32_t h0, const image* img, int32_t sx0,
+              int32_t sy0, blit_rect* out) {
+  if (!img || !img->pixels || img->width <= 0 || img->height <= 0) return 0;
+  const int64_t W = screen_width, H = screen_height, IW = img->width, IH = img->height;
+  if (W <= 0 || H <= 0) return 0;
+  int64_t x = x0, y = y0, w = w0 == -1 ? IW : w0, h = h0 == -1 ? IH : h0, sx = sx0, sy = sy0;
+  if (sx < 0) { w += sx; x -= sx; sx = 0; }
+  if (sy < 0) { h += sy; y -= sy; sy = 0; }
+  if (x + w < 0 || x >= W || y + h < 0 || y >= H || w <= 0 || h <= 0) return 0;
+  if (x < 0) { w += x; sx -= x; x = 0; }
+  if (y < 0) { h += y; sy -= y; y = 0; }
+  if (sx + w > IW) w = IW - sx;
+  if (sy + h > IH) h = IH - sy;
+  if (sx >= IW || sy >= IH || w <= 0 || h <= 0) return 0;
+  if (x + w > W) w = W - x;
+  if (y + h > H) h = H - y;
+  if (w <= 0 || h <= 0) return 0;
+  *out = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
+          static_cast<int32_t>(h), static_cast<int32_t>(sx), static_cast<int32_t>(sy)};
+  return 1;
+}
+
+void gfx_blit(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
+              int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity) {
+  blit_rect r;
+  if (!dst || !coltab || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
+  if (!use_alpha) {
+    // Without source alpha one level serves the whole rectangle.
+    const int L = tint ? 127 : (opacity * 255) >> 9;
+    const level_row_fn row = pick_level(L);
+    for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j), src_row(img, r, j), r.w, L, tint);
+    return;
+  }
+  const alpha_row_fn row = pick_alpha(r);
+  for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j), src_row(img, r, j), r.w, opacity, tint);
+}
+
+void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
+                    int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity) {
+  blit_rect r;
+  if (!dst || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
+  if (!use_alpha) {
+    copy_rows(dst, img, r);
+    return;
+  }
+  if (!coltab) return;
+  const alpha_row_fn row = pick_alpha(r);
+  for (int32_t j = 0; j < r.h; ++j) {
+    uint32_t* d = dst_row(dst, r, j);
+    const uint32_t* s = src_row(img, r, j);
+    row(d, s, r.w, opacity, tint);
+    if (!tint) layer_alpha_row(d, s, r.w, opacity);
+  }
+}

@@ -1,0 +1,11 @@
+// Bezier curves: a curve of up to 33 control points sampled at evenly spaced parameters, and one
+// coordinate of a quadratic curve.
+#pragma once
+#include <cstdint>
+
+// ctrl holds n (x, y) pairs, out receives m pairs for t = 0, 1 / (m - 1), ..., 1 (the last
+// lands exactly on the curve's end). More than 33 control points are not meaningful: logged
+// once per call ("under fac!") with the missing factorials read as 0.
+void gfx_bezier_points(int32_t n, const double* ctrl, int32_t m, double* out);
+// (1 - t)^2 p0 + 2 (1 - t) t p1 + t^2 p2 (outer terms in double, middle term in float).
+float gfx_bezier2(float p0, float p1, float p2, float t);

@@ -1,0 +1,43 @@
+// The fillers' edge walk, shared by the slot tables and the clipped walk into caller tables.
+#pragma once
+#include <cstdint>
+
+// Walks (x0, y0) -> (x1, y1) from the half pixel with the truncated slope along the longer
+// axis and calls rec(row, column) for every point on rows 0..h - 1. Walks longer than 2^24
+// points cannot come from any frame's acceptance window and are ignored.
+template <typename Rec>
+inline void gfx_edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t h, Rec rec) {
+  if (h <= 0) return;
+  constexpr int64_t kMaxWalk = int64_t{1} << 24;
+  const int64_t dx = static_cast<int64_t>(x0) - x1, dy = static_cast<int64_t>(y0) - y1;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  if (adx > kMaxWalk || ady > kMaxWalk) return;
+  if (adx > ady) {
+    int64_t s = ady * 65536 / adx;
+    if (y0 > y1) s = -s;
+    const int64_t xs = x1 > x0 ? 1 : -1;
+    int64_t acc = static_cast<int64_t>(y0) * 65536 + 32768;
+    int64_t x = x0;
+    for (int64_t k = 0; k <= adx; ++k, x += xs, acc += s) {
+      const int64_t y = acc >> 16;
+      if (y >= 0 && y < h) rec(static_cast<int32_t>(y), static_cast<int32_t>(x));
+    }
+    return;
+  }
+  int64_t s = ady ? adx * 65536 / ady : 0;
+  if (x0 > x1) s = -s;
+  const int64_t ys = y1 > y0 ? 1 : -1;
+  // Only the steps whose row lies in the frame matter.
+  int64_t k0 = 0, k1 = ady;
+  if (ys > 0) {
+    if (y0 < 0) k0 = -static_cast<int64_t>(y0);
+    if (static_cast<int64_t>(y0) + k1 > h - 1) k1 = h - 1 - static_cast<int64_t>(y0);
+  } else {
+    if (y0 > h - 1) k0 = static_cast<int64_t>(y0) - (h - 1);
+    if (static_cast<int64_t>(y0) - k1 < 0) k1 = y0;
+  }
+  int64_t acc = static_cast<int64_t>(x0) * 65536 + 32768 + k0 * s;
+  int64_t y = static_cast<int64_t>(y0) + k0 * ys;
+  for (int64_t k = k0; k <= k1; ++k, y += ys, acc += s)
+    rec(static_cast<int32_t>(y), static_cast<int32_t>(acc >> 16));
+}

@@ -1,0 +1,22 @@
+// Flat polygon fill into a frame, and the frame's row-offset table.
+#pragma once
+#include <cstdint>
+
+#include "app/mem.h"
+
+// A corner in frame pixels; fractional and outside the frame are both fine.
+struct poly_point {
+  float x;
+  float y;
+};
+
+// Fills the polygon (closed from the last point back to the first) by the even-odd rule:
+// on each row, spans from a truncated left crossing to a truncated right crossing, both
+// included; rows y with y_min < y <= y_max of each edge. Opacity 255 writes r<<16 | g<<8 | b;
+// any other blends at level opacity >> 1 through coltab and sets the fourth byte to 255.
+// Any number of points and crossings; a polygon with a non-finite corner draws nothing.
+void gfx_fill_polygon(uint32_t* dst, const uint8_t* rgb, const poly_point* points, int n,
+                      uint8_t opacity);
+
+// The line drawers' table of row starts; the same table as row_offsets_build makes.
+inline void gfx_build_row_offsets() { row_offsets_build(); }

@@ -1,0 +1,246 @@
+#include "gfx/project.h"
+#include "gfx/random.h"
+
+#include <cmath>
+
+#include "app/log.h"
+#include "app/mem.h"
+#include "gfx/curves.h"
+#include "gfx/geometry.h"
+#include "gfx/lines.h"
+
+namespace {
+// M = inverse(camera) x mesh matrix; 0 when the camera cannot be inverted.
+int camera_matrix(const mesh* m, const mat4* camera, mat4* out) {
+  mat4 inv;
+  if (!camera || !mat_invert_affine(camera, &inv)) return 0;
+  mat_multiply(&inv, &m->matrix, out);
+  return 1;
+}
+
+inline void move_point(const mat4& M, float x, float y, float z, vertex* v) {
+  const float* a = M.m;
+  v->tx = a[0] * x + a[4] * y + a[8] * z + a[12];
+  v->ty = a[1] * x + a[5] * y + a[9] * z + a[13];
+  v->tz = a[2] * x + a[6] * y + a[10] * z + a[14];
+}
+
+inline void turn_point(const mat4& M, vertex* v) {
+  const float* a = M.m;
+  const float x = v->x, y = v->y, z = v->z;
+  v->tx = a[0] * x + a[4] * y + a[8] * z;
+  v->ty = a[1] * x + a[5] * y + a[9] * z;
+  v->tz = a[2] * x + a[6] * y + a[10] * z;
+}
+
+int32_t list_count(int32_t n) { return n < 0 ? 0 : n > mdl_work_capacity ? mdl_work_capacity : n; }
+
+// Truncation to an integer that always fits; NaN lands far off screen.
+int32_t to_screen(float v) {
+  constexpr float lim = 1073741824.0f;
+  if (!(v > -lim)) return -1073741824;
+  if (v > lim) return 1073741824;
+  return static_cast<int32_t>(v);
+}
+
+inline void project(vertex* v, float cx, float cy) {
+  float z = v->tz;
+  // Never divide by a depth at or behind the eye.
+  if (!(static_cast<double>(z) > 0.0001)) z = 0.00001f;
+  v->sx = to_screen((v->tx * r3d_focal) / z + cx);
+  v->sy = to_screen(cy - (v->ty * r3d_focal) / z);
+}
+
+int32_t walk_rand() { return gfx_rand(); }
+
+bool uses(const face* f, const vertex* v) { return f->a == v || f->b == v || f->c == v; }
+
+bool valid_mesh(const mesh* m) {
+  return m && m->vertex_count >= 0 && m->face_count >= 0 && (m->vertex_count == 0 || m->vertices) &&
+         (m->face_count == 0 || m->faces);
+}
+}  // namespace
+
+void r3d_transform_visible(mesh* m, const mat4* camera) {
+  mat4 M;
+  if (!m || !camera_matrix(m, camera, &M)) return;
+  if (m->work_vertices)
+    for (int32_t i = 0, n = list_count(m->work_vertex_count); i < n; ++i)
+      if (vertex* v = m->work_vertices[i]) move_point(M, v->x, v->y, v->z, v);
+  if (m->work_normals)
+    for (int32_t i = 0, n = list_count(m->work_normal_count); i < n; ++i)
+      if (vertex* v = m->work_normals[i]) turn_point(M, v);
+}
+
+void r3d_transform_all_deform(mesh* m, const mat4* camera, r3d_deform_fn fn) {
+  mat4 M;
+  if (!valid_mesh(m) || !camera_matrix(m, camera, &M)) return;
+  for (int32_t i = 0; i < m->vertex_count; ++i) {
+    vertex* v = &m->vertices[i];
+    if (v->kind != 0 || v->outside) continue;
+    float x = v->x, y = v->y, z = v->z;
+    if (fn) fn(v->index, x, y, z, v->x, v->y, v->z);
+    move_point(M, x, y, z, v);
+  }
+  for (int32_t i = 0; i < m->vertex_count; ++i) {
+    vertex* v = &m->vertices[i];
+    if (v->kind == 1 && !v->outside) turn_point(M, v);
+  }
+}
+
+void r3d_project_visible(mesh* m) {
+  if (!m || !m->work_vertices) return;
+  const float cx = static_cast<float>(screen_width) * 0.5f;
+  const float cy = static_cast<float>(screen_height) * 0.5f;
+  for (int32_t i = 0, n = list_count(m->work_vertex_count); i < n; ++i)
+    if (vertex* v = m->work_vertices[i]) project(v, cx, cy);
+}
+
+void r3d_project_all(mesh* m) {
+  if (!valid_mesh(m)) return;
+  const float cx = static_cast<float>(screen_width) * 0.5f;
+  const float cy = static_cast<float>(screen_height) * 0.5f;
+  for (int32_t i = 0; i < m->vertex_count; ++i) project(&m->vertices[i], cx, cy);
+}
+
+void mdl_set_color(mesh* m, const uint8_t* colour) {
+  if (!valid_mesh(m) || !colour) return;
+  for (int32_t i = 0; i < m->face_count; ++i) m->faces[i].color = face_color{colour[0], colour[1], colour[2]};
+}
+
+void mdl_set_tag(mesh* m, uint32_t tag) {
+  if (!valid_mesh(m)) return;
+  for (int32_t i = 0; i < m->face_count; ++i) m->faces[i].tag = tag;
+}
+
+void mdl_set_texture(mesh* m, image* texture) {
+  if (!valid_mesh(m)) return;
+  for (int32_t i = 0; i < m->face_count; ++i) m->faces[i].texture = texture;
+}
+
+void mdl_log_stats(const mesh* m) {
+  if (!valid_mesh(m)) return;
+  int32_t clipped = 0;
+  for (int32_t i = 0; i < m->face_count; ++i) clipped += m->faces[i].state == 2;
+  log_msg("face_num: %d vertex_num: %d\n", m->face_count, m->vertex_count);
+  log_msg("face_paint: %d face_clip: %d vertex_rot: %d\n", m->work_face_count, clipped,
+          m->work_vertex_count + m->work_normal_count);
+}
+
+void mdl_build_face_lists(mesh* m) {
+  if (!valid_mesh(m)) return;
+  // Nodes of an earlier run are released, so rebuilding every frame does not leak.
+  for (int32_t i = 0; i < m->vertex_count; ++i) {
+    vertex* v = &m->vertices[i];
+    for (vertex_face_node* n = v->face_list; n;) {
+      vertex_face_node* next = n->next;
+      mem_free(n, sizeof(vertex_face_node));
+      n = next;
+    }
+    v->face_list = nullptr;
+    v->face_list_count = 0;
+  }
+  for (int32_t i = 0; i < m->face_count; ++i) {
+    face* f = &m->faces[i];
+    vertex* corners[3] = {f->a, f->b, f->c};
+    for (vertex* v : corners) {
+      if (!v) continue;
+      vertex_face_node* node = nullptr;
+      if (!mem_alloc(&node, sizeof(vertex_face_node), 1)) continue;
+      node->face = f;
+      node->next = nullptr;
+      vertex_face_node** tail = &v->face_list;
+      while (*tail) tail = &(*tail)->next;
+      *tail = node;
+      ++v->face_list_count;
+    }
+  }
+}
+
+void mdl_random_paths(int32_t* out, int32_t capacity, const mesh* m, int32_t length) {
+  if (!out || !valid_mesh(m)) return;
+  const int32_t run = length > 1 ? length : 1;
+  int64_t pos = 0;
+  for (int32_t fi = 0; fi < m->face_count; ++fi) {
+    const face* start = &m->faces[fi];
+    const vertex* corners[3] = {start->a, start->b, start->c};
+    for (const vertex* corner : corners) {
+      if (!corner || pos + run > capacity) return;
+      out[pos++] = corner->index;
+      const vertex* cur = corner;
+      const face* cur_face = start;
+      for (int32_t step = 1; step < run; ++step) {
+        const face* cand[8];
+        int32_t nc = 0;
+        for (int32_t k = 0; k < m->face_count && nc < 8; ++k)
+          if (uses(&m->faces[k], cur)) cand[nc++] = &m->faces[k];
+        if (nc == 0) cand[nc++] = cur_face;
+        const face* taken = cand[walk_rand() % nc];
+        for (int tries = 0; taken == cur_face && tries < 7; ++tries) taken = cand[walk_rand() % nc];
+        // A face whose corners all are the current vertex offers no next one: stay there.
+        const vertex* next = cur;
+        for (int tries = 0; tries < 16; ++tries) {
+          const int32_t r = walk_rand() % 3;
+          const vertex* v = r == 0 ? taken->a : r == 1 ? taken->b : taken->c;
+          if (v && v != cur) {
+            next = v;
+            break;
+          }
+        }
+        out[pos++] = next->index;
+        cur = next;
+        cur_face = taken;
+      }
+    }
+  }
+}
+
+void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
+                   int32_t doubled_opacity, float spread, int32_t maximum) {
+  if (!frame || !valid_mesh(m) || !path || path_length < 1) return;
+  if (int64_t{2} * maximum >= 512) return;
+  auto vert = [&](int32_t i) -> const vertex* {
+    const int32_t idx = path[i];
+    return idx >= 0 && idx < m->vertex_count ? &m->vertices[idx] : nullptr;
+  };
+  float pts[512][3];
+  int32_t n = 0;
+  const vertex* v0 = vert(0);
+  if (!v0) return;
+  pts[n][0] = v0->tx, pts[n][1] = v0->ty, pts[n][2] = v0->tz, ++n;
+  for (int32_t i = 1; i <= path_length - 2 && n < 2 * maximum; ++i) {
+    const vertex* v = vert(i);
+    const vertex* w = vert(i + 1);
+    if (!v || !w || v->outside) break;
+    pts[n][0] = v->tx, pts[n][1] = v->ty, pts[n][2] = v->tz, ++n;
+    pts[n][0] = (v->tx + w->tx) * 0.5f, pts[n][1] = (v->ty + w->ty) * 0.5f;
+    pts[n][2] = (v->tz + w->tz) * 0.5f, ++n;
+  }
+  float zsum = 0.0f;
+  for (int32_t k = 0; k < n; ++k) zsum += pts[k][2];
+  const float depth = zsum / static_cast<float>(n + 1);
+  // Later points move outwards from the first as the spread grows.
+  float g = 1.0f;
+  for (int32_t k = 0; k < n; ++k) {
+    for (int c = 0; c < 3; ++c) pts[k][c] = pts[0][c] + (pts[k][c] - pts[0][c]) * g;
+    g = static_cast<float>(g + static_cast<double>(k / 8) * spread * 0.001);
+    g = static_cast<float>(g + static_cast<double>(k / 16) * spread * 0.005);
+  }
+  const int32_t segments = (n - 2) >= 0 ? (n - 2) / 2 : -1;
+  if (segments <= 0) return;
+  const float dt = depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f;
+  static const uint8_t white[3] = {255, 255, 255};
+  const int32_t opacity = (doubled_opacity / 2) & 255;
+  float prev[3] = {0.0f, 0.0f, -1.0f};
+  for (float t = 0.0f; t < static_cast<float>(segments); t += dt) {
+    const int32_t i = static_cast<int32_t>(t);
+    const float u = t - static_cast<float>(i);
+    float q[3];
+    for (int c = 0; c < 3; ++c) q[c] = gfx_bezier2(pts[2 * i][c], pts[2 * i + 1][c], pts[2 * i + 2][c], u);
+    gfx_project_point(&q[0], &q[1], &q[2], r3d_focal);
+    if (q[2] > 40.0f && prev[2] > 40.0f)
+      gfx_line_aa(frame, to_screen(prev[0]), to_screen(prev[1]), to_screen(q[0]), to_screen(q[1]),
+                  white, opacity, 1);
+    prev[0] = q[0], prev[1] = q[1], prev[2] = q[2];
+  }
+}

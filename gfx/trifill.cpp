@@ -1,0 +1,142 @@
+#include "gfx/trifill.h"
+
+#include <cstdlib>
+
+#include "app/mem.h"
+#include "gfx/coltab.h"
+#include "gfx/edge_walk.h"
+#include "gfx/model.h"
+#include "gfx/trifill_kernels.h"
+
+gfx_edge_table gfx_edge_tables[gfx_render_slots];
+
+namespace {
+gfx_edge_table* slot_table(int32_t slot) {
+  if (slot < 0 || slot >= gfx_render_slots) return nullptr;
+  return &gfx_edge_tables[slot];
+}
+
+void fill_empty(gfx_edge_table* t, int32_t lo, int32_t hi) {
+  for (int32_t y = lo; y <= hi; ++y) {
+    t->min_x[y] = gfx_edge_empty_min;
+    t->max_x[y] = gfx_edge_empty_max;
+  }
+}
+
+// Grows the slot's tables to at least `rows` entries, all empty. 0 when out of memory.
+int ensure_rows(gfx_edge_table* t, int32_t rows) {
+  if (t->rows >= rows && t->min_x) return 1;
+  std::free(t->min_x);
+  std::free(t->max_x);
+  t->min_x = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(rows)));
+  t->max_x = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(rows)));
+  if (!t->min_x || !t->max_x) {
+    std::free(t->min_x);
+    std::free(t->max_x);
+    *t = gfx_edge_table{nullptr, nullptr, 0, 0, -1};
+    return 0;
+  }
+  t->rows = rows;
+  fill_empty(t, 0, rows - 1);
+  t->dirty_lo = 0;
+  t->dirty_hi = -1;
+  return 1;
+}
+
+inline void record(gfx_edge_table* t, int32_t y, int32_t xc) {
+  if (xc < t->min_x[y]) t->min_x[y] = xc;
+  if (xc > t->max_x[y]) t->max_x[y] = xc;
+  if (y < t->dirty_lo) t->dirty_lo = y;
+  if (y > t->dirty_hi) t->dirty_hi = y;
+}
+
+void solid_run(uint32_t* run, int32_t, int32_t, int32_t n, void* ctx) {
+  span_fill(run, n, *static_cast<const uint32_t*>(ctx));
+}
+
+void blend_run(uint32_t* run, int32_t, int32_t, int32_t n, void* ctx) {
+  span_blend(run, n, static_cast<const span_blend_tables*>(ctx));
+}
+}  // namespace
+
+void gfx_edge_clear(int32_t slot) {
+  gfx_edge_table* t = slot_table(slot);
+  if (!t) return;
+  if (t->min_x && t->dirty_lo <= t->dirty_hi) fill_empty(t, t->dirty_lo, t->dirty_hi);
+  t->dirty_lo = t->rows;
+  t->dirty_hi = -1;
+  const int32_t h = screen_height;
+  if (h > 0 && t->rows < h) ensure_rows(t, h);
+  t->dirty_lo = t->rows;
+}
+
+void gfx_edge_add(int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  gfx_edge_table* t = slot_table(slot);
+  if (!t || !t->min_x) return;
+  const int32_t h = screen_height < t->rows ? screen_height : t->rows;
+  if (h <= 0) return;
+  gfx_edge_walk(x0, y0, x1, y1, h, [t](int32_t y, int32_t x) { record(t, y, x); });
+}
+
+void gfx_edge_spans(int32_t slot, uint32_t* frame, gfx_span_fn op, void* ctx) {
+  gfx_edge_table* t = slot_table(slot);
+  if (!t || !t->min_x || !frame || !op) return;
+  const int32_t w = screen_width;
+  const int32_t h = screen_height < t->rows ? screen_height : t->rows;
+  if (w <= 0) return;
+  const int32_t lo = t->dirty_lo < 0 ? 0 : t->dirty_lo;
+  const int32_t hi = t->dirty_hi < h - 1 ? t->dirty_hi : h - 1;
+  for (int32_t y = lo; y <= hi; ++y) {
+    const int32_t mn = t->min_x[y], mx = t->max_x[y];
+    if (mn == gfx_edge_empty_min || mx == gfx_edge_empty_max || mn > mx || mx < 0 || mn >= w)
+      continue;
+    const int32_t a = mn < 0 ? 0 : mn;
+    const int32_t b = mx > w - 1 ? w - 1 : mx;
+    op(frame + static_cast<size_t>(y) * static_cast<size_t>(w) + a, a, y, b - a + 1, ctx);
+  }
+}
+
+int32_t gfx_edge_face(int32_t slot, const face* f, int32_t window) {
+  gfx_edge_clear(slot);
+  if (!slot_table(slot) || !f || !f->a || !f->b || !f->c || window < 1 || window > 64) return 0;
+  const int64_t w2 = int64_t{window} * screen_width, h2 = int64_t{window} * screen_height;
+  const vertex* v[3] = {f->a, f->b, f->c};
+  for (const vertex* p : v)
+    if (p->sx < -w2 || p->sx >= w2 || p->sy < -h2 || p->sy >= h2) return 0;
+  gfx_edge_add(slot, f->a->sx, f->a->sy, f->b->sx, f->b->sy);
+  gfx_edge_add(slot, f->a->sx, f->a->sy, f->c->sx, f->c->sy);
+  gfx_edge_add(slot, f->b->sx, f->b->sy, f->c->sx, f->c->sy);
+  return 1;
+}
+
+void gfx_fill_face(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour) {
+  if (!gfx_edge_face(slot, f) || !colour) return;
+  uint32_t packed = static_cast<uint32_t>(colour[0]) << 16 | static_cast<uint32_t>(colour[1]) << 8 |
+                    colour[2];
+  gfx_edge_spans(slot, frame, solid_run, &packed);
+}
+
+void gfx_fill_face_alpha(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour,
+                         int32_t opacity) {
+  if (!gfx_edge_face(slot, f) || !colour || !coltab) return;
+  // Many faces of one mesh share a colour and level: keep the last tables per thread.
+  thread_local span_blend_tables tables;
+  thread_local uint32_t tables_key = 0xffffffffu;
+  thread_local const uint8_t* tables_coltab = nullptr;
+  const uint32_t key = static_cast<uint32_t>(colour[0]) << 24 | static_cast<uint32_t>(colour[1]) << 16 |
+                       static_cast<uint32_t>(colour[2]) << 8 | static_cast<uint32_t>((opacity & 255) >> 1);
+  if (key != tables_key || tables_coltab != coltab) {
+    span_blend_tables_build(&tables, colour[0], colour[1], colour[2], (opacity & 255) >> 1);
+    tables_key = key;
+    tables_coltab = coltab;
+  }
+  gfx_edge_spans(slot, frame, blend_run, &tables);
+}
+
+void gfx_edge_tables_free() {
+  for (gfx_edge_table& t : gfx_edge_tables) {
+    std::free(t.min_x);
+    std::free(t.max_x);
+    t = gfx_edge_table{nullptr, nullptr, 0, 0, -1};
+  }
+}

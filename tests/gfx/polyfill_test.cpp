@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/mem.h"
+#include "gfx/coltab.h"
+#include "gfx/polyfill.h"
+#include "tests/test_support.h"
+
+namespace {
+// Sets a small screen size for one test and puts the process-wide one back afterwards.
+struct PolyFill : ::testing::Test {
+  int32_t old_w = 0, old_h = 0;
+  void SetUp() override {
+    old_w = screen_width;
+    old_h = screen_height;
+    if (!coltab) {
+      testsup::ScratchDir dir;
+      gfx_init();
+    }
+  }
+  void TearDown() override {
+    screen_width = old_w;
+    screen_height = old_h;
+  }
+  std::vector<uint32_t> frame(int w, int h, uint32_t fill = 0x01020304u) {
+    screen_width = w;
+    screen_height = h;
+    return std::vector<uint32_t>(size_t(w) * h, fill);
+  }
+};
+
+const uint8_t kRgb[3] = {0x11, 0x22, 0x33};
+constexpr uint32_t kSolid = 0x112233u;
+
+int count_of(const std::vector<uint32_t>& f, uint32_t v) {
+  int n = 0;
+  for (uint32_t p : f) n += p == v;
+  return n;
+}
+
+uint32_t blend(int L, uint32_t dst) {
+  auto ch = [&](int c, int s) {
+    return uint32_t((coltab[L * 256 + c] + coltab[(127 - L) * 256 + ((dst >> s) & 255)]) & 255);
+  };
+  return 0xFF000000u | ch(0x11, 16) << 16 | ch(0x22, 8) << 8 | ch(0x33, 0);
+}
+}  // namespace
+
+TEST_F(PolyFill, SquareFillsExactPixels) {
+  auto f = frame(40, 30);
+  const poly_point sq[4] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+  gfx_fill_polygon(f.data(), kRgb, sq, 4, 255);
+  EXPECT_EQ(count_of(f, kSolid), 110);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool in = y >= 11 && y <= 20 && x >= 10 && x <= 20;
+      ASSERT_EQ(f[size_t(y) * 40 + x], in ? kSolid : 0x01020304u) << x << "," << y;
+    }
+  // Opacity 254 blends at level 127 and sets the fourth byte.
+  auto g = frame(40, 30);
+  gfx_fill_polygon(g.data(), kRgb, sq, 4, 254);
+  EXPECT_EQ(count_of(g, blend(127, 0x01020304u)), 110);
+  EXPECT_EQ(g[size_t(15) * 40 + 15] >> 24, 255u);
+}
+
+TEST_F(PolyFill, SpanEdgesAndDoubleBlend) {
+  struct Case {
+    std::vector<poly_point> pts;
+    int row;
+    std::vector<int> filled;  // columns written on that row (0..15)
+  };
+  // Rows of width 16. Triangles with a vertex far away give near-vertical edges at fixed x.
+  const Case cases[] = {
+      // Left crossing -0.7 truncates to 0: the span starts at column 0.
+      {{{-0.7f, 0}, {3, 0}, {3, 10}, {-0.7f, 10}}, 5, {0, 1, 2, 3}},
+      // A right crossing of exactly 0 drops the span.
+      {{{-5, 0}, {0, 0}, {0, 10}, {-5, 10}}, 5, {}},
+      // Past the right edge: clamped to column 15.
+      {{{13, 0}, {40, 0}, {40, 10}, {13, 10}}, 5, {13, 14, 15}},
+      // Left crossing at the width: nothing.
+      {{{16, 0}, {20, 0}, {20, 10}, {16, 10}}, 5, {}},
+  };
+  for (const Case& c : cases) {
+    auto f = frame(16, 12, 0);
+    gfx_fill_polygon(f.data(), kRgb, c.pts.data(), int(c.pts.size()), 255);
+    std::vector<int> got;
+    for (int x = 0; x < 16; ++x)
+      if (f[size_t(c.row) * 16 + x] == kSolid) got.push_back(x);
+    EXPECT_EQ(got, c.filled) << c.pts[0].x;
+  }
+  // Crossings 3, 7, 7, 12 on one row: two rectangles sharing column 7.
+  auto f = frame(16, 12, 0x00808080u);
+  const poly_point two[7] = {{3, 0}, {3, 10}, {7, 10}, {7, 0}, {7, 10}, {12, 10}, {12, 0}};
+  gfx_fill_polygon(f.data(), kRgb, two, 7, 100);
+  const uint32_t once = blend(50, 0x00808080u);
+  EXPECT_EQ(f[5 * 16 + 5], once);
+  EXPECT_EQ(f[5 * 16 + 7], blend(50, once));
+  EXPECT_EQ(f[5 * 16 + 12], once);
+  EXPECT_EQ(f[5 * 16 + 13], 0x00808080u);
+}
+
+TEST_F(PolyFill, PentagramLeavesCentreAndNothingCases) {
+  auto f = frame(100, 100, 0);
+  poly_point star[5];
+  for (int k = 0; k < 5; ++k) {
+    const double a = -M_PI / 2 + k * 4 * M_PI / 5;
+    star[k] = {float(50 + 40 * std::cos(a)), float(50 + 40 * std::sin(a))};
+  }
+  gfx_fill_polygon(f.data(), kRgb, star, 5, 255);
+  EXPECT_EQ(f[52 * 100 + 50], 0u);       // inner pentagon empty
+  EXPECT_EQ(f[20 * 100 + 50], kSolid);   // top point
+  EXPECT_GT(count_of(f, kSolid), 500);
+  auto g = frame(20, 20, 0);
+  const poly_point one[1] = {{5, 5}};
+  gfx_fill_polygon(g.data(), kRgb, one, 1, 255);
+  gfx_fill_polygon(g.data(), kRgb, one, 0, 255);
+  const poly_point above[3] = {{0, -10}, {10, -10}, {5, -1}};
+  gfx_fill_polygon(g.data(), kRgb, above, 3, 255);
+  const poly_point below[3] = {{0, 20}, {10, 20}, {5, 30}};
+  gfx_fill_polygon(g.data(), kRgb, below, 3, 255);
+  const poly_point nan[3] = {{0, 0}, {NAN, 10}, {5, 15}};
+  gfx_fill_polygon(g.data(), kRgb, nan, 3, 255);
+  const poly_point huge[3] = {{-1e30f, 0}, {1e30f, 5}, {0, 1e30f}};
+  gfx_fill_polygon(g.data(), kRgb, huge, 3, 255);
+  EXPECT_EQ(count_of(g, 0u), 20 * 20 - count_of(g, kSolid));
+}
+
+// A 200-point zigzag has up to 100 crossings on a row; all spans are filled.
+TEST_F(PolyFill, ManyCrossingsOnOneRow) {
+  auto f = frame(420, 20, 0);
+  std::vector<poly_point> pts;
+  for (int k = 0; k < 100; ++k) {
+    pts.push_back({float(4 * k + 2), 2});
+    pts.push_back({float(4 * k + 4), 18});
+  }
+  pts.push_back({402, 1});
+  pts.push_back({1, 1});
+  gfx_fill_polygon(f.data(), kRgb, pts.data(), int(pts.size()), 255);
+  int spans = 0;
+  for (int x = 1; x < 420; ++x) spans += f[10 * 420 + x] == kSolid && f[10 * 420 + x - 1] != kSolid;
+  EXPECT_GE(spans, 90);
+}
+
+TEST_F(PolyFill, RowOffsets) {
+  frame(1280, 720);
+  gfx_build_row_offsets();
+  ASSERT_GE(row_offsets_rows, 2048);
+  EXPECT_EQ(row_offsets[0], 0);
+  EXPECT_EQ(row_offsets[1], 1280);
+  EXPECT_EQ(row_offsets[2047], 2047 * 1280);
+}
