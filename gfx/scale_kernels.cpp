@@ -8,8 +8,9 @@
 #include "gfx/scale_kernels.h"
 
 // The row loops vectorise (with gathers) only at the higher optimisation level and with AVX2.
-// (clang 14 mis-names C++ clones at link time: it builds the plain version.)
-#if defined(__x86_64__) && !defined(__clang__)
+// (clang 14 mis-names C++ clones at link time: it builds the plain version. ThreadSanitizer
+// crashes in the clones' load-time resolver, so its build takes the plain version too.)
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define SORM_CLONES __attribute__((target_clones("avx2", "default"), optimize("O3")))
 #else
 #define SORM_CLONES
