@@ -10,3 +10,4 @@ int32_t gfx_rand() {
 }
 
 void gfx_srand(uint32_t seed) { rand_state = seed; }
+uint32_t gfx_rand_state() { return rand_state; }

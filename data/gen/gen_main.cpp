@@ -7,6 +7,7 @@
 
 #include "app/tga_paletted.h"
 #include "data/gen/gen_models.h"
+#include "data/gen/gen_music.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
 #include "gfx/coltab_formula.h"
@@ -129,5 +130,7 @@ int main(int argc, char** argv) {
   ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
   ok &= gen_models(pack);
   ok &= make_loose(loose, p);
+  // The build encodes this to "marvolen.mp3" beside it and removes it.
+  ok &= gen_music_wav(loose + "/marvolen.wav");
   return ok ? 0 : 1;
 }

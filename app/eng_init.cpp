@@ -1,0 +1,333 @@
+// Engine initialisation: the configuration store becomes the engine's settings, then the
+// subsystems start in their fixed order; the loader of sources and tools; the post-effect chain.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "app/cfg.h"
+#include "app/clock.h"
+#include "app/engine.h"
+#include "app/entry.h"
+#include "app/input.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "app/picture.h"
+#include "app/str.h"
+#include "control/control.h"
+#include "gfx/imgcache.h"
+#include "gfx/ttf.h"
+#include "gfx/coltab.h"
+#include "gui/gui.h"
+#include "gui/timeline.h"
+#include "mixer/mixer.h"
+#include "posteffects/posteffects.h"
+#include "platform/plat_file.h"
+#include "sources/host/source_host.h"
+
+uint8_t eng_render_mode = 4;
+uint8_t glout_on = 0;
+uint8_t eng_fps_nolimit = 0;
+int32_t eng_fps_max = 50;
+int32_t disp_primary_role = -1;
+int32_t disp_secondary_role = -1;
+uint8_t disp_has_gui = 0;
+uint8_t disp_gui_only = 0;
+int32_t output_width = 0;
+int32_t output_height = 0;
+uint8_t output_nostretch = 0;
+uint8_t output_keep_aspect = 0;
+int32_t output_crop_x0 = 0;
+int32_t output_crop_x1 = 0;
+int32_t output_scanline_first = 0;
+int32_t output_scanline_last = 0;
+int32_t output_shift_x = 0;
+int32_t output_shift_y = 0;
+image output_shader_image{};
+uint8_t osd_show = 0;
+uint8_t eng_interactive = 0;
+uint8_t eng_norecord = 0;
+uint8_t eng_app_switch_on = 0;
+uint8_t eng_mac_keyb = 0;
+uint8_t eng_master_with_fx = 0;
+uint8_t eng_master_last = 0;
+uint8_t eng_mmx = 0;
+uint8_t eng_timeline_midi_start = 0;
+uint8_t eng_gen_old = 0;
+int32_t eng_overcontrol_row = 0;
+int32_t eng_max_block = 0;
+int32_t eng_tool_count = 0;
+char eng_current_dir[256] = "";
+
+namespace {
+const char output_modes[] =
+    "640x480|768x576|800x480|800x600|1024x576|1024x600|1024x768|1152x768|1152x864|1280x720|"
+    "1280x768|1280x800|1280x864|1280x960|1280x1024|1366x768|1440x900|1440x960|1440x1050|"
+    "1440x1080|1600x900|1600x1200|1680x1050|1920x1080|1920x1200|2560x1200|2560x1440|"
+    "2560x1600|3840x2160";
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int role_of(const char* key) {
+  if (cfg_value_equals(key, "<none>")) return -1;
+  if (cfg_value_equals(key, "output")) return 0;
+  if (cfg_value_equals(key, "gui")) return 1;
+  return -1;
+}
+
+// "output_mode": an item of the list by text or index; 1 when it named one.
+int output_mode_from_list() {
+  if (!cfg_has("output_mode")) return 0;
+  char text[64];
+  str_copy(text, cfg_get("output_mode"));
+  uint8_t index = 0;
+  if (!str_parse_option(&index, text, output_modes)) return 0;
+  char item[32];
+  str_field(output_modes, item, index, '|', 0);
+  if (!item[0]) return 0;
+  output_width = str_field_int(item, 0, 'x');
+  output_height = str_field_int(item, 1, 'x');
+  return 1;
+}
+
+// 0 or 1 -> 0, 2 or 3 -> 2, 4 and above -> 4.
+uint8_t render_mode_of(int32_t n) { return n >= 4 ? 4 : n >= 2 ? 2 : 0; }
+}  // namespace
+
+void eng_settings_clear() {
+  eng_render_mode = 0;
+  glout_on = 0;
+  eng_fps25 = 0;
+  eng_fps_nolimit = 0;
+  eng_fps_max = 0;
+  eng_fps_video = 0;
+  disp_primary_role = disp_secondary_role = 0;
+  disp_has_gui = disp_gui_only = 0;
+  gui_windowed_on = 0;
+  output_width = output_height = 0;
+  output_nostretch = output_keep_aspect = 0;
+  output_crop_x0 = output_crop_x1 = 0;
+  output_scanline_first = output_scanline_last = 0;
+  output_shift_x = output_shift_y = 0;
+  img_free(&output_shader_image);
+  output_shader_image = image{};
+  osd_show = eng_interactive = eng_norecord = eng_app_switch_on = eng_mac_keyb = 0;
+  eng_master_with_fx = eng_master_last = eng_mmx = 0;
+  eng_timeline_midi_start = eng_gen_old = 0;
+  eng_overcontrol_row = 0;
+  gui_view_mode = 0;
+  clock_bpm = 0;
+  clock_bpm_hold = 0;
+  eng_current_dir[0] = 0;
+}
+
+void eng_init() {
+  // 1. Settings cleared, the working folder, both displays off.
+  eng_settings_clear();
+  str_copy(eng_current_dir, plat_current_dir().c_str());
+  disp_primary_role = disp_secondary_role = -1;
+  // 2. The run start (frame pool, replay, folders, clocks).
+  rec_startup();
+  // 3.
+  log_msg("> engine < init %dx%d", screen_width, screen_height);
+  // 4. Display roles.
+  disp_primary_role = role_of("display_primary");
+  disp_secondary_role = role_of("display_secondary");
+  if (disp_primary_role == -1 && disp_secondary_role == -1) {
+    disp_primary_role = 1;
+    disp_secondary_role = 0;
+    disp_has_gui = 1;
+  } else {
+    disp_has_gui = (disp_primary_role == 1 || disp_secondary_role == 1) ? 1 : 0;
+    disp_gui_only = (disp_primary_role == 1 && disp_secondary_role == -1) ? 1 : 0;
+  }
+  if (cfg_has("gui_windowed")) {
+    gui_windowed_on = 1;
+    disp_primary_role = 1;
+    disp_secondary_role = -1;
+  }
+  // 5. Output mode.
+  if (!output_mode_from_list()) {
+    output_width = cfg_has("output_mode_width") ? cfg_get_int_clamped("output_mode_width", 320, 2560)
+                                                : screen_width;
+    output_height = cfg_has("output_mode_height")
+                        ? cfg_get_int_clamped("output_mode_height", 200, 1920)
+                        : screen_height;
+  }
+  // 6.
+  output_nostretch = cfg_has("output_mode_nostretch") ? 1 : 0;
+  if (cfg_has("output_mode_keep_aspect") && output_height > 0) {
+    output_keep_aspect = 1;
+    int32_t v = static_cast<int32_t>(static_cast<int64_t>(screen_height) * output_width / output_height);
+    output_crop_x0 = (screen_width - v) / 2;
+    if ((screen_width - v) < 0 && (screen_width - v) % 2) --output_crop_x0;  // rounded down
+    output_crop_x1 = screen_width - output_crop_x0;
+  }
+  // 7. Scan-line window.
+  output_scanline_first =
+      cfg_has("output_scanline_start") ? cfg_get_int_clamped("output_scanline_start", 0, screen_height - 1) : 0;
+  output_scanline_last = cfg_has("output_scanline_end")
+                             ? cfg_get_int_clamped("output_scanline_end", 0, screen_height - 1)
+                             : screen_height - 1;
+  if (output_scanline_last < output_scanline_first) output_scanline_first = 0;
+  // 8. Frame rate.
+  eng_fps25 = cfg_has("fps25") ? 1 : 0;
+  eng_fps_nolimit = cfg_has("fps_nolimit") ? 1 : 0;
+  eng_fps_max = cfg_has("fps_max") ? cfg_get_int_clamped("fps_max", 1, 99) : 50;
+  // 9. Subsystems, a short pause after each group.
+  gfx_init();
+  pause_ms(1);
+  gfx_ttf_init();
+  pause_ms(1);
+  faders_init();
+  pause_ms(1);
+  mix_init();
+  mix_reset();
+  pause_ms(1);
+  midi_mapper_init();
+  pause_ms(1);
+  lp_clear_banks();
+  pause_ms(1);
+  gui_timeline_load();
+  pause_ms(1);
+  // 10. The GL output pass: the engine thread has removed "glgpu" before this runs.
+  if (cfg_has("glgpu")) glout_on = 1;
+  // 11. Output shader picture.
+  if (cfg_has("output_shader")) {
+    image img{};
+    if (img_load(cfg_get("output_shader"), &img, -1, -1) == 0) {
+      if (img.kind != 2 || img.width != screen_width || img.height != screen_height) {
+        log_msg("! output_shader in wrong format, needed in RGB and render resolution (%dx%d)!",
+                screen_width, screen_height);
+        img_free(&img);
+      }
+      output_shader_image = img;
+    }
+  }
+  // 12. Output shift.
+  output_shift_x = cfg_has("output_shift_x") ? cfg_get_int_clamped("output_shift_x", 0, screen_width - 1) : 0;
+  output_shift_y = cfg_has("output_shift_y") ? cfg_get_int_clamped("output_shift_y", 0, screen_height - 1) : 0;
+  // 13. Input record at the frame centre.
+  app_input_record_reset(screen_width / 2, screen_height / 2);
+  // 14. Overlay and replay loop.
+  osd_show = cfg_has("info_show") ? 1 : 0;
+  rec_range_loop = {};
+  rec_range_loop.active = 1;
+  // 15. Switches.
+  eng_overcontrol_row = 0;
+  gui_view_mode = 0;
+  eng_interactive = cfg_has("interactive") ? 1 : 0;
+  eng_norecord = cfg_has("norecord") ? 1 : 0;
+  eng_app_switch_on = cfg_has("app_switch_on") ? 1 : 0;
+  eng_mac_keyb = cfg_has("mac_keyb") ? 1 : 0;
+  eng_master_with_fx = cfg_has("master_with_fx") ? 1 : 0;
+  eng_master_last = cfg_has("master_last") ? 1 : 0;
+  // 16. Rate of the fixed clock step.
+  if (cfg_has("fps_video")) eng_fps_video = cfg_get_int_clamped("fps_video", 1, 1000);
+  else if (cfg_has("saveavi_fps")) eng_fps_video = cfg_get_int_clamped("saveavi_fps", 1, 1000);
+  else eng_fps_video = 25;
+  // 17. Render mode.
+  if (cfg_value_equals("render_cores", "auto")) eng_render_mode = eng_render_auto;
+  else if (cfg_has("render_cores")) eng_render_mode = render_mode_of(cfg_get_int_clamped("render_cores", 0, 8));
+  else if (cfg_has("render_mth")) eng_render_mode = render_mode_of(cfg_get_int_clamped("render_mth", 0, 8));
+  else eng_render_mode = 4;
+  // 18. Mixer parameters' start values.
+  for (mixer_param* p = mixer_params; p->name; ++p) p->start = *p->value;
+  // 19.
+  pause_ms(1);
+  eng_mmx = 1;
+  // 20. Tempo.
+  clock_bpm = 90;
+  clock_beat_tick = 0;
+  if (cfg_has("bpm")) clock_bpm = cfg_get_int_clamped("bpm", 1, 999);
+  if (cfg_value_equals("bpm_sync", "int")) clock_bpm_hold = 0;
+  if (cfg_value_equals("bpm_sync", "ext")) clock_bpm_hold = 1;
+  eng_timeline_midi_start = cfg_has("timeline_midi_start_play") ? 1 : 0;
+  eng_gen_old = cfg_has("gen_old") ? 1 : 0;
+}
+
+void src_load_all() {
+  const bool off = cfg_has("sources_off") != 0;
+  eng_max_block = 0;
+  eng_tool_count = 0;
+  for (int i = 0; source_registry[i].proc; ++i) {
+    source_entry& e = source_registry[i];
+    const char* word = (e.kind & 1) ? "SOURCE" : "TOOL";
+    char key[96];
+    if (e.kind & 1) std::snprintf(key, sizeof key, "source_%s", e.name);
+    else std::snprintf(key, sizeof key, "tool_%s", e.name);
+    if (!off && cfg_has(key)) {
+      if (e.load_state == 0) {
+        log_msg("%s > %s < loading", word, e.name);
+        e.load_state = 1;
+      } else if (e.load_state == 4) {
+        e.load_state = 0;
+      }
+    } else if (e.load_state == 4) {
+      e.load_state = 0;
+    } else {
+      continue;
+    }
+    source_ctx ctx{};
+    ctx.name = e.name;
+    int64_t before = mem_total.load();
+    e.proc(src_msg_init, &ctx);
+    int64_t grown_mb = (mem_total.load() - before) / (1 << 20);
+    if (e.load_state != 0 && grown_mb > 32)
+      log_msg("%s > %s < use %d MB", word, e.name, static_cast<int>(grown_mb));
+    if (ctx.block_size > eng_max_block) eng_max_block = ctx.block_size;
+    if (ctx.init_error) {
+      e.load_state = 0;
+      log_msg("source > %s < skipping due to error", e.name);
+    } else {
+      e.block = ctx.block;
+      e.block_size = ctx.block_size;
+      if (e.kind & 2) {
+        if (ctx.tool) e.kind |= 8;
+        ++eng_tool_count;
+      }
+      char over[112];
+      std::snprintf(over, sizeof over, "source_%s_overcontrol", e.name);
+      if (cfg_has(over)) eng_overcontrol_row = i;
+    }
+    pause_ms(1);
+  }
+  for (int i = 0; source_registry[i].proc; ++i) {
+    if (source_registry[i].load_state == 0) continue;
+    source_ctx ctx{};
+    ctx.name = source_registry[i].name;
+    source_registry[i].proc(src_msg_pool_ready, &ctx);
+  }
+  for (auto& r : source_rows) {
+    std::free(r.params);
+    r.params = static_cast<uint8_t*>(std::malloc(eng_max_block > 0 ? static_cast<size_t>(eng_max_block) : 1));
+  }
+  imgcache_init_noise();
+}
+
+void pe_chain_init() {
+  log_msg("> posteffects < init");
+  source_ctx ctx{};
+  pe_proc(src_msg_init, &ctx);
+  for (int stage = 0; stage < 4; ++stage) {
+    source_ctx c{};
+    c.row = stage;
+    pe_proc(src_msg_defaults, &c);
+    std::free(pe_stage_copy[stage]);
+    size_t n = c.block_size > 0 ? static_cast<size_t>(c.block_size) : 1;
+    pe_stage_copy[stage] = static_cast<uint8_t*>(std::malloc(n));
+    if (pe_stage_copy[stage] && c.block) std::memcpy(pe_stage_copy[stage], c.block, n);
+    pe_live_block = c.block;
+    pe_live_size = c.block_size;
+  }
+  log_msg(". loading combos");
+  combo_load_all();
+  source_ctx c0{};
+  c0.row = 0;
+  pe_proc(src_msg_defaults, &c0);
+  if (pe_stage_copy[0] && c0.block && c0.block_size > 0)
+    std::memcpy(pe_stage_copy[0], c0.block, static_cast<size_t>(c0.block_size));
+  log_msg("> 3dsystem < init");
+  row_offsets_build();
+}

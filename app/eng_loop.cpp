@@ -1,0 +1,252 @@
+// The frame loop: one pass per output frame (input, clock, rows, frame update, output, video
+// export, limiter), and the limiter's arithmetic.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/avi_writer.h"
+#include "app/cfg.h"
+#include "app/clock.h"
+#include "app/disp.h"
+#include "app/eng_loop.h"
+#include "app/eng_render.h"
+#include "app/engine.h"
+#include "app/input.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "app/sound.h"
+#include "app/str.h"
+#include "control/control.h"
+#include "gui/gui.h"
+#include "mixer/mixer.h"
+#include "platform/plat_file.h"
+#include "sources/host/source_host.h"
+
+float eng_fps_sum = 0;
+int32_t eng_frame_count = 0;
+uint8_t row_done[4] = {};
+int32_t eng_video_frames = 0;
+eng_row_op_t eng_row_ops[2] = {};
+uint8_t eng_row_op_slot = 0;
+uint8_t eng_ui_attached = 1;
+
+namespace {
+uint32_t limiter_last = 0;
+uint8_t limiter_started = 0;
+
+// Video export state: the open file, its number within the run and its frame count.
+int32_t avi_file_index = 0;
+int32_t avi_file_frames = 0;
+char avi_run_stamp[16] = "";
+
+// Special events ("!" names) and events to apply come from the replay; nothing applies them yet.
+void rec_special(rec_event*) {}
+void rec_apply(rec_event*) {}
+
+int avi_open_next() {
+  if (!avi_run_stamp[0]) str_timestamp(avi_run_stamp, sizeof avi_run_stamp);
+  plat_mkdir_p(rec_avi_dir);
+  char path[400];
+  std::snprintf(path, sizeof path, "%svexa-%s-%03d.avi", rec_avi_dir, avi_run_stamp, avi_file_index);
+  ++avi_file_index;
+  avi_file_frames = 0;
+  if (!avi_save_open(path, screen_width, screen_height, eng_fps_video)) {
+    log_msg("!! saveavi: can't write %s - export stopped !!", path);
+    return 0;
+  }
+  log_msg("> saveavi < writing %s", path);
+  return 1;
+}
+
+void avi_close_current() {
+  if (avi_default.fd < 0) return;
+  std::string path = avi_default.path;
+  int32_t frames = avi_default.frames;
+  avi_save_close();
+  log_msg("> saveavi < saved %s (%d frames)", path.c_str(), frames);
+}
+
+// Frames per file before the next file starts (0: only the size limit splits).
+int32_t avi_split_frames() {
+  if (cfg_has("saveavi_nosplit") || !cfg_has("saveavi_split_seconds")) return 0;
+  return cfg_get_int_clamped("saveavi_split_seconds", 1, 999) * eng_fps_video;
+}
+}  // namespace
+
+void eng_video_frame() {
+  if (eng_video_export == 0) return;
+  if (eng_video_export == 2) {
+    avi_close_current();
+    eng_video_export = 0;
+    return;
+  }
+  if (!frame_pool.frame_output) return;
+  int32_t split = avi_split_frames();
+  if (avi_default.fd >= 0 && split > 0 && avi_file_frames >= split) avi_close_current();
+  if (avi_default.fd < 0 && !avi_open_next()) {
+    eng_video_export = 0;
+    return;
+  }
+  int r = avi_save_frame(frame_pool.frame_output, screen_width * 4);
+  if (r == avi_frame_full) {
+    // The file is full: it is finalised and the frame starts the next one, unless the
+    // configuration asks for one file only.
+    avi_close_current();
+    if (cfg_has("saveavi_nosplit") || !avi_open_next()) {
+      eng_video_export = 0;
+      return;
+    }
+    r = avi_save_frame(frame_pool.frame_output, screen_width * 4);
+  }
+  if (r != avi_frame_written) {
+    avi_close_current();
+    eng_video_export = 0;
+    return;
+  }
+  ++avi_file_frames;
+  ++eng_video_frames;
+}
+
+void eng_video_finish() {
+  avi_close_current();
+  avi_file_index = 0;
+  avi_file_frames = 0;
+  avi_run_stamp[0] = 0;
+}
+
+uint32_t eng_limiter_period(int32_t fps_max) {
+  if (fps_max < 1) fps_max = 1;
+  return static_cast<uint32_t>(1000 / fps_max);
+}
+
+int eng_limiter_due(uint32_t now, uint32_t last, uint32_t period) {
+  return static_cast<uint32_t>(now - last) >= period ? 1 : 0;
+}
+
+uint32_t eng_limiter_sleep_ms(uint32_t now, uint32_t last, uint32_t period) {
+  uint32_t elapsed = now - last;
+  if (elapsed >= period) return 0;
+  uint32_t left = period - elapsed;
+  return left > 1 ? left - 1 : 0;
+}
+
+void eng_limiter_reset() {
+  limiter_last = 0;
+  limiter_started = 0;
+}
+
+void eng_limiter() {
+  if (eng_fps25 || eng_fps_nolimit) return;
+  uint32_t period = eng_limiter_period(eng_fps_max);
+  uint32_t now = clock_timer();
+  if (limiter_started && !eng_limiter_due(now, limiter_last, period)) {
+    uint32_t nap = eng_limiter_sleep_ms(now, limiter_last, period);
+    if (nap) std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+    do {
+      now = clock_timer();
+    } while (!eng_limiter_due(now, limiter_last, period));
+  }
+  limiter_last = now;
+  limiter_started = 1;
+}
+
+eng_print_chord eng_print_chord_for(uint8_t ctrl, uint8_t left_ctrl, uint8_t right_ctrl,
+                                    uint8_t alt, uint8_t left_alt, uint8_t shift,
+                                    uint8_t exporting) {
+  // With Shift held the plain chord is not taken: the request waits for a later pass.
+  if (!ctrl && !alt) return shift ? eng_chord_none : eng_chord_screen_snap;
+  if (left_ctrl && left_alt) return eng_chord_state_snap;
+  if (left_ctrl && !left_alt && !exporting) return eng_chord_start_export;
+  if (right_ctrl && !exporting) return eng_chord_toggle_fps25;
+  return eng_chord_none;
+}
+
+void eng_frame_update() {
+  // 1. Frame rate.
+  int32_t p = clock_last_frame_ms;
+  int32_t c = eng_time_ms;
+  clock_last_frame_ms = c;
+  if (c == p) p = p - 1;
+  eng_fps_now = 1000.0f / static_cast<float>(c - p);
+  // 2. Control.
+  midi_frame_input();
+  evt_record_mixer_changes();
+  trig_fire(0, trig_check);
+  rec_play_due(eng_time_ms, rec_special, rec_apply);
+  // 3. Mixer.
+  mix_frame(eng_frame_delta);
+  // 4. Pending row operation.
+  eng_row_op_t& op = eng_row_ops[eng_row_op_slot & 1];
+  if (op.op == 1) src_row_copy(op.from_row, op.to_row, op.with_post_effects);
+  else if (op.op == 2) src_row_swap(op.from_row, op.to_row, op.with_post_effects);
+  else if (op.op == 3) src_rows_rotate(op.count, op.with_post_effects);
+  op.op = 0;
+  // 5. Clipboard paste.
+  if (tool_paste_request) {
+    tool_clipboard_paste();
+    tool_paste_request = 0;
+  }
+  // 6. Print Screen chords.
+  if (app_print_request.load(std::memory_order_acquire)) {
+    uint8_t ctrl = 0, lctrl = 0, rctrl = 0, alt = 0, lalt = 0, shift = 0;
+    app_input_modifiers(&ctrl, &lctrl, &rctrl, &alt, &lalt, &shift);
+    switch (eng_print_chord_for(ctrl, lctrl, rctrl, alt, lalt, shift, eng_video_export)) {
+      case eng_chord_screen_snap:
+        app_print_request.store(0, std::memory_order_release);
+        if (disp_has_gui) gui_snap_screen_start();
+        break;
+      case eng_chord_state_snap:
+        app_print_request.store(0, std::memory_order_release);
+        if (disp_has_gui) gui_snap_state_start();
+        break;
+      case eng_chord_start_export:
+        app_print_request.store(0, std::memory_order_release);
+        eng_video_export = 1;
+        eng_video_frames = 0;
+        break;
+      case eng_chord_toggle_fps25:
+        app_print_request.store(0, std::memory_order_release);
+        eng_fps25 = eng_fps25 ? 0 : 1;
+        clock_time_rebase();
+        break;
+      case eng_chord_none:
+        break;
+    }
+  }
+  // 7.
+  mix_input_reset();
+  // 8. Replay range loop.
+  if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
+    clock_offset_ms = rec_range_loop.start;
+    rec_unmark_from(rec_range_loop.start);
+    clock_base_tick = clock_timer();
+    clock_last_frame_ms += rec_range_loop.start - eng_time_ms;
+  }
+}
+
+void eng_frame_pass() {
+  // 1.-4. Input.
+  if (eng_ui_attached) {
+    app_win_events_replay();
+    app_key_drain();
+    if (!app_deactivated) app_mouse_frame();
+  }
+  // 5.-6.
+  std::memset(row_done, 0, sizeof row_done);
+  clock_update();
+  snd_spectrum_update();
+  // 7. Rows (render modes 2 and 4); in mode 0 the mixer frame renders them.
+  if (eng_render_mode == 2 || eng_render_mode == 4) eng_render_rows();
+  // 9.-11.
+  mix_swap_xfade_values();
+  eng_frame_update();
+  eng_fps_sum += eng_fps_now;
+  eng_frame_count += 1;
+  // 12. Output, then the exported frame.
+  if (eng_ui_attached) disp_present_outputs();
+  eng_video_frame();
+  // 13.
+  eng_limiter();
+}

@@ -1,0 +1,12 @@
+// The frame loop's parts, for the engine thread and the tests.
+#pragma once
+#include <cstdint>
+
+// 0 while an engine run has no UI thread (a headless driven run): input and presents skipped.
+extern uint8_t eng_ui_attached;
+
+void eng_frame_pass();     // one pass of the loop
+void eng_limiter();        // waits out the rest of the frame period
+void eng_limiter_reset();
+void eng_video_frame();    // writes frame_output to the export file while export is on
+void eng_video_finish();   // finalises a file being written (shutdown)

@@ -1,0 +1,119 @@
+// The hand-over is a generation count per worker under a mutex and condition variable: the
+// engine bumps `go`, the worker renders once per new generation and reports it in `done`.
+// A worker that starts late still sees the generation it was released for, so the first pass
+// cannot be missed, and no pass can be rendered twice.
+#include "app/eng_render.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "app/engine.h"
+#include "app/mem.h"
+#include "app/rng.h"
+#include "mixer/mixer.h"
+#include "sources/host/source_host.h"
+
+namespace {
+struct render_worker {
+  std::thread thread;
+  std::mutex m;
+  std::condition_variable cv;
+  uint64_t go = 0;
+  uint64_t done = 0;
+  bool quit = false;
+  int rows[2] = {0, 0};
+  int row_count = 0;
+};
+
+render_worker workers[3];
+int worker_count = 0;
+
+void render_row(int r) {
+  src_row_render(r, &channel_buffers[r][0]);
+  row_done[r] = 1;
+}
+
+void worker_main(render_worker* w, uint32_t seed) {
+  eng_fp_setup();
+  eng_srand(seed);
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lk(w->m);
+      w->cv.wait(lk, [&] { return w->quit || w->go != seen; });
+      if (w->go == seen) return;  // quit with no pass pending
+      seen = w->go;
+    }
+    for (int i = 0; i < w->row_count; ++i) render_row(w->rows[i]);
+    {
+      std::lock_guard<std::mutex> lk(w->m);
+      w->done = seen;
+    }
+    w->cv.notify_all();
+  }
+}
+}  // namespace
+
+int eng_render_worker_count() { return worker_count; }
+
+void eng_render_start() {
+  eng_render_stop();
+  if (eng_render_mode == 4) {
+    worker_count = 3;
+    for (int k = 0; k < 3; ++k) {
+      workers[k].rows[0] = k + 1;
+      workers[k].row_count = 1;
+    }
+  } else if (eng_render_mode == 2) {
+    worker_count = 1;
+    workers[0].rows[0] = 1;
+    workers[0].rows[1] = 3;
+    workers[0].row_count = 2;
+  } else {
+    worker_count = 0;
+  }
+  for (int k = 0; k < worker_count; ++k) {
+    render_worker& w = workers[k];
+    w.go = w.done = 0;
+    w.quit = false;
+    w.thread = std::thread(worker_main, &w, eng_run_seed + static_cast<uint32_t>(k) + 1u);
+  }
+}
+
+void eng_render_rows() {
+  if (!worker_count) return;
+  for (int r = 0; r < 4; ++r) mix_channel_swap(r);
+  for (int k = 0; k < worker_count; ++k) {
+    {
+      std::lock_guard<std::mutex> lk(workers[k].m);
+      ++workers[k].go;
+    }
+    workers[k].cv.notify_all();
+  }
+  // Row 0 goes through the drawing target, then into its channel buffer.
+  src_row_render(0, &frame_target);
+  if (frame_target && channel_buffers[0][0])
+    std::memcpy(channel_buffers[0][0], frame_target,
+                static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
+  row_done[0] = 1;
+  if (eng_render_mode == 2) render_row(2);
+  for (int k = 0; k < worker_count; ++k) {
+    std::unique_lock<std::mutex> lk(workers[k].m);
+    workers[k].cv.wait(lk, [&] { return workers[k].done == workers[k].go; });
+  }
+}
+
+void eng_render_stop() {
+  for (int k = 0; k < worker_count; ++k) {
+    render_worker& w = workers[k];
+    {
+      std::lock_guard<std::mutex> lk(w.m);
+      w.quit = true;
+    }
+    w.cv.notify_all();
+    if (w.thread.joinable()) w.thread.join();
+  }
+  worker_count = 0;
+}

@@ -1,0 +1,161 @@
+#include "app/eng_run.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/cfg.h"
+#include "app/clock.h"
+#include "app/eng_loop.h"
+#include "app/engine.h"
+#include "app/entry.h"
+#include "app/globals.h"
+#include "app/mem.h"
+#include "app/ui.h"
+#include "control/control.h"
+#include "mixer/mixer.h"
+#include "sources/host/source_host.h"
+
+namespace {
+std::mutex run_lock;
+std::condition_variable run_cv;
+bool driven = false;
+bool drop_pool = false;
+bool ready = false;
+bool finished = false;
+int64_t requested = 0;
+int64_t passes = 0;
+void (*idle_fn)() = nullptr;
+int32_t saved_w = 0, saved_h = 0;
+bool active = false;
+
+// Waits for `pred` under the run lock; with an idle function it is called between short waits.
+template <typename Pred>
+void wait_for(Pred pred) {
+  std::unique_lock<std::mutex> lk(run_lock);
+  while (!pred()) {
+    if (idle_fn) {
+      lk.unlock();
+      idle_fn();
+      lk.lock();
+      run_cv.wait_for(lk, std::chrono::milliseconds(1));
+    } else {
+      run_cv.wait(lk);
+    }
+  }
+}
+}  // namespace
+
+bool eng_run_driven() {
+  std::lock_guard<std::mutex> g(run_lock);
+  return driven;
+}
+
+bool eng_run_drop_frame_pool() {
+  std::lock_guard<std::mutex> g(run_lock);
+  return driven && drop_pool;
+}
+
+void eng_run_ready() {
+  {
+    std::lock_guard<std::mutex> g(run_lock);
+    ready = true;
+  }
+  run_cv.notify_all();
+}
+
+bool eng_run_wait_pass() {
+  std::unique_lock<std::mutex> lk(run_lock);
+  run_cv.wait(lk, [] { return passes < requested || eng_state.load() == 2; });
+  return eng_state.load() != 2;
+}
+
+void eng_run_pass_done() {
+  {
+    std::lock_guard<std::mutex> g(run_lock);
+    ++passes;
+  }
+  run_cv.notify_all();
+}
+
+void eng_run_finished() {
+  {
+    std::lock_guard<std::mutex> g(run_lock);
+    finished = true;
+  }
+  run_cv.notify_all();
+}
+
+int eng_run_start(const eng_run_options& opt) {
+  eng_shutdown();
+  saved_w = screen_width;
+  saved_h = screen_height;
+  app_windowed = 0;
+  app_output_secondary = 1;
+  app_parse_tokens(opt.tokens);
+  cfg_reset();
+  cfg_fill("sormandelix.ini");
+  app_set_output_size();
+  gui_windowed_on = cfg_has("gui_windowed") ? 1 : 0;
+  eng_state.store(0);
+  // Each driven run starts its clocks from zero, as a fresh process does.
+  clock_reset();
+  eng_video_export = 0;
+  eng_fps_sum = 0;
+  eng_frame_count = 0;
+  eng_video_frames = 0;
+  eng_ui_attached = opt.displays ? 1 : 0;
+  if (opt.displays) app_video_init();
+  {
+    std::lock_guard<std::mutex> g(run_lock);
+    driven = true;
+    drop_pool = opt.drop_frame_pool != 0;
+    ready = finished = false;
+    requested = passes = 0;
+    idle_fn = opt.idle;
+    active = true;
+  }
+  eng_thread_start();
+  wait_for([] { return ready || finished; });
+  return eng_state.load() != 2 ? 1 : 0;
+}
+
+int eng_run_frames(int n) {
+  int64_t start, target;
+  {
+    std::lock_guard<std::mutex> g(run_lock);
+    if (!active) return 0;
+    start = passes;
+    requested = passes + (n > 0 ? n : 0);
+    target = requested;
+  }
+  run_cv.notify_all();
+  wait_for([&] { return passes >= target || finished; });
+  std::lock_guard<std::mutex> g(run_lock);
+  return static_cast<int>(passes - start);
+}
+
+void eng_shutdown() {
+  {
+    std::lock_guard<std::mutex> g(run_lock);
+    if (!active) return;
+  }
+  eng_state.store(2);
+  run_cv.notify_all();
+  wait_for([] { return finished; });
+  eng_thread_join();
+  // A driven run leaves nothing behind for the next one.
+  faders_release();
+  frame_free_all();
+  src_rows_release();
+  rec_clear();
+  trig_free_all();
+  screen_width = saved_w;
+  screen_height = saved_h;
+  eng_ui_attached = 1;
+  eng_state.store(0);
+  std::lock_guard<std::mutex> g(run_lock);
+  driven = false;
+  active = false;
+  idle_fn = nullptr;
+}

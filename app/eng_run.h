@@ -1,0 +1,31 @@
+// Driving an engine run from code (tests, tools): start it headless or with displays, run a
+// number of frames, read frame_output and the log, shut it down in order. While frames are
+// not requested the engine thread is parked between passes, so the caller may read the
+// engine's state after eng_run_frames returns.
+#pragma once
+#include <cstdint>
+
+struct eng_run_options {
+  const char* tokens = "fs";   // display tokens, as on the command line
+  int displays = 0;            // 1: the UI side runs too (displays, windows, input queues)
+  void (*idle)() = nullptr;    // called on the caller's thread while it waits (the UI pump)
+  int drop_frame_pool = 0;     // start-up loses its frame pool (to test that path)
+};
+
+// Applies the tokens, fills the configuration ("sormandelix.ini" of the working folder
+// first), sets the output size and starts the engine thread; returns once the frame loop is
+// about to run (1) or start-up ended in shutdown (0).
+int eng_run_start(const eng_run_options& opt);
+// Runs n passes of the frame loop; returns how many ran (fewer when the engine quit).
+int eng_run_frames(int n);
+// Asks for the quit, waits for the ordered shutdown, joins the engine thread and releases
+// the run's buffers. Safe to call when nothing runs.
+void eng_shutdown();
+
+// Engine-thread side of a driven run.
+bool eng_run_driven();
+bool eng_run_drop_frame_pool();
+void eng_run_ready();
+bool eng_run_wait_pass();   // false when the run should end instead
+void eng_run_pass_done();
+void eng_run_finished();

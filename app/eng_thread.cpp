@@ -1,0 +1,160 @@
+// The engine thread: start-up in its fixed order, the frame loop, the ordered shutdown.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/cfg.h"
+#include "app/clock.h"
+#include "app/disp.h"
+#include "app/eng_loop.h"
+#include "app/eng_render.h"
+#include "app/eng_run.h"
+#include "app/engine.h"
+#include "app/entry.h"
+#include "app/globals.h"
+#include "app/input.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "app/sound.h"
+#include "app/ui.h"
+#include "control/control.h"
+#include "gui/timeline.h"
+#include "mixer/mixer.h"
+#include "platform/plat_video.h"
+#include "scene/scene.h"
+
+std::atomic<uint8_t> eng_loop_active{0};
+std::atomic<uint8_t> eng_thread_finished{0};
+std::atomic<uint8_t> disp_ready{0};
+std::atomic<uint8_t> eng_all_rows{0};
+
+namespace {
+std::thread engine_thread;
+std::mutex engine_thread_lock;
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool quitting() { return eng_state.load(std::memory_order_acquire) == 2; }
+
+// Everything the loop draws into must exist.
+bool frame_pool_ready() {
+  if (!frame_pool.frame_main || !frame_pool.frame_output || !frame_target) return false;
+  for (auto& row : channel_buffers)
+    if (!row[0] || !row[1]) return false;
+  return true;
+}
+
+void engine_startup() {
+  // 2.
+  log_banner();
+  // 3. No OpenGL context is made yet; the key goes either way, so the output pass stays off.
+  if (cfg_has("glgpu")) log_msg("> glshaders < error - disabled");
+  cfg_remove("glgpu");
+  // 4. The splash is not shown: the start-up runs as with "noloader".
+  // 5. Engine initialisation and sound.
+  if (!app_error_flag) {
+    eng_init();
+    if (eng_render_mode == eng_render_auto) {
+      unsigned n = std::thread::hardware_concurrency();
+      eng_render_mode = n >= 4 ? 4 : n >= 2 ? 2 : 0;
+    }
+    if (eng_render_mode == 2 || eng_render_mode == 4)
+      log_msg("> core < using %d render threats", eng_render_mode);
+    if (!app_error_flag && !cfg_has("nosound")) {
+      log_msg("> sound < init");
+      snd_init();
+      if (cfg_has("music") && snd_open(0, cfg_get("music")) != 0)
+        log_msg("> sound < error replay sound file: %s", cfg_get("music"));
+    }
+  }
+  // 6.-7. (Key input reaches the engine through the UI thread's queues.)
+  src_load_all();
+  pe_chain_init();
+  // 8. Windowed GUI.
+  if (gui_windowed_on && eng_ui_attached) {
+    if (!disp_gui_windowed_open()) gui_windowed_on = 0;
+  }
+  // 12. Displays.
+  if (eng_ui_attached && disp_setup()) disp_ready.store(1, std::memory_order_release);
+  // 13.
+  scene_create_part(0, 0);
+  // 14.
+  log_msg(". memory usage: %d MB", static_cast<int>(mem_total.load() >> 20));
+  log_msg("> SORMANDELIX < inner loop start");
+  eng_ready.store(1, std::memory_order_release);
+  // 15.
+  eng_render_start();
+  // 16. The timeline starts once: at once with "timeline_play", else after a 2-second pause
+  // (which a quit cuts short).
+  if (cfg_has("timeline_play")) {
+    gui_timeline_start();
+  } else {
+    for (int waited = 0; waited < 2000 && !quitting(); waited += 10) sleep_ms(10);
+    if (!quitting()) gui_timeline_start();
+  }
+  // 17.
+  eng_all_rows.store(1, std::memory_order_release);
+  eng_loop_active.fetch_add(1, std::memory_order_acq_rel);
+  if (eng_ui_attached) {
+    std::lock_guard<std::mutex> g(app_pump_lock);
+    win_event_count = 0;
+  }
+  if (cfg_has("music") && !cfg_has("nosound")) snd_play(0);
+}
+
+void engine_shutdown() {
+  // A file being exported is finalised before anything else goes.
+  eng_video_finish();
+  osc_close();
+  // The timeline opens its music slot even with "nosound", so the slots are always released.
+  snd_release_all();
+  rec_shutdown();
+  lp_leds_off();
+  float avg = eng_frame_count ? eng_fps_sum / static_cast<float>(eng_frame_count) : 0.0f;
+  log_msg("> core < average fps: %f", static_cast<double>(avg));
+  sleep_ms(1);
+  if (eng_ui_attached) disp_list_release();
+  // Every worker is ended and joined, in render mode 2 as well.
+  eng_render_stop();
+  eng_ready.store(0, std::memory_order_release);
+  eng_loop_active.fetch_sub(1, std::memory_order_acq_rel);
+}
+}  // namespace
+
+int eng_thread_main(void*) {
+  eng_fp_setup();
+  if (!eng_run_driven()) {
+    while (!app_ui_pumping.load(std::memory_order_acquire)) sleep_ms(1);
+  }
+  engine_startup();
+  if (!quitting() && (eng_run_drop_frame_pool() || !frame_pool_ready())) {
+    if (eng_run_drop_frame_pool()) frame_free_all();
+    log_msg("!! no frame pool - shutting down !!");
+    eng_state.store(2, std::memory_order_release);
+  }
+  eng_limiter_reset();
+  eng_run_ready();
+  while (!quitting()) {
+    if (eng_run_driven() && !eng_run_wait_pass()) break;
+    eng_frame_pass();
+    eng_run_pass_done();
+  }
+  engine_shutdown();
+  plat_thread_exit();  // the platform's per-thread state of this thread goes with it
+  eng_thread_finished.store(1, std::memory_order_release);
+  eng_run_finished();
+  return 0;
+}
+
+void eng_thread_start() {
+  std::lock_guard<std::mutex> g(engine_thread_lock);
+  if (engine_thread.joinable()) return;
+  eng_thread_finished.store(0, std::memory_order_release);
+  engine_thread = std::thread([] { eng_thread_main(nullptr); });
+}
+
+void eng_thread_join() {
+  std::lock_guard<std::mutex> g(engine_thread_lock);
+  if (engine_thread.joinable()) engine_thread.join();
+}

@@ -1,0 +1,23 @@
+// The process entry: command line, single instance, pack, configuration, output size, and
+// the road to the UI thread (or the setup screen).
+#pragma once
+#include <cstdint>
+
+extern const char* const app_title;
+extern char app_exe_path[2048];
+extern uint8_t app_setup_mode;     // 1 while no display token was seen
+extern uint8_t app_new_config;
+extern uint8_t app_fast_gpu;       // "fgpu" 1 / "sgpu" 0; 1 at load
+extern int32_t app_desktop_width;
+extern int32_t app_desktop_height;
+extern int32_t app_resolution_index;  // 0 640x480, 1 800x600, 2 1280x720, 3 1024x768,
+                                      // 4 1920x1080, 5 4096x2160, 6 any other size
+extern uint8_t gui_windowed_on;
+
+// Reads the blank-separated tokens (a quoted token may hold blanks) until the first empty one.
+void app_parse_tokens(const char* args);
+// Output size and its class from "resolution", else "resolution_x"/"res_x" and
+// "resolution_y"/"res_y".
+void app_set_output_size();
+// The whole entry; returns the process's exit status.
+int app_entry(int argc, char** argv);

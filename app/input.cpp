@@ -1,0 +1,330 @@
+#include "app/input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/cfg.h"
+#include "app/clock.h"
+#include "app/disp.h"
+#include "app/engine.h"
+#include "app/entry.h"
+#include "app/globals.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "control/control.h"
+#include "gui/gui.h"
+#include "mixer/mixer.h"
+
+input_record app_input;
+raw_mouse app_raw_mouse;
+uint8_t key_trigger_mode = 0;
+uint8_t app_deactivated = 0;
+int32_t app_restore_time = 0;
+int32_t app_drag_view = -1;
+int32_t app_mouse_area = 0;
+
+namespace {
+// Scan code, character, character with Shift (US layout).
+const char shift_scans[] = "\x29\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x1a\x1b\x2b\x27\x28\x33\x34\x35";
+const char shift_plain[] = "`1234567890-=[]\\;',./";
+const char shift_upper[] = "~!@#$%^&*()_+{}|:\"<>?";
+const int shift_count = static_cast<int>(sizeof shift_plain - 1);
+
+// Mouse step state kept between frames.
+struct mouse_state {
+  int32_t px, py;
+  int32_t prev_x, prev_y, prev_l, prev_r, prev_m;
+  int32_t preview_h, preview_t;
+  bool sized;
+} ms{};
+
+void clear_modifiers() {
+  app_input.mask = 0;
+  app_input.ctrl = app_input.left_ctrl = app_input.right_ctrl = 0;
+  app_input.alt = app_input.left_alt = app_input.right_alt = 0;
+  app_input.shift = 0;
+}
+
+void activation_step() {
+  clear_modifiers();
+  if (app_deactivated) {
+    app_deactivated = 0;
+    gui_full_redraw = 1;
+  }
+}
+
+int16_t lo16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFFu); }
+int16_t hi16(uint32_t v) { return static_cast<int16_t>(v >> 16); }
+
+void modifier_step(const key_event& k) {
+  input_record& r = app_input;
+  const bool dn = k.down != 0, right = (k.flags & 1) != 0;
+  switch (k.key) {
+    case 0xA2:
+    case 0xA3: {
+      const bool is_right = k.key == 0xA3 || right;
+      if (dn) {
+        (is_right ? r.right_ctrl : r.left_ctrl) = 1;
+        r.ctrl = 1;
+        r.mask |= is_right ? 0x0A : 0x06;
+      } else {
+        (is_right ? r.right_ctrl : r.left_ctrl) = 0;
+        r.ctrl = 0;
+        r.mask = (r.left_ctrl || r.right_ctrl) ? 0x02 : 0;
+      }
+      break;
+    }
+    case 0xA4:
+    case 0xA5: {
+      const bool is_right = k.key == 0xA5 || right;
+      if (dn) {
+        r.alt = 1;
+        (is_right ? r.right_alt : r.left_alt) = 1;
+        r.mask |= is_right ? 0x50 : 0x30;
+      } else {
+        r.alt = 0;
+        (is_right ? r.right_alt : r.left_alt) = 0;
+        r.mask = (r.left_alt || r.right_alt) ? 0x10 : 0;
+      }
+      break;
+    }
+    case 0x5B:
+      r.win = dn;
+      r.mask = dn ? (r.mask | 0x80) : 0;
+      break;
+    case 0xA0:
+    case 0xA1:
+      r.shift = dn;
+      r.mask = dn ? (r.mask | 0x01) : 0;
+      break;
+    case 0x0D:
+      r.enter = dn;
+      break;
+    default:
+      break;
+  }
+}
+}  // namespace
+
+void app_input_record_reset(int32_t cx, int32_t cy) {
+  std::memset(&app_input, 0, sizeof app_input);
+  app_input.mouse_x = cx;
+  app_input.mouse_y = cy;
+  for (int v = 0; v < 8; ++v) {
+    app_input.view_x[v] = cx;
+    app_input.view_y[v] = cy;
+  }
+  std::memset(&app_raw_mouse, 0, sizeof app_raw_mouse);
+  ms = mouse_state{};
+  ms.px = cx;
+  ms.py = cy;
+  app_drag_view = -1;
+  app_mouse_area = 0;
+}
+
+void app_input_modifiers(uint8_t* ctrl, uint8_t* left_ctrl, uint8_t* right_ctrl, uint8_t* alt,
+                         uint8_t* left_alt, uint8_t* shift) {
+  if (ctrl) *ctrl = app_input.ctrl;
+  if (left_ctrl) *left_ctrl = app_input.left_ctrl;
+  if (right_ctrl) *right_ctrl = app_input.right_ctrl;
+  if (alt) *alt = app_input.alt;
+  if (left_alt) *left_alt = app_input.left_alt;
+  if (shift) *shift = app_input.shift;
+}
+
+int app_handle_window_event(int32_t, uint32_t message, uint32_t wparam, uint32_t lparam) {
+  if (message >= 0x200 && message <= 0x209) {
+    app_raw_mouse.x = lo16(lparam);
+    app_raw_mouse.y = hi16(lparam);
+    app_raw_mouse.left = wparam & 1;
+    app_raw_mouse.right = (wparam >> 1) & 1;
+    app_raw_mouse.middle = (wparam >> 4) & 1;
+  } else if (message == wm_mousewheel) {
+    app_raw_mouse.wheel = hi16(wparam) / 120;
+  } else if (message == wm_appcommand) {
+    if (disp_has_gui) gui_dispatch_input();
+  } else if (message == wm_killfocus) {
+    if (eng_time_ms - app_restore_time >= 500 && !app_deactivated && wparam == 0 && lparam == 0) {
+      log_msg("d release");
+      if (!gui_windowed_on && !disp_gui_only) {
+        if (disp_primary_role == 1) disp_device_release(disp_device_get(&disp_devices, 0));
+        if (disp_secondary_role == 1) disp_device_release(disp_device_get(&disp_devices, 1));
+      }
+      app_deactivated = 1;
+    }
+  } else if (message == wm_syscommand && wparam == sc_restore) {
+    if (app_deactivated) {
+      app_restore_time = eng_time_ms;
+      disp_recreate();
+    }
+  } else if (message == wm_activate) {
+    if (wparam == 1 && app_deactivated) {
+      disp_recreate();  // logs "d recreate" and runs the activation step
+      if (gui_dirty_mode) disp_recreate_output();
+    } else {
+      activation_step();
+    }
+    app_restore_time = eng_time_ms;
+  }
+  return 0;
+}
+
+void app_win_events_replay() {
+  // Taken under the lock, replayed after leaving it: replayed events may wait on the UI thread.
+  static win_event taken[win_event_max];
+  const int n = app_take_win_events(taken, win_event_max);
+  for (int i = 0; i < n; ++i)
+    app_handle_window_event(taken[i].window, taken[i].message, taken[i].wparam, taken[i].lparam);
+}
+
+void app_replay_window_events() { app_win_events_replay(); }
+
+int app_key_char(uint8_t key, int32_t scan, int shift) {
+  if (key >= 0x41 && key <= 0x5A) return shift ? key : key + 0x20;
+  if (key >= 0x61 && key <= 0x7A) return key;
+  for (int i = 0; i < shift_count; ++i)
+    if (static_cast<uint8_t>(shift_scans[i]) == static_cast<uint32_t>(scan))
+      return static_cast<uint8_t>(shift ? shift_upper[i] : shift_plain[i]);
+  return key;
+}
+
+void app_key_drain() {
+  static key_event taken[key_event_max];
+  const int n = app_take_key_events(taken, key_event_max);
+  for (int i = 0; i < n; ++i) {
+    key_event k = taken[i];
+    if (eng_mac_keyb) {
+      if (k.key == 0x0D && (k.flags & 1)) k.key = 0xA3;
+      if (k.key == 0x5C) {
+        k.key = 0xA5;
+        k.scan = 0;
+        k.flags = 1;
+      }
+    }
+    const int32_t state_before = eng_state.load();
+    app_input.key = k.key;
+    app_input.scan = k.scan;
+    app_input.kind = k.down ? 2 : 1;
+    if (k.key == 0x14 && k.down) {
+      app_input.caps = !app_input.caps;
+      key_trigger_mode = app_input.caps;
+    }
+    modifier_step(k);
+    // The quit key and the question it asks.
+    if (k.key == 0x1B && k.down) eng_state.store(cfg_has("fastquit") ? 2 : 1);
+    if ((state_before == 1 || eng_state.load() == 1) && k.key != 0x1B) {
+      if (k.key == 0x59) eng_state.store(2);
+      if (k.key == 0x4E) eng_state.store(0);
+    }
+    if (!eng_interactive || key_trigger_mode) {
+      trig_fire(3, trig_check);
+      app_input.kind = -1;
+    } else if (eng_state.load() == 0) {
+      if (k.down)
+        evt_key_down();
+      else
+        evt_key_up();
+      if (disp_has_gui && k.down) gui_dispatch_input();
+    }
+  }
+}
+
+int app_view_input_index() {
+  static const int32_t views[9] = {0, 3, 4, 5, 6, 1, 2, -1, 7};
+  if (gui_view_mode < 0 || gui_view_mode > 8) return 1;
+  return views[gui_view_mode];
+}
+
+void app_ctx_set_mouse(input_record* rec, int view) {
+  if (!rec) return;
+  if (view == -1) view = app_view_input_index();
+  if (view < 0 || view > 7) return;  // the split panel has no single view
+  rec->mouse_x = std::clamp(rec->view_x[view], 0, std::max(0, screen_width - 1));
+  rec->mouse_y = std::clamp(rec->view_y[view], 0, std::max(0, screen_height - 1));
+  rec->wheel = rec->view_wheel[view];
+  rec->left = static_cast<uint8_t>(rec->view_left[view]);
+  rec->right = rec->view_right[view];
+  rec->middle = rec->view_middle[view];
+}
+
+void app_mouse_frame() {
+  input_record& r = app_input;
+  const int32_t gw = gui_display_width > 0 ? gui_display_width : screen_width;
+  const int32_t gh = gui_display_height > 0 ? gui_display_height : screen_height;
+  if (!ms.sized && screen_height > 0 && screen_width > 0) {
+    const float aspect = static_cast<float>(screen_width) / static_cast<float>(screen_height);
+    ms.preview_h = static_cast<int32_t>(640.0f / aspect);
+    ms.preview_t = (480 - ms.preview_h) >> 1;
+    ms.sized = true;
+  }
+  const int32_t L = app_raw_mouse.left, R = app_raw_mouse.right, M = app_raw_mouse.middle;
+  const int32_t W = app_raw_mouse.wheel;
+  int32_t x = app_raw_mouse.x, y = app_raw_mouse.y;
+  if (x < 0) x += gw;
+  if (y < 0) y += gh;
+  x = std::clamp(x, 0, std::max(0, gw - 4));
+  y = std::clamp(y, 0, std::max(0, gh - 5));
+  const bool same = app_raw_mouse.x == ms.prev_x && app_raw_mouse.y == ms.prev_y && W == 0 &&
+                    L == ms.prev_l && R == ms.prev_r && M == ms.prev_m;
+  const bool none_held = !L && !R && !M;
+  const bool changed = L != ms.prev_l || R != ms.prev_r || M != ms.prev_m;
+  if (!same) {
+    ms.px = x;
+    ms.py = y;
+    if (disp_has_gui) {
+      gui_set_pointer(x, y);
+      gui_dispatch_input();
+    }
+    const int32_t h = ms.preview_h, t = ms.preview_t;
+    if (x >= 0 && x < 640 && y >= 0 && y < 480 && h > 0) {
+      app_mouse_area = 1;
+      int v = app_view_input_index();
+      bool skip = app_drag_view != -1 && app_drag_view != v;
+      if (!skip) {
+        app_drag_view = v;
+        int32_t lx = x, ly = y;
+        bool outside = false;
+        if (v == -1) {
+          const bool rgt = x > 319, bot = y > 239;
+          v = !bot ? (rgt ? 5 : 4) : (!rgt ? 3 : (r.right_ctrl ? 2 : (r.right_alt ? 1 : 0)));
+          lx = x % 320;
+          ly = y % 240;
+          if (ly >= t / 2 && ly <= t / 2 + h / 2 && !(disp_has_gui && none_held && !changed)) {
+            r.view_x[v] = lx * screen_width / 320;
+            r.view_y[v] = (ly - t / 2) * screen_height / (h / 2 > 0 ? h / 2 : 1);
+          } else if (!(ly >= t / 2 && ly <= t / 2 + h / 2)) {
+            outside = true;
+          }
+        } else if (!(disp_has_gui && none_held && !changed)) {
+          if (y >= t && y <= t + h) {
+            r.view_x[v] = x * screen_width / 640;
+            r.view_y[v] = (y - t) * screen_height / h;
+          } else {
+            outside = true;
+          }
+        }
+        if (W != 0) r.view_wheel[v] = W;
+        r.view_left[v] = L;
+        r.view_right[v] = static_cast<uint8_t>(R);
+        if (M != r.view_middle[v]) rec_insert(eng_time_ms, "mouse_wheel_button", M ? "1" : "0", 1);
+        r.view_middle[v] = static_cast<uint8_t>(M);
+        if (!outside) {
+          r.kind = 3;
+          app_ctx_set_mouse(&r, v);
+          mix_input_to_row(v);
+          fader_mode_input(v);
+        }
+        r.view_wheel[v] = 0;
+      }
+    } else {
+      app_mouse_area = 0;
+    }
+  }
+  if (app_drag_view != -1 && none_held) app_drag_view = -1;
+  ms.prev_l = L;
+  ms.prev_r = R;
+  ms.prev_m = M;
+  ms.prev_x = app_raw_mouse.x;
+  ms.prev_y = app_raw_mouse.y;
+  app_raw_mouse.wheel = 0;
+}

@@ -1,0 +1,4 @@
+// TrueType text start-up.
+#pragma once
+
+void gfx_ttf_init();

@@ -1,0 +1,71 @@
+#include "platform/plat_process.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+int lock_fd = -1;
+std::atomic<std::atomic<int32_t>*> quit_flag{nullptr};
+std::atomic<int32_t> quit_value{2};
+
+void on_quit_signal(int) {
+  // Only lock-free atomic stores here: they are safe in a signal handler.
+  if (std::atomic<int32_t>* f = quit_flag.load(std::memory_order_relaxed))
+    f->store(quit_value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+}  // namespace
+
+int plat_instance_lock_path(const char* path) {
+  if (!path || !path[0]) return -1;
+  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = fd;
+  return 1;
+}
+
+std::string plat_instance_lock_file(const char* name) {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  if (!dir || !dir[0] || ::access(dir, W_OK) != 0) {
+    dir = std::getenv("TMPDIR");
+    if (!dir || !dir[0]) dir = "/tmp";
+  }
+  return std::string(dir) + "/" + (name ? name : "instance") + "-" +
+         std::to_string(static_cast<unsigned long>(::getuid())) + ".lock";
+}
+
+int plat_instance_lock(const char* name) {
+  return plat_instance_lock_path(plat_instance_lock_file(name).c_str());
+}
+
+void plat_instance_unlock() {
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = -1;
+}
+
+void plat_quit_signals(std::atomic<int32_t>* flag, int32_t value) {
+  quit_value.store(value, std::memory_order_relaxed);
+  quit_flag.store(flag, std::memory_order_relaxed);
+  struct sigaction sa {};
+  sa.sa_handler = flag ? on_quit_signal : SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+std::string plat_exe_path() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  buf[n] = 0;
+  return std::string(buf);
+}

@@ -1,0 +1,23 @@
+// The process as the operating system sees it: the single-instance lock, quit signals and the
+// executable's own path.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Takes an exclusive lock on the file at `path` (created when missing) and keeps it until
+// plat_instance_unlock or the end of the process. 1 taken, 0 another holder has it, -1 the file
+// can't be opened.
+int plat_instance_lock_path(const char* path);
+// The same on "<runtime folder>/<name>-<uid>.lock"; the runtime folder is $XDG_RUNTIME_DIR,
+// else the temporary folder.
+int plat_instance_lock(const char* name);
+std::string plat_instance_lock_file(const char* name);
+void plat_instance_unlock();
+
+// SIGINT and SIGTERM store `value` into *flag (from the signal handler; nothing else is done
+// there). A null flag restores the default handling.
+void plat_quit_signals(std::atomic<int32_t>* flag, int32_t value);
+
+// Full path of the running executable; empty when unknown.
+std::string plat_exe_path();

@@ -1,0 +1,211 @@
+// Engine runs driven through the engine's own API, headless: video export timing and file,
+// render modes 0, 2 and 4 giving the same frames, the missing frame pool, the log's order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/disp.h"
+#include "app/entry.h"
+#include "app/ui.h"
+#include "app/eng_run.h"
+#include "app/engine.h"
+#include "app/globals.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "mixer/mixer.h"
+#include "sources/host/source_host.h"
+#include "tests/test_support.h"
+
+namespace {
+// Draws a pattern from the row, the engine time and the position only (no random numbers).
+void pattern(int32_t row, uint32_t* frame) {
+  const int32_t t = eng_time_ms;
+  for (int32_t y = 0; y < screen_height; ++y) {
+    uint32_t* p = frame + static_cast<size_t>(y) * static_cast<size_t>(screen_width);
+    for (int32_t x = 0; x < screen_width; ++x) {
+      uint32_t b = static_cast<uint32_t>(x * 7 + y * 13 + t * 3 + row * 63) & 0xFF;
+      uint32_t g = static_cast<uint32_t>((x ^ y) + row * 50) & 0xFF;
+      uint32_t r = static_cast<uint32_t>(t / 40 + row * 29 + y) & 0xFF;
+      p[x] = b | (g << 8) | (r << 16);
+    }
+  }
+}
+
+uint64_t fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
+  const auto* b = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+uint64_t frame_hash() {
+  size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4;
+  uint64_t h = fnv(frame_pool.frame_output, n);
+  for (int r = 0; r < 4; ++r) h = fnv(channel_buffers[r][0], n, h);
+  return h;
+}
+
+class EngineRun : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    eng_shutdown();
+    src_set_test_render(nullptr);
+  }
+};
+
+TEST_F(EngineRun, ExportedHundredFramesTakeFourSeconds) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "saveavi\nfps_video=25\nnosound\ntimeline_play\n"
+                                         "render_mth=0\n");
+  eng_run_options opt;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  ASSERT_EQ(screen_width, 1280);
+  ASSERT_EQ(screen_height, 720);
+  const int32_t t0 = eng_time_ms;
+  ASSERT_EQ(eng_run_frames(100), 100);
+  EXPECT_EQ(eng_time_ms - t0, 4000);
+  EXPECT_EQ(eng_video_frames, 100);
+  eng_shutdown();
+  int status = -1;
+  std::string probe = testsup::run_command(
+      "for f in avi/*.avi; do ffprobe -v error -count_frames -select_streams v:0 "
+      "-show_entries stream=width,height,nb_read_frames -of csv=p=0 $f; done",
+      &status);
+  EXPECT_EQ(probe, "1280,720,100\n");
+}
+
+TEST_F(EngineRun, ExportValueTwoFinalisesAndSplitStartsNextFile) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "saveavi\nfps_video=10\nsaveavi_split_seconds=1\n"
+                                         "avi_dir=out/vid\nnosound\ntimeline_play\n"
+                                         "res_x=64\nres_y=48\nrender_mth=0\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_frames(25), 25);  // 10 frames a file: files of 10, 10 and 5
+  eng_video_export = 2;
+  ASSERT_EQ(eng_run_frames(3), 3);    // stopped: no more frames written
+  EXPECT_EQ(eng_video_export, 0);
+  EXPECT_EQ(eng_video_frames, 25);
+  int status = -1;
+  std::string probe = testsup::run_command(
+      "for f in out/vid/*.avi; do ffprobe -v error -count_frames -select_streams v:0 "
+      "-show_entries stream=nb_read_frames -of csv=p=0 $f; done",
+      &status);
+  EXPECT_EQ(probe, "10\n10\n5\n");
+}
+
+TEST_F(EngineRun, RenderModesGiveIdenticalFrames) {
+  std::vector<uint64_t> runs[3];
+  const int modes[3] = {0, 2, 4};
+  for (int m = 0; m < 3; ++m) {
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini",
+                        "fps25\nfps_video=25\nnosound\ntimeline_play\nres_x=200\nres_y=120\n"
+                        "render_mth=" + std::to_string(modes[m]) + "\n");
+    src_set_test_render(pattern);
+    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_render_mode, modes[m]);
+    cross_fade = 100;  // the output frame mixes rows 0 and 1
+    for (int f = 0; f < 300; ++f) {
+      ASSERT_EQ(eng_run_frames(1), 1);
+      runs[m].push_back(frame_hash());
+    }
+    eng_shutdown();
+  }
+  ASSERT_EQ(runs[0].size(), 300u);
+  EXPECT_NE(runs[0][0], runs[0][1]);  // the pattern moves with the engine time
+  for (int f = 0; f < 300; ++f) {
+    ASSERT_EQ(runs[1][f], runs[0][f]) << "mode 2, frame " << f;
+    ASSERT_EQ(runs[2][f], runs[0][f]) << "mode 4, frame " << f;
+  }
+}
+
+TEST_F(EngineRun, MissingFramePoolRunsTheOrderedShutdown) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nres_x=64\nres_y=48\n");
+  int mark = log_count();
+  eng_run_options opt;
+  opt.drop_frame_pool = 1;
+  EXPECT_EQ(eng_run_start(opt), 0);
+  EXPECT_EQ(eng_run_frames(5), 0);
+  eng_shutdown();
+  auto lines = testsup::log_lines_since(mark);
+  int pool = -1, avg = -1;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[i].rfind("!! no frame pool", 0) == 0) pool = i;
+    if (lines[i].rfind("> core < average fps: ", 0) == 0) avg = i;
+  }
+  EXPECT_GE(pool, 0);
+  EXPECT_GT(avg, pool);
+  EXPECT_EQ(eng_loop_active.load(), 0);
+  EXPECT_EQ(eng_ready.load(), 0);
+}
+
+TEST_F(EngineRun, LogOrderAndRunState) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps_nolimit\nres_x=64\nres_y=48\n"
+                                         "render_cores=3\n");
+  int mark = log_count();
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  EXPECT_EQ(eng_render_mode, 2);
+  EXPECT_EQ(eng_ready.load(), 1);
+  EXPECT_EQ(eng_loop_active.load(), 1);
+  EXPECT_EQ(eng_run_frames(10), 10);
+  EXPECT_EQ(eng_frame_count, 10);
+  eng_shutdown();
+  EXPECT_EQ(eng_loop_active.load(), 0);
+  const char* order[] = {"> engine < init 64x48", "> faders < init", "> posteffects < init",
+                         "> 3dsystem < init", "> SORMANDELIX < inner loop start",
+                         "> core < average fps: "};
+  auto lines = testsup::log_lines_since(mark);
+  size_t at = 0;
+  for (const char* want : order) {
+    while (at < lines.size() && lines[at].rfind(want, 0) != 0) ++at;
+    EXPECT_LT(at, lines.size()) << "missing or out of order: " << want;
+  }
+  bool threats = false;
+  for (auto& l : lines) threats |= l == "> core < using 2 render threats";
+  EXPECT_TRUE(threats);
+}
+
+TEST_F(EngineRun, QuitBeforeTheLoopSkipsItAndShutsDown) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "nosound\nres_x=64\nres_y=48\n");
+  // Without "timeline_play" start-up pauses 2 s before the timeline; a quit cuts it short.
+  int mark = log_count();
+  eng_state.store(2);
+  eng_run_options opt;
+  // eng_run_start resets the run state, so the quit is asked from the UI side's idle pump.
+  opt.idle = [] { eng_state.store(2); };
+  EXPECT_EQ(eng_run_start(opt), 0);
+  eng_shutdown();
+  EXPECT_TRUE(testsup::log_has_since(mark, "> core < average fps: "));
+  EXPECT_EQ(eng_frame_count, 0);
+}
+}  // namespace
+
+namespace {
+// The windowed start ("win") through the engine's API with the UI side pumped by the test:
+// the window's client area shows frame_output.
+TEST_F(EngineRun, WindowShowsTheOutputFrame) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=96\n"
+                                         "render_mth=4\n");
+  src_set_test_render(pattern);
+  eng_run_options opt;
+  opt.tokens = "win";
+  opt.displays = 1;
+  opt.idle = app_ui_pump_once;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  ASSERT_EQ(gui_windowed_on, 1);
+  ASSERT_EQ(eng_run_frames(3), 3);
+  for (int i = 0; i < 5; ++i) app_ui_pump_once();
+  std::vector<uint32_t> shown(static_cast<size_t>(screen_width) * screen_height);
+  ASSERT_EQ(app_ui_window_read(gui_window, shown.data(), screen_width, screen_height), 1);
+  size_t same = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    same += (shown[i] & 0xFFFFFF) == (frame_pool.frame_output[i] & 0xFFFFFF);
+  EXPECT_EQ(same, shown.size());
+}
+}  // namespace

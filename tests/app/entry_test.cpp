@@ -1,0 +1,161 @@
+// Process entry: display tokens, output size, the single-instance lock, and the built program's
+// roads (second instance, damaged pack, no display token, quit by signal).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "app/cfg.h"
+#include "app/entry.h"
+#include "app/mem.h"
+#include "platform/plat_process.h"
+#include "tests/test_support.h"
+
+namespace {
+struct TokenCase {
+  const char* args;
+  uint8_t setup, windowed, secondary, fast_gpu;
+};
+
+TEST(Entry, DisplayTokens) {
+  const TokenCase cases[] = {
+      {"", 1, 0, 1, 1},
+      {"fgpu", 1, 0, 1, 1},
+      {"hello", 1, 0, 1, 1},
+      {"1", 0, 0, 0, 1},
+      {"fs", 0, 0, 0, 1},
+      {"FS", 0, 0, 0, 1},          // matched after lower-casing
+      {"2", 0, 0, 1, 1},
+      {"win", 0, 1, 1, 1},
+      {"0 sgpu", 0, 1, 1, 0},
+      {"2 1", 0, 0, 0, 1},         // the last token of a kind wins
+      {"sgpu fgpu", 1, 0, 1, 1},
+      {"fhd hdr 2", 0, 0, 1, 1},
+      {"\"win\" fs", 0, 1, 0, 1},  // quoted tokens
+      {"fgpu  win", 1, 0, 1, 1},   // the empty token between two blanks ends the scan
+  };
+  for (const TokenCase& c : cases) {
+    app_windowed = 0;
+    app_output_secondary = 1;
+    app_fast_gpu = 1;
+    app_parse_tokens(c.args);
+    EXPECT_EQ(app_setup_mode, c.setup) << c.args;
+    EXPECT_EQ(app_windowed, c.windowed) << c.args;
+    EXPECT_EQ(app_output_secondary, c.secondary) << c.args;
+    EXPECT_EQ(app_fast_gpu, c.fast_gpu) << c.args;
+  }
+  app_windowed = 0;
+  app_output_secondary = 1;
+  app_fast_gpu = 1;
+  app_setup_mode = 0;
+}
+
+TEST(Entry, OutputSize) {
+  struct Case { std::vector<const char*> lines; int32_t w, h, index; };
+  const Case cases[] = {
+      {{"resolution=1280x720"}, 1280, 720, 2},
+      {{"resolution=1280X720"}, 1280, 720, 2},  // the store lower-cases values
+      {{"res_x=1280", "res_y=720"}, 1280, 720, 2},
+      {{"res_x=1280"}, 1280, 480, 6},
+      {{"resolution=1280x800"}, 640, 480, 0},
+      {{"resolution=800x600", "res_x=1920"}, 800, 600, 1},
+      {{"resolution_x=4096", "res_x=10", "resolution_y=2160"}, 4096, 2160, 5},
+      {{"res_x=1366", "res_y=768"}, 1366, 768, 6},
+      {{}, 640, 480, 0},
+  };
+  int32_t w0 = screen_width, h0 = screen_height;
+  for (const Case& c : cases) {
+    cfg_reset();
+    for (const char* l : c.lines) cfg_add_line(l);
+    app_set_output_size();
+    EXPECT_EQ(screen_width, c.w);
+    EXPECT_EQ(screen_height, c.h);
+    EXPECT_EQ(app_resolution_index, c.index);
+  }
+  cfg_reset();
+  screen_width = w0;
+  screen_height = h0;
+}
+
+TEST(Entry, InstanceLockIsExclusive) {
+  testsup::ScratchDir dir;
+  std::string path = dir.path() + "/lock";
+  ASSERT_EQ(plat_instance_lock_path(path.c_str()), 1);
+  // A second open of the same file is another holder, as a second process would be.
+  EXPECT_EQ(plat_instance_lock_path(path.c_str()), 0);
+  plat_instance_unlock();
+  EXPECT_EQ(plat_instance_lock_path(path.c_str()), 1);
+  plat_instance_unlock();
+  EXPECT_EQ(plat_instance_lock_path((dir.path() + "/no/such/folder/lock").c_str()), -1);
+}
+
+// The built program, run in a scratch folder with its own runtime folder for the lock.
+std::string program() { return testsup::build_dir() + "/sormandelix"; }
+std::string env(const testsup::ScratchDir& d) {
+  return "cd " + d.path() + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + d.path() +
+         " SORM_NO_MESSAGE_BOX=1 ";
+}
+
+TEST(EntryProgram, WithoutDisplayTokenPrintsAndExits) {
+  testsup::ScratchDir dir;
+  int status = -1;
+  std::string out = testsup::run_command(env(dir) + program() + " fgpu 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("setup screen is not built yet"), std::string::npos) << out;
+}
+
+TEST(EntryProgram, DamagedPackEndsWithItsText) {
+  testsup::ScratchDir dir;
+  testsup::write_file(dir.path() + "/sormandelix.dat", std::string(4096, 'x'));
+  int status = -1;
+  std::string out = testsup::run_command(env(dir) + program() + " fs 2>&1", &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("FATAL: DONT MESS WITH TOLVEK DATAPACK - LEET THE RITES"), std::string::npos)
+      << out;
+}
+
+TEST(EntryProgram, SecondInstanceExitsAtOnce) {
+  testsup::ScratchDir dir;
+  testsup::write_file(dir.path() + "/sormandelix.ini",
+                      "log\nnosound\ntimeline_play\nres_x=320\nres_y=240\nrender_mth=0\n");
+  // The first instance runs in the background until it is sent SIGINT.
+  int status = -1;
+  testsup::run_command(env(dir) + "sh -c '" + program() +
+                           " fs >first.out 2>&1 & echo $! >first.pid' ",
+                       &status);
+  // Wait (bounded) until the first instance holds the lock and its loop runs.
+  std::string lock = dir.path() + "/sormandelix-" + std::to_string(getuid()) + ".lock";
+  testsup::run_command("for i in $(seq 1 200); do [ -e " + lock + " ] && break; sleep 0.05; done",
+                       &status);
+  std::string out = testsup::run_command(env(dir) + program() + " fs 2>&1; echo rc=$?", &status);
+  EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+  EXPECT_EQ(out.find("engine"), std::string::npos) << out;  // it started nothing
+  std::string alive = testsup::run_command("kill -0 $(cat " + dir.path() + "/first.pid) && echo alive", &status);
+  EXPECT_NE(alive.find("alive"), std::string::npos) << testsup::read_file(dir.path() + "/first.out");
+  testsup::run_command("kill -INT $(cat " + dir.path() + "/first.pid); for i in $(seq 1 200); do "
+                       "kill -0 $(cat " + dir.path() + "/first.pid) 2>/dev/null || break; sleep 0.05; done",
+                       &status);
+}
+
+TEST(EntryProgram, InterruptFinalisesTheExport) {
+  testsup::ScratchDir dir;
+  testsup::write_file(dir.path() + "/sormandelix.ini",
+                      "log\nnosound\ntimeline_play\nsaveavi\nres_x=320\nres_y=240\nrender_mth=2\n");
+  int status = -1;
+  // SIGINT once the export file is being written (bounded wait), then the exit status.
+  std::string rc = testsup::run_command(
+      env(dir) + "sh -c '" + program() + " fs >run.out 2>&1 & pid=$!; "
+      "for i in $(seq 1 600); do grep -q \"saveavi < writing\" run.out && break; sleep 0.05; done; "
+      "sleep 0.3; kill -INT $pid; wait $pid; echo rc=$?'",
+      &status);
+  std::string out = testsup::read_file(dir.path() + "/run.out") + rc;
+  EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("> core < average fps"), std::string::npos) << out;
+  std::string probe = testsup::run_command(
+      "cd " + dir.path() + " && for f in avi/*.avi; do ffprobe -v error -count_frames "
+      "-select_streams v:0 -show_entries stream=width,height,nb_read_frames -of csv=p=0 $f; done",
+      &status);
+  EXPECT_EQ(probe.rfind("320,240,", 0), 0u) << probe << out;
+}
+}  // namespace

@@ -1,0 +1,195 @@
+// The output window on a real X server (Xvfb): what the engine presents is what the desktop
+// shows. Skipped where Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/disp.h"
+#include "app/eng_run.h"
+#include "app/engine.h"
+#include "app/entry.h"
+#include "app/globals.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "app/ui.h"
+#include "platform/plat_audio.h"
+#include "platform/plat_file.h"
+#include "platform/plat_video.h"
+#include "tests/test_support.h"
+
+extern char** environ;
+
+namespace {
+std::vector<uint32_t> pattern(int w, int h) {
+  std::vector<uint32_t> f(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      f[static_cast<size_t>(y) * w + x] = uint32_t((x * 3 + y) & 255) << 16 |
+                                          uint32_t((y * 7 + x / 5) & 255) << 8 |
+                                          uint32_t((x ^ (y * 3)) & 255);
+  return f;
+}
+
+// Counts pixels whose B, G, R differ.
+size_t colour_mismatches(const uint32_t* a, const uint32_t* b, size_t n) {
+  size_t bad = 0;
+  for (size_t i = 0; i < n; ++i) bad += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+  return bad;
+}
+
+// Starts its own X server on a free display and points video at it.
+class XvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!plat_exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+    for (int n = 140 + getpid() % 50; n < 400 && !display_; ++n) {
+      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (!plat_exists(sock.c_str()) && !plat_exists(lock.c_str())) display_ = n;
+    }
+    ASSERT_NE(display_, 0);
+    name_ = ":" + std::to_string(display_);
+    std::vector<std::string> args = {"Xvfb", name_, "-screen", "0", "1920x1080x24", "-nolisten",
+                                     "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, argv.data(), environ), 0);
+    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
+    for (int i = 0; i < 1000 && !plat_exists(sock.c_str()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(plat_exists(sock.c_str())) << "Xvfb did not come up";
+    plat_video_quit();
+    setenv("DISPLAY", name_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // This server has no desktop bus; the bus library keeps buffers of a refused link forever.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    plat_message_box_enabled.store(0);
+    ASSERT_EQ(app_video_init(), 1);
+    ASSERT_EQ(plat_video_headless(), 0);
+    saved_w_ = screen_width;
+    saved_h_ = screen_height;
+    saved_out_ = frame_pool.frame_output;
+  }
+  void TearDown() override {
+    if (!pid_) return;
+    disp_gui_windowed_close();
+    screen_width = saved_w_;
+    screen_height = saved_h_;
+    frame_pool.frame_output = saved_out_;
+    plat_audio_quit();  // an engine run leaves the sound device open until process end
+    plat_video_quit();
+    plat_message_box_enabled.store(1);
+    unsetenv("DISPLAY");
+    kill(pid_, SIGTERM);
+    int st = 0;
+    waitpid(pid_, &st, 0);
+  }
+
+  // The root window's pixels under the client area of `window`, as B, G, R, 0.
+  std::vector<uint32_t> grab_from_desktop(int window, int w, int h) {
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(plat_window_position(window, &x, &y), 1);
+    testsup::ScratchDir dir;
+    int st = -1;
+    testsup::run_command("import -display " + name_ + " -window root -depth 8 rgb:root.rgb", &st);
+    std::vector<uint32_t> out;
+    if (st != 0) return out;
+    const std::string rgb = testsup::read_file("root.rgb");
+    if (rgb.size() != 1920u * 1080u * 3u || x < 0 || y < 0 || x + w > 1920 || y + h > 1080)
+      return out;
+    out.resize(static_cast<size_t>(w) * h);
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) {
+        const size_t o = (static_cast<size_t>(y + j) * 1920 + (x + i)) * 3;
+        out[static_cast<size_t>(j) * w + i] = uint32_t(uint8_t(rgb[o])) << 16 |
+                                              uint32_t(uint8_t(rgb[o + 1])) << 8 |
+                                              uint32_t(uint8_t(rgb[o + 2]));
+      }
+    return out;
+  }
+
+  int display_ = 0;
+  pid_t pid_ = 0;
+  std::string name_;
+  int32_t saved_w_ = 0, saved_h_ = 0;
+  uint32_t* saved_out_ = nullptr;
+};
+}  // namespace
+
+TEST_F(XvfbTest, WindowedOutputShowsTheFrameOnTheDesktop) {
+  const int W = 1280, H = 720;
+  screen_width = W;
+  screen_height = H;
+  auto frame = pattern(W, H + 1);
+  frame_pool.frame_output = frame.data();
+  ASSERT_EQ(disp_gui_windowed_open(), 1);
+  ASSERT_GT(gui_window, 0);
+  int32_t cw = 0, ch = 0;
+  ASSERT_EQ(plat_window_client_size(gui_window, &cw, &ch), 1);
+  EXPECT_EQ(cw, W);
+  EXPECT_EQ(ch, H);
+  disp_window_present();
+  app_ui_pump_once();
+  std::vector<uint32_t> out(static_cast<size_t>(W) * H);
+  ASSERT_EQ(app_ui_window_read(gui_window, out.data(), W, H), 1);
+  EXPECT_EQ(colour_mismatches(out.data(), frame.data(), out.size()), 0u);
+  // What the X server itself holds for that window.
+  auto shown = grab_from_desktop(gui_window, W, H);
+  ASSERT_EQ(shown.size(), out.size()) << "could not read the desktop back";
+  EXPECT_EQ(colour_mismatches(shown.data(), frame.data(), shown.size()), 0u);
+}
+
+TEST_F(XvfbTest, EngineRunInAWindowPresentsFrameOutput) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "noloader\nres_x=1280\nres_y=720\n");
+  eng_run_options opt;
+  opt.tokens = "win";
+  opt.displays = 1;
+  opt.idle = app_ui_pump_once;
+  // No sound card here: music plays into the dummy driver.
+  const char* had_audio = std::getenv("SDL_AUDIODRIVER");
+  const std::string audio = had_audio ? had_audio : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int mark = log_count();
+  ASSERT_EQ(eng_run_start(opt), 1);
+  EXPECT_EQ(eng_run_frames(3), 3);
+  EXPECT_TRUE(testsup::log_has_since(mark, "> display(s) init <"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "> gui windowed <"));
+  ASSERT_GT(gui_window, 0);
+  ASSERT_NE(frame_pool.frame_output, nullptr);
+  const int W = screen_width, H = screen_height;
+  int32_t cw = 0, ch = 0;
+  ASSERT_EQ(plat_window_client_size(gui_window, &cw, &ch), 1);
+  EXPECT_EQ(cw, W);
+  EXPECT_EQ(ch, H);
+  // Between passes the engine is parked: put a test pattern in the output frame and present it
+  // through the engine's own output step.
+  auto pat = pattern(W, H);
+  std::copy(pat.begin(), pat.end(), frame_pool.frame_output);
+  disp_present_outputs();
+  app_ui_pump_once();
+  std::vector<uint32_t> out(static_cast<size_t>(W) * H);
+  ASSERT_EQ(app_ui_window_read(gui_window, out.data(), W, H), 1);
+  EXPECT_EQ(colour_mismatches(out.data(), frame_pool.frame_output, out.size()), 0u);
+  auto shown = grab_from_desktop(gui_window, W, H);
+  ASSERT_EQ(shown.size(), out.size());
+  EXPECT_EQ(colour_mismatches(shown.data(), pat.data(), shown.size()), 0u);
+  eng_shutdown();
+  if (had_audio)
+    setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+}
