@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs
-# every test (unit tests and the fuzz corpora replays).
+# every test (unit tests and the fuzz corpora replays); the threaded parts run once more
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-build=${SORM_TEST_BUILD:-build/asan}
 jobs=$(nproc)
+
+# The threaded parts (engine run with its render workers, the UI queues, sound).
+tsan=${SORM_TSAN_BUILD:-build/tsan}
+cmake -S . -B "$tsan" -G Ninja -DSORM_KIND=tsan -DSORM_BENCH=OFF
+ninja -C "$tsan" -j "$jobs" test_app sormandelix sorm_data_pack
+(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./tests/test_app \
+  --gtest_filter='EngineRun.*:UiQueueTest.*:Sound.*:Spectrum*:EntryProgram.*')
+
+build=${SORM_TEST_BUILD:-build/asan}
 cmake -S . -B "$build" -G Ninja -DSORM_KIND=asan -DSORM_BENCH=OFF
 ninja -C "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
