@@ -11,8 +11,9 @@ jobs=$(nproc)
 tsan=${SORM_TSAN_BUILD:-build/tsan}
 cmake -S . -B "$tsan" -G Ninja -DSORM_KIND=tsan -DSORM_BENCH=OFF
 ninja -C "$tsan" -j "$jobs" test_app sormandelix sorm_data_pack
-(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./tests/test_app \
-  --gtest_filter='EngineRun.*:UiQueueTest.*:Sound.*:Spectrum*:EntryProgram.*')
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
+  -j "$jobs" --timeout 600 -R '^(EngineRun|UiQueueTest|Sound|Spectrum|EntryProgram)\.'
+
 
 build=${SORM_TEST_BUILD:-build/asan}
 cmake -S . -B "$build" -G Ninja -DSORM_KIND=asan -DSORM_BENCH=OFF
