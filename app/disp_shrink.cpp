@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/mem.h"
+#include "posteffects/posteffects.h"
 
 namespace {
 bool frame_is(int32_t w, int32_t h) { return screen_width == w && screen_height == h; }
@@ -180,5 +181,59 @@ int disp_fit_1024x768(const uint32_t* src, uint8_t* dst, int32_t pitch) {
   const int32_t b = (768 - ph) >> 1;
   bars(dst, pitch, 1024, 768, b, ph);
   nearest(src, dst, pitch, 0, b, 1024, ph, 0, screen_height);
+  return 1;
+}
+
+int disp_fit_4x3(const uint32_t* src, uint8_t* dst, int32_t dw, int32_t dh, int32_t pitch) {
+  if (!frame_ok(src, dst) || dw <= 0 || dh <= 0 || pitch < static_cast<int64_t>(dw) * 4) return 0;
+  const int32_t ph =
+      std::min<int32_t>(dh, static_cast<int32_t>(static_cast<float>(dw) / 1.3333334f));
+  if (ph <= 0) return 0;
+  // Frame rows are screen_width apart whatever the surface; every sample is clamped into it.
+  nearest(src, dst, pitch, 0, 0, dw, ph, 0, screen_height);
+  return 1;
+}
+
+int disp_scale_bilinear_1024x768(const uint32_t* src, uint8_t* dst, int32_t pitch, int32_t dw,
+                                 int32_t dh) {
+  if (!frame_ok(src, dst) || dw <= 0 || dh <= 0) return 0;
+  if (pe_bilinear_weights[0][0] != 255) return 0;  // weights not built yet
+  const int32_t cols = std::min(dw, 1024), rows = std::min(dh, 767);
+  if (pitch < static_cast<int64_t>(cols) * 4) return 0;
+  const int64_t W = screen_width, H = screen_height;
+  const int64_t xstep = W * 256 / 1024, ystep = H * 256 / 768;
+  // Per column: left sample, right sample (the last column pairs with itself), x fraction.
+  int32_t xl[1024], xr[1024];
+  uint8_t xf[1024];
+  for (int32_t i = 0; i < cols; ++i) {
+    const int64_t fx = i * xstep;
+    const int64_t x = std::min<int64_t>(fx >> 8, W - 1);
+    xl[i] = static_cast<int32_t>(x);
+    xr[i] = static_cast<int32_t>(std::min<int64_t>(x + 1, W - 1));
+    xf[i] = static_cast<uint8_t>((fx >> 4) & 15);
+  }
+  const uint8_t* w00 = pe_bilinear_weights[0];
+  const uint8_t* w01 = pe_bilinear_weights[1];
+  const uint8_t* w10 = pe_bilinear_weights[2];
+  const uint8_t* w11 = pe_bilinear_weights[3];
+  for (int32_t j = 0; j < rows; ++j) {
+    const int64_t fy = j * ystep;
+    const int64_t y = std::min<int64_t>(fy >> 8, H - 1);
+    const uint32_t* r0 = src + y * W;
+    const uint32_t* r1 = src + std::min<int64_t>(y + 1, H - 1) * W;
+    const int32_t yk = static_cast<int32_t>((fy >> 4) & 15) << 4;
+    uint32_t* d = dst_row(dst, pitch, j);
+    for (int32_t i = 0; i < cols; ++i) {
+      const int32_t k = yk | xf[i];
+      const uint32_t a = r0[xl[i]], b = r0[xr[i]], c = r1[xl[i]], e = r1[xr[i]];
+      const uint32_t wa = w00[k], wb = w01[k], wc = w10[k], we = w11[k];
+      // The weights add up to at most 255, so blue and red share one word without carrying.
+      const uint32_t rb = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb + (c & 0xFF00FFu) * wc +
+                           (e & 0xFF00FFu) * we) >> 8;
+      const uint32_t g =
+          ((a & 0xFF00u) * wa + (b & 0xFF00u) * wb + (c & 0xFF00u) * wc + (e & 0xFF00u) * we) >> 8;
+      d[i] = (d[i] & 0xFF000000u) | (rb & 0xFF00FFu) | (g & 0xFF00u);
+    }
+  }
   return 1;
 }

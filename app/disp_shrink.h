@@ -27,3 +27,13 @@ int disp_scale_window(const uint32_t* src, uint8_t* dst, int32_t dw, int32_t dh,
 // Keeps the frame's aspect inside dw x dh (centred across, or bars above and below).
 int disp_fit(const uint32_t* src, uint8_t* dst, int32_t dw, int32_t dh, int32_t pitch);
 int disp_fit_1024x768(const uint32_t* src, uint8_t* dst, int32_t pitch);
+
+// Nearest neighbour of the frame over dw x min(dh, dw / 1.3333334) at the top of a dw x dh
+// surface; the rows below the picture are not written.
+int disp_fit_4x3(const uint32_t* src, uint8_t* dst, int32_t dw, int32_t dh, int32_t pitch);
+// Bilinear stretch of the frame to 1024 x 768 through pe_bilinear_weights; the last row is not
+// written. B, G and R are written, the fourth byte keeps its value. dw x dh is the surface:
+// only the part of the picture inside it is written. Refuses (0) until the post-effect start-up
+// has built the weights.
+int disp_scale_bilinear_1024x768(const uint32_t* src, uint8_t* dst, int32_t pitch,
+                                 int32_t dw = 1024, int32_t dh = 768);

@@ -99,7 +99,7 @@ void build_coltab() {
 void build_icon_remap() {
   if (gfx_icon_remap) mem_free(gfx_icon_remap, kIconRemapBytes);
   gfx_icon_remap = nullptr;
-  if (!gui_present) return;
+  // Built with or without the GUI: icon makers run in both and must never read null.
   if (!mem_alloc(&gfx_icon_remap, kIconRemapBytes, 1)) return;
   for (int j = 0; j < 27; ++j)
     for (int i = 0; i < 36; ++i) gfx_icon_remap[j * 36 + i] = (j * 59 / 26) * 80 + (i * 79 / 35);

@@ -12,7 +12,7 @@ extern uint8_t* coltab;
 // Cell (fy, fx) at fy * 16 + fx: weights of (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1).
 extern uint8_t gfx_bilinear_weights[256][4];
 extern double gfx_factorials[33];
-// 36 x 27 icon pixel -> index into an 80 x 60 thumbnail; null without the GUI.
+// 36 x 27 icon pixel -> index into an 80 x 60 thumbnail; built by gfx_init, GUI or not.
 extern int32_t* gfx_icon_remap;
 extern image gfx_dot_colours;
 extern image gfx_dot_sprites[32][40];  // [colour][size], size k is (3k + 8) square

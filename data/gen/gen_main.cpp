@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/tga_paletted.h"
+#include "data/gen/gen_fonts.h"
 #include "data/gen/gen_models.h"
+#include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
@@ -129,6 +131,8 @@ int main(int argc, char** argv) {
   ok &= put(pack, "test/pictures/pattern.psd", gen_psd_rgb(p.rgb.data(), W, H));
   ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
   ok &= gen_models(pack);
+  ok &= gen_models3d(pack);
+  ok &= gen_fonts(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");

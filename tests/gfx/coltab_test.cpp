@@ -91,24 +91,24 @@ TEST(Coltab, TableFromFileAndShortFile) {
 TEST(Coltab, FactorialsAndIconRemap) {
   testsup::ScratchDir dir;
   const uint8_t old_gui = gui_present;
-  gui_present = 0;
+  gui_present = 1;
   gfx_init();
-  EXPECT_EQ(gfx_icon_remap, nullptr);
   EXPECT_EQ(gfx_factorials[0], 1.0);
   EXPECT_EQ(gfx_factorials[5], 120.0);
   EXPECT_EQ(gfx_factorials[20], 2432902008176640000.0);
   EXPECT_EQ(gfx_factorials[32], 263130836933693530167218012160000000.0);
   EXPECT_EQ(gfx_factorials[32], 2.631308369336935e35);
-  gui_present = 1;
-  gfx_init();
-  ASSERT_NE(gfx_icon_remap, nullptr);
-  EXPECT_EQ(gfx_icon_remap[0], 0);
-  EXPECT_EQ(gfx_icon_remap[35], 79);
-  EXPECT_EQ(gfx_icon_remap[36], 160);
-  EXPECT_EQ(gfx_icon_remap[971], 4799);
-  gui_present = 0;
-  gfx_init();
-  EXPECT_EQ(gfx_icon_remap, nullptr);
+  // The remap table is the same with and without the GUI: icons are made in both.
+  for (uint8_t gui : {1, 0}) {
+    SCOPED_TRACE(static_cast<int>(gui));
+    gui_present = gui;
+    gfx_init();
+    ASSERT_NE(gfx_icon_remap, nullptr);
+    EXPECT_EQ(gfx_icon_remap[0], 0);
+    EXPECT_EQ(gfx_icon_remap[35], 79);
+    EXPECT_EQ(gfx_icon_remap[36], 160);
+    EXPECT_EQ(gfx_icon_remap[971], 4799);
+  }
   gui_present = old_gui;
 }
 

@@ -1,0 +1,40 @@
+// Finishing a culled mesh: faces crossing the view volume are copied and clipped in camera
+// space, every drawable face is sorted far to near and handed to the slot's face drawer. There is
+// no depth buffer; the renderer never touches pixels itself.
+#pragma once
+#include <cstdint>
+
+#include "gfx/model.h"
+#include "gfx/render_slot.h"
+
+// A clip list: each node owns its face copy and that copy's three corner records.
+struct clip_node {
+  face* f;
+  clip_node* next;
+};
+
+// Installs the drawer of slot 0..3 (null removes it); other slots are ignored.
+void r3d_set_face_drawer(int32_t slot, face_drawer drawer);
+
+// Draws a mesh culled by r3d_cull_mesh, transformed and projected. mode 0 draws every gathered
+// face; mode 1 the farthest trunc(amount x total / 10000) (amount clamped to 0..10000); other
+// modes nothing. Faces with a corner at or behind the eye are left out.
+void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount);
+// Draws the state-1 faces of a mesh culled by r3d_flag_visible_faces and projected whole,
+// keeping faces whose corners lie within -8W..8W-1 x -8H..8H-1.
+void r3d_draw_visible_faces(uint32_t* dst, int32_t slot, mesh* m);
+// Calls the slot's drawer for the first n entries in array order.
+void r3d_draw_sorted(uint32_t* dst, int32_t slot, const sort_entry* entries, int32_t n);
+// qsort comparator: -1 when a is deeper than b, 0 equal, 1 otherwise (also for NaN).
+int r3d_compare_depth(const void* a, const void* b);
+
+// Replaces *head by a list of copies of the mesh's state-2 faces (face order). 1 done; 0 when
+// memory ran out (the list then holds the copies made so far).
+int r3d_collect_clip_faces(const mesh* m, clip_node** head);
+// Clips every face of the list against one camera-space plane; may empty the list.
+void r3d_clip_list(clip_node** head, const frustum_plane& plane);
+// Clips the list against the slot's six camera-space planes (stored in the slot) and projects
+// every remaining corner.
+void r3d_clip_project_list(int32_t slot, clip_node** head);
+// Releases every node with its face and corners; *head becomes null.
+void r3d_free_clip_list(clip_node** head);

@@ -1,0 +1,214 @@
+#include "gfx/texture_tri.h"
+
+#include <cmath>
+#include <utility>
+
+#include "app/mem.h"
+#include "gfx/image.h"
+#include "gfx/texture_tri_kernels.h"
+#include "gfx/trifill.h"
+
+namespace {
+r3d_texture_rows g_slot_rows[gfx_render_slots];
+r3d_shrunk_face g_slot_shrunk[gfx_render_slots];
+
+struct track {
+  double x, u, v, w;
+};
+
+inline void step(track& t, const track& d) {
+  t.x += d.x;
+  t.u += d.u;
+  t.v += d.v;
+  t.w += d.w;
+}
+
+// k increments at once, for rows above the frame.
+inline void skip_rows(track& t, const track& d, int64_t k) {
+  const double kd = static_cast<double>(k);
+  t.x += d.x * kd;
+  t.u += d.u * kd;
+  t.v += d.v * kd;
+  t.w += d.w * kd;
+}
+
+inline track slope(const track& a, const track& b, int64_t ya, int64_t yb) {
+  const int64_t dy = yb - ya;
+  if (dy < 1 && dy > -1) return {0, 0, 0, 0};
+  const double d = static_cast<double>(dy);
+  return {(b.x - a.x) / d, (b.u - a.u) / d, (b.v - a.v) / d, (b.w - a.w) / d};
+}
+
+// Clamps a screen value to a range where int conversion is defined.
+inline int32_t to_int_clamped(double t) {
+  if (!(t > -2147483648.0)) return INT32_MIN;
+  if (!(t < 2147483647.0)) return INT32_MAX;
+  return static_cast<int32_t>(t);
+}
+}  // namespace
+
+int32_t r3d_texture_rows_fill(r3d_texture_rows* t, const image* texture) {
+  if (!t) return 0;
+  if (!texture || texture->kind != 2 || !texture->pixels || texture->width < 1 ||
+      texture->height < 1) {
+    t->width = 0;
+    t->rows = 0;
+    t->source = nullptr;
+    return 0;
+  }
+  if (t->source == texture->pixels && t->width == texture->width &&
+      t->source_height == texture->height)
+    return 1;
+  const int32_t rows = texture->height < r3d_texture_rows_max ? texture->height
+                                                               : r3d_texture_rows_max;
+  const uint32_t* base = reinterpret_cast<const uint32_t*>(texture->pixels);
+  const size_t stride = static_cast<size_t>(texture->width);
+  for (int32_t y = 0; y < rows; ++y) t->row[y] = base + static_cast<size_t>(y) * stride;
+  for (int32_t y = rows; y < r3d_texture_rows_max; ++y) t->row[y] = t->row[rows - 1];
+  t->width = texture->width;
+  t->rows = rows;
+  t->source = texture->pixels;
+  t->source_height = texture->height;
+  return 1;
+}
+
+r3d_texture_rows* r3d_slot_texture_rows(int32_t slot) {
+  if (slot < 0 || slot >= gfx_render_slots) return nullptr;
+  return &g_slot_rows[slot];
+}
+
+void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
+                       double ua, double ub, double va, double vb, double wa, double wb,
+                       int64_t row_start, uint8_t skip) {
+  if (!rows || rows->width < 1 || rows->rows < 1) return;
+  const int32_t W = screen_width;
+  if (xa > xb) {
+    std::swap(xa, xb);
+    std::swap(ua, ub);
+    std::swap(va, vb);
+    std::swap(wa, wb);
+  }
+  const double xl = xa, xr = xb;
+  if (!(xr - xl > 0) || xr <= 0 || xl >= W) return;
+  const double n = xr - xl + 1;
+  const double du = (ub - ua) / n, dv = (vb - va) / n, dw = (wb - wa) / n;
+  double first = std::trunc(xl);
+  double end = first + std::trunc(n);
+  double u = ua, v = va, w = wa;
+  if (first < 0) {
+    u += du * -xl;
+    v += dv * -xl;
+    w += dw * -xl;
+    first = 0;
+  }
+  if (end > W) end = W;
+  if (skip || !dst || !(end > first)) return;
+  const int32_t x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
+  tex_span(dst + row_start + x0, x1 - x0, u, v, w, du, dv, dw, rows->row, rows->width - 1,
+           r3d_texture_rows_max - 1);
+}
+
+void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip) {
+  r3d_texture_rows* rows = r3d_slot_texture_rows(slot);
+  if (!rows || !f || !f->a || !f->b || !f->c) return;
+  if (!r3d_texture_rows_fill(rows, f->texture)) return;
+  const int64_t W = screen_width, H = screen_height;
+  if (W <= 0 || H <= 0) return;
+  const float tw = static_cast<float>(f->texture->width - 1);
+  const float th = static_cast<float>(f->texture->height - 1);
+
+  track c[3];
+  int64_t y[3];
+  const vertex* p[3] = {f->a, f->b, f->c};
+  for (int i = 0; i < 3; ++i) {
+    // 1/z must be finite and positive for the divisions back to texels to mean anything.
+    const float z = p[i]->tz;
+    if (!(z > 0.0f) || !std::isfinite(z)) return;
+    const double w = 1.0 / static_cast<double>(z);
+    c[i] = {static_cast<double>(p[i]->sx), static_cast<double>(p[i]->u * tw) * w,
+            static_cast<double>(p[i]->v * th) * w, w};
+    y[i] = p[i]->sy;
+  }
+  auto order = [&](int i, int j) {
+    if (y[i] > y[j]) {
+      std::swap(y[i], y[j]);
+      std::swap(c[i], c[j]);
+    }
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+
+  const track d01 = slope(c[0], c[1], y[0], y[1]);
+  const track d12 = slope(c[1], c[2], y[1], y[2]);
+  const track d02 = slope(c[0], c[2], y[0], y[2]);
+
+  auto span = [&](const track& a, const track& b, int64_t row) {
+    r3d_span_textured(dst, rows, a.x, b.x, a.u, b.u, a.v, b.v, a.w, b.w, row * W, skip);
+  };
+
+  track lng = c[0];
+  track sht = c[0];
+  // Upper half: rows y0 .. y1 - 1.
+  {
+    int64_t row = y[0];
+    if (row < 0) {
+      const int64_t k = (y[1] < 0 ? y[1] : 0) - row;
+      skip_rows(lng, d02, k);
+      skip_rows(sht, d01, k);
+      row += k;
+    }
+    for (; row < y[1]; ++row) {
+      if (row >= H) return;
+      step(lng, d02);
+      step(sht, d01);
+      span(lng, sht, row);
+    }
+  }
+  // Lower half: the short track continues from the middle corner down edge 1 -> 2.
+  sht = c[1];
+  {
+    int64_t row = y[1];
+    if (row < 0) {
+      const int64_t k = (y[2] < 0 ? y[2] : 0) - row;
+      skip_rows(lng, d02, k);
+      skip_rows(sht, d12, k);
+      row += k;
+    }
+    for (; row < y[2]; ++row) {
+      if (row >= H) return;
+      step(lng, d02);
+      step(sht, d12);
+      span(lng, sht, row);
+    }
+  }
+}
+
+void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f) {
+  r3d_draw_face_textured(dst, slot, f, 0);
+}
+
+int32_t r3d_shrink_face_into(r3d_shrunk_face* out, const face* f, float factor) {
+  if (!out || !f || !f->a || !f->b || !f->c) return 0;
+  out->v[0] = *f->a;
+  out->v[1] = *f->b;
+  out->v[2] = *f->c;
+  out->f = *f;
+  out->f.a = &out->v[0];
+  out->f.b = &out->v[1];
+  out->f.c = &out->v[2];
+  const float cx = static_cast<float>(int64_t{f->a->sx} + f->b->sx + f->c->sx) / 3.0f;
+  const float cy = static_cast<float>(int64_t{f->a->sy} + f->b->sy + f->c->sy) / 3.0f;
+  const double fac = factor;
+  for (vertex& v : out->v) {
+    v.sx = to_int_clamped(std::trunc((static_cast<double>(v.sx) - cx) * fac + cx));
+    v.sy = to_int_clamped(std::trunc((static_cast<double>(v.sy) - cy) * fac + cy));
+  }
+  return 1;
+}
+
+face* r3d_shrink_face(int32_t slot, const face* f, float factor) {
+  if (slot < 0 || slot >= gfx_render_slots) return nullptr;
+  if (!r3d_shrink_face_into(&g_slot_shrunk[slot], f, factor)) return nullptr;
+  return &g_slot_shrunk[slot].f;
+}

@@ -1,0 +1,51 @@
+// Perspective-correct textured triangles (u/z, v/z and 1/z interpolated over the screen and
+// divided back per pixel, texels copied whole) and faces shrunk toward their centres.
+#pragma once
+#include <cstdint>
+
+#include "gfx/model.h"
+
+constexpr int32_t r3d_texture_rows_max = 4096;
+
+// Row pointers of one texture. Textures taller than 4096 rows use their first 4096; entries
+// past the last used row repeat it. width and rows bound every texel index.
+struct r3d_texture_rows {
+  const uint32_t* row[r3d_texture_rows_max];
+  int32_t width;
+  int32_t rows;
+  const uint8_t* source;  // pixels the table was built from (refilled when it changes)
+  int32_t source_height;
+};
+
+// Points `t` at the texture's rows; 0 (table emptied) when the texture is not a usable 32-bit
+// picture.
+int32_t r3d_texture_rows_fill(r3d_texture_rows* t, const image* texture);
+// The render slot's table (slots 0..9), null for any other slot.
+r3d_texture_rows* r3d_slot_texture_rows(int32_t slot);
+
+// Fills the projected face (corner sx, sy, tz, u, v) with its texture through the slot's row
+// table. skip non-zero does all the work but writes no pixel. Faces without a 32-bit texture,
+// or with a corner depth that is not a finite value above 0, draw nothing.
+void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip);
+// The same with skip 0, in the shape of a render slot's face drawer.
+void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f);
+
+// One row between the ends xa and xb (either order) carrying U = u (Wt - 1) / z, V = v (Ht - 1) / z
+// and w = 1 / z; row_start is y x screen_width. Texel columns are clamped to the table's width
+// and rows to its 4096 entries, so no input reads outside the texture.
+void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
+                       double ua, double ub, double va, double vb, double wa, double wb,
+                       int64_t row_start, uint8_t skip);
+
+// A face moved toward its centre: its own corners, so the original is never touched.
+struct r3d_shrunk_face {
+  face f;
+  vertex v[3];
+};
+
+// Copies the face into `out` and moves the three screen corners toward the centroid:
+// sx = trunc((sx - cx) factor + cx), likewise sy. 0 when the face has no corners.
+int32_t r3d_shrink_face_into(r3d_shrunk_face* out, const face* f, float factor);
+// The same into the render slot's scratch face, which is returned (null for a bad slot or face).
+// Threads drawing in different slots shrink at the same time.
+face* r3d_shrink_face(int32_t slot, const face* f, float factor);
