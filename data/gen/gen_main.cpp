@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/tga_paletted.h"
+#include "data/gen/gen_alfapic.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_music.h"
 #include "data/gen/gen_writers.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   ok &= put(pack, "test/pictures/pattern.psd", gen_psd_rgb(p.rgb.data(), W, H));
   ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
   ok &= gen_models(pack);
+  ok &= gen_alfapic(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");
