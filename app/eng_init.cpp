@@ -247,87 +247,16 @@ void eng_init() {
   eng_gen_old = cfg_has("gen_old") ? 1 : 0;
 }
 
-void src_load_all() {
-  const bool off = cfg_has("sources_off") != 0;
-  eng_max_block = 0;
-  eng_tool_count = 0;
-  for (int i = 0; source_registry[i].proc; ++i) {
-    source_entry& e = source_registry[i];
-    const char* word = (e.kind & 1) ? "SOURCE" : "TOOL";
-    char key[96];
-    if (e.kind & 1) std::snprintf(key, sizeof key, "source_%s", e.name);
-    else std::snprintf(key, sizeof key, "tool_%s", e.name);
-    if (!off && cfg_has(key)) {
-      if (e.load_state == 0) {
-        log_msg("%s > %s < loading", word, e.name);
-        e.load_state = 1;
-      } else if (e.load_state == 4) {
-        e.load_state = 0;
-      }
-    } else if (e.load_state == 4) {
-      e.load_state = 0;
-    } else {
-      continue;
-    }
-    source_ctx ctx{};
-    ctx.name = e.name;
-    int64_t before = mem_total.load();
-    e.proc(src_msg_init, &ctx);
-    int64_t grown_mb = (mem_total.load() - before) / (1 << 20);
-    if (e.load_state != 0 && grown_mb > 32)
-      log_msg("%s > %s < use %d MB", word, e.name, static_cast<int>(grown_mb));
-    if (ctx.block_size > eng_max_block) eng_max_block = ctx.block_size;
-    if (ctx.init_error) {
-      e.load_state = 0;
-      log_msg("source > %s < skipping due to error", e.name);
-    } else {
-      e.block = ctx.block;
-      e.block_size = ctx.block_size;
-      if (e.kind & 2) {
-        if (ctx.tool) e.kind |= 8;
-        ++eng_tool_count;
-      }
-      char over[112];
-      std::snprintf(over, sizeof over, "source_%s_overcontrol", e.name);
-      if (cfg_has(over)) eng_overcontrol_row = i;
-    }
-    pause_ms(1);
-  }
-  for (int i = 0; source_registry[i].proc; ++i) {
-    if (source_registry[i].load_state == 0) continue;
-    source_ctx ctx{};
-    ctx.name = source_registry[i].name;
-    source_registry[i].proc(src_msg_pool_ready, &ctx);
-  }
-  for (auto& r : source_rows) {
-    std::free(r.params);
-    r.params = static_cast<uint8_t*>(std::malloc(eng_max_block > 0 ? static_cast<size_t>(eng_max_block) : 1));
-  }
-  imgcache_init_noise();
-}
-
 void pe_chain_init() {
   log_msg("> posteffects < init");
   source_ctx ctx{};
-  pe_proc(src_msg_init, &ctx);
-  for (int stage = 0; stage < 4; ++stage) {
-    source_ctx c{};
-    c.row = stage;
-    pe_proc(src_msg_defaults, &c);
-    std::free(pe_stage_copy[stage]);
-    size_t n = c.block_size > 0 ? static_cast<size_t>(c.block_size) : 1;
-    pe_stage_copy[stage] = static_cast<uint8_t*>(std::malloc(n));
-    if (pe_stage_copy[stage] && c.block) std::memcpy(pe_stage_copy[stage], c.block, n);
-    pe_live_block = c.block;
-    pe_live_size = c.block_size;
-  }
+  if (src_pfx_proc) src_pfx_proc(SRC_MSG_INIT, &ctx);
+  src_pfx_stages_alloc(ctx.block_size);
+  live_stage_block = ctx.live_block;
+  for (int stage = 0; stage < 4; ++stage) src_pfx_stage_reset(stage);
   log_msg(". loading combos");
   combo_load_all();
-  source_ctx c0{};
-  c0.row = 0;
-  pe_proc(src_msg_defaults, &c0);
-  if (pe_stage_copy[0] && c0.block && c0.block_size > 0)
-    std::memcpy(pe_stage_copy[0], c0.block, static_cast<size_t>(c0.block_size));
+  src_pfx_stage_reset(0);
   log_msg("> 3dsystem < init");
   row_offsets_build();
 }

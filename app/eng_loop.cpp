@@ -177,7 +177,8 @@ void eng_frame_update() {
   rec_play_due(eng_time_ms, rec_special, rec_apply);
   // 3. Mixer.
   mix_frame(eng_frame_delta);
-  // 4. Pending row operation.
+  // 4. Closes asked for while the rows rendered, then the pending row operation.
+  src_render_pass_end();
   eng_row_op_t& op = eng_row_ops[eng_row_op_slot & 1];
   if (op.op == 1) src_row_copy(op.from_row, op.to_row, op.with_post_effects);
   else if (op.op == 2) src_row_swap(op.from_row, op.to_row, op.with_post_effects);

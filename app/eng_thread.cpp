@@ -19,10 +19,12 @@
 #include "app/sound.h"
 #include "app/ui.h"
 #include "control/control.h"
+#include "gfx/imgcache.h"
 #include "gui/timeline.h"
 #include "mixer/mixer.h"
 #include "platform/plat_video.h"
 #include "scene/scene.h"
+#include "sources/host/source_host.h"
 
 std::atomic<uint8_t> eng_loop_active{0};
 std::atomic<uint8_t> eng_thread_finished{0};
@@ -70,6 +72,7 @@ void engine_startup() {
   }
   // 6.-7. (Key input reaches the engine through the UI thread's queues.)
   src_load_all();
+  imgcache_init_noise();
   pe_chain_init();
   // 8. Windowed GUI.
   if (gui_windowed_on && eng_ui_attached) {
@@ -117,6 +120,7 @@ void engine_shutdown() {
   if (eng_ui_attached) disp_list_release();
   // Every worker is ended and joined, in render mode 2 as well.
   eng_render_stop();
+  src_unload_all();
   eng_ready.store(0, std::memory_order_release);
   eng_loop_active.fetch_sub(1, std::memory_order_acq_rel);
 }

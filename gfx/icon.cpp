@@ -85,7 +85,7 @@ void gfx_sprite_rotozoom_corners(int32_t w, int32_t h, int32_t cx, int32_t cy, f
 }
 
 void gfx_sprite_rotozoom(uint32_t* frame, int32_t slot, int32_t cx, int32_t cy, float zoom,
-                         float angle, image* img) {
+                         float angle, const image* img) {
   if (!frame || !img || !img->pixels || img->kind != 2 || img->width < 1 || img->height < 1) return;
   int32_t xy[8];
   gfx_sprite_rotozoom_corners(img->width, img->height, cx, cy, zoom, angle, xy);
@@ -100,7 +100,7 @@ void gfx_sprite_rotozoom(uint32_t* frame, int32_t slot, int32_t cx, int32_t cy, 
     corner[k].v = uv[k][1];
   }
   face f{};
-  f.texture = img;
+  f.texture = const_cast<image*>(img);  // the textured drawer only reads its texture
   f.a = &corner[0];
   f.b = &corner[1];
   f.c = &corner[2];

@@ -26,4 +26,4 @@ void gfx_sprite_rotozoom_corners(int32_t w, int32_t h, int32_t cx, int32_t cy, f
 // Draws a 32-bit image rotated about its centre (positive angle: clockwise on the screen) and
 // zoomed at (cx, cy), as two textured triangles through the render slot's row table.
 void gfx_sprite_rotozoom(uint32_t* frame, int32_t slot, int32_t cx, int32_t cy, float zoom,
-                         float angle, image* img);
+                         float angle, const image* img);

@@ -59,19 +59,11 @@ void mix_swap_xfade_values() {
 
 void mix_apply_xfade_gens() { xfade_work[0] = cross_fade; }
 
-void mix_tick(int32_t) {}
+void mix_tick(int32_t elapsed_ms) { src_tick_all(elapsed_ms); }
 void mix_input_reset() {}
 void mix_input_to_row(int32_t) {}
 void fader_mode_input(int32_t) {}
 void mix_key_input(const void*) {}
-
-void mix_blend_frames(uint32_t* dst, const uint32_t* src, int32_t level, int64_t pixels) {
-  if (!dst || !src) return;
-  if (pixels < 0) pixels = static_cast<int64_t>(screen_width) * screen_height;
-  auto* d = reinterpret_cast<uint8_t*>(dst);
-  auto* s = reinterpret_cast<const uint8_t*>(src);
-  for (int64_t i = 0; i < pixels * 4; ++i) d[i] = static_cast<uint8_t>(d[i] + (((s[i] - d[i]) * level) >> 8));
-}
 
 // Rows not rendered in this pass are rendered here (all of them in render mode 0); then fader 1
 // mixes rows 0 and 1 into the master frame, which becomes the output frame.

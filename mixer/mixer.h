@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "mixer/mix_kernels.h"
+
 extern int32_t cross_fade;           // fader 1, 0..255
 extern int32_t mix_master_volume;    // 0..100
 // Rendered pictures of rows 0..3: [row][0] current, [row][1] the frame before.
@@ -29,7 +31,5 @@ void mix_input_to_row(int32_t view);
 void fader_mode_input(int32_t view);
 // The mixer keyboard while a mix view has the focus; `input` is the current input record.
 void mix_key_input(const void* input);
-// dst += (src - dst) x level >> 8 per byte; pixels -1 is the whole frame.
-void mix_blend_frames(uint32_t* dst, const uint32_t* src, int32_t level, int64_t pixels);
 // Swaps a row's current and previous channel buffers (start of its render in a pass).
 void mix_channel_swap(int row);

@@ -21,10 +21,12 @@ void build_weights() {
 
 int pe_proc(int32_t message, source_ctx* ctx) {
   if (message == src_msg_init) build_weights();
-  if (message == src_msg_defaults) std::memset(pe_live, 0, sizeof pe_live);
+  if (message == SRC_MSG_RESET) std::memset(pe_live, 0, sizeof pe_live);
+  // The chain answers every message with its live block, its size and its active flag.
   if (ctx) {
-    ctx->block = pe_live;
+    ctx->live_block = pe_live;
     ctx->block_size = pe_block_size;
+    ctx->pfx_active = 0;
   }
   return 0;
 }

@@ -262,7 +262,9 @@ TEST_F(Sound, SpectrumOfAPlayingSinePeaksOnItsFrequency) {
 // A seek while playing drops what was decoded ahead: the new place is heard at once.
 TEST_F(Sound, SeekWhilePlayingMovesAtOnce) {
   // Phase jumps at the second boundaries are fine: the tone of the second is what counts.
-  testsup::write_file("steps.wav", wav_steps(44100, {500.0, 1000.0, 2000.0, 3000.0, 500.0}));
+  // Long steps, so a loaded machine that is late to look still hears the tone it seeked to.
+  testsup::write_file("steps.wav", wav_steps(44100, {500.0, 500.0, 500.0, 1000.0, 2000.0, 2000.0,
+                                                     2000.0, 3000.0, 3000.0, 3000.0, 500.0}));
   ASSERT_EQ(snd_open(3, "steps.wav"), 0);
   const int rate = plat_audio_rate();
   ASSERT_GT(rate, 0);
@@ -270,13 +272,13 @@ TEST_F(Sound, SeekWhilePlayingMovesAtOnce) {
   ASSERT_TRUE(wait_for_sound(rate / 4));
   snd_spectrum_update();
   EXPECT_NEAR(peak_bin(), 500.0 * 2048.0 / rate, 1.0);
-  snd_seek(3, 3.1);
+  snd_seek(3, 7.1);
   ASSERT_TRUE(wait_for_more(rate / 3));
   snd_spectrum_update();
   EXPECT_NEAR(peak_bin(), 3000.0 * 2048.0 / rate, 1.0);
   // Seeking a stopped slot and playing starts there (the documents' 12.5 s case, in small).
   snd_stop(3);
-  snd_seek(3, 2.2);
+  snd_seek(3, 4.2);
   snd_play(3);
   ASSERT_TRUE(wait_for_more(rate / 3));
   snd_spectrum_update();

@@ -1,0 +1,23 @@
+// The table of sources and tools in its fixed order: the place of an entry is its registry
+// index in rows, events and GUI lists. A place whose source is not built here keeps its name
+// with no procedure (an enabled one logs its skip line); unnamed places are free.
+#include "sources/host/source_host.h"
+#include "sources/media/alfapic.h"
+
+source_entry source_registry[src_registry_count + 1] = {
+    {},                                                          // 0
+    {},                                                          // 1
+    {},                                                          // 2
+    {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},              // 4..15
+    {nullptr, "capture", "capture", src_kind_source},           // 16
+    {},                                                          // 17
+    {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
+    {nullptr, "vectvid", "vectvid", src_kind_source},           // 39
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 40..49
+    {}, {}, {}, {}, {}, {},                                      // 50..55
+    {},                                                          // end row
+};
+static_assert(sizeof(source_registry) / sizeof(source_registry[0]) == src_registry_count + 1);

@@ -1,0 +1,243 @@
+// The source host: message order of start-up, placement, frames and shutdown, and the row
+// operations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/engine.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "tests/sources/source_test_sources.h"
+#include "tests/test_support.h"
+
+using srctest::closer_index;
+using srctest::paint_block;
+using srctest::paint_index;
+using srctest::trace_take;
+using Lines = std::vector<std::string>;
+
+namespace {
+class SourceHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_w_ = screen_width;
+    saved_h_ = screen_height;
+    screen_width = 4;
+    screen_height = 2;
+    cfg_reset();
+    for (auto& f : frames_) f.assign(8, 0x12345678u);
+    for (int r = 0; r < 5; ++r) vars_[r] = frames_[r].data();
+  }
+  void TearDown() override {
+    src_unload_all();
+    src_rows_release();
+    for (int i = 0; i < src_registry_count; ++i) source_registry[i].load_state = 0;
+    cfg_reset();
+    eng_master_with_fx = 0;
+    screen_width = saved_w_;
+    screen_height = saved_h_;
+  }
+  // Start-up as the engine does it: the loader, then the chain's stages.
+  void start(const char* lines) {
+    std::string all = lines;
+    size_t p = 0;
+    while (p < all.size()) {
+      size_t e = all.find('\n', p);
+      if (e == std::string::npos) e = all.size();
+      std::string line = all.substr(p, e - p);
+      if (!line.empty()) cfg_add_line(line.c_str());
+      p = e + 1;
+    }
+    src_load_all();
+    source_ctx c{};
+    src_pfx_proc(SRC_MSG_INIT, &c);
+    src_pfx_stages_alloc(c.block_size);
+    live_stage_block = c.live_block;
+    for (int s = 0; s < 4; ++s) src_pfx_stage_reset(s);
+  }
+  paint_block* block(int row) { return reinterpret_cast<paint_block*>(source_rows[row].params); }
+
+  srctest::TestSources sources_;
+  int32_t saved_w_ = 0, saved_h_ = 0;
+  std::vector<uint32_t> frames_[5];
+  uint32_t* vars_[5] = {};
+};
+
+TEST_F(SourceHost, MessageOrderFromStartUpToShutdown) {
+  const int mark = log_count();
+  start("source_paint\nsource_closer\nsource_vectvid\n");
+  // Start-up: message 0 in table order (the unbuilt entry is skipped), then message 13.
+  EXPECT_EQ(trace_take(), (Lines{"paint:0:-", "closer:0:-", "paint:13:-", "closer:13:-",
+                                 "pfx:0:-", "pfx:1:0", "pfx:1:1", "pfx:1:2", "pfx:1:3"}));
+  const Lines log = testsup::log_lines_since(mark);
+  const Lines want_log = {"SOURCE > paint < loading", "SOURCE > closer < loading",
+                          "SOURCE > vectvid < loading", "source > vectvid < skipping due to error"};
+  size_t found = 0;
+  for (const auto& l : log)
+    if (found < want_log.size() && l.find(want_log[found]) != std::string::npos) ++found;
+  EXPECT_EQ(found, want_log.size());
+  EXPECT_EQ(source_registry[39].load_state, 0);
+  EXPECT_EQ(eng_max_block, static_cast<int32_t>(sizeof(paint_block)));
+
+  // Placement: close (an empty row gets nothing), set, reset; the fresh live block is the copy.
+  ASSERT_EQ(src_row_load(0, paint_index), 1);
+  ASSERT_EQ(src_row_load(1, closer_index), 1);
+  EXPECT_EQ(src_row_load(2, 39), 0);  // not built: stays out of the rows
+  EXPECT_EQ(trace_take(), (Lines{"paint:1:0", "closer:1:1"}));
+  EXPECT_EQ(block(0)->colour, 0x00102030u);
+
+  // One frame: ticks, the four row renders, then the close asked for during render.
+  src_tick_all(40);
+  EXPECT_EQ(trace_take(), (Lines{"paint:2:0", "closer:2:1", "pfx:2:0", "pfx:2:1", "pfx:2:2",
+                                 "pfx:2:3"}));
+  for (int r = 0; r < 4; ++r) src_row_render(r, &vars_[r]);
+  EXPECT_EQ(trace_take(), (Lines{"paint:4:0", "closer:4:1"}));
+  EXPECT_EQ(source_rows[1].source, -1);  // emptied at once, before its stage ran
+  EXPECT_EQ(frames_[0][0], 0xAA000000u);  // stage 0's mark over the paint colour
+  EXPECT_EQ(frames_[0][7], 0x00102030u);
+  EXPECT_EQ(frames_[2][5], 0u);           // the empty row is cleared, its stage still runs
+  EXPECT_EQ(frames_[2][2], 0xAA000000u);
+  EXPECT_EQ(frames_[3][3], 0u);           // no stage on row 3 without "master_with_fx"
+  src_render_pass_end();
+  EXPECT_EQ(trace_take(), (Lines{"closer:7:1"}));
+  src_render_pass_end();
+  EXPECT_TRUE(trace_take().empty());
+
+  // Shutdown: message 9 to each loaded entry, then to the chain.
+  src_unload_all();
+  EXPECT_EQ(trace_take(), (Lines{"paint:9:-", "closer:9:-", "pfx:9:-"}));
+  EXPECT_EQ(source_registry[paint_index].live_block, nullptr);
+}
+
+TEST_F(SourceHost, TickStepsFollowSpeedAndTickMode) {
+  start("source_paint\n");
+  ASSERT_EQ(src_row_load(0, paint_index), 1);
+  struct tick_case {
+    int speed;
+    bool ticks;
+    std::vector<int> dts, steps;
+  };
+  const tick_case cases[] = {
+      {50, false, {30, 30}, {15, 15}},
+      {50, true, {30, 30, 30, 30, 30, 30}, {0, 1, 1, 1, 0, 1}},
+      {100, false, {5000}, {5000}},  // a long frame does not wrap at 256
+      {100, true, {6000, 19, 1}, {300, 0, 1}},
+      {200, false, {40}, {80}},
+      {0, true, {100, 100}, {0, 0}},
+  };
+  for (const auto& tc : cases) {
+    srctest::paint_wants_ticks = tc.ticks;
+    src_row_reset(0);
+    src_tick_reset();
+    source_rows[0].speed = static_cast<uint8_t>(tc.speed);
+    EXPECT_EQ(source_rows[0].tick_mode, tc.ticks ? 1 : 0);
+    for (size_t i = 0; i < tc.dts.size(); ++i) {
+      src_tick_all(tc.dts[i]);
+      EXPECT_EQ(block(0)->last_step, tc.steps[i]) << "speed " << tc.speed << " frame " << i;
+    }
+  }
+  // The master step of the stages is whole ticks of the plain time.
+  EXPECT_EQ(src_tick_step(4, 45, 0, 0), 2);
+}
+
+// Rows 0..2 with their own colours and stage marks.
+void mark_rows() {
+  for (int r = 0; r < 4; ++r) {
+    if (source_rows[r].source >= 0)
+      reinterpret_cast<paint_block*>(source_rows[r].params)->colour = 0x100u * (r + 1);
+    stage_blocks[r][0] = static_cast<uint8_t>(0x10 + r);
+    source_rows[r].speed = static_cast<uint8_t>(10 + r);
+  }
+}
+
+TEST_F(SourceHost, RotateMovesRowsWithTheirStages) {
+  start("source_paint\n");
+  for (int r = 0; r < 3; ++r) ASSERT_EQ(src_row_load(r, paint_index), 1);
+  mark_rows();
+  trace_take();
+  src_rows_rotate(0, 1);
+  EXPECT_EQ(trace_take(), (Lines{"paint:15:0", "paint:15:1", "paint:15:2", "pfx:15:0",
+                                 "pfx:15:1", "pfx:15:2"}));
+  const uint32_t colour_want[3] = {0x300, 0x100, 0x200};
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(block(r)->colour, colour_want[r]) << r;
+    EXPECT_EQ(stage_blocks[r][0], (colour_want[r] >> 8) + 0x0F) << r;
+    EXPECT_EQ(source_rows[r].speed, (colour_want[r] >> 8) + 9) << r;
+  }
+  EXPECT_STREQ(source_rows[0].word, "down");
+  EXPECT_STREQ(source_rows[0].short_word, "s1");
+  EXPECT_EQ(stage_blocks[3][0], 0x13);
+  // Any count of one or more rotates four rows; row 3 was empty.
+  src_rows_rotate(7, 0);
+  EXPECT_EQ(source_rows[0].source, -1);
+  EXPECT_EQ(block(1)->colour, 0x300u);
+  EXPECT_EQ(stage_blocks[0][0], 0x12);  // stages stay without the flag
+}
+
+TEST_F(SourceHost, SwapOfOneSourceSendsOneMessage) {
+  start("source_paint\nsource_closer\n");
+  ASSERT_EQ(src_row_load(0, paint_index), 1);
+  ASSERT_EQ(src_row_load(1, paint_index), 1);
+  mark_rows();
+  trace_take();
+  src_row_swap(0, 1, 1);
+  EXPECT_EQ(trace_take(), (Lines{"paint:10:0", "pfx:10:0"}));
+  EXPECT_EQ(block(0)->colour, 0x200u);
+  EXPECT_EQ(block(1)->colour, 0x100u);
+  EXPECT_EQ(stage_blocks[0][0], 0x11);
+  EXPECT_EQ(source_rows[0].speed, 11);
+  // Two sources: each row hears of it.
+  ASSERT_EQ(src_row_load(2, closer_index), 1);
+  trace_take();
+  src_row_swap(2, 0, 0);
+  EXPECT_EQ(trace_take(), (Lines{"closer:10:2", "paint:10:0"}));
+  EXPECT_EQ(source_rows[0].source, closer_index);
+  EXPECT_EQ(source_rows[2].source, paint_index);
+  src_row_swap(1, 1, 0);  // a row with itself: nothing
+  src_row_swap(1, 9, 0);  // outside the rows: nothing
+  EXPECT_TRUE(trace_take().empty());
+}
+
+TEST_F(SourceHost, CopyKeepsTheTargetsSpeedTickAndSolo) {
+  start("source_paint\nsource_closer\n");
+  ASSERT_EQ(src_row_load(0, paint_index), 1);
+  ASSERT_EQ(src_row_load(1, closer_index), 1);
+  mark_rows();
+  source_rows[1].tick_mode = 1;
+  source_rows[1].solo = 1;
+  trace_take();
+  src_row_copy(0, 1, 1);
+  EXPECT_EQ(trace_take(), (Lines{"closer:7:1", "paint:8:1", "pfx:8:1"}));
+  EXPECT_EQ(source_rows[1].source, paint_index);
+  EXPECT_EQ(block(1)->colour, 0x100u);
+  EXPECT_EQ(source_rows[1].speed, 11);
+  EXPECT_EQ(source_rows[1].tick_mode, 1);
+  EXPECT_EQ(source_rows[1].solo, 1);
+  EXPECT_EQ(stage_blocks[1][0], 0x10);
+  src_row_copy(2, 2, 0);
+  src_row_copy(0, 6, 0);
+  EXPECT_TRUE(trace_take().empty());
+}
+
+TEST_F(SourceHost, BadIndexesAreIgnored) {
+  start("source_paint\n");
+  source_ctx c{};
+  src_row_send(-1, SRC_MSG_TICK, &c);
+  src_row_send(6, SRC_MSG_TICK, &c);
+  EXPECT_EQ(src_row_load(0, src_registry_count), 0);
+  EXPECT_EQ(src_row_load(0, -3), 0);
+  ASSERT_EQ(src_row_load(0, paint_index), 1);
+  trace_take();
+  src_row_send(0, 200, &c);  // no such message
+  source_rows[2].source = 300;  // a damaged index sends nothing and renders black
+  src_row_send(2, SRC_MSG_TICK, &c);
+  EXPECT_EQ(src_row_render(2, &vars_[2]), 1);
+  EXPECT_EQ(frames_[2][7], 0u);
+  EXPECT_EQ(src_row_render(9, &vars_[4]), 0);
+  EXPECT_EQ(frames_[4][0], 0u);
+  EXPECT_TRUE(trace_take().empty());
+}
+}  // namespace
