@@ -15,18 +15,6 @@
 #include "gfx/trifill.h"
 
 namespace {
-struct BenchScreen {
-  int32_t w = screen_width, h = screen_height;
-  BenchScreen() {
-    screen_width = kBenchW;
-    screen_height = kBenchH;
-  }
-  ~BenchScreen() {
-    screen_width = w;
-    screen_height = h;
-  }
-};
-
 void flat(uint32_t* dst, int32_t slot, face* f) {
   const float l = f->normal ? -f->normal->tz : 0.0f;
   const uint8_t g = static_cast<uint8_t>(l > 0.0f ? 40.0f + 200.0f * l : 40.0f);

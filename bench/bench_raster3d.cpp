@@ -12,18 +12,6 @@
 #include "gfx/trifill_kernels.h"
 
 namespace {
-struct BenchScreen {
-  int32_t w = screen_width, h = screen_height;
-  BenchScreen() {
-    screen_width = kBenchW;
-    screen_height = kBenchH;
-  }
-  ~BenchScreen() {
-    screen_width = w;
-    screen_height = h;
-  }
-};
-
 uint32_t lcg(uint32_t& s) {
   s = s * 214013u + 2531011u;
   return (s >> 16) & 0x7fff;

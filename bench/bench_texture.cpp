@@ -13,18 +13,6 @@
 #include "gfx/trifill_frame.h"
 
 namespace {
-struct BenchScreen {
-  int32_t w = screen_width, h = screen_height;
-  BenchScreen() {
-    screen_width = kBenchW;
-    screen_height = kBenchH;
-  }
-  ~BenchScreen() {
-    screen_width = w;
-    screen_height = h;
-  }
-};
-
 struct BenchTexture {
   image img{};
   BenchTexture() {

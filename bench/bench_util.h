@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/mem.h"
+
 constexpr int kBenchW = 1280;
 constexpr int kBenchH = 720;
 
@@ -28,3 +30,16 @@ inline std::vector<uint32_t> bench_frame(int w = kBenchW, int h = kBenchH, uint3
     }
   return f;
 }
+
+// Sets the engine's screen size to the benchmark frame for a scope.
+struct BenchScreen {
+  int32_t w = screen_width, h = screen_height;
+  BenchScreen() {
+    screen_width = kBenchW;
+    screen_height = kBenchH;
+  }
+  ~BenchScreen() {
+    screen_width = w;
+    screen_height = h;
+  }
+};
