@@ -13,6 +13,7 @@
 #include "app/eng_loop.h"
 #include "app/eng_render.h"
 #include "app/engine.h"
+#include "app/glout.h"
 #include "app/input.h"
 #include "app/log.h"
 #include "app/mem.h"
@@ -240,6 +241,9 @@ void eng_frame_pass() {
   snd_spectrum_update();
   // 7. Rows (render modes 2 and 4); in mode 0 the mixer frame renders them.
   if (eng_render_mode == 2 || eng_render_mode == 4) eng_render_rows();
+  // 8. The GL pass on a source row's channel buffer.
+  if (glout_on && glout_state.mix_point >= 5 && glout_state.mix_point <= 7)
+    glout_pass(glout_state.mix_point, eng_time_ms, channel_buffers[glout_state.mix_point - 4][0], 0);
   // 9.-11.
   mix_swap_xfade_values();
   eng_frame_update();

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/clock.h"
 #include "app/engine.h"
+#include "app/glout.h"
 #include "app/mem.h"
 #include "app/rng.h"
 #include "mixer/mixer.h"
@@ -94,6 +96,7 @@ void eng_render_rows() {
   }
   // Row 0 goes through the drawing target, then into its channel buffer.
   src_row_render(0, &frame_target);
+  if (glout_on) glout_pass(4, eng_time_ms, frame_target, 0);
   if (frame_target && channel_buffers[0][0])
     std::memcpy(channel_buffers[0][0], frame_target,
                 static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);

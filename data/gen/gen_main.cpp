@@ -11,6 +11,7 @@
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
+#include "data/gen/gen_splash.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
 #include "gfx/coltab_formula.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   ok &= gen_models3d(pack);
   ok &= gen_fonts(pack);
   ok &= gen_alfapic(pack);
+  ok &= gen_splash(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");
