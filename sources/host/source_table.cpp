@@ -3,6 +3,7 @@
 // with no procedure (an enabled one logs its skip line); unnamed places are free.
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
+#include "sources/media/vectvid.h"
 
 source_entry source_registry[src_registry_count + 1] = {
     {},                                                          // 0
@@ -15,7 +16,7 @@ source_entry source_registry[src_registry_count + 1] = {
     {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
-    {nullptr, "vectvid", "vectvid", src_kind_source},           // 39
+    {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 40..49
     {}, {}, {}, {}, {}, {},                                      // 50..55
     {},                                                          // end row
