@@ -9,6 +9,7 @@
 #include "data/gen/gen_alfapic.h"
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_fonts.h"
+#include "data/gen/gen_marvolen.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   ok &= gen_alfapic(pack);
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
+  ok &= gen_marvolen(pack, loose);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");
