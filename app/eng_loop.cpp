@@ -26,7 +26,6 @@
 
 float eng_fps_sum = 0;
 int32_t eng_frame_count = 0;
-uint8_t row_done[4] = {};
 int32_t eng_video_frames = 0;
 eng_row_op_t eng_row_ops[2] = {};
 uint8_t eng_row_op_slot = 0;
@@ -41,9 +40,12 @@ int32_t avi_file_index = 0;
 int32_t avi_file_frames = 0;
 char avi_run_stamp[16] = "";
 
-// Special events ("!" names) and events to apply come from the replay; nothing applies them yet.
+// Special events ("!" names) and events to apply come from the replay; only the mixer's
+// "mixer" / "value" events are applied so far.
 void rec_special(rec_event*) {}
-void rec_apply(rec_event*) {}
+void rec_apply(rec_event* ev) {
+  if (ev) mix_event_apply(ev->name, ev->value);
+}
 
 int avi_open_next() {
   if (!avi_run_stamp[0]) str_timestamp(avi_run_stamp, sizeof avi_run_stamp);
@@ -227,6 +229,17 @@ void eng_frame_update() {
   }
 }
 
+void eng_row_step() {
+  std::memset(mix_state.mix_row_rendered, 0, sizeof mix_state.mix_row_rendered);
+  for (int r = 0; r < 4; ++r) mix_channel_swap(r);
+  for (int k = 0; k < 4; ++k) {
+    int n = 0;
+    for (int r = 0; r < 4; ++r) n += mix_state.mix_input_requests[r][k] ? 1 : 0;
+    mix_state.mix_input_wanted[k] = static_cast<uint8_t>(n);
+  }
+  if (eng_render_mode == 2 || eng_render_mode == 4) eng_render_rows();
+}
+
 void eng_frame_pass() {
   // 1.-4. Input.
   if (eng_ui_attached) {
@@ -235,11 +248,10 @@ void eng_frame_pass() {
     if (!app_deactivated) app_mouse_frame();
   }
   // 5.-6.
-  std::memset(row_done, 0, sizeof row_done);
   clock_update();
   snd_spectrum_update();
   // 7. Rows (render modes 2 and 4); in mode 0 the mixer frame renders them.
-  if (eng_render_mode == 2 || eng_render_mode == 4) eng_render_rows();
+  eng_row_step();
   // 9.-11.
   mix_swap_xfade_values();
   eng_frame_update();

@@ -7,6 +7,7 @@
 
 #include "app/tga_paletted.h"
 #include "data/gen/gen_alfapic.h"
+#include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_fonts.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   ok &= gen_models3d(pack);
   ok &= gen_fonts(pack);
   ok &= gen_alfapic(pack);
+  ok &= gen_fadermaps(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");

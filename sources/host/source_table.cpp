@@ -3,13 +3,15 @@
 // with no procedure (an enabled one logs its skip line); unnamed places are free.
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
+#include "sources/media/render_src.h"
 
 source_entry source_registry[src_registry_count + 1] = {
     {},                                                          // 0
     {},                                                          // 1
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},              // 4..15
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                  // 4..14
+    {render_proc, "render", "render", src_kind_source},         // 15
     {nullptr, "capture", "capture", src_kind_source},           // 16
     {},                                                          // 17
     {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
