@@ -53,6 +53,9 @@ int avi_open_next() {
   std::snprintf(path, sizeof path, "%svexa-%s-%03d.avi", rec_avi_dir, avi_run_stamp, avi_file_index);
   ++avi_file_index;
   avi_file_frames = 0;
+  // One file only: let it grow to the 32-bit RIFF limit (modern readers take the sizes as
+  // unsigned) rather than stopping at 2 GiB.
+  avi_default.riff_limit = cfg_has("saveavi_nosplit") ? 0xFFFFFFFFll - 8 : avi_riff_limit_default;
   if (!avi_save_open(path, screen_width, screen_height, eng_fps_video)) {
     log_msg("!! saveavi: can't write %s - export stopped !!", path);
     return 0;
