@@ -3,6 +3,7 @@
 // with no procedure (an enabled one logs its skip line); unnamed places are free.
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
+#include "sources/media/capture.h"
 #include "sources/media/vectvid.h"
 
 source_entry source_registry[src_registry_count + 1] = {
@@ -11,7 +12,7 @@ source_entry source_registry[src_registry_count + 1] = {
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},              // 4..15
-    {nullptr, "capture", "capture", src_kind_source},           // 16
+    {capture_proc, "capture", "capture", src_kind_source},      // 16
     {},                                                          // 17
     {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
