@@ -10,6 +10,7 @@
 #include "app/clock.h"
 #include "app/engine.h"
 #include "app/entry.h"
+#include "app/glout.h"
 #include "app/input.h"
 #include "app/log.h"
 #include "app/mem.h"
@@ -192,7 +193,10 @@ void eng_init() {
   gui_timeline_load();
   pause_ms(1);
   // 10. The GL output pass: the engine thread has removed "glgpu" before this runs.
-  if (cfg_has("glgpu")) glout_on = 1;
+  if (cfg_has("glgpu")) {
+    glout_on = 1;
+    glout_shaders_init();
+  }
   // 11. Output shader picture.
   if (cfg_has("output_shader")) {
     image img{};

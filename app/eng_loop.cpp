@@ -13,6 +13,7 @@
 #include "app/eng_loop.h"
 #include "app/eng_render.h"
 #include "app/engine.h"
+#include "app/glout.h"
 #include "app/input.h"
 #include "app/log.h"
 #include "app/mem.h"
@@ -20,6 +21,7 @@
 #include "app/str.h"
 #include "control/control.h"
 #include "gui/gui.h"
+#include "mixer/mix_control.h"
 #include "mixer/mixer.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
@@ -54,6 +56,9 @@ int avi_open_next() {
   std::snprintf(path, sizeof path, "%svexa-%s-%03d.avi", rec_avi_dir, avi_run_stamp, avi_file_index);
   ++avi_file_index;
   avi_file_frames = 0;
+  // One file only: let it grow to the 32-bit RIFF limit (modern readers take the sizes as
+  // unsigned) rather than stopping at 2 GiB.
+  avi_default.riff_limit = cfg_has("saveavi_nosplit") ? 0xFFFFFFFFll - 8 : avi_riff_limit_default;
   if (!avi_save_open(path, screen_width, screen_height, eng_fps_video)) {
     log_msg("!! saveavi: can't write %s - export stopped !!", path);
     return 0;
@@ -174,6 +179,9 @@ void eng_frame_update() {
   eng_fps_now = 1000.0f / static_cast<float>(c - p);
   // 2. Control.
   midi_frame_input();
+  // The mixer's named MIDI controls take each controller's newest value of the frame.
+  for (int32_t cc = 0; cc < 128; ++cc)
+    if (midi_cc_changed[cc]) mix_midi_cc(cc, midi_cc_value[cc]);
   evt_record_mixer_changes();
   trig_fire(0, trig_check);
   rec_play_due(eng_time_ms, rec_special, rec_apply);
@@ -252,6 +260,9 @@ void eng_frame_pass() {
   snd_spectrum_update();
   // 7. Rows (render modes 2 and 4); in mode 0 the mixer frame renders them.
   eng_row_step();
+  // 8. The GL pass on a source row's buffer.
+  if (glout_on && glout_state.mix_point >= 5 && glout_state.mix_point <= 7)
+    glout_pass(glout_state.mix_point, eng_time_ms, mix_row_buffer(glout_state.mix_point - 4), 0);
   // 9.-11.
   mix_swap_xfade_values();
   eng_frame_update();

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/clock.h"
 #include "app/engine.h"
+#include "app/glout.h"
 #include "app/mem.h"
 #include "app/rng.h"
 #include "mixer/mix_frame.h"
@@ -92,6 +94,7 @@ void eng_render_rows() {
   // Row 0 is drawn straight into the current frame, where fader 1 takes it as input A; its
   // buffer keeps a copy for the previews and the sources that read mixer input 0.
   mix_render_row(0, &frame_target);
+  if (glout_on) glout_pass(4, eng_time_ms, frame_target, 0);
   if (frame_target && mix_row_buffer(0))
     std::memcpy(mix_row_buffer(0), frame_target,
                 static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/cfg.h"
 #include "app/clock.h"
@@ -13,16 +14,20 @@
 #include "app/engine.h"
 #include "app/entry.h"
 #include "app/globals.h"
+#include "app/glout.h"
 #include "app/input.h"
 #include "app/log.h"
 #include "app/mem.h"
+#include "app/midi_in.h"
 #include "app/sound.h"
+#include "app/splash.h"
 #include "app/ui.h"
 #include "control/control.h"
 #include "gfx/imgcache.h"
 #include "gui/timeline.h"
 #include "mixer/mixer.h"
 #include "mixer/xfade/fader_maps.h"
+#include "platform/plat_midi.h"
 #include "platform/plat_video.h"
 #include "scene/scene.h"
 #include "sources/host/source_host.h"
@@ -51,10 +56,14 @@ bool frame_pool_ready() {
 void engine_startup() {
   // 2.
   log_banner();
-  // 3. No OpenGL context is made yet; the key goes either way, so the output pass stays off.
-  if (cfg_has("glgpu")) log_msg("> glshaders < error - disabled");
-  cfg_remove("glgpu");
-  // 4. The splash is not shown: the start-up runs as with "noloader".
+  // 3. The GL context stays current on this thread; the key goes either way, so the output
+  // pass stays off.
+  if (cfg_has("glgpu") && !glshaders(screen_width, screen_height))
+    log_msg("> glshaders < error - disabled");
+  // The key can be there twice (a saved setup and the built-in lines): all of it goes.
+  while (cfg_has("glgpu")) cfg_remove("glgpu");
+  // 4. Splash (the UI thread owns its window).
+  const bool splash = eng_ui_attached && !cfg_has("noloader") && app_splash_start();
   // 5. Engine initialisation and sound.
   if (!app_error_flag) {
     eng_init();
@@ -71,6 +80,9 @@ void engine_startup() {
         log_msg("> sound < error replay sound file: %s", cfg_get("music"));
     }
   }
+  // MIDI inputs: none on a machine without a sequencer, which is logged and passed over.
+  app_midi_reset(plat_midi_clock_ms());
+  app_midi_in_open_all();
   // 6.-7. (Key input reaches the engine through the UI thread's queues.)
   src_load_all();
   imgcache_init_noise();
@@ -79,6 +91,8 @@ void engine_startup() {
   if (gui_windowed_on && eng_ui_attached) {
     if (!disp_gui_windowed_open()) gui_windowed_on = 0;
   }
+  // 11.
+  if (splash) app_splash_stop();
   // 12. Displays.
   if (eng_ui_attached && disp_setup()) disp_ready.store(1, std::memory_order_release);
   // 13.
@@ -114,9 +128,12 @@ void engine_shutdown() {
   // The timeline opens its music slot even with "nosound", so the slots are always released.
   snd_release_all();
   rec_shutdown();
+  if (midi_in_open.load()) app_midi_in_close_all();
   lp_leds_off();
   float avg = eng_frame_count ? eng_fps_sum / static_cast<float>(eng_frame_count) : 0.0f;
   log_msg("> core < average fps: %f", static_cast<double>(avg));
+  // The context is made for the demo part even while the pass is off, so it always goes.
+  if (glout_on || glout_ready()) glout_shutdown();
   sleep_ms(1);
   if (eng_ui_attached) disp_list_release();
   // Every worker is ended and joined, in render mode 2 as well.
@@ -133,6 +150,11 @@ int eng_thread_main(void*) {
     while (!app_ui_pumping.load(std::memory_order_acquire)) sleep_ms(1);
   }
   engine_startup();
+  // The run start primes the pass's buffers with a cleared frame.
+  if (glout_on && frame_pool.frame_output) {
+    std::vector<uint32_t> blank(static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height), 0);
+    glout_process_frame(blank.data());
+  }
   if (!quitting() && (eng_run_drop_frame_pool() || !frame_pool_ready())) {
     if (eng_run_drop_frame_pool()) frame_free_all();
     log_msg("!! no frame pool - shutting down !!");

@@ -8,6 +8,7 @@
 #include "app/cfg.h"
 #include "app/log.h"
 #include "app/mem.h"
+#include "app/midi_in.h"
 #include "app/rng.h"
 #include "app/str.h"
 #include "mixer/mixer.h"
@@ -192,7 +193,19 @@ void lp_clear_banks() {}
 void lp_leds_off() {}
 void lp_draw_page_buttons() { lp_redraw_request = 0; }
 const char* midi_control_name_by_cc(int32_t) { return nullptr; }
-void midi_frame_input() { midi_latched.store(0, std::memory_order_relaxed); }
+uint8_t midi_cc_value[128];
+uint8_t midi_cc_changed[128];
+void midi_frame_input() {
+  midi_latched.store(0, std::memory_order_relaxed);
+  app_midi_frame();
+  // The queue is drained every frame; each controller keeps its newest value.
+  std::memset(midi_cc_changed, 0, sizeof midi_cc_changed);
+  midi_queue_entry e;
+  while (app_midi_queue_take(&e)) {
+    midi_cc_value[e.controller & 127] = e.value;
+    midi_cc_changed[e.controller & 127] = 1;
+  }
+}
 void midi_latch_note(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }
 void lp_latch_message(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }
 void midi_mapper_init() { log_msg("> midi_mapper < init"); }

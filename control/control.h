@@ -78,6 +78,9 @@ extern uint8_t lp_redraw_request;
 void lp_draw_page_buttons();
 const char* midi_control_name_by_cc(int32_t cc);
 void midi_frame_input();
+// Controller values drained from the MIDI queue, and which changed in this frame.
+extern uint8_t midi_cc_value[128];
+extern uint8_t midi_cc_changed[128];
 void midi_latch_note(uint8_t status, uint8_t note, uint8_t velocity);
 void lp_latch_message(uint8_t status, uint8_t data1, uint8_t data2);
 void midi_mapper_init();

@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "app/clock.h"
 #include "app/engine.h"
+#include "app/glout.h"
 #include "app/input.h"
 #include "app/log.h"
 #include "app/mem.h"
@@ -21,10 +23,12 @@
 
 namespace {
 
-// The overlay generators' steps, and the hook of the GLSL passes that arrive later.
+// The overlay generators' steps, and the GLSL output pass at a mix point.
 void overlay_snapshot() { overlay_gen_snapshot(); }
 void overlay_pass() { mix_overlay_pass(); }
-void glsl_stage(int32_t, const char*, uint32_t*) {}
+void glsl_stage(int32_t mix_point, const char*, uint32_t* frame) {
+  glout_pass(mix_point, eng_time_ms, frame, 0);
+}
 
 struct fader_desc {
   int number;             // 1..3

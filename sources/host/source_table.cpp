@@ -4,6 +4,8 @@
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/render_src.h"
+#include "sources/media/capture.h"
+#include "sources/media/vectvid.h"
 
 source_entry source_registry[src_registry_count + 1] = {
     {},                                                          // 0
@@ -12,12 +14,12 @@ source_entry source_registry[src_registry_count + 1] = {
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                  // 4..14
     {render_proc, "render", "render", src_kind_source},         // 15
-    {nullptr, "capture", "capture", src_kind_source},           // 16
+    {capture_proc, "capture", "capture", src_kind_source},           // 16
     {},                                                          // 17
     {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
-    {nullptr, "vectvid", "vectvid", src_kind_source},           // 39
+    {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 40..49
     {}, {}, {}, {}, {}, {},                                      // 50..55
     {},                                                          // end row

@@ -62,7 +62,7 @@ TEST_F(ModeExport, EveryModeThirtyFramesIntoTheExport) {
   testsup::ScratchDir dir;
   // The built data pack holds the generated fader maps.
   ASSERT_EQ(pack_open(SORM_BUILD_DIR "/sormandelix.dat"), 0);
-  testsup::write_file("sormandelix.ini", "saveavi\nfps_video=25\nnosound\ntimeline_play\n"
+  testsup::write_file("sormandelix.ini", "saveavi\nsaveavi_nosplit\nfps_video=25\nnosound\ntimeline_play\n"
                                          "render_mth=0\n");
   src_set_test_render(still_rows);
   ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
@@ -102,7 +102,7 @@ TEST_F(ModeExport, EveryModeThirtyFramesIntoTheExport) {
   EXPECT_EQ(eng_video_frames, 26 * 30);
   eng_shutdown();
 
-  // The writer starts a new file before the 2 GB RIFF limit: the files add up to every frame.
+  // One file (2.16 GB, past the 2 GiB split that "saveavi_nosplit" lifts) holds every frame.
   int status = -1;
   const std::string probe = testsup::run_command(
       "for f in avi/*.avi; do ffprobe -v error -count_frames -select_streams v:0 "
@@ -121,7 +121,7 @@ TEST_F(ModeExport, EveryModeThirtyFramesIntoTheExport) {
     frames += n;
     ++files;
   }
-  EXPECT_GE(files, 1);
+  EXPECT_EQ(files, 1);
   EXPECT_EQ(frames, 26 * 30) << probe;
 }
 

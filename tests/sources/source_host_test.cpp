@@ -67,6 +67,12 @@ class SourceHost : public ::testing::Test {
 };
 
 TEST_F(SourceHost, MessageOrderFromStartUpToShutdown) {
+  // Entry 39 stands for a source whose procedure is not built.
+  struct unbuilt {
+    source_proc saved = source_registry[39].proc;
+    unbuilt() { source_registry[39].proc = nullptr; }
+    ~unbuilt() { source_registry[39].proc = saved; }
+  } entry39;
   const int mark = log_count();
   start("source_paint\nsource_closer\nsource_vectvid\n");
   // Start-up: message 0 in table order (the unbuilt entry is skipped), then message 13.

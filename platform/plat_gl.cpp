@@ -1,0 +1,301 @@
+#include "platform/plat_gl.h"
+
+#include <GL/glew.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+struct gl_state {
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint texture = 0;
+  GLuint fbo = 0;
+  GLuint colour = 0;  // renderbuffer behind the framebuffer object
+  GLuint unpack[2] = {0, 0};
+  GLuint pack[2] = {0, 0};
+  int width = 0, height = 0;
+  bool ready = false;
+  char renderer[128] = "";
+  char error[256] = "";
+};
+gl_state gl;
+// The display stays initialised for the life of the process: terminating it unloads the
+// driver, and contexts made later would load it again.
+EGLDisplay gl_display = EGL_NO_DISPLAY;
+
+void set_error(const char* text) { std::snprintf(gl.error, sizeof gl.error, "%s", text); }
+
+GLsizeiptr frame_bytes() { return static_cast<GLsizeiptr>(gl.width) * gl.height * 4; }
+
+bool make_context() {
+  auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!get_display) {
+    set_error("no eglGetPlatformDisplayEXT");
+    return false;
+  }
+  if (gl_display == EGL_NO_DISPLAY) {
+    EGLDisplay d = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
+      set_error("no surfaceless EGL display");
+      return false;
+    }
+    gl_display = d;
+  }
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    set_error("eglBindAPI failed");
+    return false;
+  }
+  // Configless: the context never has a surface, every draw goes to the framebuffer object.
+  gl.context = eglCreateContext(gl_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+  if (gl.context == EGL_NO_CONTEXT) {
+    set_error("eglCreateContext failed");
+    return false;
+  }
+  if (!eglMakeCurrent(gl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.context)) {
+    set_error("eglMakeCurrent failed");
+    return false;
+  }
+  glewExperimental = GL_TRUE;
+  const GLenum r = glewInit();
+  // On EGL GLEW finds no GLX display (4) yet loads the GL entry points.
+  if (r != GLEW_OK && r != 4) {
+    set_error("glewInit failed");
+    return false;
+  }
+  glGetError();  // glewInit may leave one behind
+  const void* needed[] = {
+      reinterpret_cast<const void*>(glCreateProgram), reinterpret_cast<const void*>(glCreateShader),
+      reinterpret_cast<const void*>(glShaderSource), reinterpret_cast<const void*>(glCompileShader),
+      reinterpret_cast<const void*>(glAttachShader), reinterpret_cast<const void*>(glLinkProgram),
+      reinterpret_cast<const void*>(glUseProgram), reinterpret_cast<const void*>(glUniform4fv),
+      reinterpret_cast<const void*>(glUniform2fv), reinterpret_cast<const void*>(glUniform1fv),
+      reinterpret_cast<const void*>(glUniform1i), reinterpret_cast<const void*>(glGetUniformLocation),
+      reinterpret_cast<const void*>(glGetShaderiv), reinterpret_cast<const void*>(glGetShaderInfoLog),
+      reinterpret_cast<const void*>(glGetProgramiv), reinterpret_cast<const void*>(glGetProgramInfoLog),
+      reinterpret_cast<const void*>(glBindBuffer), reinterpret_cast<const void*>(glBufferData),
+      reinterpret_cast<const void*>(glMapBuffer), reinterpret_cast<const void*>(glUnmapBuffer),
+      reinterpret_cast<const void*>(glGenBuffers), reinterpret_cast<const void*>(glGenFramebuffers),
+      reinterpret_cast<const void*>(glBindFramebuffer),
+      reinterpret_cast<const void*>(glGenRenderbuffers),
+      reinterpret_cast<const void*>(glFramebufferRenderbuffer)};
+  for (const void* f : needed)
+    if (!f) {
+      set_error("missing GL entry point");
+      return false;
+    }
+  const GLubyte* name = glGetString(GL_RENDERER);
+  std::snprintf(gl.renderer, sizeof gl.renderer, "%s", name ? reinterpret_cast<const char*>(name) : "?");
+  return true;
+}
+
+bool make_resources() {
+  glGenTextures(1, &gl.texture);
+  glBindTexture(GL_TEXTURE_2D, gl.texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gl.width, gl.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+
+  glGenRenderbuffers(1, &gl.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, gl.colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, gl.width, gl.height);
+  glGenFramebuffers(1, &gl.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.colour);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    set_error("framebuffer object incomplete");
+    return false;
+  }
+  glViewport(0, 0, gl.width, gl.height);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+  glGenBuffers(2, gl.unpack);
+  glGenBuffers(2, gl.pack);
+  for (int k = 0; k < 2; ++k) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k]);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, frame_bytes(), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k]);
+    glBufferData(GL_PIXEL_PACK_BUFFER, frame_bytes(), nullptr, GL_STREAM_READ);
+  }
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (glGetError() != GL_NO_ERROR) {
+    set_error("GL error while making the pass resources");
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+int plat_gl_init(int width, int height) {
+  if (gl.ready) plat_gl_shutdown();
+  gl.error[0] = 0;
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    set_error("bad frame size");
+    return 0;
+  }
+  gl.width = width;
+  gl.height = height;
+  if (!make_context() || !make_resources()) {
+    plat_gl_shutdown();
+    return 0;
+  }
+  gl.ready = true;
+  return 1;
+}
+
+void plat_gl_shutdown() {
+  if (gl.context != EGL_NO_CONTEXT && eglGetCurrentContext() == gl.context) {
+    if (gl.unpack[0]) glDeleteBuffers(2, gl.unpack);
+    if (gl.pack[0]) glDeleteBuffers(2, gl.pack);
+    if (gl.fbo) glDeleteFramebuffers(1, &gl.fbo);
+    if (gl.colour) glDeleteRenderbuffers(1, &gl.colour);
+    if (gl.texture) glDeleteTextures(1, &gl.texture);
+  }
+  if (gl_display != EGL_NO_DISPLAY) {
+    eglMakeCurrent(gl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (gl.context != EGL_NO_CONTEXT) eglDestroyContext(gl_display, gl.context);
+  }
+  char error[sizeof gl.error];
+  std::memcpy(error, gl.error, sizeof error);
+  gl = gl_state{};
+  std::memcpy(gl.error, error, sizeof error);
+}
+
+int plat_gl_ready() { return gl.ready ? 1 : 0; }
+int plat_gl_width() { return gl.width; }
+int plat_gl_height() { return gl.height; }
+const char* plat_gl_renderer() { return gl.renderer; }
+const char* plat_gl_error() { return gl.error; }
+
+uint32_t plat_gl_build_program(const char* vertex, const char* fragment, plat_gl_log_fn on_error,
+                               void* ctx, int* ok) {
+  if (ok) *ok = 0;
+  if (!gl.ready) return 0;
+  const GLuint program = glCreateProgram();
+  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+  const char* vt = vertex ? vertex : "";
+  const char* ft = fragment ? fragment : "";
+  glShaderSource(vs, 1, &vt, nullptr);
+  glShaderSource(fs, 1, &ft, nullptr);
+  glCompileShader(vs);
+  glCompileShader(fs);
+  glAttachShader(program, fs);
+  glAttachShader(program, vs);
+  glLinkProgram(program);
+  int good = 1;
+  char log[1025];
+  auto check = [&](GLuint object, bool is_program, const char* what) {
+    GLint status = 0;
+    GLsizei len = 0;
+    log[0] = 0;
+    if (is_program) {
+      glGetProgramiv(object, GL_LINK_STATUS, &status);
+      glGetProgramInfoLog(object, 1024, &len, log);
+    } else {
+      glGetShaderiv(object, GL_COMPILE_STATUS, &status);
+      glGetShaderInfoLog(object, 1024, &len, log);
+    }
+    log[len >= 0 && len <= 1024 ? len : 0] = 0;
+    if (!status) {
+      good = 0;
+      if (on_error) on_error(ctx, what, log);
+    }
+  };
+  check(vs, false, "vertex");
+  check(fs, false, "fragment");
+  check(program, true, "program");
+  // The program keeps the compiled code; the objects go with it.
+  glDetachShader(program, vs);
+  glDetachShader(program, fs);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  if (ok) *ok = good;
+  return program;
+}
+
+void plat_gl_delete_program(uint32_t program) {
+  if (gl.ready && program) glDeleteProgram(program);
+}
+
+void plat_gl_use_program(uint32_t program) {
+  if (gl.ready) glUseProgram(program);
+}
+
+void plat_gl_uniform(uint32_t program, const char* name, int components, const float* v) {
+  if (!gl.ready || !program) return;
+  const GLint at = glGetUniformLocation(program, name);
+  if (at < 0) return;
+  if (components == 1) glUniform1fv(at, 1, v);
+  else if (components == 2) glUniform2fv(at, 1, v);
+  else if (components == 4) glUniform4fv(at, 1, v);
+}
+
+void plat_gl_upload(int k) {
+  if (!gl.ready) return;
+  glBindTexture(GL_TEXTURE_2D, gl.texture);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+int plat_gl_refill(int k, const uint32_t* frame) {
+  if (!gl.ready) return 0;
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
+  // Orphaned first, so the map never waits for an upload still reading the old storage.
+  glBufferData(GL_PIXEL_UNPACK_BUFFER, frame_bytes(), nullptr, GL_STREAM_DRAW);
+  void* p = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+  if (p) {
+    if (frame) std::memcpy(p, frame, static_cast<size_t>(frame_bytes()));
+    glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+  }
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  return p ? 1 : 0;
+}
+
+void plat_gl_draw_quad() {
+  if (!gl.ready) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, gl.texture);
+  glRects(-1, -1, 1, 1);
+}
+
+void plat_gl_read_back(int k) {
+  if (!gl.ready) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
+  glReadPixels(0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+const uint32_t* plat_gl_map_pack(int k) {
+  if (!gl.ready) return nullptr;
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
+  void* p = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+  if (!p) glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  return static_cast<const uint32_t*>(p);
+}
+
+void plat_gl_unmap_pack(int k) {
+  if (!gl.ready) return;
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
+  glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+void plat_gl_finish() {
+  if (gl.ready) glFinish();
+}

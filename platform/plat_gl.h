@@ -1,0 +1,40 @@
+// OpenGL as the engine sees it: one context made current on the calling thread, a framebuffer
+// object of the frame's size that every draw lands in, the frame texture, two pixel-unpack and
+// two pixel-pack buffers, programs and uniforms. The back-end is EGL on Mesa's surfaceless
+// platform (llvmpipe needs no GPU and no display), with GLEW for the entry points.
+// Every call belongs to the thread that called plat_gl_init.
+#pragma once
+#include <cstdint>
+
+// Makes the context and the w x h pass resources (texture, framebuffer object, 2 + 2 pixel
+// buffers of w x h x 4 bytes). 1 done, 0 failed (everything made so far is released; the
+// reason is in plat_gl_error).
+int plat_gl_init(int width, int height);
+void plat_gl_shutdown();
+int plat_gl_ready();
+int plat_gl_width();
+int plat_gl_height();
+const char* plat_gl_renderer();
+const char* plat_gl_error();
+
+// Builds a program from a vertex and a fragment text. on_error is called for each object whose
+// compile (or, for the program, link) status is 0, with "vertex", "fragment" or "program" and
+// up to 1024 characters of its log. Returns the program name (0 when none could be made);
+// *ok is 1 when every status was good.
+using plat_gl_log_fn = void (*)(void* ctx, const char* object, const char* log);
+uint32_t plat_gl_build_program(const char* vertex, const char* fragment, plat_gl_log_fn on_error,
+                               void* ctx, int* ok);
+void plat_gl_delete_program(uint32_t program);
+void plat_gl_use_program(uint32_t program);
+// Sets a float uniform of `components` (1, 2 or 4) floats by name in the current program;
+// a name the program does not use is skipped.
+void plat_gl_uniform(uint32_t program, const char* name, int components, const float* v);
+
+// The pass steps, on buffer pair k (0 or 1).
+void plat_gl_upload(int k);                         // texture <- unpack buffer k
+int plat_gl_refill(int k, const uint32_t* frame);   // unpack buffer k <- frame (orphaned); 1 mapped
+void plat_gl_draw_quad();                           // full-frame quad into the framebuffer object
+void plat_gl_read_back(int k);                      // pack buffer k <- framebuffer (asynchronous)
+const uint32_t* plat_gl_map_pack(int k);            // null when it cannot be mapped
+void plat_gl_unmap_pack(int k);
+void plat_gl_finish();

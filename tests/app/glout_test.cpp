@@ -1,0 +1,355 @@
+// The GLSL output pass on Mesa's software rasteriser (no display, no GPU): the shader list,
+// the pipeline state lines and the pass with its two-frame delay. Lists and shaders are loose
+// files under "dat/" of a scratch folder.
+#include "app/glout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/eng_run.h"
+#include "app/engine.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "app/pack.h"
+#include "platform/plat_gl.h"
+#include "sources/host/source_host.h"
+#include "tests/test_support.h"
+
+namespace {
+const char* const invert_text =
+    "#version 110\nuniform sampler2D image;uniform vec2 iResolution;\n"
+    "void main(void){vec4 c=texture2D(image,gl_FragCoord.xy/iResolution.xy);"
+    "gl_FragColor=vec4(vec3(1.0)-c.rgb,1.0);}\n";
+// Writes iParam.x as grey, so the value the pass sends can be read back.
+const char* const param_text =
+    "#version 110\nuniform vec4 iParam;\n"
+    "void main(void){gl_FragColor=vec4(vec3(iParam.x),1.0);}\n";
+const char* const broken_text = "#version 110\nvoid main(void){gl_FragColor=nonsense;}\n";
+
+void line(const char* text) {
+  source_ctx ctx{};
+  ctx.line = text;
+  glout_shader_event(&ctx);
+}
+
+std::vector<std::string> written;
+void collect(const char* l) { written.emplace_back(l); }
+
+// Frame n of a sequence: every pixel differs from frame to frame and from its neighbours.
+std::vector<uint32_t> frame_n(int n, int w, int h) {
+  std::vector<uint32_t> f(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      f[static_cast<size_t>(y) * w + x] = 0xFF000000u | uint32_t((x * 13 + n * 40) & 255) << 16 |
+                                          uint32_t((y * 17 + n * 70) & 255) << 8 |
+                                          uint32_t((x * y + n * 90) & 255);
+  return f;
+}
+
+int worst_channel_gap(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want_inverted) {
+  int worst = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int g = (got[i] >> (8 * c)) & 255;
+      const int w = 255 - ((want_inverted[i] >> (8 * c)) & 255);
+      worst = std::max(worst, std::abs(g - w));
+    }
+  return worst;
+}
+
+class GlOut : public ::testing::Test {
+ protected:
+  testsup::ScratchDir dir;
+  int32_t saved_w = 0, saved_h = 0;
+  void SetUp() override {
+    cfg_reset();
+    saved_w = screen_width;
+    saved_h = screen_height;
+    screen_width = 64;
+    screen_height = 48;
+    testsup::write_file("dat/sormandelix/shaders/invert.glsl", invert_text);
+    testsup::write_file("dat/sormandelix/shaders/param.glsl", param_text);
+    testsup::write_file("dat/sormandelix/shaders/broken.glsl", broken_text);
+  }
+  void TearDown() override {
+    glout_shutdown();
+    screen_width = saved_w;
+    screen_height = saved_h;
+    cfg_reset();
+  }
+  void start(const std::string& list) {
+    testsup::write_file("dat/sormandelix/shaders/list.txt", list);
+    if (!glshaders(screen_width, screen_height)) GTEST_SKIP() << "no EGL/OpenGL: " << plat_gl_error();
+    glout_shaders_init();
+  }
+};
+}  // namespace
+
+TEST_F(GlOut, MissingShaderFileIsLoggedAndTheNextRecordTakesItsIndex) {
+  const int mark = log_count();
+  start("A \"invert.glsl\" 1 2 3 4\r\nB \"gone.glsl\" 0 0 0 0\r\nC \"param.glsl\" -600 700 5 6\r\n");
+  EXPECT_TRUE(testsup::log_has_since(mark, "error loading shader: sormandelix/shaders/gone.glsl"));
+  ASSERT_EQ(glout_state.glout_shader_count, 2);
+  EXPECT_STREQ(glout_shader_name(0), "invert.glsl");
+  EXPECT_STREQ(glout_shader_name(1), "param.glsl");
+  EXPECT_EQ(glout_shaders[1].key, 'C');
+  // The list's numbers clamp to -512..512.
+  const int32_t want[4] = {-512, 512, 5, 6};
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(glout_shaders[1].defaults[n], want[n]);
+  EXPECT_EQ(glout_state.param1, 1);  // the current entry's numbers are live
+  EXPECT_EQ(glout_state.mix_level, 255);
+  EXPECT_EQ(glout_state.mouse_x, 32);
+  EXPECT_EQ(glout_state.mouse_y, 12);
+  EXPECT_EQ(glout_state.glout_shader_on, 0);
+}
+
+TEST_F(GlOut, InvertShowsTheFrameOfTwoPassesEarlier) {
+  start("A \"invert.glsl\" 0 0 0 0\r\n");
+  line("name,invert.glsl");
+  ASSERT_EQ(glout_state.glout_shader_on, 1);
+  std::vector<uint32_t> blank(64 * 48, 0);
+  glout_process_frame(blank.data());
+  std::vector<std::vector<uint32_t>> sent;
+  for (int n = 0; n < 6; ++n) {
+    sent.push_back(frame_n(n, 64, 48));
+    std::vector<uint32_t> f = sent.back();
+    glout_pass(0, 1000 * n, f.data(), 0);
+    if (n >= 2) {
+      EXPECT_LE(worst_channel_gap(f, sent[n - 2]), 1) << "pass " << n;
+    }
+  }
+}
+
+TEST_F(GlOut, OtherMixPointsAndLevelZeroLeaveTheFrame) {
+  start("A \"invert.glsl\" 0 0 0 0\r\n");
+  line("name,invert.glsl");
+  line("mix_point,src2");
+  ASSERT_EQ(glout_state.mix_point, 5);
+  std::vector<uint32_t> blank(64 * 48, 0);
+  glout_process_frame(blank.data());
+  const std::vector<uint32_t> orig = frame_n(3, 64, 48);
+  for (int point : {0, 1, 2, 3, 4, 6, 7}) {
+    std::vector<uint32_t> f = orig;
+    glout_pass(point, 0, f.data(), 0);
+    EXPECT_EQ(f, orig) << "mix point " << point;
+  }
+  // Level 0 with the cross kernel keeps the frame's own pixels.
+  line("mix_level,0");
+  line("mix_fader,cross");
+  for (int n = 0; n < 3; ++n) {
+    std::vector<uint32_t> f = orig;
+    glout_pass(5, 0, f.data(), 0);
+    EXPECT_EQ(f, orig);
+  }
+}
+
+// At level 128 the shader result is blended in once: halfway between frame and inverse.
+TEST_F(GlOut, HalfLevelBlendsOnce) {
+  start("A \"invert.glsl\" 0 0 0 0\r\n");
+  line("name,invert.glsl");
+  line("mix_level,128");
+  std::vector<uint32_t> grey(64 * 48, 0xFF404040u);
+  glout_process_frame(grey.data());
+  for (int n = 0; n < 3; ++n) {
+    std::vector<uint32_t> f = grey;
+    glout_pass(0, 0, f.data(), 0);
+    // 0x40 + (0xBF - 0x40) x 128 / 256 = 0x7F
+    if (n >= 2) {
+      EXPECT_EQ(f[100] & 0xFFFFFF, 0x7F7F7Fu) << std::hex << f[100];
+    }
+  }
+}
+
+TEST_F(GlOut, ParametersReachTheShaderAndClamp) {
+  start("P \"param.glsl\" 256 0 0 0\r\n");
+  line("name,param.glsl");
+  struct {
+    const char* text;
+    int32_t want;
+    uint32_t grey;  // iParam.x as the card writes it: value / 512 of 255
+  } cases[] = {{"param1,256", 256, 0x80}, {"param1,-1000", -512, 0x00}, {"param1,1000", 512, 0xFF},
+               {"param1,128", 128, 0x40}};
+  std::vector<uint32_t> blank(64 * 48, 0);
+  glout_process_frame(blank.data());
+  for (const auto& c : cases) {
+    line(c.text);
+    EXPECT_EQ(glout_state.param1, c.want) << c.text;
+    std::vector<uint32_t> f(64 * 48, 0);
+    for (int n = 0; n < 3; ++n) {
+      f.assign(64 * 48, 0);
+      glout_pass(0, 0, f.data(), 0);
+    }
+    EXPECT_NEAR(static_cast<int>(f[0] & 255), static_cast<int>(c.grey), 1) << c.text;
+  }
+}
+
+TEST_F(GlOut, EventLinesSetAndClampTheState) {
+  start("A \"invert.glsl\" 100 0 0 0\r\nB \"param.glsl\" 7 0 0 0\r\n");
+  struct {
+    const char* text;
+    int32_t glout_state_t::*field;
+    int32_t want;
+  } ints[] = {{"mix_level,300", &glout_state_t::mix_level, 255},
+              {"mix_level,-3", &glout_state_t::mix_level, 0},
+              {"param2,-1000", &glout_state_t::param2, -512},
+              {"param4,513", &glout_state_t::param4, 512},
+              {"mouse_x,9999", &glout_state_t::mouse_x, 63},
+              {"mouse_y,-5", &glout_state_t::mouse_y, 0}};
+  for (const auto& c : ints) {
+    line(c.text);
+    EXPECT_EQ(glout_state.*c.field, c.want) << c.text;
+  }
+  line("mix_point,src3");
+  EXPECT_EQ(glout_state.mix_point, 6);
+  line("mix_point,output");
+  line("mix_point,6");
+  EXPECT_EQ(glout_state.mix_point, 6);
+  line("mix_point,99");  // no such item: unchanged
+  EXPECT_EQ(glout_state.mix_point, 6);
+  line("mix_fader,lumacutinv");
+  EXPECT_EQ(glout_state.mix_fader, 9);
+  line("mix_dir,down");
+  EXPECT_EQ(glout_state.mix_dir, 1);
+  line("mix_dir,sideways");
+  EXPECT_EQ(glout_state.mix_dir, 1);
+  // A name that matches nothing changes nothing; no line switches the pass off.
+  line("name,none.glsl");
+  EXPECT_EQ(glout_state.glout_shader_on, 0);
+  line("name,param.glsl");
+  EXPECT_EQ(glout_state.glout_shader_on, 1);
+  EXPECT_EQ(glout_state.glout_shader_current, 1);
+  // Each shader keeps its own parameters across switches.
+  line("param1,55");
+  line("name,invert.glsl");
+  EXPECT_EQ(glout_state.param1, 100);
+  line("param1,100");
+  line("name,param.glsl");
+  EXPECT_EQ(glout_state.param1, 55);
+  glout_shader_default_params();
+  EXPECT_EQ(glout_state.param1, 7);
+}
+
+TEST_F(GlOut, StateIsWrittenInItsOrder) {
+  start("A \"invert.glsl\" 0 0 0 0\r\n");
+  line("name,invert.glsl");
+  line("mix_point,mix2");
+  line("mix_fader,addsatur");
+  line("mix_level,77");
+  line("param3,-9");
+  written.clear();
+  source_ctx ctx{};
+  ctx.write_line = collect;
+  glout_shader_write(&ctx);
+  const std::vector<std::string> want = {
+      "name,invert.glsl", "mix_point,mix2", "mix_level,77", "mix_fader,addsatur", "mix_dir,up",
+      "mix_gen,0",        "mouse_x,32",     "mouse_y,12",   "param1,0",           "param2,0",
+      "param3,-9",        "param4,0"};
+  EXPECT_EQ(written, want);
+}
+
+TEST_F(GlOut, IndexesOutsideTheTableAreRefused) {
+  start("A \"invert.glsl\" 0 0 0 0\r\nK \"param.glsl\" 0 0 0 0\r\n");
+  for (int32_t bad : {-1, 64, 1000, -100000}) {
+    glout_shader_select(bad);
+    EXPECT_EQ(glout_state.glout_shader_current, 0) << bad;
+    glout_shader_reload(bad);
+    glout_build_program(bad, invert_text);
+    EXPECT_STREQ(glout_shader_name(bad), "");
+  }
+  glout_shader_select_key('K');
+  EXPECT_EQ(glout_state.glout_shader_current, 1);
+  glout_shader_select_key('Z');
+  EXPECT_EQ(glout_state.glout_shader_current, 1);
+}
+
+// A shader that does not compile is logged once and the pass leaves the frame alone instead
+// of painting it black.
+TEST_F(GlOut, BrokenShaderLeavesTheFrame) {
+  const int mark = log_count();
+  start("X \"broken.glsl\" 0 0 0 0\r\n");
+  EXPECT_TRUE(testsup::log_has_since(mark, "shader: broken.glsl error: "));
+  line("name,broken.glsl");
+  std::vector<uint32_t> blank(64 * 48, 0);
+  glout_process_frame(blank.data());
+  const std::vector<uint32_t> orig = frame_n(1, 64, 48);
+  for (int n = 0; n < 3; ++n) {
+    std::vector<uint32_t> f = orig;
+    glout_pass(0, 0, f.data(), 0);
+    EXPECT_EQ(f, orig);
+  }
+}
+
+TEST_F(GlOut, CaptureTakesOneResult) {
+  start("A \"invert.glsl\" 0 0 0 0\r\n");
+  line("name,invert.glsl");
+  std::vector<uint32_t> white(64 * 48, 0xFFFFFFFFu), cap(64 * 48, 0x12345678u);
+  glout_process_frame(white.data());
+  glout_state.capture_target = cap.data();
+  glout_state.capture_request = 1;
+  std::vector<uint32_t> f = white;
+  glout_pass(0, 0, f.data(), 0);
+  EXPECT_EQ(glout_state.capture_request, 0);
+  EXPECT_EQ(glout_state.capture_done, 1);
+  EXPECT_EQ(cap[5] & 0xFFFFFF, 0u);  // the inverse of white
+  glout_state.capture_target = nullptr;
+}
+
+// Our own shader set, read from the built pack (stored scrambled and compressed there): every
+// shader compiles and links, and each changes a patterned frame.
+TEST_F(GlOut, ShippedShadersBuildFromThePack) {
+  testsup::write_file("sormandelix.dat", testsup::read_file(testsup::build_dir() + "/sormandelix.dat"));
+  ASSERT_EQ(pack_open(""), 0);
+  ASSERT_GT(pack_entry_size("sormandelix/shaders/list.txt"), 0);
+  const int mark = log_count();
+  if (!glshaders(screen_width, screen_height)) GTEST_SKIP() << "no EGL/OpenGL: " << plat_gl_error();
+  glout_shaders_init();
+  pack_close();
+  EXPECT_FALSE(testsup::log_has_since(mark, "error"));
+  const char* const names[] = {"invert.glsl", "colour_shift.glsl", "kaleidoscope.glsl",
+                               "edge.glsl",   "wave.glsl",         "pixelate.glsl"};
+  ASSERT_EQ(glout_state.glout_shader_count, 6);
+  const std::vector<uint32_t> orig = frame_n(2, 64, 48);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_STREQ(glout_shader_name(i), names[i]);
+    EXPECT_EQ(glout_shaders[i].built, 1) << names[i];
+    EXPECT_EQ(glout_shaders[i].key, 'A' + i);
+    line((std::string("name,") + names[i]).c_str());
+    line("param1,300");
+    glout_process_frame(orig.data());
+    std::vector<uint32_t> f = orig;
+    glout_pass(0, 1500, f.data(), 0);
+    EXPECT_NE(f, orig) << names[i];
+  }
+}
+
+// "glgpu" makes the context at start and is then removed, so the pass itself stays off; the
+// context lives until the shutdown.
+TEST(GlOutEngine, GlgpuMakesTheContextAndLeavesThePassOff) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "glgpu\nnosound\ntimeline_play\nres_x=320\nres_y=240\n");
+  const int mark = log_count();
+  eng_run_options opt;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "> glshaders < init"));
+  if (!testsup::log_has_since(mark, "> glshaders < error - disabled")) {
+    EXPECT_EQ(glout_ready(), 1);
+  }
+  EXPECT_EQ(cfg_has("glgpu"), 0);
+  EXPECT_EQ(glout_on, 0);
+  EXPECT_FALSE(testsup::log_has_since(mark, "> glshaders < load"));
+  EXPECT_EQ(eng_run_frames(2), 2);
+  eng_shutdown();
+  EXPECT_EQ(glout_ready(), 0);
+}
+
+// Names are compared lower-cased on both sides: the list's and the event line's.
+TEST_F(GlOut, NamesMatchWhateverTheirCase) {
+  start("A \"INVERT.glsl\" 0 0 0 0\r\n");
+  EXPECT_STREQ(glout_shader_name(0), "invert.glsl");
+  line("name,Invert.GLSL");
+  EXPECT_EQ(glout_state.glout_shader_on, 1);
+}

@@ -1,0 +1,343 @@
+// Vector-video files: coordinate bytes, the stroke recorder's bytes and file names, recorded
+// strokes read back by both readers as the same frames, render threads recording at once,
+// and cut-off or hand-made files through the readers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/log.h"
+#include "app/mem.h"
+#include "sources/media/vec_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes file_bytes(const std::string& path) {
+  std::string s = testsup::read_file(path);
+  return bytes(s.begin(), s.end());
+}
+
+struct coord_case {
+  int32_t v, size;
+  uint8_t byte;
+  int32_t back;  // the byte read back at the same size
+};
+
+TEST(VecCoords, BytesAndBack) {
+  const coord_case cases[] = {
+      {640, 1280, 127, 637}, {360, 720, 127, 358}, {0, 1280, 0, 0},
+      {1279, 1280, 254, 1274}, {719, 720, 254, 717}, {1, 1280, 0, 0},
+      {6, 1280, 1, 5},       {100, 320, 79, 99},
+  };
+  for (const coord_case& c : cases) {
+    EXPECT_EQ(vec_coord_byte(c.v, c.size), c.byte) << c.v << "/" << c.size;
+    EXPECT_EQ(vec_coord_pixel(c.byte, c.size), c.back) << c.v << "/" << c.size;
+  }
+  EXPECT_EQ(vec_coord_byte(1280, 1280), 255);  // only a coordinate off the frame reaches 255
+  EXPECT_EQ(vec_coord_byte(5, 0), 0);
+}
+
+class VecWriter : public ::testing::Test {
+ protected:
+  testsup::ScratchDir dir;
+  int32_t old_w = screen_width, old_h = screen_height;
+  const uint8_t red[3] = {200, 100, 50};
+  const uint8_t grey[3] = {90, 91, 92};
+  void SetUp() override {
+    screen_width = 1280;
+    screen_height = 720;
+    ::mkdir("dat", 0700);
+    aviplay_vec_close();
+  }
+  void TearDown() override {
+    aviplay_vec_close();
+    screen_width = old_w;
+    screen_height = old_h;
+  }
+  static void line(int x1, int y1, int x2, int y2, const uint8_t* c) {
+    aviplay_vec_record(4, x1, y1, x2, y2, 0, 0, c, 255);
+  }
+  static std::vector<uint32_t> grid(uint32_t seed) {
+    std::vector<uint32_t> g(vec_thumb_w * vec_thumb_h);
+    for (size_t i = 0; i < g.size(); ++i) g[i] = seed * 0x010203u + static_cast<uint32_t>(i) * 0x00030507u;
+    return g;
+  }
+};
+
+// Two connected lines give a strip start and a strip point; a line elsewhere starts a strip;
+// the frame end is seven 0xFF, 30, 17 and the cells B, G, R from the top.
+TEST_F(VecWriter, LineBytesAndFrameEnd) {
+  int mark = log_count();
+  line(640, 360, 1279, 719, red);
+  EXPECT_GE(avi_vec_file.load(), 0);
+  line(1279, 719, 0, 0, red);
+  line(10, 10, 20, 20, grey);
+  std::vector<uint32_t> g = grid(7);
+  EXPECT_EQ(aviplay_vec_frame_end(g.data()), 1);
+  EXPECT_EQ(avi_vec_frame_count.load(), 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "frame 1"));
+  char name[64];
+  aviplay_vec_file_name(name, sizeof name);
+  EXPECT_STREQ(name, "inwaters.vec");
+  aviplay_vec_close();
+  EXPECT_EQ(avi_vec_file.load(), -1);
+
+  bytes want = {0xFF, 0xFF, 127, 127, 254, 254, 200, 100, 50, 255,  // strip start
+                0, 0,                                               // strip point
+                0xFF, 0xFF, 1, 3, 3, 7, 90, 91, 92, 255};           // a new strip
+  bytes end(7, 0xFF);
+  end.push_back(30);
+  end.push_back(17);
+  for (uint32_t p : g) {
+    end.push_back(static_cast<uint8_t>(p));
+    end.push_back(static_cast<uint8_t>(p >> 8));
+    end.push_back(static_cast<uint8_t>(p >> 16));
+  }
+  want.insert(want.end(), end.begin(), end.end());
+  EXPECT_EQ(file_bytes("dat/inwaters.vec"), want);
+  EXPECT_EQ(end.size(), static_cast<size_t>(vec_frame_end_size));
+}
+
+// A triangle with every corner on the bottom-right pixel and shade 255 is not a frame end.
+// Strokes off the frame are kept on its edge so no stroke byte can be a marker.
+TEST_F(VecWriter, TriangleBytesAndOffFrameStrokes) {
+  const uint8_t white[3] = {255, 255, 255};
+  aviplay_vec_record(1, 1279, 719, 1279, 719, 1279, 719, white, 255);
+  aviplay_vec_record(1, -5, 800, 2000, -1, 640, 360, red, 255);
+  aviplay_vec_record(2, 1, 1, 2, 2, 3, 3, red, 255);  // other kinds: nothing
+  aviplay_vec_record(1, 0, 0, 0, 0, 0, 0, nullptr, 255);
+  aviplay_vec_close();
+  EXPECT_EQ(file_bytes("dat/aviplay.vec"),
+            (bytes{254, 254, 254, 254, 254, 254, 255, 0, 254, 254, 0, 127, 127, 200}));
+}
+
+// Names already taken (and the file a previous close left) give the next free number.
+TEST_F(VecWriter, NextFreeName) {
+  testsup::write_file("dat/aviplay.vec", "x");
+  testsup::write_file("dat/aviplay001.vec", "x");
+  const char* want[] = {"aviplay002.vec", "aviplay003.vec"};
+  for (const char* w : want) {
+    aviplay_vec_record(1, 1, 1, 2, 2, 3, 3, red, 255);
+    char name[64];
+    aviplay_vec_file_name(name, sizeof name);
+    EXPECT_STREQ(name, w);
+    aviplay_vec_close();
+    EXPECT_EQ(file_bytes(std::string("dat/") + w).size(), 7u);
+  }
+  EXPECT_EQ(testsup::read_file("dat/aviplay.vec"), "x");
+}
+
+// A file that cannot be made leaves the handle at -1; the next stroke tries again.
+TEST_F(VecWriter, CreateFailureRetries) {
+  ::rmdir("dat");
+  testsup::write_file("dat", "not a folder");
+  line(1, 1, 2, 2, red);
+  EXPECT_EQ(avi_vec_file.load(), -1);
+  EXPECT_EQ(aviplay_vec_frame_end(nullptr), -1);
+  std::remove("dat");
+  ::mkdir("dat", 0700);
+  line(1, 1, 2, 2, red);
+  EXPECT_GE(avi_vec_file.load(), 0);
+}
+
+struct drawn_line {
+  uint8_t x1, y1, x2, y2, r;
+  bool operator==(const drawn_line&) const = default;
+};
+
+std::vector<drawn_line> lines_of(const bytes& data, const vec_frame& f) {
+  std::vector<drawn_line> out;
+  vec_walk_lines(data.data(), f, &out, [](void* ctx, const vec_line& l) {
+    static_cast<std::vector<drawn_line>*>(ctx)->push_back({l.x1, l.y1, l.x2, l.y2, l.r});
+  });
+  return out;
+}
+
+// Three painted frames recorded and read back: the same lines per frame, each frame drawable
+// on its own (its first line starts a strip even where the last frame's strip ended), and
+// the thumbnails where the recorder put them.
+TEST_F(VecWriter, RecordedLinesReadBackAsTheSameFrames) {
+  const uint8_t c1[3] = {10, 0, 0}, c2[3] = {20, 0, 0};
+  std::vector<std::vector<drawn_line>> want(3);
+  auto draw = [&](int frame, int x1, int y1, int x2, int y2, const uint8_t* c) {
+    line(x1, y1, x2, y2, c);
+    want[frame].push_back({vec_coord_byte(x1, 1280), vec_coord_byte(y1, 720),
+                           vec_coord_byte(x2, 1280), vec_coord_byte(y2, 720), c[0]});
+  };
+  draw(0, 100, 100, 200, 150, c1);
+  draw(0, 200, 150, 300, 100, c1);
+  draw(0, 300, 100, 400, 600, c1);
+  draw(0, 900, 50, 1000, 60, c2);
+  aviplay_vec_frame_end(grid(1).data());
+  draw(1, 1000, 60, 1100, 70, c2);  // continues where frame 0 stopped
+  draw(1, 1100, 70, 1200, 700, c2);
+  aviplay_vec_frame_end(grid(2).data());
+  draw(2, 5, 5, 6, 6, c1);
+  aviplay_vec_frame_end(grid(3).data());
+  line(7, 7, 8, 8, c1);  // after the last frame end: belongs to no frame
+  aviplay_vec_close();
+
+  bytes data = file_bytes("dat/inwaters.vec");
+  vec_frame f[vec_max_frames];
+  ASSERT_EQ(vec_split_lines(data.data(), static_cast<int64_t>(data.size()), f, vec_max_frames), 3);
+  const int32_t items[] = {4, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines_of(data, f[i]), want[i]) << "frame " << i;
+    EXPECT_EQ(f[i].items, items[i]);
+    EXPECT_EQ(f[i].thumb_w, 30);
+    EXPECT_EQ(f[i].thumb_h, 17);
+    std::vector<uint32_t> g = grid(static_cast<uint32_t>(i + 1));
+    EXPECT_EQ(data[f[i].thumb + 3 * 31 + 0], static_cast<uint8_t>(g[31]));
+    EXPECT_EQ(data[f[i].thumb + 3 * 31 + 2], static_cast<uint8_t>(g[31] >> 16));
+  }
+  EXPECT_EQ(f[0].start, 0);
+  EXPECT_EQ(f[0].length, 10 + 2 + 2 + 10);
+  EXPECT_EQ(f[1].start, f[0].length + vec_frame_end_size);
+}
+
+// Triangles recorded over three frames: the triangle reader steps over the thumbnail the
+// recorder writes after every frame end, so frame k holds frame k's triangles.
+TEST_F(VecWriter, RecordedTrianglesReadBackAsTheSameFrames) {
+  const int per_frame[] = {3, 1, 5};
+  std::vector<bytes> want(3);
+  for (int fr = 0; fr < 3; ++fr) {
+    for (int t = 0; t < per_frame[fr]; ++t) {
+      const uint8_t c[3] = {static_cast<uint8_t>(fr * 50 + t), 0, 0};
+      int x = 100 * t + 10 * fr, y = 50 * t + 5;
+      aviplay_vec_record(1, x, y, x + 40, y, x, y + 30, c, 255);
+      bytes rec = {vec_coord_byte(x, 1280),      vec_coord_byte(y, 720),
+                   vec_coord_byte(x + 40, 1280), vec_coord_byte(y, 720),
+                   vec_coord_byte(x, 1280),      vec_coord_byte(y + 30, 720), c[0]};
+      want[fr].insert(want[fr].end(), rec.begin(), rec.end());
+    }
+    // A thumbnail of pure white would read as triangles of 0xFF bytes if it were not skipped.
+    std::vector<uint32_t> white(vec_thumb_w * vec_thumb_h, 0xFFFFFFFFu);
+    aviplay_vec_frame_end(white.data());
+  }
+  aviplay_vec_close();
+  bytes data = file_bytes("dat/aviplay.vec");
+  vec_frame f[vec_max_frames];
+  ASSERT_EQ(vec_split_triangles(data.data(), static_cast<int64_t>(data.size()), f, vec_max_frames), 3);
+  for (int fr = 0; fr < 3; ++fr) {
+    EXPECT_EQ(f[fr].items, per_frame[fr]);
+    EXPECT_EQ(bytes(data.begin() + f[fr].start, data.begin() + f[fr].start + f[fr].length), want[fr]);
+  }
+}
+
+// Four render threads recording at once: every record lands whole.
+TEST_F(VecWriter, ThreadsWriteWholeRecords) {
+  constexpr int per_thread = 1500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      const uint8_t c[3] = {static_cast<uint8_t>(t + 1), static_cast<uint8_t>(t + 1),
+                            static_cast<uint8_t>(t + 1)};
+      // Points never repeat, so each line is a strip start of 10 bytes.
+      for (int i = 0; i < per_thread; ++i)
+        aviplay_vec_record(4, 2 * i + t * 3000 % 1200, t * 100 + 1, 2 * i + 1, t * 100 + 2, 0, 0,
+                           c, static_cast<uint8_t>(100 + t));
+    });
+  }
+  for (auto& th : threads) th.join();
+  aviplay_vec_close();
+  bytes data = file_bytes("dat/inwaters.vec");
+  ASSERT_EQ(data.size(), static_cast<size_t>(4 * per_thread * 10));
+  int seen[4] = {0, 0, 0, 0};
+  for (size_t p = 0; p < data.size(); p += 10) {
+    ASSERT_EQ(data[p], 0xFF);
+    ASSERT_EQ(data[p + 1], 0xFF);
+    int t = data[p + 6] - 1;
+    ASSERT_TRUE(t >= 0 && t < 4);
+    EXPECT_EQ(data[p + 7], t + 1);
+    EXPECT_EQ(data[p + 8], t + 1);
+    EXPECT_EQ(data[p + 9], 100 + t);
+    ++seen[t];
+  }
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(seen[t], per_thread);
+}
+
+bytes frame_end(uint8_t w, uint8_t h) {
+  bytes b(7, 0xFF);
+  b.push_back(w);
+  b.push_back(h);
+  b.resize(b.size() + 3u * w * h, 0x11);
+  return b;
+}
+
+// Hand-made line data: the marker rules, the 512-frame limit and data without a frame end.
+TEST(VecReaders, LineMarkers) {
+  bytes d = {0xFF, 0xFF, 1, 2, 3, 4, 9, 9, 9, 255,  // strip start
+             5, 6,                                  // point
+             0xFF, 0xFF, 7, 8,                      // a point off the frame reads as a start
+             1, 1, 1, 1, 1, 1};
+  bytes e = frame_end(2, 1);
+  d.insert(d.end(), e.begin(), e.end());
+  vec_frame f[vec_max_frames];
+  ASSERT_EQ(vec_split_lines(d.data(), static_cast<int64_t>(d.size()), f, vec_max_frames), 1);
+  EXPECT_EQ(f[0].items, 3);
+  EXPECT_EQ(f[0].length, 22);
+  EXPECT_EQ(f[0].thumb, 22 + 9);
+
+  bytes none = {0xFF, 0xFF, 1, 2, 3, 4, 9, 9, 9, 255, 5, 6};
+  EXPECT_EQ(vec_split_lines(none.data(), static_cast<int64_t>(none.size()), f, vec_max_frames), 0);
+  EXPECT_EQ(vec_split_triangles(none.data(), static_cast<int64_t>(none.size()), f, vec_max_frames), 0);
+
+  bytes many;
+  for (int i = 0; i < 700; ++i) {
+    many.insert(many.end(), {0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8});
+    bytes fe = frame_end(0, 0);
+    many.insert(many.end(), fe.begin(), fe.end());
+  }
+  EXPECT_EQ(vec_split_lines(many.data(), static_cast<int64_t>(many.size()), f, vec_max_frames), 512);
+  EXPECT_EQ(vec_split_lines(many.data(), static_cast<int64_t>(many.size()), f, 3), 3);
+  bytes tris;
+  for (int i = 0; i < 700; ++i) {
+    tris.insert(tris.end(), {1, 2, 3, 4, 5, 6, 7});
+    bytes fe = frame_end(0, 0);
+    tris.insert(tris.end(), fe.begin(), fe.end());
+  }
+  EXPECT_EQ(vec_split_triangles(tris.data(), static_cast<int64_t>(tris.size()), f, vec_max_frames), 512);
+  EXPECT_EQ(f[511].start, 511 * 16);
+  EXPECT_EQ(f[511].items, 1);
+
+  // A strip point before any strip start in its frame has no line to continue.
+  bytes lone = {5, 6, 0xFF, 0xFF, 1, 2, 3, 4, 9, 9, 9, 255};
+  bytes fe = frame_end(0, 0);
+  lone.insert(lone.end(), fe.begin(), fe.end());
+  ASSERT_EQ(vec_split_lines(lone.data(), static_cast<int64_t>(lone.size()), f, vec_max_frames), 1);
+  EXPECT_EQ(vec_walk_lines(lone.data(), f[0], nullptr, nullptr), 1);
+}
+
+// Every cut of a recorded file gives exactly the frames whose end and thumbnail lie before
+// the cut, from an exact-size copy (the sanitizer sees any read past it).
+TEST_F(VecWriter, CutFilesGiveCompleteFramesOnly) {
+  for (int fr = 0; fr < 3; ++fr) {
+    line(10 * fr, 10, 20, 20 + fr, red);
+    line(20, 20 + fr, 30, 40, red);
+    aviplay_vec_frame_end(grid(static_cast<uint32_t>(fr)).data());
+  }
+  aviplay_vec_close();
+  bytes whole = file_bytes("dat/inwaters.vec");
+  vec_frame f[vec_max_frames];
+  ASSERT_EQ(vec_split_lines(whole.data(), static_cast<int64_t>(whole.size()), f, vec_max_frames), 3);
+  std::vector<int64_t> ends;
+  for (int i = 0; i < 3; ++i) ends.push_back(f[i].thumb + 3 * 30 * 17);
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
+    int complete = 0;
+    for (int64_t e : ends) complete += e <= static_cast<int64_t>(cut);
+    const uint8_t* p = part.empty() ? nullptr : part.data();
+    EXPECT_EQ(vec_split_lines(p, static_cast<int64_t>(cut), f, vec_max_frames), complete) << cut;
+    int32_t tri = vec_split_triangles(p, static_cast<int64_t>(cut), f, vec_max_frames);
+    EXPECT_LE(tri, complete) << cut;
+  }
+}
+
+}  // namespace
