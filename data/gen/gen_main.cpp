@@ -9,9 +9,11 @@
 #include "data/gen/gen_alfapic.h"
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_fonts.h"
+#include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
+#include "data/gen/gen_slider.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
 #include "gfx/coltab_formula.h"
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
   ok &= gen_fonts(pack);
   ok &= gen_alfapic(pack);
   ok &= gen_drovnik(pack);
+  ok &= gen_geoplay(pack);
+  ok &= gen_slider(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");

@@ -3,6 +3,9 @@
 // with no procedure (an enabled one logs its skip line); unnamed places are free.
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
+#include "sources/media/aviplay.h"
+#include "sources/media/geoplay.h"
+#include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
 
 source_entry source_registry[src_registry_count + 1] = {
@@ -13,11 +16,14 @@ source_entry source_registry[src_registry_count + 1] = {
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},              // 4..15
     {nullptr, "capture", "capture", src_kind_source},           // 16
     {},                                                          // 17
-    {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
+    {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 40..49
+    {}, {}, {}, {}, {}, {}, {},                                  // 40..46
+    {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
+    {slider_proc, "slider", "slider", src_kind_source},          // 48
+    {},                                                          // 49
     {}, {}, {}, {}, {}, {},                                      // 50..55
     {},                                                          // end row
 };

@@ -1,0 +1,12 @@
+// Per-pixel kernels of the clip player: table remap and field split.
+#pragma once
+#include <cstdint>
+
+// dst[i] = the source pixel at byte offset table[i], for `pixels` entries. Offsets are checked
+// against the source's byte size; one outside it shows the first pixel.
+void mix_remap_frame(const uint32_t* src, int64_t src_bytes, uint32_t* dst, const int32_t* table,
+                     int64_t pixels);
+// Keeps the even (or odd) rows and fills each row between two kept rows with the per-byte
+// sum of their halves; the last odd row (even: the row after the last pair) is not written.
+void mix_deinterlace_even(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height);
+void mix_deinterlace_odd(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height);
