@@ -10,9 +10,11 @@
 #include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_fonts.h"
+#include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
+#include "data/gen/gen_slider.h"
 #include "data/gen/gen_splash.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
@@ -141,6 +143,8 @@ int main(int argc, char** argv) {
   ok &= gen_fadermaps(pack);
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
+  ok &= gen_geoplay(pack);
+  ok &= gen_slider(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");

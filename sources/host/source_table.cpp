@@ -5,6 +5,9 @@
 #include "sources/media/alfapic.h"
 #include "sources/media/render_src.h"
 #include "sources/media/capture.h"
+#include "sources/media/aviplay.h"
+#include "sources/media/geoplay.h"
+#include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
 
 source_entry source_registry[src_registry_count + 1] = {
@@ -16,11 +19,14 @@ source_entry source_registry[src_registry_count + 1] = {
     {render_proc, "render", "render", src_kind_source},         // 15
     {capture_proc, "capture", "capture", src_kind_source},           // 16
     {},                                                          // 17
-    {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
+    {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 40..49
+    {}, {}, {}, {}, {}, {}, {},                                  // 40..46
+    {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
+    {slider_proc, "slider", "slider", src_kind_source},          // 48
+    {},                                                          // 49
     {}, {}, {}, {}, {}, {},                                      // 50..55
     {},                                                          // end row
 };
