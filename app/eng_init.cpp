@@ -237,7 +237,7 @@ void eng_init() {
   else if (cfg_has("render_mth")) eng_render_mode = render_mode_of(cfg_get_int_clamped("render_mth", 0, 8));
   else eng_render_mode = 4;
   // 18. Mixer parameters' start values.
-  for (mixer_param* p = mixer_params; p->name; ++p) p->start = *p->value;
+  mix_params_mark_start();
   // 19.
   pause_ms(1);
   eng_mmx = 1;

@@ -21,13 +21,13 @@
 #include "app/str.h"
 #include "control/control.h"
 #include "gui/gui.h"
+#include "mixer/mix_control.h"
 #include "mixer/mixer.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
 
 float eng_fps_sum = 0;
 int32_t eng_frame_count = 0;
-uint8_t row_done[4] = {};
 int32_t eng_video_frames = 0;
 eng_row_op_t eng_row_ops[2] = {};
 uint8_t eng_row_op_slot = 0;
@@ -42,9 +42,12 @@ int32_t avi_file_index = 0;
 int32_t avi_file_frames = 0;
 char avi_run_stamp[16] = "";
 
-// Special events ("!" names) and events to apply come from the replay; nothing applies them yet.
+// Special events ("!" names) and events to apply come from the replay; only the mixer's
+// "mixer" / "value" events are applied so far.
 void rec_special(rec_event*) {}
-void rec_apply(rec_event*) {}
+void rec_apply(rec_event* ev) {
+  if (ev) mix_event_apply(ev->name, ev->value);
+}
 
 int avi_open_next() {
   if (!avi_run_stamp[0]) str_timestamp(avi_run_stamp, sizeof avi_run_stamp);
@@ -53,6 +56,9 @@ int avi_open_next() {
   std::snprintf(path, sizeof path, "%svexa-%s-%03d.avi", rec_avi_dir, avi_run_stamp, avi_file_index);
   ++avi_file_index;
   avi_file_frames = 0;
+  // One file only: let it grow to the 32-bit RIFF limit (modern readers take the sizes as
+  // unsigned) rather than stopping at 2 GiB.
+  avi_default.riff_limit = cfg_has("saveavi_nosplit") ? 0xFFFFFFFFll - 8 : avi_riff_limit_default;
   if (!avi_save_open(path, screen_width, screen_height, eng_fps_video)) {
     log_msg("!! saveavi: can't write %s - export stopped !!", path);
     return 0;
@@ -173,6 +179,9 @@ void eng_frame_update() {
   eng_fps_now = 1000.0f / static_cast<float>(c - p);
   // 2. Control.
   midi_frame_input();
+  // The mixer's named MIDI controls take each controller's newest value of the frame.
+  for (int32_t cc = 0; cc < 128; ++cc)
+    if (midi_cc_changed[cc]) mix_midi_cc(cc, midi_cc_value[cc]);
   evt_record_mixer_changes();
   trig_fire(0, trig_check);
   rec_play_due(eng_time_ms, rec_special, rec_apply);
@@ -228,6 +237,17 @@ void eng_frame_update() {
   }
 }
 
+void eng_row_step() {
+  std::memset(mix_state.mix_row_rendered, 0, sizeof mix_state.mix_row_rendered);
+  for (int r = 0; r < 4; ++r) mix_channel_swap(r);
+  for (int k = 0; k < 4; ++k) {
+    int n = 0;
+    for (int r = 0; r < 4; ++r) n += mix_state.mix_input_requests[r][k] ? 1 : 0;
+    mix_state.mix_input_wanted[k] = static_cast<uint8_t>(n);
+  }
+  if (eng_render_mode == 2 || eng_render_mode == 4) eng_render_rows();
+}
+
 void eng_frame_pass() {
   // 1.-4. Input.
   if (eng_ui_attached) {
@@ -236,14 +256,13 @@ void eng_frame_pass() {
     if (!app_deactivated) app_mouse_frame();
   }
   // 5.-6.
-  std::memset(row_done, 0, sizeof row_done);
   clock_update();
   snd_spectrum_update();
   // 7. Rows (render modes 2 and 4); in mode 0 the mixer frame renders them.
-  if (eng_render_mode == 2 || eng_render_mode == 4) eng_render_rows();
-  // 8. The GL pass on a source row's channel buffer.
+  eng_row_step();
+  // 8. The GL pass on a source row's buffer.
   if (glout_on && glout_state.mix_point >= 5 && glout_state.mix_point <= 7)
-    glout_pass(glout_state.mix_point, eng_time_ms, channel_buffers[glout_state.mix_point - 4][0], 0);
+    glout_pass(glout_state.mix_point, eng_time_ms, mix_row_buffer(glout_state.mix_point - 4), 0);
   // 9.-11.
   mix_swap_xfade_values();
   eng_frame_update();

@@ -10,3 +10,6 @@ void eng_limiter();        // waits out the rest of the frame period
 void eng_limiter_reset();
 void eng_video_frame();    // writes frame_output to the export file while export is on
 void eng_video_finish();   // finalises a file being written (shutdown)
+// The row step of a pass: clears the rows' rendered bytes, exchanges each row's buffers, counts
+// the mixer-input requests and, with render workers, renders the rows.
+void eng_row_step();

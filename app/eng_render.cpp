@@ -14,6 +14,7 @@
 #include "app/glout.h"
 #include "app/mem.h"
 #include "app/rng.h"
+#include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 
@@ -32,10 +33,7 @@ struct render_worker {
 render_worker workers[3];
 int worker_count = 0;
 
-void render_row(int r) {
-  src_row_render(r, &channel_buffers[r][0]);
-  row_done[r] = 1;
-}
+void render_row(int r) { mix_render_row(r, &mix_row_buffer(r)); }
 
 void worker_main(render_worker* w, uint32_t seed) {
   eng_fp_setup();
@@ -86,7 +84,6 @@ void eng_render_start() {
 
 void eng_render_rows() {
   if (!worker_count) return;
-  for (int r = 0; r < 4; ++r) mix_channel_swap(r);
   for (int k = 0; k < worker_count; ++k) {
     {
       std::lock_guard<std::mutex> lk(workers[k].m);
@@ -94,13 +91,13 @@ void eng_render_rows() {
     }
     workers[k].cv.notify_all();
   }
-  // Row 0 goes through the drawing target, then into its channel buffer.
-  src_row_render(0, &frame_target);
+  // Row 0 is drawn straight into the current frame, where fader 1 takes it as input A; its
+  // buffer keeps a copy for the previews and the sources that read mixer input 0.
+  mix_render_row(0, &frame_target);
   if (glout_on) glout_pass(4, eng_time_ms, frame_target, 0);
-  if (frame_target && channel_buffers[0][0])
-    std::memcpy(channel_buffers[0][0], frame_target,
+  if (frame_target && mix_row_buffer(0))
+    std::memcpy(mix_row_buffer(0), frame_target,
                 static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
-  row_done[0] = 1;
   if (eng_render_mode == 2) render_row(2);
   for (int k = 0; k < worker_count; ++k) {
     std::unique_lock<std::mutex> lk(workers[k].m);

@@ -26,6 +26,7 @@
 #include "gfx/imgcache.h"
 #include "gui/timeline.h"
 #include "mixer/mixer.h"
+#include "mixer/xfade/fader_maps.h"
 #include "platform/plat_midi.h"
 #include "platform/plat_video.h"
 #include "scene/scene.h"
@@ -47,8 +48,8 @@ bool quitting() { return eng_state.load(std::memory_order_acquire) == 2; }
 // Everything the loop draws into must exist.
 bool frame_pool_ready() {
   if (!frame_pool.frame_main || !frame_pool.frame_output || !frame_target) return false;
-  for (auto& row : channel_buffers)
-    if (!row[0] || !row[1]) return false;
+  for (uint32_t* b : mix_input_buffers)
+    if (!b) return false;
   return true;
 }
 

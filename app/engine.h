@@ -49,7 +49,6 @@ extern std::atomic<uint8_t> disp_ready;
 extern std::atomic<uint8_t> eng_all_rows;
 extern float eng_fps_sum;
 extern int32_t eng_frame_count;
-extern uint8_t row_done[4];
 extern int32_t eng_video_frames;              // frames exported in this run
 
 // The pending row operation (two slots): 0 none, 1 copy, 2 swap, 3 rotate.

@@ -22,6 +22,14 @@ struct input_record {
   uint8_t middle;
   int32_t view_wheel[8];
   uint8_t view_middle[8];
+  // MIDI (kind 4 controller, 5 note), filled by the MIDI dispatch for the message in hand: the
+  // last controller, its value, the last note; every controller's value and changed flag; per
+  // mixer row 0..3 the signed deltas and changed flags of its eight relative knobs.
+  uint8_t midi_cc, midi_value, midi_note;
+  uint8_t midi_cc_value[256];
+  uint8_t midi_cc_changed[256];
+  int8_t knob_delta[4][8];
+  uint8_t knob_changed[4][8];
 };
 extern input_record app_input;
 

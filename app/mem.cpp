@@ -11,12 +11,19 @@ int32_t screen_width = 640;
 int32_t screen_height = 480;
 frame_pool_t frame_pool{};
 uint32_t* frame_target = nullptr;
+uint32_t*& frame_output = frame_pool.frame_output;
+uint32_t*& frame_work = frame_pool.frame_aux_a;
+uint32_t*& frame_snapshot = frame_pool.frame_aux_b;
+uint32_t*& frame_transition = frame_pool.frame_aux_c;
 int32_t* row_offsets = nullptr;
 int32_t row_offsets_rows = 0;
 
 namespace {
 void* spare_buffer = nullptr;
 int64_t pool_buffer_bytes = 0;
+constexpr int pool_owned_max = 40;
+uint32_t* pool_owned[pool_owned_max] = {};
+int pool_owned_count = 0;
 }
 
 int mem_alloc(void* out_ptr_addr, int64_t size, int count) {
@@ -53,16 +60,11 @@ int64_t frame_bytes() {
 }
 
 void frame_free_all() {
-  uint32_t** slots[] = {&frame_pool.frame_main, &frame_pool.frame_output, &frame_pool.frame_aux_a,
-                        &frame_pool.frame_aux_b, &frame_pool.frame_aux_c};
-  for (auto* s : slots) {
-    mem_free(*s, *s ? pool_buffer_bytes : 0);
-    *s = nullptr;
-  }
-  for (auto& f : frame_pool.frame_work) { mem_free(f, f ? pool_buffer_bytes : 0); f = nullptr; }
-  for (auto& f : frame_pool.frame_stage) { mem_free(f, f ? pool_buffer_bytes : 0); f = nullptr; }
-  for (auto& f : frame_pool.frame_chan) { mem_free(f, f ? pool_buffer_bytes : 0); f = nullptr; }
-  for (auto& f : frame_pool.frame_mix) { mem_free(f, f ? pool_buffer_bytes : 0); f = nullptr; }
+  // Roles move between slots by pointer exchange, so the blocks are freed from the list of what
+  // was allocated, never slot by slot (a slot may hold another slot's block by now).
+  for (int i = 0; i < pool_owned_count; ++i) mem_free(pool_owned[i], pool_buffer_bytes);
+  pool_owned_count = 0;
+  frame_pool = frame_pool_t{};
   frame_target = nullptr;
 }
 
@@ -70,7 +72,10 @@ void frame_alloc_all() {
   // A second engine run re-allocates at the current size instead of leaking the old pool.
   frame_free_all();
   pool_buffer_bytes = frame_bytes();
-  auto one = [](uint32_t*& slot) { mem_alloc(&slot, pool_buffer_bytes, 1); };
+  auto one = [](uint32_t*& slot) {
+    if (mem_alloc(&slot, pool_buffer_bytes, 1) && pool_owned_count < pool_owned_max)
+      pool_owned[pool_owned_count++] = slot;
+  };
   one(frame_pool.frame_main);
   one(frame_pool.frame_output);
   one(frame_pool.frame_aux_a);

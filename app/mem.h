@@ -40,6 +40,11 @@ struct frame_pool_t {
 };
 extern frame_pool_t frame_pool;
 extern uint32_t* frame_target;
+// The mixer's frame roles (slots of the pool, exchanged with mem_swap_ptr, never copied).
+extern uint32_t*& frame_output;      // the finished frame the displays show
+extern uint32_t*& frame_work;        // scratch within one step
+extern uint32_t*& frame_snapshot;    // preset transitions
+extern uint32_t*& frame_transition;  // preset transitions
 
 int64_t frame_bytes();  // size of one pool buffer at the current screen size
 // Allocates every pool slot (releasing a pool of an earlier run first).

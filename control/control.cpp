@@ -39,7 +39,6 @@ void folder_from(char (&out)[256], const char* key, const char* fallback) {
     if (*p == '\\') *p = '/';
 }
 
-int32_t mixer_last[64];
 std::atomic<uint32_t> midi_latched{0};
 }  // namespace
 
@@ -187,16 +186,7 @@ void evt_key_down() {}
 void evt_key_up() {}
 
 void evt_record_mixer_changes() {
-  int i = 0;
-  for (const mixer_param* p = mixer_params; p->name && i < 64; ++p, ++i) {
-    int32_t v = *p->value;
-    if (v != mixer_last[i]) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%s %d", p->name, v);
-      rec_insert(eng_time_ms, "mixer", text, 1);
-      mixer_last[i] = v;
-    }
-  }
+  mix_params_record_changes([](const char* line) { rec_insert(eng_time_ms, "mixer", line, 1); });
 }
 
 void lp_clear_banks() {}

@@ -1,86 +1,137 @@
+// The mixer frame: once per engine frame it picks a path (test card, maker-logo screen, a solo
+// row, or the normal path) and turns the four rows into frame_output. On the normal path the
+// three faders grow the mix in frame_target through their cross-fade modes, then the master
+// stage carries it into frame_output.
 #include "mixer/mixer.h"
 
 #include <cstring>
 
+#include "app/clock.h"
 #include "app/engine.h"
+#include "app/glout.h"
+#include "app/input.h"
 #include "app/log.h"
 #include "app/mem.h"
+#include "gui/gui.h"
+#include "mixer/master/master.h"
+#include "mixer/mix_frame.h"
+#include "mixer/overlays/overlay_gen.h"
+#include "mixer/transitions/transitions.h"
+#include "mixer/xfade/xfade.h"
 #include "sources/host/source_host.h"
 
-int32_t cross_fade = 0;
-int32_t mix_master_volume = 100;
-uint32_t* channel_buffers[4][2] = {};
 
 namespace {
-int32_t xfade_work[3] = {};
-int32_t xfade_user[3] = {};
-int64_t channel_bytes = 0;
-}  // namespace
 
-mixer_param mixer_params[] = {
-    {"cross_fade", &cross_fade, 0},
-    {"master_volume", &mix_master_volume, 100},
-    {nullptr, nullptr, 0},
+// The overlay generators' steps, and the GLSL output pass at a mix point.
+void overlay_snapshot() { overlay_gen_snapshot(); }
+void overlay_pass() { mix_overlay_pass(); }
+void glsl_stage(int32_t mix_point, const char*, uint32_t* frame) {
+  glout_pass(mix_point, eng_time_ms, frame, 0);
+}
+
+struct fader_desc {
+  int number;             // 1..3
+  xfade_getter a, b;
+  int32_t position;
+  const char* glsl_name;
 };
 
-void faders_release() {
-  for (auto& row : channel_buffers)
-    for (auto& b : row) {
-      mem_free(b, b ? channel_bytes : 0);
-      b = nullptr;
-    }
-}
 
-void faders_init() {
-  log_msg("> faders < init");
-  faders_release();
-  channel_bytes = frame_bytes();
-  for (auto& row : channel_buffers)
-    for (auto& b : row) mem_alloc(&b, channel_bytes, 1);
-}
-
-void mix_init() { log_msg("> mixer < init"); }
-
-void mix_reset() {
-  cross_fade = 0;
-  for (int i = 0; i < 3; ++i) xfade_work[i] = xfade_user[i] = 0;
-}
-
-void mix_channel_swap(int row) {
-  if (row < 0 || row > 3) return;
-  mem_swap_ptr(channel_buffers[row][0], channel_buffers[row][1]);
-}
-
-void mix_swap_xfade_values() {
-  int32_t t = cross_fade;
-  cross_fade = xfade_work[0];
-  xfade_work[0] = t;
-}
-
-void mix_apply_xfade_gens() { xfade_work[0] = cross_fade; }
-
-void mix_tick(int32_t elapsed_ms) { src_tick_all(elapsed_ms); }
-void mix_input_reset() {}
-void mix_input_to_row(int32_t) {}
-void fader_mode_input(int32_t) {}
-void mix_key_input(const void*) {}
-
-// Rows not rendered in this pass are rendered here (all of them in render mode 0); then fader 1
-// mixes rows 0 and 1 into the master frame, which becomes the output frame.
-void mix_frame(int32_t) {
-  for (int r = 0; r < 4; ++r) {
-    if (row_done[r]) continue;
-    if (!channel_buffers[r][0]) continue;
-    mix_channel_swap(r);
-    src_row_render(r, &channel_buffers[r][0]);
-    row_done[r] = 1;
+void run_fader(const fader_desc& d) {
+  // Fader 2 sets the mix so far aside in row 0's buffer; its A getter takes it back.
+  if (d.number == 2 && d.position != 255 && frame_target && mix_row_buffer(0)) {
+    mem_swap_ptr(frame_target, mix_row_buffer(0));
+    mix_mix_set_aside = 1;
   }
-  uint32_t* out = frame_pool.frame_output;
-  uint32_t* master = frame_pool.frame_main;
-  if (!out || !master || !channel_buffers[0][0] || !channel_buffers[1][0]) return;
-  size_t bytes = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4;
-  std::memcpy(master, channel_buffers[0][0], bytes);
-  int32_t level = cross_fade < 0 ? 0 : cross_fade > 255 ? 255 : cross_fade;
-  if (level) mix_blend_frames(master, channel_buffers[1][0], level, -1);
-  std::memcpy(out, master, bytes);
+  xfade_fader1_settings keep{};
+  xfade_settings_present(d.number, &keep);
+  xfade_fetch_a = d.a;
+  xfade_fetch_b = d.b;
+  // After the master stage the mode's result belongs in the output frame.
+  xfade_result = d.a == mix_fetch_output ? &frame_output : &frame_target;
+  xfade_render(d.number, fader_frame_mode(d.number - 1), fader_frame_param(d.number - 1),
+               d.position);
+  xfade_result = &frame_target;
+  // No mode ran, or the mode never asked for input A: the mix comes back all the same.
+  if (mix_mix_set_aside) {
+    mem_swap_ptr(frame_target, mix_row_buffer(0));
+    mix_mix_set_aside = 0;
+  }
+  if (glout_on)
+    glsl_stage(d.number, d.glsl_name, d.a == mix_fetch_output ? frame_output : frame_target);
+  xfade_settings_restore(d.number, &keep);
+}
+
+void copy_preview(const uint32_t* from) {
+  uint32_t* to = mix_preview_frame();
+  if (!to || !from || to == from || screen_width <= 0 || screen_height <= 0) return;
+  std::memcpy(to, from, static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
+}
+
+void preview_row(int row) {
+  if (mix_state.mix_row_rendered[row] || !mix_row_buffer(row)) return;
+  mix_render_row(row, &mix_row_buffer(row));
+}
+
+void previews() {
+  const int32_t v = gui_view_mode;
+  if (v == 6) copy_preview(frame_target);
+  if (v == 1 || v == 7) preview_row(0);
+  if (eng_render_mode != 0) return;
+  if (v == 2 || v == 7) preview_row(1);
+  if (v == 3 || v == 7) preview_row(2);
+  if (v == 4) preview_row(3);
+}
+
+void master_post_effects() {
+  source_ctx c{};
+  c.chain_next = -1;
+  c.frame = &frame_target;
+  src_row_pfx_send(3, SRC_MSG_RENDER, &c);
+}
+}  // namespace
+
+void mix_frame(int32_t delta_ms) {
+  mix_transition_snapshot();
+  overlay_snapshot();
+  const int32_t mouse_x = app_input.mouse_x, mouse_y = app_input.mouse_y;
+  if (!frame_target || !frame_output) return;
+  if (mix_monoscope) {
+    mix_test_card_path();
+    return;
+  }
+  if (mix_logo_screen) {
+    mix_logo_path(delta_ms);
+    return;
+  }
+  if (int32_t solo = mix_solo_row(); solo >= 0) {
+    mix_solo_path(solo);
+    return;
+  }
+  mixer_state& m = mix_state;
+  fader_auto_prepare(delta_ms);
+  mix_blur_pick_method();
+  fader_auto_outline_colours();
+  const int32_t p1 = m.cross_fade_work, p2 = m.cross_fade2_work, p3 = m.cross_fade3_work;
+  if (p2 != 255 || gui_view_mode == 5) {
+    run_fader({1, mix_fetch_input1, mix_fetch_row1, p1, "mix1"});
+    if (gui_view_mode == 5) copy_preview(frame_target);
+  }
+  if (p2 != 0 && p3 != 255) run_fader({2, mix_fetch_mix, mix_fetch_row2, p2, "mix2"});
+  previews();
+  if (p3 != 0 && !eng_master_last) run_fader({3, mix_fetch_current, mix_fetch_row3, p3, "mix3"});
+  mix_render_ring_store(render_point_mixer, frame_target);
+  if (!eng_master_with_fx) master_post_effects();
+  mix_effect_rows(delta_ms);
+  mix_master_stage(delta_ms);
+  app_input.mouse_x = mouse_x;
+  app_input.mouse_y = mouse_y;
+  mix_render_ring_store(render_point_output, frame_output);
+  if (p3 != 0 && eng_master_last) run_fader({3, mix_fetch_output, mix_fetch_row3, p3, "mix3"});
+  if (glout_on) glsl_stage(0, "output", frame_output);
+  render_ring_users_seen = render_ring_users;
+  mix_transition_step();
+  overlay_pass();
+  mix_output_finish();
 }

@@ -13,7 +13,7 @@ tsan=${SORM_TSAN_BUILD:-build/tsan}
 cmake -S . -B "$tsan" -G Ninja -DSORM_KIND=tsan -DSORM_BENCH=OFF
 ninja -C "$tsan" -j "$jobs" test_app test_sources test_gfx sormandelix sorm_data_pack
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
-  -j "$jobs" --timeout 600 -R '^(EngineRun|UiQueueTest|Sound|Spectrum|EntryProgram|SourceThreads|RenderThreads|VectvidThreads)\.|^TtfTest\.Threads'
+  -j "$jobs" --timeout 600 -R '^(EngineRun|UiQueueTest|Sound|Spectrum|EntryProgram|SourceThreads|RenderThreads|VectvidThreads|CaptureThreads|CaptureRun|GeoplayThreads|SliderThreads|PicblurThreads)\.|^TtfTest\.Threads|^ClipPlayer\.RowsOnThreads'
 
 
 build=${SORM_TEST_BUILD:-build/asan}

@@ -7,12 +7,15 @@
 
 #include "app/tga_paletted.h"
 #include "data/gen/gen_alfapic.h"
+#include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_fonts.h"
+#include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_marvolen.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
+#include "data/gen/gen_slider.h"
 #include "data/gen/gen_splash.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
@@ -138,8 +141,11 @@ int main(int argc, char** argv) {
   ok &= gen_models3d(pack);
   ok &= gen_fonts(pack);
   ok &= gen_alfapic(pack);
+  ok &= gen_fadermaps(pack);
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
+  ok &= gen_geoplay(pack);
+  ok &= gen_slider(pack);
   ok &= gen_marvolen(pack, loose);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.

@@ -4,6 +4,11 @@
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
+#include "sources/media/render_src.h"
+#include "sources/media/capture.h"
+#include "sources/media/aviplay.h"
+#include "sources/media/geoplay.h"
+#include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
 
 source_entry source_registry[src_registry_count + 1] = {
@@ -11,14 +16,18 @@ source_entry source_registry[src_registry_count + 1] = {
     {},                                                          // 1
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},              // 4..15
-    {nullptr, "capture", "capture", src_kind_source},           // 16
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                  // 4..14
+    {render_proc, "render", "render", src_kind_source},         // 15
+    {capture_proc, "capture", "capture", src_kind_source},           // 16
     {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
-    {nullptr, "aviplay", "aviplay", src_kind_source},           // 18
+    {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 40..49
+    {}, {}, {}, {}, {}, {}, {},                                  // 40..46
+    {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
+    {slider_proc, "slider", "slider", src_kind_source},          // 48
+    {},                                                          // 49
     {}, {}, {}, {}, {}, {},                                      // 50..55
     {},                                                          // end row
 };

@@ -40,11 +40,11 @@ uint64_t fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
   return h;
 }
 
+// The output only: without workers the mixer renders just the rows the faders show, so the
+// row buffers of hidden rows differ between the modes while the output must not.
 uint64_t frame_hash() {
   size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4;
-  uint64_t h = fnv(frame_pool.frame_output, n);
-  for (int r = 0; r < 4; ++r) h = fnv(channel_buffers[r][0], n, h);
-  return h;
+  return fnv(frame_pool.frame_output, n);
 }
 
 class EngineRun : public ::testing::Test {
@@ -106,7 +106,8 @@ TEST_F(EngineRun, RenderModesGiveIdenticalFrames) {
     src_set_test_render(pattern);
     ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
     ASSERT_EQ(eng_render_mode, modes[m]);
-    cross_fade = 100;  // the output frame mixes rows 0 and 1
+    mix_state.cross_fade = 100;  // the output frame mixes rows 0, 1 and 2
+    mix_state.cross_fade2 = 60;
     for (int f = 0; f < 300; ++f) {
       ASSERT_EQ(eng_run_frames(1), 1);
       runs[m].push_back(frame_hash());

@@ -3,7 +3,7 @@
 
 #include "app/mem.h"
 #include "gfx/coltab.h"
-#include "mixer/mix_kernels.h"
+#include "mixer/kernels/mix_kernels.h"
 
 namespace {
 inline int64_t whole() { return static_cast<int64_t>(screen_width) * screen_height; }

@@ -1,47 +1,17 @@
-// Fast forms of the full-frame kernels and the luma-key slots. The byte loops are written in
+// Fast forms of the full-frame blend, add, subtract, key and displace kernels. The byte loops are written in
 // 16-bit unsigned arithmetic the compiler vectorises: a blend d + floor((s - d) x L / 256) is
 // (d x (256 - L) + s x L) >> 8, which never leaves 0..65280; the folds are a compare and a
-// mirror. Kernels that look levels up per pixel first fill a chunk of per-byte levels, then
-// blend the chunk in one vector loop.
+// mirror. Kernels that look levels up per pixel first fill a chunk of levels (one per pixel
+// half), then blend the chunk in one vector loop.
 #include <cstddef>
 
 #include "app/mem.h"
 #include "gfx/coltab.h"
-#include "gfx/kernel_clones.h"
-#include "mixer/mix_kernels.h"
-
-mix_lumakey_slot mix_lumakey_tables[mix_lumakey_slots];
-
-void mix_lumakey_table_build(int32_t slot, int32_t level) {
-  if (slot < 0 || slot >= mix_lumakey_slots) return;
-  int b = mix_clamp(level, -256, 512);
-  mix_lumakey_slot& t = mix_lumakey_tables[slot];
-  auto put = [&t](int e, int v, int L) {
-    if (e < 0 || e > 767) return;
-    for (int k = 0; k < 3; ++k) {
-      t.bright[e * 3 + k] = v * 256;
-      t.level8[e * 3 + k] = static_cast<uint32_t>(L) | static_cast<uint32_t>(L) << 16;
-    }
-    t.channel[e] = v * 256;
-  };
-  if (b >= -255)
-    for (int e = 0; e <= b + 255 && e < 768; ++e) put(e, 0, 0);
-  if (b > -256)
-    for (int e = 512 - b < 0 ? 0 : 512 - b; e < 768; ++e) put(e, 127, 255);
-  if (b < 128) {
-    int n = 256 - 2 * b;
-    for (int j = 0; j <= 255 - 2 * b; ++j) put(256 + b + j, 127 * j / n, 255 * j / n);
-  }
-}
+#include "mixer/kernels/mix_clones.h"
+#include "mixer/kernels/kernel_par.h"
+#include "mixer/kernels/mix_kernels.h"
 
 namespace {
-// Slots 0..3 (the rows) hold their level-0 tables before anything runs.
-struct lumakey_startup {
-  lumakey_startup() {
-    for (int s = 0; s < 4; ++s) mix_lumakey_table_build(s, 0);
-  }
-} lumakey_startup_tables;
-
 constexpr int kChunk = 256;  // pixels per pass through the per-byte level buffer
 
 inline int64_t whole() { return static_cast<int64_t>(screen_width) * screen_height; }
@@ -49,19 +19,18 @@ inline uint8_t* bytes(uint32_t* p) { return reinterpret_cast<uint8_t*>(p); }
 inline const uint8_t* bytes(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
 inline uint32_t sum3(uint32_t p) { return (p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255); }
 
-SORM_CLONES void blend_bytes(uint8_t* d, const uint8_t* s, int64_t n, uint16_t L) {
+MIX_CLONES void blend_bytes(uint8_t* d, const uint8_t* s, int64_t n, uint16_t L) {
   const uint16_t iL = static_cast<uint16_t>(256 - L);
   for (int64_t i = 0; i < n; ++i)
     d[i] = static_cast<uint8_t>(static_cast<uint16_t>(d[i] * iL + s[i] * L) >> 8);
 }
 
-SORM_CLONES void blend_bytes_levels(uint8_t* d, const uint8_t* s, const uint16_t* L, int n) {
-  for (int i = 0; i < n; ++i)
-    d[i] = static_cast<uint8_t>(
-        static_cast<uint16_t>(d[i] * static_cast<uint16_t>(256 - L[i]) + s[i] * L[i]) >> 8);
+// Plain loop: gathers are slower than scalar loads here.
+void lumakey_levels(uint32_t* L, const uint32_t* src, const uint32_t* t, int n) {
+  for (int k = 0; k < n; ++k) L[k] = t[sum3(src[k])];
 }
 
-SORM_CLONES void multiply_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
+MIX_CLONES void multiply_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
   if (lv < 128) {
     const uint16_t L = static_cast<uint16_t>(2 * lv), iL = static_cast<uint16_t>(256 - 2 * lv);
     for (int64_t i = 0; i < n; ++i) {
@@ -78,7 +47,7 @@ SORM_CLONES void multiply_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv)
   }
 }
 
-SORM_CLONES void add_sat_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
+MIX_CLONES void add_sat_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
   if (lv < 128) {
     const uint16_t L = static_cast<uint16_t>(lv);
     for (int64_t i = 0; i < n; ++i) {
@@ -94,7 +63,7 @@ SORM_CLONES void add_sat_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) 
   }
 }
 
-SORM_CLONES void add_fold_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
+MIX_CLONES void add_fold_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
   if (lv < 127) {
     const uint16_t L = static_cast<uint16_t>(lv);
     for (int64_t i = 0; i < n; ++i) {
@@ -111,7 +80,7 @@ SORM_CLONES void add_fold_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv)
 }
 
 // -v - 1 is ~v: the fold of a negative difference is its complement.
-SORM_CLONES void sub_fold_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
+MIX_CLONES void sub_fold_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv) {
   if (lv < 127) {
     const int16_t L = static_cast<int16_t>(lv);
     for (int64_t i = 0; i < n; ++i) {
@@ -127,11 +96,11 @@ SORM_CLONES void sub_fold_bytes(uint8_t* d, const uint8_t* s, int64_t n, int lv)
   }
 }
 
-SORM_CLONES void copy_above(uint32_t* d, const uint32_t* s, int64_t n, uint32_t T) {
+MIX_CLONES void copy_above(uint32_t* d, const uint32_t* s, int64_t n, uint32_t T) {
   for (int64_t i = 0; i < n; ++i) d[i] = sum3(s[i]) > T ? s[i] : d[i];
 }
 
-SORM_CLONES void copy_below(uint32_t* d, const uint32_t* s, int64_t n, uint32_t T) {
+MIX_CLONES void copy_below(uint32_t* d, const uint32_t* s, int64_t n, uint32_t T) {
   for (int64_t i = 0; i < n; ++i) d[i] = sum3(s[i]) < T ? s[i] : d[i];
 }
 }  // namespace
@@ -139,7 +108,10 @@ SORM_CLONES void copy_below(uint32_t* d, const uint32_t* s, int64_t n, uint32_t 
 void mix_blend_frames(uint32_t* dst, const uint32_t* src, int32_t level, int64_t pixels) {
   if (!dst || !src) return;
   int64_t n = mix_pixel_count(pixels) & ~int64_t{1};
-  blend_bytes(bytes(dst), bytes(src), n * 4, static_cast<uint16_t>(mix_clamp(level, 0, 256)));
+  const uint16_t L = static_cast<uint16_t>(mix_clamp(level, 0, 256));
+  mix_for_blocks(n, 2, [&](int64_t lo, int64_t hi) {
+    blend_bytes(bytes(dst + lo), bytes(src + lo), (hi - lo) * 4, L);
+  });
 }
 
 void mix_blend_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t position,
@@ -147,14 +119,13 @@ void mix_blend_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t
   if (!dst || !src || slot < 0 || slot >= mix_lumakey_slots) return;
   const uint32_t* t = mix_lumakey_tables[slot].level8 + 6 * mix_clamp(position, 0, 255);
   int64_t n = mix_pixel_count(pixels);
-  uint16_t L[kChunk * 4];
+  // The 8-bit table holds L | L << 16: one entry is the level of both halves of a pixel.
+  uint32_t L[kChunk];
   for (int64_t i = 0; i < n; i += kChunk) {
     int m = static_cast<int>(n - i < kChunk ? n - i : kChunk);
-    for (int k = 0; k < m; ++k) {
-      uint16_t l = static_cast<uint16_t>(t[sum3(src[i + k])] & 0xFFFF);
-      L[4 * k] = L[4 * k + 1] = L[4 * k + 2] = L[4 * k + 3] = l;
-    }
-    blend_bytes_levels(bytes(dst + i), bytes(src + i), L, m * 4);
+    lumakey_levels(L, src + i, t, m);
+    mix_blend_levels16(reinterpret_cast<mix_u16a*>(dst + i), reinterpret_cast<const mix_u16a*>(src + i),
+                       reinterpret_cast<const mix_u16a*>(L), 2 * int64_t{m});
   }
 }
 
@@ -174,23 +145,35 @@ void mix_lumashade(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t pos
 
 void mix_multiply_frames(uint32_t* dst, const uint32_t* src, int32_t level) {
   if (!dst || !src) return;
-  multiply_bytes(bytes(dst), bytes(src), (whole() & ~int64_t{1}) * 4, mix_clamp(level, 0, 255));
+  const int lv = mix_clamp(level, 0, 255);
+  mix_for_blocks(whole() & ~int64_t{1}, 2, [&](int64_t lo, int64_t hi) {
+    multiply_bytes(bytes(dst + lo), bytes(src + lo), (hi - lo) * 4, lv);
+  });
 }
 
 void mix_add_frames(uint32_t* dst, const uint32_t* src, int32_t level, int64_t pixels) {
   if (!dst || !src) return;
   int64_t n = mix_pixel_count(pixels) & ~int64_t{1};
-  add_sat_bytes(bytes(dst), bytes(src), n * 4, mix_clamp(level, 0, 255));
+  const int lv = mix_clamp(level, 0, 255);
+  mix_for_blocks(n, 2, [&](int64_t lo, int64_t hi) {
+    add_sat_bytes(bytes(dst + lo), bytes(src + lo), (hi - lo) * 4, lv);
+  });
 }
 
 void mix_add_frames_px(uint32_t* dst, const uint32_t* src, int32_t level, int64_t pixels) {
   if (!dst || !src) return;
-  add_fold_bytes(bytes(dst), bytes(src), mix_pixel_count(pixels) * 4, mix_clamp(level, 0, 255));
+  const int lv = mix_clamp(level, 0, 255);
+  mix_for_blocks(mix_pixel_count(pixels), 1, [&](int64_t lo, int64_t hi) {
+    add_fold_bytes(bytes(dst + lo), bytes(src + lo), (hi - lo) * 4, lv);
+  });
 }
 
 void mix_sub_frames(uint32_t* dst, const uint32_t* src, int32_t level) {
   if (!dst || !src) return;
-  sub_fold_bytes(bytes(dst), bytes(src), whole() * 4, mix_clamp(level, 0, 255));
+  const int lv = mix_clamp(level, 0, 255);
+  mix_for_blocks(whole(), 1, [&](int64_t lo, int64_t hi) {
+    sub_fold_bytes(bytes(dst + lo), bytes(src + lo), (hi - lo) * 4, lv);
+  });
 }
 
 void mix_displace_frame(uint32_t* out, const uint32_t* base, const uint32_t* map,

@@ -1,0 +1,7 @@
+// The fader maps: greyscale wipe shapes the map cross-fade modes and the time distort read.
+#pragma once
+#include <string>
+
+// Writes "sormandelix/fadermaps/list.txt" and its maps (8-bit 1280 x 720 TGA) under the pack
+// folder; false on failure.
+bool gen_fadermaps(const std::string& pack_dir);

@@ -1,0 +1,37 @@
+// Parameter lines of the "render" source (saved sets and event lines): whatever the text, the
+// position stays 0..7 and the store point 0 or 1, and saving writes exactly two lines.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "mixer/mix_frame.h"
+#include "sources/media/render_src.h"
+
+namespace {
+int lines_written = 0;
+void count_line(const char*) { ++lines_written; }
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  render_params p{};
+  p.render_pos = 3;
+  source_ctx ctx{};
+  ctx.params = &p;
+  ctx.write_line = count_line;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    ctx.line = line.c_str();
+    render_proc(SRC_MSG_LOAD_LINE, &ctx);
+    if (p.render_pos < 0 || p.render_pos > 7 || render_store_point > 1) std::abort();
+    start = end + 1;
+  }
+  lines_written = 0;
+  render_proc(SRC_MSG_SAVE, &ctx);
+  if (lines_written != 2) std::abort();
+  return 0;
+}

@@ -1,0 +1,14 @@
+// cross: the snapshot fades into the live mix.
+#include <cstring>
+
+#include "mixer/kernels/mix_kernels.h"
+#include "mixer/transitions/trans_buffers.h"
+#include "mixer/transitions/transitions.h"
+
+void mix_trans_cross(uint32_t* dst, uint32_t* snapshot, const uint32_t* current, int32_t elapsed,
+                     int32_t duration, int32_t) {
+  const int64_t n = trans_frame_pixels();
+  if (!dst || !snapshot || !current || n <= 0) return;
+  std::memcpy(dst, snapshot, static_cast<size_t>(n) * 4);
+  mix_blend_frames(dst, current, mix_transition_level(elapsed, duration), n);
+}

@@ -1,0 +1,253 @@
+// Shift, smoothing and box-blur kernels of the post-effects.
+#include "posteffects/pe_kernels.h"
+
+#include <cstring>
+
+#include "app/mem.h"
+#include "gfx/kernel_clones.h"
+
+namespace {
+inline int32_t W() { return screen_width; }
+inline int32_t H() { return screen_height; }
+inline int64_t at(int32_t x, int32_t y) { return static_cast<int64_t>(y) * W() + x; }
+}  // namespace
+
+uint32_t*& pe_work_frame(int32_t stage) {
+  return frame_pool.frame_stage[stage >= 0 && stage < 4 ? stage : 0];
+}
+
+void pe_wrap_shift_copy(uint32_t* dst, const uint32_t* src, int32_t dx, int32_t dy) {
+  const int32_t w = W(), h = H();
+  if (!dst || !src || w <= 0 || h <= 0) return;
+  if (dx < 0 || dx > w) dx = ((dx % w) + w) % w;
+  if (dy < 0 || dy >= h) dy = ((dy % h) + h) % h;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* s = src + at(0, (y + dy) % h);
+    uint32_t* d = dst + at(0, y);
+    std::memcpy(d + dx, s, static_cast<size_t>(w - dx) * 4);
+    if (dx) std::memcpy(d, s + (w - dx), static_cast<size_t>(dx) * 4);
+  }
+}
+
+void pe_blur_smooth_pass_ref(const uint32_t* src, uint32_t* dst) {
+  const int32_t w = W(), h = H();
+  if (!src || !dst) return;
+  for (int32_t y = 1; y < h - 1; ++y)
+    for (int32_t x = 1; x < w - 1; ++x) {
+      uint32_t out = 0;
+      for (int c = 0; c < 4; ++c) {
+        uint32_t sum = 0;
+        for (int oy = -1; oy <= 1; ++oy)
+          for (int ox = -1; ox <= 1; ++ox)
+            if (ox || oy) sum += (src[at(x + ox, y + oy)] >> (8 * c)) & 255;
+        out |= (sum >> 3) << (8 * c);
+      }
+      dst[at(x, y)] = out;
+    }
+}
+
+// Two 16-bit lanes per word hold two bytes each; eight bytes of at most 255 stay below 4096.
+SORM_CLONES void pe_blur_smooth_pass(const uint32_t* src, uint32_t* dst) {
+  const int32_t w = W(), h = H();
+  if (!src || !dst) return;
+  constexpr uint32_t M = 0x00FF00FFu;
+  for (int32_t y = 1; y < h - 1; ++y) {
+    const uint32_t* up = src + at(0, y - 1);
+    const uint32_t* mid = src + at(0, y);
+    const uint32_t* dn = src + at(0, y + 1);
+    uint32_t* d = dst + at(0, y);
+    for (int32_t x = 1; x < w - 1; ++x) {
+      const uint32_t n[8] = {up[x - 1], up[x], up[x + 1], mid[x - 1],
+                             mid[x + 1], dn[x - 1], dn[x], dn[x + 1]};
+      uint32_t lo = 0, hi = 0;
+      for (uint32_t p : n) {
+        lo += p & M;
+        hi += (p >> 8) & M;
+      }
+      d[x] = ((lo >> 3) & M) | ((hi >> 3) & M) << 8;
+    }
+  }
+}
+
+void pe_box_pass_hor_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
+  const int32_t w = W(), h = H();
+  if (size <= 0 || size >= w) return;
+  const int32_t n = size / 2;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* s = src + at(0, y);
+    uint32_t* d = dst + at(0, y);
+    int32_t sb = 0, sg = 0, sr = 0;
+    for (int32_t x = 0; x < size; ++x) {
+      sb += s[x] & 255;
+      sg += (s[x] >> 8) & 255;
+      sr += (s[x] >> 16) & 255;
+    }
+    for (int32_t i = 0; i < w - size; ++i) {
+      // The fourth byte is the blur's to leave alone: it keeps what the work frame held.
+      uint8_t* o = reinterpret_cast<uint8_t*>(d + n + i);
+      o[0] = static_cast<uint8_t>(sb / size);
+      o[1] = static_cast<uint8_t>(sg / size);
+      o[2] = static_cast<uint8_t>(sr / size);
+      const uint32_t out = s[i], in = s[i + size];
+      sb += static_cast<int32_t>(in & 255) - static_cast<int32_t>(out & 255);
+      sg += static_cast<int32_t>((in >> 8) & 255) - static_cast<int32_t>((out >> 8) & 255);
+      sr += static_cast<int32_t>((in >> 16) & 255) - static_cast<int32_t>((out >> 16) & 255);
+    }
+  }
+}
+
+void pe_box_pass_ver_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
+  const int32_t w = W(), h = H();
+  if (size <= 0 || size >= h) return;
+  const int32_t n = size / 2;
+  // Column sums for a whole row at a time, so memory is walked row by row.
+  int32_t* sums = new int32_t[static_cast<size_t>(w) * 3]();
+  for (int32_t y = 0; y < size; ++y) {
+    const uint32_t* s = src + at(0, y);
+    for (int32_t x = 0; x < w; ++x) {
+      sums[3 * x] += s[x] & 255;
+      sums[3 * x + 1] += (s[x] >> 8) & 255;
+      sums[3 * x + 2] += (s[x] >> 16) & 255;
+    }
+  }
+  for (int32_t r = 0; r < h - size; ++r) {
+    uint8_t* o = reinterpret_cast<uint8_t*>(dst + at(0, n + r));
+    const uint32_t* out = src + at(0, r);
+    const uint32_t* in = src + at(0, r + size);
+    for (int32_t x = 0; x < w; ++x) {
+      int32_t* s3 = sums + 3 * x;
+      o[4 * x] = static_cast<uint8_t>(s3[0] / size);
+      o[4 * x + 1] = static_cast<uint8_t>(s3[1] / size);
+      o[4 * x + 2] = static_cast<uint8_t>(s3[2] / size);
+      s3[0] += static_cast<int32_t>(in[x] & 255) - static_cast<int32_t>(out[x] & 255);
+      s3[1] += static_cast<int32_t>((in[x] >> 8) & 255) - static_cast<int32_t>((out[x] >> 8) & 255);
+      s3[2] += static_cast<int32_t>((in[x] >> 16) & 255) - static_cast<int32_t>((out[x] >> 16) & 255);
+    }
+  }
+  delete[] sums;
+}
+
+// Both fast passes divide by multiplying: (sum + 0.5) / size lies at least 0.5 / 255 away from
+// a whole number for sums of at most 255 x 255, far more than the float product's error, so
+// the truncated product is floor(sum / size).
+//
+// Running sums of a row with the three channels in 21-bit lanes of one 64-bit word: a row of
+// up to 8224 pixels cannot carry from one lane into the next, and a window's sums are the
+// difference of two of them, which the loop over the window positions takes in vectors.
+SORM_CLONES void pe_box_pass_hor(uint32_t* dst, const uint32_t* src, int32_t size) {
+  const int32_t w = W(), h = H();
+  if (size <= 0 || size >= w) return;
+  if (w > 8224) {
+    pe_box_pass_hor_ref(dst, src, size);
+    return;
+  }
+  const int32_t n = size / 2;
+  const float inv = 1.0f / static_cast<float>(size);
+  constexpr uint64_t lane = (uint64_t{1} << 21) - 1;
+  uint64_t* cum = new uint64_t[static_cast<size_t>(w) + 1];
+  cum[0] = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* s = src + at(0, y);
+    for (int32_t x = 0; x < w; ++x) {
+      const uint64_t p = s[x];
+      cum[x + 1] = cum[x] + ((p & 255) | ((p >> 8) & 255) << 21 | ((p >> 16) & 255) << 42);
+    }
+    uint32_t* d = dst + at(0, y) + n;
+    for (int32_t i = 0; i < w - size; ++i) {
+      const uint64_t v = cum[i + size] - cum[i];
+      const int32_t sb = static_cast<int32_t>(v & lane);
+      const int32_t sg = static_cast<int32_t>((v >> 21) & lane);
+      const int32_t sr = static_cast<int32_t>(v >> 42);
+      const uint32_t b = static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(sb) + 0.5f) * inv));
+      const uint32_t g = static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(sg) + 0.5f) * inv));
+      const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(sr) + 0.5f) * inv));
+      d[i] = (d[i] & 0xFF000000u) | r << 16 | g << 8 | b;
+    }
+  }
+  delete[] cum;
+}
+
+// Column sums of a whole row at a time, one array per channel, so the loop over the columns
+// vectorises.
+SORM_CLONES void pe_box_pass_ver(uint32_t* dst, const uint32_t* src, int32_t size) {
+  const int32_t w = W(), h = H();
+  if (size <= 0 || size >= h) return;
+  const int32_t n = size / 2;
+  const float inv = 1.0f / static_cast<float>(size);
+  int32_t* sums = new int32_t[static_cast<size_t>(w) * 3]();
+  int32_t* sb = sums;
+  int32_t* sg = sums + w;
+  int32_t* sr = sums + 2 * w;
+  for (int32_t y = 0; y < size; ++y) {
+    const uint32_t* s = src + at(0, y);
+    for (int32_t x = 0; x < w; ++x) {
+      sb[x] += static_cast<int32_t>(s[x] & 255);
+      sg[x] += static_cast<int32_t>((s[x] >> 8) & 255);
+      sr[x] += static_cast<int32_t>((s[x] >> 16) & 255);
+    }
+  }
+  for (int32_t r = 0; r < h - size; ++r) {
+    uint32_t* o = dst + at(0, n + r);
+    const uint32_t* out = src + at(0, r);
+    const uint32_t* in = src + at(0, r + size);
+    for (int32_t x = 0; x < w; ++x) {
+      const auto b = static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(sb[x]) + 0.5f) * inv));
+      const auto g = static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(sg[x]) + 0.5f) * inv));
+      const auto rr = static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(sr[x]) + 0.5f) * inv));
+      o[x] = (o[x] & 0xFF000000u) | rr << 16 | g << 8 | b;
+      sb[x] += static_cast<int32_t>(in[x] & 255) - static_cast<int32_t>(out[x] & 255);
+      sg[x] += static_cast<int32_t>((in[x] >> 8) & 255) - static_cast<int32_t>((out[x] >> 8) & 255);
+      sr[x] += static_cast<int32_t>((in[x] >> 16) & 255) - static_cast<int32_t>((out[x] >> 16) & 255);
+    }
+  }
+  delete[] sums;
+}
+
+void pe_mirror_borders_h(uint32_t* frame, int32_t size) {
+  const int32_t w = W(), h = H();
+  const int32_t n = size / 2;
+  if (!frame || size < 0 || w - 2 * n - 2 < 0) return;
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = frame + at(0, y);
+    for (int32_t k = 0; k < n; ++k) row[n - 1 - k] = row[n + k];
+    for (int32_t m = 0; m <= n; ++m) row[w - n - 1 + m] = row[w - n - 2 - m];
+  }
+}
+
+void pe_mirror_borders_v(uint32_t* frame, int32_t size) {
+  const int32_t w = W(), h = H();
+  const int32_t n = size / 2;
+  if (!frame || size < 0 || size > h - 1) return;
+  const size_t row_bytes = static_cast<size_t>(w) * 4;
+  for (int32_t k = 0; k < n; ++k)
+    std::memcpy(frame + at(0, k), frame + at(0, size - 1 - k), row_bytes);
+  for (int32_t m = 0; m <= n; ++m) {
+    const int32_t to = h - 1 - m, from = h - size - 1 + m;
+    if (to != from) std::memcpy(frame + at(0, to), frame + at(0, from), row_bytes);
+  }
+}
+
+void pe_box_blur_hor(uint32_t** frame, int32_t size, int32_t stage) {
+  size &= 255;
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || size == 0 || size >= W()) return;
+  pe_box_pass_hor(work, *frame, size);
+  mem_swap_ptr(*frame, work);
+  pe_mirror_borders_h(*frame, size);
+}
+
+void pe_box_blur_ver(uint32_t** frame, int32_t size, int32_t stage) {
+  size &= 255;
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || size == 0 || size >= H()) return;
+  pe_box_pass_ver(work, *frame, size);
+  mem_swap_ptr(*frame, work);
+  pe_mirror_borders_v(*frame, size);
+}
+
+void pe_box_blur_2d(uint32_t** frame, int32_t size, int32_t stage) {
+  size &= 255;
+  if (size == 0 || size >= W() || size >= H()) return;
+  pe_box_blur_hor(frame, size, stage);
+  pe_box_blur_ver(frame, size, stage);
+}

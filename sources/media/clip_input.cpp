@@ -1,0 +1,173 @@
+// Clip player input: banks by digit and modifiers, clips by letter, transport and loop keys.
+#include <cstdio>
+#include <mutex>
+
+#include "app/clock.h"
+#include "app/log.h"
+#include "app/rng.h"
+#include "sources/media/aviplay.h"
+#include "sources/media/vec_file.h"
+
+namespace {
+bool is_digit(uint8_t k) { return k >= '0' && k <= '9'; }
+
+void start_letter(aviplay_params* p, uint8_t key) {
+  for (int32_t i = 0; i < avi_clip_count; ++i) {
+    const avi_clip& c = avi_clips[i];
+    if (c.open_failed || c.bank != static_cast<uint8_t>(p->bank) ||
+        static_cast<uint8_t>(c.key) != key)
+      continue;
+    p->group_timer = 0;
+    avi_clip_select(p, i);
+  }
+}
+
+void playback_key(aviplay_params* p, uint8_t key) {
+  avi_clip* c = &avi_clips[p->clip];
+  int32_t lo, hi;
+  avi_loop_range(p, &lo, &hi);
+  const int32_t now = eng_time_ms;
+  const int32_t here = c->deinterlace ? (p->frame >> 1) : p->frame;
+  switch (key) {
+    case 'A': p->xfade = !p->xfade; break;
+    case 'E': p->keep_frame = !p->keep_frame; break;
+    case 'R': {
+      const int64_t w = static_cast<int64_t>(hi) - lo + 1;
+      p->ref_frame = p->frame = w >= 1 ? static_cast<int32_t>(lo + eng_rand() % w) : lo;
+      p->ref_time = now;
+      break;
+    }
+    case 'W': p->rewind_forward = 250; break;
+    case 'Q': p->rewind_backward = 500; break;
+    case 'T': p->rand_frame = 1; break;
+    case 'P': c->pingpong = !c->pingpong; break;
+    case 'L': c->loop = !c->loop; break;
+    case 'X': p->mouse_pos = 1; break;
+    case 'G':
+      if (!c->group[0]) break;
+      if (p->group_timer != 0) {
+        p->group_timer = 0;
+      } else {
+        p->group_timer = p->group_interval;
+        for (int i = 0; i < 32; ++i) p->group_name[i] = c->group[i];
+      }
+      break;
+    case 'V':
+      p->vector_save = !p->vector_save;
+      if (!p->vector_save && avi_vec_file.load() >= 0) aviplay_vec_close();
+      log_msg("vector save: %d", p->vector_save);
+      break;
+    case 'S':
+      // Collects the operator's picks as free-slot list lines; silently nothing when the file
+      // can't be written.
+      if (std::FILE* f = std::fopen("avi_list.txt", "ab")) {
+        std::fprintf(f, "_ _ %s\n", c->path);
+        std::fclose(f);
+      }
+      break;
+    case 'D': {
+      {
+        std::lock_guard<std::mutex> hold(avi_clip_lock);
+        delete[] c->scale_buffer;
+        c->scale_buffer = nullptr;
+        c->field_buffer = nullptr;
+      }
+      c->deinterlace = !c->deinterlace;
+      c->fps = c->deinterlace ? c->fps * 2 : c->fps / 2;
+      avi_scale_map_build(p->clip);
+      break;
+    }
+    case 'F': c->first_field = !c->first_field; break;
+    case 'I':
+      if (static_cast<int64_t>(p->frame_end) - here > 1) p->frame_start = here;
+      break;
+    case 'O':
+      if (static_cast<int64_t>(here) - p->frame_start > 1) p->frame_end = here;
+      break;
+    case 'Y': p->frame_start = 0; break;
+    case 'U': p->frame_end = p->clip_length - 1; break;
+    default: break;
+  }
+}
+}  // namespace
+
+void avi_input(source_ctx* ctx, aviplay_params* p) {
+  const input_record* in = ctx->input;
+  if (!in) return;
+  const bool lctrl_only = in->left_ctrl && !in->left_alt && !in->shift;
+  const bool lalt_only = in->left_alt && !in->left_ctrl && !in->shift;
+  const uint8_t k = in->key;
+  if (in->kind == 2) {
+    if (!in->ctrl && !in->left_alt && !in->shift) {
+      if (is_digit(k)) {
+        p->bank = k - '0';
+        return;
+      }
+      start_letter(p, k);
+    }
+    if (k == ' ' && !in->ctrl && p->clip != -1) {
+      if (!in->alt) {
+        p->direction = !p->direction;
+        p->ref_time = eng_time_ms;
+        p->ref_frame = p->frame;
+      } else if (!p->scratch) {
+        p->scratch = 1;
+        p->manual_frame = p->frame;
+      } else {
+        p->scratch = 0;
+        p->ref_time = eng_time_ms;
+        p->ref_frame = p->frame;
+      }
+    }
+    if (k == '-' || k == '+') {
+      if (lctrl_only)
+        p->bank = k == '-' ? (p->bank - 10 < 0 ? p->bank + 90 : p->bank - 10)
+                           : (p->bank + 10 >= 100 ? p->bank - 90 : p->bank + 10);
+      else
+        p->bank = k == '-' ? (p->bank - 1 < 0 ? 99 : p->bank - 1) : (p->bank + 1) % 100;
+    }
+    if (lctrl_only) {
+      if (is_digit(k)) {
+        p->bank = 10 + k - '0';
+        return;
+      }
+      if (p->clip >= 0 && p->clip < avi_clip_count) playback_key(p, k);
+    }
+    if (lalt_only) {
+      if (k == 'G') p->vector_mode = !p->vector_mode;
+      if (is_digit(k)) {
+        p->bank = 20 + k - '0';
+        return;
+      }
+    }
+    if (in->left_alt && in->left_ctrl && is_digit(k)) {
+      p->bank = (in->shift ? 50 : 30) + k - '0';
+      return;
+    }
+    if (in->left_alt && in->left_ctrl && in->shift && k == 'T' && p->clip >= 0 &&
+        p->clip < avi_clip_count)
+      avi_thumb_make(p->clip, p->frame);
+    if (in->shift && !in->left_ctrl && !in->left_alt && is_digit(k)) p->bank = 40 + k - '0';
+    return;
+  }
+  if (in->kind == 3) {
+    if (in->middle) {
+      if (!p->scratch) {
+        p->scratch = 1;
+        p->manual_frame = p->frame;
+      } else {
+        p->scratch = 0;
+        p->ref_time = eng_time_ms;
+        p->ref_frame = p->frame;
+      }
+    }
+    if (p->scratch) p->jog = in->wheel * (in->left_ctrl ? 4 : 1) * (in->shift ? 25 : 1);
+    return;
+  }
+  if (in->kind == 1 && in->left_ctrl) {
+    if (k == 'W') p->rewind_forward = 0;
+    if (k == 'Q') p->rewind_backward = 0;
+    if (k == 'T') p->rand_frame = 0;
+    if (k == 'X') p->mouse_pos = 0;
+  }
+}

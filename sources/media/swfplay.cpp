@@ -1,0 +1,250 @@
+#include "sources/media/swfplay.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/input.h"
+#include "app/listfile.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "app/str.h"
+#include "gfx/raster.h"
+#include "sources/media/flash_host.h"
+
+swfplay_movie swfplay_movies[swfplay_max_movies];
+int32_t swfplay_movie_count = 0;
+swfplay_params swfplay_live;
+
+namespace {
+std::string g_start_dir;
+bool g_host_up = false;
+
+std::string start_dir() {
+  if (!g_start_dir.empty()) return g_start_dir;
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+// "file://<start>/dat/swfplay/<name>", or the name as it is when it is a web address. A
+// formed address that does not fit leaves the entry empty, so its key loads nothing.
+void form_address(swfplay_movie& m, const char* name) {
+  const std::string url = std::strstr(name, "http://")
+                              ? std::string(name)
+                              : "file://" + start_dir() + "/dat/swfplay/" + name;
+  if (url.size() >= sizeof m.file) {
+    log_msg("swfplay: movie address too long: %s", name);
+    m.file[0] = 0;
+    return;
+  }
+  std::memcpy(m.file, url.c_str(), url.size() + 1);
+}
+
+void write_defaults(swfplay_params* p) {
+  std::memset(p, 0, sizeof *p);
+  p->movie = -1;
+  p->zoom = 200;
+  p->zoom_applied = 200;
+  p->bank = 1;
+}
+
+void read_list() {
+  std::memset(swfplay_movies, 0, sizeof swfplay_movies);
+  swfplay_movie_count = 0;
+  static list_file list = {"SWFPLAY", "swfplay/", "list.txt", "swfplay_list", swfplay_max_movies,
+                           0, nullptr, 0, {}};
+  if (cfg_list_open(&list)) {
+    while (swfplay_movie_count < swfplay_max_movies) {
+      swfplay_movie& m = swfplay_movies[swfplay_movie_count];
+      const list_field schema[] = {
+          {list_byte, "bank", &m.bank, 0, 9, 0},
+          {list_letter, "key", &m.key, 0, 0, 0},
+          {list_quoted, "file", m.file, 0, 0, static_cast<int32_t>(sizeof m.file)},
+          {list_end, nullptr, nullptr, 0, 0, 0}};
+      if (cfg_list_read(&list, schema) != 1) break;
+      ++swfplay_movie_count;
+    }
+    cfg_list_close(&list);
+  }
+  for (int32_t i = 0; i < swfplay_movie_count; ++i) {
+    char name[sizeof swfplay_movies[i].file];
+    std::memcpy(name, swfplay_movies[i].file, sizeof name);
+    name[sizeof name - 1] = 0;
+    form_address(swfplay_movies[i], name);
+  }
+}
+
+int32_t init(source_ctx* ctx) {
+  (void)ctx;
+  if (!flash_host_init(0x40000, screen_width, screen_height, nullptr)) {
+    log_msg("! ERROR ! can't init flash replay plugin");
+    return 0;
+  }
+  g_host_up = true;
+  read_list();
+  return 1;
+}
+
+bool row_ok(const source_ctx* ctx) { return ctx->row < flash_instance_count; }
+
+void tick(source_ctx* ctx) {
+  auto* p = static_cast<swfplay_params*>(ctx->params);
+  if (!p || p->movie == -1 || !row_ok(ctx)) return;
+  const int32_t row = ctx->row;
+  flash_mouse(row, p->mouse_x, p->mouse_y, p->mouse_buttons);
+  bool zoomed = false;
+  if (p->zoom != p->zoom_applied) {
+    if (p->zoom == 0) p->zoom = 100;
+    flash_zoom(row, p->zoom);
+    p->zoom_applied = p->zoom;
+    zoomed = true;
+  }
+  if (p->pan_x != p->pan_x_applied || p->pan_y != p->pan_y_applied || zoomed) {
+    const float f = std::sqrt(static_cast<float>(p->zoom) / 100.0f * 16.0f);
+    const float dx = static_cast<float>(p->pan_x - p->pan_x_applied - 1) * f;
+    const float dy = static_cast<float>(p->pan_y - p->pan_y_applied - 1) * f;
+    flash_pan(row, static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+    p->pan_x_applied = p->pan_x;
+    p->pan_y_applied = p->pan_y;
+  }
+}
+
+void input(source_ctx* ctx) {
+  auto* p = static_cast<swfplay_params*>(ctx->params);
+  const input_record* in = ctx->input;
+  if (!p || !in || !row_ok(ctx)) return;
+  const int32_t row = ctx->row;
+  if (in->kind == 3) {
+    p->mouse_x = in->mouse_x;
+    p->mouse_y = in->mouse_y;
+    p->mouse_buttons = (in->left ? 1 : 0) | (in->right ? 2 : 0) | (in->middle ? 16 : 0);
+    flash_mouse(row, p->mouse_x, p->mouse_y, p->mouse_buttons);
+    return;
+  }
+  if (in->kind != 2) return;
+  const uint8_t k = in->key;
+  if (!in->ctrl) {
+    if (k >= '0' && k <= '9') {
+      p->bank = static_cast<uint8_t>(k - '0');
+      return;
+    }
+    for (int32_t i = 0; i < swfplay_movie_count; ++i) {
+      const swfplay_movie& m = swfplay_movies[i];
+      if (m.bank != p->bank || static_cast<uint8_t>(m.key) != k || !m.file[0]) continue;
+      if (!flash_load(row, m.file)) continue;
+      flash_total_frames(row);
+      flash_bgcolor(row, m.bgcolor);
+      p->movie = i;
+      p->zoom = 0;
+      p->pan_x = p->pan_y = 0;
+    }
+    return;
+  }
+  if (!in->left_ctrl) return;
+  switch (k) {
+    case 'A': flash_pan(row, 0, 16); break;
+    case 'Q': flash_pan(row, 0, -16); break;
+    case 'O': flash_pan(row, -16, 0); break;
+    case 'P': flash_pan(row, 16, 0); break;
+    case 'V': flash_control(row, 0); break;
+    case 'B': flash_control(row, 1); break;
+    case 'N': flash_control(row, 2); break;
+    case 'M': flash_control(row, 3); break;
+    case 'X':
+      p->zoom += 5;
+      flash_zoom(row, 105);
+      break;
+    case 'Z':
+      p->zoom -= 5;
+      flash_zoom(row, 95);
+      break;
+    default: break;
+  }
+}
+
+void render(source_ctx* ctx) {
+  if (!ctx->frame || !*ctx->frame) return;
+  auto* p = static_cast<swfplay_params*>(ctx->params);
+  uint32_t* f = *ctx->frame;
+  const uint32_t* bits = row_ok(ctx) ? flash_bits(ctx->row) : nullptr;
+  if (!p || p->movie == -1 || !bits) {
+    gfx_clear(f);
+    return;
+  }
+  const int32_t row = ctx->row;
+  flash_render(row);
+  std::this_thread::yield();
+  // The block is bottom-up; it was made at the output size of its set-up.
+  const int32_t bw = flash_width(row), bh = flash_height(row);
+  if (bw != screen_width || bh != screen_height) {
+    gfx_clear(f);
+    return;
+  }
+  for (int32_t y = 0; y < bh; ++y)
+    std::memcpy(f + static_cast<int64_t>(y) * bw, bits + static_cast<int64_t>(bh - 1 - y) * bw,
+                static_cast<size_t>(bw) * 4);
+}
+
+void shutdown() {
+  for (int32_t i = 0; i < flash_instance_count; ++i) flash_unload(i);
+  if (g_host_up) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  flash_host_shutdown();
+  g_host_up = false;
+}
+}  // namespace
+
+void swfplay_set_start_dir(const char* dir) { g_start_dir = dir ? dir : ""; }
+
+void swfplay_parse_line(const char* line) {
+  if (swfplay_movie_count >= swfplay_max_movies || !line) return;
+  swfplay_movie& m = swfplay_movies[swfplay_movie_count++];
+  std::memset(&m, 0, sizeof m);
+  // As long as the line, so a name too long for an entry is seen whole and refused.
+  std::vector<char> buf(std::strlen(line) + 2);
+  char* field = buf.data();
+  const size_t n = buf.size();
+  str_field(line, field, n, 0, ' ', 1);
+  if (!field[0]) return;
+  m.bank = static_cast<uint8_t>(str_atoi(field) & 255);
+  str_field(line, field, n, 1, ' ', 0);
+  if (!field[0]) return;
+  m.key = (field[0] >= 'a' && field[0] <= 'z') ? static_cast<char>(field[0] - 32) : field[0];
+  str_field_quoted(line, field, n, 2, ' ', '"');
+  if (!field[0]) return;
+  form_address(m, field);
+  for (int k = 3;; ++k) {
+    str_field(line, field, n, k, ' ', 0);
+    if (!field[0]) break;
+    if (const char* eq = std::strstr(field, "bgcolor=")) {
+      char hex[64];
+      std::snprintf(hex, sizeof hex, "%s", eq + 8);
+      m.bgcolor = static_cast<int32_t>(str_parse_hex(hex));
+    }
+  }
+}
+
+int swfplay_proc(int32_t msg, source_ctx* ctx) {
+  if (!ctx) return 0;
+  switch (msg & 255) {
+    case SRC_MSG_INIT:
+      if (!init(ctx)) ctx->init_error = 1;
+      break;
+    case SRC_MSG_RESET: write_defaults(&swfplay_live); break;
+    case SRC_MSG_TICK: tick(ctx); break;
+    case SRC_MSG_INPUT: input(ctx); break;
+    case SRC_MSG_RENDER: render(ctx); break;
+    case SRC_MSG_CLOSE:
+      if (row_ok(ctx)) flash_unload(ctx->row);
+      break;
+    case SRC_MSG_SHUTDOWN: shutdown(); break;
+    default: break;
+  }
+  ctx->live_block = &swfplay_live;
+  ctx->block_size = static_cast<int32_t>(sizeof(swfplay_params));
+  return 0;
+}

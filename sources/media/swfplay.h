@@ -1,0 +1,34 @@
+// The Flash replay source ("swfplay"): movies from a list, chosen by bank and key, one per
+// mixer row 0..3, through the Flash control host. It has no place in the table of sources.
+#pragma once
+#include <cstdint>
+
+#include "sources/host/source_host.h"
+
+struct swfplay_movie {
+  char file[260];  // after init: the address handed to the control
+  uint8_t bank;
+  char key;
+  int32_t bgcolor;
+};
+constexpr int32_t swfplay_max_movies = 260;
+extern swfplay_movie swfplay_movies[swfplay_max_movies];
+extern int32_t swfplay_movie_count;
+
+struct swfplay_params {
+  int32_t movie;
+  int32_t mouse_x, mouse_y;
+  int32_t mouse_buttons;
+  int32_t zoom;
+  int32_t zoom_applied;
+  int32_t pan_x, pan_y;
+  int32_t pan_x_applied, pan_y_applied;
+  uint8_t bank;
+};
+extern swfplay_params swfplay_live;
+
+int swfplay_proc(int32_t msg, source_ctx* ctx);
+// One list line in the hand-written form: bank, key, file, then "bgcolor=RRGGBB" fields.
+void swfplay_parse_line(const char* line);
+// The start folder the file addresses are formed from (the working folder by default).
+void swfplay_set_start_dir(const char* dir);

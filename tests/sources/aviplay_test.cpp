@@ -1,0 +1,1062 @@
+// The clip player: list lines into the clip table, the playback clock on a real clip, frames
+// of every test clip in a headless run against ffmpeg's decode, thumbnails and their cache,
+// parameter lines that restore a row, and the faults of shared state between rows.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/clock.h"
+#include "app/eng_run.h"
+#include "app/engine.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "app/pack.h"
+#include "gfx/coltab.h"
+#include "gfx/scale.h"
+#include "mixer/mixer.h"
+#include "sources/media/aviplay.h"
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kClips[] = {"clip_mjpeg_320.avi", "clip_raw_160.avi", "clip_field_720.avi",
+                              "clip_hd_1280.avi", "clip_one_frame.avi"};
+
+std::string built_clip(const char* name) { return testsup::build_dir() + "/dat/aviplay/" + name; }
+
+// The build's clips linked into the scratch folder, so thumbnails land there.
+void link_clips() {
+  fs::create_directories("dat/aviplay");
+  for (const char* c : kClips) fs::create_symlink(built_clip(c), std::string("dat/aviplay/") + c);
+}
+
+// ffmpeg's decode of a clip: frames of B, G, R, A, top row first.
+std::vector<uint8_t> ffmpeg_frames(const std::string& path, int frames = 0) {
+  const std::string limit = frames ? " -frames:v " + std::to_string(frames) : std::string();
+  char tmpl[] = "/tmp/sorm-aviplay-XXXXXX";
+  const int fd = ::mkstemp(tmpl);
+  EXPECT_GE(fd, 0);
+  ::close(fd);
+  int status = 0;
+  testsup::run_command("ffmpeg -nostdin -loglevel error -y -threads 1 -i '" + path +
+                           "' -map 0:v:0 -fps_mode passthrough" + limit +
+                           " -f rawvideo -pix_fmt bgra '" +
+                           tmpl + "'",
+                       &status);
+  EXPECT_EQ(status, 0);
+  std::ifstream in(tmpl, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> out(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  std::remove(tmpl);
+  return out;
+}
+
+void list_text(const std::string& text) {
+  std::string s = text;
+  avi_list_read_mem(s.data(), static_cast<int32_t>(s.size()));
+}
+
+class ClipPlayer : public ::testing::Test {
+ protected:
+  testsup::ScratchDir dir;
+  int32_t old_w = screen_width, old_h = screen_height, old_time = eng_time_ms;
+  uint8_t old_gui = eng_gui_shown;
+
+  void SetUp() override {
+    img_build_bilinear_weights();  // start-up's table
+    pack_close();
+    cfg_reset();
+    screen_width = 320;
+    screen_height = 240;
+    eng_time_ms = 0;
+    eng_gui_shown = 0;
+    avi_table_reset();
+    avi_free_bank_start = 0;
+    avi_xfade_default = 0;
+    avi_xfade_time_default = 1000;
+    avi_bank_start = 0;
+    link_clips();
+  }
+  void TearDown() override {
+    avi_render_rows_release();
+    avi_table_reset();
+    avi_free_bank_start = 0;
+    cfg_reset();
+    screen_width = old_w;
+    screen_height = old_h;
+    eng_time_ms = old_time;
+    eng_gui_shown = old_gui;
+  }
+  static aviplay_params fresh() {
+    aviplay_params p;
+    aviplay_reset(&p);
+    return p;
+  }
+  static void tick_at(aviplay_params* p, int32_t ms) {
+    const int32_t step = ms - eng_time_ms;
+    eng_time_ms = ms;
+    avi_tick(p, step);
+  }
+};
+
+// --- Clip list lines --------------------------------------------------------------------
+
+TEST_F(ClipPlayer, ListLinesFillRecords) {
+  fs::create_directories("dat/aviplay/loops");
+  for (const char* f : {"dat/aviplay/loops/fire.avi", "dat/aviplay/fire.avi",
+                        "dat/aviplay/my fire.avi"})
+    testsup::write_file(f, "x");
+  struct Case {
+    const char* line;
+    int bank;
+    char key;
+    const char* path;
+    int loop, pingpong;
+    const char* name;
+    const char* thumb;
+  } cases[] = {
+      {"3 q loops\\fire.avi noloop pingpong", 3, 'Q', "dat/aviplay/loops/fire.avi", 0, 1, "fire",
+       "dat/aviplay/loops/fire.tga"},
+      {"3 q fire.avi  noloop", 3, 'Q', "dat/aviplay/fire.avi", 1, 0, "fire",
+       "dat/aviplay/fire.tga"},
+      {"3 q \"my fire.avi\" noloop", 3, 'Q', "dat/aviplay/my fire.avi", 0, 0, "my fire",
+       "dat/aviplay/my fire.tga"},
+      {"12 W Fire.AVI NoLoop name=Fire", 12, 'W', "dat/aviplay/fire.avi", 0, 0, "fire",
+       "dat/aviplay/fire.tga"},
+      {"260 e fire.avi pingpong noloop", 4, 'E', "dat/aviplay/fire.avi", 0, 1, "fire",
+       "dat/aviplay/fire.tga"},
+  };
+  for (const Case& c : cases) {
+    avi_table_reset();
+    list_text(c.line);
+    ASSERT_EQ(avi_clip_count, 1) << c.line;
+    const avi_clip& r = avi_clips[0];
+    EXPECT_EQ(r.bank, c.bank) << c.line;
+    EXPECT_EQ(r.key, c.key) << c.line;
+    EXPECT_STREQ(r.path, c.path) << c.line;
+    EXPECT_EQ(r.loop, c.loop) << c.line;
+    EXPECT_EQ(r.pingpong, c.pingpong) << c.line;
+    EXPECT_STREQ(r.name, c.name) << c.line;
+    EXPECT_STREQ(r.thumb_path, c.thumb) << c.line;
+  }
+  avi_table_reset();
+  list_text("0 a fire.avi start_time=00:01:05.250 end_frame=77 midi_note=60 group=g1 "
+            "next=a prev=b sound=s.wav deinterlace even_field zoom_all nostretch preload "
+            "direct_stream");
+  ASSERT_EQ(avi_clip_count, 1);
+  const avi_clip& r = avi_clips[0];
+  EXPECT_EQ(r.start_time, 65250);
+  EXPECT_EQ(r.end_frame, 77);
+  EXPECT_EQ(r.midi_note, 60);
+  EXPECT_STREQ(r.group, "g1");
+  EXPECT_STREQ(r.next, "a");
+  EXPECT_STREQ(r.prev, "b");
+  EXPECT_EQ(r.has_sound, 1);
+  EXPECT_STREQ(r.sound, "dat/aviplay/s.wav");
+  EXPECT_EQ(r.deinterlace + r.first_field + r.zoom_all + r.nostretch + r.preload +
+                r.direct_stream,
+            6);
+  EXPECT_EQ(script_parse_time("00:01:05.250"), 65250);
+  EXPECT_EQ(script_parse_time("01:00"), 3600000);  // a short text: the rest counts as 0
+}
+
+TEST_F(ClipPlayer, BankLinesAndFreeSlots) {
+  testsup::write_file("dat/aviplay/a.avi", "x");
+  struct Case {
+    const char* line;
+    int into, free_start;
+  } cases[] = {{"Into_Bank=5", 5, 0},  {"into_bank=250", 50, 0}, {"into_bank=-3", 0, 0},
+               {"bank_free", -1, 0},   {"bank_free=10", -1, 10}, {"bank_free=100", -1, 100}};
+  for (const Case& c : cases) {
+    avi_into_bank = 9;
+    avi_free_bank_start = 7;
+    list_text(c.line);
+    EXPECT_EQ(avi_into_bank, c.into) << c.line;
+    if (c.into == -1) {
+      EXPECT_EQ(avi_free_bank_start, c.free_start) << c.line;
+    }
+    EXPECT_EQ(avi_clip_count, 0);
+  }
+  // bank_free=100: every free-slot line adds nothing.
+  list_text("_ _ a.avi");
+  EXPECT_EQ(avi_clip_count, 0);
+
+  // A fresh table: Q, W, E ... then the 27th line goes to bank 1, letter Q.
+  avi_table_reset();
+  avi_free_bank_start = 0;
+  std::string lines;
+  for (int i = 0; i < 27; ++i) lines += "_ _ a.avi\n";
+  list_text(lines);
+  ASSERT_EQ(avi_clip_count, 27);
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(avi_clips[i].bank, 0);
+    EXPECT_EQ(avi_clips[i].key, avi_key_row[i]);
+  }
+  EXPECT_EQ(avi_clips[26].bank, 1);
+  EXPECT_EQ(avi_clips[26].key, 'Q');
+
+  // into_bank 7 with Q and E held: W, then R.
+  avi_table_reset();
+  list_text("7 q a.avi\n7 e a.avi\ninto_bank=7\n_ _ a.avi\n_ _ a.avi\n");
+  ASSERT_EQ(avi_clip_count, 4);
+  EXPECT_EQ(avi_clips[2].key, 'W');
+  EXPECT_EQ(avi_clips[3].key, 'R');
+
+  // A bank whose counter reached 26 is skipped though explicit lines left letters free.
+  avi_table_reset();
+  lines.clear();
+  for (int i = 0; i < 26; ++i) lines += "0 q a.avi\n";
+  lines += "bank_free\n_ _ a.avi\n";
+  list_text(lines);
+  ASSERT_EQ(avi_clip_count, 27);
+  EXPECT_EQ(avi_clips[26].bank, 1);
+  EXPECT_EQ(avi_clips[26].key, 'Q');
+}
+
+TEST_F(ClipPlayer, FullTableStopsTheReader) {
+  testsup::write_file("dat/aviplay/a.avi", "x");
+  std::string lines;
+  for (int i = 0; i < AVI_MAX_CLIPS; ++i) lines += "1 q a.avi\n";
+  list_text(lines);
+  ASSERT_EQ(avi_clip_count, AVI_MAX_CLIPS);
+  const uint32_t hash = avi_list_hash;
+  list_text("2 w a.avi\n");
+  EXPECT_EQ(avi_clip_count, AVI_MAX_CLIPS);
+  EXPECT_EQ(avi_list_hash, hash);  // not even folded into the hash
+  aviplay_params p = fresh();
+  source_ctx ctx{};
+  ctx.params = &p;
+  ctx.line = "load,2 w a.avi";
+  aviplay_proc(SRC_MSG_LOAD_LINE, &ctx);
+  EXPECT_EQ(avi_clip_count, AVI_MAX_CLIPS);
+  EXPECT_EQ(avi_bank_used[1], AVI_MAX_CLIPS);
+  EXPECT_EQ(avi_bank_used[2], 0);
+}
+
+TEST_F(ClipPlayer, MissingFilesCommentsAndPatterns) {
+  for (const char* f : {"dat/aviplay/p1.avi", "dat/aviplay/p2.avi", "dat/aviplay/p3.avi"})
+    testsup::write_file(f, "x");
+  const int mark = log_count();
+  list_text("# comment\n; comment\n_ _ missing.avi\n/* into_bank=3\ninto_bank=4 */\n"
+            "*/\n/* one line */\n_ _ p1.avi\n*/\n_ _ p*.avi pingpong\n5 z p*\n");
+  EXPECT_TRUE(testsup::log_has_since(mark, "AVIPLAY: aviplay/missing.avi does not exists!"));
+  EXPECT_EQ(avi_into_bank, -1);  // the block hid both bank lines
+  ASSERT_EQ(avi_clip_count, 6);
+  // The missing file left Q free; the pattern filled three slots in listing order.
+  const char* names[] = {"p1", "p2", "p3"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(avi_clips[i].key, avi_key_row[i]);
+    EXPECT_STREQ(avi_clips[i].name, names[i]);
+    EXPECT_EQ(avi_clips[i].pingpong, 1);
+    EXPECT_EQ(avi_clips[3 + i].bank, 5);
+    EXPECT_EQ(avi_clips[3 + i].key, 'Z');
+    EXPECT_STREQ(avi_clips[3 + i].name, names[i]);
+  }
+  // The hash folds every line; "ab" then "c" hash as "abc".
+  EXPECT_EQ(avi_hash_line(0, "abc"), 66392183u);
+  EXPECT_EQ(avi_hash_line(avi_hash_line(0, "ab"), "c"), 66392183u);
+}
+
+TEST_F(ClipPlayer, DemoListFromThePack) {
+  const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
+  ASSERT_EQ(pack_open(pack.c_str()), 0);
+  const int mark = log_count();
+  aviplay_init();
+  pack_close();
+  EXPECT_FALSE(testsup::log_has_since(mark, "NOT found"));
+  // Four named clips in bank 0, then the pattern's five in bank 1.
+  ASSERT_EQ(avi_clip_count, 9);
+  EXPECT_STREQ(avi_clips[0].name, "mjpeg");
+  EXPECT_EQ(avi_clips[2].deinterlace, 1);
+  EXPECT_STREQ(avi_clips[3].next, "mjpeg");
+  for (int i = 4; i < 9; ++i) EXPECT_EQ(avi_clips[i].bank, 1);
+  EXPECT_STREQ(avi_clips[8].name, "clip_raw_160");
+}
+
+// --- Playback clock ---------------------------------------------------------------------
+
+TEST_F(ClipPlayer, ClockFollowsTheEngineTime) {
+  list_text("0 q clip_mjpeg_320.avi\n0 w clip_mjpeg_320.avi name=pp pingpong\n");
+  ASSERT_EQ(avi_clip_count, 2);
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  ASSERT_EQ(p.clip, 0);
+  EXPECT_EQ(avi_clips[0].frame_count, 100);
+  EXPECT_DOUBLE_EQ(avi_clips[0].fps, 25.0);
+  EXPECT_EQ(p.frame_start, 0);
+  EXPECT_EQ(p.frame_end, 99);
+  tick_at(&p, 2000);
+  EXPECT_EQ(p.frame, 50);
+  // 101 comes out: wraps to 1 for this tick, counts from 0 after it.
+  tick_at(&p, 4040);
+  EXPECT_EQ(p.frame, 1);
+  tick_at(&p, 4080);
+  EXPECT_EQ(p.frame, 1);
+  tick_at(&p, 4400);
+  EXPECT_EQ(p.frame, 9);
+
+  // Speed: taken over at the second tick after the change.
+  p.fps_scale = 128;
+  tick_at(&p, 4440);
+  EXPECT_EQ(p.frame, 10);
+  EXPECT_EQ(p.fps_scale_in_force, 0);
+  tick_at(&p, 4480);
+  EXPECT_EQ(p.fps_scale_in_force, 128);
+  EXPECT_EQ(p.frame, 10);
+  tick_at(&p, 5480);
+  EXPECT_EQ(p.frame, 60);
+  p.fps_scale = -128;
+  tick_at(&p, 5500);
+  tick_at(&p, 5520);
+  const int32_t held = p.frame;
+  tick_at(&p, 9000);
+  EXPECT_EQ(p.frame, held);
+  avi_clip_release(&p);
+  EXPECT_EQ(avi_clips[0].users, 0);
+
+  // Ping-pong: the end turns backward at hi, the start forward at lo + 1.
+  eng_time_ms = 0;
+  p = fresh();
+  avi_clip_select(&p, 1);
+  tick_at(&p, 4000);
+  EXPECT_EQ(p.frame, 99);
+  EXPECT_EQ(p.direction, 1);
+  tick_at(&p, 8000);
+  EXPECT_EQ(p.frame, 1);
+  EXPECT_EQ(p.direction, 0);
+  avi_clip_release(&p);
+}
+
+TEST_F(ClipPlayer, NextAndPreviousLinks) {
+  list_text("0 q clip_mjpeg_320.avi name=one next=two noloop\n"
+            "0 w clip_raw_160.avi name=two prev=one\n"
+            "0 e clip_raw_160.avi name=lost next=nowhere\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  tick_at(&p, 4040);  // past 99: "two" starts at its loop start, forward
+  EXPECT_EQ(p.clip, 1);
+  EXPECT_EQ(p.frame, 0);
+  EXPECT_EQ(p.direction, 0);
+  EXPECT_EQ(p.ref_time, 4040);
+  p.direction = 1;
+  p.ref_frame = 0;
+  p.ref_time = eng_time_ms;
+  tick_at(&p, 4080);  // before 0: "one" starts at its end, backward
+  EXPECT_EQ(p.clip, 0);
+  EXPECT_EQ(p.frame, 99);
+  EXPECT_EQ(p.direction, 1);
+  avi_clip_release(&p);
+  EXPECT_EQ(avi_clips[1].users, 0);
+
+  const int mark = log_count();
+  p = fresh();
+  avi_clip_select(&p, 2);
+  tick_at(&p, eng_time_ms + 2100);
+  EXPECT_TRUE(testsup::log_has_since(mark, "AVIPLAY: next file nowhere not found"));
+  EXPECT_EQ(p.clip, 2);
+  avi_clip_release(&p);
+  // Without loop and next, the end leaves the row idle.
+  list_text("0 r clip_raw_160.avi noloop\n");
+  p = fresh();
+  avi_clip_select(&p, 3);
+  tick_at(&p, eng_time_ms + 2100);
+  EXPECT_EQ(p.clip, -1);
+  EXPECT_EQ(avi_clips[3].users, 0);
+}
+
+TEST_F(ClipPlayer, BoundsAndFailedOpens) {
+  list_text("0 q clip_mjpeg_320.avi start_time=00:00:02.000\n"
+            "0 w clip_mjpeg_320.avi start_frame=10 end_frame=5\n"
+            "0 e clip_one_frame.avi\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  EXPECT_EQ(avi_clips[0].start_frame, 50);
+  EXPECT_EQ(p.clip_start, 50);
+  EXPECT_EQ(p.clip_length, 50);
+  int mark = log_count();
+  avi_clip_select(&p, 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "aviplay: illegal start/end frame/time"));
+  EXPECT_EQ(p.clip_length, 100);
+  EXPECT_EQ(avi_clips[0].users, 0);
+  mark = log_count();
+  avi_clip_select(&p, 2);
+  EXPECT_TRUE(testsup::log_has_since(
+      mark, "AVI AT LEAST 2 FRAMES LONG :-) (dat/aviplay/clip_one_frame.avi)"));
+  EXPECT_EQ(p.clip, -1);
+  EXPECT_EQ(avi_clips[2].open_failed, 1);
+  avi_clip_release(&p);
+}
+
+TEST_F(ClipPlayer, DegenerateLoopRangesStayPut) {
+  list_text("0 q clip_mjpeg_320.avi\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  struct Case {
+    int32_t start, end, frame, shown;
+  } cases[] = {{5, 5, 40, 5}, {30, 10, 40, 30}, {30, 10, 3, 30}, {5, 5, 5, 5}};
+  for (const Case& c : cases) {
+    p.frame_start = c.start;
+    p.frame_end = c.end;
+    p.ref_frame = c.frame;
+    p.ref_time = eng_time_ms;
+    tick_at(&p, eng_time_ms + 40);
+    tick_at(&p, eng_time_ms + 40);
+    int32_t pos = -1, src = -1;
+    avi_frame_choose(&p, 0, &pos, &src);
+    EXPECT_EQ(pos, c.shown) << c.start << ".." << c.end;
+    EXPECT_EQ(src, c.shown);
+  }
+  // A huge position wraps at once (no step-by-step loop).
+  p.frame_start = 0;
+  p.frame_end = 99;
+  p.frame = 2000000000;
+  int32_t pos = -1, src = -1;
+  avi_frame_choose(&p, 0, &pos, &src);
+  EXPECT_GE(pos, 0);
+  EXPECT_LE(pos, 99);
+  EXPECT_EQ(2000000000 - pos, ((2000000000 - pos) / 99) * 99);
+  avi_clip_release(&p);
+}
+
+TEST_F(ClipPlayer, FrameChoiceOffsetsAndGroupChange) {
+  screen_width = 1280;
+  screen_height = 720;
+  list_text("0 q clip_mjpeg_320.avi group=g\n0 w clip_mjpeg_320.avi group=g\n"
+            "0 e clip_raw_160.avi group=other\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  struct Case {
+    int32_t x, shown;
+  } mouse[] = {{0, 20 + 49}, {1279, 20 - 49 + 99}, {640, 20}};
+  p.mouse_pos = 1;
+  for (const Case& c : mouse) {
+    p.frame = 20;
+    int32_t pos, src;
+    avi_frame_choose(&p, c.x, &pos, &src);
+    EXPECT_EQ(pos, c.shown) << c.x;
+  }
+  p.mouse_pos = 0;
+  p.rand_frame = 1;
+  for (int i = 0; i < 200; ++i) {
+    p.frame = 20;
+    int32_t pos, src;
+    avi_frame_choose(&p, 0, &pos, &src);
+    EXPECT_TRUE((pos >= 0 && pos <= 4) || (pos >= 72 && pos <= 98)) << pos;
+  }
+  p.rand_frame = 0;
+  // The group change: armed with the interval, a clip of the group starts when it runs out.
+  std::memcpy(p.group_name, "g", 2);
+  p.group_interval = 500;
+  p.group_timer = 500;
+  tick_at(&p, 400);
+  EXPECT_EQ(p.group_timer, 100);
+  tick_at(&p, 520);
+  EXPECT_EQ(p.group_timer, 500);
+  EXPECT_TRUE(p.clip == 0 || p.clip == 1);
+  EXPECT_EQ(avi_clips[0].users + avi_clips[1].users, 1);
+  std::memcpy(p.group_name, "none", 5);
+  p.group_timer = 1;
+  tick_at(&p, 560);
+  EXPECT_EQ(p.group_timer, 0);  // no clip of that group: the change stops
+  avi_clip_release(&p);
+}
+
+// --- Frames into the row ----------------------------------------------------------------
+
+TEST_F(ClipPlayer, ScaleTablesForTheClipSizes) {
+  screen_width = 1280;
+  screen_height = 720;
+  list_text("0 q clip_field_720.avi\n0 w clip_hd_1280.avi\n0 e clip_hd_1280.avi zoom_all\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  const int32_t* t = avi_clips[0].scale_buffer;
+  ASSERT_NE(t, nullptr);
+  // 720 x 576: fitted to the width, the middle 405 source rows, 489 down to 85.
+  EXPECT_EQ(t[0], 489 * 720 * 4);
+  EXPECT_EQ(t[1279], 489 * 720 * 4 + ((((1279 * ((720 << 16) / 1280)) >> 14) & ~3)));
+  EXPECT_EQ(t[719 * 1280] / (720 * 4), 85);
+  EXPECT_EQ(t[360 * 1280] / (720 * 4), 287);
+  avi_clip_select(&p, 1);
+  EXPECT_EQ(avi_clips[0].scale_buffer, nullptr);  // freed by its last player
+  EXPECT_EQ(avi_clips[1].scale_buffer, nullptr);  // straight copy
+  avi_clip_select(&p, 2);
+  ASSERT_NE(avi_clips[2].scale_buffer, nullptr);  // zoom_all: a table all the same
+  EXPECT_EQ(avi_clips[2].scale_buffer[0], 719 * 1280 * 4);
+  avi_clip_release(&p);
+}
+
+TEST_F(ClipPlayer, FieldsAndCrossFade) {
+  list_text("0 q clip_raw_160.avi deinterlace\n0 w clip_raw_160.avi nostretch\n");
+  screen_width = 160;
+  screen_height = 120;
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  EXPECT_DOUBLE_EQ(avi_clips[0].fps, 50.0);
+  int32_t lo, hi;
+  avi_loop_range(&p, &lo, &hi);
+  EXPECT_EQ(hi, 98);
+  std::vector<uint32_t> frame(160 * 121, 0);
+  uint32_t* fp = frame.data();
+  source_ctx ctx{};
+  ctx.frame = &fp;
+  ctx.row = 0;
+  p.frame = 7;  // field 7: frame 3, the second field (even rows kept)
+  avi_render(&ctx, &p);
+  EXPECT_EQ(p.frame_asked, 3);
+  avi_reader r{};
+  ASSERT_EQ(avi_open(built_clip("clip_raw_160.avi").c_str(), &r), 0);
+  const uint32_t* src = avi_bitmap_pixels(avi_get_frame(&r, 3));
+  // Output row y shows bitmap row 119 - y; bitmap rows 0, 2, ... kept, odd ones averaged (the
+  // last odd row has one neighbour only and is not written).
+  for (int y : {1, 2, 57, 118}) {
+    const int b = 119 - y;
+    for (int x : {0, 80, 159}) {
+      uint32_t want = src[b * 160 + x];
+      if (b & 1) {
+        const uint32_t a = src[(b - 1) * 160 + x], c = src[(b + 1) * 160 + x];
+        want = ((a >> 1) & 0x7F7F7F7Fu) + ((c >> 1) & 0x7F7F7F7Fu);
+      }
+      EXPECT_EQ(frame[y * 160 + x], want) << y << "," << x;
+    }
+  }
+  // Cross-fade at half time: the old output weighs 128 of 256.
+  std::vector<uint32_t> old(frame.begin(), frame.begin() + 160 * 120);
+  p.xfade = 1;
+  p.xfade_time = 1000;
+  eng_time_ms = 10000;
+  avi_clip_select(&p, 1);  // nostretch at the same size: a plain flipped copy
+  eng_time_ms = 10500;
+  p.frame = 3;
+  avi_render(&ctx, &p);
+  const uint32_t* s2 = avi_bitmap_pixels(avi_get_frame(&r, 3));
+  for (int i : {0, 5000, 19199}) {
+    const uint32_t n = s2[(119 - i / 160) * 160 + i % 160];
+    for (int k = 0; k < 32; k += 8) {
+      const int d = static_cast<int>((n >> k) & 0xFF), f = static_cast<int>((old[i] >> k) & 0xFF);
+      const int want = d + ((f - d) * 128 >> 8);
+      EXPECT_NEAR(static_cast<int>((frame[i] >> k) & 0xFF), want, 1) << i;
+    }
+  }
+  eng_time_ms = 11000;
+  avi_render(&ctx, &p);
+  EXPECT_EQ(p.xfade_start, -1);
+  avi_close(&r);
+  avi_clip_release(&p);
+}
+
+// Two rows of one de-interlaced clip rendered at once on two threads, on opposite fields:
+// each must get its own field picture.
+TEST_F(ClipPlayer, RowsOnThreadsKeepTheirOwnFields) {
+  list_text("0 q clip_raw_160.avi deinterlace\n");
+  screen_width = 160;
+  screen_height = 120;
+  aviplay_params a = fresh(), b = fresh();
+  avi_clip_select(&a, 0);
+  avi_clip_select(&b, 0);
+  EXPECT_EQ(avi_clips[0].users, 2);
+  a.frame = 10;
+  b.frame = 11;
+  std::vector<uint32_t> fa(160 * 121), fb(160 * 121), wa, wb;
+  auto render = [](aviplay_params* p, std::vector<uint32_t>* f, uint8_t row) {
+    uint32_t* fp = f->data();
+    source_ctx ctx{};
+    ctx.frame = &fp;
+    ctx.row = row;
+    avi_render(&ctx, p);
+  };
+  render(&a, &fa, 1);
+  render(&b, &fb, 2);
+  wa = fa;
+  wb = fb;
+  ASSERT_NE(wa, wb);
+  for (int round = 0; round < 20; ++round) {
+    std::thread t1([&] { render(&a, &fa, 1); });
+    std::thread t2([&] { render(&b, &fb, 2); });
+    t1.join();
+    t2.join();
+    ASSERT_EQ(fa, wa) << round;
+    ASSERT_EQ(fb, wb) << round;
+  }
+  // One row closes while the other keeps rendering: the buffers stay until the last goes.
+  std::thread t([&] {
+    for (int i = 0; i < 20; ++i) render(&a, &fa, 1);
+  });
+  avi_clip_release(&b);
+  t.join();
+  EXPECT_EQ(fa, wa);
+  EXPECT_EQ(avi_clips[0].users, 1);
+  avi_clip_release(&a);
+  EXPECT_EQ(avi_clips[0].users, 0);
+}
+
+// --- Procedure and parameter lines ------------------------------------------------------
+
+std::vector<std::string> saved;
+void keep_line(const char* l) { saved.push_back(l); }
+
+TEST_F(ClipPlayer, SavedLinesReplayIntoAFreshRow) {
+  list_text("0 q clip_mjpeg_320.avi name=a\n0 w clip_raw_160.avi name=b\n");
+  aviplay_params p = fresh();
+  source_ctx ctx{};
+  ctx.params = &p;
+  ctx.line = "file,b";
+  aviplay_proc(SRC_MSG_LOAD_LINE, &ctx);
+  ASSERT_EQ(p.clip, 1);
+  p.frame = 17;
+  p.frame_start = 4;
+  p.frame_end = 30;
+  p.fps_scale = 40;
+  p.bank = 12;
+  p.rand_frame = 1;
+  saved.clear();
+  ctx.write_line = keep_line;
+  aviplay_proc(SRC_MSG_SAVE, &ctx);
+  const std::vector<std::string> want = {"file,dat/aviplay/clip_raw_160.avi", "frame,17",
+                                         "frame_start,4", "frame_end,30", "dir_forward", "loop",
+                                         "rand_frame", "fps_scale,40", "bank,12"};
+  EXPECT_EQ(saved, want);
+  EXPECT_EQ(ctx.block_size, static_cast<int32_t>(sizeof(aviplay_params)));
+
+  aviplay_params q = fresh();
+  source_ctx c2{};
+  c2.params = &q;
+  for (const std::string& l : saved) {
+    c2.line = l.c_str();
+    aviplay_proc(SRC_MSG_LOAD_LINE, &c2);
+  }
+  EXPECT_EQ(q.clip, 1);
+  EXPECT_EQ(q.ref_frame, 17);
+  EXPECT_EQ(q.frame_start, 4);
+  EXPECT_EQ(q.frame_end, 30);
+  EXPECT_EQ(q.fps_scale, 40);
+  EXPECT_EQ(q.bank, 12);
+  EXPECT_EQ(avi_clips[1].users, 2);
+  for (aviplay_params* r : {&p, &q}) {
+    source_ctx c{};
+    c.params = r;
+    aviplay_proc(SRC_MSG_CLOSE, &c);
+    EXPECT_EQ(r->clip, -1);
+  }
+  EXPECT_EQ(avi_clips[1].users, 0);
+
+  // Without a clip: exactly these lines.
+  saved.clear();
+  aviplay_params idle = fresh();
+  ctx.params = &idle;
+  aviplay_proc(SRC_MSG_SAVE, &ctx);
+  EXPECT_EQ(saved, (std::vector<std::string>{"nofile", "fps_scale,0", "bank,0"}));
+  struct Case {
+    const char* line;
+    int32_t scale;
+  } scales[] = {{"fps_scale,300", 128}, {"fps_scale,-300", -128}, {"fps_scale,x", 0}};
+  for (const Case& s : scales) {
+    ctx.line = s.line;
+    aviplay_proc(SRC_MSG_LOAD_LINE, &ctx);
+    EXPECT_EQ(idle.fps_scale, s.scale) << s.line;
+  }
+}
+
+TEST_F(ClipPlayer, LoadLinesFromOutsideStayInTheDataFolders) {
+  testsup::write_file("dat/aviplay/ok.avi", "x");
+  aviplay_params p = fresh();
+  source_ctx ctx{};
+  ctx.params = &p;
+  const int mark = log_count();
+  for (const char* l : {"load,_ _ ../../etc/passwd", "load,_ _ /etc/passwd",
+                        "load,0 q \"../x/../../ok.avi\""}) {
+    ctx.line = l;
+    aviplay_proc(SRC_MSG_LOAD_LINE, &ctx);
+  }
+  EXPECT_EQ(avi_clip_count, 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "AVIPLAY: ../../etc/passwd not allowed"));
+  ctx.line = "load,_ _ ok.avi";
+  aviplay_proc(SRC_MSG_LOAD_LINE, &ctx);
+  EXPECT_EQ(avi_clip_count, 1);
+  // The operator's own list may name an absolute clip (lists are lower case).
+  const std::string folder = "/tmp/sorm-aviplay-abs-" + std::to_string(::getpid());
+  fs::create_directories(folder);
+  testsup::write_file(folder + "/ok.avi", "x");
+  list_text("_ _ " + folder + "/ok.avi");
+  fs::remove_all(folder);
+  EXPECT_EQ(avi_clip_count, 2);
+}
+
+TEST_F(ClipPlayer, CopiedRowGetsItsOwnReaderOrNoClip) {
+  list_text("0 q clip_mjpeg_320.avi\n");
+  aviplay_params a = fresh();
+  avi_clip_select(&a, 0);
+  aviplay_params b;
+  std::memcpy(static_cast<void*>(&b), &a, sizeof a);
+  source_ctx ctx{};
+  ctx.params = &b;
+  aviplay_proc(SRC_MSG_ROW_COPIED, &ctx);
+  EXPECT_EQ(b.clip, 0);
+  EXPECT_EQ(b.stream.open, 1);
+  EXPECT_NE(b.stream.file, a.stream.file);
+  EXPECT_EQ(avi_clips[0].users, 2);
+  aviplay_proc(SRC_MSG_CLOSE, &ctx);
+
+  // The clip's file is gone and a copy arrives: the copy plays nothing rather than a reader
+  // that is not open.
+  fs::remove("dat/aviplay/clip_mjpeg_320.avi");
+  std::memcpy(static_cast<void*>(&b), &a, sizeof a);
+  const int mark = log_count();
+  aviplay_proc(SRC_MSG_ROW_COPIED, &ctx);
+  EXPECT_TRUE(testsup::log_has_since(mark, "AVI dat/aviplay/clip_mjpeg_320.avi UNKNOWN CODEC"));
+  EXPECT_EQ(b.clip, -1);
+  EXPECT_EQ(avi_clips[0].users, 1);
+  std::vector<uint32_t> frame(320 * 241, 0x123456);
+  uint32_t* fp = frame.data();
+  ctx.frame = &fp;
+  aviplay_proc(SRC_MSG_RENDER, &ctx);
+  EXPECT_EQ(frame[0], 0u);  // an idle row renders black
+  avi_clip_release(&a);
+  EXPECT_EQ(avi_clips[0].users, 0);
+}
+
+TEST_F(ClipPlayer, KeysPickBanksAndStartClips) {
+  list_text("3 q clip_mjpeg_320.avi\n3 w clip_raw_160.avi\n");
+  aviplay_params p = fresh();
+  input_record in{};
+  in.kind = 2;
+  source_ctx ctx{};
+  ctx.params = &p;
+  ctx.input = &in;
+  in.key = '3';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.bank, 3);
+  in.key = 'W';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.clip, 1);
+  in.left_ctrl = in.ctrl = 1;
+  in.key = '4';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.bank, 14);
+  in.key = 'L';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(avi_clips[1].loop, 0);
+  in.key = '+';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.bank, 24);
+  in.left_ctrl = in.ctrl = 0;
+  in.left_alt = in.alt = 1;
+  in.key = '7';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.bank, 27);
+  aviplay_proc(SRC_MSG_CLOSE, &ctx);
+}
+
+TEST_F(ClipPlayer, PaintModeRecordsStrokesAndFrameEnds) {
+  list_text("0 q clip_raw_160.avi\n");
+  screen_width = 160;
+  screen_height = 120;
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  p.vector_mode = 1;
+  p.vector_save = 1;
+  std::vector<uint32_t> frame(160 * 121, 0);
+  uint32_t* fp = frame.data();
+  source_ctx ctx{};
+  ctx.frame = &fp;
+  ctx.row = 0;
+  const int mark = log_count();
+  for (int i = 0; i < 2; ++i) {
+    p.frame = i;
+    avi_render(&ctx, &p);
+    // The clip picture became the painter's source: the row draws into the other buffer.
+    if (i == 0) {
+      EXPECT_NE(fp, frame.data());
+    }
+  }
+  EXPECT_TRUE(testsup::log_has_since(mark, "frame 1"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "frame 2"));
+  avi_clip_release(&p);  // a new clip or the end closes the vector file
+  source_ctx close{};
+  close.params = &p;
+  aviplay_proc(SRC_MSG_CLOSE, &close);
+  // Strokes then a 1539-byte frame end, twice.
+  const std::string vec = testsup::read_file("dat/inwaters.vec");
+  ASSERT_GT(vec.size(), 2u * 1539u);
+  size_t ends = 0;
+  for (size_t at = vec.find(std::string(7, '\xFF')); at != std::string::npos;
+       at = vec.find(std::string(7, '\xFF'), at + 1539))
+    ++ends;
+  EXPECT_EQ(ends, 2u);
+}
+
+TEST_F(ClipPlayer, DeinterlaceKeyWheelJogAndPickList) {
+  list_text("0 q clip_raw_160.avi\n");
+  screen_width = 320;
+  screen_height = 240;
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  input_record in{};
+  source_ctx ctx{};
+  ctx.params = &p;
+  ctx.input = &in;
+  in.kind = 2;
+  in.left_ctrl = in.ctrl = 1;
+  in.key = 'D';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(avi_clips[0].deinterlace, 1);
+  EXPECT_DOUBLE_EQ(avi_clips[0].fps, 50.0);
+  EXPECT_EQ(avi_clips[0].scale_buffer, nullptr);  // half width: doubled, no table
+  in.key = 'S';
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(testsup::read_file("avi_list.txt"),
+            "_ _ dat/aviplay/clip_raw_160.avi\n_ _ dat/aviplay/clip_raw_160.avi\n");
+  in = input_record{};
+  in.kind = 3;
+  in.middle = 1;
+  p.frame = 12;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.scratch, 1);
+  EXPECT_EQ(p.manual_frame, 12);
+  in.middle = 0;
+  in.wheel = -2;
+  in.shift = 1;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.jog, -50);
+  in.shift = 0;
+  in.wheel = 3;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  source_ctx tick{};
+  tick.params = &p;
+  tick.time_step = 40;
+  aviplay_proc(SRC_MSG_TICK, &tick);
+  EXPECT_EQ(p.frame, 15);
+  aviplay_proc(SRC_MSG_CLOSE, &ctx);
+}
+
+// --- Start-up and thumbnails ------------------------------------------------------------
+
+TEST_F(ClipPlayer, ThumbnailCacheWrittenThenUsed) {
+  testsup::write_file("dat/aviplay/list.txt",
+                      "# three clips\n_ _ clip_mjpeg_320.avi\n_ _ clip_raw_160.avi\n"
+                      "_ _ clip_hd_1280.avi\n");
+  eng_gui_shown = 1;
+  aviplay_init();
+  ASSERT_EQ(avi_clip_count, 3);
+  EXPECT_EQ(avi_thumb_opens, 3);
+  for (const char* t : {"clip_mjpeg_320.tga", "clip_raw_160.tga", "clip_hd_1280.tga"})
+    EXPECT_TRUE(fs::exists(std::string("dat/aviplay/") + t)) << t;
+  int status = -1;
+  EXPECT_EQ(testsup::run_command("identify -format '%m %w %h' tga:dat/aviplay/list.txt.thumbcache",
+                                 &status),
+            "TGA 36 82");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testsup::run_command("identify -format '%m %w %h' dat/aviplay/clip_raw_160.tga",
+                                 &status),
+            "TGA 36 27");
+  std::vector<std::vector<uint8_t>> first;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(avi_clips[i].thumb.pixels, nullptr);
+    first.emplace_back(avi_clips[i].thumb.pixels, avi_clips[i].thumb.pixels + 36 * 27 * 4);
+  }
+  // Not black: the clips' middle frames.
+  EXPECT_NE(std::count(first[1].begin(), first[1].end(), 0), 36 * 27 * 3);
+
+  int mark = log_count();
+  aviplay_init();
+  EXPECT_EQ(avi_thumb_opens, 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "aviplay: thumb cache loading"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(0, std::memcmp(first[i].data(), avi_clips[i].thumb.pixels, first[i].size()));
+
+  // A comment line more: the cache is rebuilt from the thumbnail files, still no clip opened.
+  testsup::write_file("dat/aviplay/list.txt",
+                      "# three clips!\n_ _ clip_mjpeg_320.avi\n_ _ clip_raw_160.avi\n"
+                      "_ _ clip_hd_1280.avi\n");
+  mark = log_count();
+  aviplay_init();
+  EXPECT_EQ(avi_thumb_opens, 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "aviplay: thumb cache saving"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(0, std::memcmp(first[i].data(), avi_clips[i].thumb.pixels, first[i].size()));
+
+  // Without the GUI nothing is read or written.
+  eng_gui_shown = 0;
+  fs::remove("dat/aviplay/list.txt.thumbcache");
+  aviplay_init();
+  EXPECT_FALSE(fs::exists("dat/aviplay/list.txt.thumbcache"));
+}
+
+TEST_F(ClipPlayer, ThumbnailNeverReplacesItsClip) {
+  fs::copy_file(built_clip("clip_raw_160.avi"), "dat/aviplay/odd.tga");
+  fs::copy_file(built_clip("clip_raw_160.avi"), "dat/aviplay/noext");
+  const std::string before = testsup::read_file("dat/aviplay/odd.tga");
+  testsup::write_file("dat/aviplay/list.txt", "_ _ odd.tga\n_ _ noext\n");
+  eng_gui_shown = 1;
+  aviplay_init();
+  ASSERT_EQ(avi_clip_count, 2);
+  EXPECT_STREQ(avi_clips[1].thumb_path, "dat/aviplay/noext.tga");
+  EXPECT_EQ(testsup::read_file("dat/aviplay/odd.tga"), before);
+  EXPECT_TRUE(fs::exists("dat/aviplay/noext.tga"));
+  EXPECT_NE(avi_clips[0].thumb.pixels, nullptr);  // the picture is kept, only not written
+}
+
+TEST_F(ClipPlayer, CacheThatDoesNotFitIsRebuilt) {
+  testsup::write_file("dat/aviplay/list.txt", "_ _ clip_raw_160.avi\n_ _ clip_mjpeg_320.avi\n");
+  eng_gui_shown = 1;
+  aviplay_init();
+  const uint32_t hash = avi_list_hash;
+  struct Case {
+    int32_t height, stored;
+    int accept;
+  } cases[] = {{55, 2, 1}, {28, 1, 1}, {55, 3, 0}, {54, 2, 0}, {1, 0, 1}};
+  for (const Case& c : cases) {
+    image img{};
+    ASSERT_TRUE(img_alloc32(&img, 36, c.height));
+    for (int k = 0; k < 4; ++k) img.pixels[k * 4] = static_cast<uint8_t>(hash >> (8 * k));
+    img.pixels[16] = static_cast<uint8_t>(c.stored);
+    uint32_t h = 0;
+    int32_t n = -1;
+    EXPECT_EQ(avi_thumbcache_accept(&img, &h, &n), c.accept) << c.height << "," << c.stored;
+    // A cache of fewer clips than the table is never read past its end: it is not used.
+    EXPECT_EQ(avi_thumbcache_use(&img), c.accept && c.stored == 2 ? 1 : 0);
+    img_free(&img);
+  }
+}
+}  // namespace
+
+// --- A headless run: every clip 50 frames in row 0 against ffmpeg's decode ------------------
+
+namespace {
+// The scaling table the row uses, built here from the size rules alone.
+std::vector<int64_t> reference_table(int w, int h, int W, int H) {
+  std::vector<int64_t> t(static_cast<size_t>(W) * H, 0);
+  const int64_t sfit = static_cast<int64_t>(h) * W / w, wfit = static_cast<int64_t>(w) * H / h;
+  const int64_t xstep = (static_cast<int64_t>(w) << 16) / W;
+  auto row = [&](int r, int64_t x, int64_t y) {
+    for (int i = 0; i < W; ++i, x += xstep) t[r * W + i] = ((x >> 14) & ~3LL) + (y >> 16) * w * 4;
+  };
+  if (sfit < H && wfit >= W) {
+    int64_t y = static_cast<int64_t>(h - 1) << 16;
+    const int64_t step = y / H;
+    for (int r = 0; r < H; ++r, y -= step) row(r, (wfit - W) >> 1, y);
+  } else {
+    int64_t n = H, y, step;
+    if (sfit <= H) {
+      n = sfit;
+      y = (static_cast<int64_t>(h) << 16) - 65536;
+      step = y / n;
+    } else {  // the middle rows, centred
+      const int64_t vis = (static_cast<int64_t>(h) << 16) * H / sfit;
+      y = ((static_cast<int64_t>(h) << 16) + vis) / 2 - 65536;
+      step = vis / H;
+    }
+    for (int64_t r = 0; r < n; ++r, y -= step) row(static_cast<int>((H - n) / 2 + r), 0, y);
+  }
+  return t;
+}
+
+struct RunClip {
+  const char* name;
+  const char* file;
+  int w, h, frames;
+};
+
+// One clip 50 passes in row 0 of a headless 1280x720 run: every shown frame is ffmpeg's frame
+// of the same number after the scaling, lit, and a new one at every pass.
+void play_in_row_zero(const RunClip& c) {
+  testsup::ScratchDir dir;
+  // The run's settings stay behind in the engine's globals; later tests expect the defaults.
+  struct restore {
+    uint8_t with_fx = eng_master_with_fx;
+    ~restore() {
+      eng_shutdown();  // also after a failed assertion
+      eng_master_with_fx = with_fx;
+    }
+  } keep;
+  link_clips();
+  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  testsup::write_file("dat/aviplay/test.txt",
+                      "0 q clip_mjpeg_320.avi name=m\n0 w clip_raw_160.avi name=r\n"
+                      "0 e clip_field_720.avi name=f\n0 r clip_hd_1280.avi name=h\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
+                                         "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
+                                         "source_aviplay\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(screen_width, 1280);
+  ASSERT_EQ(screen_height, 720);
+  const int W = 1280, H = 720;
+  ASSERT_EQ(avi_clip_count, 4);
+  const int32_t idx = src_registry_find("aviplay");
+  ASSERT_EQ(src_row_load(0, idx), 1);
+  {
+    // 50 passes from frame 0 show frames 1 to 50 at most.
+    const std::vector<uint8_t> ref = ffmpeg_frames(built_clip(c.file), 51);
+    const size_t fbytes = static_cast<size_t>(c.w) * c.h * 4;
+    ASSERT_GE(ref.size(), fbytes * std::min(51, c.frames)) << c.file;
+    std::vector<int64_t> table;
+    if (c.w != W) table = reference_table(c.w, c.h, W, H);
+    source_ctx ctx{};
+    const std::string line = std::string("file,") + c.name;
+    ctx.line = line.c_str();
+    src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
+    const auto* p = reinterpret_cast<const aviplay_params*>(source_rows[0].params);
+    ASSERT_NE(p->clip, -1) << c.file;
+    std::vector<int32_t> shown;
+    uint64_t last_hash = 0;
+    int changes = 0;
+    for (int n = 0; n < 50; ++n) {
+      ASSERT_EQ(eng_run_frames(1), 1);
+      const int32_t a = p->frame_asked;
+      ASSERT_GE(a, 0);
+      ASSERT_LT(a, c.frames);
+      shown.push_back(a);
+      const uint32_t* out = frame_pool.frame_output;  // row 0 through fader 1 at 0
+      const uint8_t* src = ref.data() + fbytes * a;  // top row first
+      int worst = 0;
+      bool lit = false;
+      uint64_t hsh = 1469598103934665603ull;
+      for (int y = 0; y < H; y += 3) {
+        for (int x = 0; x < W; x += 5) {
+          const uint32_t o = out[y * W + x];
+          int sx = x, sy = y;
+          if (!table.empty()) {
+            const int64_t off = table[y * W + x] / 4;  // bottom-up pixel index
+            sx = static_cast<int>(off % c.w);
+            sy = c.h - 1 - static_cast<int>(off / c.w);
+          }
+          const uint8_t* s = src + (static_cast<size_t>(sy) * c.w + sx) * 4;
+          for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(static_cast<int>((o >> (8 * k)) & 0xFF) - s[k]));
+          lit = lit || (o & 0xFFFFFF) != 0;
+          hsh = (hsh ^ o) * 1099511628211ull;
+        }
+      }
+      EXPECT_LE(worst, 1) << c.file << " frame " << a;
+      EXPECT_TRUE(lit) << c.file << " frame " << a;
+      if (n && hsh != last_hash) ++changes;
+      last_hash = hsh;
+    }
+    // 40 ms a pass at 25 frames per second: a new frame every pass.
+    EXPECT_EQ(changes, 49) << c.file;
+    for (int n = 1; n < 50; ++n) EXPECT_EQ(shown[n], (shown[n - 1] + 1) % c.frames) << c.file;
+  }
+  eng_shutdown();
+}
+
+TEST(ClipPlayerRun, MjpegClipInRowZero) { play_in_row_zero({"m", "clip_mjpeg_320.avi", 320, 240, 100}); }
+TEST(ClipPlayerRun, RawClipInRowZero) { play_in_row_zero({"r", "clip_raw_160.avi", 160, 120, 50}); }
+TEST(ClipPlayerRun, InterlacedClipInRowZero) {
+  play_in_row_zero({"f", "clip_field_720.avi", 720, 576, 50});
+}
+TEST(ClipPlayerRun, FullSizeClipInRowZero) {
+  play_in_row_zero({"h", "clip_hd_1280.avi", 1280, 720, 50});
+}
+}  // namespace

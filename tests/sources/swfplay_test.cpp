@@ -1,0 +1,238 @@
+// The Flash replay source: without a control its init fails with its log line; over a
+// recording stand-in control, the list, keys, ticks, render and host rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/input.h"
+#include "app/log.h"
+#include "app/mem.h"
+#include "sources/media/flash_host.h"
+#include "sources/media/swfplay.h"
+#include "tests/test_support.h"
+
+namespace {
+std::vector<std::string> calls;
+int32_t fake_frame = 0;
+int32_t fake_version = 0x90000;
+
+std::string num(int32_t v) { return std::to_string(v); }
+
+const flash_backend kFake = {
+    [] { return fake_version; },
+    [](int32_t, int32_t, int32_t) { return 1; },
+    [](int32_t i) { calls.push_back("destroy " + num(i)); },
+    [](int32_t i, const char* url) { calls.push_back("load " + num(i) + " " + url); },
+    [](int32_t i) { calls.push_back("play " + num(i)); },
+    [](int32_t i) { calls.push_back("stop " + num(i)); },
+    [](int32_t) { return fake_frame; },
+    [](int32_t i, int32_t f) { calls.push_back("goto " + num(i) + " " + num(f)); },
+    [](int32_t) { return 12; },
+    [](int32_t i, int32_t f) { calls.push_back("zoom " + num(i) + " " + num(f)); },
+    [](int32_t i, int32_t dx, int32_t dy) {
+      calls.push_back("pan " + num(i) + " " + num(dx) + " " + num(dy));
+    },
+    [](int32_t i, int32_t c) { calls.push_back("bg " + num(i) + " " + num(c)); },
+    [](int32_t i, int32_t x, int32_t y, int32_t b) {
+      calls.push_back("mouse " + num(i) + " " + num(x) + " " + num(y) + " " + num(b));
+    },
+    [](int32_t i, uint32_t* bits, int32_t w, int32_t h) {
+      calls.push_back("draw " + num(i));
+      // Bottom-up block: its first row is the bottom of the picture.
+      for (int32_t x = 0; x < w; ++x) bits[x] = 0x00FF00u;
+      for (int32_t x = 0; x < w; ++x) bits[static_cast<size_t>(h - 1) * w + x] = 0x0000FFu;
+    },
+};
+
+class Swfplay : public ::testing::Test {
+ protected:
+  testsup::ScratchDir dir;
+  int32_t old_w = screen_width, old_h = screen_height;
+  swfplay_params params{};
+  input_record in{};
+  std::vector<uint32_t> frame;
+
+  void SetUp() override {
+    cfg_reset();
+    screen_width = 16;
+    screen_height = 8;
+    frame.assign(16 * 9, 0x12345678u);
+    calls.clear();
+    fake_frame = 0;
+    fake_version = 0x90000;
+    swfplay_set_start_dir("/show");
+  }
+  void TearDown() override {
+    flash_host_shutdown();
+    flash_set_backend(nullptr);
+    swfplay_set_start_dir(nullptr);
+    screen_width = old_w;
+    screen_height = old_h;
+    cfg_reset();
+  }
+  int send(int32_t msg, uint8_t row = 0) {
+    source_ctx ctx{};
+    ctx.row = row;
+    ctx.params = &params;
+    ctx.input = &in;
+    uint32_t* f = frame.data();
+    ctx.frame = &f;
+    swfplay_proc(msg, &ctx);
+    EXPECT_EQ(ctx.live_block, &swfplay_live);
+    EXPECT_EQ(ctx.block_size, static_cast<int32_t>(sizeof(swfplay_params)));
+    return ctx.init_error;
+  }
+  void key(char k, bool left_ctrl = false) {
+    in = {};
+    in.kind = 2;
+    in.key = static_cast<uint8_t>(k);
+    in.ctrl = in.left_ctrl = left_ctrl ? 1 : 0;
+    send(SRC_MSG_INPUT);
+  }
+};
+
+TEST_F(Swfplay, NoControlLogsItsInitError) {
+  flash_set_backend(nullptr);
+  const int mark = log_count();
+  EXPECT_EQ(send(SRC_MSG_INIT), 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "! ERROR ! can't init flash replay plugin"));
+  // Too old a control fails the same way.
+  flash_set_backend(&kFake);
+  fake_version = 0x30000;
+  const int mark2 = log_count();
+  EXPECT_EQ(send(SRC_MSG_INIT), 1);
+  EXPECT_TRUE(testsup::log_has_since(mark2, "! ERROR ! can't init flash replay plugin"));
+  // Rendering with no movie clears the frame; the shutdown of a host never set up is quiet.
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  send(SRC_MSG_RENDER);
+  EXPECT_EQ(frame[0], 0u);
+  send(SRC_MSG_SHUTDOWN);
+}
+
+TEST_F(Swfplay, KeysLoadTheBanksMoviesAndTicksPanAndZoom) {
+  testsup::write_file("dat/swfplay/list.txt",
+                      "3 k one.swf\r\n3 K \"two words.swf\"\r\n1 k http://host/x.swf\r\n"
+                      "12 A far.swf\r\n# the end\r\n2 B never.swf\r\n");
+  flash_set_backend(&kFake);
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  ASSERT_EQ(swfplay_movie_count, 4);
+  EXPECT_STREQ(swfplay_movies[0].file, "file:///show/dat/swfplay/one.swf");
+  EXPECT_STREQ(swfplay_movies[1].file, "file:///show/dat/swfplay/two words.swf");
+  EXPECT_STREQ(swfplay_movies[2].file, "http://host/x.swf");
+  EXPECT_EQ(swfplay_movies[3].bank, 9);
+  EXPECT_EQ(swfplay_movies[1].key, 'K');
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  EXPECT_EQ(params.movie, -1);
+  EXPECT_EQ(params.zoom, 200);
+  EXPECT_EQ(params.bank, 1);
+  key('3');
+  EXPECT_EQ(params.bank, 3);
+  calls.clear();
+  key('K');
+  EXPECT_EQ(params.movie, 1);
+  EXPECT_EQ(params.zoom, 0);
+  const std::vector<std::string> loads = {
+      "load 0 file:///show/dat/swfplay/one.swf", "zoom 0 100", "play 0", "bg 0 0",
+      "load 0 file:///show/dat/swfplay/two words.swf", "zoom 0 100", "play 0", "bg 0 0"};
+  EXPECT_EQ(calls, loads);
+  // First tick: zoom 0 becomes 100 and the pan steps by (0 - 0 - 1) x 4.
+  calls.clear();
+  send(SRC_MSG_TICK);
+  EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 0 0 0", "zoom 0 0", "zoom 0 100",
+                                             "pan 0 -4 -4"}));
+  EXPECT_EQ(params.zoom_applied, 100);
+  // Ctrl+X hands 105 at once and the new zoom at the next tick.
+  params.zoom = 200;
+  params.zoom_applied = 200;
+  calls.clear();
+  key('X', true);
+  EXPECT_EQ(params.zoom, 205);
+  EXPECT_EQ(calls, (std::vector<std::string>{"zoom 0 0", "zoom 0 105"}));
+  calls.clear();
+  send(SRC_MSG_TICK);
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[2], "zoom 0 205");
+  // Control keys: previous frame from frame 5; command 7 does nothing.
+  fake_frame = 5;
+  calls.clear();
+  key('N', true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"goto 0 4", "stop 0"}));
+  calls.clear();
+  flash_control(0, 7);
+  EXPECT_TRUE(calls.empty());
+  // A pointer event goes straight to the control.
+  in = {};
+  in.kind = 3;
+  in.mouse_x = 7;
+  in.mouse_y = 3;
+  in.left = 1;
+  calls.clear();
+  send(SRC_MSG_INPUT);
+  EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 7 3 1"}));
+}
+
+TEST_F(Swfplay, RenderDrawsOnChangeAndTurnsTheBlockUpright) {
+  flash_set_backend(&kFake);
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  params.movie = 0;
+  calls.clear();
+  send(SRC_MSG_RENDER);
+  send(SRC_MSG_RENDER);  // same frame, no pointer input: not drawn again
+  EXPECT_EQ(calls, (std::vector<std::string>{"draw 0"}));
+  EXPECT_EQ(frame[0], 0x0000FFu);            // top row: the block's last row
+  EXPECT_EQ(frame[7 * 16], 0x00FF00u);       // bottom row: the block's first
+  flash_mouse(0, 1, 1, 0);
+  calls.clear();
+  send(SRC_MSG_RENDER);
+  EXPECT_EQ(calls, (std::vector<std::string>{"draw 0"}));
+  flash_unload(0);
+  calls.clear();
+  send(SRC_MSG_RENDER);
+  EXPECT_EQ(calls, (std::vector<std::string>{"draw 0"}));
+  // Rows beyond the four instances only clear their frame.
+  frame.assign(frame.size(), 0x12345678u);
+  send(SRC_MSG_RENDER, 5);
+  EXPECT_EQ(frame[0], 0u);
+  calls.clear();
+  send(SRC_MSG_CLOSE, 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"load 2 file://"}));
+}
+
+TEST_F(Swfplay, HandWrittenLinesAndDotPaths) {
+  swfplay_movie_count = 0;
+  swfplay_parse_line("4 q \"a b.swf\" bgcolor=ff8000");
+  swfplay_parse_line("2 z http://h/m.swf");
+  swfplay_parse_line("");
+  ASSERT_EQ(swfplay_movie_count, 3);
+  EXPECT_EQ(swfplay_movies[0].bank, 4);
+  EXPECT_EQ(swfplay_movies[0].key, 'Q');
+  EXPECT_STREQ(swfplay_movies[0].file, "file:///show/dat/swfplay/a b.swf");
+  EXPECT_EQ(swfplay_movies[0].bgcolor, 0xFF8000);
+  EXPECT_STREQ(swfplay_movies[1].file, "http://h/m.swf");
+  EXPECT_EQ(swfplay_movies[2].file[0], 0);
+  // An address that cannot fit is left empty (its key loads nothing), never cut.
+  const std::string longname(300, 'n');
+  swfplay_parse_line(("1 a " + longname).c_str());
+  EXPECT_EQ(swfplay_movies[3].file[0], 0);
+  swfplay_parse_line(("1 b http://" + longname).c_str());
+  EXPECT_EQ(swfplay_movies[4].file[0], 0);
+  swfplay_movie_count = swfplay_max_movies;
+  swfplay_parse_line("1 a full.swf");
+  EXPECT_EQ(swfplay_movie_count, swfplay_max_movies);
+  swfplay_movie_count = 0;
+  // A path starting with a dot is made absolute from the working folder.
+  flash_set_backend(&kFake);
+  ASSERT_EQ(flash_host_init(0x40000, 16, 8, nullptr), 1);
+  calls.clear();
+  flash_load(1, "./m.swf");
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], "load 1 " + dir.path() + "/./m.swf");
+}
+}  // namespace
