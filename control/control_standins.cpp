@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/cfg.h"
 #include "app/log.h"
 
 uint8_t snap_screen_request = 0;
@@ -43,4 +44,20 @@ void lp_launch_slot(int32_t slot, int32_t delay_ms) {
 const char* lp_slot_name(int32_t slot) {
   if (slot < 0 || slot >= lp_slot_count) return "";
   return lp_slots[slot].name;
+}
+
+uint8_t midi_touchpad_on = 0;
+int32_t midi_touchpad_row = 0;
+int32_t midi_dispatch_cc = -1;
+int32_t midi_dispatch_value = 0;
+
+int32_t midi_touchpad_targets(int32_t row) { return midi_touchpad_on && midi_touchpad_row == row; }
+
+int32_t midi_control_changed(const char* name) {
+  if (!name || midi_dispatch_cc < 0 || !cfg_has_value(name)) return 0;
+  return cfg_get_int(name) == midi_dispatch_cc ? 1 : 0;
+}
+
+int32_t midi_control_value(const char* name) {
+  return midi_control_changed(name) ? midi_dispatch_value : -1;
 }

@@ -37,3 +37,14 @@ void lp_slots_clear();
 int32_t lp_find_by_note(int32_t note);
 void lp_launch_slot(int32_t slot, int32_t delay_ms);
 const char* lp_slot_name(int32_t slot);
+
+// The MIDI mapper's touch pad and named-control queries as the sources ask them while a
+// controller message is dispatched to them (the mapper itself comes later).
+extern uint8_t midi_touchpad_on;
+extern int32_t midi_touchpad_row;   // the row or stage the pad steers
+extern int32_t midi_dispatch_cc;    // controller of the message being dispatched, -1 none
+extern int32_t midi_dispatch_value;
+int32_t midi_touchpad_targets(int32_t row);
+// A control is assigned by the configuration key of its name (the controller number).
+int32_t midi_control_changed(const char* name);
+int32_t midi_control_value(const char* name);

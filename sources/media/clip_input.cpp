@@ -1,10 +1,12 @@
 // Clip player input: banks by digit and modifiers, clips by letter, transport and loop keys.
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
 #include "app/clock.h"
 #include "app/log.h"
 #include "app/rng.h"
+#include "control/control_standins.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/vec_file.h"
 
@@ -19,6 +21,53 @@ void start_letter(aviplay_params* p, uint8_t key) {
       continue;
     p->group_timer = 0;
     avi_clip_select(p, i);
+  }
+}
+
+// A note or a full controller starts the first clip that names it, whatever the bank.
+void start_midi(aviplay_params* p, bool note, int32_t number) {
+  for (int32_t i = 0; i < avi_clip_count; ++i) {
+    const avi_clip& c = avi_clips[i];
+    if ((note ? c.midi_note : c.midi_cc) != number) continue;
+    p->group_timer = 0;
+    avi_clip_select(p, i);
+    return;
+  }
+}
+
+// Controller events: clips by controller, knob 1 the speed, knob 3 the group interval, and
+// the touch pad's rewind and frame offset.
+void controller_input(const input_record* in, int32_t row, aviplay_params* p) {
+  if (in->midi_value == 127) start_midi(p, false, in->midi_cc);
+  if (row < 0 || row > 3) return;
+  if (in->knob_changed[row][0]) {
+    int32_t v = p->fps_scale + in->knob_delta[row][0];
+    p->fps_scale = v < -128 ? -128 : v > 128 ? 128 : v;
+  }
+  if (in->knob_changed[row][2]) {
+    const int64_t step = in->left_ctrl ? 1000 : 100;
+    int64_t v = int64_t{p->group_interval} + in->knob_delta[row][2] * step;
+    if (v < 0) v = 100;
+    if (v > INT32_MAX) v = INT32_MAX;
+    p->group_interval = static_cast<int32_t>(v);
+    if (p->group_timer > p->group_interval) p->group_timer = p->group_interval;
+  }
+  if (!midi_touchpad_targets(row)) return;
+  if (midi_control_changed("midi_touchpad_x")) {
+    const int32_t v = midi_control_value("midi_touchpad_x");
+    if (v >= 64) {
+      p->rewind_backward = 0;
+      p->rewind_forward = v >= 68 ? 3 * v - 201 : 0;
+    } else {
+      p->rewind_forward = 0;
+      p->rewind_backward = v <= 59 ? 180 - 3 * v : 0;
+    }
+  }
+  if (midi_control_changed("midi_touchpad_y")) {
+    const int32_t v = midi_control_value("midi_touchpad_y");
+    p->touch_offset = 0;
+    if (v <= 48) p->touch_offset = v - 47;
+    if (v >= 80) p->touch_offset = v - 79;
   }
 }
 
@@ -162,6 +211,14 @@ void avi_input(source_ctx* ctx, aviplay_params* p) {
       }
     }
     if (p->scratch) p->jog = in->wheel * (in->left_ctrl ? 4 : 1) * (in->shift ? 25 : 1);
+    return;
+  }
+  if (in->kind == 5) {
+    start_midi(p, true, in->midi_note);
+    return;
+  }
+  if (in->kind == 4) {
+    controller_input(in, ctx->row, p);
     return;
   }
   if (in->kind == 1 && in->left_ctrl) {

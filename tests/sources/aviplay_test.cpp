@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/cfg.h"
+#include "control/control_standins.h"
 #include "app/clock.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
@@ -755,6 +756,92 @@ TEST_F(ClipPlayer, KeysPickBanksAndStartClips) {
   in.key = '7';
   aviplay_proc(SRC_MSG_INPUT, &ctx);
   EXPECT_EQ(p.bank, 27);
+  aviplay_proc(SRC_MSG_CLOSE, &ctx);
+}
+
+TEST_F(ClipPlayer, NotesControllersKnobsAndTouchPad) {
+  list_text("3 q clip_mjpeg_320.avi midi_note=60\n5 w clip_raw_160.avi midi_cc=20\n");
+  ASSERT_EQ(avi_clips[0].midi_note, 60);
+  ASSERT_EQ(avi_clips[1].midi_cc, 20);
+  aviplay_params p = fresh();
+  input_record in{};
+  source_ctx ctx{};
+  ctx.params = &p;
+  ctx.input = &in;
+  ctx.row = 1;
+  // A note starts its clip whatever the bank; a controller only at 127.
+  in.kind = 5;
+  in.midi_note = 60;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.clip, 0);
+  in.kind = 4;
+  in.midi_cc = 20;
+  in.midi_value = 100;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.clip, 0);
+  in.midi_value = 127;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.clip, 1);
+  // Knob 1 steers the speed within -128..128; knob 3 the group interval (below 0 gives 100).
+  in.midi_value = 0;
+  p.fps_scale = 120;
+  in.knob_changed[1][0] = 1;
+  in.knob_delta[1][0] = 20;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.fps_scale, 128);
+  in.knob_changed[1][0] = 0;
+  p.group_interval = 300;
+  p.group_timer = 250;
+  in.knob_changed[1][2] = 1;
+  in.knob_delta[1][2] = -5;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.group_interval, 100);
+  EXPECT_EQ(p.group_timer, 100);
+  in.left_ctrl = 1;
+  in.knob_delta[1][2] = 2;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.group_interval, 2100);
+  in.left_ctrl = 0;
+  in.knob_changed[1][2] = 0;
+  // Another row's knob moves nothing here.
+  in.knob_changed[2][0] = 1;
+  in.knob_delta[2][0] = -50;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.fps_scale, 128);
+  in.knob_changed[2][0] = 0;
+  // The touch pad, when it steers this row.
+  cfg_add_line("midi_touchpad_x=30");
+  cfg_add_line("midi_touchpad_y=31");
+  midi_touchpad_on = 1;
+  midi_touchpad_row = 1;
+  struct pad_case {
+    int32_t cc, value, forward, backward, offset;
+  };
+  const pad_case pad[] = {{30, 0, 0, 180, 0},   {30, 127, 180, 0, 0}, {30, 64, 0, 0, 0},
+                          {30, 59, 0, 3, 0},    {30, 68, 3, 0, 0},    {31, 48, 0, 0, 1},
+                          {31, 47, 0, 0, 0},    {31, 0, 0, 0, -47},   {31, 127, 0, 0, 48},
+                          {31, 60, 0, 0, 0}};
+  for (const pad_case& c : pad) {
+    p.rewind_forward = p.rewind_backward = p.touch_offset = 0;
+    midi_dispatch_cc = c.cc;
+    midi_dispatch_value = c.value;
+    in.midi_cc = static_cast<uint8_t>(c.cc);
+    in.midi_value = static_cast<uint8_t>(c.value);
+    aviplay_proc(SRC_MSG_INPUT, &ctx);
+    EXPECT_EQ(p.rewind_forward, c.forward) << c.cc << "," << c.value;
+    EXPECT_EQ(p.rewind_backward, c.backward) << c.cc << "," << c.value;
+    EXPECT_EQ(p.touch_offset, c.offset) << c.cc << "," << c.value;
+  }
+  midi_touchpad_row = 2;  // the pad steers another row
+  midi_dispatch_cc = 30;
+  midi_dispatch_value = 0;
+  p.rewind_backward = 0;
+  aviplay_proc(SRC_MSG_INPUT, &ctx);
+  EXPECT_EQ(p.rewind_backward, 0);
+  midi_touchpad_on = 0;
+  midi_dispatch_cc = -1;
+  cfg_remove("midi_touchpad_x");
+  cfg_remove("midi_touchpad_y");
   aviplay_proc(SRC_MSG_CLOSE, &ctx);
 }
 
