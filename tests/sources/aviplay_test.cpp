@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/cfg.h"
-#include "control/control_standins.h"
 #include "app/clock.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/log.h"
 #include "app/mem.h"
 #include "app/pack.h"
+#include "control/control_standins.h"
 #include "gfx/coltab.h"
 #include "gfx/scale.h"
 #include "mixer/mixer.h"
