@@ -295,3 +295,29 @@ int32_t clock_time_of_day_ms() {
   plat_local_time t = plat_now_local();
   return t.hour * 3600000 + t.minute * 60000 + t.second * 1000;
 }
+
+void str_field_keep_case(const char* line, int n, char* out, size_t size) {
+  str_field(line, out, size, n, ',', 0);
+  size_t k = std::strlen(out);
+  while (k > 0 && out[k - 1] == ' ') out[--k] = 0;
+  size_t s = 0;
+  while (out[s] == ' ') ++s;
+  if (s) std::memmove(out, out + s, k - s + 1);
+}
+
+bool str_next_line(const char* text, int32_t n, int32_t* pos, char* out, int32_t size) {
+  if (*pos >= n) return false;
+  int32_t k = 0;
+  while (*pos < n) {
+    const char c = text[(*pos)++];
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    if (k < size - 1) out[k++] = c;
+  }
+  out[k] = 0;
+  while (k > 0 && (out[k - 1] == ' ' || out[k - 1] == '\t')) out[--k] = 0;
+  int32_t s = 0;
+  while (out[s] == ' ' || out[s] == '\t') ++s;
+  if (s) std::memmove(out, out + s, static_cast<size_t>(k - s + 1));
+  return true;
+}

@@ -54,3 +54,11 @@ int32_t clock_time_of_day_ms();
 // Copies at most out_size - 1 bytes and terminates; the engine's safe strcpy.
 void str_copy(char* out, size_t out_size, const char* text);
 template <size_t N> inline void str_copy(char (&out)[N], const char* t) { str_copy(out, N, t); }
+
+// Field n of a comma-separated line, blanks trimmed at both ends, case kept (names that
+// compare exactly, file names as listed).
+void str_field_keep_case(const char* line, int n, char* out, size_t size);
+// Next line of a text of n bytes from *pos into out (at most size - 1 characters, the rest of a
+// longer line dropped), carriage returns left out, blanks and tabs trimmed, case kept.
+// False at the end of the text.
+bool str_next_line(const char* text, int32_t n, int32_t* pos, char* out, int32_t size);

@@ -6,32 +6,12 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "app/log.h"
+#include "app/str.h"
 #include "sources/media/geoplay.h"
 #include "sources/media/vec_file.h"
 
 geoplay_video geoplay_videos[geoplay_max_videos];
 int32_t geoplay_video_count = 0;
-
-namespace {
-// Next list line into out (at most size - 1 characters, the rest of a longer line dropped),
-// carriage returns left out, blanks trimmed at both ends, case kept. False at the end.
-bool next_line(const char* text, int32_t n, int32_t* pos, char* out, int32_t size) {
-  if (*pos >= n) return false;
-  int32_t k = 0;
-  while (*pos < n) {
-    const char c = text[(*pos)++];
-    if (c == '\n') break;
-    if (c == '\r') continue;
-    if (k < size - 1) out[k++] = c;
-  }
-  out[k] = 0;
-  while (k > 0 && (out[k - 1] == ' ' || out[k - 1] == '\t')) out[--k] = 0;
-  int32_t s = 0;
-  while (out[s] == ' ' || out[s] == '\t') ++s;
-  if (s) std::memmove(out, out + s, static_cast<size_t>(k - s + 1));
-  return true;
-}
-}  // namespace
 
 void geoplay_free_all() {
   for (int32_t i = 0; i < geoplay_video_count; ++i) {
@@ -83,7 +63,7 @@ void geoplay_load_list(source_ctx* ctx) {
   int32_t pos = 0;
   char line[geoplay_name_size];
   while (geoplay_video_count < geoplay_max_videos &&
-         next_line(reinterpret_cast<const char*>(text), n, &pos, line, sizeof line)) {
+         str_next_line(reinterpret_cast<const char*>(text), n, &pos, line, sizeof line)) {
     if (!line[0] || line[0] == '#' || line[0] == ';') continue;
     geoplay_video& v = geoplay_videos[geoplay_video_count++];
     v.name = strdup(line);

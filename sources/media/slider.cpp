@@ -15,15 +15,8 @@
 namespace {
 slider_params live;
 
-// A comma-separated field, blanks trimmed, case kept: names compare exactly and
-// "vid_file" values are file names as listed.
 void field(const char* line, int n, char* out, size_t size) {
-  str_field(line, out, size, n, ',', 0);
-  size_t k = std::strlen(out);
-  while (k > 0 && out[k - 1] == ' ') out[--k] = 0;
-  size_t s = 0;
-  while (out[s] == ' ') ++s;
-  if (s) std::memmove(out, out + s, k - s + 1);
+  str_field_keep_case(line, n, out, size);
 }
 
 

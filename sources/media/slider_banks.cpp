@@ -21,25 +21,6 @@ slider_pic slider_pics[slider_max_pics];
 int32_t slider_pic_count = 0;
 
 namespace {
-// One list line (at most 127 characters, the rest of a longer line dropped), blanks trimmed,
-// case kept. False at the end of the text.
-bool next_line(const char* text, int32_t n, int32_t* pos, char* out, int32_t size) {
-  if (*pos >= n) return false;
-  int32_t k = 0;
-  while (*pos < n) {
-    const char c = text[(*pos)++];
-    if (c == '\n') break;
-    if (c == '\r') continue;
-    if (k < size - 1) out[k++] = c;
-  }
-  out[k] = 0;
-  while (k > 0 && (out[k - 1] == ' ' || out[k - 1] == '\t')) out[--k] = 0;
-  int32_t s = 0;
-  while (out[s] == ' ' || out[s] == '\t') ++s;
-  if (s) std::memmove(out, out + s, static_cast<size_t>(k - s + 1));
-  return true;
-}
-
 int32_t key_bank(char c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   if (c >= '0' && c <= '9') return c - '0';
@@ -90,7 +71,7 @@ void slider_bank_pics_load(int32_t bank, const char* name) {
   if (n >= 0) {
     int32_t pos = 0;
     char line[slider_name_size];
-    while (next_line(reinterpret_cast<const char*>(text), n, &pos, line, sizeof line)) {
+    while (str_next_line(reinterpret_cast<const char*>(text), n, &pos, line, sizeof line)) {
       if (slider_pic_count >= slider_max_pics) break;
       if (line[0] == '#' || line[0] == ';') continue;
       if (!line[0]) break;
@@ -125,7 +106,7 @@ void slider_banks_load() {
   }
   int32_t pos = 0;
   char line[slider_name_size];
-  while (next_line(reinterpret_cast<const char*>(text), n, &pos, line, sizeof line)) {
+  while (str_next_line(reinterpret_cast<const char*>(text), n, &pos, line, sizeof line)) {
     if (line[0] == '#' || line[0] == ';') continue;
     char key[slider_name_size], name[slider_name_size], still[32], cross[32], rnd[16];
     str_field(line, key, 0, ' ', 1);
