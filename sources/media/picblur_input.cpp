@@ -1,8 +1,10 @@
 // Keys and the mouse of "picblur": letter commands, pictures by key letter, banks by digit,
-// folder browsing, and the left button placing the picture.
+// folder browsing, the left button placing the picture, and the row's relative MIDI knobs and
+// the touch pad.
 #include "app/input.h"
 #include "app/mem.h"
 #include "app/rng.h"
+#include "control/control_standins.h"
 #include "sources/media/picblur.h"
 
 namespace {
@@ -49,6 +51,34 @@ void letter(picblur_params* p, int32_t row, uint8_t key) {
     default: break;
   }
 }
+void controller_input(picblur_params* p, const input_record* in, int32_t row) {
+  if (row < 0 || row > 3) return;
+  if (in->knob_changed[row][0]) {
+    const int32_t d = in->knob_delta[row][0];
+    const int32_t dir = d > 0 ? 1 : -1;
+    // Stop at the bank's end: further steps would only search the table again.
+    for (int32_t n = d > 0 ? d : -d; n > 0; --n) {
+      const int32_t before = p->index;
+      picblur_bank_step(p, row, dir);
+      if (p->index == before) break;
+    }
+  }
+  if (in->knob_changed[row][2]) {
+    const int64_t v = int64_t{p->scale} + int64_t{in->knob_delta[row][2]} * (in->left_ctrl ? 16 : 4);
+    p->scale = static_cast<int32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+  if (!midi_touchpad_targets(row)) return;
+  bool moved = false;
+  if (midi_control_changed("midi_touchpad_x")) {
+    p->pos_x = static_cast<float>(midi_control_value("midi_touchpad_x")) / 127.0f;
+    moved = true;
+  }
+  if (midi_control_changed("midi_touchpad_y")) {
+    p->pos_y = 1.0f - static_cast<float>(midi_control_value("midi_touchpad_y")) / 127.0f;
+    moved = true;
+  }
+  if (moved) store_pointer(row, p);
+}
 }  // namespace
 
 void picblur_input(source_ctx* ctx) {
@@ -56,6 +86,10 @@ void picblur_input(source_ctx* ctx) {
   const input_record* in = ctx->input;
   if (!in) return;
   const int32_t row = ctx->row < picblur_rows ? ctx->row : -1;
+  if (in->kind == 4) {
+    controller_input(p, in, row);
+    return;
+  }
   if (in->kind == 3) {
     if (in->left && screen_width > 0 && screen_height > 0) {
       p->pos_x = static_cast<float>(in->mouse_x) / static_cast<float>(screen_width);

@@ -9,6 +9,7 @@
 #include "app/mem.h"
 #include "app/picture.h"
 #include "app/str.h"
+#include "control/control_standins.h"
 #include "gfx/raster.h"
 #include "mixer/mix_kernels.h"
 
@@ -178,8 +179,35 @@ void slider_render(const slider_params* p, uint32_t* F, int32_t row) {
 }
 
 namespace {
-void input(slider_params* p, const input_record* in) {
-  if (!in || in->kind != 2) return;
+void controller_input(slider_params* p, const input_record* in, int32_t row) {
+  if (p->bank < 0 || p->bank >= slider_bank_count || row < 0 || row > 3) return;
+  // The knobs change the bank itself, so every row on it follows.
+  slider_bank& b = slider_banks[p->bank];
+  if (in->knob_changed[row][0]) {
+    const int64_t v = int64_t{b.still_ms} + int64_t{in->knob_delta[row][0]} * 25;
+    b.still_ms = static_cast<int32_t>(v < 0 ? 0 : v > 86400000 ? 86400000 : v);
+  }
+  if (in->knob_changed[row][1]) {
+    const int64_t v = int64_t{b.cross_ms} + int64_t{in->knob_delta[row][1]} * 100;
+    b.cross_ms = static_cast<int32_t>(v < 100 ? 100 : v > 86400000 ? 86400000 : v);
+  }
+  if (!midi_touchpad_targets(row)) return;
+  if (midi_control_changed("midi_touchpad_x"))
+    p->step_add_ms = 315 - 5 * midi_control_value("midi_touchpad_x");
+  if (midi_control_changed("midi_touchpad_y")) {
+    const int32_t v = midi_control_value("midi_touchpad_y");
+    if (v <= 48) p->pic_offset = v - 47;
+    if (v >= 80) p->pic_offset = v - 79;
+  }
+}
+
+void input(slider_params* p, const input_record* in, int32_t row) {
+  if (!in) return;
+  if (in->kind == 4) {
+    controller_input(p, in, row);
+    return;
+  }
+  if (in->kind != 2) return;
   const uint8_t k = in->key;
   if (!in->ctrl) {
     int32_t bank = -1;
@@ -233,7 +261,7 @@ int slider_proc(int32_t msg, source_ctx* ctx) {
       slider_tick(p, ctx->time_step, row);
       break;
     case SRC_MSG_INPUT:
-      input(p, ctx->input);
+      input(p, ctx->input, row);
       break;
     case SRC_MSG_RENDER:
       if (ctx->frame) slider_render(p, *ctx->frame, row);

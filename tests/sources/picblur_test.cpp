@@ -19,6 +19,7 @@
 #include "app/log.h"
 #include "app/mem.h"
 #include "app/pack.h"
+#include "control/control_standins.h"
 #include "gfx/coltab.h"
 #include "mixer/mixer.h"
 #include "sources/media/picblur.h"
@@ -658,6 +659,77 @@ TEST_F(Picblur, KeysChangeTheBlock) {
   press('T');
   EXPECT_FLOAT_EQ(p.pos_x, 0.5f);
   EXPECT_EQ(app_input.view_x[3], 159);
+}
+
+// The row's relative knobs step through its bank and scale; the touch pad places the picture.
+TEST_F(Picblur, KnobsAndTouchPad) {
+  testsup::write_file("dat/pictures/t/list.txt", "a a.tga\nb b.tga\nc c.tga\nbank,3,s\n");
+  for (const char* n : {"a", "b", "c"})
+    testsup::write_file(std::string("dat/pictures/t/") + n + ".tga", tga(8, 8, 9, 9, 9));
+  testsup::write_file("dat/pictures/t/s/list.txt", "d d.tga\n");
+  testsup::write_file("dat/pictures/t/s/d.tga", tga(8, 8, 4, 4, 4));
+  init();
+  reset(1);
+  picblur_params& p = rows[1];
+  ASSERT_EQ(p.index, 0);
+  input_record in{};
+  in.kind = 4;
+  auto knob = [&](int row, int k, int d, uint8_t lctrl = 0) {
+    in = input_record{};
+    in.kind = 4;
+    in.left_ctrl = lctrl;
+    in.knob_changed[row][k] = 1;
+    in.knob_delta[row][k] = d;
+    send(1, SRC_MSG_INPUT, 0, nullptr, &in);
+  };
+  knob(1, 0, 5);  // two further pictures in the bank: the last is shown, never bank 3's
+  EXPECT_EQ(p.index, 2);
+  EXPECT_EQ(p.bank, 0);
+  knob(1, 0, -1);
+  EXPECT_EQ(p.index, 1);
+  knob(0, 0, 1);  // another row's knob
+  EXPECT_EQ(p.index, 1);
+  struct scale_case {
+    int32_t from, delta;
+    uint8_t lctrl;
+    int32_t to;
+  } scales[] = {{2, -1, 0, 0}, {10, 3, 0, 22}, {10, 3, 1, 58}, {250, 1, 0, 254}, {250, 2, 0, 255},
+                {100, -20, 1, 0}};
+  for (const scale_case& c : scales) {
+    p.scale = c.from;
+    knob(1, 2, c.delta, c.lctrl);
+    EXPECT_EQ(p.scale, c.to) << c.from << " " << c.delta;
+  }
+  cfg_add_line("midi_touchpad_x=40");
+  cfg_add_line("midi_touchpad_y=41");
+  midi_touchpad_on = 1;
+  midi_touchpad_row = 1;
+  struct pad_case {
+    int32_t cc, value;
+    float x, y;
+  } pads[] = {{40, 127, 1.0f, 0.5f}, {41, 127, 1.0f, 0.0f}, {40, 0, 0.0f, 0.0f}, {41, 0, 0.0f, 1.0f}};
+  p.pos_x = p.pos_y = 0.5f;
+  for (const pad_case& c : pads) {
+    in = input_record{};
+    in.kind = 4;
+    midi_dispatch_cc = c.cc;
+    midi_dispatch_value = c.value;
+    send(1, SRC_MSG_INPUT, 0, nullptr, &in);
+    EXPECT_FLOAT_EQ(p.pos_x, c.x) << c.cc << "," << c.value;
+    EXPECT_FLOAT_EQ(p.pos_y, c.y) << c.cc << "," << c.value;
+  }
+  // The position goes into the row's view pointer, so the next tick keeps it.
+  EXPECT_EQ(app_input.view_x[4], 0);
+  EXPECT_EQ(app_input.view_y[4], 239);
+  midi_touchpad_row = 2;  // the pad steers another row
+  midi_dispatch_cc = 40;
+  midi_dispatch_value = 127;
+  send(1, SRC_MSG_INPUT, 0, nullptr, &in);
+  EXPECT_FLOAT_EQ(p.pos_x, 0.0f);
+  midi_touchpad_on = 0;
+  midi_dispatch_cc = -1;
+  cfg_remove("midi_touchpad_x");
+  cfg_remove("midi_touchpad_y");
 }
 
 // The demo folder: every list, bank, the GIF and the browse folder, through the data pack.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cfg.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/globals.h"
@@ -14,6 +15,7 @@
 #include "app/log.h"
 #include "app/mem.h"
 #include "app/pack.h"
+#include "control/control_standins.h"
 #include "gfx/coltab.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
@@ -376,6 +378,75 @@ TEST_F(Slider, KeysChooseBanksAndTransitions) {
     if (t == 7) EXPECT_EQ(px(2, 2), 0xFF0000u);
     else EXPECT_NE(px(2, 2), 0xFF0000u) << int(t);
   }
+}
+
+// The row's knobs change its bank's times (every row on the bank follows); the touch pad
+// sets the clock's extra step and the picture offset.
+TEST_F(Slider, KnobsAndTouchPad) {
+  standard();
+  auto midi = [&](int row, int k, int d) {
+    input_record in{};
+    in.kind = 4;
+    if (k >= 0) {
+      in.knob_changed[row][k] = 1;
+      in.knob_delta[row][k] = d;
+    }
+    send(SRC_MSG_INPUT, 0, nullptr, &in, 2);  // always row 2; other rows' knobs leave it
+  };
+  midi(2, 0, 4);  // no bank yet: nothing
+  EXPECT_EQ(slider_banks[0].still_ms, 1000);
+  key('0');
+  struct knob_case {
+    int row, knob, delta, still, cross;
+  } knobs[] = {{2, 0, 4, 1100, 500},  {2, 0, -100, 0, 500}, {2, 1, 3, 0, 800},
+               {2, 1, -20, 0, 100}, {1, 0, 8, 0, 100},    {2, 0, 2, 50, 100}};
+  for (const knob_case& c : knobs) {
+    midi(c.row, c.knob, c.delta);
+    EXPECT_EQ(slider_banks[0].still_ms, c.still) << c.row << " " << c.knob << " " << c.delta;
+    EXPECT_EQ(slider_banks[0].cross_ms, c.cross) << c.row << " " << c.knob << " " << c.delta;
+  }
+  // Still time 0 with cross time 0 would leave a slot of no length: the tick must survive it.
+  slider_banks[3].still_ms = 25;
+  slider_banks[3].cross_ms = 0;
+  cfg_add_line("midi_touchpad_x=50");
+  cfg_add_line("midi_touchpad_y=51");
+  midi_touchpad_on = 1;
+  midi_touchpad_row = 2;
+  struct pad_case {
+    int32_t cc, value, step, offset;
+  } pads[] = {{50, 0, 315, 0},  {50, 127, -320, 0}, {50, 63, 0, 0}, {51, 48, 0, 1},
+              {51, 80, 0, 1},   {51, 0, 0, -47},    {51, 60, 0, -47}, {51, 127, 0, 48}};
+  for (const pad_case& c : pads) {
+    midi_dispatch_cc = c.cc;
+    midi_dispatch_value = c.value;
+    params.step_add_ms = c.cc == 51 ? 0 : params.step_add_ms;
+    midi(2, -1, 0);
+    EXPECT_EQ(params.step_add_ms, c.step) << c.cc << "," << c.value;
+    if (c.cc == 51) EXPECT_EQ(params.pic_offset, c.offset) << c.value;
+  }
+  // The extra step runs the clock: 100 ms elapsed plus 315 per tick.
+  slider_banks[0].still_ms = 1000;
+  slider_banks[0].cross_ms = 500;
+  params.pic_offset = 0;
+  params.time_ms = 0;
+  midi_dispatch_cc = 50;
+  midi_dispatch_value = 0;
+  midi(2, -1, 0);
+  send(SRC_MSG_TICK, 100, nullptr, nullptr, 2);
+  EXPECT_EQ(params.time_ms, 415);
+  midi_touchpad_row = 1;  // the pad steers another row
+  midi_dispatch_value = 127;
+  midi(2, -1, 0);
+  EXPECT_EQ(params.step_add_ms, 315);
+  key('3');
+  midi(2, 0, -1);  // 25 - 25 = 0 still with cross 0 on bank 3
+  EXPECT_EQ(slider_banks[3].still_ms, 0);
+  send(SRC_MSG_TICK, 40, nullptr, nullptr, 2);
+  send(SRC_MSG_RENDER, 0, nullptr, nullptr, 2);
+  midi_touchpad_on = 0;
+  midi_dispatch_cc = -1;
+  cfg_remove("midi_touchpad_x");
+  cfg_remove("midi_touchpad_y");
 }
 
 TEST_F(Slider, ParameterLinesRoundTrip) {
