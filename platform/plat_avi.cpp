@@ -95,8 +95,9 @@ bool table_from_index(plat_avi* a, int64_t file_size, int32_t* complete) {
   int32_t n = 0;
   for (int i = 0; i < count; ++i) {
     const AVIndexEntry* e = avformat_index_get_entry(st, i);
-    // A chunk that runs past the end of a cut-off file ends the readable frames.
-    if (file_size > 0 && e->pos + e->size > file_size) break;
+    // A chunk that runs past the end of a cut-off file ends the readable frames. The index
+    // holds the chunk's header position: its data starts 8 bytes later.
+    if (file_size > 0 && e->pos + 8 + e->size > file_size) break;
     int64_t no = e->timestamp - a->first_ts;
     if (no < 0 || no >= INT32_MAX) break;
     if (e->flags & AVINDEX_KEYFRAME) a->keys.push_back(static_cast<int32_t>(no));
@@ -262,6 +263,27 @@ int find_picture(plat_avi* a, int32_t n) {
   }
 }
 
+// In a cut-off file with reordered frames (B-frames) whole packets do not mean whole
+// pictures, and the decoder's guessed times for the last pictures depend on the packets
+// that follow them. Only the pictures before the last key frame, less the reorder delay,
+// are numbered for certain.
+// The file stops inside the last chunk the demuxer's index knows (the index keeps each
+// chunk's header position and the size the header declares).
+bool ends_inside_chunk(plat_avi* a, int64_t file_size) {
+  if (file_size <= 0 || !a->fmt) return false;
+  AVStream* st = a->fmt->streams[a->stream];
+  const int count = avformat_index_get_entries_count(st);
+  if (count <= 0) return false;
+  const AVIndexEntry* e = avformat_index_get_entry(st, count - 1);
+  return e && e->pos + 8 + e->size > file_size;
+}
+
+int32_t pictures_before_tail(const plat_avi* a, int32_t length) {
+  const int32_t delay = std::clamp(a->dec->has_b_frames, 0, 16);
+  const int32_t n = key_before(a, length - 1) - delay - 1;
+  return std::clamp(n, std::min(length, 1), length);
+}
+
 int convert(plat_avi* a, const AVFrame* f, uint8_t* dst) {
   if (f->width <= 0 || f->height <= 0 || f->format < 0) return -1;
   auto fmt = static_cast<AVPixelFormat>(f->format);
@@ -367,6 +389,7 @@ int32_t plat_avi_open(const char* path, plat_avi** out, plat_avi_info* info, pla
     // Reading the file filled the demuxer's own index, so seeking works from here on.
     a->demuxer_index = avformat_index_get_entries_count(a->fmt->streams[a->stream]) > 0;
   }
+  const bool cut = ends_inside_chunk(a, file_size);
   // Frame 0 is the first picture the decoder gives from the start of the file.
   a->disp_base = a->first_ts;
   if (rewind_to(a, 0) < 0) {
@@ -383,6 +406,7 @@ int32_t plat_avi_open(const char* path, plat_avi** out, plat_avi_info* info, pla
   par = st->codecpar;
   if (declared <= 0 || declared > INT32_MAX) declared = complete;
   a->length = static_cast<int32_t>(std::min<int64_t>(declared, complete));
+  if (cut && a->dec->has_b_frames > 0) a->length = pictures_before_tail(a, a->length);
   info->fps = static_cast<double>(st->time_base.den) / st->time_base.num;
   info->codec = par->codec_tag;
   info->start = static_cast<int32_t>(std::clamp<int64_t>(a->first_ts, 0, INT32_MAX));

@@ -354,7 +354,8 @@ class CutClip : public ::testing::TestWithParam<cut_case> {
 };
 
 // A cut-off file opens with the frames that are whole; each of them equals the same frame of
-// the whole file, and nothing past them is handed out.
+// the whole file, and nothing past them is handed out. With B-frames the last pictures before
+// the cut are left out: their numbers could not be told for certain.
 TEST_P(CutClip, GivesCompleteFramesOnly) {
   const cut_case& c = GetParam();
   std::string whole = testsup::read_file(clip(c.name));
@@ -368,9 +369,10 @@ TEST_P(CutClip, GivesCompleteFramesOnly) {
   ASSERT_EQ(avi_open("cut.avi", &r), 0);
   EXPECT_GT(r.length, 0);
   EXPECT_LT(r.length, full.length);
+  fprintf(stderr, "DBG length %d of %d\n", r.length, full.length);
   EXPECT_TRUE(testsup::log_has_since(mark, "damaged"));
   const size_t bytes = static_cast<size_t>(r.width) * r.height * 4;
-  for (int n = r.length - 1; n >= 0; n -= 3) {
+  for (int n = r.length - 1; n >= 0; --n) {
     const uint8_t* a = avi_get_frame(&r, n);
     ASSERT_NE(a, nullptr) << n;
     std::vector<uint8_t> mine(reinterpret_cast<const uint8_t*>(avi_bitmap_pixels(a)),
@@ -388,12 +390,47 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutClip,
                          ::testing::Values(cut_case{"clip_mjpeg_320.avi", 50},
                                            cut_case{"clip_mjpeg_320.avi", 97},
                                            cut_case{"clip_raw_160.avi", 33},
-                                           cut_case{"clip_field_720.avi", 60}),
+                                           cut_case{"clip_field_720.avi", 45},
+                                           cut_case{"clip_field_720.avi", 60},
+                                           cut_case{"clip_field_720.avi", 80}),
                          [](const auto& info) {
                            std::string n = info.param.name;
                            return n.substr(5, n.find('.') - 5) + "_" +
                                   std::to_string(info.param.percent);
                          });
+
+// A cut one byte short of a frame's end drops that frame; a cut right at its end keeps it.
+TEST_F(AviScratch, CutAtAFramesEnd) {
+  const std::string path = clip("clip_raw_160.avi");
+  const std::string csv = "probe.csv";
+  run_ok("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" +
+         path + "' > " + csv);
+  std::string text = testsup::read_file(csv);
+  std::vector<std::pair<long, long>> packets;  // (size, data position) as ffprobe prints them
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    long size = 0, pos = 0;
+    if (std::sscanf(text.substr(at, end - at).c_str(), "%ld,%ld", &size, &pos) == 2)
+      packets.emplace_back(size, pos);
+    at = end + 1;
+  }
+  ASSERT_GT(packets.size(), 12u);
+  std::string whole = testsup::read_file(path);
+  const long end = packets[10].second + packets[10].first;
+  testsup::write_file("cut.avi", whole.substr(0, static_cast<size_t>(end - 1)));
+  avi_reader r;
+  ASSERT_EQ(avi_open("cut.avi", &r), 0);
+  EXPECT_EQ(r.length, 10);
+  EXPECT_EQ(avi_get_frame(&r, 10), nullptr);
+  avi_close(&r);
+  testsup::write_file("cut.avi", whole.substr(0, static_cast<size_t>(end)));
+  ASSERT_EQ(avi_open("cut.avi", &r), 0);
+  EXPECT_EQ(r.length, 11);
+  EXPECT_NE(avi_get_frame(&r, 10), nullptr);
+  avi_close(&r);
+}
 
 // Cut inside the header, or bytes overwritten in the frame data: no crash, every answer is a
 // whole frame or null.
