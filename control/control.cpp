@@ -6,12 +6,15 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "app/input.h"
 #include "app/log.h"
 #include "app/mem.h"
 #include "app/midi_in.h"
 #include "app/rng.h"
 #include "app/str.h"
+#include "control/control_standins.h"
 #include "mixer/mixer.h"
+#include "sources/host/source_host.h"
 
 rec_list_t rec_list{{0, nullptr, nullptr, 0, nullptr, nullptr}, &rec_list.head};
 rec_range_loop_t rec_range_loop{};
@@ -195,15 +198,65 @@ void lp_draw_page_buttons() { lp_redraw_request = 0; }
 const char* midi_control_name_by_cc(int32_t) { return nullptr; }
 uint8_t midi_cc_value[128];
 uint8_t midi_cc_changed[128];
+namespace {
+// Rows 0..3 each have eight relative knobs from the configured first controller on.
+const char* const kKnobBanks[4] = {"midi_relative_source1", "midi_relative_source2",
+                                   "midi_relative_source3", "midi_relative_master"};
+}  // namespace
+
+void midi_dispatch_to_rows(uint8_t controller, uint8_t value) {
+  const uint8_t c = controller & 127;
+  // The frame's own key or mouse event is routed later in the frame: it is kept aside.
+  const input_record kept = app_input;
+  app_input.kind = 4;
+  app_input.midi_cc = c;
+  app_input.midi_value = value;
+  app_input.midi_cc_value[c] = value;
+  std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
+  app_input.midi_cc_changed[c] = 1;
+  std::memset(app_input.knob_delta, 0, sizeof app_input.knob_delta);
+  std::memset(app_input.knob_changed, 0, sizeof app_input.knob_changed);
+  for (int32_t b = 0; b < 4; ++b) {
+    if (!cfg_has_value(kKnobBanks[b])) continue;
+    const int32_t base = cfg_get_int(kKnobBanks[b]);
+    if (c >= base && c < base + 8) {
+      // 64 is the knob at rest: 65 one step up, 63 one step down.
+      app_input.knob_delta[b][c - base] = static_cast<int8_t>(static_cast<int32_t>(value) - 64);
+      app_input.knob_changed[b][c - base] = 1;
+      break;
+    }
+  }
+  midi_dispatch_cc = c;
+  midi_dispatch_value = value;
+  for (int32_t row = 0; row < 4; ++row) {
+    source_ctx ctx{};
+    ctx.input = &app_input;
+    src_row_send(row, SRC_MSG_INPUT, &ctx);
+  }
+  for (int32_t stage = 0; stage < 4; ++stage) {
+    source_ctx ctx{};
+    ctx.input = &app_input;
+    ctx.chain_next = -1;
+    src_row_pfx_send(stage, SRC_MSG_INPUT, &ctx);
+  }
+  midi_dispatch_cc = -1;
+  app_input = kept;
+  app_input.midi_cc = c;
+  app_input.midi_value = value;
+  app_input.midi_cc_value[c] = value;
+}
+
 void midi_frame_input() {
   midi_latched.store(0, std::memory_order_relaxed);
   app_midi_frame();
-  // The queue is drained every frame; each controller keeps its newest value.
+  // The queue is drained every frame; each controller keeps its newest value for the mixer,
+  // while the rows see every message with its own knob step.
   std::memset(midi_cc_changed, 0, sizeof midi_cc_changed);
   midi_queue_entry e;
   while (app_midi_queue_take(&e)) {
     midi_cc_value[e.controller & 127] = e.value;
     midi_cc_changed[e.controller & 127] = 1;
+    midi_dispatch_to_rows(e.controller, e.value);
   }
 }
 void midi_latch_note(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }

@@ -78,6 +78,9 @@ extern uint8_t lp_redraw_request;
 void lp_draw_page_buttons();
 const char* midi_control_name_by_cc(int32_t cc);
 void midi_frame_input();
+// One controller message to the sources and post-effect chains of rows 0..3 (input kind 4),
+// with the relative-knob step of the row whose bank holds the controller.
+void midi_dispatch_to_rows(uint8_t controller, uint8_t value);
 // Controller values drained from the MIDI queue, and which changed in this frame.
 extern uint8_t midi_cc_value[128];
 extern uint8_t midi_cc_changed[128];

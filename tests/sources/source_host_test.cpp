@@ -2,6 +2,7 @@
 // operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "app/engine.h"
 #include "app/log.h"
 #include "app/mem.h"
+#include "control/control.h"
+#include "control/control_standins.h"
 #include "tests/sources/source_test_sources.h"
 #include "tests/test_support.h"
 
@@ -245,5 +248,73 @@ TEST_F(SourceHost, BadIndexesAreIgnored) {
   EXPECT_EQ(src_row_render(9, &vars_[4]), 0);
   EXPECT_EQ(frames_[4][0], 0u);
   EXPECT_TRUE(trace_take().empty());
+}
+// A controller message goes to the sources and chains of all four rows as input kind 4, with
+// the knob step of the row whose bank holds the controller; the frame's own event is kept.
+struct midi_seen {
+  int32_t row, kind, cc, value, touch_x;
+  int8_t delta[4][8];
+  uint8_t changed[4][8];
+};
+std::vector<midi_seen> seen_midi;
+source_proc paint_proc_saved = nullptr;
+int recording_paint(int32_t msg, source_ctx* ctx) {
+  if ((msg & 0xFF) == SRC_MSG_INPUT && ctx && ctx->input) {
+    midi_seen m{};
+    m.row = ctx->row;
+    m.kind = ctx->input->kind;
+    m.cc = ctx->input->midi_cc;
+    m.value = ctx->input->midi_value;
+    m.touch_x = midi_control_value("midi_touchpad_x");
+    std::memcpy(m.delta, ctx->input->knob_delta, sizeof m.delta);
+    std::memcpy(m.changed, ctx->input->knob_changed, sizeof m.changed);
+    seen_midi.push_back(m);
+  }
+  return paint_proc_saved(msg, ctx);
+}
+
+TEST_F(SourceHost, ControllerMessagesReachEveryRowWithItsKnobs) {
+  paint_proc_saved = source_registry[paint_index].proc;
+  source_registry[paint_index].proc = recording_paint;
+  start("source_paint\nmidi_relative_source1=16\nmidi_relative_source2=24\n"
+        "midi_relative_master=40\nmidi_touchpad_x=50\n");
+  for (int r = 0; r < 4; ++r) ASSERT_EQ(src_row_load(r, paint_index), 1);
+  trace_take();
+  app_input.kind = 2;  // a key pressed in the same frame
+  app_input.key = 'Q';
+  struct knob_case {
+    uint8_t cc, value;
+    int32_t bank, knob, delta;
+  } cases[] = {{16, 65, 0, 0, 1},  {23, 0, 0, 7, -64}, {24, 63, 1, 0, -1}, {27, 127, 1, 3, 63},
+               {40, 70, 3, 0, 6},  {32, 90, -1, 0, 0}, {50, 99, -1, 0, 0}, {168, 66, 3, 0, 2}};
+  for (const knob_case& c : cases) {
+    seen_midi.clear();
+    midi_dispatch_to_rows(c.cc, c.value);
+    ASSERT_EQ(seen_midi.size(), 4u) << int(c.cc);
+    for (int r = 0; r < 4; ++r) {
+      const midi_seen& m = seen_midi[static_cast<size_t>(r)];
+      EXPECT_EQ(m.row, r);
+      EXPECT_EQ(m.kind, 4);
+      EXPECT_EQ(m.cc, c.cc & 127);
+      EXPECT_EQ(m.value, c.value);
+      EXPECT_EQ(m.touch_x, (c.cc & 127) == 50 ? c.value : -1);
+      for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < 8; ++k) {
+          const bool hit = b == c.bank && k == c.knob;
+          EXPECT_EQ(m.changed[b][k], hit ? 1 : 0) << int(c.cc) << " " << b << " " << k;
+          EXPECT_EQ(m.delta[b][k], hit ? c.delta : 0) << int(c.cc) << " " << b << " " << k;
+        }
+    }
+  }
+  // The chains got each message too, and the frame's key event is still there for routing.
+  const Lines traces = trace_take();
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "pfx:3:2"), 8);
+  EXPECT_EQ(app_input.kind, 2);
+  EXPECT_EQ(app_input.key, 'Q');
+  EXPECT_EQ(app_input.knob_changed[0][0], 0);
+  EXPECT_EQ(midi_dispatch_cc, -1);
+  app_input.kind = -1;
+  app_input.key = 0;
+  source_registry[paint_index].proc = paint_proc_saved;
 }
 }  // namespace
