@@ -151,6 +151,15 @@ void channel_levels(uint8_t* L, const uint32_t* src, int n, const uint8_t* lev) 
   }
 }
 
+// The slot's per-channel levels at a position, as bytes; false for a slot that doesn't exist.
+bool channel_level_table(int32_t slot, int32_t position, uint8_t lev[256]) {
+  if (slot < 0 || slot >= mix_lumakey_slots) return false;
+  position = position < 0 ? 0 : position > 254 ? 254 : position;
+  const int32_t* chan = mix_lumakey_tables[slot].channel + 2 * position;
+  for (int v = 0; v < 256; ++v) lev[v] = static_cast<uint8_t>(chan[v] >> 8);
+  return true;
+}
+
 inline uint8_t* as_bytes(uint32_t* p) { return reinterpret_cast<uint8_t*>(p); }
 inline const uint8_t* as_bytes(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
 
@@ -158,12 +167,8 @@ inline const uint8_t* as_bytes(const uint32_t* p) { return reinterpret_cast<cons
 
 void xfade_lumakey_channels(int32_t slot, uint32_t* dst, const uint32_t* src, int64_t pixels,
                             int32_t position) {
-  if (!dst || !src || slot < 0 || slot >= mix_lumakey_slots) return;
-  if (position < 0) position = 0;
-  if (position > 254) position = 254;
-  const int32_t* chan = mix_lumakey_tables[slot].channel + 2 * position;
   uint8_t lev[256];
-  for (int v = 0; v < 256; ++v) lev[v] = static_cast<uint8_t>(chan[v] >> 8);
+  if (!dst || !src || !channel_level_table(slot, position, lev)) return;
   alignas(64) uint8_t L[4 * kChunk];
   for (int64_t i = 0; i < pixels; i += kChunk) {
     const int n = static_cast<int>(pixels - i < kChunk ? pixels - i : kChunk);
@@ -174,12 +179,8 @@ void xfade_lumakey_channels(int32_t slot, uint32_t* dst, const uint32_t* src, in
 
 void xfade_lumashade_channels(int32_t slot, uint32_t* dst, const uint32_t* src,
                               int64_t pixels, int32_t position) {
-  if (!dst || !src || slot < 0 || slot >= mix_lumakey_slots) return;
-  if (position < 0) position = 0;
-  if (position > 254) position = 254;
-  const int32_t* chan = mix_lumakey_tables[slot].channel + 2 * position;
   uint8_t lev[256];
-  for (int v = 0; v < 256; ++v) lev[v] = static_cast<uint8_t>(chan[v] >> 8);
+  if (!dst || !src || !channel_level_table(slot, position, lev)) return;
   alignas(64) uint8_t L[4 * kChunk];
   for (int64_t i = 0; i < pixels; i += kChunk) {
     const int n = static_cast<int>(pixels - i < kChunk ? pixels - i : kChunk);

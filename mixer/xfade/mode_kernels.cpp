@@ -106,64 +106,58 @@ void xfade_fatstripe_body(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, 
     if (rand_byte() <= p) copy_rows(a, b, w, k * 8, 8);
 }
 
+namespace {
+// One band of n rows (or columns) of B at a random place, with its two outline lines.
+void put_band(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, bool rows, int32_t n,
+              int32_t outline, uint32_t colour) {
+  const int32_t span = (rows ? h : w) - 1 - n;  // at least 1 for a band below the full size
+  const int32_t at = span > 0 ? eng_rand() % span : 0;
+  if (rows) copy_rows(a, b, w, at, n);
+  else copy_cols(a, b, w, h, at, n);
+  if (!outline) return;
+  if (rows) {
+    hline(a, w, h, at - 1, 0, w - 1, colour);
+    hline(a, w, h, at + n, 0, w - 1, colour);
+  } else {
+    vline(a, w, h, at - 1, 0, h - 1, colour);
+    vline(a, w, h, at + n, 0, h - 1, colour);
+  }
+}
+
+// Bands of random sizes that use up a budget set by the position.
+void put_bands(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, bool rows, int32_t p,
+               int32_t outline, uint32_t colour) {
+  int32_t budget = p * ((rows ? h : w) - 1) / 255;
+  while (budget > 0) {
+    const int32_t n = eng_rand() % budget + 1;
+    budget -= n;
+    put_band(a, b, w, h, rows, n, outline, colour);
+  }
+}
+}  // namespace
+
 void xfade_1hstripe_body(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, int32_t p,
                          int32_t outline, uint32_t colour) {
   if (h < 2) return;
-  const int32_t n = p * (h - 1) / 255;
-  const int32_t span = h - 1 - n;  // at least 1 for p below 255
-  const int32_t y = span > 0 ? eng_rand() % span : 0;
-  copy_rows(a, b, w, y, n);
-  if (outline) {
-    hline(a, w, h, y - 1, 0, w - 1, colour);
-    hline(a, w, h, y + n, 0, w - 1, colour);
-  }
+  put_band(a, b, w, h, true, p * (h - 1) / 255, outline, colour);
 }
 
 void xfade_1vstripe_body(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, int32_t p,
                          int32_t outline, uint32_t colour) {
   if (w < 2) return;
-  const int32_t n = p * (w - 1) / 255;
-  const int32_t span = w - 1 - n;
-  const int32_t x = span > 0 ? eng_rand() % span : 0;
-  copy_cols(a, b, w, h, x, n);
-  if (outline) {
-    vline(a, w, h, x - 1, 0, h - 1, colour);
-    vline(a, w, h, x + n, 0, h - 1, colour);
-  }
+  put_band(a, b, w, h, false, p * (w - 1) / 255, outline, colour);
 }
 
 void xfade_hstripes_body(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, int32_t p,
                          int32_t outline, uint32_t colour) {
   if (h < 2) return;
-  int32_t budget = p * (h - 1) / 255;
-  while (budget > 0) {
-    const int32_t n = eng_rand() % budget + 1;
-    budget -= n;
-    const int32_t span = h - 1 - n;
-    const int32_t y = span > 0 ? eng_rand() % span : 0;
-    copy_rows(a, b, w, y, n);
-    if (outline) {
-      hline(a, w, h, y - 1, 0, w - 1, colour);
-      hline(a, w, h, y + n, 0, w - 1, colour);
-    }
-  }
+  put_bands(a, b, w, h, true, p, outline, colour);
 }
 
 void xfade_vstripes_body(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, int32_t p,
                          int32_t outline, uint32_t colour) {
   if (w < 2) return;
-  int32_t budget = p * (w - 1) / 255;
-  while (budget > 0) {
-    const int32_t n = eng_rand() % budget + 1;
-    budget -= n;
-    const int32_t span = w - 1 - n;
-    const int32_t x = span > 0 ? eng_rand() % span : 0;
-    copy_cols(a, b, w, h, x, n);
-    if (outline) {
-      vline(a, w, h, x - 1, 0, h - 1, colour);
-      vline(a, w, h, x + n, 0, h - 1, colour);
-    }
-  }
+  put_bands(a, b, w, h, false, p, outline, colour);
 }
 
 void xfade_movebox_body(uint32_t* a, const uint32_t* b, int32_t w, int32_t h, int32_t p,

@@ -138,6 +138,17 @@ void playback_key(aviplay_params* p, uint8_t key) {
     default: break;
   }
 }
+// Scratching holds the frame under the hand; leaving it plays on from that frame.
+void toggle_scratch(aviplay_params* p) {
+  if (!p->scratch) {
+    p->scratch = 1;
+    p->manual_frame = p->frame;
+  } else {
+    p->scratch = 0;
+    p->ref_time = eng_time_ms;
+    p->ref_frame = p->frame;
+  }
+}
 }  // namespace
 
 void avi_input(source_ctx* ctx, aviplay_params* p) {
@@ -159,13 +170,8 @@ void avi_input(source_ctx* ctx, aviplay_params* p) {
         p->direction = !p->direction;
         p->ref_time = eng_time_ms;
         p->ref_frame = p->frame;
-      } else if (!p->scratch) {
-        p->scratch = 1;
-        p->manual_frame = p->frame;
       } else {
-        p->scratch = 0;
-        p->ref_time = eng_time_ms;
-        p->ref_frame = p->frame;
+        toggle_scratch(p);
       }
     }
     if (k == '-' || k == '+') {
@@ -200,16 +206,7 @@ void avi_input(source_ctx* ctx, aviplay_params* p) {
     return;
   }
   if (in->kind == 3) {
-    if (in->middle) {
-      if (!p->scratch) {
-        p->scratch = 1;
-        p->manual_frame = p->frame;
-      } else {
-        p->scratch = 0;
-        p->ref_time = eng_time_ms;
-        p->ref_frame = p->frame;
-      }
-    }
+    if (in->middle) toggle_scratch(p);
     if (p->scratch) p->jog = in->wheel * (in->left_ctrl ? 4 : 1) * (in->shift ? 25 : 1);
     return;
   }

@@ -18,11 +18,6 @@ int32_t geoplay_resume[geoplay_max_videos][geoplay_rows];
 namespace {
 geoplay_params live;
 
-void field(const char* line, int n, char* out, size_t size) {
-  str_field_keep_case(line, n, out, size);
-}
-
-
 geoplay_params* params_of(source_ctx* ctx) {
   return ctx && ctx->params ? static_cast<geoplay_params*>(ctx->params) : &live;
 }
@@ -159,8 +154,8 @@ void geoplay_draw(const geoplay_params* p, uint32_t* frame, int32_t row) {
 void geoplay_load_line(geoplay_params* p, const char* line, int32_t row) {
   if (!line) return;
   char name[32], value[128];
-  field(line, 0, name, sizeof name);
-  field(line, 1, value, sizeof value);
+  str_field_keep_case(line, 0, name, sizeof name);
+  str_field_keep_case(line, 1, value, sizeof value);
   if (std::strcmp(name, "vid") == 0) {
     if (geoplay_video_count > 0)
       geoplay_select(p, str_atoi_clamped(value, 0, geoplay_video_count - 1), row);

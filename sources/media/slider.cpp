@@ -16,11 +16,6 @@
 namespace {
 slider_params live;
 
-void field(const char* line, int n, char* out, size_t size) {
-  str_field_keep_case(line, n, out, size);
-}
-
-
 slider_params* params_of(source_ctx* ctx) {
   return ctx && ctx->params ? static_cast<slider_params*>(ctx->params) : &live;
 }
@@ -228,8 +223,8 @@ void input(slider_params* p, const input_record* in, int32_t row) {
 void load_line(slider_params* p, const char* line) {
   if (!line) return;
   char name[32], value[128];
-  field(line, 0, name, sizeof name);
-  field(line, 1, value, sizeof value);
+  str_field_keep_case(line, 0, name, sizeof name);
+  str_field_keep_case(line, 1, value, sizeof value);
   if (std::strcmp(name, "bank") == 0) {
     if (std::strcmp(value, "<none>") == 0) {
       p->bank = -1;

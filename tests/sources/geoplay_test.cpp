@@ -18,6 +18,7 @@
 #include "gfx/coltab.h"
 #include "mixer/mixer.h"
 #include "sources/media/geoplay.h"
+#include "tests/sources/source_test_sources.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -423,9 +424,6 @@ TEST_F(Geoplay, EmptyVideoShowsAClearedFrame) {
   for (uint32_t p : frame) ASSERT_EQ(p & 0xFFFFFFu, 0u);
 }
 
-std::vector<std::string> run_lines;
-void run_collect(const char* l) { run_lines.emplace_back(l); }
-
 TEST(GeoplayRun, RowZeroPlaysTheGeneratedVideos) {
   testsup::ScratchDir dir;
   std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
@@ -475,17 +473,10 @@ TEST(GeoplayRun, RowZeroPlaysTheGeneratedVideos) {
   src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
   ctx.line = "fill_freq,5";
   src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
-  run_lines.clear();
-  ctx = source_ctx{};
-  ctx.write_line = run_collect;
-  src_row_send(0, SRC_MSG_SAVE, &ctx);
-  ASSERT_EQ(run_lines.size(), 5u);
+  const std::vector<std::string> lines = srctest::row_save_lines(0);
+  ASSERT_EQ(lines.size(), 5u);
   ASSERT_EQ(src_row_load(1, idx), 1);
-  for (const std::string& l : std::vector<std::string>(run_lines)) {
-    ctx = source_ctx{};
-    ctx.line = l.c_str();
-    src_row_send(1, SRC_MSG_LOAD_LINE, &ctx);
-  }
+  srctest::row_load_lines(1, lines);
   const auto* a = reinterpret_cast<const geoplay_params*>(source_rows[0].params);
   const auto* b = reinterpret_cast<const geoplay_params*>(source_rows[1].params);
   EXPECT_EQ(b->vid, 1);

@@ -20,6 +20,7 @@
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
 #include "sources/media/slider.h"
+#include "tests/sources/source_test_sources.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -422,7 +423,9 @@ TEST_F(Slider, KnobsAndTouchPad) {
     params.step_add_ms = c.cc == 51 ? 0 : params.step_add_ms;
     midi(2, -1, 0);
     EXPECT_EQ(params.step_add_ms, c.step) << c.cc << "," << c.value;
-    if (c.cc == 51) EXPECT_EQ(params.pic_offset, c.offset) << c.value;
+    if (c.cc == 51) {
+      EXPECT_EQ(params.pic_offset, c.offset) << c.value;
+    }
   }
   // The extra step runs the clock: 100 ms elapsed plus 315 per tick.
   slider_banks[0].still_ms = 1000;
@@ -550,9 +553,6 @@ TEST_F(Slider, ThumbnailsAreMadeOnceWithTheGui) {
   EXPECT_EQ(slider_banks[0].thumb.pixels, nullptr);
 }
 
-std::vector<std::string> run_lines;
-void run_collect(const char* l) { run_lines.emplace_back(l); }
-
 TEST(SliderRun, RowZeroPlaysAGeneratedBank) {
   testsup::ScratchDir dir;
   fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
@@ -589,17 +589,10 @@ TEST(SliderRun, RowZeroPlaysAGeneratedBank) {
     last = h;
   }
   EXPECT_GE(changes, 100);
-  run_lines.clear();
-  ctx = source_ctx{};
-  ctx.write_line = run_collect;
-  src_row_send(0, SRC_MSG_SAVE, &ctx);
-  ASSERT_EQ(run_lines.size(), 4u);
+  const std::vector<std::string> lines = srctest::row_save_lines(0);
+  ASSERT_EQ(lines.size(), 4u);
   ASSERT_EQ(src_row_load(1, idx), 1);
-  for (const std::string& l : std::vector<std::string>(run_lines)) {
-    ctx = source_ctx{};
-    ctx.line = l.c_str();
-    src_row_send(1, SRC_MSG_LOAD_LINE, &ctx);
-  }
+  srctest::row_load_lines(1, lines);
   const auto* a = reinterpret_cast<const slider_params*>(source_rows[0].params);
   const auto* b = reinterpret_cast<const slider_params*>(source_rows[1].params);
   EXPECT_EQ(b->bank, 0);

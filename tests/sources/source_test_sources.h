@@ -40,4 +40,8 @@ class TestSources {
 uint8_t* chain_live();
 // When set, the paint source asks for ticks at message 1.
 extern bool paint_wants_ticks;
+
+// The parameter lines a row's source saves, and those lines sent back into a row.
+std::vector<std::string> row_save_lines(int32_t row);
+void row_load_lines(int32_t row, const std::vector<std::string>& lines);
 }  // namespace srctest
