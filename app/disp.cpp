@@ -4,23 +4,22 @@
 #include <cstring>
 #include <new>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/disp_output.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/globals.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
 #include "app/ui.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gui/gui.h"
 #include "platform/plat_video.h"
 
 disp_list disp_devices = {nullptr, 0};
 
 uint8_t gui_dib_active = 0;
-std::atomic<uint8_t> gui_full_redraw{0};
 uint32_t* gui_dib_bits = nullptr;
 std::atomic<int32_t> gui_window{0};
 dirty_rect dirty_rects[dirty_max];

@@ -59,7 +59,6 @@ void disp_present_outputs();
 // Windowed GUI ("win"): a screen_width x screen_height window on the desktop that shows
 // frame_output and takes keyboard and mouse input.
 extern uint8_t gui_dib_active;
-extern std::atomic<uint8_t> gui_full_redraw;  // also set by the UI thread
 extern uint32_t* gui_dib_bits;
 extern std::atomic<int32_t> gui_window;  // UI window id of the windowed GUI, 0 when none
 int disp_gui_windowed_open();  // 1 open; 0 failed (message box shown, gui_windowed_on cleared)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "posteffects/posteffects.h"
 
 namespace {

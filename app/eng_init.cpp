@@ -6,60 +6,29 @@
 #include <cstring>
 #include <thread>
 
-#include "app/cfg.h"
-#include "app/clock.h"
+#include "app/disp.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/glout.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/str.h"
 #include "control/control.h"
-#include "gfx/imgcache.h"
-#include "gfx/ttf.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "gfx/coltab.h"
+#include "gfx/imgcache.h"
+#include "gfx/picture.h"
+#include "gfx/ttf.h"
+#include "glout/glout.h"
 #include "gui/gui.h"
 #include "gui/timeline.h"
+#include "mixer/master/master.h"
 #include "mixer/mixer.h"
-#include "posteffects/posteffects.h"
 #include "platform/plat_file.h"
+#include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
 
-uint8_t eng_render_mode = 4;
-uint8_t glout_on = 0;
-uint8_t eng_fps_nolimit = 0;
-int32_t eng_fps_max = 50;
-int32_t disp_primary_role = -1;
-int32_t disp_secondary_role = -1;
-uint8_t disp_has_gui = 0;
-uint8_t disp_gui_only = 0;
-int32_t output_width = 0;
-int32_t output_height = 0;
-uint8_t output_nostretch = 0;
-uint8_t output_keep_aspect = 0;
-int32_t output_crop_x0 = 0;
-int32_t output_crop_x1 = 0;
-int32_t output_scanline_first = 0;
-int32_t output_scanline_last = 0;
-int32_t output_shift_x = 0;
-int32_t output_shift_y = 0;
-image output_shader_image{};
-uint8_t osd_show = 0;
-uint8_t eng_interactive = 0;
-uint8_t eng_norecord = 0;
-uint8_t eng_app_switch_on = 0;
-uint8_t eng_mac_keyb = 0;
-uint8_t eng_master_with_fx = 0;
-uint8_t eng_master_last = 0;
-uint8_t eng_mmx = 0;
-uint8_t eng_timeline_midi_start = 0;
-uint8_t eng_gen_old = 0;
-int32_t eng_overcontrol_row = 0;
-int32_t eng_max_block = 0;
-int32_t eng_tool_count = 0;
-char eng_current_dir[256] = "";
 
 namespace {
 const char output_modes[] =
@@ -124,8 +93,18 @@ void eng_settings_clear() {
 }
 
 void eng_init() {
-  // 1. Settings cleared, the working folder, both displays off.
+  // 1. Settings cleared, the working folder, both displays off; the services the lower
+  // layers ask of the shell.
   eng_settings_clear();
+  clock_frame_hook = [](int32_t frame_delta) {
+    mix_apply_xfade_gens();
+    mix_tick(frame_delta);
+  };
+  eng_displays_recreate_hook = [] {
+    disp_release_all();
+    disp_recreate();
+    disp_recreate_output();
+  };
   str_copy(eng_current_dir, plat_current_dir().c_str());
   disp_primary_role = disp_secondary_role = -1;
   // 2. The run start (frame pool, replay, folders, clocks).

@@ -6,31 +6,26 @@
 #include <string>
 #include <thread>
 
-#include "app/avi_writer.h"
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/disp.h"
 #include "app/eng_loop.h"
 #include "app/eng_render.h"
 #include "app/engine.h"
-#include "app/glout.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/sound.h"
-#include "app/str.h"
 #include "control/control.h"
+#include "core/avi_writer.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/sound.h"
+#include "core/str.h"
+#include "glout/glout.h"
 #include "gui/gui.h"
 #include "mixer/mix_control.h"
 #include "mixer/mixer.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
 
-float eng_fps_sum = 0;
-int32_t eng_frame_count = 0;
-int32_t eng_video_frames = 0;
-eng_row_op_t eng_row_ops[2] = {};
-uint8_t eng_row_op_slot = 0;
 uint8_t eng_ui_attached = 1;
 
 namespace {

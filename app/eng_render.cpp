@@ -9,11 +9,11 @@
 #include <mutex>
 #include <thread>
 
-#include "app/clock.h"
 #include "app/engine.h"
-#include "app/glout.h"
-#include "app/mem.h"
-#include "app/rng.h"
+#include "core/clock.h"
+#include "core/mem.h"
+#include "core/rng.h"
+#include "glout/glout.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"

@@ -4,15 +4,15 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/eng_loop.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/globals.h"
-#include "app/mem.h"
 #include "app/ui.h"
 #include "control/control.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/mem.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 

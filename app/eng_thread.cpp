@@ -5,25 +5,25 @@
 #include <thread>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/disp.h"
 #include "app/eng_loop.h"
 #include "app/eng_render.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/globals.h"
-#include "app/glout.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/midi_in.h"
-#include "app/sound.h"
 #include "app/splash.h"
 #include "app/ui.h"
 #include "control/control.h"
+#include "control/midi_in.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/sound.h"
 #include "gfx/imgcache.h"
+#include "glout/glout.h"
 #include "gui/timeline.h"
 #include "mixer/mixer.h"
 #include "mixer/xfade/fader_maps.h"
@@ -32,10 +32,6 @@
 #include "scene/scene.h"
 #include "sources/host/source_host.h"
 
-std::atomic<uint8_t> eng_loop_active{0};
-std::atomic<uint8_t> eng_thread_finished{0};
-std::atomic<uint8_t> disp_ready{0};
-std::atomic<uint8_t> eng_all_rows{0};
 
 namespace {
 std::thread engine_thread;

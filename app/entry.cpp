@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "app/cfg.h"
 #include "app/engine.h"
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
-#include "app/str.h"
 #include "app/ui.h"
+#include "core/cfg.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
+#include "core/str.h"
 #include "platform/plat_process.h"
 #include "platform/plat_video.h"
 
@@ -23,7 +23,6 @@ uint8_t app_new_config = 0;
 uint8_t app_fast_gpu = 1;
 int32_t app_desktop_width = 0;
 int32_t app_desktop_height = 0;
-int32_t app_resolution_index = 0;
 uint8_t gui_windowed_on = 0;
 
 namespace {

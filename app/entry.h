@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/eng_settings.h"
+
 extern const char* const app_title;
 extern char app_exe_path[2048];
 extern uint8_t app_setup_mode;     // 1 while no display token was seen
@@ -10,8 +12,6 @@ extern uint8_t app_new_config;
 extern uint8_t app_fast_gpu;       // "fgpu" 1 / "sgpu" 0; 1 at load
 extern int32_t app_desktop_width;
 extern int32_t app_desktop_height;
-extern int32_t app_resolution_index;  // 0 640x480, 1 800x600, 2 1280x720, 3 1024x768,
-                                      // 4 1920x1080, 5 4096x2160, 6 any other size
 extern uint8_t gui_windowed_on;
 
 // Reads the blank-separated tokens (a quoted token may hold blanks) until the first empty one.

@@ -3,25 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/disp.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/mem.h"
 #include "control/control.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gui/gui.h"
+#include "mixer/mix_routing.h"
 #include "mixer/mixer.h"
 
-input_record app_input;
-raw_mouse app_raw_mouse;
-uint8_t key_trigger_mode = 0;
-uint8_t app_deactivated = 0;
-int32_t app_restore_time = 0;
-int32_t app_drag_view = -1;
-int32_t app_mouse_area = 0;
 
 namespace {
 // Scan code, character, character with Shift (US layout).
@@ -122,16 +116,6 @@ void app_input_record_reset(int32_t cx, int32_t cy) {
   app_mouse_area = 0;
 }
 
-void app_input_modifiers(uint8_t* ctrl, uint8_t* left_ctrl, uint8_t* right_ctrl, uint8_t* alt,
-                         uint8_t* left_alt, uint8_t* shift) {
-  if (ctrl) *ctrl = app_input.ctrl;
-  if (left_ctrl) *left_ctrl = app_input.left_ctrl;
-  if (right_ctrl) *right_ctrl = app_input.right_ctrl;
-  if (alt) *alt = app_input.alt;
-  if (left_alt) *left_alt = app_input.left_alt;
-  if (shift) *shift = app_input.shift;
-}
-
 int app_handle_window_event(int32_t, uint32_t message, uint32_t wparam, uint32_t lparam) {
   if (message >= 0x200 && message <= 0x209) {
     app_raw_mouse.x = lo16(lparam);
@@ -227,24 +211,6 @@ void app_key_drain() {
       if (disp_has_gui && k.down) gui_dispatch_input();
     }
   }
-}
-
-int app_view_input_index() {
-  static const int32_t views[9] = {0, 3, 4, 5, 6, 1, 2, -1, 7};
-  if (gui_view_mode < 0 || gui_view_mode > 8) return 1;
-  return views[gui_view_mode];
-}
-
-void app_ctx_set_mouse(input_record* rec, int view) {
-  if (!rec) return;
-  if (view == -1) view = app_view_input_index();
-  if (view < 0 || view > 7) return;  // the split panel has no single view
-  rec->mouse_x = std::clamp(rec->view_x[view], 0, std::max(0, screen_width - 1));
-  rec->mouse_y = std::clamp(rec->view_y[view], 0, std::max(0, screen_height - 1));
-  rec->wheel = rec->view_wheel[view];
-  rec->left = static_cast<uint8_t>(rec->view_left[view]);
-  rec->right = rec->view_right[view];
-  rec->middle = rec->view_middle[view];
 }
 
 void app_mouse_frame() {

@@ -5,49 +5,10 @@
 #include <cstdint>
 
 #include "app/ui.h"
-
-struct input_record {
-  int32_t kind;  // 1 key released, 2 key pressed, 3 mouse, -1 taken
-  uint8_t key;
-  int32_t scan;
-  uint8_t mask;  // bit 0 Shift, 1 Ctrl, 2 left Ctrl, 3 right Ctrl, 4 Alt, 5 left Alt, 6 right Alt, 7 Win
-  uint8_t ctrl, left_ctrl, right_ctrl, alt, left_alt, right_alt;
-  uint8_t enter, shift, caps, win;
-  int32_t mouse_x, mouse_y;
-  int32_t view_x[8], view_y[8];
-  uint8_t left, right;
-  int32_t view_left[8];
-  uint8_t view_right[8];
-  int32_t wheel;
-  uint8_t middle;
-  int32_t view_wheel[8];
-  uint8_t view_middle[8];
-  // MIDI (kind 4 controller, 5 note), filled by the MIDI dispatch for the message in hand: the
-  // last controller, its value, the last note; every controller's value and changed flag; per
-  // mixer row 0..3 the signed deltas and changed flags of its eight relative knobs.
-  uint8_t midi_cc, midi_value, midi_note;
-  uint8_t midi_cc_value[256];
-  uint8_t midi_cc_changed[256];
-  int8_t knob_delta[4][8];
-  uint8_t knob_changed[4][8];
-};
-extern input_record app_input;
-
-struct raw_mouse {
-  int32_t x, y, wheel, left, right, middle;
-};
-extern raw_mouse app_raw_mouse;
-
-extern uint8_t key_trigger_mode;
-extern uint8_t app_deactivated;
-extern int32_t app_restore_time;
-extern int32_t app_drag_view;
-extern int32_t app_mouse_area;
+#include "core/input.h"
 
 // Clears the record; every view's mouse at (cx, cy), buttons released.
 void app_input_record_reset(int32_t cx, int32_t cy);
-void app_input_modifiers(uint8_t* ctrl, uint8_t* left_ctrl, uint8_t* right_ctrl, uint8_t* alt,
-                         uint8_t* left_alt, uint8_t* shift);
 
 // Takes the queued window events under app_pump_lock, leaves it, replays them in order.
 void app_win_events_replay();
@@ -55,7 +16,5 @@ void app_replay_window_events();  // same, by its other name
 int app_handle_window_event(int32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
 void app_key_drain();
 void app_mouse_frame();
-int app_view_input_index();
-void app_ctx_set_mouse(input_record* rec, int view);
 // Character of a key as the drain makes it (letters by Shift, the shifted-key table by scan).
 int app_key_char(uint8_t key, int32_t scan, int shift);

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
 #include "app/ui.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "gfx/picture.h"
 
 std::atomic<uint8_t> splash_stop{0};
 std::atomic<uint8_t> splash_stopped{0};

@@ -1,5 +1,7 @@
 #include "app/ui.h"
 
+#include "core/input.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,13 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/disp.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/globals.h"
-#include "app/log.h"
 #include "control/control.h"
+#include "core/cfg.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "gui/gui.h"
 #include "platform/plat_video.h"
 
 win_event win_events[win_event_max];
@@ -28,7 +31,6 @@ std::mutex app_pump_lock;
 
 std::atomic<uint8_t> app_ui_pumping{0};
 std::atomic<uint8_t> app_background{0};
-std::atomic<uint8_t> app_print_request{0};
 std::atomic<uint8_t> app_esc_count{0};
 std::atomic<int32_t> app_last_key{0};
 std::atomic<int32_t> app_last_scan{0};

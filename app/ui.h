@@ -40,7 +40,6 @@ constexpr uint32_t sc_restore = 0xF120, sc_close = 0xF060;
 
 extern std::atomic<uint8_t> app_ui_pumping;
 extern std::atomic<uint8_t> app_background;
-extern std::atomic<uint8_t> app_print_request;
 extern std::atomic<uint8_t> app_esc_count;
 extern std::atomic<int32_t> app_last_key;
 extern std::atomic<int32_t> app_last_scan;

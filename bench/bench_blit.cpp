@@ -1,8 +1,8 @@
 // The general blit and the blitters over a whole 1280x720 frame; items are pixels (Mpx/s).
 #include <cstring>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "gfx/blit.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/blitters.h"

@@ -8,11 +8,11 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "app/mem.h"
-#include "app/picture.h"
 #include "bench/bench_util.h"
-#include "tests/jpeg_encode.h"
+#include "core/mem.h"
 #include "gfx/jpeg.h"
+#include "gfx/picture.h"
+#include "tests/jpeg_encode.h"
 
 namespace {
 std::vector<uint8_t> rgb_frame() {

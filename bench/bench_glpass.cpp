@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "app/glout.h"
 #include "bench/bench_util.h"
+#include "glout/glout.h"
 #include "platform/plat_gl.h"
 #include "sources/host/source_host.h"
 

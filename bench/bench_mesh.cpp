@@ -2,8 +2,8 @@
 // projection, clipping, depth sort and fill (flat and perspective-textured), in frames/s.
 #include <vector>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "data/gen/gen_models3d.h"
 #include "gfx/coltab.h"
 #include "gfx/image.h"

@@ -1,10 +1,10 @@
 // The frame mixer's ten modes over two 1280x720 frames, beside BM_memcpy_frame_1280x720.
 #include <cstring>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
-#include "gfx/mix_frames.h"
+#include "mixer/frame_mixer.h"
 #include "mixer/mix_kernels.h"
 
 namespace {

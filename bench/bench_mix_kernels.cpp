@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/kernels/kernel_par.h"
 #include "mixer/kernels/mix_kernels.h"

@@ -1,8 +1,8 @@
 // Each overlay kind drawing one 1280x720 frame (compare with BM_memcpy_frame_1280x720).
 #include <cstring>
 
-#include "app/clock.h"
 #include "bench/bench_util.h"
+#include "core/clock.h"
 #include "gfx/coltab.h"
 #include "gfx/image.h"
 #include "mixer/overlays/overlay_gen.h"

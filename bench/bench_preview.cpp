@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "app/disp_shrink.h"
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "posteffects/posteffects.h"
 
 namespace {

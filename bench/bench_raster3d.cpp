@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/lines.h"
 #include "gfx/project.h"

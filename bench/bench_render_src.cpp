@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "mixer/mix_frame.h"
 #include "sources/media/render_src.h"
 

@@ -1,7 +1,7 @@
 // Rings and discs at 1280x720: one "frame" is 64 rings (or discs) of radii 8..512 spread over
 // the frame; items are primitives drawn.
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/rings.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/spectrum.h"
+#include "core/spectrum.h"
 
 static void BM_spectrum_compute_2048(benchmark::State& state) {
   std::vector<float> in(spectrum_fft_size), out(spectrum_bins);

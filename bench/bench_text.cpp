@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/mem.h"
-#include "app/pack.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/icon.h"
 #include "gfx/image.h"
 #include "gfx/ttf.h"

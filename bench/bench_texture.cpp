@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/image.h"
 #include "gfx/model.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 constexpr int kBenchW = 1280;
 constexpr int kBenchH = 720;

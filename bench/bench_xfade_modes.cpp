@@ -3,8 +3,8 @@
 // else a diagonal ramp put in its place; Source 3 as map stays off.
 #include <cstring>
 
-#include "app/mem.h"
 #include "bench/bench_util.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"

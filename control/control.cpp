@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/midi_in.h"
-#include "app/rng.h"
-#include "app/str.h"
 #include "control/control_standins.h"
+#include "control/midi_in.h"
+#include "core/cfg.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/rng.h"
+#include "core/str.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/clock.h"
+#include "core/clock.h"
 
 // One event of the time-ordered record list.
 struct rec_event {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/log.h"
+#include "core/cfg.h"
+#include "core/log.h"
 
 uint8_t snap_screen_request = 0;
 uint8_t snap_state_request = 0;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/log.h"
 #include "control/control.h"
+#include "core/log.h"
 
 namespace {
 

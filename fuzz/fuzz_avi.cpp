@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "fuzz/fuzz_tempdir.h"
 #include "platform/plat_file.h"
 #include "sources/media/avi_reader.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/log.h"
-#include "app/str.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/str.h"
 #include "fuzz/fuzz_tempdir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "fuzz/fuzz_tempdir.h"
 #include "platform/plat_file.h"
 #include "sources/media/aviplay.h"

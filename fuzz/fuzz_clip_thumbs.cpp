@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "gfx/picture.h"
 #include "sources/media/aviplay.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "sources/media/geoplay.h"
 

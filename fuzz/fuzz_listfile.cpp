@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/listfile.h"
+#include "core/listfile.h"
 #include "fuzz/fuzz_tempdir.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/midi_in.h"
+#include "control/midi_in.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "platform/plat_midi.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/mem.h"
 #include "control/script_define.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/overlays/overlay_gen.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/pack.h"
-#include "app/mem.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "platform/plat_file.h"
 
 namespace {

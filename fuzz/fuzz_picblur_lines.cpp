@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cfg.h"
+#include "core/cfg.h"
 #include "fuzz/fuzz_tempdir.h"
 #include "sources/media/picblur.h"
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/jpeg.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <stb/stb_image.h>
 
-#include "app/mem.h"
-#include "app/picture.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
+#include "gfx/picture.h"
 #include "gfx/scale.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

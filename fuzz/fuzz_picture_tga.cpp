@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/mem.h"
-#include "app/picture.h"
+#include "core/mem.h"
+#include "gfx/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int from_pack = 0; from_pack < 2; ++from_pack) {

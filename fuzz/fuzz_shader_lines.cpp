@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/glout.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "fuzz/fuzz_tempdir.h"
+#include "glout/glout.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
 

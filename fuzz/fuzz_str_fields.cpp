@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/str.h"
+#include "core/str.h"
 
 namespace {
 void check(bool ok) {

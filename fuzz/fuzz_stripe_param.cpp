@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/xfade/mode_kernels.h"
 #include "mixer/xfade/xfade.h"
 

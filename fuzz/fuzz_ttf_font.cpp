@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
-#include "app/pack_writer.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
+#include "core/pack_writer.h"
 #include "fuzz/fuzz_tempdir.h"
 #include "gfx/image.h"
 #include "gfx/ttf.h"

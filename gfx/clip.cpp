@@ -1,6 +1,6 @@
 #include "gfx/clip.h"
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 namespace {
 constexpr int kTop = 1, kBottom = 2, kRight = 4, kLeft = 8;

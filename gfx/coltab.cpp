@@ -6,11 +6,11 @@
 
 #include <stb/stb_image.h>
 
-#include "app/file.h"
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
+#include "core/file.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "gfx/picture.h"
 #include "gfx/scale.h"
 
 uint8_t* coltab = nullptr;

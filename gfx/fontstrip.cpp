@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 namespace {
 constexpr uint8_t separator = 127;

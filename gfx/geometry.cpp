@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 namespace {
 __extension__ typedef __int128 i128;

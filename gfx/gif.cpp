@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/plat_file.h"
 
 // ---- object model ----

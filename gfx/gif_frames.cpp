@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/gif_frames_kernels.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/gif.h"
 
 int32_t gif_read_byte(gif_stream* s) {

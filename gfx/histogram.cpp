@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 void gfx_histogram_rgb(int32_t* histogram, const uint32_t* frame) {
   if (!histogram) return;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/model.h"
 #include "gfx/scale.h"

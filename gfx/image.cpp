@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 
 int64_t img_bytes(const image* img) {

@@ -7,8 +7,8 @@
 
 #include <jpeglib.h>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 
 namespace {
 // Pictures beyond this are refused before the library allocates anything for them.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/clip.h"
 #include "gfx/coltab.h"
 #include "gfx/edge_walk.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "platform/plat_file.h"
 
 uint8_t mdl_3ds_verbose = 0;

@@ -2,9 +2,9 @@
 // step of the pixel under it, joined by anti-aliased lines.
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/lines.h"
-#include "gfx/mix_frames.h"
+#include "gfx/luma_grid.h"
 #include "gfx/raster.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/log.h"
+#include "core/log.h"
 
 mat4* mat_identity(mat4* m) {
   std::memset(m->m, 0, sizeof(m->m));

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 void mdl_face_normals(mesh* m) {
   for (int32_t k = 0; k < m->face_count; ++k) {

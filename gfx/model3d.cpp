@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
 
 namespace {
 constexpr int64_t vertex_bytes = 20;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 // A corner in frame pixels; fractional and outside the frame are both fine.
 struct poly_point {

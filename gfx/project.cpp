@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/curves.h"
 #include "gfx/geometry.h"
 #include "gfx/lines.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/quantise_kernels.h"
 
 namespace {

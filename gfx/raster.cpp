@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/lines.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 namespace {
 bool slot_ok(int32_t slot) { return slot >= 0 && slot < gfx_render_slots; }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 render_slot_state r3d_slots[gfx_render_slots] = {{500, 2000, {}, nullptr, nullptr}};
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/resample_kernels.h"
 
 uint8_t* gfx_average_tables[17];

@@ -5,7 +5,7 @@
 #include <utility>
 #include <cmath>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"
 #include "gfx/lines.h"

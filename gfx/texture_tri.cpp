@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/image.h"
 #include "gfx/texture_tri_kernels.h"
 #include "gfx/trifill.h"

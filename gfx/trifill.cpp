@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/edge_walk.h"
 #include "gfx/model.h"

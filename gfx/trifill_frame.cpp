@@ -1,6 +1,6 @@
 #include "gfx/trifill_frame.h"
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/trifill.h"
 #include "gfx/trifill_frame_kernels.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
-#include "app/pack_format.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
+#include "core/pack_format.h"
 #include "platform/plat_file.h"
 
 namespace {

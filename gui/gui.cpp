@@ -9,6 +9,7 @@ int32_t gui_display_width = 0;
 int32_t gui_display_height = 0;
 int32_t gui_pointer_x = 0;
 int32_t gui_pointer_y = 0;
+std::atomic<uint8_t> gui_full_redraw{0};
 uint8_t tool_paste_request = 0;
 uint8_t gui_snap_screen_shown = 0;
 uint8_t gui_snap_state_shown = 0;

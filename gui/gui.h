@@ -1,6 +1,7 @@
 // The console GUI as the engine shell sees it (the least GUI: its flags, sizes and entry
 // points; the screen composer arrives with the GUI itself). The timeline lives in gui/timeline.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 extern int32_t gui_view_mode;        // 0..8
@@ -9,6 +10,8 @@ extern int32_t gui_display_width;
 extern int32_t gui_display_height;
 extern int32_t gui_pointer_x;
 extern int32_t gui_pointer_y;
+// Full-redraw countdown of the GUI (set by the mixer keys and the UI thread too).
+extern std::atomic<uint8_t> gui_full_redraw;
 extern uint8_t tool_paste_request;   // set by the clipboard tool, taken by the frame update
 extern uint8_t gui_snap_screen_shown;
 extern uint8_t gui_snap_state_shown;

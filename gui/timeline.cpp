@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/listfile.h"
-#include "app/log.h"
-#include "app/sound.h"
 #include "control/control.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/listfile.h"
+#include "core/log.h"
+#include "core/sound.h"
 
 timeline_cue timeline_cues[timeline_max_cues];
 int32_t timeline_cue_count = 0;

@@ -3,8 +3,8 @@
 // rendered at most once per frame (its rendered byte), and frames move by pointer exchange.
 #include <cstring>
 
-#include "app/engine.h"
-#include "app/mem.h"
+#include "core/eng_settings.h"
+#include "core/mem.h"
 #include "gui/gui.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer.h"

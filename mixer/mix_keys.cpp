@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/disp.h"
-#include "app/engine.h"
-#include "app/file.h"
-#include "app/input.h"
-#include "app/log.h"
 #include "control/control.h"
 #include "control/control_standins.h"
 #include "control/rec_line.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/eng_settings.h"
+#include "core/file.h"
+#include "core/input.h"
+#include "core/log.h"
 #include "gui/gui.h"
 #include "gui/gui_standins.h"
 #include "mixer/master/master.h"
@@ -72,9 +71,7 @@ void right_ctrl_key(const input_record& in) {
   }
   switch (in.key) {
     case '1':
-      disp_release_all();
-      disp_recreate();
-      disp_recreate_output();
+      if (eng_displays_recreate_hook) eng_displays_recreate_hook();
       gui_full_redraw = static_cast<uint8_t>(redraw_count);
       break;
     case '4':

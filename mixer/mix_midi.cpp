@@ -3,13 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/engine.h"
-#include "app/input.h"
-#include "app/ui.h"
 #include "control/control.h"
 #include "control/control_standins.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/eng_settings.h"
+#include "core/input.h"
 #include "gui/gui.h"
 #include "gui/gui_standins.h"
 #include "gui/timeline.h"

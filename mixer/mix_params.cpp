@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/str.h"
+#include "core/log.h"
+#include "core/str.h"
 #include "mixer/mixer_state.h"
 #include "mixer/transitions/transitions.h"
 #include "mixer/xfade/fader_maps.h"

@@ -1,6 +1,11 @@
 // Input routing: the one current input event goes to the row shown in a view or to the rows
 // holding the input focus (source first, then its post-effect chain), and ends once per frame.
-#include "app/input.h"
+#include "mixer/mix_routing.h"
+
+#include <algorithm>
+
+#include "core/mem.h"
+#include "gui/gui.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
 
@@ -19,6 +24,24 @@ void send_chain(int32_t stage) {
   src_row_pfx_send(stage, SRC_MSG_INPUT, &c);
 }
 }  // namespace
+
+int app_view_input_index() {
+  static const int32_t views[9] = {0, 3, 4, 5, 6, 1, 2, -1, 7};
+  if (gui_view_mode < 0 || gui_view_mode > 8) return 1;
+  return views[gui_view_mode];
+}
+
+void app_ctx_set_mouse(input_record* rec, int view) {
+  if (!rec) return;
+  if (view == -1) view = app_view_input_index();
+  if (view < 0 || view > 7) return;  // the split panel has no single view
+  rec->mouse_x = std::clamp(rec->view_x[view], 0, std::max(0, screen_width - 1));
+  rec->mouse_y = std::clamp(rec->view_y[view], 0, std::max(0, screen_height - 1));
+  rec->wheel = rec->view_wheel[view];
+  rec->left = static_cast<uint8_t>(rec->view_left[view]);
+  rec->right = rec->view_right[view];
+  rec->middle = rec->view_middle[view];
+}
 
 void mix_input_reset() {
   app_input.kind = -1;

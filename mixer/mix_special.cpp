@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mem.h"
-#include "app/rng.h"
-#include "app/str.h"
+#include "core/mem.h"
+#include "core/rng.h"
+#include "core/str.h"
 #include "gfx/blitters.h"
 #include "gfx/image.h"
 #include "gfx/scale.h"

@@ -2,13 +2,13 @@
 // positions of this frame and the tick to the rows and chains.
 #include <cstdint>
 
-#include "app/clock.h"
-#include "app/engine.h"
+#include "core/clock.h"
+#include "core/eng_settings.h"
+#include "gui/gui.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "mixer/param_gen.h"
 #include "mixer/xfade/fader_maps.h"
-#include "gui/gui.h"
 #include "sources/host/source_host.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/engine.h"
-#include "app/glout.h"
-#include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/clock.h"
+#include "core/eng_settings.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "glout/glout.h"
 #include "gui/gui.h"
 #include "mixer/master/master.h"
 #include "mixer/mix_frame.h"

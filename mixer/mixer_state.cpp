@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/image.h"
+#include "gfx/picture.h"
 
 mixer_state mix_state;
 

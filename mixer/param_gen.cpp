@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/engine.h"
-#include "app/rng.h"
+#include "core/clock.h"
+#include "core/eng_settings.h"
+#include "core/rng.h"
 #include "mixer/mixer_state.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pack_writer.h"
+#include "core/pack_writer.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/kernel_clones.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "posteffects/pe_paint.h"
 
-#include "app/mem.h"
-#include "app/rng.h"
+#include "core/mem.h"
+#include "core/rng.h"
 
 void pe_gpf_paint(uint32_t* target, int32_t, const uint32_t* source, int32_t strokes,
                   int32_t steps, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,

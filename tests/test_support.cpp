@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "app/log.h"
+#include "core/log.h"
 
 namespace testsup {
 namespace fs = std::filesystem;

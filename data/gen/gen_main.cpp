@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/tga_paletted.h"
+#include "core/tga_paletted.h"
 #include "data/gen/gen_alfapic.h"
-#include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_drovnik.h"
+#include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_fonts.h"
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_marvolen.h"

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/mem.h"
-#include "mixer/kernels/mix_clones.h"
+#include "core/mem.h"
 #include "mixer/kernels/kernel_par.h"
+#include "mixer/kernels/mix_clones.h"
 #include "mixer/kernels/mix_kernels.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 
 namespace {

@@ -5,10 +5,10 @@
 // half), then blend the chunk in one vector loop.
 #include <cstddef>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
-#include "mixer/kernels/mix_clones.h"
 #include "mixer/kernels/kernel_par.h"
+#include "mixer/kernels/mix_clones.h"
 #include "mixer/kernels/mix_kernels.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Plain definitions of the full-frame kernels, byte by byte as the formulas read.
 #include <cstddef>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/kernels/mix_kernels.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/master/master.h"
 #include "mixer/master/master_kernels.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/master/master.h"
 #include "mixer/master/master_kernels.h"
 #include "mixer/mixer_state.h"

@@ -88,6 +88,8 @@ void mix_time_distort_apply();
 // The picture the mixer key 'L' shows additively at (560, 20) of the output; nothing loads
 // one by default.
 extern uint8_t overlay_on;
+// The output shader picture (32-bit, screen-sized; "output_shader"), loaded at start-up.
+extern image output_shader_image;
 extern image overlay_picture;
 void mix_overlay_picture_draw();
 // Blur run, colour tables and apply, blur end, time distortion, overlay picture.

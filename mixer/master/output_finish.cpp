@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/engine.h"
-#include "app/mem.h"
+#include "core/eng_settings.h"
+#include "core/mem.h"
 #include "gfx/blitters.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/master/master.h"
@@ -13,6 +13,7 @@
 
 uint8_t overlay_on = 0;
 image overlay_picture = {};
+image output_shader_image{};
 
 void mix_overlay_picture_draw() {
   const image& pic = overlay_picture;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/master/master.h"
 #include "mixer/master/master_kernels.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/lines.h"
 #include "gfx/rings.h"
 #include "mixer/overlays/overlay_gen.h"

@@ -1,5 +1,5 @@
 // "flash": brightens the frame towards white as the level rises.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/overlays/overlay_gen.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/clock.h"
-#include "app/mem.h"
 #include "control/script_define.h"
+#include "core/clock.h"
+#include "core/mem.h"
 
 overlay_gen overlay_gens[overlay_gen_kinds + 1] = {
     {"fade", overlay_gen_fade, nullptr, 0, 0, 0, nullptr, 0, -1, 0, 0, 0, 0, 0, 0},

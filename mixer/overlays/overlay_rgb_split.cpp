@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/mem.h"
-#include "app/rng.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "mixer/overlays/overlay_gen.h"
 #include "mixer/overlays/overlay_kernels.h"
 

@@ -1,7 +1,7 @@
 // adds_blur: as adds, while the snapshot grows blurrier every frame.
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/transitions/trans_buffers.h"
 #include "mixer/transitions/transitions.h"

@@ -2,7 +2,7 @@
 // directions, fading, with black outlines.
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/blit.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"

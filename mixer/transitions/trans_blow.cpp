@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
 #include "gfx/texture_tri.h"

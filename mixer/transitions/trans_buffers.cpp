@@ -1,8 +1,8 @@
 // Start-up of the transitions' data: the blow mesh, the motion buffer and the clean copy.
 #include "mixer/transitions/trans_buffers.h"
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "mixer/transitions/transitions.h"
 
 uint32_t* trans_clean = nullptr;

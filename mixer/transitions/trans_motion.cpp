@@ -2,11 +2,11 @@
 // while the incoming picture is added in.
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/str.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/transitions/trans_buffers.h"
 #include "mixer/transitions/transitions.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/mem.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
 #include "mixer/transitions/trans_buffers.h"

@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/log.h"
-#include "app/mem.h"
 #include "control/script_define.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "mixer/transitions/trans_buffers.h"
 
 const preset_transition preset_transitions[preset_transition_count + 1] = {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/str.h"
+#include "core/cfg.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "gfx/picture.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 

@@ -4,7 +4,7 @@
 // compiler vectorises them; per-pixel levels are first spread into a chunk of per-byte levels.
 #include "mixer/xfade/luma_cut.h"
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/kernel_clones.h"
 #include "mixer/xfade/lumakey_tables.h"

@@ -1,5 +1,5 @@
 // One horizontal band of B at a random row, as high as the position allows.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"

@@ -1,5 +1,5 @@
 // One vertical band of B at a random column, as wide as the position allows.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"

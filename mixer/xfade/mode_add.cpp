@@ -1,5 +1,5 @@
 // "add": B added onto A, then A fading out over B; sums above 255 fold back.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 

@@ -1,5 +1,5 @@
 // "addsatur": the additive fade with the sum capped at 255.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 

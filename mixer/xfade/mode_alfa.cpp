@@ -1,7 +1,7 @@
 // "alfa": B laid over A with B's own per-pixel opacity (its fourth byte) scaled by the
 // position. At 255 A is still needed where B is not opaque, so only position 0 is a shortcut,
 // and B is fetched aside so that its getter cannot leave B over A.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/xfade.h"
 

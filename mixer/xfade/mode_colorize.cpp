@@ -1,6 +1,6 @@
 // "colorize": A fades into the product of A and B (reached at the middle), which
 // then fades into B.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 

@@ -2,8 +2,8 @@
 // read. Picks arrive as mouse clicks in pick mode and apply at the next render.
 #include <cstring>
 
-#include "app/input.h"
-#include "app/mem.h"
+#include "core/input.h"
+#include "core/mem.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/xfade.h"

@@ -1,5 +1,5 @@
 // "cross": a straight linear fade from A to B.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 

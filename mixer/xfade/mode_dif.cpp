@@ -1,6 +1,6 @@
 // "dif": A minus a growing share of B, then a shrinking share of A minus B;
 // a negative difference d shows as -d - 1.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 

@@ -1,5 +1,5 @@
 // Random bands of eight rows of B over A.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/xfade/mode_kernels.h"
 #include "mixer/xfade/xfade.h"
 

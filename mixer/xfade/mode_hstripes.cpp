@@ -1,5 +1,5 @@
 // Random horizontal bands of B whose heights use up a budget set by the position.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/rng.h"
+#include "core/rng.h"
 #include "mixer/kernels/mix_clones.h"
 
 namespace {

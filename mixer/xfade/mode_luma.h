@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/xfade.h"
 

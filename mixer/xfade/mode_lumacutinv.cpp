@@ -1,5 +1,5 @@
 // "lumacutinv": B replaces A where B is dark enough; the position raises the threshold.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/mode_luma.h"

@@ -1,6 +1,6 @@
 // "lumakey": B keyed softly over A through the fader's luma-key slot; the key level sets the
 // softness, the position slides the key.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/mode_luma.h"

@@ -1,5 +1,5 @@
 // "lumashade": A darkened where B is bright; B itself is never shown.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/mode_luma.h"

@@ -1,7 +1,7 @@
 // Hard wipe through the fader map: as the fader moves, more map levels switch from A to B,
 // the bright ones first; the rotation shifts which level goes first. With Source 3 as map the
 // levels are the brightness of Source 3's previous picture.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/mode_frames.h"

@@ -1,6 +1,6 @@
 // A box of B that grows around the mouse of the fader's view.
-#include "app/input.h"
-#include "app/mem.h"
+#include "core/input.h"
+#include "core/mem.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"

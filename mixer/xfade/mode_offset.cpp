@@ -1,5 +1,5 @@
 // Bends A through the colours of B; past the middle the bend shrinks back while B is added.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/xfade.h"

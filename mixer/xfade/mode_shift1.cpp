@@ -1,6 +1,6 @@
 // Pushes B into the frame vertically: up from the bottom in the first half of the fader,
 // then down from the top in the second. Both inputs are fetched at every position.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"
 #include "mixer/xfade/xfade.h"

@@ -1,6 +1,6 @@
 // Pushes B down from the top edge, A moving down and out. Both inputs are fetched at every
 // position.
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"
 #include "mixer/xfade/xfade.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/input.h"
-#include "app/mem.h"
+#include "core/input.h"
+#include "core/mem.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"

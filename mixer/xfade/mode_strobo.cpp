@@ -1,5 +1,5 @@
 // Shows one input whole, B with probability (position + 1) / 256, drawn anew every frame.
-#include "app/rng.h"
+#include "core/rng.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/xfade.h"
 

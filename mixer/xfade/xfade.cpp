@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/input.h"
-#include "app/mem.h"
 #include "control/control.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/mem.h"
 #include "gfx/image.h"
+#include "mixer/mix_routing.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"

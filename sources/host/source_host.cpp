@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/engine.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/cfg.h"
+#include "core/eng_settings.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gui/gui.h"
+#include "mixer/mix_routing.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host_internal.h"
 

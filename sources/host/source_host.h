@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/input.h"
+#include "core/input.h"
 
 struct image;
 struct gui_window;

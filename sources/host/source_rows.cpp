@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/engine.h"
-#include "app/mem.h"
+#include "core/eng_settings.h"
+#include "core/mem.h"
+#include "mixer/mix_routing.h"
 #include "sources/host/source_host.h"
 #include "sources/host/source_host_internal.h"
 

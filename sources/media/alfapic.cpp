@@ -7,19 +7,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/file.h"
-#include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/str.h"
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "gfx/blit.h"
 #include "gfx/blitters.h"
 #include "gfx/geometry.h"
-#include "gfx/imgcache.h"
-#include "gfx/raster.h"
 #include "gfx/icon.h"
+#include "gfx/imgcache.h"
+#include "gfx/picture.h"
+#include "gfx/raster.h"
 #include "mixer/mix_kernels.h"
 
 image* alfapic_pictures[alfapic_max_pictures];

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/log.h"
-#include "app/rng.h"
-#include "app/str.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/rng.h"
+#include "core/str.h"
 #include "gfx/raster.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/vec_file.h"

@@ -8,13 +8,13 @@
 #include <thread>
 #include <utility>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/entry.h"
-#include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/rng.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/eng_settings.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "gfx/imgcache.h"
 #include "gfx/raster.h"
 #include "gfx/resample.h"

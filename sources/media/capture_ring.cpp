@@ -1,6 +1,6 @@
 #include "sources/media/capture_ring.h"
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "sources/media/capture_kernels.h"
 
 capture_ring_t capture_ring;

@@ -2,8 +2,8 @@
 // platform: the device keeps the format it negotiated.
 #include "sources/media/capture_window.h"
 
-#include "app/cfg.h"
-#include "app/log.h"
+#include "core/cfg.h"
+#include "core/log.h"
 #include "platform/plat_capture.h"
 #include "sources/media/capture_kernels.h"
 #include "sources/media/capture_ring.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/clock.h"
-#include "app/log.h"
-#include "app/rng.h"
 #include "control/control_standins.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/rng.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/vec_file.h"
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/str.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/str.h"
 #include "sources/media/aviplay.h"
 
 namespace {

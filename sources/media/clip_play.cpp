@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/rng.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/vec_file.h"
 

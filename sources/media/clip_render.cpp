@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/mem.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "gfx/raster.h"
 #include "gfx/resample.h"
 #include "gfx/scale.h"

@@ -1,7 +1,7 @@
 // The clip table: 2600 records in 100 banks of 26 lettered slots, and the free-slot placement.
 #include <cstring>
 
-#include "app/str.h"
+#include "core/str.h"
 #include "sources/media/aviplay.h"
 
 avi_clip avi_clips[AVI_MAX_CLIPS];

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <utility>
 
-#include "app/cfg.h"
-#include "app/engine.h"
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/str.h"
+#include "core/cfg.h"
+#include "core/eng_settings.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "gfx/tga_writer.h"
 #include "sources/media/aviplay.h"

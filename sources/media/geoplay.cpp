@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/mem.h"
-#include "app/str.h"
+#include "core/globals.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "gfx/lines.h"
 #include "gfx/model.h"
 #include "gfx/raster.h"

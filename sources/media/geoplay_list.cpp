@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/log.h"
-#include "app/str.h"
+#include "core/cfg.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/str.h"
 #include "sources/media/geoplay.h"
 #include "sources/media/vec_file.h"
 

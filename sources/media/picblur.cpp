@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/file.h"
-#include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/str.h"
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
 
 picblur_params picblur_live;
 int32_t picblur_scale_wid[picblur_rows];

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/str.h"
+#include "core/cfg.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "gfx/gif_frames.h"
 #include "gfx/imgcache.h"
+#include "gfx/picture.h"
 #include "sources/media/picblur.h"
 
 picblur_pic picblur_pics[picblur_max_pics];

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/rng.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "gfx/blitters.h"
 #include "gfx/coltab.h"
+#include "gfx/picture.h"
 #include "gfx/raster.h"
 #include "gfx/resample.h"
 #include "gfx/scale.h"

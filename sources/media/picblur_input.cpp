@@ -1,10 +1,10 @@
 // Keys and the mouse of "picblur": letter commands, pictures by key letter, banks by digit,
 // folder browsing, the left button placing the picture, and the row's relative MIDI knobs and
 // the touch pad.
-#include "app/input.h"
-#include "app/mem.h"
-#include "app/rng.h"
 #include "control/control_standins.h"
+#include "core/input.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "sources/media/picblur.h"
 
 namespace {

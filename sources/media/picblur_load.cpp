@@ -5,12 +5,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/gif_frames.h"
 #include "gfx/lines.h"
+#include "gfx/picture.h"
 #include "gfx/raster.h"
 #include "sources/media/picblur.h"
 

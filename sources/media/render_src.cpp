@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/input.h"
-#include "app/mem.h"
-#include "app/str.h"
+#include "core/input.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "gfx/raster.h"
 #include "mixer/mix_frame.h"
 

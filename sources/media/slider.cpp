@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/str.h"
 #include "control/control_standins.h"
+#include "core/globals.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "gfx/picture.h"
 #include "gfx/raster.h"
 #include "mixer/mix_kernels.h"
 

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file.h"
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/picture.h"
-#include "app/rng.h"
-#include "app/str.h"
+#include "core/file.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/rng.h"
+#include "core/str.h"
 #include "gfx/icon.h"
+#include "gfx/picture.h"
 #include "gfx/tga_writer.h"
 #include "platform/plat_file.h"
 #include "sources/media/slider.h"

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/input.h"
-#include "app/listfile.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/str.h"
+#include "core/input.h"
+#include "core/listfile.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "gfx/raster.h"
 #include "sources/media/flash_host.h"
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "platform/plat_file.h"
 
 std::atomic<int32_t> avi_vec_file{-1};

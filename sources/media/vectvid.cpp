@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/str.h"
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
 #include "gfx/matrix.h"
 #include "gfx/model.h"
 #include "gfx/model3d.h"

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "app/eng_run.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "mixer/mixer.h"
 #include "platform/plat_capture.h"
 #include "sources/host/source_host.h"

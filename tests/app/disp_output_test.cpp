@@ -5,7 +5,7 @@
 
 #include "app/disp.h"
 #include "app/disp_output.h"
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/scale.h"
 

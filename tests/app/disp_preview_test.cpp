@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/disp_shrink.h"
-#include "app/mem.h"
+#include "core/mem.h"
 #include "posteffects/posteffects.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/disp_shrink.h"
-#include "app/mem.h"
+#include "core/mem.h"
 
 namespace {
 // Pixel (x, y) holds x | y << 12, so every read is identifiable.

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/disp.h"
-#include "app/entry.h"
-#include "app/ui.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "app/entry.h"
+#include "app/ui.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/cfg.h"
 #include "app/entry.h"
-#include "app/mem.h"
+#include "core/cfg.h"
+#include "core/mem.h"
 #include "platform/plat_process.h"
 #include "tests/test_support.h"
 

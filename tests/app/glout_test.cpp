@@ -1,7 +1,7 @@
 // The GLSL output pass on Mesa's software rasteriser (no display, no GPU): the shader list,
 // the pipeline state lines and the pass with its two-frame delay. Lists and shaders are loose
 // files under "dat/" of a scratch folder.
-#include "app/glout.h"
+#include "glout/glout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "platform/plat_gl.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/cfg.h"
+#include "core/cfg.h"
 #include "tests/test_support.h"
 
 TEST(Splash, FoldedSum) {

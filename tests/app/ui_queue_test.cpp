@@ -6,12 +6,12 @@
 
 #include "app/disp.h"
 #include "app/engine.h"
-#include "app/globals.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "gui/gui.h"
 #include "app/ui.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "gui/gui.h"
 #include "tests/test_support.h"
 
 namespace {

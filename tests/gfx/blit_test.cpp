@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/blit.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/blitters.h"

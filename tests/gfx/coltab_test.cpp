@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/scale.h"
 #include "tests/test_support.h"

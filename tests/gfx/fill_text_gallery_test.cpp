@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/fontstrip.h"
 #include "gfx/histogram.h"

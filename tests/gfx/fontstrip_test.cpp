@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/fontstrip.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/blit.h"
 #include "gfx/blitters.h"
 #include "gfx/coltab.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/coltab.h"
 #include "gfx/curves.h"
 #include "gfx/geometry.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/gif.h"
 #include "gfx/gif_anim.h"
 #include "tests/test_support.h"

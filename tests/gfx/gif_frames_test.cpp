@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/gif.h"
 #include "gfx/gif_anim.h"
 #include "gfx/gif_frames.h"

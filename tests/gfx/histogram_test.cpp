@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/histogram.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/mem.h"
+#include "core/globals.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/icon.h"
 #include "gfx/scale.h"

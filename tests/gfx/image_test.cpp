@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/image.h"
 #include "gfx/scale.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/imgcache.h"
 #include "gfx/random.h"
 #include "tests/test_support.h"

@@ -8,8 +8,8 @@
 
 #include <jpeglib.h>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/image.h"
 #include "gfx/jpeg.h"
 #include "tests/jpeg_encode.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
-#include "app/pack_writer.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
+#include "core/pack_writer.h"
 #include "data/gen/gen_3ds.h"
 #include "gfx/load3ds.h"
 #include "platform/plat_file.h"

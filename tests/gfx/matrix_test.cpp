@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/matrix.h"
 #include "tests/test_support.h"
 

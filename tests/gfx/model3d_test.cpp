@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "data/gen/gen_models3d.h"
 #include "gfx/model3d.h"
 #include "gfx/random.h"

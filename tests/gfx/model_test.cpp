@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/model.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/polyfill.h"
 #include "tests/test_support.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/project.h"
 #include "tests/gfx/raster_fixture.h"
 #include "tests/test_support.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/model.h"
 
 class ScreenSize {

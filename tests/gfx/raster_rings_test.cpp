@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"
 #include "gfx/random.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/pack.h"
+#include "core/pack.h"
 #include "data/gen/gen_models3d.h"
 #include "gfx/image.h"
 #include "gfx/model3d.h"

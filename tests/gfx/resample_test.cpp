@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/resample.h"
 #include "gfx/scale.h"

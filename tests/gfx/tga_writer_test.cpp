@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/picture.h"
+#include "core/log.h"
+#include "gfx/picture.h"
 #include "gfx/tga_writer.h"
 #include "tests/test_support.h"
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/file.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/ttf.h"
 #include "platform/plat_file.h"
 #include "tests/test_support.h"

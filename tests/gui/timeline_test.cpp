@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/log.h"
-#include "app/sound.h"
 #include "control/control.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/sound.h"
 #include "gui/timeline.h"
 #include "platform/plat_audio.h"
 #include "tests/test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/image.h"
 #include "mixer/mix_params.h"
 #include "mixer/mixer.h"

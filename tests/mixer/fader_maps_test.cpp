@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/coltab.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/xfade/fader_maps.h"

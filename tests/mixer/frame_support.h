@@ -8,7 +8,7 @@
 #include "app/eng_loop.h"
 #include "app/eng_render.h"
 #include "app/engine.h"
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gui/gui.h"
 #include "mixer/mix_frame.h"

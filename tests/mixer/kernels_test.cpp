@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/mix_kernels.h"
 

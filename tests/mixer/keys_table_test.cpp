@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/disp.h"
 #include "app/engine.h"
-#include "app/mem.h"
 #include "app/input.h"
 #include "control/control.h"
 #include "control/control_standins.h"
 #include "control/rec_line.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "gfx/image.h"
+#include "gui/gui.h"
 #include "gui/gui_standins.h"
 #include "mixer/master/master.h"
 #include "mixer/mix_control.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/engine.h"
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/master/master.h"
 #include "mixer/mixer_state.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/engine.h"
 #include "app/input.h"
 #include "app/ui.h"
 #include "control/control.h"
 #include "control/control_standins.h"
+#include "core/cfg.h"
+#include "core/clock.h"
 #include "gui/gui_standins.h"
 #include "gui/timeline.h"
 #include "mixer/mix_control.h"

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/lines.h"
-#include "gfx/mix_frames.h"
+#include "gfx/luma_grid.h"
+#include "mixer/frame_mixer.h"
 #include "mixer/mix_kernels.h"
 
 namespace {

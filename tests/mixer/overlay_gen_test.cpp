@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/mem.h"
 #include "control/script_define.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "frame_support.h"
 #include "mixer/overlays/overlay_gen.h"
 

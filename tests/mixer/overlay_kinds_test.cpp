@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/mem.h"
-#include "app/rng.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "gfx/blit.h"
 #include "gfx/coltab.h"
-#include "gfx/imgcache.h"
 #include "gfx/image.h"
+#include "gfx/imgcache.h"
 #include "mixer/overlays/overlay_gen.h"
 #include "mixer/overlays/overlay_kernels.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/mem.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/overlays/overlay_gen.h"
 

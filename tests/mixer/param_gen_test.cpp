@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/clock.h"
 #include "app/engine.h"
-#include "app/rng.h"
+#include "core/clock.h"
+#include "core/rng.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "mixer/param_gen.h"

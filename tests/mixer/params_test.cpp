@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "mixer/mix_params.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"

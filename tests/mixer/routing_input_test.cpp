@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/input.h"
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gui/gui.h"
 #include "mixer/mix_frame.h"
 #include "sources/host/source_host.h"

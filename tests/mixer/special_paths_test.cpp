@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/rng.h"
+#include "core/rng.h"
 #include "tests/mixer/frame_support.h"
 
 namespace {

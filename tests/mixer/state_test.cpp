@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/mem.h"
+#include "core/cfg.h"
+#include "core/mem.h"
 #include "mixer/mix_params.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"

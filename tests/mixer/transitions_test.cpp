@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
-#include "app/log.h"
 #include "control/script_define.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
 #include "gfx/blit.h"
 #include "gfx/lines.h"
 #include "gfx/random.h"

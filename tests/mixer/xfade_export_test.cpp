@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/engine.h"
 #include "app/eng_run.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "app/engine.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "mixer/mixer.h"
-#include "mixer/xfade/xfade.h"
 #include "mixer/xfade/fader_maps.h"
+#include "mixer/xfade/xfade.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
 

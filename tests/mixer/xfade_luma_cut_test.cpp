@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/mem.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/lumakey_tables.h"

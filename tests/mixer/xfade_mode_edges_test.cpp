@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/mem.h"
-#include "app/rng.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/mem.h"
+#include "core/mem.h"
+#include "core/rng.h"
 #include "gfx/coltab.h"
-#include "mixer/mixer_state.h"
-#include "app/rng.h"
 #include "gfx/image.h"
+#include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/mode_frames.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/input.h"
-#include "app/mem.h"
 #include "control/control.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "gfx/image.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/eng_run.h"
-#include "app/log.h"
-#include "app/pack.h"
-#include "app/picture.h"
 #include "app/splash.h"
 #include "app/ui.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "gfx/picture.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_file.h"
 #include "platform/plat_video.h"

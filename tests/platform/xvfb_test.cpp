@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/disp.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/mem.h"
 #include "app/ui.h"
+#include "core/cfg.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_file.h"
 #include "platform/plat_video.h"

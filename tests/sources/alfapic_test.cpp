@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/coltab.h"
 #include "gfx/imgcache.h"
 #include "sources/media/alfapic.h"

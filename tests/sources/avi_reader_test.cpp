@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/plat_avi.h"
 #include "sources/media/avi_reader.h"
 #include "tests/test_support.h"

@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
 #include "control/control_standins.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/coltab.h"
 #include "gfx/scale.h"
 #include "mixer/mixer.h"

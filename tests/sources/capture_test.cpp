@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/entry.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/imgcache.h"
 #include "platform/plat_capture.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
-#include "app/globals.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/cfg.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "data/gen/gen_geoplay.h"
 #include "gfx/coltab.h"
 #include "mixer/mixer.h"

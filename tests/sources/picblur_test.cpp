@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/clock.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
 #include "control/control_standins.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/coltab.h"
 #include "mixer/mixer.h"
 #include "sources/media/picblur.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/input.h"
-#include "app/mem.h"
+#include "core/clock.h"
+#include "core/mem.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
-#include "app/globals.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
 #include "control/control_standins.h"
+#include "core/cfg.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/coltab.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/engine.h"
-#include "app/log.h"
-#include "app/mem.h"
 #include "control/control.h"
 #include "control/control_standins.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "tests/sources/source_test_sources.h"
 #include "tests/test_support.h"
 

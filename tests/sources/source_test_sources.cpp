@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/mem.h"
+#include "core/mem.h"
 
 namespace srctest {
 namespace {

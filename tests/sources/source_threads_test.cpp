@@ -6,7 +6,7 @@
 
 #include "app/eng_run.h"
 #include "app/engine.h"
-#include "app/mem.h"
+#include "core/mem.h"
 #include "mixer/mixer.h"
 #include "tests/sources/source_test_sources.h"
 #include "tests/test_support.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "sources/media/flash_host.h"
 #include "sources/media/swfplay.h"
 #include "tests/test_support.h"

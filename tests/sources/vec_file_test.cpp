@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mem.h"
+#include "core/log.h"
+#include "core/mem.h"
 #include "sources/media/vec_file.h"
 #include "tests/test_support.h"
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/eng_run.h"
-#include "app/file.h"
 #include "app/engine.h"
 #include "app/input.h"
-#include "app/log.h"
-#include "app/mem.h"
-#include "app/pack.h"
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
 #include "gfx/coltab.h"
 #include "mixer/mixer.h"
 #include "sources/media/vectvid.h"

@@ -1,0 +1,256 @@
+// The list-file manager. Lookups go through file_load (the pack, then "dat/");
+// lists are written to "dat/". Every field and line is bounded by its buffer.
+#include "core/listfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/str.h"
+#include "platform/plat_file.h"
+
+namespace {
+constexpr int kLineSize = 1023;   // read buffer: lines longer than 1022 continue as the next line
+constexpr int kFieldSize = 512;   // one field: at most 511 characters
+constexpr int kOutLineSize = 2048;  // one written line: at most 2047 characters, CR LF included
+
+// folder + separator (when asked and missing) + name into a 260-byte path; false when it
+// doesn't fit (the name is then refused, not cut into another name).
+bool join_path(char (&out)[260], const char* folder, const char* name, bool add_sep) {
+  std::string p = folder ? folder : "";
+  if (add_sep && !p.empty() && p.back() != '/' && p.back() != '\\') p.push_back('/');
+  p += name ? name : "";
+  if (p.size() >= sizeof out) return false;
+  std::memcpy(out, p.c_str(), p.size() + 1);
+  return true;
+}
+
+// Takes the field at p into out (trimmed, so lower-cased). A quoted field (allowed for type 5)
+// runs from after its opening quote to the closing one, and the character after the closing
+// quote is skipped as its separator; any other field ends at the next blank. Returns where
+// the next field starts (the end of the text when none follows). *cut tells that the field
+// did not fit in out.
+const char* take_field(const char* p, bool quoted, char (&out)[kFieldSize], bool* cut) {
+  const char* s = p;
+  const bool in_quotes = quoted && *p == '"';
+  if (in_quotes) ++s;
+  const char* e = std::strchr(s, in_quotes ? '"' : ' ');
+  const char* next;
+  if (!e) {
+    e = s + std::strlen(s);
+    next = e;
+  } else {
+    next = e + 1;
+    if (in_quotes && *next) ++next;  // the character after the closing quote is the separator
+  }
+  while (s < e && *s == ' ') ++s;
+  while (e > s && e[-1] == ' ') --e;
+  size_t n = static_cast<size_t>(e - s);
+  *cut = n > sizeof out - 1;
+  if (*cut) n = sizeof out - 1;
+  std::memcpy(out, s, n);
+  out[n] = 0;
+  str_trim(out);
+  return next;
+}
+
+// The decimal number of an integer field; false for a 0 from a text not beginning with "0".
+bool field_number(const char* text, int32_t* v, bool low8) {
+  int32_t n = str_atoi(text);
+  if (low8) n &= 0xff;
+  if (n == 0 && text[0] != '0') return false;
+  *v = n;
+  return true;
+}
+
+// Stores one field by its type; false when it fails (the rest of the line is not parsed).
+bool store_field(const list_field& f, const char* text, bool cut) {
+  switch (f.type) {
+    case list_text:
+    case list_quoted: {
+      size_t n = std::strlen(text);
+      if (cut || f.max_length <= 0 || n >= static_cast<size_t>(f.max_length)) return false;
+      if (f.value) std::memcpy(f.value, text, n + 1);
+      return true;
+    }
+    case list_letter: {
+      char c = text[0];
+      bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (!letter || text[1]) return false;
+      if (f.value) *static_cast<char*>(f.value) = (c >= 'a') ? static_cast<char>(c - 32) : c;
+      return true;
+    }
+    case list_int: {
+      int32_t v;
+      if (!field_number(text, &v, false)) return false;
+      if (f.min != f.max) v = eng_clamp(v, f.min, f.max);
+      if (f.value) *static_cast<int32_t*>(f.value) = v;
+      return true;
+    }
+    case list_byte: {
+      int32_t v;
+      if (!field_number(text, &v, true)) return false;
+      if (f.min != f.max) v = eng_clamp(v, f.min, f.max);
+      if (f.value) *static_cast<uint8_t*>(f.value) = static_cast<uint8_t>(v);
+      return true;
+    }
+    default:
+      return true;  // read past, not stored
+  }
+}
+
+// Appends text to a line being written; false (nothing appended) when it doesn't fit before
+// the reserved CR LF.
+bool line_append(char (&line)[kOutLineSize], size_t* len, const char* text, size_t n) {
+  if (*len + n > sizeof line - 3) return false;
+  std::memcpy(line + *len, text, n);
+  *len += n;
+  line[*len] = 0;
+  return true;
+}
+
+// The text form of one field for the writer.
+void field_text(const list_field& f, std::string* out) {
+  char num[16];
+  out->clear();
+  switch (f.type) {
+    case list_byte:
+      std::snprintf(num, sizeof num, "%d", f.value ? *static_cast<const uint8_t*>(f.value) : 0);
+      *out = num;
+      break;
+    case list_int:
+      std::snprintf(num, sizeof num, "%d", f.value ? *static_cast<const int32_t*>(f.value) : 0);
+      *out = num;
+      break;
+    case list_letter: {
+      char c = f.value ? *static_cast<const char*>(f.value) : 0;
+      out->push_back(c ? c : '-');
+      break;
+    }
+    case list_quoted:
+    case list_text: {
+      const char* t = static_cast<const char*>(f.value);
+      size_t n = t && f.max_length > 0 ? strnlen(t, static_cast<size_t>(f.max_length)) : 0;
+      if (f.type == list_quoted) out->push_back('"');
+      out->append(t ? t : "", n);
+      if (f.type == list_quoted) out->push_back('"');
+      break;
+    }
+    default:
+      out->push_back('-');  // a placeholder keeps the later fields in their places
+      break;
+  }
+}
+}  // namespace
+
+int cfg_list_open(list_file* list) {
+  if (!list) return 0;
+  cfg_list_close(list);
+  const char* title = list->title ? list->title : "";
+  bool configured_allowed = true;
+  for (;;) {
+    bool configured = configured_allowed && list->cfg_key && cfg_has_value(list->cfg_key);
+    if (!configured) configured_allowed = false;
+    const char* name = configured ? cfg_get(list->cfg_key) : list->default_name;
+    char path[260];
+    uint8_t* text = nullptr;
+    int32_t size = -1;
+    bool fits = join_path(path, list->folder, name, true);
+    if (fits) size = file_load(path, &text, 0);
+    if (!fits) {
+      std::string whole = std::string(list->folder ? list->folder : "") + (name ? name : "");
+      str_copy(path, whole.c_str());  // for the message only
+    }
+    if (size >= 0 && text) {
+      list->text = text;
+      list->size = size;
+      line_reader_init_mem(&list->reader, text, size);
+      list->records_read = 0;
+      return 1;
+    }
+    if (configured) {
+      log_msg("%s: can't open config: %s defined by '%s'", title, path, list->cfg_key);
+      configured_allowed = false;
+      continue;
+    }
+    log_msg("%s: can't open default config: %s", title, path);
+    return 0;
+  }
+}
+
+int cfg_list_read(list_file* list, const list_field* schema) {
+  if (!list || !list->text) return 0;
+  char line[kLineSize];
+  if (!file_buf_read_line(&list->reader, line, sizeof line)) return 0;
+  if (list->records_read >= list->limit) return 0;
+  if (line[0] == ';' || line[0] == '#') return 0;
+  ++list->records_read;
+  cfg_list_parse(line, schema);
+  return 1;
+}
+
+int cfg_list_parse(const char* text, const list_field* schema) {
+  if (!text || !schema) return 1;
+  const char* p = text;
+  char field[kFieldSize];
+  for (const list_field* f = schema; f->type != list_end; ++f) {
+    bool cut = false;
+    p = take_field(p, f->type == list_quoted, field, &cut);
+    if (!field[0]) break;  // an empty field (the first one included) ends the record
+    if (!store_field(*f, field, cut)) break;
+  }
+  return 1;
+}
+
+void cfg_list_close(list_file* list) {
+  if (!list || !list->text) return;
+  file_free(list->text, list->size);
+  list->text = nullptr;
+  list->size = 0;
+}
+
+void cfg_list_write(list_file* list, const list_field* schema, int32_t count, list_fill_fn fill) {
+  if (!list || !schema) return;
+  const char* title = list->title ? list->title : "";
+  const char* name = list->default_name ? list->default_name : "";
+  char path[260];
+  bool ok = join_path(path, list->folder, name, true);
+  for (char* c = path; ok && *c; ++c)
+    if (*c == '\\') *c = '/';
+  int fd = -1;
+  if (ok) {
+    std::string dir = std::string("dat/") + path;
+    size_t slash = dir.rfind('/');
+    plat_mkdir_p(dir.substr(0, slash).c_str());  // the list's folder may not exist yet
+    fd = file_open(path, 1, 1);
+  }
+  if (fd < 0) {
+    log_msg("confman: error saving config %s to file %s", title, name);
+    return;
+  }
+  char line[kOutLineSize];
+  std::string text;
+  for (int32_t i = 0; i < count && ok; ++i) {
+    if (fill) fill(i);
+    size_t len = 0;
+    line[0] = 0;
+    bool cut = false;
+    for (const list_field* f = schema; f->type != list_end && !cut; ++f) {
+      field_text(*f, &text);
+      if (f != schema && !line_append(line, &len, " ", 1)) cut = true;
+      if (!cut && !line_append(line, &len, text.data(), text.size())) cut = true;
+    }
+    if (cut) {
+      // Keep whole fields only: drop the partial separator, so the line still reads back.
+      while (len > 0 && line[len - 1] == ' ') --len;
+      log_msg("confman: %s record %d cut to %d characters", title, i, kOutLineSize - 1);
+    }
+    line[len++] = '\r';
+    line[len++] = '\n';
+    if (plat_write(fd, line, static_cast<int64_t>(len)) < 0) ok = false;
+  }
+  if (plat_close(fd) != 0) ok = false;
+  if (!ok) log_msg("confman: error saving config %s to file %s", title, name);
+}

@@ -1,0 +1,107 @@
+#include "core/mem.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/log.h"
+
+std::atomic<int64_t> mem_total{0};
+thread_local uint8_t app_error_flag = 0;
+int32_t screen_width = 640;
+int32_t screen_height = 480;
+frame_pool_t frame_pool{};
+uint32_t* frame_target = nullptr;
+uint32_t*& frame_output = frame_pool.frame_output;
+uint32_t*& frame_work = frame_pool.frame_aux_a;
+uint32_t*& frame_snapshot = frame_pool.frame_aux_b;
+uint32_t*& frame_transition = frame_pool.frame_aux_c;
+int32_t* row_offsets = nullptr;
+int32_t row_offsets_rows = 0;
+
+namespace {
+void* spare_buffer = nullptr;
+int64_t pool_buffer_bytes = 0;
+constexpr int pool_owned_max = 40;
+uint32_t* pool_owned[pool_owned_max] = {};
+int pool_owned_count = 0;
+}
+
+int mem_alloc(void* out_ptr_addr, int64_t size, int count) {
+  void** out = static_cast<void**>(out_ptr_addr);
+  *out = nullptr;
+  if (size < 0 || size > (int64_t{1} << 40)) {
+    log_msg("ALLOC_MEM ERROR [size:%lld]", static_cast<long long>(size));
+    app_error_flag = 1;
+    return 0;
+  }
+  // Round up so vector kernels may read whole 64-byte lines at the end of a block.
+  size_t rounded = (static_cast<size_t>(size) + 63) & ~size_t{63};
+  if (rounded == 0) rounded = 64;
+  void* p = std::aligned_alloc(64, rounded);
+  if (!p) {
+    log_msg("ALLOC_MEM ERROR [size:%lld]", static_cast<long long>(size));
+    app_error_flag = 1;
+    return 0;
+  }
+  std::memset(p, 0, rounded);
+  *out = p;
+  if (count) mem_total.fetch_add(size, std::memory_order_relaxed);
+  return 1;
+}
+
+void mem_free(void* p, int64_t counted) {
+  if (!p) return;
+  std::free(p);
+  if (counted) mem_total.fetch_sub(counted, std::memory_order_relaxed);
+}
+
+int64_t frame_bytes() {
+  return static_cast<int64_t>(screen_width) * 4 * (static_cast<int64_t>(screen_height) + 1);
+}
+
+void frame_free_all() {
+  // Roles move between slots by pointer exchange, so the blocks are freed from the list of what
+  // was allocated, never slot by slot (a slot may hold another slot's block by now).
+  for (int i = 0; i < pool_owned_count; ++i) mem_free(pool_owned[i], pool_buffer_bytes);
+  pool_owned_count = 0;
+  frame_pool = frame_pool_t{};
+  frame_target = nullptr;
+}
+
+void frame_alloc_all() {
+  // A second engine run re-allocates at the current size instead of leaking the old pool.
+  frame_free_all();
+  pool_buffer_bytes = frame_bytes();
+  auto one = [](uint32_t*& slot) {
+    if (mem_alloc(&slot, pool_buffer_bytes, 1) && pool_owned_count < pool_owned_max)
+      pool_owned[pool_owned_count++] = slot;
+  };
+  one(frame_pool.frame_main);
+  one(frame_pool.frame_output);
+  one(frame_pool.frame_aux_a);
+  for (auto& f : frame_pool.frame_work) one(f);
+  for (int i = 0; i < 4; ++i) {
+    one(frame_pool.frame_stage[i]);
+    one(frame_pool.frame_chan[i]);
+  }
+  one(frame_pool.frame_mix[0]);
+  one(frame_pool.frame_aux_c);
+  one(frame_pool.frame_aux_b);
+  for (int i = 1; i < 8; ++i) one(frame_pool.frame_mix[i]);
+}
+
+void mem_free_spare() {
+  std::free(spare_buffer);
+  spare_buffer = nullptr;
+}
+
+void row_offsets_build() {
+  int32_t rows = screen_height + 1 > 2048 ? screen_height + 1 : 2048;
+  if (rows != row_offsets_rows) {
+    std::free(row_offsets);
+    row_offsets = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(rows)));
+    row_offsets_rows = row_offsets ? rows : 0;
+    if (!row_offsets) return;
+  }
+  for (int32_t y = 0; y < rows; ++y) row_offsets[y] = y * screen_width;
+}

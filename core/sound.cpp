@@ -1,0 +1,150 @@
+#include "core/sound.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "core/pack_format.h"
+#include "core/spectrum.h"
+#include "platform/plat_audio.h"
+#include "platform/plat_file.h"
+
+snd_slot snd_slots[snd_slot_count];
+int32_t snd_initialised = 0;
+
+static_assert(sizeof(sound_spectrum) / sizeof(sound_spectrum[0]) >= spectrum_bins,
+              "the spectrum holds every bin of the analyser");
+
+namespace {
+// The documents' slots are 0..67; anything else is refused (once logged per call).
+bool slot_ok(int32_t slot) {
+  if (slot >= 0 && slot < snd_slot_count) return true;
+  log_msg("> sound < slot %d refused", static_cast<int>(slot));
+  return false;
+}
+
+void close_slot(snd_slot* s) {
+  if (s->stream) {
+    plat_audio_stop(s->stream);
+    plat_audio_close(s->stream);
+  }
+  s->stream = nullptr;
+  s->open = 0;
+}
+
+void clear_all() {
+  for (snd_slot& s : snd_slots) s = snd_slot{0, nullptr};
+  snd_initialised = 1;
+}
+
+// The content of a pack entry: plain entries are read in place, the others inflated.
+bool read_pack_entry(const char* folded, std::vector<uint8_t>* out) {
+  const pack_dir_entry* entry = nullptr;
+  for (int32_t i = 0; i < pack_count && i < pack_max_entries; ++i)
+    if (std::strcmp(pack_dir[i].name, folded) == 0) entry = &pack_dir[i];
+  if (!entry || entry->size <= 0) return false;
+  if (entry->flag == pack_flag_plain) {
+    const int fd = file_open_read(folded);
+    if (fd < 0) return false;
+    out->resize(static_cast<size_t>(entry->size));
+    const bool ok = plat_read(fd, out->data(), entry->size) == entry->size;
+    plat_close(fd);
+    return ok;
+  }
+  uint8_t* buf = nullptr;
+  const int32_t size = file_load(folded, &buf, 0);
+  if (size <= 0 || !buf) {
+    file_free(buf, size < 0 ? 0 : size);
+    return false;
+  }
+  out->assign(buf, buf + size);
+  file_free(buf, size);
+  return true;
+}
+
+// Pack entry (played from memory), then "dat/", then the name as given.
+plat_audio_stream* open_by_name(const char* name, char* err, size_t err_size) {
+  if (file_is_absolute(name)) return plat_audio_open_file(name, err, err_size);
+  char folded[snd_name_max];
+  file_fold_name(folded, sizeof folded, name);
+  if (pack_entry_offset(folded) != 0) {
+    std::vector<uint8_t> bytes;
+    if (!read_pack_entry(folded, &bytes)) {
+      std::snprintf(err, err_size, "can't read pack entry %s", folded);
+      return nullptr;
+    }
+    return plat_audio_open_memory(bytes.data(), bytes.size(), err, err_size);
+  }
+  char loose[snd_name_max + 8];
+  std::snprintf(loose, sizeof loose, "dat/%s", folded);
+  if (plat_exists(loose)) return plat_audio_open_file(loose, err, err_size);
+  return plat_audio_open_file(name, err, err_size);
+}
+}  // namespace
+
+void snd_init() {
+  if (snd_initialised) return;
+  clear_all();
+}
+
+int snd_open(int32_t slot, const char* name) {
+  if (!snd_initialised) clear_all();
+  if (!slot_ok(slot)) return 1;
+  snd_slot* s = &snd_slots[slot];
+  // The old player stops and goes before the new one is built.
+  if (s->open || s->stream) close_slot(s);
+  if (!name || !name[0] || std::strlen(name) + 1 > static_cast<size_t>(snd_name_max)) {
+    log_msg("> sound < bad file name");
+    return 1;
+  }
+  char err[320] = {};
+  plat_audio_stream* stream = open_by_name(name, err, sizeof err);
+  if (!stream) {
+    log_msg("> sound < %s", err[0] ? err : name);
+    return 1;
+  }
+  s->stream = stream;
+  s->open = 1;
+  return 0;
+}
+
+void snd_play(int32_t slot) {
+  if (!snd_initialised || !slot_ok(slot)) return;
+  if (snd_slots[slot].open) plat_audio_play(snd_slots[slot].stream);
+}
+
+void snd_stop(int32_t slot) {
+  if (!snd_initialised || !slot_ok(slot)) return;
+  if (snd_slots[slot].open) plat_audio_stop(snd_slots[slot].stream);
+}
+
+void snd_seek(int32_t slot, double seconds) {
+  if (!snd_initialised || !slot_ok(slot)) return;
+  if (snd_slots[slot].open) plat_audio_seek(snd_slots[slot].stream, seconds);
+}
+
+bool snd_playing(int32_t slot) {
+  if (!snd_initialised || slot < 0 || slot >= snd_slot_count) return false;
+  return snd_slots[slot].open && plat_audio_playing(snd_slots[slot].stream);
+}
+
+void snd_release_all() {
+  if (!snd_initialised) return;
+  for (snd_slot& s : snd_slots)
+    if (s.open || s.stream) close_slot(&s);
+}
+
+void snd_spectrum_update() {
+  constexpr int total = sizeof(sound_spectrum) / sizeof(sound_spectrum[0]);
+  float samples[spectrum_fft_size];
+  if (!plat_audio_recent(samples, spectrum_fft_size)) {
+    for (int i = 0; i < total; ++i) sound_spectrum[i] = 0.0f;
+    return;
+  }
+  spectrum_compute(samples, sound_spectrum);
+  for (int i = spectrum_bins; i < total; ++i) sound_spectrum[i] = 0.0f;
+}

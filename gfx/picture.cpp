@@ -1,0 +1,410 @@
+#include "gfx/picture.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/file.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
+#include "gfx/jpeg.h"
+#include "gfx/scale.h"
+#include "platform/plat_file.h"
+
+// Only the formats the loader hands to stb_image; TGA and JPEG have decoders of their own.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_PSD
+#define STBI_ONLY_PIC
+#define STBI_ONLY_HDR
+#define STBI_ONLY_BMP
+#define STBI_MAX_DIMENSIONS 16384
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+static_assert(STBI_MAX_DIMENSIONS == img_max_side);
+
+namespace {
+constexpr size_t kTgaHeader = 18;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+struct tga_header {
+  uint8_t cmap_type, type, cmap_bits, bpp;
+  uint16_t cmap_first, cmap_len, width, height;
+};
+
+tga_header tga_parse(const uint8_t* d) {
+  return {d[1], d[2], d[7], d[16], le16(d + 3), le16(d + 5), le16(d + 12), le16(d + 14)};
+}
+
+// Bytes of pixel data (and colour map) the header promises after itself; -1 for a picture
+// the decoders don't read.
+int64_t tga_body_bytes(const tga_header& h, int from_pack) {
+  if (h.width == 0 || h.height == 0) return -1;
+  const int64_t n = static_cast<int64_t>(h.width) * h.height;
+  switch (h.type) {
+    case 2:
+      if (h.bpp == 24) return n * 3;
+      if (h.bpp == 32) return n * 4;
+      return -1;
+    case 3:
+      return h.bpp == 8 ? n : -1;
+    case 1:
+      if (from_pack || h.bpp != 8 || h.cmap_type != 1 || h.cmap_first != 0 ||
+          h.cmap_len != 256 || h.cmap_bits != 24)
+        return -1;
+      return 768 + n;
+    default:
+      return -1;  // run-length and other types are not read
+  }
+}
+
+// Reads a file from `offset` bytes before its end (0: from its start) to its end.
+bool read_tail(const char* path, int32_t offset, std::vector<uint8_t>* out) {
+  int fd = plat_open_read(path);
+  if (fd < 0) return false;
+  bool ok = false;
+  int64_t size = plat_file_size_fd(fd);
+  if (size >= 0 && offset >= 0 && offset <= size) {
+    int64_t start = offset ? size - offset : 0;
+    out->resize(static_cast<size_t>(size - start));
+    ok = plat_seek_set(fd, start) == start &&
+         (out->empty() || plat_read(fd, out->data(), static_cast<int64_t>(out->size())) ==
+                              static_cast<int64_t>(out->size()));
+  }
+  plat_close(fd);
+  return ok;
+}
+
+bool ensure_palette(uint8_t** p) {
+  if (*p) return true;
+  return mem_alloc(p, 768, 0) == 1;
+}
+
+enum class source_kind { pack, loose };
+struct picture_source {
+  source_kind kind;
+  int32_t position = 0;
+  int32_t stored = 0;
+  char path[600];
+};
+
+// The pack entry when there is one, else the loose file under "dat/" (absolute names as
+// they are, their case kept).
+void locate(const char* name, const char* folded, picture_source* src) {
+  if (file_is_absolute(folded)) {
+    src->kind = source_kind::loose;
+    size_t i = 0;
+    for (; name[i] && i + 1 < sizeof src->path; ++i) src->path[i] = name[i] == '\\' ? '/' : name[i];
+    src->path[i] = 0;
+    return;
+  }
+  int32_t pos = pack_path[0] ? pack_entry_offset(folded) : 0;
+  if (pos != 0) {
+    src->kind = source_kind::pack;
+    src->position = pos;
+    src->stored = pack_entry_size(folded);
+    std::snprintf(src->path, sizeof src->path, "%s", pack_path);
+    return;
+  }
+  log_fmt("Datapack picture not found: %s", folded);
+  src->kind = source_kind::loose;
+  std::snprintf(src->path, sizeof src->path, "dat/%s", folded);
+}
+
+enum class ext_kind { none, tga, jpeg, stb };
+ext_kind ext_of(const char* folded) {
+  size_t n = std::strlen(folded);
+  if (n < 3) return ext_kind::none;
+  const char* e = folded + n - 3;
+  if (!std::strcmp(e, "tga")) return ext_kind::tga;
+  if (!std::strcmp(e, "jpg") || !std::strcmp(e, "peg")) return ext_kind::jpeg;
+  for (const char* s : {"png", "gif", "psd", "pic", "hdr", "bmp"})
+    if (!std::strcmp(e, s)) return ext_kind::stb;
+  return ext_kind::none;
+}
+
+// Decodes by extension into img; info: the header-only readers for loose files.
+bool decode_picture(ext_kind ext, const picture_source& src, image* img, bool info) {
+  const bool pack = src.kind == source_kind::pack;
+  switch (ext) {
+    case ext_kind::tga:
+      if (pack) return img_load_tga_pack(src.path, src.position, src.stored, img) == 0;
+      return (info ? img_info_tga_file(src.path, 0, img) : img_load_tga_file(src.path, 0, img)) == 0;
+    case ext_kind::jpeg:
+      return img_load_jpeg(src.path, pack ? src.position : 0, img) == 1;
+    case ext_kind::stb:
+      if (pack) return img_load_stb_pack(src.path, src.position, src.stored, img) == 0;
+      return (info ? img_info_stb_file(src.path, img) : img_load_stb_file(src.path, img)) == 0;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pack) {
+  if (!data || size < kTgaHeader) return -1;
+  const tga_header h = tga_parse(data);
+  const int64_t body = tga_body_bytes(h, from_pack);
+  if (body < 0 || static_cast<uint64_t>(body) > size - kTgaHeader) return -1;
+  const int64_t w = h.width, hh = h.height;
+  const uint8_t* p = data + kTgaHeader;
+  uint8_t* out = nullptr;
+  if (h.type == 2) {
+    if (!mem_alloc(&out, w * hh * 4, 0)) return -1;
+    const int64_t in_bpp = h.bpp / 8;
+    for (int64_t r = 0; r < hh; ++r) {
+      const uint8_t* s = p + (hh - 1 - r) * w * in_bpp;  // bottom row first in the file
+      uint8_t* d = out + r * w * 4;
+      if (in_bpp == 4) {
+        std::memcpy(d, s, static_cast<size_t>(w) * 4);
+      } else {
+        for (int64_t x = 0; x < w; ++x) {
+          d[x * 4 + 0] = s[x * 3 + 0];
+          d[x * 4 + 1] = s[x * 3 + 1];
+          d[x * 4 + 2] = s[x * 3 + 2];
+          d[x * 4 + 3] = 255;
+        }
+      }
+    }
+    img->kind = 2;
+    img->alpha_mode = (h.bpp == 32 && !from_pack) ? 2 : 0;
+  } else if (h.type == 3) {
+    if (!mem_alloc(&out, w * hh, 0)) return -1;
+    for (int64_t r = 0; r < hh; ++r)
+      std::memcpy(out + r * w, p + (hh - 1 - r) * w, static_cast<size_t>(w));
+    img->kind = 1;
+    img->alpha_mode = 0;
+  } else {
+    // Colour-mapped: the map is stored reversed and every index inverted, so the shown
+    // colours match the file while the stored indices count down.
+    if (!mem_alloc(&out, w * hh, 0)) return -1;
+    if (!ensure_palette(&img->palette_channels) || !ensure_palette(&img->palette_rgb)) {
+      mem_free(out, 0);
+      return -1;
+    }
+    for (int d = 0; d < 256; ++d) {
+      const uint8_t b = p[d * 3], g = p[d * 3 + 1], r = p[d * 3 + 2];
+      const int e = 255 - d;
+      img->palette_channels[e] = b;
+      img->palette_channels[256 + e] = g;
+      img->palette_channels[512 + e] = r;
+      img->palette_rgb[e * 3] = r;
+      img->palette_rgb[e * 3 + 1] = g;
+      img->palette_rgb[e * 3 + 2] = b;
+    }
+    const uint8_t* idx = p + 768;
+    for (int64_t r = 0; r < hh; ++r) {
+      const uint8_t* s = idx + (hh - 1 - r) * w;
+      uint8_t* d = out + r * w;
+      for (int64_t x = 0; x < w; ++x) d[x] = static_cast<uint8_t>(255 - s[x]);
+    }
+    img->kind = 1;
+    img->alpha_mode = 0;
+  }
+  img->pixels = out;
+  img->width = h.width;
+  img->height = h.height;
+  return 0;
+}
+
+int img_load_tga_file(const char* path, int32_t offset, image* img) {
+  std::vector<uint8_t> data;
+  if (!read_tail(path, offset, &data)) return -1;
+  return img_decode_tga_mem(data.data(), data.size(), img, 0);
+}
+
+int img_load_tga_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
+  int32_t content = 0;
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  if (!buf) return -1;
+  int r = content >= 0 ? img_decode_tga_mem(buf, static_cast<size_t>(content), img, 1) : -1;
+  mem_free(buf, static_cast<int64_t>(content) + 1);
+  return r;
+}
+
+int img_info_tga_file(const char* path, int32_t offset, image* img) {
+  int fd = plat_open_read(path);
+  if (fd < 0) return -1;
+  uint8_t hdr[kTgaHeader];
+  int64_t size = plat_file_size_fd(fd);
+  bool ok = size >= 0 && offset >= 0 && offset <= size;
+  int64_t avail = 0;
+  if (ok) {
+    const int64_t start = offset ? size - offset : 0;
+    avail = size - start;
+    ok = avail >= static_cast<int64_t>(kTgaHeader) && plat_seek_set(fd, start) == start &&
+         plat_read(fd, hdr, kTgaHeader) == static_cast<int64_t>(kTgaHeader);
+  }
+  plat_close(fd);
+  if (!ok) return -1;
+  const tga_header h = tga_parse(hdr);
+  const int64_t body = tga_body_bytes(h, 0);
+  if (body < 0 || body > avail - static_cast<int64_t>(kTgaHeader)) return -1;
+  img->width = h.width;
+  img->height = h.height;
+  img->kind = h.type == 2 ? 2 : 1;
+  img->alpha_mode = 0;
+  return 0;
+}
+
+namespace {
+// stb_image copies a zero-length first IDAT chunk out of a null buffer (undefined behaviour
+// that the sanitizer builds stop on); encoders never write one, so such files are refused.
+bool png_empty_first_idat(const uint8_t* d, size_t n) {
+  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  if (n < 8 || std::memcmp(d, sig, 8) != 0) return false;
+  size_t pos = 8;
+  while (n - pos >= 8) {
+    const uint32_t len = static_cast<uint32_t>(d[pos] << 24 | d[pos + 1] << 16 | d[pos + 2] << 8 |
+                                               d[pos + 3]);
+    if (std::memcmp(d + pos + 4, "IDAT", 4) == 0) return len == 0;
+    if (len > n - pos - 8) return false;  // cut short: stb refuses it by itself
+    pos += 8 + static_cast<size_t>(len);
+    if (n - pos < 4) return false;
+    pos += 4;  // CRC
+  }
+  return false;
+}
+}  // namespace
+
+int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
+  if (!data || size == 0 || size > static_cast<size_t>(INT_MAX)) return -1;
+  if (png_empty_first_idat(data, size)) return -1;
+  const int len = static_cast<int>(size);
+  int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(data, len, &w, &h, &n)) return -1;
+  if (w <= 0 || h <= 0 || w > img_max_side || h > img_max_side || n < 1 || n > 4) return -1;
+  // Grey with alpha has no place in the record: it widens to four bytes like colour does.
+  const int want = n == 1 ? 1 : 4;
+  int w2 = 0, h2 = 0, n2 = 0;
+  stbi_uc* px = stbi_load_from_memory(data, len, &w2, &h2, &n2, want);
+  if (!px) return -1;
+  if (w2 <= 0 || h2 <= 0 || w2 > img_max_side || h2 > img_max_side) {
+    stbi_image_free(px);
+    return -1;
+  }
+  const int64_t count = static_cast<int64_t>(w2) * h2;
+  uint8_t* out = nullptr;
+  if (!mem_alloc(&out, count * want, 0)) {
+    stbi_image_free(px);
+    return -1;
+  }
+  if (want == 1) {
+    std::memcpy(out, px, static_cast<size_t>(count));
+  } else {
+    for (int64_t i = 0; i < count; ++i) {
+      out[i * 4 + 0] = px[i * 4 + 2];
+      out[i * 4 + 1] = px[i * 4 + 1];
+      out[i * 4 + 2] = px[i * 4 + 0];
+      out[i * 4 + 3] = px[i * 4 + 3];
+    }
+  }
+  stbi_image_free(px);
+  img->pixels = out;
+  img->width = w2;
+  img->height = h2;
+  img->kind = want == 1 ? 1 : 2;
+  img->alpha_mode = n >= 2 ? 2 : 0;
+  return 0;
+}
+
+int img_load_stb_file(const char* path, image* img) {
+  std::vector<uint8_t> data;
+  if (!read_tail(path, 0, &data)) return -1;
+  return img_decode_stb_mem(data.data(), data.size(), img);
+}
+
+int img_load_stb_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
+  int32_t content = 0;
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  if (!buf) return -1;
+  int r = content >= 0 ? img_decode_stb_mem(buf, static_cast<size_t>(content), img) : -1;
+  mem_free(buf, static_cast<int64_t>(content) + 1);
+  return r;
+}
+
+int img_info_stb_file(const char* path, image* img) {
+  int w = 0, h = 0, n = 0;
+  if (!stbi_info(path, &w, &h, &n)) return -1;
+  if (w <= 0 || h <= 0 || w > img_max_side || h > img_max_side || n < 1 || n > 4) return -1;
+  img->width = w;
+  img->height = h;
+  img->kind = n == 1 ? 1 : 2;
+  img->alpha_mode = (n == 2 || n == 4) ? 2 : 0;
+  return 0;
+}
+
+int img_load(const char* name, image* img, int32_t width, int32_t height) {
+  char folded[600];
+  file_fold_name(folded, sizeof folded, name);
+  picture_source src{};
+  locate(name, folded, &src);
+  bool failed = !decode_picture(ext_of(folded), src, img, false);
+  if (!failed) {
+    if (height != -1 && img->width != width && img->height != height) {
+      const bool size_ok = width > 0 && height > 0 && width <= img_max_side &&
+                           height <= img_max_side;
+      uint8_t* scaled = nullptr;
+      const int64_t bpp = img->kind == 1 ? 1 : 4;
+      // A request that is no size at all keeps the picture's own size.
+      if (!size_ok) {
+      } else if (mem_alloc(&scaled, static_cast<int64_t>(width) * height * bpp, 0)) {
+        if (img->kind == 1)
+          gfx_scale_bilinear8(scaled, width, height, img->pixels, img->width, img->height, 0, 0);
+        else
+          gfx_scale_bilinear(reinterpret_cast<uint32_t*>(scaled), width, height,
+                             reinterpret_cast<const uint32_t*>(img->pixels), img->width,
+                             img->height, 0, 0);
+        mem_free(img->pixels, 0);
+        img->pixels = scaled;
+        img->width = width;
+        img->height = height;
+      } else {
+        failed = true;
+      }
+    }
+    // Counted once, here: the decoders' blocks are uncounted, so img_free balances this.
+    mem_total.fetch_add(img_bytes(img), std::memory_order_relaxed);
+  }
+  if (failed) {
+    log_fmt("FILEREAD ERROR: %s", name);
+    app_error_flag = 0;
+    return 1;
+  }
+  return 0;
+}
+
+int img_load_info(const char* name, image* img) {
+  char folded[600];
+  file_fold_name(folded, sizeof folded, name);
+  picture_source src{};
+  locate(name, folded, &src);
+  image probe{};
+  probe.palette_channels = img->palette_channels;
+  probe.palette_rgb = img->palette_rgb;
+  if (!decode_picture(ext_of(folded), src, &probe, true)) {
+    log_fmt("FILEREAD PIC HEADER ERROR: %s", name);
+    app_error_flag = 0;
+    return 1;
+  }
+  mem_free(probe.pixels, 0);
+  img_free(img);
+  img->pixels = nullptr;
+  img->kind = probe.kind;
+  img->width = probe.width;
+  img->height = probe.height;
+  img->alpha_mode = probe.alpha_mode;
+  return 0;
+}

@@ -1,0 +1,340 @@
+#include "glout/glout.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/file.h"
+#include "core/input.h"
+#include "core/listfile.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "mixer/frame_mixer.h"
+#include "mixer/mix_routing.h"
+#include "platform/plat_gl.h"
+#include "sources/host/source_host.h"
+
+glout_shader glout_shaders[glout_shader_max];
+uint32_t glout_programs[glout_shader_max];
+glout_state_t glout_state;
+int32_t glout_buffer_index = 0;
+
+const char* const glout_mix_points = "output|mix1|mix2|mix3|src1|src2|src3|src4";
+const char* const glout_mix_faders =
+    "cross|lumakey|lumashade|colorize|add|addsatur|dif|offset|lumacut|lumacutinv";
+const char* const glout_vertex_text =
+    "uniform vec4 fpar[4];void main(void){gl_Position=gl_Vertex; return;vec3 "
+    "d=normalize(fpar[1].xyz-fpar[0].xyz);vec3 r=normalize(cross(d,vec3(0.0,1.0,0.0)));vec3 "
+    "u=cross(r,d);vec3 e=vec3(gl_Vertex.x*1.333,gl_Vertex.y,.75);gl_TexCoord[0].xyz=mat3(r,u,d)*e;"
+    "gl_TexCoord[1]=vec4(.5)+gl_Vertex*.5;}";
+
+namespace {
+// Frame the shader result is mixed from; the mapped read-back must stay read-only.
+std::vector<uint32_t> mix_scratch;
+
+bool index_ok(int32_t i) { return i >= 0 && i < glout_shader_max; }
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct build_log_ctx {
+  const char* name;
+};
+void build_log(void* ctx, const char*, const char* text) {
+  log_msg("shader: %s error: %s", static_cast<build_log_ctx*>(ctx)->name, text ? text : "");
+}
+
+// List record fields.
+char rec_key;
+char rec_file[261];
+int32_t rec_params[4];
+const list_field shader_schema[] = {
+    {list_letter, "key", &rec_key, 0, 0, 0},
+    {list_quoted, "file1", rec_file, 0, 0, sizeof rec_file},
+    {list_int, "param1", &rec_params[0], -512, 512, 0},
+    {list_int, "param2", &rec_params[1], -512, 512, 0},
+    {list_int, "param3", &rec_params[2], -512, 512, 0},
+    {list_int, "param4", &rec_params[3], -512, 512, 0},
+    {list_end, nullptr, nullptr, 0, 0, 0},
+};
+list_file shader_list = {"SHADERS", "sormandelix/shaders/", "list.txt", nullptr, 64, 0, nullptr, 0, {}};
+
+int32_t* live_param(int n) {
+  switch (n) {
+    case 0: return &glout_state.param1;
+    case 1: return &glout_state.param2;
+    case 2: return &glout_state.param3;
+    default: return &glout_state.param4;
+  }
+}
+
+void live_from_entry(int32_t index) {
+  for (int n = 0; n < 4; ++n) *live_param(n) = index_ok(index) ? glout_shaders[index].params[n] : 0;
+}
+
+}  // namespace
+
+void glout_render(int32_t time_ms, uint32_t* frame, int32_t no_copy) {
+  const int w = plat_gl_width(), h = plat_gl_height();
+  const int32_t cur = glout_state.glout_shader_current;
+  const uint32_t program = index_ok(cur) ? glout_programs[cur] : 0;
+  const float param[4] = {static_cast<float>(glout_state.param1) * 0.001953125f,
+                          static_cast<float>(glout_state.param2) * 0.001953125f,
+                          static_cast<float>(glout_state.param3) * 0.001953125f,
+                          static_cast<float>(glout_state.param4) * 0.001953125f};
+  const float res[2] = {static_cast<float>(w), static_cast<float>(h)};
+  const float mouse[2] = {static_cast<float>(glout_state.mouse_x), static_cast<float>(glout_state.mouse_y)};
+  const float t = static_cast<float>(time_ms) * 0.001f;
+  plat_gl_use_program(program);
+  plat_gl_uniform(program, "iResolution", 2, res);
+  plat_gl_uniform(program, "iMouse", 2, mouse);
+  plat_gl_uniform(program, "iTime", 1, &t);
+  plat_gl_uniform(program, "iParam", 4, param);
+
+  const int index = glout_buffer_index = (glout_buffer_index + 1) % 2;
+  const int next = (index + 1) % 2;
+  plat_gl_upload(index);
+  plat_gl_refill(next, frame);
+  plat_gl_draw_quad();
+  plat_gl_read_back(index);
+  const uint32_t* mapped = plat_gl_map_pack(next);
+  if (!mapped) return;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (!no_copy && frame) {
+    if (glout_state.mix_level >= 255) {
+      std::memcpy(frame, mapped, n * 4);
+    } else {
+      // One blend by the chosen kernel; a second plain blend on top would mix the result in
+      // twice.
+      mix_scratch.assign(mapped, mapped + n);
+      uint32_t* first = frame;
+      uint32_t* second = mix_scratch.data();
+      gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, glout_state.mix_dir);
+      if (glout_state.mix_fader == 7) std::memcpy(frame, second, n * 4);  // offset leaves it there
+    }
+    if (glout_state.capture_request && glout_state.capture_target) {
+      std::memcpy(glout_state.capture_target, mapped, n * 4);
+      glout_state.capture_request = 0;
+      glout_state.capture_done = 1;
+    }
+  }
+  plat_gl_unmap_pack(next);
+}
+
+int glshaders(int32_t width, int32_t height) {
+  log_msg("> glshaders < init");
+  if (!plat_gl_init(width, height)) {
+    log_msg("glwindow_init error");
+    log_msg(". %s", plat_gl_error());
+    return 0;
+  }
+  log_msg(". %s", plat_gl_renderer());
+  glout_buffer_index = 0;
+  return glout_load_entry_points();
+}
+
+int glout_load_entry_points() { return plat_gl_ready(); }
+
+void glout_build_program(int32_t index, const char* fragment) {
+  if (!index_ok(index) || !plat_gl_ready()) return;
+  build_log_ctx ctx{glout_shaders[index].name};
+  int ok = 0;
+  const uint32_t program = plat_gl_build_program(glout_vertex_text, fragment, build_log, &ctx, &ok);
+  if (glout_programs[index]) plat_gl_delete_program(glout_programs[index]);
+  glout_programs[index] = program;
+  glout_shaders[index].built = ok ? 1 : 0;
+}
+
+void glout_pass(int32_t mix_point, int32_t time_ms, uint32_t* frame, int32_t no_swap) {
+  if (!glout_state.glout_shader_on || mix_point != glout_state.mix_point || !plat_gl_ready()) return;
+  // The buffers hold frames of the size the context was made for; any other frame is skipped.
+  if (!frame || plat_gl_width() != screen_width || plat_gl_height() != screen_height) return;
+  // A shader that failed to build would paint the frame black: the frame stays as it is.
+  const int32_t cur = glout_state.glout_shader_current;
+  if (!index_ok(cur) || !glout_shaders[cur].loaded || !glout_shaders[cur].built) return;
+  // A copy of the input record: the pass only wants view 7's mouse, not to move everyone's.
+  input_record rec = app_input;
+  app_ctx_set_mouse(&rec, 7);
+  glout_state.mouse_x = rec.mouse_x;
+  glout_state.mouse_y = rec.mouse_y;
+  glout_shader_store();
+  glout_render(time_ms, frame, no_swap);
+  if (!no_swap) glout_swap();
+}
+
+void glout_process_frame(const uint32_t* frame) {
+  if (!plat_gl_ready()) return;
+  for (int k = 0; k < 2; ++k) {
+    plat_gl_upload(k);
+    plat_gl_refill(1 - k, frame);
+    plat_gl_read_back(k);
+    if (plat_gl_map_pack(1 - k)) plat_gl_unmap_pack(1 - k);
+  }
+}
+
+// No window to swap: every draw lands in the framebuffer object.
+void glout_swap() { sleep_ms(1); }
+
+void glout_shutdown() {
+  for (auto& p : glout_programs) {
+    plat_gl_delete_program(p);
+    p = 0;
+  }
+  plat_gl_shutdown();
+}
+
+int glout_ready() { return plat_gl_ready(); }
+
+void glout_shaders_init() {
+  glout_state = glout_state_t{};
+  glout_state.glout_shader_on = 0;
+  glout_state.mix_level = 255;
+  glout_state.mouse_x = screen_width >> 1;
+  glout_state.mouse_y = screen_height >> 2;
+  glout_shaders_load();
+}
+
+void glout_shaders_load() {
+  log_msg("> glshaders < load");
+  for (int i = 0; i < glout_shader_max; ++i) {
+    plat_gl_delete_program(glout_programs[i]);
+    glout_programs[i] = 0;
+    glout_shaders[i] = glout_shader{};
+  }
+  int32_t i = 0;
+  if (cfg_list_open(&shader_list)) {
+    for (;;) {
+      rec_key = 0;
+      rec_file[0] = 0;
+      std::memset(rec_params, 0, sizeof rec_params);
+      if (!cfg_list_read(&shader_list, shader_schema)) break;
+      if (i >= glout_shader_max) break;
+      char path[1024];
+      std::snprintf(path, sizeof path, "sormandelix/shaders/%s", rec_file);
+      uint8_t* text = nullptr;
+      const int32_t size = file_load(path, &text, 0);
+      if (size < 0 || !text) {
+        log_msg("error loading shader: %s", path);
+        continue;
+      }
+      glout_shader& e = glout_shaders[i];
+      e.loaded = 1;
+      e.key = static_cast<uint8_t>(rec_key);
+      str_copy(e.path, sizeof e.path, path);
+      str_copy(e.name, sizeof e.name, rec_file);
+      for (int n = 0; n < 4; ++n) e.params[n] = e.defaults[n] = rec_params[n];
+      glout_build_program(i, reinterpret_cast<const char*>(text));
+      file_free(text, size);
+      ++i;
+    }
+  }
+  cfg_list_close(&shader_list);
+  glout_state.glout_shader_count = i;
+  if (!index_ok(glout_state.glout_shader_current)) glout_state.glout_shader_current = 0;
+  live_from_entry(glout_state.glout_shader_current);
+}
+
+void glout_shader_reload(int32_t index) {
+  if (!index_ok(index)) return;
+  glout_shader& e = glout_shaders[index];
+  uint8_t* text = nullptr;
+  const int32_t size = e.path[0] ? file_load(e.path, &text, 0) : -1;
+  if (size < 0 || !text) {
+    log_msg("error reloading shader: %s", e.path);
+    e.loaded = 0;
+    return;
+  }
+  e.loaded = 1;
+  glout_build_program(index, reinterpret_cast<const char*>(text));
+  file_free(text, size);
+}
+
+void glout_shader_select(int32_t index) {
+  if (!index_ok(index)) return;
+  // Live changes made since the last pass would be lost by the switch otherwise.
+  glout_shader_store();
+  glout_state.glout_shader_current = index;
+  live_from_entry(index);
+}
+
+void glout_shader_select_key(char letter) {
+  for (int32_t i = 0; i < glout_state.glout_shader_count && i < glout_shader_max; ++i)
+    if (glout_shaders[i].key == static_cast<uint8_t>(letter) && glout_shaders[i].loaded) {
+      glout_shader_select(i);
+      return;
+    }
+}
+
+const char* glout_shader_name(int32_t index) { return index_ok(index) ? glout_shaders[index].name : ""; }
+
+void glout_shader_default_params() {
+  const int32_t cur = glout_state.glout_shader_current;
+  if (!index_ok(cur)) return;
+  for (int n = 0; n < 4; ++n) glout_shaders[cur].params[n] = glout_shaders[cur].defaults[n];
+  live_from_entry(cur);
+}
+
+void glout_shader_store() {
+  const int32_t cur = glout_state.glout_shader_current;
+  if (!index_ok(cur)) return;
+  for (int n = 0; n < 4; ++n) glout_shaders[cur].params[n] = *live_param(n);
+}
+
+void glout_shader_event(source_ctx* ctx) {
+  if (!ctx || !ctx->line) return;
+  char key[64], value[600];
+  str_field(ctx->line, key, 0, ',', 1);
+  str_field(ctx->line, value, 1, ',', 1);
+  glout_state_t& s = glout_state;
+  if (!std::strcmp(key, "name")) {
+    for (int32_t i = 0; i < s.glout_shader_count && i < glout_shader_max; ++i)
+      if (!std::strcmp(glout_shaders[i].name, value)) {
+        s.glout_shader_on = 1;
+        glout_shader_select(i);
+        return;
+      }
+  } else if (!std::strcmp(key, "mix_point")) {
+    str_parse_option(&s.mix_point, value, glout_mix_points);
+  } else if (!std::strcmp(key, "mix_level")) {
+    s.mix_level = str_atoi_clamped(value, 0, 255);
+  } else if (!std::strcmp(key, "mix_fader")) {
+    str_parse_option(&s.mix_fader, value, glout_mix_faders);
+  } else if (!std::strcmp(key, "mix_dir")) {
+    if (!std::strcmp(value, "up")) s.mix_dir = 0;
+    else if (!std::strcmp(value, "down")) s.mix_dir = 1;
+  } else if (!std::strcmp(key, "mix_gen")) {
+    s.mix_gen = static_cast<uint8_t>(str_parse_wave(value));
+  } else if (!std::strcmp(key, "mouse_x")) {
+    s.mouse_x = str_atoi_clamped(value, 0, screen_width > 0 ? screen_width - 1 : 0);
+  } else if (!std::strcmp(key, "mouse_y")) {
+    s.mouse_y = str_atoi_clamped(value, 0, screen_height > 0 ? screen_height - 1 : 0);
+  } else if (!std::strncmp(key, "param", 5) && key[5] >= '1' && key[5] <= '4' && !key[6]) {
+    *live_param(key[5] - '1') = str_atoi_clamped(value, -512, 512);
+  }
+}
+
+void glout_shader_write(source_ctx* ctx) {
+  if (!ctx || !ctx->write_line) return;
+  const glout_state_t& s = glout_state;
+  char line[700];
+  auto put = [&](const char* fmt, auto... v) {
+    std::snprintf(line, sizeof line, fmt, v...);
+    ctx->write_line(line);
+  };
+  put("name,%s", glout_shader_name(s.glout_shader_current));
+  str_format_option(line, "mix_point", s.mix_point, glout_mix_points);
+  ctx->write_line(line);
+  put("mix_level,%d", s.mix_level);
+  str_format_option(line, "mix_fader", s.mix_fader, glout_mix_faders);
+  ctx->write_line(line);
+  put("mix_dir,%s", s.mix_dir ? "down" : "up");
+  put("mix_gen,%d", s.mix_gen);
+  put("mouse_x,%d", s.mouse_x);
+  put("mouse_y,%d", s.mouse_y);
+  put("param1,%d", s.param1);
+  put("param2,%d", s.param2);
+  put("param3,%d", s.param3);
+  put("param4,%d", s.param4);
+}

@@ -1,0 +1,269 @@
+// The configuration store.
+#include "core/cfg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/log.h"
+#include "tests/test_support.h"
+
+namespace {
+// Every test starts from an empty store and the default display choice.
+class Cfg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cfg_reset();
+    app_windowed = 0;
+    app_output_secondary = 1;
+  }
+  void TearDown() override {
+    cfg_reset();
+    app_windowed = 0;
+    app_output_secondary = 1;
+    log_set_stderr(false);
+    std::strcpy(cfg_file_name, "sormandelix.ini");
+  }
+  static int index_of(const char* key) {
+    for (int i = 0; i < cfg_count; ++i)
+      if (std::strcmp(cfg_table[i].key, key) == 0) return i;
+    return -1;
+  }
+};
+}  // namespace
+
+TEST_F(Cfg, CommentAndEmptyLinesAddNothing) {
+  cfg_add_line("#comment");
+  cfg_add_line(";comment");
+  cfg_add_line("");
+  cfg_add_line(nullptr);
+  EXPECT_EQ(cfg_count, 0);
+  cfg_add_line(" #x");
+  ASSERT_EQ(cfg_count, 1);
+  EXPECT_STREQ(cfg_table[0].key, "#x");
+}
+
+TEST_F(Cfg, KeyAndValueSplitAtFirstEquals) {
+  cfg_add_line("  Res_X = A=B  ");
+  ASSERT_EQ(cfg_count, 1);
+  EXPECT_STREQ(cfg_table[0].key, "res_x");
+  EXPECT_STREQ(cfg_table[0].value, "a=b");
+  cfg_add_line("=5");
+  EXPECT_EQ(cfg_has(""), 1);
+  EXPECT_STREQ(cfg_get(""), "5");
+  cfg_add_line("tab\t=\tv");
+  EXPECT_STREQ(cfg_get("tab\t"), "\tv");  // only blanks are trimmed
+}
+
+TEST_F(Cfg, FirstMatchWinsAndRemove) {
+  cfg_add_line("speed");
+  cfg_add_line("speed=5");
+  EXPECT_EQ(cfg_has("speed"), 1);
+  EXPECT_STREQ(cfg_get("speed"), "");
+  EXPECT_EQ(cfg_get_int("speed"), 0);
+  EXPECT_EQ(cfg_has_value("speed"), 0);
+  cfg_remove("speed");
+  EXPECT_EQ(cfg_get_int("speed"), 5);
+  EXPECT_EQ(cfg_has_value("speed"), 1);
+  EXPECT_EQ(cfg_count, 2);  // a removed record keeps its place and value
+  EXPECT_STREQ(cfg_table[0].key, "");
+  cfg_remove("absent");
+  EXPECT_EQ(cfg_count, 2);
+}
+
+TEST_F(Cfg, AbsentKeysAndNumbers) {
+  EXPECT_EQ(cfg_get_int("none"), -1);
+  EXPECT_EQ(cfg_get_int_clamped("none", 0, 10), -1);
+  EXPECT_STREQ(cfg_get("none"), "");
+  EXPECT_NE(cfg_get("none"), nullptr);
+  cfg_add_line("word=abc");
+  cfg_add_line("big=500");
+  cfg_add_line("neg= -20x");
+  EXPECT_EQ(cfg_get_int("word"), 0);
+  EXPECT_EQ(cfg_get_int_clamped("word", 3, 10), 3);
+  EXPECT_EQ(cfg_get_int_clamped("big", 0, 255), 255);
+  EXPECT_EQ(cfg_get_int("neg"), -20);
+  EXPECT_EQ(cfg_get_int("Big"), -1);  // keys are case-sensitive
+}
+
+TEST_F(Cfg, ValueTests) {
+  cfg_add_line("empty=");
+  cfg_add_line("num=0123");
+  cfg_add_line("signed=-1");
+  cfg_add_line("letter=1a");
+  cfg_add_line("mode=Fast");
+  EXPECT_EQ(cfg_value_is_digits("empty"), 1);
+  EXPECT_EQ(cfg_value_is_digits("num"), 1);
+  EXPECT_EQ(cfg_value_is_digits("signed"), 0);
+  EXPECT_EQ(cfg_value_is_digits("letter"), 0);
+  EXPECT_EQ(cfg_value_is_digits("none"), 0);
+  EXPECT_EQ(cfg_value_equals("mode", "fast"), 1);
+  EXPECT_EQ(cfg_value_equals("mode", "Fast"), 0);
+  EXPECT_EQ(cfg_value_equals("none", ""), 0);
+}
+
+TEST_F(Cfg, LongKeysAndValuesAreCut) {
+  std::string key(70, 'k');
+  std::string value(80, 'V');
+  cfg_add_line((key + "=" + value).c_str());
+  ASSERT_EQ(cfg_count, 1);
+  EXPECT_EQ(std::string(cfg_table[0].key), std::string(63, 'k'));
+  EXPECT_EQ(std::string(cfg_table[0].value), std::string(63, 'v'));
+  EXPECT_EQ(cfg_has(std::string(63, 'k').c_str()), 1);
+  // A cut that ends inside blanks leaves no trailing blank.
+  std::string spaced = std::string(62, 'a') + "   tail";
+  cfg_add_line(spaced.c_str());
+  EXPECT_EQ(std::string(cfg_table[1].key), std::string(62, 'a'));
+}
+
+TEST_F(Cfg, FullTableRefusesLines) {
+  for (int i = 0; i < cfg_capacity + 40; ++i) cfg_add_line(("k" + std::to_string(i) + "=1").c_str());
+  EXPECT_EQ(cfg_count, cfg_capacity);
+  EXPECT_EQ(cfg_has("k259"), 1);
+  EXPECT_EQ(cfg_has("k260"), 0);
+}
+
+TEST_F(Cfg, BuiltinDisplayLines) {
+  app_windowed = 1;
+  EXPECT_EQ(cfg_load_builtin("sormandelix.ini"), 0);
+  ASSERT_EQ(cfg_count, 31);
+  EXPECT_STREQ(cfg_table[0].key, "fastquit");
+  EXPECT_STREQ(cfg_table[28].key, "timeline");
+  EXPECT_STREQ(cfg_table[28].value, "timeline-marvolen.ctd");
+  EXPECT_STREQ(cfg_table[29].key, "display_primary");
+  EXPECT_STREQ(cfg_table[29].value, "output");
+  EXPECT_STREQ(cfg_table[30].key, "gui_windowed");
+
+  cfg_reset();
+  app_windowed = 0;
+  app_output_secondary = 0;  // "fs"
+  cfg_load_builtin("x");
+  ASSERT_EQ(cfg_count, 30);
+  EXPECT_STREQ(cfg_table[29].key, "display_primary");
+
+  cfg_reset();
+  app_output_secondary = 1;  // no token
+  cfg_load_builtin("x");
+  ASSERT_EQ(cfg_count, 30);
+  EXPECT_STREQ(cfg_table[29].key, "display_secondary");
+  EXPECT_STREQ(cfg_table[29].value, "output");
+  EXPECT_EQ(cfg_get_int("fps_max"), 60);
+  EXPECT_STREQ(cfg_get("replay"), "timeline_marvolen.ctl");
+}
+
+TEST_F(Cfg, SetupDefaultsAppend) {
+  cfg_add_line("first");
+  cfg_setup_defaults();
+  EXPECT_EQ(cfg_count, 15);
+  EXPECT_STREQ(cfg_table[1].key, "log");
+  EXPECT_STREQ(cfg_get("resolution"), "800x600");
+  EXPECT_STREQ(cfg_get("replay"), "welcome.crs");
+}
+
+TEST_F(Cfg, FillWithoutIniFile) {
+  testsup::ScratchDir dir;
+  cfg_fill("sormandelix.ini");
+  ASSERT_EQ(cfg_count, 31);
+  EXPECT_STREQ(cfg_table[0].key, "display_secondary");
+  EXPECT_STREQ(cfg_table[1].key, "fastquit");
+  EXPECT_STREQ(cfg_table[30].key, "%config");
+  EXPECT_STREQ(cfg_table[30].value, "sormandelix.ini");
+  EXPECT_STREQ(cfg_file_name, "sormandelix.ini");
+}
+
+// The acceptance: the ini overrides a built-in line but not a display token.
+TEST_F(Cfg, IniOverridesBuiltinButNotDisplayToken) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini",
+                      "# saved by setup\r\n"
+                      "fps_max=30\r\n"
+                      "\r\n"
+                      "display_secondary=gui\r\n"
+                      "; comment\n"
+                      "MIDI_IN = 2\n"
+                      "last_without_lf");
+  app_windowed = 0;
+  app_output_secondary = 1;
+  cfg_fill("sormandelix.ini");
+  EXPECT_EQ(cfg_get_int("fps_max"), 30);                 // ini before the built-in 60
+  EXPECT_STREQ(cfg_get("display_secondary"), "output");  // the token's line came first
+  EXPECT_EQ(cfg_get_int("midi_in"), 2);
+  EXPECT_EQ(cfg_has("last_without_lf"), 1);
+  EXPECT_EQ(cfg_get_int("res_x"), 1280);
+  EXPECT_STREQ(cfg_table[cfg_count - 1].key, "%config");
+  EXPECT_EQ(cfg_count, 1 + 4 + 29 + 1);
+}
+
+TEST_F(Cfg, IniWithWindowedToken) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "display_primary=gui\n");
+  app_windowed = 1;
+  cfg_fill("sormandelix.ini");
+  EXPECT_STREQ(cfg_get("display_primary"), "output");
+  EXPECT_EQ(cfg_has("gui_windowed"), 1);
+}
+
+TEST_F(Cfg, IniLongKeyIsCut) {
+  testsup::ScratchDir dir;
+  std::string key(70, 'x');
+  testsup::write_file("sormandelix.ini", key + "=" + std::string(200, '9') + "\n");
+  cfg_fill("sormandelix.ini");
+  int i = index_of(std::string(63, 'x').c_str());
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(std::strlen(cfg_table[i].key), 63u);
+  EXPECT_EQ(std::strlen(cfg_table[i].value), 63u);
+  EXPECT_EQ(cfg_table[i + 1].key[0], 'f');  // the next record is intact ("fastquit")
+  EXPECT_STREQ(cfg_table[i + 1].key, "fastquit");
+}
+
+TEST_F(Cfg, TooManyIniLinesKeepBuiltinAndConfig) {
+  testsup::ScratchDir dir;
+  std::string ini;
+  for (int i = 0; i < 400; ++i) ini += "line" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  testsup::write_file("sormandelix.ini", ini);
+  int mark = log_count();
+  cfg_fill("sormandelix.ini");
+  EXPECT_EQ(cfg_count, cfg_capacity);
+  EXPECT_STREQ(cfg_table[cfg_capacity - 1].key, "%config");
+  EXPECT_STREQ(cfg_table[cfg_capacity - 1].value, "sormandelix.ini");
+  EXPECT_STREQ(cfg_table[cfg_capacity - 30].key, "fastquit");
+  EXPECT_STREQ(cfg_table[cfg_capacity - 2].key, "timeline");
+  EXPECT_EQ(cfg_has("line228"), 1);  // 1 display line + 229 ini lines
+  EXPECT_EQ(cfg_has("line229"), 0);
+  EXPECT_EQ(cfg_get_int("line0"), 0);
+  auto lines = testsup::log_lines_since(mark);
+  int warnings = 0;
+  for (const auto& l : lines)
+    if (l.find("too many lines") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(Cfg, LogKeyCopiesToStderr) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "log\n");
+  cfg_fill("sormandelix.ini");
+  EXPECT_EQ(cfg_has("log"), 1);
+  testing::internal::CaptureStderr();
+  log_msg("stderr copy %d", 42);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("stderr copy 42"), std::string::npos);
+  cfg_reset();
+  cfg_fill("sormandelix.ini.absent");
+  testing::internal::CaptureStderr();
+  log_msg("no copy %d", 43);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("no copy 43"), std::string::npos);
+}
+
+TEST_F(Cfg, DumpLogsEveryRecord) {
+  cfg_add_line("a=1");
+  cfg_add_line("b");
+  cfg_remove("b");
+  int mark = log_count();
+  cfg_dump();
+  auto lines = testsup::log_lines_since(mark);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "INI: a 1");
+  EXPECT_EQ(lines[1], "INI:  ");
+}

@@ -1,0 +1,142 @@
+#include "core/mem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "tests/test_support.h"
+
+using testsup::log_lines_since;
+
+namespace {
+// Restores the screen size a test changed, and releases the pool it made.
+struct screen_guard {
+  int32_t w = screen_width, h = screen_height;
+  ~screen_guard() {
+    frame_free_all();
+    screen_width = w;
+    screen_height = h;
+    row_offsets_build();
+  }
+};
+
+std::vector<uint32_t*> pool_slots() {
+  std::vector<uint32_t*> s = {frame_pool.frame_main, frame_pool.frame_output, frame_pool.frame_aux_a,
+                              frame_pool.frame_aux_b, frame_pool.frame_aux_c};
+  for (auto* f : frame_pool.frame_work) s.push_back(f);
+  for (auto* f : frame_pool.frame_stage) s.push_back(f);
+  for (auto* f : frame_pool.frame_chan) s.push_back(f);
+  for (auto* f : frame_pool.frame_mix) s.push_back(f);
+  return s;
+}
+}  // namespace
+
+TEST(Mem, AllocCountsZeroFillsAndAligns) {
+  struct alloc_case {
+    int64_t size;
+    int count;
+    int64_t added;
+  };
+  const alloc_case cases[] = {{0, 1, 0}, {1000, 1, 1000}, {1000, 0, 0}, {4097, 1, 4097}};
+  for (const auto& c : cases) {
+    const int64_t before = mem_total.load();
+    uint8_t* p = nullptr;
+    ASSERT_EQ(mem_alloc(&p, c.size, c.count), 1) << c.size;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+    EXPECT_EQ(mem_total.load() - before, c.added) << c.size;
+    for (int64_t i = 0; i < c.size; ++i) ASSERT_EQ(p[i], 0) << i;
+    mem_free(p, c.added);
+    EXPECT_EQ(mem_total.load(), before);
+  }
+}
+
+TEST(Mem, FailedAllocLeavesTotalAndFlags) {
+  for (int64_t size : {int64_t{1} << 41, int64_t{-1}}) {
+    const int64_t before = mem_total.load();
+    app_error_flag = 0;
+    int dummy = 0;
+    int* p = &dummy;
+    const int mark = log_count();
+    EXPECT_EQ(mem_alloc(&p, size, 1), 0);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(app_error_flag, 1);
+    EXPECT_EQ(mem_total.load(), before);
+    EXPECT_EQ(log_lines_since(mark),
+              std::vector<std::string>{"ALLOC_MEM ERROR [size:" + std::to_string(size) + "]"});
+  }
+  app_error_flag = 0;
+}
+
+TEST(Mem, PoolAt1280x720) {
+  screen_guard g;
+  frame_free_all();
+  screen_width = 1280;
+  screen_height = 720;
+  EXPECT_EQ(frame_bytes(), 3691520);
+  const int64_t before = mem_total.load();
+  frame_alloc_all();
+  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{3691520});
+  const auto slots = pool_slots();
+  ASSERT_EQ(slots.size(), 27u);
+  std::set<uint32_t*> distinct(slots.begin(), slots.end());
+  EXPECT_EQ(distinct.size(), 27u);
+  EXPECT_EQ(distinct.count(nullptr), 0u);
+  // Zero-filled, spare row included.
+  EXPECT_EQ(frame_pool.frame_mix[7][1280 * 721 - 1], 0u);
+
+  // A second run re-allocates rather than adding a second pool to the total.
+  frame_alloc_all();
+  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{3691520});
+  frame_free_all();
+  EXPECT_EQ(mem_total.load(), before);
+  for (auto* s : pool_slots()) EXPECT_EQ(s, nullptr);
+}
+
+TEST(Mem, PoolFollowsResizeOnlyWhenReallocated) {
+  screen_guard g;
+  frame_free_all();
+  screen_width = 320;
+  screen_height = 200;
+  const int64_t before = mem_total.load();
+  frame_alloc_all();
+  screen_width = 640;
+  screen_height = 480;
+  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{320 * 4 * 201});
+  frame_alloc_all();
+  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{640 * 4 * 481});
+  frame_free_all();
+  EXPECT_EQ(mem_total.load(), before);
+}
+
+TEST(Mem, RowOffsets) {
+  screen_guard g;
+  struct size_case {
+    int32_t w, h;
+  };
+  for (const auto& c : {size_case{1280, 720}, size_case{4096, 2160}, size_case{640, 480}}) {
+    screen_width = c.w;
+    screen_height = c.h;
+    row_offsets_build();
+    ASSERT_NE(row_offsets, nullptr);
+    ASSERT_GE(row_offsets_rows, 2048);
+    ASSERT_GE(row_offsets_rows, c.h);
+    EXPECT_EQ(row_offsets[0], 0);
+    EXPECT_EQ(row_offsets[2047], 2047 * c.w);
+    EXPECT_EQ(row_offsets[c.h - 1], (c.h - 1) * c.w);
+    EXPECT_EQ(row_offsets[row_offsets_rows - 1], (row_offsets_rows - 1) * c.w);
+  }
+}
+
+TEST(Mem, SwapPtr) {
+  uint32_t a = 1, b = 2;
+  uint32_t* pa = &a;
+  uint32_t* pb = &b;
+  mem_swap_ptr(pa, pb);
+  EXPECT_EQ(pa, &b);
+  EXPECT_EQ(pb, &a);
+}
