@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/mem.h"
+#include "gui/gui.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 
@@ -152,6 +153,15 @@ void eng_shutdown() {
   trig_free_all();
   screen_width = saved_w;
   screen_height = saved_h;
+  eng_settings_defaults();
+  cfg_reset();
+  gui_view_mode = 0;
+  gui_windowed_on = 0;
+  clock_reset();
+  eng_fps25 = 0;
+  eng_video_export = 0;
+  clock_frame_hook = nullptr;
+  eng_displays_recreate_hook = nullptr;
   eng_ui_attached = 1;
   eng_state.store(0);
   std::lock_guard<std::mutex> g(run_lock);

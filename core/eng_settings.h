@@ -55,6 +55,10 @@ struct eng_row_op_t {
 extern eng_row_op_t eng_row_ops[2];
 extern uint8_t eng_row_op_slot;
 
+// Puts every setting and counter above back to its value before any start-up (the end of a
+// driven run, so the next one, or a test, starts from the same place).
+void eng_settings_defaults();
+
 // Output class of the frame size: 0 640x480, 1 800x600, 2 1280x720, 3 1024x768, 4 1920x1080,
 // 5 4096x2160, 6 any other size.
 extern int32_t app_resolution_index;

@@ -1,17 +1,31 @@
-// Replays every file of the given folders (or files) through a fuzz harness once.
+// Replays every file of the given folders (or files) once through the named harness:
+// fuzz_replay <harness> <path>...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "fuzz/replay_table.h"
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  const fuzz_harness* h = nullptr;
+  if (argc >= 2)
+    for (const fuzz_harness* p = fuzz_harnesses; p->name; ++p)
+      if (std::strcmp(p->name, argv[1]) == 0) h = p;
+  if (!h) {
+    std::fprintf(stderr, "usage: fuzz_replay <harness> <path>...; harnesses:\n");
+    for (const fuzz_harness* p = fuzz_harnesses; p->name; ++p) std::fprintf(stderr, "  %s\n", p->name);
+    return 2;
+  }
+  // The harness sees its own name as the program, then the paths.
+  argv[1] = argv[0];
+  ++argv;
+  --argc;
+  if (h->init) h->init(&argc, &argv);
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
@@ -27,8 +41,8 @@ int main(int argc, char** argv) {
   for (auto& f : files) {
     std::ifstream in(f, std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(data.data(), data.size());
+    h->one(data.data(), data.size());
   }
-  std::printf("replayed %zu inputs\n", files.size());
+  std::printf("replayed %zu inputs through %s\n", files.size(), h->name);
   return files.empty() ? 1 : 0;
 }

@@ -138,3 +138,12 @@ bool gen_fadermaps(const std::string& pack_dir) {
   ok &= gen_write_file(dir + "list.txt", bytes(list.begin(), list.end()));
   return ok;
 }
+
+bool gen_motionblur_mask(const std::string& pack_dir) {
+  // Sharp in the middle, trails growing towards the corners.
+  const bytes levels = to_levels(make([](int, int, double, double, double cx, double cy) {
+    const double r = std::hypot(cx, cy);
+    return r * r;
+  }));
+  return gen_write_file(pack_dir + "/sormandelix/motionblur/mask.tga", gen_tga(levels.data(), W, H, 1));
+}

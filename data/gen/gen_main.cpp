@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
   ok &= gen_fonts(pack);
   ok &= gen_alfapic(pack);
   ok &= gen_fadermaps(pack);
+  ok &= gen_motionblur_mask(pack);
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
   ok &= gen_geoplay(pack);

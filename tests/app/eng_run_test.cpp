@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/disp.h"
 #include "app/eng_run.h"
@@ -15,6 +18,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "core/pack.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
@@ -168,6 +172,32 @@ TEST_F(EngineRun, LogOrderAndRunState) {
   bool threats = false;
   for (auto& l : lines) threats |= l == "> core < using 2 render threats";
   EXPECT_TRUE(threats);
+}
+
+// A start-up with the built-in configuration and the built data finds every file it asks
+// for: the only misses are the preset timeline's files, whose editor is not built yet. A
+// picture missing from the pack but present under dat/ is logged and read from there.
+TEST_F(EngineRun, StartUpFindsEveryDataFile) {
+  testsup::ScratchDir dir;
+  ASSERT_EQ(symlink((testsup::build_dir() + "/dat").c_str(), "dat"), 0);
+  ASSERT_EQ(pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()), 0);
+  testsup::write_file("sormandelix.ini", "nosound\n");
+  int mark = log_count();
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  EXPECT_EQ(eng_run_frames(2), 2);
+  eng_shutdown();
+  pack_close();
+  for (const std::string& l : testsup::log_lines_since(mark)) {
+    if (l.find("timeline") != std::string::npos) continue;
+    const std::string loose = "Datapack picture not found: ";
+    if (l.rfind(loose, 0) == 0) {
+      EXPECT_TRUE(std::filesystem::exists("dat/" + l.substr(loose.size()))) << l;
+      continue;
+    }
+    EXPECT_EQ(l.find("not found"), std::string::npos) << l;
+    EXPECT_EQ(l.find("FILEREAD ERROR"), std::string::npos) << l;
+    EXPECT_EQ(l.find("access error"), std::string::npos) << l;
+  }
 }
 
 TEST_F(EngineRun, QuitBeforeTheLoopSkipsItAndShutsDown) {

@@ -8,6 +8,7 @@
 #include "app/engine.h"
 #include "app/input.h"
 #include "app/ui.h"
+#include "core/cfg.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
@@ -19,6 +20,7 @@ namespace {
 class UiQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    cfg_reset();  // no "fastquit" or "interactive" from an earlier test
     app_take_key_events(nullptr, 0);
     app_take_win_events(nullptr, 0);
     app_queue_reset_drop_logs();

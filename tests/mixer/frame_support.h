@@ -56,6 +56,7 @@ struct world {
     mix_logo_screen = 0;
     for (int r = 0; r < source_row_count; ++r) source_rows[r].solo = 0;
     render_ring_reset();
+    for (auto& r : renders) r.store(0);
     // Observe the mix before the master stage through the ring's "mixer" point.
     render_ring_users = 1;
     render_ring_users_seen = 1;
