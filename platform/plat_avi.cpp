@@ -36,7 +36,7 @@ struct plat_avi {
   AVCodecContext* dec = nullptr;
   AVPacket* pkt = nullptr;
   SwsContext* sws = nullptr;
-  // What the context was last set up for; colour details are set again when any changes.
+  // What the context was built for (size, format) and the colour details set on it.
   int sws_w = -1, sws_h = -1, sws_fmt = -1, sws_space = -1, sws_full = -1;
   int stream = -1;
   int32_t width = 0, height = 0, length = 0;
@@ -297,18 +297,27 @@ int convert(plat_avi* a, const AVFrame* f, uint8_t* dst) {
     case AV_PIX_FMT_YUVJ411P: fmt = AV_PIX_FMT_YUV411P, full = 1; break;
     default: break;
   }
-  a->sws = sws_getCachedContext(a->sws, f->width, f->height, fmt, a->width, a->height,
-                                AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!a->sws) return -1;
-  // The frame's own range and matrix, as the command-line tools apply them.
-  int space = f->colorspace != AVCOL_SPC_UNSPECIFIED ? f->colorspace : SWS_CS_DEFAULT;
-  if (f->width != a->sws_w || f->height != a->sws_h || fmt != a->sws_fmt ||
-      space != a->sws_space || full != a->sws_full) {
-    sws_setColorspaceDetails(a->sws, sws_getCoefficients(space), full,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  // The context is kept while size and format stay. Not sws_getCachedContext: swscale adds
+  // flags of its own for 4:4:4 input and odd widths, so the cached one compares unequal and
+  // is rebuilt with the default colour details on every frame.
+  if (!a->sws || f->width != a->sws_w || f->height != a->sws_h || fmt != a->sws_fmt) {
+    sws_freeContext(a->sws);
+    a->sws = sws_getContext(f->width, f->height, fmt, a->width, a->height, AV_PIX_FMT_BGRA,
+                            SWS_BICUBIC, nullptr, nullptr, nullptr);
+    a->sws_space = -1;  // a new context has the default colour details
+    if (!a->sws) {
+      a->sws_w = -1;
+      return -1;
+    }
     a->sws_w = f->width;
     a->sws_h = f->height;
     a->sws_fmt = fmt;
+  }
+  // The frame's own range and matrix, as the command-line tools apply them.
+  int space = f->colorspace != AVCOL_SPC_UNSPECIFIED ? f->colorspace : SWS_CS_DEFAULT;
+  if (space != a->sws_space || full != a->sws_full) {
+    sws_setColorspaceDetails(a->sws, sws_getCoefficients(space), full,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     a->sws_space = space;
     a->sws_full = full;
   }
