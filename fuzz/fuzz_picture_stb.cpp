@@ -2,6 +2,7 @@
 // the loader does when a size is asked for.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pictures above 4 M pixels only measure allocation speed; the 16384 cap is tested elsewhere.
   int w = 0, h = 0, n = 0;
   if (size < (1u << 30) && stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n) &&
-      static_cast<int64_t>(w) * h > (1 << 22))
+      static_cast<int64_t>(w) * std::llabs(h) > (1 << 22))  // top-down BMP: h < 0
     return 0;
   image img{};
   if (img_decode_stb_mem(data, size, &img) == 0) {

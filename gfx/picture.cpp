@@ -1,5 +1,6 @@
 #include "gfx/picture.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -40,12 +41,13 @@ constexpr size_t kTgaHeader = 18;
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 struct tga_header {
-  uint8_t cmap_type, type, cmap_bits, bpp;
+  uint8_t id_len, cmap_type, type, cmap_bits, bpp, desc;
   uint16_t cmap_first, cmap_len, width, height;
 };
 
 tga_header tga_parse(const uint8_t* d) {
-  return {d[1], d[2], d[7], d[16], le16(d + 3), le16(d + 5), le16(d + 12), le16(d + 14)};
+  return {d[0], d[1], d[2], d[7], d[16], d[17], le16(d + 3), le16(d + 5), le16(d + 12),
+          le16(d + 14)};
 }
 
 // Bytes of pixel data (and colour map) the header promises after itself; -1 for a picture
@@ -68,6 +70,19 @@ int64_t tga_body_bytes(const tga_header& h, int from_pack) {
     default:
       return -1;  // run-length and other types are not read
   }
+}
+
+// Where the body starts: after the identification field, and after a colour map that a
+// true-colour or grey picture may carry without using it.
+int64_t tga_body_start(const tga_header& h) {
+  int64_t at = static_cast<int64_t>(kTgaHeader) + h.id_len;
+  if (h.type != 1 && h.cmap_type == 1) at += int64_t{h.cmap_len} * ((h.cmap_bits + 7) / 8);
+  return at;
+}
+
+// 32-bit loose files carry their own alpha; the pack's pictures never do.
+uint8_t tga_alpha_mode(const tga_header& h, int from_pack) {
+  return (h.type == 2 && h.bpp == 32 && !from_pack) ? 2 : 0;
 }
 
 // Reads a file from `offset` bytes before its end (0: from its start) to its end.
@@ -157,15 +172,19 @@ int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pa
   if (!data || size < kTgaHeader) return -1;
   const tga_header h = tga_parse(data);
   const int64_t body = tga_body_bytes(h, from_pack);
-  if (body < 0 || static_cast<uint64_t>(body) > size - kTgaHeader) return -1;
+  const int64_t start = tga_body_start(h);
+  if (body < 0 || static_cast<uint64_t>(start + body) > size) return -1;
   const int64_t w = h.width, hh = h.height;
-  const uint8_t* p = data + kTgaHeader;
+  const uint8_t* p = data + start;
+  // Rows are stored bottom row first unless the descriptor says top first.
+  const bool top_first = h.desc & 0x20;
+  auto file_row = [&](int64_t r) { return top_first ? r : hh - 1 - r; };
   uint8_t* out = nullptr;
   if (h.type == 2) {
     if (!mem_alloc(&out, w * hh * 4, 0)) return -1;
     const int64_t in_bpp = h.bpp / 8;
     for (int64_t r = 0; r < hh; ++r) {
-      const uint8_t* s = p + (hh - 1 - r) * w * in_bpp;  // bottom row first in the file
+      const uint8_t* s = p + file_row(r) * w * in_bpp;
       uint8_t* d = out + r * w * 4;
       if (in_bpp == 4) {
         std::memcpy(d, s, static_cast<size_t>(w) * 4);
@@ -179,13 +198,11 @@ int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pa
       }
     }
     img->kind = 2;
-    img->alpha_mode = (h.bpp == 32 && !from_pack) ? 2 : 0;
   } else if (h.type == 3) {
     if (!mem_alloc(&out, w * hh, 0)) return -1;
     for (int64_t r = 0; r < hh; ++r)
-      std::memcpy(out + r * w, p + (hh - 1 - r) * w, static_cast<size_t>(w));
+      std::memcpy(out + r * w, p + file_row(r) * w, static_cast<size_t>(w));
     img->kind = 1;
-    img->alpha_mode = 0;
   } else {
     // Colour-mapped: the map is stored reversed and every index inverted, so the shown
     // colours match the file while the stored indices count down.
@@ -206,13 +223,22 @@ int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pa
     }
     const uint8_t* idx = p + 768;
     for (int64_t r = 0; r < hh; ++r) {
-      const uint8_t* s = idx + (hh - 1 - r) * w;
+      const uint8_t* s = idx + file_row(r) * w;
       uint8_t* d = out + r * w;
       for (int64_t x = 0; x < w; ++x) d[x] = static_cast<uint8_t>(255 - s[x]);
     }
     img->kind = 1;
-    img->alpha_mode = 0;
   }
+  // Columns stored right to left.
+  if (h.desc & 0x10) {
+    const int64_t px = img->kind == 2 ? 4 : 1;
+    for (int64_t r = 0; r < hh; ++r) {
+      uint8_t* row = out + r * w * px;
+      for (int64_t a = 0, b = w - 1; a < b; ++a, --b)
+        std::swap_ranges(row + a * px, row + (a + 1) * px, row + b * px);
+    }
+  }
+  img->alpha_mode = tga_alpha_mode(h, from_pack);
   img->pixels = out;
   img->width = h.width;
   img->height = h.height;
@@ -251,43 +277,98 @@ int img_info_tga_file(const char* path, int32_t offset, image* img) {
   if (!ok) return -1;
   const tga_header h = tga_parse(hdr);
   const int64_t body = tga_body_bytes(h, 0);
-  if (body < 0 || body > avail - static_cast<int64_t>(kTgaHeader)) return -1;
+  if (body < 0 || body > avail - tga_body_start(h)) return -1;
   img->width = h.width;
   img->height = h.height;
   img->kind = h.type == 2 ? 2 : 1;
-  img->alpha_mode = 0;
+  img->alpha_mode = tga_alpha_mode(h, 0);
   return 0;
 }
 
 namespace {
-// stb_image copies a zero-length first IDAT chunk out of a null buffer (undefined behaviour
-// that the sanitizer builds stop on); encoders never write one, so such files are refused.
-bool png_empty_first_idat(const uint8_t* d, size_t n) {
-  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
-  if (n < 8 || std::memcmp(d, sig, 8) != 0) return false;
-  size_t pos = 8;
-  while (n - pos >= 8) {
-    const uint32_t len = static_cast<uint32_t>(d[pos] << 24 | d[pos + 1] << 16 | d[pos + 2] << 8 |
-                                               d[pos + 3]);
-    if (std::memcmp(d + pos + 4, "IDAT", 4) == 0) return len == 0;
-    if (len > n - pos - 8) return false;  // cut short: stb refuses it by itself
-    pos += 8 + static_cast<size_t>(len);
-    if (n - pos < 4) return false;
-    pos += 4;  // CRC
+constexpr uint8_t kPngSig[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+
+struct png_facts {
+  bool grey_key = false;          // grey pixels with a transparent grey level (tRNS)
+  bool empty_first_idat = false;  // the first IDAT chunk is empty
+};
+
+// Walks a PNG's chunks up to the first IDAT. read(pos, n, out) fetches bytes of the file
+// and is false past its end.
+template <class Read>
+png_facts png_scan(Read read) {
+  png_facts f;
+  uint8_t b[8];
+  if (!read(0, 8, b) || std::memcmp(b, kPngSig, 8) != 0) return f;
+  bool grey = false;
+  uint64_t pos = 8;
+  while (read(pos, 8, b)) {
+    const uint32_t len = static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    if (std::memcmp(b + 4, "IHDR", 4) == 0 && len >= 13) {
+      uint8_t colour = 0;
+      grey = read(pos + 8 + 9, 1, &colour) && colour == 0;
+    } else if (std::memcmp(b + 4, "tRNS", 4) == 0) {
+      f.grey_key = grey;
+    } else if (std::memcmp(b + 4, "IDAT", 4) == 0) {
+      f.empty_first_idat = len == 0;
+      break;
+    }
+    pos += 12 + uint64_t{len};
   }
-  return false;
+  return f;
+}
+
+png_facts png_scan_mem(const uint8_t* d, size_t n) {
+  return png_scan([&](uint64_t pos, size_t k, uint8_t* out) {
+    if (pos > n || k > n - pos) return false;
+    std::memcpy(out, d + pos, k);
+    return true;
+  });
+}
+
+png_facts png_scan_file(const char* path) {
+  int fd = plat_open_read(path);
+  if (fd < 0) return {};
+  png_facts f = png_scan([&](uint64_t pos, size_t k, uint8_t* out) {
+    return pos <= static_cast<uint64_t>(INT64_MAX) &&
+           plat_seek_set(fd, static_cast<int64_t>(pos)) == static_cast<int64_t>(pos) &&
+           plat_read(fd, out, static_cast<int64_t>(k)) == static_cast<int64_t>(k);
+  });
+  plat_close(fd);
+  return f;
+}
+
+// The record stb_image's answer gives, the same for a load and for the size-only answer:
+// one channel stays 8-bit; anything else (grey with alpha or with a transparent level
+// among them) becomes 32-bit carrying its own alpha.
+struct stb_shape {
+  int width, height, want;
+  uint8_t alpha_mode;
+};
+
+bool stb_shape_of(int w, int h, int n, bool grey_key, stb_shape* s) {
+  // A bottom-up BMP stores a negative height: its rows simply come top first.
+  if (h < 0 && h != INT_MIN) h = -h;
+  if (w <= 0 || h <= 0 || w > img_max_side || h > img_max_side || n < 1 || n > 4) return false;
+  if (n == 1 && grey_key) n = 2;
+  *s = {w, h, n == 1 ? 1 : 4, static_cast<uint8_t>(n >= 2 ? 2 : 0)};
+  return true;
 }
 }  // namespace
 
 int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
   if (!data || size == 0 || size > static_cast<size_t>(INT_MAX)) return -1;
-  if (png_empty_first_idat(data, size)) return -1;
+  // stb_image copies a zero-length first IDAT chunk out of a null buffer (undefined
+  // behaviour that the sanitizer builds stop on); encoders never write one.
+  const png_facts png = png_scan_mem(data, size);
+  if (png.empty_first_idat) return -1;
   const int len = static_cast<int>(size);
   int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(data, len, &w, &h, &n)) return -1;
-  if (w <= 0 || h <= 0 || w > img_max_side || h > img_max_side || n < 1 || n > 4) return -1;
-  // Grey with alpha has no place in the record: it widens to four bytes like colour does.
-  const int want = n == 1 ? 1 : 4;
+  stb_shape shape{};
+  if (!stbi_info_from_memory(data, len, &w, &h, &n) ||
+      !stb_shape_of(w, h, n, png.grey_key, &shape))
+    return -1;
+  const int want = shape.want;
   int w2 = 0, h2 = 0, n2 = 0;
   stbi_uc* px = stbi_load_from_memory(data, len, &w2, &h2, &n2, want);
   if (!px) return -1;
@@ -316,7 +397,7 @@ int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
   img->width = w2;
   img->height = h2;
   img->kind = want == 1 ? 1 : 2;
-  img->alpha_mode = n >= 2 ? 2 : 0;
+  img->alpha_mode = shape.alpha_mode;
   return 0;
 }
 
@@ -337,12 +418,14 @@ int img_load_stb_pack(const char* pack_file, int32_t position, int32_t stored_si
 
 int img_info_stb_file(const char* path, image* img) {
   int w = 0, h = 0, n = 0;
-  if (!stbi_info(path, &w, &h, &n)) return -1;
-  if (w <= 0 || h <= 0 || w > img_max_side || h > img_max_side || n < 1 || n > 4) return -1;
-  img->width = w;
-  img->height = h;
-  img->kind = n == 1 ? 1 : 2;
-  img->alpha_mode = (n == 2 || n == 4) ? 2 : 0;
+  stb_shape shape{};
+  if (!stbi_info(path, &w, &h, &n) ||
+      !stb_shape_of(w, h, n, png_scan_file(path).grey_key, &shape))
+    return -1;
+  img->width = shape.width;
+  img->height = shape.height;
+  img->kind = shape.want == 1 ? 1 : 2;
+  img->alpha_mode = shape.alpha_mode;
   return 0;
 }
 
