@@ -37,13 +37,6 @@ int32_t avi_file_index = 0;
 int32_t avi_file_frames = 0;
 char avi_run_stamp[16] = "";
 
-// Special events ("!" names) and events to apply come from the replay; only the mixer's
-// "mixer" / "value" events are applied so far.
-void rec_special(rec_event*) {}
-void rec_apply(rec_event* ev) {
-  if (ev) mix_event_apply(ev->name, ev->value);
-}
-
 int avi_open_next() {
   if (!avi_run_stamp[0]) str_timestamp(avi_run_stamp, sizeof avi_run_stamp);
   plat_mkdir_p(rec_avi_dir);
@@ -178,8 +171,8 @@ void eng_frame_update() {
   for (int32_t cc = 0; cc < 128; ++cc)
     if (midi_cc_changed[cc]) mix_midi_cc(cc, midi_cc_value[cc]);
   evt_record_mixer_changes();
-  trig_fire(0, trig_check);
-  rec_play_due(eng_time_ms, rec_special, rec_apply);
+  trig_fire(0, trig_test);
+  rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
   // 3. Mixer.
   mix_frame(eng_frame_delta);
   // 4. Closes asked for while the rows rendered, then the pending row operation.

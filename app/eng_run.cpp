@@ -9,6 +9,8 @@
 #include "app/entry.h"
 #include "app/ui.h"
 #include "control/control.h"
+#include "control/rec_line.h"
+#include "control/script_define.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/globals.h"
@@ -150,7 +152,11 @@ void eng_shutdown() {
   frame_free_all();
   src_rows_release();
   rec_clear();
+  rec_recording_on = 1;
   trig_free_all();
+  script_vars_clear();
+  script_define_clear();
+  insert_base_time = -1;
   screen_width = saved_w;
   screen_height = saved_h;
   eng_settings_defaults();

@@ -201,7 +201,7 @@ void app_key_drain() {
       if (k.key == 0x4E) eng_state.store(0);
     }
     if (!eng_interactive || key_trigger_mode) {
-      trig_fire(3, trig_check);
+      trig_fire(3, trig_test);
       app_input.kind = -1;
     } else if (eng_state.load() == 0) {
       if (k.down)

@@ -16,26 +16,15 @@
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 
-rec_list_t rec_list{{0, nullptr, nullptr, 0, nullptr, nullptr}, &rec_list.head};
 rec_range_loop_t rec_range_loop{};
 uint8_t rec_recording_off = 0;
 char rec_snap_dir[256] = "snap";
 char rec_state_dir[256] = "state";
 char rec_avi_dir[256] = "avi/";
 export_settings_t export_settings{};
-trigger_entry trig_first{};
-trigger_entry* trig_tail = &trig_first;
 uint8_t lp_redraw_request = 0;
 
 namespace {
-char* dup_text(const char* t) {
-  if (!t) return nullptr;
-  size_t n = std::strlen(t);
-  char* c = static_cast<char*>(std::malloc(n + 1));
-  if (c) std::memcpy(c, t, n + 1);
-  return c;
-}
-
 void folder_from(char (&out)[256], const char* key, const char* fallback) {
   str_copy(out, cfg_has(key) ? cfg_get(key) : fallback);
   for (char* p = out; *p; ++p)
@@ -44,21 +33,6 @@ void folder_from(char (&out)[256], const char* key, const char* fallback) {
 
 std::atomic<uint32_t> midi_latched{0};
 }  // namespace
-
-void rec_clear() {
-  rec_event* e = rec_list.head.next;
-  while (e) {
-    rec_event* n = e->next;
-    std::free(e->name);
-    std::free(e->value);
-    std::free(e);
-    e = n;
-  }
-  std::free(rec_list.head.name);
-  std::free(rec_list.head.value);
-  rec_list.head = {0, nullptr, nullptr, 0, nullptr, nullptr};
-  rec_list.tail = &rec_list.head;
-}
 
 void rec_startup() {
   // Exported runs draw the same numbers every time, so they export the same bytes.
@@ -89,100 +63,8 @@ void rec_startup() {
 }
 
 void rec_shutdown() {
-  if (!rec_recording_off && cfg_has_value("record")) {
-    // The record list has no writer yet; nothing recorded is lost because nothing is recorded.
-  }
-}
-
-void rec_insert(int32_t time, const char* name, const char* value, uint8_t played) {
-  if (rec_recording_off || !name) return;
-  auto* spare = static_cast<rec_event*>(std::calloc(1, sizeof(rec_event)));
-  if (!spare) return;
-  // The first event later than `time` (or the spare tail) is where the new event goes.
-  rec_event* at = &rec_list.head;
-  while (at != rec_list.tail && at->time <= time) at = at->next;
-  // The old spare becomes an event: append the new spare, then move the events from `at`
-  // onwards one node towards the tail and write the new event into `at`.
-  rec_event* old_tail = rec_list.tail;
-  spare->prev = old_tail;
-  old_tail->next = spare;
-  rec_list.tail = spare;
-  for (rec_event* q = old_tail; q != at; q = q->prev) {
-    q->time = q->prev->time;
-    q->name = q->prev->name;
-    q->value = q->prev->value;
-    q->played = q->prev->played;
-  }
-  at->time = time;
-  at->name = dup_text(name);
-  at->value = dup_text(value);
-  at->played = played;
-}
-
-void rec_play_due(int32_t now, rec_handler special, rec_handler apply) {
-  for (rec_event* e = &rec_list.head; e && e != rec_list.tail; e = e->next) {
-    if (e->time > now) break;
-    if (e->played) continue;
-    e->played = 1;
-    if (e->name && e->name[0] == '!' ) {
-      if (special) special(e);
-    } else if (apply) {
-      apply(e);
-    }
-  }
-}
-
-void rec_unmark_from(int32_t time) {
-  for (rec_event* e = &rec_list.head; e && e != rec_list.tail; e = e->next)
-    if (e->time >= time) e->played = 0;
-}
-
-void rec_format_time(char* out, int32_t ms) {
-  int32_t t = ms < 0 ? 0 : ms;
-  std::snprintf(out, 16, "%02d:%02d:%02d.%03d", t / 3600000 % 100, t / 60000 % 60,
-                t / 1000 % 60, t % 1000);
-}
-
-void trig_add(int32_t time, uint8_t type, const char* data) {
-  auto* spare = static_cast<trigger_entry*>(std::calloc(1, sizeof(trigger_entry)));
-  if (!spare) return;
-  trigger_entry* t = trig_tail;
-  std::free(t->data);
-  t->time = time;
-  t->type = type;
-  t->fired = 0;  // a node re-used after trig_free_all starts unfired
-  t->data = dup_text(data);
-  spare->prev = t;
-  t->next = spare;
-  trig_tail = spare;
-}
-
-void trig_fire(uint8_t type, trig_test_fn test) {
-  if (!test) return;
-  for (trigger_entry* t = trig_tail->prev; t; t = t->prev)
-    if (t->type == type && !t->fired) t->fired = static_cast<uint8_t>(test(t));
-}
-
-int trig_check(trigger_entry* t) {
-  if (!t || t->type != 0) return 0;
-  if (t->time > eng_time_ms) return 0;
-  char name[64], value[192];
-  str_field(t->data ? t->data : "", name, 0, ' ', 1);
-  const char* sp = t->data ? std::strchr(t->data, ' ') : nullptr;
-  str_copy(value, sp ? sp + 1 : "");
-  rec_insert(eng_time_ms, name, value[0] ? value : nullptr, 0);
-  return 1;
-}
-
-void trig_free_all() {
-  while (trig_tail != &trig_first) {
-    trigger_entry* p = trig_tail->prev;
-    std::free(trig_tail->data);
-    std::free(trig_tail);
-    trig_tail = p ? p : &trig_first;
-  }
-  std::free(trig_first.data);
-  trig_first = {};
+  // The run's record list goes to a new file (never over an earlier take).
+  if (!rec_recording_off && cfg_has_value("record")) rec_save_file(cfg_get("record"));
 }
 
 void evt_key_down() {}

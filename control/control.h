@@ -12,15 +12,36 @@ struct rec_event {
   char* name;
   char* value;         // null when the event has no value
   uint8_t played;
+  uint8_t origin;      // rec_origin: where the line came from; lines it inserts inherit it
   rec_event* prev;
   rec_event* next;
 };
-// The list: a static head event and the empty spare event at its tail.
+enum rec_origin : uint8_t {
+  rec_origin_live = 0,
+  rec_origin_file,
+  rec_origin_timeline,
+  rec_origin_launcher,
+  rec_origin_osc,
+  rec_origin_midi,
+};
+// The list: a static first event and the empty spare event at its tail (tail == &head: empty).
+// `hint`: no unplayed event stands before it, so the playback starts there. `ordered`: the
+// events are in time order (a loaded file may not be), so the playback may stop at the first
+// later one. `cuts` counts removals, so a walk knows its node may be gone.
 struct rec_list_t {
   rec_event head;
   rec_event* tail;
+  rec_event* hint;
+  uint8_t ordered;
+  uint32_t cuts;
 };
 extern rec_list_t rec_list;
+// On at start; the first allocation failure of an insertion turns it off for good.
+extern uint8_t rec_recording_on;
+// Origin given to events inserted outside a playback walk.
+extern uint8_t rec_insert_origin;
+// Test hook: the next n allocations of the record list fail.
+extern int32_t rec_fail_allocs;
 
 struct rec_range_loop_t {
   uint8_t active;
@@ -44,29 +65,92 @@ extern export_settings_t export_settings;
 
 void rec_startup();
 void rec_shutdown();
+
+// The record list.
 void rec_insert(int32_t time, const char* name, const char* value, uint8_t played);
-using rec_handler = void (*)(rec_event* ev);
-void rec_play_due(int32_t now, rec_handler special, rec_handler apply);
-void rec_unmark_from(int32_t time);
 void rec_clear();
+void rec_cut_after(int32_t time);
+int32_t rec_find_time(const char* name);
+void rec_set_played_until(int32_t time);
+void rec_unmark_from(int32_t time);
+void rec_drop_played();
+// Appends an event at the end whatever its time (the loader's road: no switches apply).
+rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played);
+
+// Playback: every due unplayed event once, through `special` (non-zero: consumed) or, its
+// first macro expanded, `apply`.
+using rec_special_fn = int (*)(rec_event* ev);
+using rec_apply_fn = void (*)(rec_event* ev);
+void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply);
+// Expands the first brace macro of the event's value in place; may insert a run of events.
+void rec_expand_event(rec_event* ev);
+
+// Time stamps HH:MM:SS.mmm, records files.
+constexpr int rec_line_max = 1023;  // characters of one event line, read or written
+int script_is_time(const char* text);
+int32_t script_parse_time(const char* text);
 void rec_format_time(char* out, int32_t ms);  // out holds at least 16 bytes
+int rec_load_file(const char* name);
+// The loader's body on a text in memory (the file's bytes); 1.
+int rec_load_text(const char* text, int32_t size);
+void rec_save_file(const char* name);
+
+// Set variables: at most 512, names compared exactly.
+constexpr int script_vars_max = 512;
+void script_set_var(const char* name, const char* value);
+const char* script_get_var(const char* name);  // null when unset
+void script_vars_clear();
 
 // Triggers: a list with a static first node and a spare node at its tail.
 struct trigger_entry {
   int32_t time;
-  uint8_t type;        // 0 time, 3 key
+  int32_t type;        // 0 time .. 7 joy_analog
+  char* data;          // condition, event name, event value
   uint8_t fired;
-  char* data;          // event line the trigger inserts
   trigger_entry* prev;
   trigger_entry* next;
 };
 extern trigger_entry trig_first;
 extern trigger_entry* trig_tail;
-void trig_add(int32_t time, uint8_t type, const char* data);
-using trig_test_fn = int (*)(trigger_entry* t);
-void trig_fire(uint8_t type, trig_test_fn test);
-int trig_check(trigger_entry* t);
+extern const char* const trigger_type_words[8];
+void trigger_add(int32_t time, const char* type_word, const char* data);
+void trigger_remove(int32_t time, const char* type_word, const char* data);
+int trigger_remove_entry(trigger_entry* t);
+using trig_check_fn = uint8_t (*)(trigger_entry* t);
+void trig_fire(uint8_t type, trig_check_fn check);
+// The one check every caller passes: inserts the trigger's event when its condition holds.
+uint8_t trig_test(trigger_entry* t);
 void trig_free_all();
+
+// What the trigger check reads besides the engine time and the key of `app_input`.
+struct module_instrument_slot {
+  int32_t on, volume, note;
+  uint8_t hit;
+};
+constexpr int module_instruments = 256;
+struct module_state_t {
+  int32_t position, row;
+  module_instrument_slot instruments[module_instruments];
+};
+extern module_state_t module_state;
+extern uint8_t joy_button_state[32];  // 0 unchanged, 1 went down, 2 went up
+
+// The handlers the frame update passes to the playback.
+int evt_special(rec_event* ev);
+void evt_apply_entry(rec_event* ev);
+
+// Other names for the same operations.
+inline void rec_skip_until(int32_t time) { rec_set_played_until(time); }
+inline void rec_delete_after(int32_t time) { rec_cut_after(time); }
+inline int rec_load(const char* name) { return rec_load_file(name); }
+inline void rec_save(const char* name) { rec_save_file(name); }
+inline void trig_add(int32_t time, const char* type_word, const char* data) {
+  trigger_add(time, type_word, data);
+}
+inline void trig_remove(int32_t time, const char* type_word, const char* data) {
+  trigger_remove(time, type_word, data);
+}
+inline constexpr trig_check_fn trig_check = trig_test;
 
 // Input and devices.
 void evt_key_down();

@@ -1,60 +1,46 @@
 #include "control/rec_line.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "control/control.h"
+#include "control/script_define.h"
+#include "core/clock.h"
 #include "core/log.h"
+#include "core/str.h"
+
+int32_t insert_base_time = -1;
 
 namespace {
 
-constexpr size_t part_max = 128;
+constexpr size_t name_max = 128;
 
-char* trim(char* s) {
-  while (*s && std::isspace(static_cast<unsigned char>(*s))) ++s;
+char* trim_spaces(char* s) {
+  while (*s == ' ' || *s == '\t') ++s;
   size_t n = std::strlen(s);
-  while (n && std::isspace(static_cast<unsigned char>(s[n - 1]))) s[--n] = 0;
+  while (n && (s[n - 1] == ' ' || s[n - 1] == '\t')) s[--n] = 0;
   return s;
 }
 
-bool digits(const char* s, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-  return n > 0;
+int32_t add_saturated(int32_t a, int32_t b) {
+  const int64_t s = int64_t{a} + b;
+  return s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : static_cast<int32_t>(s);
 }
 
-// "hh:mm:ss.mmm" in the first 12 characters, a comma after it.
-bool absolute_time(const char* s, int32_t* ms) {
-  if (std::strlen(s) < 13 || s[12] != ',' || s[2] != ':' || s[5] != ':' || s[8] != '.') return false;
-  if (!digits(s, 2) || !digits(s + 3, 2) || !digits(s + 6, 2) || !digits(s + 9, 3)) return false;
-  auto num = [](const char* p, int n) {
-    int32_t v = 0;
-    for (int i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
-    return v;
-  };
-  *ms = ((num(s, 2) * 60 + num(s + 3, 2)) * 60 + num(s + 6, 2)) * 1000 + num(s + 9, 3);
-  return true;
-}
-
-// One event in single form; the text is already trimmed and not a comment.
+// One event; the text is trimmed, lower case and not a comment.
 void parse_event(int32_t* time, char* s) {
   int32_t at = *time;
-  int32_t abs_ms = 0;
-  if (absolute_time(s, &abs_ms)) {
-    at = abs_ms;
+  if (script_is_time(s) && s[12] == ',') {
+    at = script_parse_time(s);
+    if (insert_base_time != -1) at = add_saturated(at, insert_base_time);
     s += 13;
   } else if (s[0] == '+') {
-    const char* comma = std::strchr(s, ',');
-    const size_t n = comma ? static_cast<size_t>(comma - s - 1) : 0;
-    if (comma && n <= 10 && digits(s + 1, n)) {
-      int64_t add = 0;
-      for (size_t i = 0; i < n; ++i) add = add * 10 + (s[1 + i] - '0');
-      // Far-off offsets stop at the end of the time range instead of wrapping.
-      const int64_t sum = at + add;
-      at = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
-      s = const_cast<char*>(comma) + 1;
-    }
+    char* comma = std::strchr(s, ',');
+    if (comma) *comma = 0;
+    at = add_saturated(at, script_define_int(trim_spaces(s + 1)));
+    // "+amount" alone only moves the time.
+    s = comma ? comma + 1 : s + std::strlen(s);
   }
   *time = at;
   char* comma = std::strchr(s, ',');
@@ -63,34 +49,115 @@ void parse_event(int32_t* time, char* s) {
     *comma = 0;
     value = comma + 1;
   }
-  s = trim(s);
+  s = trim_spaces(s);
   if (!*s) return;
-  if (std::strlen(s) > part_max) {
+  if (std::strlen(s) > name_max) {
     log_msg("! event name too long: skipped");
     return;
   }
   rec_insert(at, s, value, 0);
 }
 
+bool too_long(const char* line) {
+  if (std::strlen(line) <= static_cast<size_t>(rec_line_max)) return false;
+  log_msg("! event line over %d characters: skipped", rec_line_max);
+  return true;
+}
+
+// Reads, transforms and trims the next line into out; 0 at the end of the text.
+int next_text_line(const char* text, int32_t size, int32_t* pos, std::string& out, void* user,
+                   script_transform_fn transform) {
+  char line[rec_line_max + 1];
+  for (;;) {
+    bool over = false;
+    if (!rec_read_line(text, size, pos, line, &over)) return 0;
+    if (over) {
+      log_msg("! event line over %d characters: skipped", rec_line_max);
+      continue;
+    }
+    if (transform) {
+      char changed[rec_line_max + 2];
+      changed[0] = 0;
+      transform(changed, sizeof changed, line, user);
+      changed[sizeof changed - 1] = 0;
+      if (std::strlen(changed) > static_cast<size_t>(rec_line_max)) {
+        log_msg("! event line over %d characters: skipped", rec_line_max);
+        continue;
+      }
+      str_trim(changed);
+      out = changed;
+    } else {
+      out = line;
+    }
+    return 1;
+  }
+}
+
 }  // namespace
+
+int rec_read_line(const char* text, int32_t size, int32_t* pos, char* out, bool* over) {
+  *over = false;
+  out[0] = 0;
+  if (!text || *pos >= size) return 0;
+  if (text[*pos] == 0x0F) return 0;
+  int32_t n = 0;
+  while (*pos < size) {
+    const char c = text[(*pos)++];
+    if (c == '\n' || c == 0x0F) break;
+    if (c == '\r') continue;
+    if (n < rec_line_max)
+      out[n++] = c;
+    else
+      *over = true;
+  }
+  out[n] = 0;
+  str_trim(out);
+  return 1;
+}
 
 int rec_parse_line(int32_t* time, char* line, int list) {
   if (!time || !line) return 1;
-  char* s = trim(line);
+  str_trim(line);
+  char* s = trim_spaces(line);
   if (!*s || s[0] == '#' || s[0] == ';') return 1;
+  if (too_long(s)) return 1;
   if (!list) {
-    if (std::strcmp(s, "EOF") == 0) return 0;
+    if (std::strcmp(s, "eof") == 0) return 0;
     parse_event(time, s);
     return 1;
   }
   while (s) {
     char* semi = std::strchr(s, ';');
     if (semi) *semi = 0;
-    char* part = trim(s);
+    char* part = trim_spaces(s);
     if (!*part) break;
-    if (std::strcmp(part, "EOF") == 0) return 0;
+    if (std::strcmp(part, "eof") == 0) return 0;
     parse_event(time, part);
     s = semi ? semi + 1 : nullptr;
   }
   return 1;
+}
+
+void script_insert_text(const char* text, void* user, script_transform_fn transform) {
+  if (!text) return;
+  const int32_t size = static_cast<int32_t>(strnlen(text, INT32_MAX));
+  int32_t pos = 0;
+  int32_t time = eng_time_ms;
+  std::string line;
+  while (next_text_line(text, size, &pos, line, user, transform))
+    if (rec_parse_line(&time, line.data(), 0) == 0) break;
+}
+
+int script_find_line(const char* text, const char* key, char* out, size_t out_size, void* user,
+                     script_transform_fn transform) {
+  if (!text || !*text || !key || !out || out_size == 0) return 0;
+  const int32_t size = static_cast<int32_t>(strnlen(text, INT32_MAX));
+  int32_t pos = 0;
+  std::string line;
+  while (next_text_line(text, size, &pos, line, user, transform))
+    if (line.find(key) != std::string::npos) {
+      str_copy(out, out_size, line.c_str());
+      return 1;
+    }
+  return 0;
 }

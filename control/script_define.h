@@ -1,16 +1,27 @@
-// The script's named constants ("$name" = value) and the value reader that event fields use:
-// a constant's name (with an optional leading '+' or '-') or a decimal integer.
+// The script's named constants ("$define,name,value" makes "$name") and the value reader that
+// event fields use: a constant's name (with an optional leading '+' or '-') or a decimal integer.
 #pragma once
 #include <cstdint>
 
-constexpr int script_define_max = 256;
+constexpr int script_define_max = 128;
+constexpr int script_define_name_size = 64;  // "$" + at most 62 characters + terminator
 
-// Stores or replaces a constant; the name keeps its leading "$". 0 when the table is full or
-// the name is empty or longer than 31 characters.
-int script_define_set(const char* name, int32_t value);
-void script_define_clear();
-// 1 and the value when a constant of exactly that name exists.
+// Appends "$" + name (cut to 62 characters) while fewer than 128 rows exist. Rows are never
+// replaced: the first definition of a name wins every lookup.
+void script_define_add(const char* name, int32_t value);
+int script_define_exists(const char* text);
+// The first row named like the text (after an optional sign, negated for '-'), else the
+// decimal integer at the start of the text (0 without digits; huge numbers saturate).
+int32_t script_define_int(const char* text);
+int32_t script_define_int_clamped(const char* text, int32_t lo, int32_t hi);
+// The first row of exactly that name; 1 and its value when found.
 int script_define_find(const char* name, int32_t* value);
-// A constant's value (negated after '-') or the decimal integer at the start of the text
-// (0 without digits; huge numbers saturate), clamped to [minimum, maximum]. Null reads as 0.
-int32_t script_define_value(const char* text, int32_t minimum, int32_t maximum);
+void script_define_clear();
+
+// Other names for the same lookups.
+inline int32_t script_define_value(const char* text, int32_t lo, int32_t hi) {
+  return script_define_int_clamped(text, lo, hi);
+}
+inline int32_t script_define_value_clamped(const char* text, int32_t lo, int32_t hi) {
+  return script_define_int_clamped(text, lo, hi);
+}

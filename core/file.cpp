@@ -59,9 +59,50 @@ bool disk_path(char (&out)[name_max], const char* name, int in_dat) {
   return join(out, sizeof out, "", slashed);
 }
 
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  return true;
+}
+
+// The path with each component that has no exact match replaced by the first entry of its
+// folder (in byte order) that matches it without regard to ASCII case; false when none does.
+bool case_blind_path(const char* path, char (&out)[name_max]) {
+  std::string cur = path[0] == '/' ? "/" : "";
+  const char* p = path[0] == '/' ? path + 1 : path;
+  while (*p) {
+    const char* end = std::strchr(p, '/');
+    std::string comp = end ? std::string(p, static_cast<size_t>(end - p)) : std::string(p);
+    p = end ? end + 1 : p + comp.size();
+    if (comp.empty()) continue;
+    std::string exact = cur + comp;
+    if (comp != "." && comp != ".." && !plat_exists(exact.c_str())) {
+      bool found = false;
+      for (const plat_dir_entry& e : plat_list_dir(cur.empty() ? "." : cur.c_str(), nullptr))
+        if (same_ignoring_case(e.name, comp)) {
+          exact = cur + e.name;
+          found = true;
+          break;
+        }
+      if (!found) return false;
+    }
+    cur = exact;
+    if (*p || end) cur += '/';
+  }
+  if (cur.size() + 1 > name_max) return false;
+  std::memcpy(out, cur.c_str(), cur.size() + 1);
+  return true;
+}
+
 int open_file_not_dir(const char* path) {
   if (plat_is_dir(path)) return -1;
-  return plat_open_read(path);
+  int fd = plat_open_read(path);
+  if (fd >= 0 || plat_exists(path)) return fd;
+  // Linux names are case-sensitive, the engine's are not: a mixed-case file is still found.
+  char found[name_max];
+  if (!case_blind_path(path, found) || plat_is_dir(found)) return -1;
+  return plat_open_read(found);
 }
 
 // Reads a whole disk file into a counted zero-terminated buffer. -1 when it can't be opened;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
     gfx_init();
-    script_define_set("$t", 40);
+    script_define_add("t", 40);
     for (int i = 0; i < sound_spectrum_size; ++i)
       sound_spectrum[i] = 0.001f + 0.03f / static_cast<float>(1 + i);
     ready = true;

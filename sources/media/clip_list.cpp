@@ -77,19 +77,6 @@ bool replace_last_part(char* name, size_t size, const char* with) {
 }
 }  // namespace
 
-int32_t script_parse_time(const char* text) {
-  static const int32_t weight[12] = {36000000, 3600000, 0, 600000, 60000, 0,
-                                     10000,    1000,    0, 100,    10,    1};
-  const size_t len = std::strlen(text);
-  int64_t ms = 0;
-  // Positions past the text's end count as '0'.
-  for (size_t k = 0; k < 12; ++k)
-    if (weight[k] && k < len) ms += static_cast<int64_t>(weight[k]) * (text[k] - '0');
-  if (ms > INT32_MAX) ms = INT32_MAX;
-  if (ms < INT32_MIN) ms = INT32_MIN;
-  return static_cast<int32_t>(ms);
-}
-
 uint32_t avi_hash_line(uint32_t h, const char* line) {
   for (const char* p = line; *p; ++p) {
     const uint32_t b = static_cast<uint8_t>(*p);

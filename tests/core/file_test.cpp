@@ -125,7 +125,12 @@ TEST_F(FileTest, AbsolutePathsOpenExactly) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(packfix::read_fd(fd, 10), bytes_of("top"));
   plat_close(fd);
-  EXPECT_EQ(file_open_read((dir.path() + "/top.txt").c_str()), -1);  // not folded
+  // No exact match: each missing component matches without regard to case.
+  fd = file_open_read((dir.path() + "/TOP.TXT").c_str());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(packfix::read_fd(fd, 10), bytes_of("top"));
+  plat_close(fd);
+  EXPECT_EQ(file_open_read((dir.path() + "/top.tx").c_str()), -1);
   EXPECT_EQ(file_exists(dir.path().c_str()), 0);                      // a folder
   EXPECT_EQ(file_exists("top.txt"), 1);                               // dat/
 }

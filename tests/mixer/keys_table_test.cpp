@@ -590,7 +590,7 @@ TEST_F(MixKeys, EventLineForms) {
       {"mixer,cross_fade,128", 0, 1000, 1, "1000 mixer=cross_fade,128|"},
       {"  00:01:02.500,fader,cross ", 0, 62500, 1, "62500 fader=cross|"},
       {"00:01:02.500,blackout", 0, 62500, 1, "62500 blackout|"},
-      {"+250,key_down,up,A", 0, 1250, 1, "1250 key_down=up,A|"},
+      {"+250,key_down,up,A", 0, 1250, 1, "1250 key_down=up,a|"},
       {"blackout", 0, 1000, 1, "1000 blackout|"},
       {"00:01:02.500", 0, 1000, 1, "1000 00:01:02.500|"},
       {"+100,a,1;b,2;EOF;c,3", 1, 1100, 0, "1100 a=1|1100 b=2|"},

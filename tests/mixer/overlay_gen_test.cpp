@@ -172,9 +172,9 @@ TEST(OverlayEvent, FieldsTable) {
   };
   for (const row& r : rows) {
     spy_table s;
-    script_define_set("$in", 300);
-    script_define_set("$hold", 1200);
-    script_define_set("$lo", 10);
+    script_define_add("in", 300);
+    script_define_add("hold", 1200);
+    script_define_add("lo", 10);
     overlay_event(r.value);
     if (r.kind < 0) {
       EXPECT_EQ(mix_overlay_count, 0) << r.value;
@@ -246,7 +246,7 @@ TEST(OverlayPass, RunsOnTheNormalPathOnlyAndDrawsIntoTheOutput) {
 
 TEST(ScriptDefine, ValueTable) {
   script_define_clear();
-  script_define_set("$a", 42);
+  script_define_add("a", 42);
   struct row {
     const char* text;
     int32_t lo, hi, want;

@@ -89,7 +89,7 @@ TEST(TransitionTable, RowsInKindOrder) {
 TEST(SceneFadeEvent, FieldsGiveTheRequest) {
   trans_scope scope;
   script_define_clear();
-  script_define_set("$len", 640);
+  script_define_add("len", 640);
   const struct {
     const char* value;
     int stored;

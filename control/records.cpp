@@ -1,0 +1,225 @@
+// The record list: one time-ordered list of event lines, its switches and its playback walk.
+#include <cstdlib>
+#include <cstring>
+
+#include "control/control.h"
+#include "core/log.h"
+
+rec_list_t rec_list{{0, nullptr, nullptr, 0, 0, nullptr, nullptr}, &rec_list.head, &rec_list.head, 1, 0};
+uint8_t rec_recording_on = 1;
+uint8_t rec_insert_origin = rec_origin_live;
+int32_t rec_fail_allocs = 0;
+
+namespace {
+void* rec_alloc(size_t n) {
+  if (rec_fail_allocs > 0) {
+    --rec_fail_allocs;
+    return nullptr;
+  }
+  return std::malloc(n);
+}
+
+// A copy of the text; false when memory ran out (a null text copies as null).
+bool copy_text(const char* t, char** out) {
+  *out = nullptr;
+  if (!t) return true;
+  size_t n = std::strlen(t);
+  *out = static_cast<char*>(rec_alloc(n + 1));
+  if (!*out) return false;
+  std::memcpy(*out, t, n + 1);
+  return true;
+}
+
+void release(rec_event* e) {
+  std::free(e->name);
+  std::free(e->value);
+  std::free(e);
+}
+
+// Frees everything after `last`, which becomes the last event (or, as the first node, the
+// spare when `keep_first` is false).
+void free_after(rec_event* from) {
+  while (from) {
+    rec_event* n = from->next;
+    release(from);
+    from = n;
+  }
+}
+
+void list_changed() {
+  rec_list.hint = &rec_list.head;
+  ++rec_list.cuts;
+}
+}  // namespace
+
+void rec_clear() {
+  free_after(rec_list.head.next);
+  std::free(rec_list.head.name);
+  std::free(rec_list.head.value);
+  rec_list.head = {0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  rec_list.tail = &rec_list.head;
+  rec_list.ordered = 1;
+  list_changed();
+}
+
+void rec_insert(int32_t time, const char* name, const char* value, uint8_t played) {
+  if (!rec_recording_on || rec_recording_off || !name) return;
+  // Search back from the spare: an append at or after the last time is one step.
+  rec_event* place = rec_list.tail;
+  bool passed_hint = place == rec_list.hint;
+  while (place != &rec_list.head && place->prev->time > time) {
+    place = place->prev;
+    if (place == rec_list.hint) passed_hint = true;
+  }
+  char* n = nullptr;
+  char* v = nullptr;
+  auto* node = static_cast<rec_event*>(rec_alloc(sizeof(rec_event)));
+  if (!node || !copy_text(name, &n) || !copy_text(value, &v)) {
+    std::free(node);
+    std::free(n);
+    rec_recording_on = 0;
+    log_msg("Record ALLOC ERROR - stopping event recording");
+    return;
+  }
+  *node = {};
+  rec_event* holder;  // the node that now holds the new event
+  if (place == rec_list.tail) {
+    // The spare becomes the event; the new node is the next spare.
+    holder = place;
+    holder->next = node;
+    node->prev = holder;
+    rec_list.tail = node;
+  } else if (place == &rec_list.head) {
+    // Earlier than every event: the first node's content moves on into the new node.
+    *node = rec_list.head;
+    node->prev = &rec_list.head;
+    node->next->prev = node;
+    holder = &rec_list.head;
+    holder->next = node;
+    if (!played || rec_list.hint == &rec_list.head) rec_list.hint = played ? node : holder;
+    passed_hint = false;
+  } else {
+    holder = node;
+    node->prev = place->prev;
+    node->next = place;
+    place->prev->next = node;
+    place->prev = node;
+  }
+  holder->time = time;
+  holder->name = n;
+  holder->value = v;
+  holder->played = played;
+  holder->origin = rec_insert_origin;
+  if (!played && passed_hint) rec_list.hint = holder;
+}
+
+rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played) {
+  char* n = nullptr;
+  char* v = nullptr;
+  auto* node = static_cast<rec_event*>(rec_alloc(sizeof(rec_event)));
+  if (!node || !name || !copy_text(name, &n) || !copy_text(value, &v)) {
+    std::free(node);
+    std::free(n);
+    if (name) log_msg("Record ALLOC ERROR - stopping event recording");
+    return nullptr;
+  }
+  *node = {};
+  rec_event* e = rec_list.tail;
+  if (e != &rec_list.head && e->prev->time > time) rec_list.ordered = 0;
+  e->next = node;
+  node->prev = e;
+  rec_list.tail = node;
+  e->time = time;
+  e->name = n;
+  e->value = v;
+  e->played = played;
+  e->origin = rec_insert_origin;
+  return e;
+}
+
+void rec_cut_after(int32_t time) {
+  rec_event* e = &rec_list.head;
+  while (e != rec_list.tail && e->time <= time) e = e->next;
+  if (e == rec_list.tail) return;
+  if (e == &rec_list.head) {
+    rec_clear();
+    return;
+  }
+  // `e` becomes the spare: its texts and everything after it go.
+  free_after(e->next);
+  std::free(e->name);
+  std::free(e->value);
+  rec_event* prev = e->prev;
+  *e = {};
+  e->prev = prev;
+  rec_list.tail = e;
+  list_changed();
+}
+
+int32_t rec_find_time(const char* name) {
+  if (!name) return -1;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+    if (std::strcmp(e->name, name) == 0) return e->time;
+  return -1;
+}
+
+void rec_set_played_until(int32_t time) {
+  for (rec_event* e = rec_list.hint; e != rec_list.tail; e = e->next)
+    if (!e->played && e->time <= time) e->played = 1;
+}
+
+void rec_unmark_from(int32_t time) {
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+    if (e->played && e->time >= time) e->played = 0;
+  rec_list.hint = &rec_list.head;
+}
+
+void rec_drop_played() {
+  rec_event* first = &rec_list.head;
+  if (first == rec_list.tail || !first->played) return;
+  rec_event* e = first->next;
+  while (e != rec_list.tail && e->played) {
+    rec_event* n = e->next;
+    release(e);
+    e = n;
+  }
+  first->next = e;
+  e->prev = first;
+  list_changed();
+}
+
+void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
+  uint32_t cuts = rec_list.cuts;
+  rec_event* e = rec_list.hint;
+  while (e != rec_list.tail) {
+    if (e->played) {
+      // The hint moves only over played events it stands on.
+      if (rec_list.hint == e) rec_list.hint = e->next;
+      e = e->next;
+      continue;
+    }
+    if (e->time > now) {
+      if (rec_list.ordered) break;
+      e = e->next;
+      continue;
+    }
+    e->played = 1;
+    if (rec_list.hint == e) rec_list.hint = e->next;
+    const uint8_t outer_origin = rec_insert_origin;
+    rec_insert_origin = e->origin;
+    const bool consumed = special && special(e) != 0;
+    if (!consumed && rec_list.cuts == cuts) {
+      if (e->value && !std::strchr(e->value, ';')) rec_expand_event(e);
+      if (apply) apply(e);
+    }
+    rec_insert_origin = outer_origin;
+    if (rec_list.cuts != cuts) {
+      // A handler removed events, perhaps this one: start again from the hint (played
+      // events are skipped, so nothing plays twice).
+      cuts = rec_list.cuts;
+      e = rec_list.hint;
+      continue;
+    }
+    e = e->next;
+  }
+}

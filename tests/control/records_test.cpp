@@ -1,0 +1,527 @@
+// The record list, its playback walk, records files, "set" variables, triggers, brace macros
+// and the text-line parser, driven as the frame update and the interpreter drive them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "control/rec_line.h"
+#include "control/script_define.h"
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/rng.h"
+#include "platform/plat_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// "time name=value*" per event ('*' when played), joined by '|'.
+std::string dump() {
+  std::string s;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
+    if (!s.empty()) s += '|';
+    s += std::to_string(e->time) + " " + e->name;
+    if (e->value) s += "=" + std::string(e->value);
+    if (e->played) s += '*';
+  }
+  return s;
+}
+
+void reset_all() {
+  rec_clear();
+  rec_recording_on = 1;
+  rec_recording_off = 0;
+  rec_fail_allocs = 0;
+  rec_insert_origin = rec_origin_live;
+  trig_free_all();
+  script_vars_clear();
+  script_define_clear();
+  insert_base_time = -1;
+  module_state = {};
+}
+
+class Records : public ::testing::Test {
+ protected:
+  int32_t saved_time = 0;
+  void SetUp() override {
+    saved_time = eng_time_ms;
+    reset_all();
+  }
+  void TearDown() override {
+    reset_all();
+    eng_time_ms = saved_time;
+  }
+};
+
+std::vector<std::string> applied;
+void record_apply(rec_event* ev) {
+  applied.push_back(std::to_string(ev->time) + " " + ev->name +
+                    (ev->value ? "=" + std::string(ev->value) : std::string()));
+}
+int no_special(rec_event*) { return 0; }
+
+// One frame of the frame update: time triggers, then the playback.
+void frame(int32_t now) {
+  eng_time_ms = now;
+  trig_fire(0, trig_test);
+  rec_play_due(now, evt_special, record_apply);
+}
+
+TEST_F(Records, InsertKeepsTimeOrder) {
+  rec_insert(100, "a", nullptr, 0);
+  EXPECT_EQ(rec_find_time("a"), 100);
+  rec_insert(100, "b", "1", 1);
+  rec_insert(100, "c", "", 0);
+  rec_insert(50, "first", "x", 1);  // takes over the first node
+  rec_insert(75, "mid", nullptr, 0);
+  rec_insert(100, "last", nullptr, 0);
+  EXPECT_EQ(dump(), "50 first=x*|75 mid|100 a|100 b=1*|100 c=|100 last");
+  EXPECT_EQ(rec_find_time("c"), 100);
+  EXPECT_EQ(rec_find_time("C"), -1);
+  EXPECT_EQ(rec_list.tail->name, nullptr);
+  EXPECT_EQ(rec_list.tail->next, nullptr);
+  // Links stay consistent both ways.
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) EXPECT_EQ(e->next->prev, e);
+}
+
+TEST_F(Records, CutMarkAndDrop) {
+  for (int32_t t : {0, 100, 200, 300}) rec_insert(t, ("e" + std::to_string(t)).c_str(), nullptr, 0);
+  rec_set_played_until(99);
+  EXPECT_EQ(dump(), "0 e0*|100 e100|200 e200|300 e300");
+  rec_set_played_until(300);
+  rec_unmark_from(201);
+  EXPECT_EQ(dump(), "0 e0*|100 e100*|200 e200*|300 e300");
+  rec_cut_after(200);
+  EXPECT_EQ(dump(), "0 e0*|100 e100*|200 e200*");
+  rec_insert(250, "n", nullptr, 0);
+  EXPECT_EQ(dump(), "0 e0*|100 e100*|200 e200*|250 n");
+  rec_drop_played();
+  EXPECT_EQ(dump(), "0 e0*|250 n");
+  rec_cut_after(-1);
+  EXPECT_EQ(dump(), "");
+  rec_insert(5, "again", nullptr, 0);
+  EXPECT_EQ(dump(), "5 again");
+  rec_list.head.played = 1;
+  rec_set_played_until(5);
+}
+
+TEST_F(Records, SwitchesStopEveryInsertion) {
+  rec_recording_off = 1;  // "norecord"
+  rec_insert(0, "a", nullptr, 1);
+  int32_t t = 0;
+  char line[] = "x,1";
+  rec_parse_line(&t, line, 0);
+  trigger_add(0, "time", "0,mixer,blur");
+  eng_time_ms = 10;
+  trig_fire(0, trig_test);
+  EXPECT_EQ(dump(), "");
+  rec_recording_off = 0;
+
+  rec_insert(0, "kept", nullptr, 0);
+  const int mark = log_count();
+  rec_fail_allocs = 1;
+  rec_insert(1, "lost", "v", 0);
+  rec_insert(2, "later", nullptr, 0);  // memory is back, recording is not
+  EXPECT_EQ(dump(), "0 kept");
+  int errors = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (l.find("Record ALLOC ERROR - stopping event recording") != std::string::npos) ++errors;
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(rec_recording_on, 0);
+}
+
+TEST_F(Records, PlaybackPlaysEachDueEventOnce) {
+  applied.clear();
+  rec_play_due(0, no_special, record_apply);  // empty list
+  rec_insert(1000, "a", "1", 0);
+  rec_insert(1000, "b", nullptr, 0);
+  rec_insert(1001, "c", "x;{rnd,1,1}", 0);
+  rec_insert(1000, "set", "str,v,{rnd,1,1}", 0);
+  rec_insert(500, "rec", nullptr, 1);
+  rec_play_due(999, no_special, record_apply);
+  EXPECT_TRUE(applied.empty());
+  rec_play_due(1000, evt_special, record_apply);
+  EXPECT_EQ(applied, (std::vector<std::string>{"1000 a=1", "1000 b"}));
+  EXPECT_STREQ(script_get_var("v"), "{rnd,1,1}");  // consumed unexpanded
+  rec_play_due(1000, evt_special, record_apply);
+  rec_play_due(1001, evt_special, record_apply);
+  EXPECT_EQ(applied.back(), "1001 c=x;{rnd,1,1}");
+  EXPECT_EQ(applied.size(), 3u);
+  // Unmarked events play again; an insert before the walk's start is still found.
+  rec_unmark_from(1001);
+  rec_insert(10, "early", nullptr, 0);
+  rec_play_due(2000, evt_special, record_apply);
+  EXPECT_EQ(applied.size(), 5u);
+  EXPECT_EQ(applied[3], "10 early");
+  EXPECT_EQ(applied[4], "1001 c=x;{rnd,1,1}");
+}
+
+TEST_F(Records, LoadedListOutOfOrderIsWalkedWhole) {
+  const char text[] = "00:00:05.000,late\r\n00:00:01.000,early\r\nEOF";
+  rec_load_text(text, sizeof text - 1);
+  applied.clear();
+  rec_play_due(1000, no_special, record_apply);
+  EXPECT_EQ(applied, (std::vector<std::string>{"1000 early"}));
+}
+
+// A handler that removes events, the one being played among them.
+void cutting_apply(rec_event* ev) {
+  record_apply(ev);
+  if (std::string(ev->name) == "cut") rec_cut_after(50);
+}
+
+TEST_F(Records, HandlerCuttingTheWalkedEvent) {
+  rec_insert(0, "a", nullptr, 0);
+  rec_insert(100, "cut", nullptr, 0);
+  rec_insert(100, "gone", nullptr, 0);
+  rec_insert(200, "gone2", nullptr, 0);
+  applied.clear();
+  rec_play_due(300, no_special, cutting_apply);
+  EXPECT_EQ(applied, (std::vector<std::string>{"0 a", "100 cut"}));
+  EXPECT_EQ(dump(), "0 a*");
+}
+
+TEST_F(Records, TimeStamps) {
+  EXPECT_EQ(script_parse_time("01:00:00.000"), 3600000);
+  EXPECT_EQ(script_parse_time("00:99:00.000"), 99 * 60000);
+  char out[16];
+  const struct { int32_t t; const char* text; } rows[] = {
+      {3600000, "01:00:00.000"}, {0, "00:00:00.000"}, {360000000, "100:00:00.000"},
+      {62500, "00:01:02.500"}};
+  for (const auto& r : rows) {
+    rec_format_time(out, r.t);
+    EXPECT_STREQ(out, r.text);
+  }
+  EXPECT_EQ(script_is_time("aa:bb:cc.ddd"), 1);
+  EXPECT_EQ(script_is_time("1:00:00.000"), 0);
+  EXPECT_EQ(script_is_time("00-00-00.000"), 0);
+}
+
+TEST_F(Records, LoaderLines) {
+  testsup::ScratchDir dir;
+  plat_mkdir_p("dat");
+  testsup::write_file("dat/show.ctl",
+                      "00:00:01.000,a,1\r\n+500,b\r\nc,2\r\n$define,step,250\r\n+$step,d\r\n"
+                      "# note\r\n; note\r\n\r\nKey_Down,A\r\n00:00:01.5,x\r\n+500\r\n" +
+                      std::string(1100, 'q') + "\r\nz,1;2\r\nEOF\r\nafter,1\r\n");
+  const int mark = log_count();
+  ASSERT_EQ(rec_load_file("show.ctl"), 1);
+  EXPECT_EQ(dump(),
+            "1000 a=1|1500 b|1500 c=2|1500 $define=step,250*|1750 d|1750 key_down=a|"
+            "1750 00:00:01.5=x|2250 z=1;2");
+  EXPECT_TRUE(testsup::log_has_since(mark, "over 1023 characters"));
+  int32_t v = 0;
+  ASSERT_EQ(script_define_find("$step", &v), 1);
+  EXPECT_EQ(v, 250);
+  EXPECT_EQ(rec_list.head.origin, rec_origin_file);
+  // A second definition never replaces the first; a missing file leaves the list empty.
+  script_define_add("step", 9);
+  EXPECT_EQ(script_define_int("+$step"), 250);
+  EXPECT_EQ(rec_load_file("missing.ctl"), 0);
+  EXPECT_EQ(dump(), "");
+  // Long define names are cut to the field.
+  script_define_add(std::string(80, 'n').c_str(), 3);
+  EXPECT_EQ(script_define_int(("$" + std::string(62, 'n')).c_str()), 3);
+}
+
+TEST_F(Records, WriterNeverOverwrites) {
+  testsup::ScratchDir dir;
+  plat_mkdir_p("dat");
+  rec_insert(0, "restart", nullptr, 1);
+  rec_insert(1500, "mixer", "blur,10", 1);
+  rec_save_file("take.ctl");
+  const std::string want = "00:00:00.000,restart\r\n00:00:01.500,mixer,blur,10\r\nEOF";
+  int status = 0;
+  testsup::write_file("want.ctl", want);
+  testsup::run_command("cmp dat/take.ctl want.ctl", &status);
+  EXPECT_EQ(status, 0);
+  rec_save_file("take.ctl");
+  EXPECT_EQ(testsup::read_file("dat/take001.ctl"), want);
+  EXPECT_EQ(testsup::read_file("dat/take.ctl"), want);
+  ASSERT_EQ(rec_load_file("take001.ctl"), 1);
+  EXPECT_EQ(dump(), "0 restart|1500 mixer=blur,10");
+  rec_clear();
+  rec_save_file("empty.ctl");
+  EXPECT_EQ(testsup::read_file("dat/empty.ctl"), "EOF");
+  // Times a file cannot carry are clamped, with a log line; line ends never split a line.
+  rec_insert(-5, "neg", nullptr, 0);
+  rec_insert(400000000, "far", "a\nb", 0);
+  const int mark = log_count();
+  rec_save_file("clamp.ctl");
+  EXPECT_TRUE(testsup::log_has_since(mark, "saved as"));
+  EXPECT_EQ(testsup::read_file("dat/clamp.ctl"),
+            "00:00:00.000,neg\r\n99:59:59.999,far,a b\r\nEOF");
+}
+
+TEST_F(Records, SetVariables) {
+  const int mark = log_count();
+  rec_insert(0, "set", "str,color,red", 0);
+  rec_insert(0, "set", "str,color,blue", 0);
+  rec_insert(0, "set", "str,title,a,b,c", 0);
+  rec_insert(0, "set", "num,x,5", 0);
+  rec_insert(0, "set", nullptr, 0);
+  applied.clear();
+  frame(0);
+  EXPECT_TRUE(applied.empty());
+  EXPECT_STREQ(script_get_var("color"), "blue");
+  EXPECT_STREQ(script_get_var("title"), "a,b,c");
+  EXPECT_EQ(script_get_var("x"), nullptr);
+  int replaced = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (l.find("replac") != std::string::npos) ++replaced;
+  EXPECT_EQ(replaced, 1);
+}
+
+TEST_F(Records, TimeTriggerFiresOnceAtFrameTime) {
+  rec_insert(0, "trigger", "time,00:00:05.000,mixer,blur,10", 0);
+  applied.clear();
+  frame(0);
+  frame(4990);
+  EXPECT_TRUE(applied.empty());
+  frame(5020);
+  frame(6000);
+  EXPECT_EQ(applied, (std::vector<std::string>{"5020 mixer=blur,10"}));
+  EXPECT_EQ(trig_first.fired, 1);
+}
+
+// A check that adds a trigger of the same type the first time it runs.
+uint8_t adding_check(trigger_entry* t) {
+  if (std::string(t->data) == "first") trigger_add(0, "key_up", "second");
+  return 1;
+}
+
+TEST_F(Records, TriggerList) {
+  const int mark = log_count();
+  trigger_add(0, "key_up", "first");
+  trig_fire(4, adding_check);
+  ASSERT_NE(trig_first.next, trig_tail);
+  EXPECT_EQ(trig_first.next->fired, 1);  // seen in the same walk
+  trig_free_all();
+
+  trigger_add(0, "nonsense", "x");
+  trigger_add(0, nullptr, "x");
+  EXPECT_TRUE(testsup::log_has_since(mark, "trigger: unknown type 'nonsense'"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "!! error insert trigger"));
+  EXPECT_EQ(trig_tail, &trig_first);
+
+  // Key triggers fire on the lower-cased key and stay armed; removal takes the first match.
+  rec_insert(0, "trigger", "Key_Down,a,source,up", 0);
+  rec_insert(0, "trigger", "key_down,b,x", 0);
+  rec_insert(0, "trigger", "key_down,a,y", 0);
+  rec_insert(0, "trigger", "key_down,a,z", 0);
+  frame(0);
+  app_input.key = 'A';
+  eng_time_ms = 10;
+  trig_fire(3, trig_test);
+  EXPECT_EQ(dump().substr(dump().find("10 ")), "10 source=up|10 y|10 z");
+  rec_insert(20, "trigger_remove", "key_down,A", 0);
+  frame(20);
+  int count = 0;
+  for (trigger_entry* t = &trig_first; t != trig_tail; t = t->next) ++count;
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(std::string(trig_first.data), "b,x");  // the first node took its successor
+  rec_insert(30, "trigger_remove", "time,0", 0);
+  rec_insert(30, "trigger_remove", "joy_button_down,1", 0);
+  frame(30);
+  count = 0;
+  for (trigger_entry* t = &trig_first; t != trig_tail; t = t->next) ++count;
+  EXPECT_EQ(count, 3);
+  app_input.key = 0;
+}
+
+TEST_F(Records, ModuleAndJoystickTriggers) {
+  trigger_add(0, "module_instrument", "3,source,up");
+  trigger_add(0, "module_instrument", "3,second");
+  trigger_add(0, "module_instrument", "900,never");
+  trigger_add(0, "joy_button_down", "40,joy");
+  trigger_add(0, "time", ",x");
+  eng_time_ms = 7;
+  module_state.instruments[3].hit = 1;
+  trig_fire(1, trig_test);
+  joy_button_state[31] = 1;
+  trig_fire(5, trig_test);
+  joy_button_state[31] = 0;
+  trig_fire(0, trig_test);
+  EXPECT_EQ(dump(), "7 source=up|7 joy");
+  trigger_remove(0, "module_instrument", "3");
+  module_state.instruments[3].hit = 1;
+  trig_fire(1, trig_test);
+  EXPECT_EQ(dump(), "7 source=up|7 joy");
+}
+
+// The values an expanded event and its run leave in the list, by time offset from 1000.
+std::string expand(const char* value) {
+  rec_clear();
+  rec_insert(1000, "e", value, 0);
+  rec_expand_event(&rec_list.head);
+  std::string s;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
+    if (!s.empty()) s += '|';
+    s += "+" + std::to_string(e->time - 1000) + ":" + (e->value ? e->value : "");
+  }
+  return s;
+}
+
+TEST_F(Records, Macros) {
+  eng_srand(1234);
+  script_set_var("title", "hello");
+  const struct { const char* value; const char* want; } rows[] = {
+      {"{rnd,5,5}", "+0:5"},
+      {"{rnd,9,3}", "+0:{rnd,9,3}"},
+      {"{rnd}", "+0:0"},
+      {"a{str,title}b", "+0:ahellob"},
+      {"a{str,missing}b", "+0:ab"},
+      {"{for,0,100,10,1000}",
+       "+0:0|+100:10|+200:20|+300:30|+400:40|+500:50|+600:60|+700:70|+800:80|+900:90|+1000:100"},
+      {"{for,100,0,25,400}", "+0:100|+100:75|+200:50|+300:25|+400:0"},
+      {"{for,0,255,64,1000}", "+0:0|+250:64|+501:128|+752:192|+1000:255"},
+      {"{for,0,10,50,100}", "+0:0|+100:10"},
+      {"{for,1,3,1,0}", "+0:1|+0:2|+0:3"},
+      {"{for,0,10,0,100}", "+0:0|+100:10"},
+      {"{for,0,10,-3,100}", "+0:0|+100:10"},
+      {"{for,4,4,1,100}", "+0:4|+100:4"},
+      {"x}{rnd,1,6}", "+0:x}{rnd,1,6}"},
+      {"{rnd,1,6", "+0:{rnd,1,6"},
+      {"{bad,1}", "+0:{bad,1}"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(expand(r.value), r.want) << r.value;
+
+  std::set<int> seen;
+  for (int i = 0; i < 200; ++i) {
+    const int n = std::stoi(expand("{rnd,-600,700}").substr(3));
+    EXPECT_GE(n, -512);
+    EXPECT_LE(n, 512);
+    const int k = std::stoi(expand("{ RND , 1 , 6 }").substr(3));
+    EXPECT_GE(k, 1);
+    EXPECT_LE(k, 6);
+    seen.insert(k);
+  }
+  EXPECT_EQ(seen.size(), 6u);
+  script_define_add("max", 200);
+  const int d = std::stoi(expand("{rnd,-$max,$max}").substr(3));
+  EXPECT_GE(d, -200);
+  EXPECT_LE(d, 200);
+  const std::string two = expand("{rnd,1,6} {rnd,1,6}");
+  EXPECT_EQ(two.substr(4), " {rnd,1,6}");
+  // f0r: the counter 0 gives 0, later ones r mod i, the final value is exact.
+  const std::string f = expand("{f0r,0,4,1,400}");
+  EXPECT_EQ(f.substr(0, 12), "+0:0|+100:0|");
+  EXPECT_EQ(f.substr(f.size() - 6), "+400:4");
+  // Runs stay bounded and over-long text is cut, never overrun.
+  EXPECT_EQ(expand("{for,-10240,10240,1,65536}").size() > 0, true);
+  int n = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) ++n;
+  EXPECT_EQ(n, 20481);
+  const std::string long_value = "{str,title}" + std::string(300, 'y');
+  EXPECT_EQ(expand(long_value.c_str()), "+0:hello" + std::string(74, 'y'));
+  // Recording off: no run, the event's own value still rewritten.
+  rec_clear();
+  rec_insert(1000, "e", "{for,0,3,1,30}", 0);
+  rec_recording_off = 1;
+  rec_expand_event(&rec_list.head);
+  EXPECT_EQ(dump(), "1000 e=0");
+}
+
+TEST_F(Records, MacroRunPlaysInOneFrame) {
+  rec_insert(1000, "m", "{for,1,3,1,0}", 0);
+  rec_insert(1000, "after", nullptr, 0);
+  applied.clear();
+  rec_play_due(1000, evt_special, record_apply);
+  EXPECT_EQ(applied,
+            (std::vector<std::string>{"1000 m=1", "1000 after", "1000 m=2", "1000 m=3"}));
+  // A replay repeats the first expansion.
+  eng_srand(7);
+  rec_clear();
+  rec_insert(0, "r", "{rnd,0,512}", 0);
+  applied.clear();
+  rec_play_due(0, evt_special, record_apply);
+  rec_unmark_from(0);
+  rec_play_due(0, evt_special, record_apply);
+  ASSERT_EQ(applied.size(), 2u);
+  EXPECT_EQ(applied[0], applied[1]);
+}
+
+TEST_F(Records, ParseLine) {
+  const struct {
+    const char* line;
+    int list;
+    int32_t time_after;
+    int result;
+    const char* events;
+  } rows[] = {
+      {"00:01:02.500,fader,cross", 0, 62500, 1, "62500 fader=cross"},
+      {"+250,key_down,up,A", 0, 1250, 1, "1250 key_down=up,a"},
+      {"+100,a,1;b,2;EOF;c,3", 1, 1100, 0, "1100 a=1|1100 b=2"},
+      {"+-500,back", 0, 500, 1, "500 back"},
+      {"+$d,defined", 0, 1040, 1, "1040 defined"},
+      {"Eof", 0, 1000, 0, ""},
+      {"+500", 0, 1500, 1, ""},
+  };
+  script_define_add("d", 40);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    rec_clear();
+    std::string line = r.line;
+    int32_t t = 1000;
+    EXPECT_EQ(rec_parse_line(&t, line.data(), r.list), r.result);
+    EXPECT_EQ(t, r.time_after);
+    EXPECT_EQ(dump(), r.events);
+  }
+  rec_clear();
+  insert_base_time = 10000;
+  std::string line = "00:01:02.500,fader,cross";
+  int32_t t = 0;
+  rec_parse_line(&t, line.data(), 0);
+  EXPECT_EQ(dump(), "72500 fader=cross");
+  insert_base_time = -1;
+
+  rec_clear();
+  std::string ok = "name," + std::string(294, 'v');
+  t = 0;
+  rec_parse_line(&t, ok.data(), 0);
+  EXPECT_EQ(dump(), "0 name=" + std::string(294, 'v'));
+  rec_clear();
+  std::string over = "name," + std::string(1095, 'v');
+  const int mark = log_count();
+  EXPECT_EQ(rec_parse_line(&t, over.data(), 1), 1);
+  EXPECT_EQ(dump(), "");
+  EXPECT_TRUE(testsup::log_has_since(mark, "over 1023 characters"));
+}
+
+void upper_transform(char* out, size_t size, const char* line, void* user) {
+  std::snprintf(out, size, "%s%s", static_cast<const char*>(user), line);
+}
+
+TEST_F(Records, ScriptTexts) {
+  eng_time_ms = 2000;
+  const std::string text = "a,1\n# c\n+10,b\n" + std::string(1200, 'x') + "\n00:00:00.005,c\neof\nd\n";
+  script_insert_text(text.c_str(), nullptr, nullptr);
+  EXPECT_EQ(dump(), "5 c|2000 a=1|2010 b");
+  char out[64];
+  EXPECT_EQ(script_find_line("x\nMIDI_NOTE,5\n", "midi_note", out, sizeof out, nullptr, nullptr), 1);
+  EXPECT_STREQ(out, "midi_note,5");
+  EXPECT_EQ(script_find_line("", "midi_note", out, sizeof out, nullptr, nullptr), 0);
+  char pre[] = "p";
+  EXPECT_EQ(script_find_line("q,1\n", "pq", out, sizeof out, pre, upper_transform), 1);
+  EXPECT_STREQ(out, "pq,1");
+}
+
+TEST_F(Records, MixedCaseFilesAreFound) {
+  testsup::ScratchDir dir;
+  plat_mkdir_p("dat/Pics");
+  testsup::write_file("dat/Pics/A.png", "png");
+  testsup::write_file("dat/Pics/b.png", "lower");
+  uint8_t* buf = nullptr;
+  const int32_t n = file_load("pics/a.png", &buf, 0);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "png");
+  file_free(buf, n);
+  EXPECT_EQ(file_exists("PICS/B.PNG"), 1);
+  EXPECT_EQ(file_exists("pics/c.png"), 0);
+}
+
+}  // namespace
