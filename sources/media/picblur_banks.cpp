@@ -219,8 +219,8 @@ void picblur_list_read(const char* prefix, uint8_t bank, uint8_t noload, int32_t
 
 void picblur_banks_load() {
   picblur_table_release();
-  const char* dir = dir_value();
-  if (!(dir && std::strcmp(dir, "<none>") == 0)) picblur_list_read("", 0, 0, 0);
+  // "<none>" in any case: the value keeps the case it was typed in.
+  if (!cfg_value_equals("picblur_dir", "<none>")) picblur_list_read("", 0, 0, 0);
   picblur_work_fit();
 }
 

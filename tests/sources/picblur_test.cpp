@@ -206,6 +206,7 @@ TEST_F(Picblur, WorkPictureSizesFollowTheTable) {
       {"picblur_dir=t", 2000, 1000, 2000, 1000},
       {"picblur_dir=t", 1280, 100, 1280, 720},
       {"picblur_dir=<none>", 640, 480, 32, 32},
+      {"picblur_dir=<NONE>", 640, 480, 32, 32},  // the folder value keeps its case
   };
   for (const row& c : cases) {
     cfg_reset();
