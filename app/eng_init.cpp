@@ -154,7 +154,18 @@ void eng_init() {
   // 8. Frame rate.
   eng_fps25 = cfg_has("fps25") ? 1 : 0;
   eng_fps_nolimit = cfg_has("fps_nolimit") ? 1 : 0;
-  eng_fps_max = cfg_has("fps_max") ? cfg_get_int_clamped("fps_max", 1, 99) : 50;
+  eng_fps_max = 50;
+  if (cfg_has("fps_max")) {
+    int32_t v = cfg_get_int("fps_max");
+    if (v <= 0) {
+      // 0 (or below) is how a limit is usually switched off.
+      eng_fps_nolimit = 1;
+      log_msg("! fps_max=%d out of range - no frame limit !", v);
+    } else {
+      eng_fps_max = eng_clamp(v, 1, 99);
+      if (eng_fps_max != v) log_msg("! fps_max=%d out of range - using %d !", v, eng_fps_max);
+    }
+  }
   // 9. Subsystems, a short pause after each group.
   gfx_init();
   pause_ms(1);
@@ -207,9 +218,13 @@ void eng_init() {
   eng_master_with_fx = cfg_has("master_with_fx") ? 1 : 0;
   eng_master_last = cfg_has("master_last") ? 1 : 0;
   // 16. Rate of the fixed clock step.
-  if (cfg_has("fps_video")) eng_fps_video = cfg_get_int_clamped("fps_video", 1, 1000);
-  else if (cfg_has("saveavi_fps")) eng_fps_video = cfg_get_int_clamped("saveavi_fps", 1, 1000);
-  else eng_fps_video = 25;
+  eng_fps_video = 25;
+  if (const char* key = cfg_has("fps_video") ? "fps_video" : cfg_has("saveavi_fps") ? "saveavi_fps" : nullptr) {
+    int32_t v = cfg_get_int(key);
+    // A rate below 1 would export a show that runs many times too fast: the default stays.
+    eng_fps_video = v < 1 ? 25 : eng_clamp(v, 1, 1000);
+    if (eng_fps_video != v) log_msg("! %s=%d out of range - using %d !", key, v, eng_fps_video);
+  }
   // 17. Render mode.
   if (cfg_value_equals("render_cores", "auto")) eng_render_mode = eng_render_auto;
   else if (cfg_has("render_cores")) eng_render_mode = render_mode_of(cfg_get_int_clamped("render_cores", 0, 8));

@@ -24,6 +24,7 @@ std::mutex run_lock;
 std::condition_variable run_cv;
 bool driven = false;
 bool drop_pool = false;
+int quit_step = 0;
 bool ready = false;
 bool finished = false;
 int64_t requested = 0;
@@ -57,6 +58,11 @@ bool eng_run_driven() {
 bool eng_run_drop_frame_pool() {
   std::lock_guard<std::mutex> g(run_lock);
   return driven && drop_pool;
+}
+
+void eng_run_startup_step(int n) {
+  std::lock_guard<std::mutex> g(run_lock);
+  if (driven && quit_step == n) eng_state.store(2);
 }
 
 void eng_run_ready() {
@@ -113,6 +119,7 @@ int eng_run_start(const eng_run_options& opt) {
     std::lock_guard<std::mutex> g(run_lock);
     driven = true;
     drop_pool = opt.drop_frame_pool != 0;
+    quit_step = opt.quit_after_step;
     ready = finished = false;
     requested = passes = 0;
     idle_fn = opt.idle;
@@ -172,6 +179,7 @@ void eng_shutdown() {
   eng_state.store(0);
   std::lock_guard<std::mutex> g(run_lock);
   driven = false;
+  quit_step = 0;
   active = false;
   idle_fn = nullptr;
 }

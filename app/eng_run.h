@@ -10,6 +10,7 @@ struct eng_run_options {
   int displays = 0;            // 1: the UI side runs too (displays, windows, input queues)
   void (*idle)() = nullptr;    // called on the caller's thread while it waits (the UI pump)
   int drop_frame_pool = 0;     // start-up loses its frame pool (to test that path)
+  int quit_after_step = 0;     // a quit arrives once start-up step n is done (0: none)
 };
 
 // Applies the tokens, fills the configuration ("sormandelix.ini" of the working folder
@@ -25,6 +26,8 @@ void eng_shutdown();
 // Engine-thread side of a driven run.
 bool eng_run_driven();
 bool eng_run_drop_frame_pool();
+// Called after start-up step n: asks for the quit when the driven run's options say so.
+void eng_run_startup_step(int n);
 void eng_run_ready();
 bool eng_run_wait_pass();   // false when the run should end instead
 void eng_run_pass_done();

@@ -41,6 +41,20 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 bool quitting() { return eng_state.load(std::memory_order_acquire) == 2; }
 
+// Between start-up steps: true when a quit was asked for (a signal, the close box), so the
+// ordered shutdown runs from there instead of after the whole start-up.
+bool quit_after(int step) {
+  eng_run_startup_step(step);
+  if (!quitting()) return false;
+  log_msg("> core < quit during start-up");
+  return true;
+}
+
+// The inner loop's own frames and wall time, for the shutdown's average.
+int64_t loop_frames = 0;
+std::chrono::steady_clock::time_point loop_start;
+bool loop_counted = false;
+
 // Everything the loop draws into must exist.
 bool frame_pool_ready() {
   if (!frame_pool.frame_main || !frame_pool.frame_output || !frame_target) return false;
@@ -58,6 +72,7 @@ void engine_startup() {
     log_msg("> glshaders < error - disabled");
   // The key can be there twice (a saved setup and the built-in lines): all of it goes.
   while (cfg_has("glgpu")) cfg_remove("glgpu");
+  if (quit_after(3)) return;
   // 4. Splash (the UI thread owns its window).
   const bool splash = eng_ui_attached && !cfg_has("noloader") && app_splash_start();
   // 5. Engine initialisation and sound.
@@ -76,13 +91,25 @@ void engine_startup() {
         log_msg("> sound < error replay sound file: %s", cfg_get("music"));
     }
   }
+  if (quit_after(5)) {
+    if (splash) app_splash_stop();
+    return;
+  }
   // MIDI inputs: none on a machine without a sequencer, which is logged and passed over.
   app_midi_reset(plat_midi_clock_ms());
   app_midi_in_open_all();
   // 6.-7. (Key input reaches the engine through the UI thread's queues.)
   src_load_all();
+  if (quit_after(6)) {
+    if (splash) app_splash_stop();
+    return;
+  }
   imgcache_init_noise();
   pe_chain_init();
+  if (quit_after(7)) {
+    if (splash) app_splash_stop();
+    return;
+  }
   // 8. Windowed GUI.
   if (gui_windowed_on && eng_ui_attached) {
     if (!disp_gui_windowed_open()) gui_windowed_on = 0;
@@ -91,8 +118,10 @@ void engine_startup() {
   if (splash) app_splash_stop();
   // 12. Displays.
   if (eng_ui_attached && disp_setup()) disp_ready.store(1, std::memory_order_release);
+  if (quit_after(12)) return;
   // 13.
   scene_create_part(0, 0);
+  if (quit_after(13)) return;
   // 14.
   log_msg(". memory usage: %d MB", static_cast<int>(mem_total.load() >> 20));
   log_msg("> SORMANDELIX < inner loop start");
@@ -107,9 +136,11 @@ void engine_startup() {
     for (int waited = 0; waited < 2000 && !quitting(); waited += 10) sleep_ms(10);
     if (!quitting()) gui_timeline_start();
   }
+  if (quitting()) return;
   // 17.
   eng_all_rows.store(1, std::memory_order_release);
   eng_loop_active.fetch_add(1, std::memory_order_acq_rel);
+  loop_counted = true;
   if (eng_ui_attached) {
     std::lock_guard<std::mutex> g(app_pump_lock);
     win_event_count = 0;
@@ -126,8 +157,12 @@ void engine_shutdown() {
   rec_shutdown();
   if (midi_in_open.load()) app_midi_in_close_all();
   lp_leds_off();
-  float avg = eng_frame_count ? eng_fps_sum / static_cast<float>(eng_frame_count) : 0.0f;
-  log_msg("> core < average fps: %f", static_cast<double>(avg));
+  // Frames over the inner loop's wall time: start-up frames would count as 1,000 fps each.
+  double secs = loop_frames
+                    ? std::chrono::duration<double>(std::chrono::steady_clock::now() - loop_start).count()
+                    : 0.0;
+  double avg = secs > 0.0 ? static_cast<double>(loop_frames) / secs : 0.0;
+  log_msg("> core < average fps: %f", avg);
   // The context is made for the demo part even while the pass is off, so it always goes.
   if (glout_on || glout_ready()) glout_shutdown();
   sleep_ms(1);
@@ -136,7 +171,8 @@ void engine_shutdown() {
   eng_render_stop();
   src_unload_all();
   eng_ready.store(0, std::memory_order_release);
-  eng_loop_active.fetch_sub(1, std::memory_order_acq_rel);
+  if (loop_counted) eng_loop_active.fetch_sub(1, std::memory_order_acq_rel);
+  loop_counted = false;
 }
 }  // namespace
 
@@ -158,9 +194,12 @@ int eng_thread_main(void*) {
   }
   eng_limiter_reset();
   eng_run_ready();
+  loop_frames = 0;
+  loop_start = std::chrono::steady_clock::now();
   while (!quitting()) {
     if (eng_run_driven() && !eng_run_wait_pass()) break;
     eng_frame_pass();
+    ++loop_frames;
     eng_run_pass_done();
   }
   engine_shutdown();

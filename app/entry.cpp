@@ -113,8 +113,11 @@ int app_entry(int argc, char** argv) {
   app_parse_tokens(args.c_str());
   str_copy(cfg_file_name, "sormandelix.ini");
 
-  // A second start ends here, silently: no window, no message.
-  if (plat_instance_lock("sormandelix") == 0) return 0;
+  // A second start ends here with one line: no window.
+  if (plat_instance_lock("sormandelix") == 0) {
+    std::fprintf(stderr, "sormandelix: already running\n");
+    return 0;
+  }
 
   if (pack_open(app_exe_path) != 0) {
     log_msg("%s", pack_damaged_text);

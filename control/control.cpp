@@ -26,7 +26,10 @@ uint8_t lp_redraw_request = 0;
 
 namespace {
 void folder_from(char (&out)[256], const char* key, const char* fallback) {
-  str_copy(out, cfg_has(key) ? cfg_get(key) : fallback);
+  // An empty value means the default folder (appending "/" to it would name the root).
+  if (cfg_has(key) && !cfg_has_value(key))
+    log_msg("! %s is empty - using \"%s\" !", key, fallback);
+  str_copy(out, cfg_has_value(key) ? cfg_get(key) : fallback);
   for (char* p = out; *p; ++p)
     if (*p == '\\') *p = '/';
 }

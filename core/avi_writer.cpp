@@ -132,7 +132,8 @@ int avi_save_frame(avi_writer& w, const void* frame, int32_t pitch_bytes) {
   if (w.fd < 0 || !w.buffer || !frame) return avi_frame_failed;
   if (avi_save_would_overflow(w)) {
     if (!w.full_logged)
-      log_msg("ERROR (avi_save) >> file full %s (%d frames)", w.path.c_str(), w.frames);
+      // The planned split at the size limit: information, the caller starts the next file.
+      log_msg("> saveavi < %s reached its size limit (%d frames)", w.path.c_str(), w.frames);
     w.full_logged = 1;
     return avi_frame_full;
   }

@@ -2,6 +2,7 @@
 // "sormandelix.ini" is read between the display lines and the built-in lines.
 #include "core/cfg.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,16 +63,32 @@ const char empty_text[] = "";
 // True when the line adds a record (its first character is not "#", ";" or the end).
 bool line_adds(const char* line) { return line && line[0] && line[0] != '#' && line[0] != ';'; }
 
-// Copies [s, e) into a 64-byte field: blanks are dropped first, then the text is cut to
-// 63 characters and passes the trim rule (which lower-cases it and drops blanks the cut exposed).
-void set_field(char (&out)[64], const char* s, const char* e) {
+void drop_blanks(const char*& s, const char*& e) {
   while (s < e && *s == ' ') ++s;
   while (e > s && e[-1] == ' ') --e;
+}
+
+// Copies [s, e) into a field: blanks are dropped first, then the text is cut to the field and
+// passes the trim rule (which lower-cases it and drops blanks the cut exposed).
+template <size_t N>
+void set_field(char (&out)[N], const char* s, const char* e, bool keep_case = false) {
+  drop_blanks(s, e);
   size_t n = static_cast<size_t>(e - s);
-  if (n > sizeof out - 1) n = sizeof out - 1;
+  if (n > N - 1) n = N - 1;
   std::memcpy(out, s, n);
   out[n] = 0;
-  str_trim(out);
+  if (!keep_case) str_trim(out);
+}
+
+bool same_ignoring_case(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (str_lower_char(*a) != str_lower_char(*b)) return false;
+  return *a == *b;
+}
+
+bool ends_with(const char* s, const char* tail) {
+  size_t n = std::strlen(s), m = std::strlen(tail);
+  return n >= m && std::strcmp(s + n - m, tail) == 0;
 }
 
 const cfg_entry* find(const char* key) {
@@ -111,10 +128,13 @@ bool read_whole_file(const char* path, std::string* out) {
 }
 
 // Adds the lines of the configuration file, keeping room for the built-in lines and "%config".
-void add_file_lines(const char* path) {
+// Lines past the room are dropped; *dropped gets the warning naming the first one.
+void add_file_lines(const char* path, std::string* dropped) {
   std::string text;
   if (!read_whole_file(path, &text)) return;
   const int32_t room = cfg_capacity - builtin_count - 1;
+  int32_t left_out = 0;
+  std::string first_key;
   std::string line;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -126,13 +146,35 @@ void add_file_lines(const char* path) {
     pos = lf + 1;
     if (!line_adds(line.c_str())) continue;
     if (cfg_count >= room) {
-      log_msg("WARNING (cfg) >> %s: too many lines, the rest is ignored", path);
-      return;
+      if (left_out++ == 0) {
+        char key[64];
+        size_t eq = line.find('=');
+        std::string k = line.substr(0, eq);
+        set_field(key, k.data(), k.data() + k.size());
+        first_key = key;
+      }
+      continue;
     }
     cfg_add_line(line.c_str());
   }
+  if (left_out) {
+    char msg[400];
+    std::snprintf(msg, sizeof msg,
+                  "WARNING (cfg) >> %s: too many lines, %d ignored from \"%s\" on", path,
+                  static_cast<int>(left_out), first_key.c_str());
+    *dropped = msg;
+  }
 }
 }  // namespace
+
+bool cfg_key_keeps_case(const char* key) {
+  static const char* const path_keys[] = {"output_shader", "timeline", "replay", "record",
+                                          "timeline_music", "%config"};
+  if (!key) return false;
+  for (const char* k : path_keys)
+    if (std::strcmp(key, k) == 0) return true;
+  return ends_with(key, "_dir") || ends_with(key, "_list");
+}
 
 void cfg_add_line(const char* line) {
   if (!line_adds(line)) return;
@@ -142,7 +184,16 @@ void cfg_add_line(const char* line) {
   const char* eq = std::strchr(line, '=');
   if (eq) {
     set_field(e.key, line, eq);
-    set_field(e.value, eq + 1, end);
+    const char* vs = eq + 1;
+    const char* ve = end;
+    drop_blanks(vs, ve);
+    if (static_cast<size_t>(ve - vs) > sizeof e.value - 1) {
+      log_msg("WARNING (cfg) >> %s: value longer than %d characters, line ignored", e.key,
+              static_cast<int>(sizeof e.value - 1));
+      e.key[0] = 0;
+      return;
+    }
+    set_field(e.value, vs, ve, cfg_key_keeps_case(e.key));
   } else {
     set_field(e.key, line, end);
     e.value[0] = 0;
@@ -174,7 +225,10 @@ int cfg_has_value(const char* key) {
 
 int cfg_value_equals(const char* key, const char* text) {
   const cfg_entry* e = find(key);
-  return e && text && std::strcmp(e->value, text) == 0 ? 1 : 0;
+  if (!e || !text) return 0;
+  // A path value keeps its case; its words ("<none>") still match in any case.
+  if (cfg_key_keeps_case(e->key)) return same_ignoring_case(e->value, text) ? 1 : 0;
+  return std::strcmp(e->value, text) == 0 ? 1 : 0;
 }
 
 int cfg_value_is_digits(const char* key) {
@@ -208,11 +262,17 @@ void cfg_fill(const char* file_name) {
   if (!file_name || !file_name[0]) file_name = "sormandelix.ini";
   str_copy(cfg_file_name, file_name);
   add_display_lines();
-  add_file_lines(cfg_file_name);
+  std::string dropped;
+  add_file_lines(cfg_file_name, &dropped);
   add_builtin_lines();
   std::string config = std::string("%config=") + cfg_file_name;
   cfg_add_line(config.c_str());
   log_set_stderr(cfg_has("log") != 0);
+  if (!dropped.empty()) {
+    // Logged once "log" has chosen standard error; without it the warning goes there anyway.
+    log_msg("%s", dropped.c_str());
+    if (!cfg_has("log")) std::fprintf(stderr, "%s\n", dropped.c_str());
+  }
 }
 
 void cfg_reset() {

@@ -4,10 +4,11 @@
 
 struct cfg_entry {
   char key[64];
-  char value[64];
+  char value[256];  // room for a path
 };
 
-constexpr int cfg_capacity = 260;
+// The built-in lines and "%config" always fit; the rest is the user's.
+constexpr int cfg_capacity = 1024;
 extern cfg_entry cfg_table[cfg_capacity];
 extern int32_t cfg_count;
 extern char cfg_file_name[256];
@@ -16,7 +17,11 @@ extern char cfg_file_name[256];
 extern uint8_t app_windowed;          // "0" / "win"
 extern uint8_t app_output_secondary;  // "2"
 
+// Adds a record. Keys are cut to 63 characters; a value longer than 255 characters refuses
+// the line with a log line (a cut path would name another file). Values are lower-cased except
+// those of keys that name files or folders (cfg_key_keeps_case).
 void cfg_add_line(const char* line);
+bool cfg_key_keeps_case(const char* key);
 int cfg_has(const char* key);
 const char* cfg_get(const char* key);
 int32_t cfg_get_int(const char* key);

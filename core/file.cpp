@@ -185,6 +185,13 @@ int read_line(Next next, char* buf, int size, int trim, bool stop_at_15) {
   for (;;) {
     if (stored == size - 1) {
       result = 1;
+      // A full buffer: the line may end right here; else its rest is skipped, never read as
+      // a line of its own (the tail of a comment could name a file).
+      int c = next();
+      while (c == 13) c = next();
+      if (c < 0 || c == 10 || (stop_at_15 && c == 15)) break;
+      while (c >= 0 && c != 10 && !(stop_at_15 && c == 15)) c = next();
+      log_msg("! line longer than %d characters - the rest is skipped !", size - 1);
       break;
     }
     int c = next();

@@ -36,6 +36,7 @@ bool file_is_absolute(const char* name);
 // no "..", not absolute.
 bool file_name_is_confined(const char* name);
 
+// Line readers: a line longer than the buffer keeps its head; the rest is skipped (logged).
 int file_read_line(int fd, char* buf, int size, int trim);
 int file_read_line_mem(const char* text, int32_t size, int32_t* position, char* buf, int buf_size,
                        int trim);

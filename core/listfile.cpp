@@ -12,7 +12,7 @@
 #include "platform/plat_file.h"
 
 namespace {
-constexpr int kLineSize = 1023;   // read buffer: lines longer than 1022 continue as the next line
+constexpr int kLineSize = 1023;   // read buffer: the rest of a longer line is skipped
 constexpr int kFieldSize = 512;   // one field: at most 511 characters
 constexpr int kOutLineSize = 2048;  // one written line: at most 2047 characters, CR LF included
 

@@ -19,18 +19,20 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-void check_field(const char* s) {
-  size_t n = strnlen(s, 64);
-  check(n <= 63);
-  for (size_t i = 0; i < n; ++i) check(!(s[i] >= 'A' && s[i] <= 'Z'));
+template <size_t N>
+void check_field(const char (&s)[N], bool keeps_case) {
+  size_t n = strnlen(s, N);
+  check(n <= N - 1);
+  if (!keeps_case)
+    for (size_t i = 0; i < n; ++i) check(!(s[i] >= 'A' && s[i] <= 'Z'));
   if (n) check(s[0] != ' ' && s[n - 1] != ' ');
 }
 
 void check_store() {
   check(cfg_count >= 0 && cfg_count <= cfg_capacity);
   for (int32_t i = 0; i < cfg_count; ++i) {
-    check_field(cfg_table[i].key);
-    check_field(cfg_table[i].value);
+    check_field(cfg_table[i].key, false);
+    check_field(cfg_table[i].value, cfg_key_keeps_case(cfg_table[i].key));
   }
 }
 

@@ -381,6 +381,12 @@ int32_t gif_read_stream_first(gif_stream* s, gif_file* file) {
 }
 
 gif_file* gif_load_mem(const uint8_t* data, int64_t size) {
+  // The signature and the logical screen descriptor at least: without them there is no
+  // screen to read, only zeros past the end.
+  if (!data || size < 13) {
+    log_msg("gif: no logical screen descriptor (%lld bytes)", static_cast<long long>(data ? size : 0));
+    return nullptr;
+  }
   gif_file* file = gif_file_new();
   if (!file) return nullptr;
   gif_stream s;

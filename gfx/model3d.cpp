@@ -41,9 +41,10 @@ struct object_view {
 // nothing behind. Returns the object count, or -1 when the file can't back what it declares.
 int32_t check_file(const uint8_t* data, int64_t size, object_view* views, int32_t max_views) {
   if (!data || size < 4) return -1;
-  const int32_t n = rd_count(data);
-  // Every object needs its two counts: a count the file can't hold is damage.
-  if (n > (size - 4) / 8 || n > max_objects) return -1;
+  const int32_t n = static_cast<int32_t>(rd_u32(data));
+  // Every object needs its two counts: a count the file can't hold is damage, and so is a
+  // negative one (a model of no objects would load silently).
+  if (n < 0 || n > (size - 4) / 8 || n > max_objects) return -1;
   int64_t pos = 4;
   for (int32_t k = 0; k < n; ++k) {
     if (size - pos < 8) return -1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +22,7 @@ void on_quit_signal(int) {
 
 int plat_instance_lock_path(const char* path) {
   if (!path || !path[0]) return -1;
-  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -33,17 +34,31 @@ int plat_instance_lock_path(const char* path) {
 }
 
 std::string plat_instance_lock_file(const char* name) {
+  const std::string base = std::string(name ? name : "instance") + "-" +
+                           std::to_string(static_cast<unsigned long>(::getuid()));
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (!dir || !dir[0] || ::access(dir, W_OK) != 0) {
-    dir = std::getenv("TMPDIR");
-    if (!dir || !dir[0]) dir = "/tmp";
-  }
-  return std::string(dir) + "/" + (name ? name : "instance") + "-" +
-         std::to_string(static_cast<unsigned long>(::getuid())) + ".lock";
+  if (dir && dir[0] && ::access(dir, W_OK) == 0) return std::string(dir) + "/" + base + ".lock";
+  // No runtime folder: a folder of this user's own in the temporary folder, so no other user
+  // can create or hold the lock file.
+  const char* tmp = std::getenv("TMPDIR");
+  if (!tmp || !tmp[0]) tmp = "/tmp";
+  return std::string(tmp) + "/" + base + "/" + base + ".lock";
 }
 
 int plat_instance_lock(const char* name) {
-  return plat_instance_lock_path(plat_instance_lock_file(name).c_str());
+  const std::string file = plat_instance_lock_file(name);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const bool in_runtime = runtime && runtime[0] && file.rfind(std::string(runtime) + "/", 0) == 0;
+  if (!in_runtime) {
+    // The private folder must be a real folder of ours with mode 0700.
+    const std::string folder = file.substr(0, file.rfind('/'));
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      return -1;
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return -1;
+  }
+  return plat_instance_lock_path(file.c_str());
 }
 
 void plat_instance_unlock() {

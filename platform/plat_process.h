@@ -9,8 +9,8 @@
 // plat_instance_unlock or the end of the process. 1 taken, 0 another holder has it, -1 the file
 // can't be opened.
 int plat_instance_lock_path(const char* path);
-// The same on "<runtime folder>/<name>-<uid>.lock"; the runtime folder is $XDG_RUNTIME_DIR,
-// else the temporary folder.
+// The same on "$XDG_RUNTIME_DIR/<name>-<uid>.lock", else on "<tmp>/<name>-<uid>/<name>-<uid>.lock"
+// in a folder of the user's own with mode 0700 (-1 when that folder is not the user's).
 int plat_instance_lock(const char* name);
 std::string plat_instance_lock_file(const char* name);
 void plat_instance_unlock();

@@ -59,8 +59,14 @@ bool load_line(void*, uint8_t key, const char* name) {
   clear_entry(e);
   std::snprintf(e.path, sizeof e.path, "%s%s", kFolder, name);
   // An empty name would load the folder itself; the loader logs its own failures.
-  if (!*name || img_load(e.path, &e.picture, screen_width, screen_height) != 0 ||
-      !make_plane(e.picture) || !make_thumb(e)) {
+  if (!*name || img_load(e.path, &e.picture, screen_width, screen_height) != 0) {
+    clear_entry(e);
+    return true;
+  }
+  const int32_t w = e.picture.width, h = e.picture.height;
+  if (!make_plane(e.picture) || !make_thumb(e)) {
+    // The picture was read but can't be a map (no pixels, or not covering the screen).
+    log_msg("faders: map %s refused (%dx%d)", e.path, w, h);
     clear_entry(e);
     return true;
   }

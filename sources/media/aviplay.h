@@ -159,6 +159,11 @@ void avi_thumb_make(int32_t i, int32_t frame);
 int avi_thumbcache_accept(const image* cache, uint32_t* hash, int32_t* count);
 // Takes the clips' thumbnails from an accepted cache of this table and list; 1 when used.
 int avi_thumbcache_use(const image* cache);
+// Writes the table's thumbnails as the cache picture `name` (in "dat/"). A TGA holds at most
+// 65,535 rows, so a long list's thumbnails stand in several columns of 36 pixels.
+void avi_thumbcache_save(const char* name);
+// The cache picture's columns and thumbnails per column for `count` clips.
+void avi_thumbcache_layout(int32_t count, int32_t* columns, int32_t* per_column);
 // Test hook: clip files opened by the thumbnails since start-up.
 extern int32_t avi_thumb_opens;
 // GUI-shown flag of the start-up (set when a display has the GUI role; tests may set it).

@@ -157,8 +157,12 @@ void avi_list_read_mem(const char* text, int32_t size) {
   char field[kLine];
   int32_t pos = 0;
   bool in_block = false;
-  while (avi_clip_count < AVI_MAX_CLIPS && file_read_line_mem(text, size, &pos, line, kLine, 1)) {
-    avi_list_hash = avi_hash_line(avi_list_hash, line);
+  int32_t dropped = 0;
+  // Clips a full table leaves out: counted so the log says how many.
+  auto count_dropped = [&](int32_t n) { dropped += n; };
+  while (file_read_line_mem(text, size, &pos, line, kLine, 1)) {
+    const bool full = avi_clip_count >= AVI_MAX_CLIPS;
+    if (!full) avi_list_hash = avi_hash_line(avi_list_hash, line);
     if (!line[0] || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '/' && line[1] == '*') {
       in_block = true;
@@ -171,7 +175,13 @@ void avi_list_read_mem(const char* text, int32_t size) {
     if (in_block) continue;
     str_field(line, field, sizeof field, 2, ' ', 0);
     if (!std::strchr(field, '*')) {
-      avi_clip_parse_line(line, nullptr);
+      if (!full) {
+        avi_clip_parse_line(line, nullptr);
+      } else {
+        char head[kLine];
+        str_field(line, head, sizeof head, 0, '=', 1);
+        if (std::strcmp(head, "into_bank") && std::strcmp(head, "bank_free")) count_dropped(1);
+      }
       continue;
     }
     char pattern[kLine + 16];
@@ -181,14 +191,21 @@ void avi_list_read_mem(const char* text, int32_t size) {
     else
       std::snprintf(pattern, sizeof pattern, "aviplay/%s", field);
     const int n = file_count(pattern, absolute);
-    for (int i = 0; i < n && avi_clip_count < AVI_MAX_CLIPS; ++i) {
+    for (int i = 0; i < n; ++i) {
       uint8_t is_dir = 0;
       const char* found = file_find_nth(pattern, i, absolute, &is_dir);
       if (!found || is_dir) continue;
+      if (avi_clip_count >= AVI_MAX_CLIPS) {
+        count_dropped(1);
+        continue;
+      }
       char name[kLine];
       str_copy(name, found);
       for (char* p = name; *p; ++p) *p = str_lower_char(*p);
       avi_clip_parse_line(line, name);
     }
   }
+  if (dropped)
+    log_msg("aviplay: clip table full (%d clips) - %d clips of the list dropped", AVI_MAX_CLIPS,
+            static_cast<int>(dropped));
 }

@@ -13,6 +13,7 @@
 #include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "gfx/tga_writer.h"
+#include "platform/plat_file.h"
 #include "sources/media/aviplay.h"
 
 uint8_t eng_gui_shown = 0;
@@ -38,6 +39,26 @@ bool read_list(const char* name) {
   return true;
 }
 
+// True when the file may be (re)written as a thumbnail: absent, or itself a thumbnail-sized
+// TGA. Anything else beside a clip is the user's picture.
+bool thumb_file_replaceable(const char* path) {
+  if (!plat_exists(path)) return true;
+  const int fd = plat_open_read(path);
+  if (fd < 0) return false;
+  uint8_t h[18] = {};
+  int64_t got = 0;
+  while (got < 18) {
+    const int64_t n = plat_read(fd, h + got, 18 - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  plat_close(fd);
+  if (got < 18) return false;
+  const int type = h[2] & ~8;  // run-length forms too
+  const int w = h[12] | h[13] << 8, ht = h[14] | h[15] << 8;
+  return h[1] <= 1 && type >= 1 && type <= 3 && w == avi_thumb_w && ht == avi_thumb_h;
+}
+
 void make_or_load_thumbs() {
   for (int32_t i = 0; i < avi_clip_count; ++i) {
     avi_clip* c = &avi_clips[i];
@@ -54,34 +75,59 @@ void make_or_load_thumbs() {
   }
 }
 
-void save_cache(const char* cache_name) {
+// Where thumbnail i stands in a cache of `per_column` thumbnails a column: its first pixel.
+size_t cache_offset(int32_t i, int32_t per_column, int32_t width) {
+  const int32_t col = per_column ? i / per_column : 0;
+  const int32_t slot = per_column ? i % per_column : 0;
+  return (static_cast<size_t>(slot) * avi_thumb_h + 1) * static_cast<size_t>(width) +
+         static_cast<size_t>(col) * avi_thumb_w;
+}
+}  // namespace
+
+void avi_thumbcache_layout(int32_t count, int32_t* columns, int32_t* per_column) {
+  constexpr int32_t max_per_column = (65535 - 1) / avi_thumb_h;
+  const int32_t n = count < 0 ? 0 : count;
+  const int32_t cols = n <= max_per_column ? 1 : (n + max_per_column - 1) / max_per_column;
+  *columns = cols;
+  *per_column = (n + cols - 1) / cols;
+}
+
+void avi_thumbcache_save(const char* cache_name) {
   image cache{};
   const int32_t n = avi_clip_count;
-  if (!img_alloc32(&cache, avi_thumb_w, avi_thumb_h * n + 1)) return;
+  int32_t cols = 1, per_col = 0;
+  avi_thumbcache_layout(n, &cols, &per_col);
+  const int32_t width = avi_thumb_w * cols;
+  if (!img_alloc32(&cache, width, avi_thumb_h * per_col + 1)) return;
   uint8_t* row0 = cache.pixels;
   for (int k = 0; k < 4; ++k) row0[k * 4] = static_cast<uint8_t>(avi_list_hash >> (8 * k));
   row0[16] = static_cast<uint8_t>(n);
   row0[20] = static_cast<uint8_t>(n >> 8);
+  auto* px = reinterpret_cast<uint32_t*>(cache.pixels);
   for (int32_t i = 0; i < n; ++i) {
     const image& t = avi_clips[i].thumb;
-    if (t.pixels && t.width == avi_thumb_w && t.height == avi_thumb_h)
-      std::memcpy(cache.pixels + (static_cast<size_t>(i) * avi_thumb_h + 1) * avi_thumb_w * 4,
-                  t.pixels, kThumbBytes);
+    if (!t.pixels || t.width != avi_thumb_w || t.height != avi_thumb_h) continue;
+    const auto* src = reinterpret_cast<const uint32_t*>(t.pixels);
+    uint32_t* dst = px + cache_offset(i, per_col, width);
+    for (int32_t y = 0; y < avi_thumb_h; ++y)
+      std::memcpy(dst + static_cast<size_t>(y) * width, src + y * avi_thumb_w, avi_thumb_w * 4);
   }
   file_delete(cache_name, 1);
-  tga_save(cache_name, cache.pixels, cache.width, cache.height, 2, true);
+  const bool saved = tga_save(cache_name, cache.pixels, cache.width, cache.height, 2, true) == 0;
   img_free(&cache);
-  log_msg("aviplay: thumb cache saving");
+  if (saved) log_msg("aviplay: thumb cache saving");
+  else log_msg("aviplay: thumb cache %s not saved", cache_name);
 }
-}  // namespace
 
 int avi_thumbcache_accept(const image* cache, uint32_t* hash, int32_t* count) {
-  if (!cache || !cache->pixels || cache->kind != 2 || cache->width != avi_thumb_w ||
+  if (!cache || !cache->pixels || cache->kind != 2 || cache->width < avi_thumb_w ||
       cache->height < 1)
     return 0;
   const uint8_t* row0 = cache->pixels;
   const int32_t stored = row0[16] | row0[20] << 8;
-  if ((cache->height - 1) / avi_thumb_h != stored) return 0;
+  int32_t cols = 1, per_col = 0;
+  avi_thumbcache_layout(stored, &cols, &per_col);
+  if (cache->width != avi_thumb_w * cols || (cache->height - 1) / avi_thumb_h != per_col) return 0;
   *hash = 0;
   for (int k = 0; k < 4; ++k) *hash |= static_cast<uint32_t>(row0[k * 4]) << (8 * k);
   *count = stored;
@@ -97,11 +143,16 @@ int avi_thumbcache_use(const image* cache) {
       stored != avi_clip_count)
     return 0;
   log_msg("aviplay: thumb cache loading");
+  int32_t cols = 1, per_col = 0;
+  avi_thumbcache_layout(stored, &cols, &per_col);
+  const auto* px = reinterpret_cast<const uint32_t*>(cache->pixels);
   for (int32_t i = 0; i < avi_clip_count; ++i) {
     image& t = avi_clips[i].thumb;
     if (!img_alloc32(&t, avi_thumb_w, avi_thumb_h)) continue;
-    std::memcpy(t.pixels, cache->pixels + (static_cast<size_t>(i) * avi_thumb_h + 1) * avi_thumb_w * 4,
-                kThumbBytes);
+    const uint32_t* src = px + cache_offset(i, per_col, cache->width);
+    auto* dst = reinterpret_cast<uint32_t*>(t.pixels);
+    for (int32_t y = 0; y < avi_thumb_h; ++y)
+      std::memcpy(dst + y * avi_thumb_w, src + static_cast<size_t>(y) * cache->width, avi_thumb_w * 4);
   }
   return 1;
 }
@@ -144,8 +195,12 @@ void avi_thumb_make(int32_t i, int32_t frame) {
   // The thumbnail never takes the clip's own name, whatever the clip file is called.
   const size_t tl = std::strlen(c->thumb_path);
   if (std::strcmp(c->thumb_path, c->path) != 0 && tl > 4 &&
-      !std::strcmp(c->thumb_path + tl - 4, ".tga"))
-    tga_save(c->thumb_path, c->thumb.pixels, avi_thumb_w, avi_thumb_h, 2, false);
+      !std::strcmp(c->thumb_path + tl - 4, ".tga")) {
+    if (thumb_file_replaceable(c->thumb_path))
+      tga_save(c->thumb_path, c->thumb.pixels, avi_thumb_w, avi_thumb_h, 2, false);
+    else
+      log_msg("AVI thumbnail %s is not a thumbnail - file kept, thumbnail not saved", c->thumb_path);
+  }
   avi_close(&r);
 }
 
@@ -184,7 +239,7 @@ void aviplay_init() {
     }
     if (!used) {
       make_or_load_thumbs();
-      save_cache(cache_name);
+      avi_thumbcache_save(cache_name);
     }
   }
   avi_bank_start = cfg_has("aviplay_bank_start") ? cfg_get_int("aviplay_bank_start") : 0;

@@ -61,12 +61,35 @@ void blank_field(const char* text, char* out, size_t size, int n) {
   str_field(text, out, size, n, ' ', 0);
 }
 
+// A GIF the player can show: a screen, and images that all have pixels and lie on it.
+bool gif_usable(const gif_file* g) {
+  if (!g->screen || g->screen->width <= 0 || g->screen->height <= 0) return false;
+  int32_t images = 0;
+  for (int32_t i = 0; i < g->block_count; ++i) {
+    const gif_block* b = g->blocks[i];
+    if (!b || b->introducer != 44) continue;
+    const gif_image* im = b->image;
+    if (!im || im->width <= 0 || im->height <= 0 || im->left < 0 || im->top < 0 ||
+        im->left + im->width > g->screen->width || im->top + im->height > g->screen->height)
+      return false;
+    ++images;
+  }
+  return images > 0;
+}
+
 // The GIF record fields from its file ("dat/" + path, loose files only). False when it fails.
 bool take_gif(picblur_pic* p, const char* path) {
   char full[300];
   if (std::snprintf(full, sizeof full, "dat/%s", path) >= static_cast<int>(sizeof full)) return false;
   gif_file* g = gif_load(full);
-  if (!g) return false;
+  if (g && !gif_usable(g)) {
+    gif_file_free(g);
+    g = nullptr;
+  }
+  if (!g) {
+    log_fmt("FILEREAD ERROR: %s", path);  // as a picture that can't be read
+    return false;
+  }
   p->gif = g;
   p->image.kind = 2;
   p->image.width = g->screen ? g->screen->width : 0;
@@ -196,8 +219,8 @@ void picblur_list_read(const char* prefix, uint8_t bank, uint8_t noload, int32_t
 
 void picblur_banks_load() {
   picblur_table_release();
-  const char* dir = dir_value();
-  if (!(dir && std::strcmp(dir, "<none>") == 0)) picblur_list_read("", 0, 0, 0);
+  // "<none>" in any case: the value keeps the case it was typed in.
+  if (!cfg_value_equals("picblur_dir", "<none>")) picblur_list_read("", 0, 0, 0);
   picblur_work_fit();
 }
 

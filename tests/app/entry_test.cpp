@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/entry.h"
@@ -90,6 +92,43 @@ TEST(Entry, InstanceLockIsExclusive) {
   EXPECT_EQ(plat_instance_lock_path((dir.path() + "/no/such/folder/lock").c_str()), -1);
 }
 
+// Without a runtime folder the lock lives in a folder of the user's own (mode 0700), never in
+// a file of the shared temporary folder another user could create or hold.
+TEST(Entry, InstanceLockWithoutRuntimeFolder) {
+  testsup::ScratchDir dir;
+  const char* old_xdg = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep_xdg = old_xdg ? old_xdg : "";
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string keep_tmp = old_tmp ? old_tmp : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  const std::string base = "sormtest-" + std::to_string(getuid());
+  const std::string folder = dir.path() + "/" + base;
+  EXPECT_EQ(plat_instance_lock_file("sormtest"), folder + "/" + base + ".lock");
+  EXPECT_EQ(plat_instance_lock("sormtest"), 1);
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(plat_instance_lock_path((folder + "/" + base + ".lock").c_str()), 0);  // held
+  plat_instance_unlock();
+  // A folder left open to everyone is closed again before use.
+  ::chmod(folder.c_str(), 0777);
+  EXPECT_EQ(plat_instance_lock("sormtest"), 1);
+  plat_instance_unlock();
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A link in the folder's place is not followed.
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(dir.path() + "/elsewhere");
+  std::filesystem::create_directory_symlink(dir.path() + "/elsewhere", folder);
+  EXPECT_EQ(plat_instance_lock("sormtest"), -1);
+  plat_instance_unlock();
+  if (old_xdg) ::setenv("XDG_RUNTIME_DIR", keep_xdg.c_str(), 1);
+  if (old_tmp) ::setenv("TMPDIR", keep_tmp.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+}
+
 // The built program, run in a scratch folder with its own runtime folder for the lock.
 std::string program() { return testsup::build_dir() + "/sormandelix"; }
 std::string env(const testsup::ScratchDir& d) {
@@ -131,6 +170,7 @@ TEST(EntryProgram, SecondInstanceExitsAtOnce) {
   std::string out = testsup::run_command(env(dir) + program() + " fs 2>&1; echo rc=$?", &status);
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
   EXPECT_EQ(out.find("engine"), std::string::npos) << out;  // it started nothing
+  EXPECT_EQ(out, "sormandelix: already running\nrc=0\n");
   std::string alive = testsup::run_command("kill -0 $(cat " + dir.path() + "/first.pid) && echo alive", &status);
   EXPECT_NE(alive.find("alive"), std::string::npos) << testsup::read_file(dir.path() + "/first.out");
   testsup::run_command("kill -INT $(cat " + dir.path() + "/first.pid); for i in $(seq 1 200); do "

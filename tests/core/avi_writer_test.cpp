@@ -287,7 +287,7 @@ TEST(AviWriter, SizeLimitRefusesFrames) {
   EXPECT_EQ(avi_save_would_overflow(w), 1);
   int mark = log_count();
   EXPECT_EQ(avi_save_frame(w, f.px.data(), f.pitch_bytes()), avi_frame_full);
-  EXPECT_EQ(log_lines_since(mark), std::vector<std::string>{"ERROR (avi_save) >> file full cap.avi (3 frames)"});
+  EXPECT_EQ(log_lines_since(mark), std::vector<std::string>{"> saveavi < cap.avi reached its size limit (3 frames)"});
   mark = log_count();
   EXPECT_EQ(avi_save_frame(w, f.px.data(), f.pitch_bytes()), avi_frame_full);
   EXPECT_EQ(log_count(), mark);

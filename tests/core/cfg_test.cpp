@@ -103,25 +103,59 @@ TEST_F(Cfg, ValueTests) {
   EXPECT_EQ(cfg_value_equals("none", ""), 0);
 }
 
-TEST_F(Cfg, LongKeysAndValuesAreCut) {
+TEST_F(Cfg, LongKeysAreCutLongValuesRefused) {
   std::string key(70, 'k');
-  std::string value(80, 'V');
-  cfg_add_line((key + "=" + value).c_str());
+  cfg_add_line((key + "=" + std::string(80, 'V')).c_str());
   ASSERT_EQ(cfg_count, 1);
   EXPECT_EQ(std::string(cfg_table[0].key), std::string(63, 'k'));
-  EXPECT_EQ(std::string(cfg_table[0].value), std::string(63, 'v'));
+  EXPECT_EQ(std::string(cfg_table[0].value), std::string(80, 'v'));
   EXPECT_EQ(cfg_has(std::string(63, 'k').c_str()), 1);
   // A cut that ends inside blanks leaves no trailing blank.
   std::string spaced = std::string(62, 'a') + "   tail";
   cfg_add_line(spaced.c_str());
   EXPECT_EQ(std::string(cfg_table[1].key), std::string(62, 'a'));
+  // A value past its field is refused whole, never cut into another name.
+  int mark = log_count();
+  cfg_add_line(("avi_dir=" + std::string(255, 'd')).c_str());
+  EXPECT_EQ(std::strlen(cfg_get("avi_dir")), 255u);
+  cfg_remove("avi_dir");
+  cfg_add_line(("snap_dir=" + std::string(256, 'd') + "  ").c_str());
+  EXPECT_EQ(cfg_has("snap_dir"), 0);
+  EXPECT_EQ(cfg_count, 3);
+  EXPECT_TRUE(testsup::log_has_since(mark, "snap_dir: value longer than 255 characters"));
+}
+
+// Values naming files or folders keep their case; other values are lower-cased.
+TEST_F(Cfg, PathValuesKeepTheirCase) {
+  struct Case { const char* line; const char* key; const char* value; };
+  const Case cases[] = {
+      {"avi_dir=MyShow/Exports", "avi_dir", "MyShow/Exports"},
+      {"SNAP_DIR = Shots/Day1 ", "snap_dir", "Shots/Day1"},
+      {"state_dir=States", "state_dir", "States"},
+      {"picblur_dir=Marvolen", "picblur_dir", "Marvolen"},
+      {"aviplay_list=Clips.TXT", "aviplay_list", "Clips.TXT"},
+      {"output_shader=Mask.TGA", "output_shader", "Mask.TGA"},
+      {"timeline=Show.ctd", "timeline", "Show.ctd"},
+      {"replay=Take.CTL", "replay", "Take.CTL"},
+      {"record=Rec.ctl", "record", "Rec.ctl"},
+      {"timeline_music=Song.MP3", "timeline_music", "Song.MP3"},
+      {"bpm_sync=INT", "bpm_sync", "int"},
+      {"display_primary=GUI", "display_primary", "gui"},
+  };
+  for (const Case& c : cases) {
+    cfg_add_line(c.line);
+    EXPECT_STREQ(cfg_get(c.key), c.value) << c.line;
+  }
+  cfg_add_line("aviplay_hd_list=<NONE>");
+  EXPECT_EQ(cfg_value_equals("aviplay_hd_list", "<none>"), 1);
+  EXPECT_EQ(cfg_value_equals("bpm_sync", "INT"), 0);
 }
 
 TEST_F(Cfg, FullTableRefusesLines) {
   for (int i = 0; i < cfg_capacity + 40; ++i) cfg_add_line(("k" + std::to_string(i) + "=1").c_str());
   EXPECT_EQ(cfg_count, cfg_capacity);
-  EXPECT_EQ(cfg_has("k259"), 1);
-  EXPECT_EQ(cfg_has("k260"), 0);
+  EXPECT_EQ(cfg_has(("k" + std::to_string(cfg_capacity - 1)).c_str()), 1);
+  EXPECT_EQ(cfg_has(("k" + std::to_string(cfg_capacity)).c_str()), 0);
 }
 
 TEST_F(Cfg, BuiltinDisplayLines) {
@@ -212,31 +246,54 @@ TEST_F(Cfg, IniLongKeyIsCut) {
   int i = index_of(std::string(63, 'x').c_str());
   ASSERT_GE(i, 0);
   EXPECT_EQ(std::strlen(cfg_table[i].key), 63u);
-  EXPECT_EQ(std::strlen(cfg_table[i].value), 63u);
+  EXPECT_EQ(std::strlen(cfg_table[i].value), 200u);
   EXPECT_EQ(cfg_table[i + 1].key[0], 'f');  // the next record is intact ("fastquit")
   EXPECT_STREQ(cfg_table[i + 1].key, "fastquit");
 }
 
+// Lines past the room are dropped, the first dropped key is named on standard error even
+// without "log", and the lines a long file holds before that all count.
 TEST_F(Cfg, TooManyIniLinesKeepBuiltinAndConfig) {
   testsup::ScratchDir dir;
   std::string ini;
-  for (int i = 0; i < 400; ++i) ini += "line" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  const int room = cfg_capacity - 31;  // 1 display line, 29 built-in lines, "%config"
+  for (int i = 0; i < room + 20; ++i) ini += "line" + std::to_string(i) + "=" + std::to_string(i) + "\n";
   testsup::write_file("sormandelix.ini", ini);
   int mark = log_count();
+  testing::internal::CaptureStderr();
   cfg_fill("sormandelix.ini");
+  std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(cfg_count, cfg_capacity);
   EXPECT_STREQ(cfg_table[cfg_capacity - 1].key, "%config");
   EXPECT_STREQ(cfg_table[cfg_capacity - 1].value, "sormandelix.ini");
   EXPECT_STREQ(cfg_table[cfg_capacity - 30].key, "fastquit");
   EXPECT_STREQ(cfg_table[cfg_capacity - 2].key, "timeline");
-  EXPECT_EQ(cfg_has("line228"), 1);  // 1 display line + 229 ini lines
-  EXPECT_EQ(cfg_has("line229"), 0);
+  EXPECT_EQ(cfg_has(("line" + std::to_string(room - 1)).c_str()), 1);
+  EXPECT_EQ(cfg_has(("line" + std::to_string(room)).c_str()), 0);
   EXPECT_EQ(cfg_get_int("line0"), 0);
+  const std::string warning = "too many lines, 20 ignored from \"line" + std::to_string(room) + "\" on";
+  EXPECT_NE(err.find(warning), std::string::npos) << err;
   auto lines = testsup::log_lines_since(mark);
   int warnings = 0;
   for (const auto& l : lines)
-    if (l.find("too many lines") != std::string::npos) ++warnings;
+    if (l.find(warning) != std::string::npos) ++warnings;
   EXPECT_EQ(warnings, 1);
+}
+
+// A setup of a few hundred lines keeps the switches that follow them.
+TEST_F(Cfg, LongIniKeepsItsLastLines) {
+  testsup::ScratchDir dir;
+  std::string ini;
+  for (int i = 0; i < 400; ++i) ini += "# note " + std::to_string(i) + "\nmidi_cc" + std::to_string(i) + "=1\n";
+  ini += "log\nsaveavi\navi_dir=Out\n";
+  testsup::write_file("sormandelix.ini", ini);
+  testing::internal::CaptureStderr();
+  cfg_fill("sormandelix.ini");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(cfg_has("log"), 1);
+  EXPECT_EQ(cfg_has("saveavi"), 1);
+  EXPECT_STREQ(cfg_get("avi_dir"), "Out");
+  EXPECT_EQ(err.find("too many lines"), std::string::npos);
 }
 
 TEST_F(Cfg, LogKeyCopiesToStderr) {

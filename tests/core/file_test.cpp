@@ -264,8 +264,12 @@ struct LineCase {
 std::vector<LineCase> line_cases() {
   return {
       {"CR LF and an empty line", "a\r\n\r\nb", 64, 0, {{1, "a"}, {1, ""}, {1, "b"}, {0, ""}}},
-      {"cut by the buffer", "0123456789", 5, 0, {{1, "0123"}, {1, "4567"}, {1, "89"}, {0, ""}}},
-      {"cut exactly at a line end", "abcd\nef", 5, 0, {{1, "abcd"}, {1, ""}, {1, "ef"}, {0, ""}}},
+      // The rest of an over-long line is skipped, never read as a line of its own.
+      {"cut by the buffer", "0123456789", 5, 0, {{1, "0123"}, {0, ""}}},
+      {"over-long lines", "0123456789\r\n#comment tail\nok\n", 5, 0,
+       {{1, "0123"}, {1, "#com"}, {1, "ok"}, {0, ""}}},
+      {"a line that just fits", "abcd\nef", 5, 0, {{1, "abcd"}, {1, "ef"}, {0, ""}}},
+      {"a line that just fits, CR LF", "abcd\r\nef", 5, 0, {{1, "abcd"}, {1, "ef"}, {0, ""}}},
       {"trim lowers and strips", "  Hello World  \n", 64, 1, {{1, "hello world"}, {0, ""}}},
       {"byte 15 ends a line", std::string("ab\x0f" "cd", 5), 64, 0,
        {{1, "ab"}, {1, "cd"}, {0, ""}}},
@@ -300,8 +304,7 @@ TEST_F(FileTest, LineReadersFromMemoryAndHandle) {
 TEST_F(FileTest, BufferedLineReaderHasNoByte15RuleAndChunksAlike) {
   const std::string text = "one\r\ntw\x0fo\n\nlonger line here\nend";
   const std::vector<std::pair<int, std::string>> steps = {
-      {1, "one"}, {1, "tw\x0fo"}, {1, ""}, {1, "longer "}, {1, "line he"}, {1, "re"},
-      {1, "end"}, {0, ""}, {0, ""}};
+      {1, "one"}, {1, "tw\x0fo"}, {1, ""}, {1, "longer "}, {1, "end"}, {0, ""}, {0, ""}};
   line_reader mem{};
   line_reader_init_mem(&mem, text.data(), static_cast<int32_t>(text.size()));
   testsup::write_file("lines.txt", text);

@@ -201,18 +201,21 @@ TEST_F(ListFile, TextLengthLimits) {
   EXPECT_EQ(std::strlen(wide), 511u);
 }
 
-TEST_F(ListFile, LongLineContinuesAsNextLine) {
-  std::string line(1500, 'a');
-  testsup::write_file("dat/long.txt", line + "\n");
+TEST_F(ListFile, LongLineRestIsSkipped) {
+  // A comment too long for the reader: its tail names a picture but is no record.
+  std::string line = "#" + std::string(1100, 'a') + " clip.avi";
+  testsup::write_file("dat/long.txt", line + "\nnext\n");
   list_file l = make_list("LONG", "", "long.txt", nullptr, 10);
   char t[2048] = {};
   list_field s[] = {{list_text, "t", t, 0, 0, 2048}, {list_end, nullptr, nullptr, 0, 0, 0}};
   ASSERT_EQ(cfg_list_open(&l), 1);
+  int mark = log_count();
+  ASSERT_EQ(cfg_list_read(&l, s), 0);  // the comment
+  EXPECT_TRUE(testsup::log_has_since(mark, "! line longer than 1022 characters - the rest is skipped !"));
   ASSERT_EQ(cfg_list_read(&l, s), 1);
-  EXPECT_EQ(t[0], 0);  // 1022 characters do not fit the field buffer: refused
-  ASSERT_EQ(cfg_list_read(&l, s), 1);
-  EXPECT_EQ(std::strlen(t), 478u);  // the rest of the line
-  EXPECT_EQ(l.records_read, 2);
+  EXPECT_STREQ(t, "next");
+  EXPECT_EQ(l.records_read, 1);
+  EXPECT_EQ(cfg_list_read(&l, s), 0);
   cfg_list_close(&l);
 }
 

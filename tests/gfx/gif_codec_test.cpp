@@ -419,16 +419,15 @@ TEST(GifRead, HeaderAndBlockRules) {
     ASSERT_EQ(gif_save_mem(rd.f, &out), 0);
     EXPECT_EQ(out, f);
   }
-  {  // "GIF" alone
-    const bytes f = {'G', 'I', 'F'};
+  {  // a screen descriptor cut short: still read, its missing bytes as 0
+    const bytes f = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 3, 0, 0x72, 7, 9};
     file_owner rd(f);
     ASSERT_TRUE(rd.f);
-    EXPECT_EQ(rd.f->screen->width, 0);
-    EXPECT_EQ(rd.f->screen->colour_resolution, 1);
-    EXPECT_EQ(rd.f->screen->table_bits, 1);
+    EXPECT_EQ(rd.f->screen->width, 5);
     EXPECT_EQ(rd.f->block_count, 0);
   }
-  for (const char* sig : {"gif89a", "GIX89a", "", "GI"}) {
+  // Without the whole signature and screen descriptor there is no screen: refused.
+  for (const char* sig : {"gif89a", "GIX89a", "", "GI", "GIF", "GIF89a", "GIF89a\x05\x01\x03\x01\x72\x07"  /* 12 bytes */}) {
     const std::string s(sig);
     file_owner rd(bytes(s.begin(), s.end()));
     EXPECT_FALSE(rd.f) << sig;

@@ -131,14 +131,13 @@ TEST_F(Model3d, FieldsOfOneTriangle) {
   mdl_free(&mdl);
 }
 
-TEST_F(Model3d, EmptyAndNegativeCountsMeanNoRecords) {
+TEST_F(Model3d, EmptyAndNegativeRecordCountsMeanNoRecords) {
   const struct {
     B bytes;
     int32_t meshes, vertices, faces;
   } cases[] = {
       {file_of(0, {}), 0, 0, 0},
       {file_of(256, {B(256 * 8, 0)}), 256, 0, 0},
-      {file_of(0xFFFFFFFFu, {}), 0, 0, 0},
       {file_of(1, {object({}, {}, 0, 0)}), 1, 0, 0},
       {file_of(1, {object(tri, {}, 3, -5)}), 1, 3, 0},
       // Bytes after the last object are ignored.
@@ -172,6 +171,8 @@ TEST_F(Model3d, DamagedFilesAreRefusedWithALogLine) {
       {"short object count", {1, 0, 0}},
       {"object count past the file", file_of(2, {good})},
       {"huge object count", file_of(0x7FFFFFFFu, {good})},
+      {"negative object count", file_of(0xFFFFFFFFu, {})},
+      {"most negative object count", file_of(0x80000000u, {good})},
       {"257 empty objects", file_of(257, {B(257 * 8, 0)})},
       {"object header cut", file_of(1, {B{3, 0, 0, 0, 1, 0}})},
       {"vertex count past the file", file_of(1, {object(tri, {0, 1, 2}, 4, 1)})},

@@ -67,7 +67,7 @@ class FaderMaps : public ::testing::Test {
 };
 
 TEST_F(FaderMaps, ListLinesFollowTheRules) {
-  // A 127-character comment line: its tail comes as a line of its own and loads.
+  // A comment longer than the reader's 127 characters: its tail names a map but is skipped.
   const std::string long_comment = "#" + std::string(126, 'x') + " f grey.tga";
   put("list.txt",
       "a grey.tga\r\n"
@@ -78,13 +78,15 @@ TEST_F(FaderMaps, ListLinesFollowTheRules) {
       "z  grey.tga\n"             // two blanks: field 1 is empty
       "d small.tga\n" +
           long_comment + "\n");
+  const int mark = log_count();
   faders_init();
-  ASSERT_EQ(fader_map_count, 4);
+  ASSERT_EQ(fader_map_count, 3);
+  EXPECT_TRUE(testsup::log_has_since(mark, "! line longer than 127 characters - the rest is skipped !"));
   const struct {
     uint8_t key;
     const char* name;
-  } want[] = {{'A', "grey.tga"}, {'A', "colour.tga"}, {'D', "small.tga"}, {'F', "grey.tga"}};
-  for (int i = 0; i < 4; ++i) {
+  } want[] = {{'A', "grey.tga"}, {'A', "colour.tga"}, {'D', "small.tga"}};
+  for (int i = 0; i < 3; ++i) {
     const fader_map_entry* e = fader_map_get(i);
     ASSERT_NE(e, nullptr) << i;
     EXPECT_EQ(e->key, want[i].key) << i;
@@ -151,6 +153,23 @@ TEST_F(FaderMaps, ReadableListWithoutPicturesStaysEmpty) {
   EXPECT_EQ(fader_map_count, 0);
   EXPECT_EQ(fader_map_get(0), nullptr);
   EXPECT_EQ(fader_map_get_clamped(0), nullptr);
+}
+
+TEST_F(FaderMaps, ZeroSizeMapIsRefusedWithALogLine) {
+  put("zero.tga", tga(0, 0, 1, {}));
+  put("flat.tga", tga(64, 0, 1, {}));
+  put("thin.tga", tga(0, 48, 1, {}));
+  put("list.txt", "a zero.tga\nb flat.tga\nc thin.tga\nd grey.tga\n");
+  const int mark = log_count();
+  faders_init();
+  ASSERT_EQ(fader_map_count, 1);
+  EXPECT_EQ(fader_maps[0].key, 'D');
+  for (const char* name : {"zero.tga", "flat.tga", "thin.tga"}) {
+    bool logged = false;
+    for (const std::string& l : testsup::log_lines_since(mark))
+      logged |= l.find(name) != std::string::npos;
+    EXPECT_TRUE(logged) << name;
+  }
 }
 
 TEST_F(FaderMaps, ListKeyNamesAnotherFileInTheFolder) {

@@ -23,6 +23,7 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/coltab.h"
+#include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "mixer/mixer.h"
 #include "sources/media/aviplay.h"
@@ -233,9 +234,18 @@ TEST_F(ClipPlayer, FullTableStopsTheReader) {
   list_text(lines);
   ASSERT_EQ(avi_clip_count, AVI_MAX_CLIPS);
   const uint32_t hash = avi_list_hash;
-  list_text("2 w a.avi\n");
+  int mark = log_count();
+  list_text("2 w a.avi\n# note\ninto_bank=3\n3 e a.avi\n");
   EXPECT_EQ(avi_clip_count, AVI_MAX_CLIPS);
   EXPECT_EQ(avi_list_hash, hash);  // not even folded into the hash
+  EXPECT_TRUE(testsup::log_has_since(mark, "aviplay: clip table full (2600 clips) - 2 clips of the list dropped"));
+  // Files a pattern matches past the end count too.
+  fs::create_directories("dat/aviplay/full");
+  testsup::write_file("dat/aviplay/full/a.avi", "x");
+  testsup::write_file("dat/aviplay/full/b.avi", "x");
+  mark = log_count();
+  list_text("_ _ full/*.avi\n");
+  EXPECT_TRUE(testsup::log_has_since(mark, "aviplay: clip table full (2600 clips) - 2 clips of the list dropped"));
   aviplay_params p = fresh();
   source_ctx ctx{};
   ctx.params = &p;
@@ -993,6 +1003,91 @@ TEST_F(ClipPlayer, ThumbnailNeverReplacesItsClip) {
   EXPECT_EQ(testsup::read_file("dat/aviplay/odd.tga"), before);
   EXPECT_TRUE(fs::exists("dat/aviplay/noext.tga"));
   EXPECT_NE(avi_clips[0].thumb.pixels, nullptr);  // the picture is kept, only not written
+}
+
+// A picture of the user's beside a clip, under the thumbnail's name, is never replaced; a
+// thumbnail-sized TGA there is an old thumbnail and is.
+TEST_F(ClipPlayer, ThumbnailNeverReplacesAUserPicture) {
+  int status = -1;
+  testsup::run_command("convert -size 64x48 gradient:red-blue tga:dat/aviplay/clip_raw_160.tga"
+                       " && convert -size 36x27 xc:green tga:dat/aviplay/clip_mjpeg_320.tga",
+                       &status);
+  ASSERT_EQ(status, 0);
+  testsup::write_file("dat/aviplay/clip_hd_1280.tga", "not a picture at all");
+  const std::string picture = testsup::read_file("dat/aviplay/clip_raw_160.tga");
+  const std::string old_thumb = testsup::read_file("dat/aviplay/clip_mjpeg_320.tga");
+  testsup::write_file("dat/aviplay/list.txt",
+                      "_ _ clip_raw_160.avi\n_ _ clip_mjpeg_320.avi\n_ _ clip_hd_1280.avi\n");
+  eng_gui_shown = 1;
+  int mark = log_count();
+  aviplay_init();
+  ASSERT_EQ(avi_clip_count, 3);
+  EXPECT_EQ(testsup::read_file("dat/aviplay/clip_raw_160.tga"), picture);
+  EXPECT_EQ(testsup::read_file("dat/aviplay/clip_hd_1280.tga"), "not a picture at all");
+  EXPECT_TRUE(testsup::log_has_since(
+      mark, "AVI thumbnail dat/aviplay/clip_raw_160.tga is not a thumbnail - file kept"));
+  EXPECT_TRUE(testsup::log_has_since(
+      mark, "AVI thumbnail dat/aviplay/clip_hd_1280.tga is not a thumbnail - file kept"));
+  // The green 36 x 27 TGA is loaded as the thumbnail, so the clip is not even opened for it.
+  EXPECT_EQ(avi_thumb_opens, 2);
+  EXPECT_EQ(testsup::read_file("dat/aviplay/clip_mjpeg_320.tga"), old_thumb);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(avi_clips[i].thumb.pixels, nullptr) << i;
+  // A paletted thumbnail-sized file is an old thumbnail: it is rewritten.
+  testsup::run_command("convert -size 36x27 xc:green -type palette tga:dat/aviplay/clip_mjpeg_320.tga",
+                       &status);
+  fs::remove("dat/aviplay/list.txt.thumbcache");
+  aviplay_init();
+  EXPECT_EQ(testsup::run_command("identify -format '%w %h %r' dat/aviplay/clip_mjpeg_320.tga", &status)
+                .rfind("36 27 DirectClass", 0),
+            0u);
+}
+
+// A full table's thumbnails (2,600 x 27 rows would pass the TGA's 65,535) are saved in two
+// columns and read back whole; short lists keep the one-column picture.
+TEST_F(ClipPlayer, ThumbnailCacheOfAFullTable) {
+  struct Layout { int32_t count, columns, per_column; };
+  for (const Layout& l : {Layout{0, 1, 0}, Layout{2, 1, 2}, Layout{2427, 1, 2427},
+                          Layout{2428, 2, 1214}, Layout{2600, 2, 1300}}) {
+    int32_t cols = 0, per = 0;
+    avi_thumbcache_layout(l.count, &cols, &per);
+    EXPECT_EQ(cols, l.columns) << l.count;
+    EXPECT_EQ(per, l.per_column) << l.count;
+  }
+  avi_clip_count = AVI_MAX_CLIPS;
+  avi_list_hash = 0x5A17C0DEu;
+  auto fill = [](int32_t i, int32_t k) {
+    return static_cast<uint32_t>(i * 977 + k * 31) & 0xFFFFFFu;
+  };
+  for (int32_t i = 0; i < AVI_MAX_CLIPS; ++i) {
+    ASSERT_TRUE(img_alloc32(&avi_clips[i].thumb, 36, 27));
+    auto* px = reinterpret_cast<uint32_t*>(avi_clips[i].thumb.pixels);
+    for (int32_t k = 0; k < 36 * 27; ++k) px[k] = fill(i, k);
+  }
+  fs::create_directories("dat/aviplay");
+  int mark = log_count();
+  avi_thumbcache_save("aviplay/full.thumbcache");
+  EXPECT_TRUE(testsup::log_has_since(mark, "aviplay: thumb cache saving"));
+  int status = -1;
+  // (ImageMagick's default policy refuses pictures this tall: the header is read by Python.)
+  EXPECT_EQ(testsup::run_command(
+                "python3 -c \"import struct,os; h=open('dat/aviplay/full.thumbcache','rb').read(18); "
+                "w,t=struct.unpack('<HH',h[12:16]); "
+                "print(h[2],w,t,h[16],os.path.getsize('dat/aviplay/full.thumbcache')-18-w*t*3)\"",
+                &status),
+            "2 72 35101 24 0\n");
+  for (int32_t i = 0; i < AVI_MAX_CLIPS; ++i) img_free(&avi_clips[i].thumb);
+  image cache{};
+  ASSERT_EQ(img_load_tga_file("dat/aviplay/full.thumbcache", 0, &cache), 0);
+  EXPECT_EQ(avi_thumbcache_use(&cache), 1);
+  mem_free(cache.pixels, 0);
+  mem_free(cache.palette_channels, 0);
+  mem_free(cache.palette_rgb, 0);
+  for (int32_t i = 0; i < AVI_MAX_CLIPS; ++i) {
+    const auto* px = reinterpret_cast<const uint32_t*>(avi_clips[i].thumb.pixels);
+    ASSERT_NE(px, nullptr) << i;
+    for (int32_t k = 0; k < 36 * 27; ++k)
+      ASSERT_EQ(px[k] & 0xFFFFFFu, fill(i, k)) << "clip " << i << ", pixel " << k;
+  }
 }
 
 TEST_F(ClipPlayer, CacheThatDoesNotFitIsRebuilt) {

@@ -21,6 +21,7 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/coltab.h"
+#include "gfx/gif.h"
 #include "mixer/mixer.h"
 #include "sources/media/picblur.h"
 #include "tests/jpeg_encode.h"
@@ -205,6 +206,7 @@ TEST_F(Picblur, WorkPictureSizesFollowTheTable) {
       {"picblur_dir=t", 2000, 1000, 2000, 1000},
       {"picblur_dir=t", 1280, 100, 1280, 720},
       {"picblur_dir=<none>", 640, 480, 32, 32},
+      {"picblur_dir=<NONE>", 640, 480, 32, 32},  // the folder value keeps its case
   };
   for (const row& c : cases) {
     cfg_reset();
@@ -455,6 +457,60 @@ TEST_F(Picblur, DeferredPicturesFollowRowReferences) {
   send(1, SRC_MSG_CLOSE);
   EXPECT_EQ(big.users.load(), 0);
   EXPECT_EQ(mem_total.load(), before);
+}
+
+// A GIF with a screen of sw x sh and one image of w x h at (x, y), as the writer makes it.
+static std::string gif_bytes(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h) {
+  gif_file* g = gif_file_new();
+  g->screen->width = sw;
+  g->screen->height = sh;
+  g->screen->has_table = 1;
+  g->screen->table_bits = 1;
+  g->screen->colour_resolution = 1;
+  EXPECT_EQ(gif_palette_alloc(g->screen->palette, 2), 0);
+  gif_block* b = gif_block_new();
+  b->introducer = 44;
+  b->image = gif_image_new();
+  b->image->left = x;
+  b->image->top = y;
+  EXPECT_EQ(gif_image_alloc_rows(b->image, w, h), 0);
+  EXPECT_EQ(gif_file_append(g, b), 0);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(gif_save_mem(g, &out), 0);
+  gif_file_free(g);
+  return std::string(out.begin(), out.end());
+}
+
+// A GIF that can't be shown is logged as a picture that can't be read, and left out.
+TEST_F(Picblur, UnusableGifsAreLoggedAndLeftOut) {
+  const std::string good = gif_bytes(10, 10, 2, 2, 5, 5);
+  struct Case { const char* name; std::string bytes; };
+  const Case bad[] = {
+      {"empty.gif", ""},
+      {"signature.gif", "GIF89a"},
+      {"screen_cut.gif", std::string("GIF89a\x0a\x00", 8)},
+      {"no_image.gif", good.substr(0, 6 + 7 + 6)},  // screen and palette, then the end
+      {"off_screen.gif", gif_bytes(10, 10, 8, 2, 5, 5)},
+      {"zero_image.gif", gif_bytes(10, 10, 2, 2, 0, 5)},
+      {"zero_screen.gif", gif_bytes(0, 0, 0, 0, 1, 1)},
+  };
+  std::string list = "g good.gif\n";
+  testsup::write_file("dat/pictures/t/good.gif", good);
+  for (const Case& c : bad) {
+    testsup::write_file(std::string("dat/pictures/t/") + c.name, c.bytes);
+    list += std::string("b ") + c.name + "\n";
+  }
+  testsup::write_file("dat/pictures/t/list.txt", list);
+  int mark = log_count();
+  init();
+  ASSERT_EQ(picblur_count, 1);
+  EXPECT_STREQ(picblur_pics[0].name, "good.gif");
+  for (const Case& c : bad)
+    EXPECT_TRUE(testsup::log_has_since(mark, std::string("FILEREAD ERROR: pictures/t/") + c.name))
+        << c.name;
+  // The reader itself refuses what has no screen descriptor.
+  EXPECT_EQ(gif_load_mem(reinterpret_cast<const uint8_t*>("GIF89a"), 6), nullptr);
+  EXPECT_EQ(gif_load("dat/pictures/t/screen_cut.gif"), nullptr);
 }
 
 TEST_F(Picblur, GifPlaysAllItsFrames) {

@@ -1,0 +1,145 @@
+// Engine runs with unusual settings: empty and mixed-case folders, rates of zero, the shutdown's
+// average, and a quit that arrives during start-up.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/eng_run.h"
+#include "app/engine.h"
+#include "control/control.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char kBase[] = "nosound\ntimeline_play\nres_x=64\nres_y=48\nrender_mth=0\n";
+
+class SettingsRun : public ::testing::Test {
+ protected:
+  void TearDown() override { eng_shutdown(); }
+};
+
+std::vector<std::string> files_under(const std::string& folder) {
+  std::vector<std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) out.push_back(e.path().string());
+  return out;
+}
+
+// An empty or blank folder value means the default folder, never the root.
+TEST_F(SettingsRun, EmptyExportFolderMeansTheDefault) {
+  for (const char* value : {"", "   "}) {
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini",
+                        std::string("saveavi\navi_dir=") + value + "\nsnap_dir=\n" + kBase);
+    int mark = log_count();
+    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    EXPECT_STREQ(rec_avi_dir, "avi/");
+    EXPECT_STREQ(rec_snap_dir, "snap");
+    ASSERT_EQ(eng_run_frames(3), 3);
+    eng_shutdown();
+    EXPECT_EQ(files_under("avi").size(), 1u) << '"' << value << '"';
+    EXPECT_TRUE(testsup::log_has_since(mark, "! avi_dir is empty - using \"avi\" !"));
+    EXPECT_TRUE(testsup::log_has_since(mark, "! snap_dir is empty - using \"snap\" !"));
+  }
+}
+
+// The export folder is the one the user named: its case and its whole length.
+TEST_F(SettingsRun, ExportFolderKeepsCaseAndLength) {
+  testsup::ScratchDir dir;
+  const std::string folder = "MyShow/Exports/" + std::string(70, 'L') + "ong";
+  testsup::write_file("sormandelix.ini", "saveavi\navi_dir=" + folder + "\n" + kBase);
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_frames(2), 2);
+  eng_shutdown();
+  std::vector<std::string> made = files_under("MyShow");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(fs::path(made[0]).parent_path().string(), folder);
+  EXPECT_FALSE(fs::exists("myshow"));
+}
+
+// Out-of-range rates log the value used; 0 for the limit means no limit, and the export rate
+// keeps its default instead of 1 frame a second.
+TEST_F(SettingsRun, RatesOutOfRange) {
+  struct Case {
+    const char* lines;
+    int32_t fps_max, nolimit, fps_video;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"fps_max=0\n", 50, 1, 25, "! fps_max=0 out of range - no frame limit !"},
+      {"fps_max=-5\n", 50, 1, 25, "! fps_max=-5 out of range - no frame limit !"},
+      {"fps_max=500\n", 99, 0, 25, "! fps_max=500 out of range - using 99 !"},
+      {"fps_max=30\nfps_video=0\n", 30, 0, 25, "! fps_video=0 out of range - using 25 !"},
+      {"fps_max=30\nsaveavi_fps=0\n", 30, 0, 25, "! saveavi_fps=0 out of range - using 25 !"},
+      {"fps_max=30\nfps_video=5000\n", 30, 0, 1000, "! fps_video=5000 out of range - using 1000 !"},
+      {"fps_max=30\nfps_video=30\n", 30, 0, 30, nullptr},
+  };
+  for (const Case& c : cases) {
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", std::string(c.lines) + kBase);
+    int mark = log_count();
+    ASSERT_EQ(eng_run_start(eng_run_options{}), 1) << c.lines;
+    EXPECT_EQ(eng_fps_max, c.fps_max) << c.lines;
+    EXPECT_EQ(eng_fps_nolimit, c.nolimit) << c.lines;
+    EXPECT_EQ(eng_fps_video, c.fps_video) << c.lines;
+    if (c.logged) EXPECT_TRUE(testsup::log_has_since(mark, c.logged)) << c.lines;
+    else EXPECT_FALSE(testsup::log_has_since(mark, "out of range")) << c.lines;
+    eng_shutdown();
+  }
+}
+
+// The average counts the loop's frames over its wall time: with the limiter at 20 frames a
+// second it can never pass about 20 (the first frame's 1,000 fps no longer counts).
+TEST_F(SettingsRun, AverageFpsIsFramesOverLoopTime) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", std::string("fps_max=20\n") + kBase);
+  int mark = log_count();
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_frames(20), 20);
+  eng_shutdown();
+  double avg = -1;
+  const std::string head = "> core < average fps: ";
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (l.rfind(head, 0) == 0) avg = std::atof(l.c_str() + head.size());
+  EXPECT_GT(avg, 0.0);
+  EXPECT_LE(avg, 20.0 * 20 / 19);  // 20 frames span at least 19 periods
+}
+
+// A quit during start-up stops it between steps and runs the ordered shutdown from there.
+TEST_F(SettingsRun, QuitDuringStartUpStopsBetweenSteps) {
+  struct Case {
+    int step;
+    const char* last_step_line;
+    const char* not_reached;
+  };
+  const Case cases[] = {
+      {3, "> core < quit during start-up", "> engine < init"},
+      {5, "> engine < init 64x48", "> posteffects < init"},
+      {7, "> 3dsystem < init", "> SORMANDELIX < inner loop start"},
+  };
+  for (const Case& c : cases) {
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", kBase);
+    int mark = log_count();
+    eng_run_options opt;
+    opt.quit_after_step = c.step;
+    EXPECT_EQ(eng_run_start(opt), 0) << c.step;
+    EXPECT_EQ(eng_run_frames(3), 0) << c.step;
+    eng_shutdown();
+    EXPECT_TRUE(testsup::log_has_since(mark, c.last_step_line)) << c.step;
+    EXPECT_TRUE(testsup::log_has_since(mark, "> core < quit during start-up")) << c.step;
+    EXPECT_FALSE(testsup::log_has_since(mark, c.not_reached)) << c.step;
+    EXPECT_TRUE(testsup::log_has_since(mark, "> core < average fps: ")) << c.step;
+    EXPECT_EQ(eng_loop_active.load(), 0);
+    EXPECT_EQ(eng_ready.load(), 0);
+  }
+}
+}  // namespace
