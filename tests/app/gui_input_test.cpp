@@ -28,6 +28,7 @@ class GuiInput : public ::testing::Test {
   std::vector<uint32_t> surface = std::vector<uint32_t>(640 * 480, 0);
   gui_window w{};
   gui_w_custom field{0, nullptr, nullptr, field_input, 0};
+  int32_t saved_w = gui_display_width, saved_h = gui_display_height;
   void SetUp() override {
     app_take_key_events(nullptr, 0);
     gui_surface_reset(640, 480);
@@ -51,6 +52,8 @@ class GuiInput : public ::testing::Test {
     gui_window_release(&w);
     gui_windows_reset();
     gui_surface.pixels = nullptr;
+    gui_display_width = saved_w;  // the shell's mouse step reads the GUI size
+    gui_display_height = saved_h;
     eng_interactive = 0;
     disp_has_gui = 0;
     eng_state = 0;

@@ -150,7 +150,6 @@ TEST_F(Dispatch, KeysWidgetWithGrabTakesTheKeyboardWhileShown) {
   EXPECT_EQ(gui_key_grab, 0);
 }
 
-int32_t shared_value = 0;
 TEST_F(Dispatch, PrivateCopiesKeepEachWindowsValues) {
   static int32_t va = 5, vb = 9;
   gui_w_number num{"", 0, 255, &va, -1, "", -1};

@@ -18,6 +18,7 @@ class GuiSurfaceTest : public ::testing::Test {
 
  protected:
   std::vector<uint32_t> surface = std::vector<uint32_t>(size_t(kW) * kH, 0);
+  int32_t saved_w = gui_display_width, saved_h = gui_display_height;
 
   void SetUp() override { bring_up(kW, kH); }
   void bring_up(int32_t w, int32_t h) {
@@ -38,6 +39,8 @@ class GuiSurfaceTest : public ::testing::Test {
     eng_time_ms = 0;
     app_input = input_record{};
     gui_surface.pixels = nullptr;
+    gui_display_width = saved_w;
+    gui_display_height = saved_h;
   }
   uint32_t px(int32_t x, int32_t y) const { return surface[size_t(y) * (gui_surface.pitch / 4) + x]; }
 };

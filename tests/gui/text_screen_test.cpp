@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/pack.h"
 #include "gui/gui_font_data.h"
+#include "gui/gui_prims.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/test_support.h"
 
@@ -166,5 +168,25 @@ TEST(TextScreenFont, MissingOrShortFileFallsBackToTheBuiltInFont) {
   EXPECT_FALSE(testsup::log_has_since(mark, "guidev7.fnt"));
   EXPECT_EQ(gui_screen_font[100], 0x55);
   gui_textscreen_init(64, 64);
+}
+}  // namespace
+
+namespace {
+// The generated data: our font and the patterns come from the pack.
+TEST(GuiData, FontAndPatternsFromThePack) {
+  ASSERT_EQ(pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()), 0);
+  const int mark = log_count();
+  gui_textscreen_init(64, 64);
+  EXPECT_FALSE(testsup::log_has_since(mark, "guidev7.fnt"));
+  EXPECT_EQ(0, std::memcmp(gui_screen_font, gui_screen_font_builtin, 2048));
+  img_free(&gui_pattern_table);
+  ASSERT_EQ(gui_patterns_load(), 1);
+  pack_close();
+  const uint32_t* p = reinterpret_cast<const uint32_t*>(gui_pattern_table.pixels);
+  int clear = 0, opaque = 0;
+  for (int i = 0; i < 512 * 16; ++i) (p[i] == 0 ? clear : opaque)++;
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(opaque, clear);
+  img_free(&gui_pattern_table);
 }
 }  // namespace
