@@ -21,9 +21,7 @@ disp_list disp_devices = {nullptr, 0};
 
 uint8_t gui_dib_active = 0;
 uint32_t* gui_dib_bits = nullptr;
-std::atomic<int32_t> gui_window{0};
-dirty_rect dirty_rects[dirty_max];
-int32_t dirty_count = 0;
+std::atomic<int32_t> gui_window_handle{0};
 
 namespace {
 // The surface the fill callback is writing, so no fill writes past it.
@@ -342,19 +340,19 @@ int disp_gui_windowed_open() {
   disp_gui_windowed_close();
   dirty_count = 0;
   gui_full_redraw = 0;
-  gui_window = app_ui_window_open(window_title(), -1, screen_width, screen_height, 0,
+  gui_window_handle = app_ui_window_open(window_title(), -1, screen_width, screen_height, 0,
                                   screen_width, screen_height);
-  gui_dib_bits = app_ui_frame_back(gui_window, nullptr, nullptr);
-  if (!gui_window || !gui_dib_bits) {
-    if (gui_window) app_ui_window_close(gui_window);
-    gui_window = 0;
+  gui_dib_bits = app_ui_frame_back(gui_window_handle, nullptr, nullptr);
+  if (!gui_window_handle || !gui_dib_bits) {
+    if (gui_window_handle) app_ui_window_close(gui_window_handle);
+    gui_window_handle = 0;
     gui_dib_bits = nullptr;
     message_box("Failed to start windowed GUI! Running full-screen..");
     gui_windowed_on = 0;
     return 0;
   }
   if (cfg_has("gui_windowed_topmost")) {
-    const int32_t w = gui_window.load();
+    const int32_t w = gui_window_handle.load();
     app_ui_call([w] { plat_window_set_topmost(w, 1); });
   }
   gui_dib_active = 1;
@@ -363,20 +361,20 @@ int disp_gui_windowed_open() {
 }
 
 void disp_gui_windowed_close() {
-  if (gui_window) app_ui_window_close(gui_window);
-  gui_window = 0;
+  if (gui_window_handle) app_ui_window_close(gui_window_handle);
+  gui_window_handle = 0;
   gui_dib_bits = nullptr;
   gui_dib_active = 0;
 }
 
 void disp_window_present() {
-  if (!gui_dib_active || !gui_window || !frame_pool.frame_output) return;
+  if (!gui_dib_active || !gui_window_handle || !frame_pool.frame_output) return;
   int32_t w = 0, h = 0;
-  uint32_t* back = app_ui_frame_back(gui_window, &w, &h);
+  uint32_t* back = app_ui_frame_back(gui_window_handle, &w, &h);
   if (!back) return;
   disp_copy_rows(reinterpret_cast<uint8_t*>(back), frame_pool.frame_output, w * 4, w, h);
-  app_ui_frame_flip(gui_window);
-  gui_dib_bits = app_ui_frame_back(gui_window, nullptr, nullptr);
+  app_ui_frame_flip(gui_window_handle);
+  gui_dib_bits = app_ui_frame_back(gui_window_handle, nullptr, nullptr);
 }
 
 // ---- fill callbacks ----
@@ -411,26 +409,9 @@ void disp_fill_gui(uint8_t* bits, int32_t pitch) {
 
 // ---- dirty rectangles ----
 
-void disp_dirty_add(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (gui_full_redraw || dirty_count < 0 || dirty_count >= dirty_max) return;
-  dirty_rects[dirty_count++] = dirty_rect{x, y, w, h};
-}
-
-void disp_dirty_add_merged(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (gui_full_redraw || dirty_count < 0 || dirty_count >= dirty_max) return;
-  if (dirty_count > 0) {
-    dirty_rect& last = dirty_rects[dirty_count - 1];
-    if (x == last.x + last.w && y == last.y && h == last.h) {
-      last.w += w;
-      return;
-    }
-  }
-  dirty_rects[dirty_count++] = dirty_rect{x, y, w, h};
-}
-
 void disp_dirty_flush() {
   // The window shows whole frames; a flush hands the current picture over once.
-  if (gui_window && gui_dib_active) app_ui_frame_flip(gui_window);
+  if (gui_window_handle && gui_dib_active) app_ui_frame_flip(gui_window_handle);
   dirty_count = 0;
   gui_full_redraw = 0;
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "gui/gui_surface.h"
+
 constexpr int32_t disp_e_fail = static_cast<int32_t>(0x80004005u);
 
 using disp_fill_fn = void (*)(uint8_t* bits, int32_t pitch);
@@ -60,7 +62,7 @@ void disp_present_outputs();
 // frame_output and takes keyboard and mouse input.
 extern uint8_t gui_dib_active;
 extern uint32_t* gui_dib_bits;
-extern std::atomic<int32_t> gui_window;  // UI window id of the windowed GUI, 0 when none
+extern std::atomic<int32_t> gui_window_handle;  // UI window id of the windowed GUI, 0 when none
 int disp_gui_windowed_open();  // 1 open; 0 failed (message box shown, gui_windowed_on cleared)
 void disp_gui_windowed_close();
 void disp_window_present();
@@ -73,13 +75,5 @@ void disp_fill_gui(uint8_t* bits, int32_t pitch);
 void disp_copy_rows(uint8_t* dst, const uint32_t* src, int32_t pitch, int32_t surf_w,
                     int32_t surf_h);
 
-// Dirty rectangles of the windowed GUI.
-struct dirty_rect {
-  int32_t x, y, w, h;
-};
-constexpr int dirty_max = 16384;
-extern dirty_rect dirty_rects[dirty_max];
-extern int32_t dirty_count;
-void disp_dirty_add(int32_t x, int32_t y, int32_t w, int32_t h);
-void disp_dirty_add_merged(int32_t x, int32_t y, int32_t w, int32_t h);
+// Dirty rectangles of the windowed GUI: the list is the GUI's (gui/gui_surface.h).
 void disp_dirty_flush();

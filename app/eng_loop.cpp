@@ -11,6 +11,7 @@
 #include "app/eng_render.h"
 #include "app/engine.h"
 #include "app/input.h"
+#include "app/osd.h"
 #include "control/control.h"
 #include "core/avi_writer.h"
 #include "core/cfg.h"
@@ -175,6 +176,8 @@ void eng_frame_update() {
   rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
   // 3. Mixer.
   mix_frame(eng_frame_delta);
+  // The information overlay over the finished frame, before output and export.
+  if (!osd_step_disabled) osd_draw(frame_pool.frame_output);
   // 4. Closes asked for while the rows rendered, then the pending row operation.
   src_render_pass_end();
   eng_row_op_t& op = eng_row_ops[eng_row_op_slot & 1];

@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "app/entry.h"
 #include "control/control.h"
+#include "control/control_standins.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/globals.h"
@@ -126,7 +127,11 @@ int app_handle_window_event(int32_t, uint32_t message, uint32_t wparam, uint32_t
   } else if (message == wm_mousewheel) {
     app_raw_mouse.wheel = hi16(wparam) / 120;
   } else if (message == wm_appcommand) {
-    if (disp_has_gui) gui_dispatch_input();
+    if (disp_has_gui) {
+      gui_input.kind = 3;
+      gui_input.app_command = static_cast<uint16_t>(lparam >> 16);
+      gui_dispatch_input();
+    }
   } else if (message == wm_killfocus) {
     if (eng_time_ms - app_restore_time >= 500 && !app_deactivated && wparam == 0 && lparam == 0) {
       log_msg("d release");
@@ -175,6 +180,7 @@ int app_key_char(uint8_t key, int32_t scan, int shift) {
 void app_key_drain() {
   static key_event taken[key_event_max];
   const int n = app_take_key_events(taken, key_event_max);
+  bool gui_char_sent = false;
   for (int i = 0; i < n; ++i) {
     key_event k = taken[i];
     if (eng_mac_keyb) {
@@ -194,8 +200,23 @@ void app_key_drain() {
       key_trigger_mode = app_input.caps;
     }
     modifier_step(k);
-    // The quit key and the question it asks.
-    if (k.key == 0x1B && k.down) eng_state.store(cfg_has("fastquit") ? 2 : 1);
+    // Characters to a GUI text field holding the keyboard and to the line-entry callback.
+    if (k.down && eng_state.load() == 0 && (gui_key_grab || key_char_receiver)) {
+      const int ch = app_key_char(k.key, k.scan, app_input.shift);
+      const bool deliverable = ch == 8 || ch == 0x0D || ch == 0x1B || (ch >= 0x20 && ch <= 0x7F);
+      if (deliverable && eng_interactive && !key_trigger_mode) {
+        if (key_char_receiver) key_char_receiver(ch);
+        if (disp_has_gui) {
+          gui_input.kind = 4;
+          gui_input.character = static_cast<uint8_t>(ch);
+          gui_input.key_code = static_cast<uint8_t>(k.scan);
+          gui_dispatch_input();
+          gui_char_sent = true;
+        }
+      }
+    }
+    // The quit key and the question it asks; an ESC a text field takes asks nothing.
+    if (k.key == 0x1B && k.down && !gui_key_grab) eng_state.store(cfg_has("fastquit") ? 2 : 1);
     if ((state_before == 1 || eng_state.load() == 1) && k.key != 0x1B) {
       if (k.key == 0x59) eng_state.store(2);
       if (k.key == 0x4E) eng_state.store(0);
@@ -204,11 +225,23 @@ void app_key_drain() {
       trig_fire(3, trig_test);
       app_input.kind = -1;
     } else if (eng_state.load() == 0) {
-      if (k.down)
-        evt_key_down();
-      else
-        evt_key_up();
-      if (disp_has_gui && k.down) gui_dispatch_input();
+      if (!gui_key_grab) {
+        if (k.down)
+          evt_key_down();
+        else
+          evt_key_up();
+      }
+      if (disp_has_gui && !gui_char_sent) {
+        gui_input.alt = app_input.alt;
+        gui_input.ctrl = app_input.ctrl;
+        gui_input.shift = app_input.shift;
+        if (k.down) {
+          gui_input.kind = 1;
+          gui_input.key_char = k.key;
+          gui_input.key_code = static_cast<uint8_t>(k.scan);
+          gui_dispatch_input();
+        }
+      }
     }
   }
 }
@@ -239,7 +272,17 @@ void app_mouse_frame() {
     ms.py = y;
     if (disp_has_gui) {
       gui_set_pointer(x, y);
+      gui_input.kind = 0;
+      gui_input.x = x;
+      gui_input.y = y;
+      gui_input.left_held = L;
+      gui_input.right_held = R;
+      gui_input.third_held = M;
+      gui_input.wheel = W;
+      gui_input.left_pressed = L && !ms.prev_l;
+      gui_input.right_pressed = R && !ms.prev_r;
       gui_dispatch_input();
+      gui_input.left_pressed = gui_input.right_pressed = gui_input.wheel = gui_input.third_held = 0;
     }
     const int32_t h = ms.preview_h, t = ms.preview_t;
     if (x >= 0 && x < 640 && y >= 0 && y < 480 && h > 0) {

@@ -379,7 +379,7 @@ void app_ui_thread_main() {
     app_ui_pump_once();
     sleep_ms(5);
   }
-  if (const int32_t w = gui_window.load()) plat_window_raise(w);
+  if (const int32_t w = gui_window_handle.load()) plat_window_raise(w);
   // Running pump.
   while (eng_state.load() != 2 && !eng_thread_finished.load()) {
     app_ui_pump_once();

@@ -1,3 +1,4 @@
+#include "gui/gui_window.h"
 #include "control/midi_in.h"
 
 #include <cstdio>
@@ -120,7 +121,14 @@ void controller_message(uint8_t c, uint8_t v, int device, uint32_t platform_ms) 
 }
 
 void show(const shown_msg& m) {
-  if (disp_has_gui) midi_gui_input = {5, m.controller, m.value};
+  if (disp_has_gui) {
+    // Each controller reaches the GUI in the frame that shows it.
+    midi_gui_input = {5, m.controller, m.value};
+    gui_input.kind = 5;
+    gui_input.controller = m.controller;
+    gui_input.value = m.value;
+    gui_dispatch_input();
+  }
   char name[64];
   const char* known = midi_control_name_by_cc(m.controller);
   if (known) str_copy(name, 33, known);  // cut to 32 characters

@@ -1,8 +1,11 @@
-// The console GUI as the engine shell sees it (the least GUI: its flags, sizes and entry
-// points; the screen composer arrives with the GUI itself). The timeline lives in gui/timeline.
+// The console GUI as the engine shell sees it: its flags, sizes and entry points. The timeline lives in gui/timeline.
 #pragma once
 #include <atomic>
 #include <cstdint>
+
+#include "gui/gui_font.h"
+#include "gui/gui_surface.h"
+#include "gui/gui_window.h"
 
 extern int32_t gui_view_mode;        // 0..8
 extern uint8_t gui_dirty_mode;
@@ -16,11 +19,9 @@ extern uint8_t tool_paste_request;   // set by the clipboard tool, taken by the 
 extern uint8_t gui_snap_screen_shown;
 extern uint8_t gui_snap_state_shown;
 
-void gui_dispatch_input();
+// The per-frame pass of a GUI drawn into a window bitmap: the due cells, then the update pass.
 void gui_frame(uint8_t* pixels, int32_t zero, int32_t pitch_bytes);
-void gui_frame_printf(uint32_t* frame, int32_t x, int32_t y, int32_t font, const char* fmt, ...)
-    __attribute__((format(printf, 5, 6)));
-void gui_set_pointer(int32_t x, int32_t y);
+// The GUI brought up for a 1024 x 768 screen (the setup window arrives with the setup screen).
 void gui_setup_init(uint8_t new_config);
 void tool_clipboard_paste();
 // The screen-snap and state-snap indicators of the Print Screen chords.

@@ -10,6 +10,7 @@
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_fonts.h"
+#include "data/gen/gen_gui.h"
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_marvolen.h"
 #include "data/gen/gen_models.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
   ok &= gen_models(pack);
   ok &= gen_models3d(pack);
   ok &= gen_fonts(pack);
+  ok &= gen_gui(pack);
   ok &= gen_alfapic(pack);
   ok &= gen_fadermaps(pack);
   ok &= gen_motionblur_mask(pack);

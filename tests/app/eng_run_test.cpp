@@ -233,7 +233,7 @@ TEST_F(EngineRun, WindowShowsTheOutputFrame) {
   ASSERT_EQ(eng_run_frames(3), 3);
   for (int i = 0; i < 5; ++i) app_ui_pump_once();
   std::vector<uint32_t> shown(static_cast<size_t>(screen_width) * screen_height);
-  ASSERT_EQ(app_ui_window_read(gui_window, shown.data(), screen_width, screen_height), 1);
+  ASSERT_EQ(app_ui_window_read(gui_window_handle, shown.data(), screen_width, screen_height), 1);
   size_t same = 0;
   for (size_t i = 0; i < shown.size(); ++i)
     same += (shown[i] & 0xFFFFFF) == (frame_pool.frame_output[i] & 0xFFFFFF);

@@ -13,8 +13,11 @@
 #include "control/control.h"
 #include "core/cfg.h"
 #include "core/clock.h"
+#include "core/eng_settings.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "gui/gui.h"
+#include "gui/gui_widgets.h"
 #include "platform/plat_file.h"
 #include "platform/plat_midi.h"
 #include "tests/test_support.h"
@@ -261,3 +264,44 @@ TEST(MidiEngine, ExternalClockSetsTheEngineTempo) {
   EXPECT_EQ(midi_in_open.load(), 0);
   plat_midi_test_clear_ports();
 }
+
+namespace {
+struct gui_seen_t {
+  int32_t kind = -1, controller = -1, value = -1;
+} gui_seen;
+
+void gui_field(int32_t, int32_t, gui_w_custom*) {
+  gui_seen = {gui_input.kind, gui_input.controller, gui_input.value};
+}
+
+TEST_F(MidiIn, ControllerReachesTheGuiAsKind5InItsFrame) {
+  const int32_t gw = gui_display_width, gh = gui_display_height;
+  std::vector<uint32_t> surface(size_t(640) * 480, 0);
+  gui_surface_reset(640, 480);
+  gui_surface.pixels = surface.data();
+  gui_surface.pitch = 640 * 4;
+  gui_w_custom field{0, nullptr, nullptr, gui_field, 0};
+  gui_window w{};
+  gui_window_create(&w, "midi", 0, 0, 4, 4);
+  gui_window_add(&w, 0, 0, &field, GUI_W_CUSTOM);
+  gui_window_enlist(&w);
+  gui_window_draw(&w);
+  gui_seen = {};
+  disp_has_gui = 1;
+  open(true);
+  gui_input.x = 4;
+  gui_input.y = 4;
+  cc(7, 99, 10);
+  EXPECT_EQ(gui_seen.kind, -1);  // not before the frame takes it over
+  app_midi_frame();
+  EXPECT_EQ(gui_seen.kind, 5);
+  EXPECT_EQ(gui_seen.controller, 7);
+  EXPECT_EQ(gui_seen.value, 99);
+  disp_has_gui = 0;
+  gui_window_release(&w);
+  gui_windows_reset();
+  gui_surface.pixels = nullptr;
+  gui_display_width = gw;
+  gui_display_height = gh;
+}
+}  // namespace

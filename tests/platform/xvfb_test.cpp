@@ -136,18 +136,18 @@ TEST_F(XvfbTest, WindowedOutputShowsTheFrameOnTheDesktop) {
   auto frame = pattern(W, H + 1);
   frame_pool.frame_output = frame.data();
   ASSERT_EQ(disp_gui_windowed_open(), 1);
-  ASSERT_GT(gui_window, 0);
+  ASSERT_GT(gui_window_handle, 0);
   int32_t cw = 0, ch = 0;
-  ASSERT_EQ(plat_window_client_size(gui_window, &cw, &ch), 1);
+  ASSERT_EQ(plat_window_client_size(gui_window_handle, &cw, &ch), 1);
   EXPECT_EQ(cw, W);
   EXPECT_EQ(ch, H);
   disp_window_present();
   app_ui_pump_once();
   std::vector<uint32_t> out(static_cast<size_t>(W) * H);
-  ASSERT_EQ(app_ui_window_read(gui_window, out.data(), W, H), 1);
+  ASSERT_EQ(app_ui_window_read(gui_window_handle, out.data(), W, H), 1);
   EXPECT_EQ(colour_mismatches(out.data(), frame.data(), out.size()), 0u);
   // What the X server itself holds for that window.
-  auto shown = grab_from_desktop(gui_window, W, H);
+  auto shown = grab_from_desktop(gui_window_handle, W, H);
   ASSERT_EQ(shown.size(), out.size()) << "could not read the desktop back";
   EXPECT_EQ(colour_mismatches(shown.data(), frame.data(), shown.size()), 0u);
 }
@@ -168,11 +168,11 @@ TEST_F(XvfbTest, EngineRunInAWindowPresentsFrameOutput) {
   EXPECT_EQ(eng_run_frames(3), 3);
   EXPECT_TRUE(testsup::log_has_since(mark, "> display(s) init <"));
   EXPECT_TRUE(testsup::log_has_since(mark, "> gui windowed <"));
-  ASSERT_GT(gui_window, 0);
+  ASSERT_GT(gui_window_handle, 0);
   ASSERT_NE(frame_pool.frame_output, nullptr);
   const int W = screen_width, H = screen_height;
   int32_t cw = 0, ch = 0;
-  ASSERT_EQ(plat_window_client_size(gui_window, &cw, &ch), 1);
+  ASSERT_EQ(plat_window_client_size(gui_window_handle, &cw, &ch), 1);
   EXPECT_EQ(cw, W);
   EXPECT_EQ(ch, H);
   // Between passes the engine is parked: put a test pattern in the output frame and present it
@@ -182,9 +182,9 @@ TEST_F(XvfbTest, EngineRunInAWindowPresentsFrameOutput) {
   disp_present_outputs();
   app_ui_pump_once();
   std::vector<uint32_t> out(static_cast<size_t>(W) * H);
-  ASSERT_EQ(app_ui_window_read(gui_window, out.data(), W, H), 1);
+  ASSERT_EQ(app_ui_window_read(gui_window_handle, out.data(), W, H), 1);
   EXPECT_EQ(colour_mismatches(out.data(), frame_pool.frame_output, out.size()), 0u);
-  auto shown = grab_from_desktop(gui_window, W, H);
+  auto shown = grab_from_desktop(gui_window_handle, W, H);
   ASSERT_EQ(shown.size(), out.size());
   EXPECT_EQ(colour_mismatches(shown.data(), pat.data(), shown.size()), 0u);
   eng_shutdown();

@@ -1,0 +1,93 @@
+#include "gui/gui_widgets.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/input.h"
+#include "gui/gui_surface.h"
+#include "gui/gui_text.h"
+
+namespace {
+template <typename T>
+int32_t size_of(const void*) {
+  return static_cast<int32_t>(sizeof(T));
+}
+}  // namespace
+
+// Types whose handlers come with their own widgets later have an empty row: no handler, no
+// private copy.
+const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
+    {"slider", gui_w_slider_proc, size_of<gui_w_slider>},
+    {"number", gui_w_number_proc, size_of<gui_w_number>},
+    {"radio", nullptr, nullptr},
+    {"button", gui_w_button_proc, size_of<gui_w_button>},
+    {"cycle", gui_w_cycle_proc, size_of<gui_w_cycle>},
+    {"label", gui_w_label_proc, size_of<gui_w_label>},
+    {"textfn", gui_w_textfn_proc, size_of<gui_w_textfn>},
+    {"custom", gui_w_custom_proc, size_of<gui_w_custom>},
+    {"tabs", nullptr, nullptr},
+    {"buttons", nullptr, nullptr},
+    {"child", gui_w_child_proc, size_of<gui_w_child>},
+    {"picture", gui_w_picture_proc, size_of<gui_w_picture>},
+    {"hook", gui_w_hook_proc, size_of<gui_w_hook>},
+    {"palette", nullptr, nullptr},
+    {"scope", nullptr, nullptr},
+    {"knob", nullptr, nullptr},
+    {"toggle", gui_w_toggle_proc, size_of<gui_w_toggle>},
+    {"xypad", nullptr, nullptr},
+    {"genswitch2", nullptr, nullptr},
+    {"choice", nullptr, nullptr},
+    {"keys", gui_w_keys_proc, size_of<gui_w_keys>},
+    {"entry", nullptr, nullptr},
+    {"icongrid", nullptr, nullptr},
+    {"numberfn", gui_w_numberfn_proc, size_of<gui_w_numberfn>},
+    {"choicefn", nullptr, nullptr},
+    {"picbuttons", nullptr, nullptr},
+    {"handle", nullptr, nullptr},
+    {"xypadfn", nullptr, nullptr},
+    {"choicelbl", nullptr, nullptr},
+    {"knobfn", nullptr, nullptr},
+    {"genswitch", nullptr, nullptr},
+    {"sliderfn", gui_w_sliderfn_proc, size_of<gui_w_sliderfn>},
+    {"none", nullptr, nullptr},
+    {"numberfmt", gui_w_numberfmt_proc, size_of<gui_w_numberfmt>},
+    {"choiceref", nullptr, nullptr},
+    {"float", gui_w_float_proc, size_of<gui_w_float>},
+    {"menu", gui_w_menu_proc, size_of<gui_w_menu>},
+    {"ruler", nullptr, nullptr},
+    {"time", nullptr, nullptr},
+    {"sliderpair", nullptr, nullptr},
+    {"numberpair", nullptr, nullptr},
+    {"cyclepair", gui_w_cyclepair_proc, size_of<gui_w_cyclepair>},
+};
+
+void gui_widget_dispatch(int32_t msg, const gui_widget_rec* widget) {
+  if (!widget || widget->type < 0 || widget->type >= GUI_W_TYPE_COUNT || !widget->descriptor) return;
+  const gui_widget_type_row& row = gui_widget_types[widget->type];
+  if (row.handler) row.handler(msg & 255, widget->descriptor);
+}
+
+int32_t gui_widget_state_size(const gui_widget_rec* widget) {
+  if (!widget || widget->type < 0 || widget->type >= GUI_W_TYPE_COUNT) return 0;
+  const gui_widget_type_row& row = gui_widget_types[widget->type];
+  return row.state_size ? row.state_size(widget->descriptor) : 0;
+}
+
+void gui_print_text(int32_t col, int32_t row, const char* text) {
+  gui_text_write(gui_origin.col + col, gui_origin.row + row, text);
+}
+
+void gui_print(int32_t col, int32_t row, const char* fmt, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  gui_print_text(col, row, text);
+}
+
+int32_t gui_wheel_step(int32_t notches, int32_t ctrl_factor) {
+  return app_input.left_ctrl ? notches * ctrl_factor : notches;
+}
+
+int32_t gui_clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }

@@ -1,0 +1,192 @@
+// The text screen: inline codes, visible length, repaint countdowns, cursor and the font file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/log.h"
+#include "core/pack.h"
+#include "gui/gui_font_data.h"
+#include "gui/gui_prims.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/test_support.h"
+
+namespace {
+using TextScreen = GuiSurfaceTest;
+
+std::string written(int32_t col, int32_t row, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(gui_cell.chr[row * gui_cols + col + i]));
+  return s;
+}
+
+TEST_F(TextScreen, InlineCodes) {
+  struct tcase {
+    const char* text;
+    std::string cells;
+    uint8_t colour;
+  };
+  const tcase cases[] = {
+      {"#F7#OK", "OK\xff", 0xF7},
+      {"#F#X", "X\xff", 0},
+      {"~300~", std::string("\x2c\xff"), 0},
+      {"~196~", std::string("\xc4\xff"), 0},
+      {"~x", std::string("\x01\xff"), 0},
+      {"ab~", std::string("ab\x01"), 0},
+      {"^AabC^a-d", "ABC-d\xff", 0},
+      {"^O10", std::string("\x01\x00\xff", 3), 0},
+      {"^Zq", "q\xff", 0},
+      {"##~~^^", "#~^\xff", 0},
+      {"a#", "a\xff", 0},
+      {"#zz#Q", "Q", 0x00},
+  };
+  for (const tcase& c : cases) {
+    gui_cells_clear(0, 0, gui_cols, 1);
+    gui_text_out(0, 0, "%s", c.text);
+    EXPECT_EQ(written(0, 0, static_cast<int>(c.cells.size())), c.cells) << c.text;
+    EXPECT_EQ(gui_cell.colour[0], c.colour) << c.text;
+  }
+}
+
+TEST_F(TextScreen, VisibleLength) {
+  EXPECT_EQ(gui_text_len("#F7#~1~ab"), 3);
+  EXPECT_EQ(gui_text_len("^Aab"), 4);
+  EXPECT_EQ(gui_text_len("##"), 1);
+  EXPECT_EQ(gui_text_len("~~x"), 2);
+  EXPECT_EQ(gui_text_len(""), 0);
+}
+
+TEST_F(TextScreen, EdgesOfTheScreen) {
+  gui_text_out(gui_cols - 1, 0, "xyz");
+  EXPECT_EQ(gui_cell.chr[gui_cols - 1], 'x');
+  EXPECT_EQ(gui_cell.chr[gui_cols], 255);  // nothing wrapped into the next row
+  gui_text_out(0, gui_rows, "below");
+  gui_text_out(0, -1, "above");
+  // A negative start column drops the cells left of the screen.
+  gui_text_out(-2, 2, "abcd");
+  EXPECT_EQ(written(0, 2, 3), "cd\xff");
+}
+
+TEST_F(TextScreen, PrepareTurnsDigitsIntoGlyphs) {
+  char t[] = "ab1~12~0";
+  gui_text_prepare(t);
+  EXPECT_EQ(std::string(t), std::string("AB\x01~12~\x0a"));
+}
+
+// Fills the surface with a marker and runs one pass; true when cell (c, r) was painted.
+bool painted(std::vector<uint32_t>& s, int32_t c, int32_t r) {
+  std::fill(s.begin(), s.end(), 0x12345678u);
+  gui_cells_redraw(s.data(), GuiSurfaceTest::kW * 4);
+  return s[size_t(8 * r) * GuiSurfaceTest::kW + 8 * c] != 0x12345678u;
+}
+
+TEST_F(TextScreen, StillScreenPaintsNothing) {
+  gui_dirty_on = 1;
+  std::fill(surface.begin(), surface.end(), 0x12345678u);
+  gui_cells_redraw(surface.data(), kW * 4);
+  for (uint32_t p : surface) ASSERT_EQ(p, 0x12345678u);
+  EXPECT_EQ(dirty_count, 0);
+}
+
+TEST_F(TextScreen, ChangedCellPaintedOnExactlyTwoPasses) {
+  gui_text_out(3, 2, "#07#A");
+  EXPECT_TRUE(painted(surface, 3, 2));
+  EXPECT_TRUE(painted(surface, 3, 2));
+  EXPECT_FALSE(painted(surface, 3, 2));
+  // The same text again changes nothing, unless forced.
+  gui_text_out(3, 2, "#07#A");
+  EXPECT_FALSE(painted(surface, 3, 2));
+  gui_text_out(3, 2, "^+#07#A");
+  EXPECT_TRUE(painted(surface, 3, 2));
+}
+
+TEST_F(TextScreen, OpaqueCellColours) {
+  gui_text_out(0, 0, "#70# ");  // a blank in foreground 0 on background 7 (white)
+  gui_cells_redraw(surface.data(), kW * 4);
+  EXPECT_EQ(px(0, 0), 0xFFFFFFu);
+  gui_cells_fill(1, 1, 2, 1, 0, 0x10);
+  gui_cells_redraw(surface.data(), kW * 4);
+  EXPECT_EQ(px(8, 8), 0xC08000u);  // character 0 is blank: background 1 everywhere
+}
+
+TEST_F(TextScreen, CursorUnderlineBlinks) {
+  gui_cursor_set_cell(2, 1);
+  gui_cursor_enable();
+  const uint32_t before = px(17, 15);
+  eng_time_ms = 1100;  // 100 into the period: drawn
+  gui_cells_redraw(surface.data(), kW * 4);
+  EXPECT_EQ(px(17, 15), before ^ 0xFFFFFFu);
+  EXPECT_EQ(px(16, 15), before);  // the first pixel of the cell row stays
+  eng_time_ms = 1350;  // second half: the cell is repainted on the next pass
+  gui_cells_redraw(surface.data(), kW * 4);
+  gui_cells_redraw(surface.data(), kW * 4);
+  EXPECT_EQ(px(17, 15), gui_bg_palette[0]);
+  eng_time_ms = 1250;  // exactly 250: nothing
+  gui_cells_redraw(surface.data(), kW * 4);
+  EXPECT_EQ(px(17, 15), gui_bg_palette[0]);
+  eng_time_ms = 1510;
+  gui_cells_redraw(surface.data(), kW * 4);
+  EXPECT_EQ(px(17, 15), gui_bg_palette[0] ^ 0xFFFFFFu);
+}
+
+TEST_F(TextScreen, CursorOffTheScreenIsClipped) {
+  gui_cursor_set_cell(gui_cols + 5, gui_rows + 9);
+  gui_cursor_enable();
+  gui_cells_redraw(surface.data(), kW * 4);
+  gui_cursor_set_cell(-3, -3);
+  gui_cells_redraw(surface.data(), kW * 4);
+  gui_cursor_disable();
+  gui_cells_redraw(surface.data(), kW * 4);
+}
+
+TEST_F(TextScreen, GlyphMasksAreOutlined) {
+  const image& m = gui_glyph_masks[219];  // the full block
+  ASSERT_NE(m.pixels, nullptr);
+  EXPECT_EQ(m.pixels[1 * 10 + 1], 255);
+  EXPECT_EQ(m.pixels[0 * 10 + 0], 1);  // above-left
+  EXPECT_EQ(m.pixels[9 * 10 + 9], 1);  // below-right
+  EXPECT_EQ(m.pixels[0 * 10 + 8], 1);  // above the glyph's top-right pixel
+  EXPECT_EQ(m.pixels[0 * 10 + 9], 0);  // above-right is never outlined
+  EXPECT_EQ(m.pixels[9 * 10 + 0], 0);  // nor below-left
+}
+
+TEST(TextScreenFont, MissingOrShortFileFallsBackToTheBuiltInFont) {
+  testsup::ScratchDir dir;
+  int mark = log_count();
+  gui_textscreen_init(64, 64);
+  EXPECT_TRUE(testsup::log_has_since(mark, "guidev7.fnt"));
+  EXPECT_EQ(0, std::memcmp(gui_screen_font, gui_screen_font_builtin, 2048));
+
+  testsup::write_file("dat/sormandelix/gui/guidev7.fnt", std::string(100, '\x55'));
+  mark = log_count();
+  gui_textscreen_init(64, 64);
+  EXPECT_TRUE(testsup::log_has_since(mark, "guidev7.fnt"));
+  EXPECT_EQ(0, std::memcmp(gui_screen_font, gui_screen_font_builtin, 2048));
+
+  testsup::write_file("dat/sormandelix/gui/guidev7.fnt", std::string(2048, '\x55'));
+  mark = log_count();
+  gui_textscreen_init(64, 64);
+  EXPECT_FALSE(testsup::log_has_since(mark, "guidev7.fnt"));
+  EXPECT_EQ(gui_screen_font[100], 0x55);
+  gui_textscreen_init(64, 64);
+}
+}  // namespace
+
+namespace {
+// The generated data: our font and the patterns come from the pack.
+TEST(GuiData, FontAndPatternsFromThePack) {
+  ASSERT_EQ(pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()), 0);
+  const int mark = log_count();
+  gui_textscreen_init(64, 64);
+  EXPECT_FALSE(testsup::log_has_since(mark, "guidev7.fnt"));
+  EXPECT_EQ(0, std::memcmp(gui_screen_font, gui_screen_font_builtin, 2048));
+  img_free(&gui_pattern_table);
+  ASSERT_EQ(gui_patterns_load(), 1);
+  pack_close();
+  const uint32_t* p = reinterpret_cast<const uint32_t*>(gui_pattern_table.pixels);
+  int clear = 0, opaque = 0;
+  for (int i = 0; i < 512 * 16; ++i) (p[i] == 0 ? clear : opaque)++;
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(opaque, clear);
+  img_free(&gui_pattern_table);
+}
+}  // namespace
