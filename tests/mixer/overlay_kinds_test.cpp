@@ -188,4 +188,24 @@ TEST(OverlayPic, DrawsThePictureByItsAlphaAndDrawsNothingWithoutOne) {
   img_free(&pic);
 }
 
+TEST(OverlayPic, LeavesEightBitPicturesAlone) {
+  // A grey picture in the cache is a quarter of the bytes a 32-bit read would take.
+  screen s(16, 16);
+  gfx_init();
+  image grey{};
+  ASSERT_TRUE(img_alloc8(&grey, 16, 16));
+  std::memset(grey.pixels, 0xC0, 16 * 16);
+  for (uint8_t mode : {uint8_t{0}, uint8_t{2}}) {
+    grey.alpha_mode = mode;
+    overlay_gen_pic_image = &grey;
+    for (int32_t tint : {0, 0x00FF00}) {
+      std::vector<uint32_t> f(256, 0x11223344u);
+      overlay_gen_pic(f.data(), nullptr, 2047, tint);
+      EXPECT_EQ(f, std::vector<uint32_t>(256, 0x11223344u)) << int(mode) << " " << tint;
+    }
+  }
+  overlay_gen_pic_image = nullptr;
+  img_free(&grey);
+}
+
 }  // namespace
