@@ -301,6 +301,39 @@ TEST_F(Slider, StillAndCrossTimesGiveTheirFrames) {
   EXPECT_EQ(params.paused, 0);
 }
 
+TEST_F(Slider, RotatedBlockKeepsItsPicturesACopyLoadsItsOwn) {
+  standard();
+  const int64_t start = mem_total.load();
+  key('0');
+  send(SRC_MSG_TICK, 40);
+  ASSERT_NE(params.cur.pixels, nullptr);
+  ASSERT_NE(params.next.pixels, nullptr);
+  const slider_params before = params;
+  // The rows' blocks move on a rotation: the slots stay owned and are not decoded again.
+  send(SRC_MSG_ROW_ROTATE);
+  send(SRC_MSG_TICK, 40);
+  EXPECT_EQ(params.cur.pixels, before.cur.pixels);
+  EXPECT_EQ(params.next.pixels, before.next.pixels);
+  EXPECT_EQ(params.cur_index, before.cur_index);
+  EXPECT_EQ(params.next_index, before.next_index);
+  EXPECT_EQ(mem_total.load() - start, 2 * 64 * 48 * 4);
+  send(SRC_MSG_CLOSE);
+  EXPECT_EQ(mem_total.load(), start);
+  // A copied block shares the other row's pixels: it forgets them and loads its own.
+  send(SRC_MSG_TICK, 40);
+  slider_params original = params;
+  send(SRC_MSG_ROW_COPIED);
+  EXPECT_EQ(params.cur_index, -1);
+  EXPECT_EQ(params.next_index, -1);
+  send(SRC_MSG_TICK, 0);
+  EXPECT_NE(params.cur.pixels, original.cur.pixels);
+  EXPECT_EQ(mem_total.load() - start, 4 * 64 * 48 * 4);
+  send(SRC_MSG_CLOSE);
+  params = original;
+  send(SRC_MSG_CLOSE);
+  EXPECT_EQ(mem_total.load(), start);
+}
+
 TEST_F(Slider, ZeroLengthSlotsAndOddClocks) {
   standard();
   key('3');
