@@ -88,6 +88,25 @@ TEST(OverlayRgbSplit, MirrorAtTheEndsOfEachRow) {
     }
 }
 
+// The random shift is the engine's draw modulo the level, scaled to 0..255: draws far above
+// the level (31681 after seed 99999, 7584 after 12345) pin the modulo.
+TEST(OverlayRgbSplit, RandomShiftIsTheDrawModuloTheLevel) {
+  screen s(300, 2);
+  std::vector<uint32_t> base(600);
+  for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<uint32_t>(i * 2246822519u);
+  struct {
+    uint32_t seed;
+    int32_t level, shift;
+  } rows[] = {{99999, 1500, 22}, {12345, 700, 72}, {12345, 7584, 0}, {12345, 1, 0}};
+  for (const auto& r : rows) {
+    std::vector<uint32_t> f = base, want = base;
+    overlay_rgb_split_rows_ref(want.data(), 300, 2, r.shift, 1, 2);
+    eng_srand(r.seed);
+    overlay_gen_rgb_split(f.data(), nullptr, r.level, OVERLAY_RGB_SPLIT_RANDOM | 2);
+    EXPECT_EQ(f, want) << r.seed << " at " << r.level;
+  }
+}
+
 TEST(OverlayRgbSplit, ModesLevelsAndRandom) {
   screen s(300, 2);
   std::vector<uint32_t> base(600);
