@@ -335,6 +335,38 @@ TEST_F(ListFile, WriteTimelineAndReadBack) {
 }
 
 namespace {
+cue g_odd_cues[3] = {
+    {"", 100, 2, 300, "fade", 1},
+    {"my set", 200, 3, 400, "", 0},
+    {"x", 300, 4, 500, "a b", 1},
+};
+void fill_odd_cue(int32_t i) { g_cur = g_odd_cues[i]; }
+}  // namespace
+
+// Texts that are empty or hold a blank are written in quotes, so the fields after them keep
+// their places when read back.
+TEST_F(ListFile, EmptyAndBlankTextsReadBack) {
+  list_file l = make_list("TIMELINE", "", "timeline.ctd", nullptr, 1024);
+  cfg_list_write(&l, timeline_schema, 3, fill_odd_cue);
+  EXPECT_EQ(testsup::read_file("dat/timeline.ctd"),
+            "\"\" 100 2 300 fade 1\r\n"
+            "\"my set\" 200 3 400 \"\" 0\r\n"
+            "x 300 4 500 \"a b\" 1\r\n");
+  ASSERT_EQ(cfg_list_open(&l), 1);
+  for (const cue& want : g_odd_cues) {
+    std::memset(&g_cur, 0x55, sizeof g_cur);
+    ASSERT_EQ(cfg_list_read(&l, timeline_schema), 1);
+    EXPECT_STREQ(g_cur.preset, want.preset);
+    EXPECT_EQ(g_cur.time, want.time);
+    EXPECT_EQ(g_cur.xfade, want.xfade);
+    EXPECT_EQ(g_cur.xfade_time, want.xfade_time);
+    EXPECT_STREQ(g_cur.xfade_type, want.xfade_type);
+    EXPECT_EQ(g_cur.active, want.active);
+  }
+  cfg_list_close(&l);
+}
+
+namespace {
 ShaderSchema* g_shader;
 void fill_shader(int32_t i) {
   g_shader->r.key = static_cast<char>('A' + i);
