@@ -12,24 +12,12 @@
 #include "sources/media/aviplay.h"
 #include "sources/media/picblur.h"
 #include "sources/media/slider.h"
+#include "tests/jpeg_encode.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-// A w x h 24-bit TGA of one colour.
-std::string tga(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  std::string s(18, '\0');
-  s[2] = 2;
-  s[12] = static_cast<char>(w & 255);
-  s[13] = static_cast<char>(w >> 8);
-  s[14] = static_cast<char>(h & 255);
-  s[15] = static_cast<char>(h >> 8);
-  s[16] = 24;
-  for (int i = 0; i < w * h; ++i) s += {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
-  return s;
-}
-
 // The clip player, asking once to leave its row when armed.
 bool close_armed = false;
 int closing_clip_proc(int32_t msg, source_ctx* ctx) {
@@ -57,10 +45,10 @@ class RowMoves : public ::testing::Test {
                         "0 q clip_raw_160.avi name=r\n0 w clip_mjpeg_320.avi name=m\n");
     fs::create_directories("dat/pictures/t/n");
     fs::copy_file(testsup::build_dir() + "/dat/pictures/marvolen/anim.gif", "dat/pictures/t/anim.gif");
-    testsup::write_file("dat/pictures/t/list.txt", "a a.tga\ng anim.gif\nbank,0,n,noload\n");
-    testsup::write_file("dat/pictures/t/a.tga", tga(40, 30, 200, 0, 0));
-    testsup::write_file("dat/pictures/t/n/list.txt", "b big.tga\n");
-    testsup::write_file("dat/pictures/t/n/big.tga", tga(200, 150, 0, 0, 250));
+    testsup::write_file("dat/pictures/t/list.txt", "a a.jpg\ng anim.gif\nbank,0,n,noload\n");
+    testsup::write_file("dat/pictures/t/a.jpg", testsup::jpeg_encode_flat_grey(40, 30, 200));
+    testsup::write_file("dat/pictures/t/n/list.txt", "b big.jpg\n");
+    testsup::write_file("dat/pictures/t/n/big.jpg", testsup::jpeg_encode_flat_grey(200, 150, 250));
     testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\n"
                                            "res_x=160\nres_y=120\nrender_mth=0\n"
                                            "source_slider\nsource_picblur\npicblur_dir=t\n"
