@@ -328,9 +328,12 @@ void disp_present_outputs() {
       failed = true;
     }
   }
-  if (failed && eng_time_ms - recreate_stamp > 250) {
+  // Real time: engine time jumps back on a seek and would hold the next try off. A stamp
+  // ahead of the clock comes from an earlier run and is not waited for.
+  const int32_t now = clock_real_ms;
+  if (failed && (now - recreate_stamp > 250 || now < recreate_stamp)) {
     if (!gui_dirty_mode) disp_recreate_output();
-    recreate_stamp = eng_time_ms;
+    recreate_stamp = now;
   }
 }
 

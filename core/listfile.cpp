@@ -27,14 +27,16 @@ bool join_path(char (&out)[260], const char* folder, const char* name, bool add_
   return true;
 }
 
-// Takes the field at p into out (trimmed, so lower-cased). A quoted field (allowed for type 5)
-// runs from after its opening quote to the closing one, and the character after the closing
-// quote is skipped as its separator; any other field ends at the next blank. Returns where
-// the next field starts (the end of the text when none follows). *cut tells that the field
-// did not fit in out.
-const char* take_field(const char* p, bool quoted, char (&out)[kFieldSize], bool* cut) {
+// Takes the field at p into out (trimmed, so lower-cased). A quoted field (allowed for the
+// text types) runs from after its opening quote to the closing one, and the character after
+// the closing quote is skipped as its separator; any other field ends at the next blank.
+// Returns where the next field starts (the end of the text when none follows). *cut tells
+// that the field did not fit in out, *was_quoted that it stood in quotes (so "" is a field).
+const char* take_field(const char* p, bool quoted, char (&out)[kFieldSize], bool* cut,
+                       bool* was_quoted) {
   const char* s = p;
   const bool in_quotes = quoted && *p == '"';
+  *was_quoted = in_quotes;
   if (in_quotes) ++s;
   const char* e = std::strchr(s, in_quotes ? '"' : ' ');
   const char* next;
@@ -133,9 +135,11 @@ void field_text(const list_field& f, std::string* out) {
     case list_text: {
       const char* t = static_cast<const char*>(f.value);
       size_t n = t && f.max_length > 0 ? strnlen(t, static_cast<size_t>(f.max_length)) : 0;
-      if (f.type == list_quoted) out->push_back('"');
+      // Raw, an empty text or one with a blank would shift every later field when read back.
+      const bool quote = f.type == list_quoted || n == 0 || std::memchr(t, ' ', n) != nullptr;
+      if (quote) out->push_back('"');
       out->append(t ? t : "", n);
-      if (f.type == list_quoted) out->push_back('"');
+      if (quote) out->push_back('"');
       break;
     }
     default:
@@ -196,9 +200,9 @@ int cfg_list_parse(const char* text, const list_field* schema) {
   const char* p = text;
   char field[kFieldSize];
   for (const list_field* f = schema; f->type != list_end; ++f) {
-    bool cut = false;
-    p = take_field(p, f->type == list_quoted, field, &cut);
-    if (!field[0]) break;  // an empty field (the first one included) ends the record
+    bool cut = false, was_quoted = false;
+    p = take_field(p, f->type == list_quoted || f->type == list_text, field, &cut, &was_quoted);
+    if (!field[0] && !was_quoted) break;  // an empty field (the first one included) ends the record
     if (!store_field(*f, field, cut)) break;
   }
   return 1;

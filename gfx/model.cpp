@@ -27,6 +27,13 @@ void mdl_face_normals(mesh* m) {
   }
 }
 
+namespace {
+int32_t list_entries(int64_t n) {
+  return static_cast<int32_t>(n < 1 ? 1 : n > mdl_work_capacity ? mdl_work_capacity : n);
+}
+int64_t list_bytes(int32_t entries) { return int64_t(sizeof(void*)) * entries; }
+}  // namespace
+
 int mdl_mesh_alloc(mesh* m, int32_t v, int32_t f) {
   std::memset(m, 0, sizeof(*m));
   mat_identity(&m->matrix);
@@ -37,10 +44,14 @@ int mdl_mesh_alloc(mesh* m, int32_t v, int32_t f) {
   int ok = 1;
   if (total > 0) ok &= mem_alloc(&m->vertices, int64_t(sizeof(vertex)) * total, 1);
   if (ok && f > 0) ok &= mem_alloc(&m->faces, int64_t(sizeof(face)) * f, 1);
-  const int64_t list_bytes = int64_t(sizeof(void*)) * mdl_work_capacity;
-  if (ok) ok &= mem_alloc(&m->work_vertices, list_bytes, 1);
-  if (ok) ok &= mem_alloc(&m->work_normals, list_bytes, 1);
-  if (ok) ok &= mem_alloc(&m->work_faces, list_bytes, 1);
+  // The lists hold what one cull can put in them (every vertex, three corners a clipped face,
+  // one normal and one entry a face), so a file of many small objects commits little.
+  m->work_vertex_capacity = list_entries(int64_t{total} + 3 * int64_t{f});
+  m->work_normal_capacity = list_entries(f);
+  m->work_face_capacity = list_entries(f);
+  if (ok) ok &= mem_alloc(&m->work_vertices, list_bytes(m->work_vertex_capacity), 1);
+  if (ok) ok &= mem_alloc(&m->work_normals, list_bytes(m->work_normal_capacity), 1);
+  if (ok) ok &= mem_alloc(&m->work_faces, list_bytes(m->work_face_capacity), 1);
   if (!ok) {
     mdl_mesh_free(m);
     return 0;
@@ -65,12 +76,11 @@ void mdl_mesh_free(mesh* m) {
       }
     }
   }
-  const int64_t list_bytes = int64_t(sizeof(void*)) * mdl_work_capacity;
   if (m->vertices) mem_free(m->vertices, int64_t(sizeof(vertex)) * m->vertex_capacity);
   if (m->faces) mem_free(m->faces, int64_t(sizeof(face)) * m->face_capacity);
-  if (m->work_vertices) mem_free(m->work_vertices, list_bytes);
-  if (m->work_normals) mem_free(m->work_normals, list_bytes);
-  if (m->work_faces) mem_free(m->work_faces, list_bytes);
+  if (m->work_vertices) mem_free(m->work_vertices, list_bytes(m->work_vertex_capacity));
+  if (m->work_normals) mem_free(m->work_normals, list_bytes(m->work_normal_capacity));
+  if (m->work_faces) mem_free(m->work_faces, list_bytes(m->work_face_capacity));
   const mat4 keep = m->matrix;
   std::memset(m, 0, sizeof(*m));
   m->matrix = keep;

@@ -56,11 +56,14 @@ struct mesh {
   int32_t work_normal_count;
   int32_t work_face_count;
   int32_t clip_face_count;
-  vertex** work_vertices;    // mdl_work_capacity entries each
-  vertex** work_normals;
+  vertex** work_vertices;    // each sized for the most entries the mesh can list, at most
+  vertex** work_normals;     // mdl_work_capacity
   face** work_faces;
   int32_t vertex_capacity;   // records allocated in vertices / faces (for release)
   int32_t face_capacity;
+  int32_t work_vertex_capacity;  // entries allocated in the three work lists
+  int32_t work_normal_capacity;
+  int32_t work_face_capacity;
 };
 
 struct model {

@@ -11,8 +11,7 @@
 namespace {
 constexpr int64_t vertex_bytes = 20;
 constexpr int64_t face_bytes = 8;
-// Each mesh carries three work lists of 32768 entries, so a short file of empty objects could
-// ask for gigabytes; real models have a handful of objects.
+// Real models have a handful of objects; a short file must not declare thousands of meshes.
 constexpr int32_t max_objects = 256;
 
 uint32_t rd_u32(const uint8_t* p) {

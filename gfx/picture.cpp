@@ -434,7 +434,10 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
   file_fold_name(folded, sizeof folded, name);
   picture_source src{};
   locate(name, folded, &src);
+  // A record loaded again gives its earlier block back once the new one replaced it.
+  image earlier = *img;
   bool failed = !decode_picture(ext_of(folded), src, img, false);
+  if (earlier.pixels && earlier.pixels != img->pixels) img_free(&earlier);
   if (!failed) {
     if (height != -1 && img->width != width && img->height != height) {
       const bool size_ok = width > 0 && height > 0 && width <= img_max_side &&

@@ -33,7 +33,7 @@ inline void turn_point(const mat4& M, vertex* v) {
   v->tz = a[2] * x + a[6] * y + a[10] * z;
 }
 
-int32_t list_count(int32_t n) { return n < 0 ? 0 : n > mdl_work_capacity ? mdl_work_capacity : n; }
+int32_t list_count(int32_t n, int32_t cap) { return n < 0 ? 0 : n > cap ? cap : n; }
 
 // Truncation to an integer that always fits; NaN lands far off screen.
 int32_t to_screen(float v) {
@@ -65,10 +65,10 @@ void r3d_transform_visible(mesh* m, const mat4* camera) {
   mat4 M;
   if (!m || !camera_matrix(m, camera, &M)) return;
   if (m->work_vertices)
-    for (int32_t i = 0, n = list_count(m->work_vertex_count); i < n; ++i)
+    for (int32_t i = 0, n = list_count(m->work_vertex_count, m->work_vertex_capacity); i < n; ++i)
       if (vertex* v = m->work_vertices[i]) move_point(M, v->x, v->y, v->z, v);
   if (m->work_normals)
-    for (int32_t i = 0, n = list_count(m->work_normal_count); i < n; ++i)
+    for (int32_t i = 0, n = list_count(m->work_normal_count, m->work_normal_capacity); i < n; ++i)
       if (vertex* v = m->work_normals[i]) turn_point(M, v);
 }
 
@@ -92,7 +92,7 @@ void r3d_project_visible(mesh* m) {
   if (!m || !m->work_vertices) return;
   const float cx = static_cast<float>(screen_width) * 0.5f;
   const float cy = static_cast<float>(screen_height) * 0.5f;
-  for (int32_t i = 0, n = list_count(m->work_vertex_count); i < n; ++i)
+  for (int32_t i = 0, n = list_count(m->work_vertex_count, m->work_vertex_capacity); i < n; ++i)
     if (vertex* v = m->work_vertices[i]) project(v, cx, cy);
 }
 

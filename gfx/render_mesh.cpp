@@ -235,7 +235,7 @@ void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t
   if (!s.sort_buffer && !mem_alloc(&s.sort_buffer, int64_t(sizeof(sort_entry)) * r3d_sort_capacity, 1))
     return;
   int32_t total = 0;
-  const int32_t whole = m->work_faces ? std::clamp(m->work_face_count, 0, mdl_work_capacity) : 0;
+  const int32_t whole = m->work_faces ? std::clamp(m->work_face_count, 0, m->work_face_capacity) : 0;
   for (int32_t i = 0; i < whole && total < r3d_sort_capacity; ++i) {
     face* f = m->work_faces[i];
     if (f && f->a && f->b && f->c && face_depth(f)) s.sort_buffer[total++] = sort_entry{m, f};

@@ -87,7 +87,7 @@ void r3d_cull_mesh(int32_t slot, mesh* m, const mat4* camera) {
     vertex& v = m->vertices[i];
     if (v.kind == 1) continue;
     v.outside = outside(p, v);
-    if (!v.outside && m->work_vertex_count < mdl_work_capacity)
+    if (!v.outside && m->work_vertex_count < m->work_vertex_capacity)
       m->work_vertices[m->work_vertex_count++] = &v;
   }
   for (int32_t i = 0; i < m->face_count; ++i) {
@@ -103,16 +103,16 @@ void r3d_cull_mesh(int32_t slot, mesh* m, const mat4* camera) {
     }
     if (code == 0) {
       f.state = 1;
-      if (m->work_face_count < mdl_work_capacity) m->work_faces[m->work_face_count++] = &f;
+      if (m->work_face_count < m->work_face_capacity) m->work_faces[m->work_face_count++] = &f;
     } else {
       f.state = 2;
       vertex* corners[3] = {f.a, f.b, f.c};
       for (vertex* c : corners)
-        if (c->outside && m->work_vertex_count < mdl_work_capacity)
+        if (c->outside && m->work_vertex_count < m->work_vertex_capacity)
           m->work_vertices[m->work_vertex_count++] = c;
       ++m->clip_face_count;
     }
-    if (f.normal && m->work_normal_count < mdl_work_capacity)
+    if (f.normal && m->work_normal_count < m->work_normal_capacity)
       m->work_normals[m->work_normal_count++] = f.normal;
   }
 }

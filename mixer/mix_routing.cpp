@@ -35,8 +35,11 @@ void app_ctx_set_mouse(input_record* rec, int view) {
   if (!rec) return;
   if (view == -1) view = app_view_input_index();
   if (view < 0 || view > 7) return;  // the split panel has no single view
-  rec->mouse_x = std::clamp(rec->view_x[view], 0, std::max(0, screen_width - 1));
-  rec->mouse_y = std::clamp(rec->view_y[view], 0, std::max(0, screen_height - 1));
+  // The mouse generator's outputs move the pointer every source and mode sees.
+  const int64_t x = int64_t{rec->view_x[view]} + mix_state.mouse_gen.out1;
+  const int64_t y = int64_t{rec->view_y[view]} + mix_state.mouse_gen.out2;
+  rec->mouse_x = static_cast<int32_t>(std::clamp<int64_t>(x, 0, std::max(0, screen_width - 1)));
+  rec->mouse_y = static_cast<int32_t>(std::clamp<int64_t>(y, 0, std::max(0, screen_height - 1)));
   rec->wheel = rec->view_wheel[view];
   rec->left = static_cast<uint8_t>(rec->view_left[view]);
   rec->right = rec->view_right[view];

@@ -28,8 +28,11 @@ int32_t overlay_gen_pic_parse(const char* text) {
 }
 
 void overlay_gen_pic(uint32_t* frame, uint32_t*, int32_t level, int32_t param_value) {
-  if (!overlay_gen_pic_image) return;
-  gfx_blit(frame, 0, 0, -1, -1, overlay_gen_pic_image, 0, 0, 1,
+  // The cache also holds 8-bit pictures (grey files, picblur and alfapic pictures); the
+  // blitter reads four bytes a pixel, so only 32-bit ones are drawn.
+  const image* pic = overlay_gen_pic_image;
+  if (!pic || pic->kind != 2 || !pic->pixels) return;
+  gfx_blit(frame, 0, 0, -1, -1, pic, 0, 0, 1,
            static_cast<uint32_t>(param_value) & 0xFFFFFF,
            static_cast<uint8_t>(overlay_level_byte(level)));
 }

@@ -2,13 +2,23 @@
 // overwrite earlier ones, so for levels of 128 and more the full part wins.
 #include "mixer/xfade/lumakey_tables.h"
 
+#include <atomic>
+
 #include "mixer/kernels/mix_kernels.h"
 
 mix_lumakey_slot mix_lumakey_tables[mix_lumakey_slots];
 
+namespace {
+// The level each slot was last built for, plus 1024 (0: never built). Every build writes the
+// whole slot, so a slot already holding the level is left alone: rows on render threads ask
+// for their level-0 slots every frame, and a slot is only written when its level changes.
+std::atomic<int32_t> built_mark[mix_lumakey_slots];
+}  // namespace
+
 void mix_lumakey_table_build(int32_t slot, int32_t level) {
   if (slot < 0 || slot >= mix_lumakey_slots) return;
   int b = mix_clamp(level, -256, 512);
+  if (built_mark[slot].load(std::memory_order_acquire) == b + 1024) return;
   mix_lumakey_slot& t = mix_lumakey_tables[slot];
   auto put = [&t](int e, int v, int L) {
     if (e < 0 || e > 767) return;
@@ -26,6 +36,7 @@ void mix_lumakey_table_build(int32_t slot, int32_t level) {
     int n = 256 - 2 * b;
     for (int j = 0; j <= 255 - 2 * b; ++j) put(256 + b + j, 127 * j / n, 255 * j / n);
   }
+  built_mark[slot].store(b + 1024, std::memory_order_release);
 }
 
 namespace {

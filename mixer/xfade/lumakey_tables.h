@@ -17,5 +17,7 @@ struct mix_lumakey_slot {
 extern mix_lumakey_slot mix_lumakey_tables[mix_lumakey_slots];
 
 // Builds slot 0..6 for key level -256..512 (rows pass 0; other slots and levels are ignored or
-// clamped). Slots 0..3 hold level 0 from program start.
+// clamped). Slots 0..3 hold level 0 from program start. A slot already built for the level is
+// not written again, so render threads may ask for their rows' slots while others read them;
+// a slot whose level changes belongs to one thread (the faders' to the engine thread).
 void mix_lumakey_table_build(int32_t slot, int32_t level);

@@ -23,8 +23,11 @@ constexpr mixer_row row_start[source_row_count] = {
 // A chained stage runs on the thread of the row that named it while its own row may be running
 // it elsewhere: it gets a private copy of its block, one per naming row.
 uint8_t* chain_copy[4] = {};
-// The source a render pass took out of a row (its message 7 waits for the engine thread).
+// The source a render pass took out of a row (its message 7 waits for the engine thread),
+// with a copy of its block: the row may be refilled before the message goes out.
 int32_t closed_in_render[5] = {-1, -1, -1, -1, -1};
+uint8_t* closed_block[5] = {};
+size_t row_block_bytes = 0;
 
 std::atomic<src_test_render_fn> test_render{nullptr};
 
@@ -72,6 +75,8 @@ void render_source(int32_t row, uint32_t** var, int32_t speed) {
   if (c.close_request) {
     // Empty the row now; message 7 goes out from the engine thread after the pass.
     closed_in_render[row] = source_rows[row].source;
+    if (closed_block[row] && source_rows[row].params)
+      std::memcpy(closed_block[row], source_rows[row].params, row_block_bytes);
     src_row_empty(row);
   }
   if (c.solo_request) source_rows[row].solo = 1;
@@ -126,6 +131,11 @@ void src_rows_alloc(int32_t size) {
     std::free(r.params);
     r.params = static_cast<uint8_t*>(std::calloc(n, 1));
   }
+  for (auto& b : closed_block) {
+    std::free(b);
+    b = static_cast<uint8_t*>(std::calloc(n, 1));
+  }
+  row_block_bytes = n;
 }
 
 void src_pfx_stages_alloc(int32_t size) {
@@ -144,6 +154,11 @@ void src_rows_release() {
     std::free(r.params);
     r.params = nullptr;
   }
+  for (auto& b : closed_block) {
+    std::free(b);
+    b = nullptr;
+  }
+  row_block_bytes = 0;
   for (int32_t s = 0; s < 4; ++s) {
     std::free(stage_blocks[s]);
     std::free(chain_copy[s]);
@@ -217,7 +232,7 @@ void src_render_pass_end() {
     source_ctx c{};
     c.input = &copy;
     c.row = static_cast<uint8_t>(r);
-    c.params = source_rows[r].params;
+    c.params = closed_block[r] ? closed_block[r] : source_rows[r].params;
     source_registry[s].proc(SRC_MSG_CLOSE, &c);
   }
 }

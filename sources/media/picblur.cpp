@@ -40,6 +40,29 @@ void swap_rows(const source_ctx* ctx) {
     mem_swap_ptr(frame_pool.frame_work[a], frame_pool.frame_work[b]);
   }
 }
+
+template <typename T>
+void rotate_one(T* a, int32_t n) {
+  const T last = a[n - 1];
+  for (int32_t i = n - 2; i >= 0; --i) a[i + 1] = a[i];
+  a[0] = last;
+}
+
+// Rows 0..n-1 are about to move one place down (the last to row 0): the per-row values, the
+// hold among them, move with their blocks. Every row of the source gets the message; the
+// first of them turns the values, once.
+void rotate_rows(const source_ctx* ctx) {
+  const int32_t n = ctx->rotate_four ? 4 : 3;
+  if (ctx->row >= n) return;
+  for (int32_t r = 0; r < ctx->row; ++r) {
+    const int32_t s = source_rows[r].source;
+    if (s >= 0 && s < src_registry_count && source_registry[s].proc == picblur_proc) return;
+  }
+  rotate_one(picblur_scale_wid, n);
+  rotate_one(picblur_scale_hei, n);
+  rotate_one(picblur_row_hold, n);
+  rotate_one(frame_pool.frame_work, n);
+}
 }  // namespace
 
 void picblur_reset(picblur_params* p, int32_t row) {
@@ -227,6 +250,10 @@ int picblur_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_ROW_SWAP:
       if (p) p->reload = 1;
       swap_rows(ctx);
+      break;
+    case SRC_MSG_ROW_ROTATE:
+      if (p) p->reload = 1;
+      rotate_rows(ctx);
       break;
     case SRC_MSG_BUILD_PANEL: ctx->panel1 = ctx->panel2 = nullptr; break;
     case SRC_MSG_POOL_ADD: picblur_pool_add(ctx->pool_kind, ctx->pool_item); break;

@@ -71,6 +71,8 @@ bool picblur_pic_acquire(source_ctx* ctx) {
       p->loaded = 1;
     }
     if (!holds && row < picblur_rows) {
+      // A hold on another picture the row no longer shows goes first.
+      picblur_pic_release(row);
       picblur_row_hold[row] = b->index;
       p->users.fetch_add(1);
     }

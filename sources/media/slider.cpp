@@ -283,8 +283,11 @@ int slider_proc(int32_t msg, source_ctx* ctx) {
       empty_slot(&p->next, &p->next_index);
       break;
     case SRC_MSG_ROW_COPIED:
-    case SRC_MSG_ROW_ROTATE:
+      // The copy shares the other row's pixels: it loads its own on the next tick.
       forget_slots(p);
+      break;
+    case SRC_MSG_ROW_ROTATE:
+      // The block moves with its row and keeps owning its pictures.
       break;
     case SRC_MSG_SHUTDOWN:
       // Rows are not closed at the end of a run: release the pictures they still hold.

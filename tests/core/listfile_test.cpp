@@ -312,6 +312,20 @@ list_field timeline_schema[] = {
     {list_byte, "active", &g_cur.active, 0, 0, 0},
     {list_end, nullptr, nullptr, 0, 0, 0},
 };
+
+// Reads the open list's next records and compares every field with `want`.
+void expect_cues(list_file* l, const cue (&want)[3]) {
+  for (const cue& w : want) {
+    std::memset(&g_cur, 0x55, sizeof g_cur);
+    ASSERT_EQ(cfg_list_read(l, timeline_schema), 1);
+    EXPECT_STREQ(g_cur.preset, w.preset);
+    EXPECT_EQ(g_cur.time, w.time);
+    EXPECT_EQ(g_cur.xfade, w.xfade);
+    EXPECT_EQ(g_cur.xfade_time, w.xfade_time);
+    EXPECT_STREQ(g_cur.xfade_type, w.xfade_type);
+    EXPECT_EQ(g_cur.active, w.active);
+  }
+}
 }  // namespace
 
 TEST_F(ListFile, WriteTimelineAndReadBack) {
@@ -322,19 +336,35 @@ TEST_F(ListFile, WriteTimelineAndReadBack) {
             "drop 16000 0 0 cut 0\r\n"
             "outro 64000 255 2000 wipe 1\r\n");
   ASSERT_EQ(cfg_list_open(&l), 1);
-  for (int i = 0; i < 3; ++i) {
-    g_cur = {};
-    ASSERT_EQ(cfg_list_read(&l, timeline_schema), 1);
-    EXPECT_STREQ(g_cur.preset, g_cues[i].preset);
-    EXPECT_EQ(g_cur.time, g_cues[i].time);
-    EXPECT_EQ(g_cur.xfade_time, g_cues[i].xfade_time);
-    EXPECT_STREQ(g_cur.xfade_type, g_cues[i].xfade_type);
-  }
+  expect_cues(&l, g_cues);
   EXPECT_EQ(cfg_list_read(&l, timeline_schema), 0);
   cfg_list_close(&l);
   // Overwriting replaces the old file.
   cfg_list_write(&l, timeline_schema, 1, fill_cue);
   EXPECT_EQ(testsup::read_file("dat/timeline.ctd"), "intro 0 1 500 fade 1\r\n");
+}
+
+namespace {
+cue g_odd_cues[3] = {
+    {"", 100, 2, 300, "fade", 1},
+    {"my set", 200, 3, 400, "", 0},
+    {"x", 300, 4, 500, "a b", 1},
+};
+void fill_odd_cue(int32_t i) { g_cur = g_odd_cues[i]; }
+}  // namespace
+
+// Texts that are empty or hold a blank are written in quotes, so the fields after them keep
+// their places when read back.
+TEST_F(ListFile, EmptyAndBlankTextsReadBack) {
+  list_file l = make_list("TIMELINE", "", "timeline.ctd", nullptr, 1024);
+  cfg_list_write(&l, timeline_schema, 3, fill_odd_cue);
+  EXPECT_EQ(testsup::read_file("dat/timeline.ctd"),
+            "\"\" 100 2 300 fade 1\r\n"
+            "\"my set\" 200 3 400 \"\" 0\r\n"
+            "x 300 4 500 \"a b\" 1\r\n");
+  ASSERT_EQ(cfg_list_open(&l), 1);
+  expect_cues(&l, g_odd_cues);
+  cfg_list_close(&l);
 }
 
 namespace {

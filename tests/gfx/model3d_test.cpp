@@ -62,6 +62,24 @@ class Model3d : public ::testing::Test {
   ScratchDir dir_;
 };
 
+// A 2 KB file of 256 empty objects: what is committed follows the counts the file gives.
+TEST_F(Model3d, EmptyObjectsCommitLittle) {
+  B b;
+  put_u32(b, 256);
+  for (int k = 0; k < 256; ++k) {
+    put_u32(b, 0);
+    put_u32(b, 0);
+  }
+  write("m/empty.3d", b);
+  const int64_t before = mem_total.load();
+  model mdl{};
+  ASSERT_EQ(mdl_load_3d("m/empty.3d", &mdl), 1);
+  ASSERT_EQ(mdl.mesh_count, 256);
+  EXPECT_LT(mem_total.load() - before, int64_t{1} << 20);
+  mdl_free(&mdl);
+  EXPECT_EQ(mem_total.load(), before);
+}
+
 TEST_F(Model3d, GeneratedCubeLoadsWithAxisSwap) {
   const gen_3ds_mesh cube = gen_3ds_cube(100.0f);
   write("m/cube.3d", gen_3d({cube}));

@@ -105,6 +105,27 @@ TEST_F(PictureTest, Tga24TwoByTwoTopRowFirst) {
   EXPECT_EQ(mem_total.load(), before);
 }
 
+// Loading into a record that holds pixels gives the earlier block back; a failed load keeps it.
+TEST_F(PictureTest, LoadingAgainReleasesTheEarlierPicture) {
+  put("a.tga", tga(2, 2, 2, 24, std::string(12, '\x10')));
+  put("g.png", png(3, 1, 1, {7, 8, 9}));
+  image img{};
+  const int64_t before = mem_total.load();
+  ASSERT_EQ(img_load("a.tga", &img, -1, -1), 0);
+  EXPECT_EQ(mem_total.load(), before + 16);
+  ASSERT_EQ(img_load("g.png", &img, -1, -1), 0);
+  EXPECT_EQ(img.kind, 1);
+  EXPECT_EQ(mem_total.load(), before + 3);
+  ASSERT_EQ(img_load("a.tga", &img, 4, 4), 0);  // rescaled on the way
+  EXPECT_EQ(mem_total.load(), before + 64);
+  const uint8_t* kept = img.pixels;
+  EXPECT_EQ(img_load("missing.tga", &img, -1, -1), 1);
+  EXPECT_EQ(img.pixels, kept);
+  EXPECT_EQ(mem_total.load(), before + 64);
+  img_free(&img);
+  EXPECT_EQ(mem_total.load(), before);
+}
+
 TEST_F(PictureTest, Tga32GreyAndColourMapped) {
   put("a.tga", tga(2, 1, 2, 32, std::string("\x10\x20\x30\x40\x50\x60\x70\x80", 8)));
   put("g.tga", tga(3, 3, 1, 8, "\x01\x02\x03"));

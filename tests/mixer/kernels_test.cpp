@@ -203,6 +203,28 @@ TEST(MixKernels, HalveAndLargeFrameEqualReference) {
   ASSERT_EQ(dr, df);
 }
 
+// A channel below its pixel's luma moves by a floored step: (c - S) x level >> 6 rounds
+// toward minus infinity, so G of 0x11C8640A (S 119) at level 100 is 119 - 30, not 119 - 29.
+TEST(MixKernels, SaturationStepsFloorBelowTheLuma) {
+  screen_guard g(2, 1);
+  struct {
+    int32_t level;
+    uint32_t in, want;
+  } cases[] = {
+      {100, 0x11C8640Au, 0x00F55900u},  // R 119 + 8100 >> 6 = 245; B and the fourth byte clamp
+      {65, 0x80787674u, 0x80787673u},   // S 117: B -1 x 65 >> 6 = -2; the others come back to themselves
+      {1, 0x80787674u, 0x75757574u},    // every step 0 above S and -1 below it
+      {127, 0x40506070u, 0x25456484u},  // S 91: -51 x 127 >> 6 = -102, -41 x 127 >> 6 = -82
+  };
+  for (const auto& c : cases)
+    for (bool ref : {false, true}) {
+      uint32_t f[2] = {c.in, c.in};
+      (ref ? mix_saturation_ref : mix_saturation)(f, c.level);
+      EXPECT_EQ(f[0], c.want) << c.level << (ref ? " ref" : "");
+      EXPECT_EQ(f[1], c.want) << c.level << (ref ? " ref" : "");
+    }
+}
+
 struct byte_case {
   const char* name;
   int kernel;  // 0 blend, 1 add, 2 add px, 3 sub, 4 multiply

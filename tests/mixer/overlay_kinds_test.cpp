@@ -88,6 +88,25 @@ TEST(OverlayRgbSplit, MirrorAtTheEndsOfEachRow) {
     }
 }
 
+// The random shift is the engine's draw modulo the level, scaled to 0..255: draws far above
+// the level (31681 after seed 99999, 7584 after 12345) pin the modulo.
+TEST(OverlayRgbSplit, RandomShiftIsTheDrawModuloTheLevel) {
+  screen s(300, 2);
+  std::vector<uint32_t> base(600);
+  for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<uint32_t>(i * 2246822519u);
+  struct {
+    uint32_t seed;
+    int32_t level, shift;
+  } rows[] = {{99999, 1500, 22}, {12345, 700, 72}, {12345, 7584, 0}, {12345, 1, 0}};
+  for (const auto& r : rows) {
+    std::vector<uint32_t> f = base, want = base;
+    overlay_rgb_split_rows_ref(want.data(), 300, 2, r.shift, 1, 2);
+    eng_srand(r.seed);
+    overlay_gen_rgb_split(f.data(), nullptr, r.level, OVERLAY_RGB_SPLIT_RANDOM | 2);
+    EXPECT_EQ(f, want) << r.seed << " at " << r.level;
+  }
+}
+
 TEST(OverlayRgbSplit, ModesLevelsAndRandom) {
   screen s(300, 2);
   std::vector<uint32_t> base(600);
@@ -186,6 +205,26 @@ TEST(OverlayPic, DrawsThePictureByItsAlphaAndDrawsNothingWithoutOne) {
   overlay_gen_pic(h.data(), nullptr, 2047, 0xFF0000);
   EXPECT_EQ(h, std::vector<uint32_t>(8, 0x80u));
   img_free(&pic);
+}
+
+TEST(OverlayPic, LeavesEightBitPicturesAlone) {
+  // A grey picture in the cache is a quarter of the bytes a 32-bit read would take.
+  screen s(16, 16);
+  gfx_init();
+  image grey{};
+  ASSERT_TRUE(img_alloc8(&grey, 16, 16));
+  std::memset(grey.pixels, 0xC0, 16 * 16);
+  for (uint8_t mode : {uint8_t{0}, uint8_t{2}}) {
+    grey.alpha_mode = mode;
+    overlay_gen_pic_image = &grey;
+    for (int32_t tint : {0, 0x00FF00}) {
+      std::vector<uint32_t> f(256, 0x11223344u);
+      overlay_gen_pic(f.data(), nullptr, 2047, tint);
+      EXPECT_EQ(f, std::vector<uint32_t>(256, 0x11223344u)) << int(mode) << " " << tint;
+    }
+  }
+  overlay_gen_pic_image = nullptr;
+  img_free(&grey);
 }
 
 }  // namespace

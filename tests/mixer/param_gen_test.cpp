@@ -187,6 +187,24 @@ TEST(ParamGen, HoldWaitsForTheSummedSteps) {
   }
 }
 
+// The units past a full hold count toward the next one: a step that overshoots by 4 leaves 4.
+TEST(ParamGen, HoldKeepsTheOvershoot) {
+  GenScope scope;
+  param_gen g = make(2, 10, 1);
+  g.hold = 5;  // x scale 2: 10 units
+  struct {
+    int32_t dt;
+    bool fires;
+    int32_t count;
+  } steps[] = {{7, false, 7}, {7, true, 4}, {6, true, 0}, {9, false, 9}, {25, true, 24}, {0, true, 14}};
+  for (const auto& st : steps) {
+    g.out1 = -999;
+    gen_step(&g, st.dt, 2);
+    EXPECT_EQ(g.out1 != -999, st.fires) << st.dt;
+    EXPECT_EQ(g.hold_count, st.count) << st.dt;
+  }
+}
+
 TEST(ParamGen, ApplyWrapsOrClamps) {
   struct Case { int32_t value, out1, lo, hi, wrap, result; };
   const Case cases[] = {

@@ -8,13 +8,20 @@
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "mixer/mix_frame.h"
+#include "mixer/mix_routing.h"
+#include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 
 namespace {
 std::string calls;
+int32_t seen_x = -1, seen_y = -1;
 
 int record_source(int32_t msg, source_ctx* ctx) {
   if (msg == SRC_MSG_INPUT) calls += "s" + std::to_string(ctx->row) + " ";
+  if (ctx->input) {
+    seen_x = ctx->input->mouse_x;
+    seen_y = ctx->input->mouse_y;
+  }
   return 0;
 }
 int record_chain(int32_t msg, source_ctx* ctx) {
@@ -97,6 +104,46 @@ TEST(InputRouting, FocusRefreshesThePointerEvenWithoutReceivers) {
   EXPECT_EQ(app_input.mouse_x, 17);
   EXPECT_EQ(app_input.mouse_y, 47);
   app_input = keep;
+  screen_width = keep_w;
+  screen_height = keep_h;
+}
+
+TEST(InputRouting, MouseGeneratorMovesThePointerSourcesSee) {
+  const int32_t keep_w = screen_width, keep_h = screen_height;
+  const param_gen keep_gen = mix_state.mouse_gen;
+  screen_width = 64;
+  screen_height = 48;
+  struct {
+    int32_t vx, vy, out1, out2, x, y;
+  } cases[] = {
+      {10, 20, 0, 0, 10, 20},  {10, 20, 5, 0, 15, 20},   {10, 20, 0, -7, 10, 13},
+      {10, 20, 60, 40, 63, 47}, {10, 20, -30, -30, 0, 0}, {70, -3, 0, 0, 63, 0},
+  };
+  for (const auto& c : cases) {
+    input_record rec{};
+    rec.view_x[4] = c.vx;
+    rec.view_y[4] = c.vy;
+    mix_state.mouse_gen.out1 = c.out1;
+    mix_state.mouse_gen.out2 = c.out2;
+    app_ctx_set_mouse(&rec, 4);
+    EXPECT_EQ(rec.mouse_x, c.x) << c.vx << "+" << c.out1;
+    EXPECT_EQ(rec.mouse_y, c.y) << c.vy << "+" << c.out2;
+  }
+  {
+    // A row's message carries the moved pointer of the row's view.
+    routing_world w;
+    input_record keep = app_input;
+    app_input.view_x[3] = 30;
+    app_input.view_y[3] = 8;
+    mix_state.mouse_gen.out1 = -4;
+    mix_state.mouse_gen.out2 = 9;
+    source_ctx c{};
+    src_row_send(0, SRC_MSG_TICK, &c);
+    EXPECT_EQ(seen_x, 26);
+    EXPECT_EQ(seen_y, 17);
+    app_input = keep;
+  }
+  mix_state.mouse_gen = keep_gen;
   screen_width = keep_w;
   screen_height = keep_h;
 }

@@ -61,7 +61,7 @@ class Picblur : public ::testing::Test {
  protected:
   testsup::ScratchDir dir;
   int32_t old_w = screen_width, old_h = screen_height;
-  picblur_params rows[2]{};
+  picblur_params rows[4]{};
   std::vector<uint32_t> frame;
 
   void SetUp() override {
@@ -511,6 +511,79 @@ TEST_F(Picblur, UnusableGifsAreLoggedAndLeftOut) {
   // The reader itself refuses what has no screen descriptor.
   EXPECT_EQ(gif_load_mem(reinterpret_cast<const uint8_t*>("GIF89a"), 6), nullptr);
   EXPECT_EQ(gif_load("dat/pictures/t/screen_cut.gif"), nullptr);
+}
+
+// The host's rotation of rows 0..2 as the rows see it: message 15 to each, then the blocks move.
+TEST_F(Picblur, RotatedRowsKeepTheirHoldsWithTheirBlocks) {
+  std::filesystem::create_directories("dat/pictures/t");
+  std::filesystem::copy_file(testsup::build_dir() + "/dat/pictures/marvolen/anim.gif",
+                             "dat/pictures/t/anim.gif");
+  testsup::write_file("dat/pictures/t/list.txt", "a a.tga\ng anim.gif\nbank,0,n,noload\n");
+  testsup::write_file("dat/pictures/t/a.tga", tga(40, 30, 200, 0, 0));
+  testsup::write_file("dat/pictures/t/n/list.txt", "b big.tga\n");
+  testsup::write_file("dat/pictures/t/n/big.tga", tga(400, 300, 0, 0, 250));
+  init();
+  const int32_t a = find("a.tga"), gif = find("anim.gif"), big = find("big.tga");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(gif, 0);
+  ASSERT_GE(big, 0);
+  ASSERT_TRUE(picblur_pics[gif].is_gif);
+  ASSERT_TRUE(picblur_pics[big].deferred);
+  const int32_t idx = src_registry_find("picblur");
+  ASSERT_GE(idx, 0);
+  int32_t keep_source[3];
+  for (int r = 0; r < 3; ++r) {
+    keep_source[r] = source_rows[r].source;
+    source_rows[r].source = idx;
+    reset(r);
+  }
+  const int64_t before = mem_total.load();
+  picblur_pic_select(&rows[0], 0, big);
+  picblur_pic_select(&rows[1], 1, gif);
+  picblur_pic_select(&rows[2], 2, a);
+  for (int r = 0; r < 3; ++r) send(r, SRC_MSG_RENDER);
+  ASSERT_EQ(picblur_pics[big].users.load(), 1);
+  ASSERT_EQ(picblur_pics[gif].users.load(), 1);
+  const int32_t wid[3] = {picblur_scale_wid[0], picblur_scale_wid[1], picblur_scale_wid[2]};
+  uint32_t* work[3] = {frame_pool.frame_work[0], frame_pool.frame_work[1], frame_pool.frame_work[2]};
+  for (int r = 0; r < 3; ++r) {
+    source_ctx c{};
+    c.row = static_cast<uint8_t>(r);
+    c.params = &rows[r];
+    c.rotate_four = 0;
+    picblur_proc(SRC_MSG_ROW_ROTATE, &c);
+    EXPECT_EQ(rows[r].reload, 1);
+  }
+  const picblur_params last = rows[2];
+  rows[2] = rows[1];
+  rows[1] = rows[0];
+  rows[0] = last;
+  EXPECT_EQ(picblur_row_hold[0], -1);
+  EXPECT_EQ(picblur_row_hold[1], big);
+  EXPECT_EQ(picblur_row_hold[2], gif);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(picblur_scale_wid[(r + 1) % 3], wid[r]);
+    EXPECT_EQ(frame_pool.frame_work[(r + 1) % 3], work[r]);
+  }
+  // Every row draws what it held before, on the references it already has.
+  for (int r = 0; r < 3; ++r) send(r, SRC_MSG_RENDER);
+  EXPECT_EQ(picblur_pics[big].users.load(), 1);
+  EXPECT_EQ(picblur_pics[gif].users.load(), 1);
+  // A hold left on a picture the row no longer shows is dropped when it takes the new one.
+  picblur_row_hold[0] = big;
+  picblur_pics[big].users.fetch_add(1);
+  rows[0].index = gif;
+  rows[0].is_gif = 1;
+  send(0, SRC_MSG_RENDER);
+  EXPECT_EQ(picblur_pics[big].users.load(), 1);
+  EXPECT_EQ(picblur_pics[gif].users.load(), 2);
+  for (int r = 0; r < 3; ++r) send(r, SRC_MSG_CLOSE);
+  EXPECT_EQ(picblur_pics[big].users.load(), 0);
+  EXPECT_EQ(picblur_pics[gif].users.load(), 0);
+  EXPECT_EQ(picblur_pics[big].image.pixels, nullptr);
+  EXPECT_EQ(picblur_pics[gif].frames, nullptr);
+  EXPECT_EQ(mem_total.load(), before);
+  for (int r = 0; r < 3; ++r) source_rows[r].source = keep_source[r];
 }
 
 TEST_F(Picblur, GifPlaysAllItsFrames) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/eng_run.h"
@@ -17,6 +18,7 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/coltab.h"
+#include "mixer/frame_mixer.h"
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
 #include "sources/media/slider.h"
@@ -299,6 +301,39 @@ TEST_F(Slider, StillAndCrossTimesGiveTheirFrames) {
   EXPECT_EQ(params.time_ms, 0);
   key(' ');
   EXPECT_EQ(params.paused, 0);
+}
+
+TEST_F(Slider, RotatedBlockKeepsItsPicturesACopyLoadsItsOwn) {
+  standard();
+  const int64_t start = mem_total.load();
+  key('0');
+  send(SRC_MSG_TICK, 40);
+  ASSERT_NE(params.cur.pixels, nullptr);
+  ASSERT_NE(params.next.pixels, nullptr);
+  const slider_params before = params;
+  // The rows' blocks move on a rotation: the slots stay owned and are not decoded again.
+  send(SRC_MSG_ROW_ROTATE);
+  send(SRC_MSG_TICK, 40);
+  EXPECT_EQ(params.cur.pixels, before.cur.pixels);
+  EXPECT_EQ(params.next.pixels, before.next.pixels);
+  EXPECT_EQ(params.cur_index, before.cur_index);
+  EXPECT_EQ(params.next_index, before.next_index);
+  EXPECT_EQ(mem_total.load() - start, 2 * 64 * 48 * 4);
+  send(SRC_MSG_CLOSE);
+  EXPECT_EQ(mem_total.load(), start);
+  // A copied block shares the other row's pixels: it forgets them and loads its own.
+  send(SRC_MSG_TICK, 40);
+  slider_params original = params;
+  send(SRC_MSG_ROW_COPIED);
+  EXPECT_EQ(params.cur_index, -1);
+  EXPECT_EQ(params.next_index, -1);
+  send(SRC_MSG_TICK, 0);
+  EXPECT_NE(params.cur.pixels, original.cur.pixels);
+  EXPECT_EQ(mem_total.load() - start, 4 * 64 * 48 * 4);
+  send(SRC_MSG_CLOSE);
+  params = original;
+  send(SRC_MSG_CLOSE);
+  EXPECT_EQ(mem_total.load(), start);
 }
 
 TEST_F(Slider, ZeroLengthSlotsAndOddClocks) {
@@ -626,4 +661,45 @@ TEST(SliderThreads, RowsInRenderModeFour) {
   EXPECT_EQ(eng_run_frames(60), 60);
   eng_shutdown();
   pack_close();
+}
+
+// A slide show crossing by luma key on one thread while the frame mixer keys on another: both
+// ask for row 0's luma-key slot.
+TEST(SliderThreads, LumaKeyCrossingBesideTheFrameMixer) {
+  const int32_t keep_w = screen_width, keep_h = screen_height;
+  screen_width = 32;
+  screen_height = 24;
+  if (!coltab) gfx_init();
+  const uint8_t keep_transition = slider_banks[0].transition;
+  slider_banks[0].transition = 2;
+  slider_params p{};
+  p.bank = 0;
+  p.cur_index = 0;
+  p.next_index = 1;
+  p.cross_ms = 100;
+  p.phase_ms = 50;
+  ASSERT_TRUE(img_alloc32(&p.cur, 32, 24));
+  ASSERT_TRUE(img_alloc32(&p.next, 32, 24));
+  for (int i = 0; i < 32 * 24; ++i) {
+    reinterpret_cast<uint32_t*>(p.cur.pixels)[i] = 0x00203040u + static_cast<uint32_t>(i);
+    reinterpret_cast<uint32_t*>(p.next.pixels)[i] = 0x00F0E0D0u - static_cast<uint32_t>(i * 3);
+  }
+  std::vector<uint32_t> alone(32 * 24), shown(32 * 24);
+  slider_render(&p, alone.data(), 0);
+  std::thread rows([&] {
+    for (int i = 0; i < 300; ++i) slider_render(&p, shown.data(), 0);
+  });
+  std::vector<uint32_t> a(32 * 24, 0x00102030u), b(32 * 24, 0x00C0B0A0u);
+  for (int i = 0; i < 300; ++i) {
+    uint32_t* pa = a.data();
+    uint32_t* pb = b.data();
+    gfx_mix_frames(&pa, &pb, 100, 1, 0);
+  }
+  rows.join();
+  EXPECT_EQ(shown, alone);
+  img_free(&p.cur);
+  img_free(&p.next);
+  slider_banks[0].transition = keep_transition;
+  screen_width = keep_w;
+  screen_height = keep_h;
 }

@@ -121,6 +121,24 @@ TEST_F(SourceHost, MessageOrderFromStartUpToShutdown) {
   EXPECT_EQ(source_registry[paint_index].live_block, nullptr);
 }
 
+TEST_F(SourceHost, CloseAfterTheRenderPassGetsTheClosedSourcesOwnBlock) {
+  start("source_paint\nsource_closer\n");
+  ASSERT_EQ(src_row_load(1, closer_index), 1);
+  std::memset(source_rows[1].params, 0xC1, 4);
+  src_row_render(1, &vars_[1]);
+  ASSERT_EQ(source_rows[1].source, -1);
+  // Refilled before the pass ends, as a "source" event between render and pass end does.
+  ASSERT_EQ(src_row_load(1, paint_index), 1);
+  ASSERT_EQ(block(1)->colour, 0x00102030u);
+  srctest::closer_closed_with = 0;
+  trace_take();
+  src_render_pass_end();
+  EXPECT_EQ(trace_take(), (Lines{"closer:7:1"}));
+  EXPECT_EQ(srctest::closer_closed_with, 0xC1C1C1C1u);
+  EXPECT_EQ(block(1)->colour, 0x00102030u);  // the new source's block is left alone
+  EXPECT_EQ(source_rows[1].source, paint_index);
+}
+
 TEST_F(SourceHost, TickStepsFollowSpeedAndTickMode) {
   start("source_paint\n");
   ASSERT_EQ(src_row_load(0, paint_index), 1);

@@ -64,6 +64,7 @@ int closer_proc(int32_t msg, source_ctx* c) {
     c->block_size = sizeof closer_live;
   }
   if ((msg & 0xFF) == SRC_MSG_RENDER) c->close_request = 1;
+  if ((msg & 0xFF) == SRC_MSG_CLOSE && c->params) std::memcpy(&closer_closed_with, c->params, 4);
   return 0;
 }
 
@@ -86,6 +87,7 @@ int chain_proc(int32_t msg, source_ctx* c) {
 }  // namespace
 
 bool paint_wants_ticks = false;
+uint32_t closer_closed_with = 0;
 
 uint8_t* chain_live() { return chain_block; }
 

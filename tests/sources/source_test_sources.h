@@ -38,6 +38,8 @@ class TestSources {
 // The test chain's stage block: byte 0 the mark it writes, byte 1 the stage it chains to
 // (0xFF none). At message 4 it writes its mark into the frame's pixel number `stage`.
 uint8_t* chain_live();
+// The first four bytes of the block the closer source last got with message 7.
+extern uint32_t closer_closed_with;
 // When set, the paint source asks for ticks at message 1.
 extern bool paint_wants_ticks;
 
