@@ -13,6 +13,7 @@
 #include "core/pack.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"
+#include "hwy/targets.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/lumakey_tables.h"
 #include "mixer/xfade/xfade.h"
@@ -42,6 +43,7 @@ class XfadeLumaCut : public ::testing::Test {
   void SetUp() override {
     if (!coltab) gfx_init();
   }
+  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
 };
 
 TEST_F(XfadeLumaCut, ChannelCopiesAndOutlinesMatchPlainForms) {
@@ -158,20 +160,27 @@ TEST_F(XfadeLumaCut, CoefficientBlendsFollowALoadedTable) {
 
 // The vector alfa blend against the table path (the table following its formula) at
 // every width from 1 to 1366, so every tail length meets every vector width.
+// Every vector unit the kernel is built for that this machine has, one after the other.
 TEST_F(XfadeLumaCut, FastAlfaMatchesTheTablePathAtEveryWidth) {
   ASSERT_TRUE(coltab_rows_follow_formula(0, 128));
-  std::mt19937 rng(11);
-  const int32_t positions[] = {1, 77, 128, 200, 255};
-  for (int32_t w = 1; w <= 1366; ++w) {
-    std::vector<uint32_t> src(static_cast<size_t>(w)), got(static_cast<size_t>(w));
-    for (auto& v : src) v = static_cast<uint32_t>(rng());
-    for (auto& v : got) v = static_cast<uint32_t>(rng());
-    auto want = got;
-    const int32_t p = positions[w % 5];
-    xfade_alfa_blend_fast(got.data(), src.data(), w, p);
-    xfade_alfa_blend_ref(want.data(), src.data(), w, p);
-    ASSERT_EQ(got, want) << "width " << w << " position " << p;
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    if (target == HWY_SCALAR) continue;  // runs the plain form itself
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    std::mt19937 rng(11);
+    const int32_t positions[] = {1, 77, 128, 200, 255};
+    for (int32_t w = 1; w <= 1366; ++w) {
+      std::vector<uint32_t> src(static_cast<size_t>(w)), got(static_cast<size_t>(w));
+      for (auto& v : src) v = static_cast<uint32_t>(rng());
+      for (auto& v : got) v = static_cast<uint32_t>(rng());
+      auto want = got;
+      const int32_t p = positions[w % 5];
+      xfade_alfa_blend_fast(got.data(), src.data(), w, p);
+      xfade_alfa_blend_ref(want.data(), src.data(), w, p);
+      ASSERT_EQ(got, want) << "width " << w << " position " << p;
+    }
   }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST_F(XfadeLumaCut, ColourKeyPassesMatchPlainForms) {
