@@ -45,10 +45,10 @@ void BM_xfade_mode(benchmark::State& state) {
   std::vector<uint32_t> work(a.size() + kBenchW), spare(a.size() + kBenchW);
   const auto a0 = a;
   uint32_t* const keep_target = frame_target;
-  uint32_t* const keep_work = frame_pool.frame_work[0];
+  uint32_t* const keep_work = frame_work;
   uint32_t** const keep_result = xfade_result;
   frame_target = a.data();
-  frame_pool.frame_work[0] = work.data();
+  frame_work = work.data();
   xfade_result = &frame_target;
   bench_b = b.data();
   xfade_fetch_a = fetch_target;
@@ -74,7 +74,7 @@ void BM_xfade_mode(benchmark::State& state) {
   xfade_fetch_a = xfade_fetch_none;
   xfade_fetch_b = xfade_fetch_none;
   frame_target = keep_target;
-  frame_pool.frame_work[0] = keep_work;
+  frame_work = keep_work;
   xfade_result = keep_result;
   state.SetLabel(xfade_modes[mode].name);
   bench_set_fps(state);

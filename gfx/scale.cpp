@@ -57,6 +57,11 @@ bool sizes_ok(int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
   return dw > 0 && dh > 0 && sw > 0 && sh > 0;
 }
 
+bool lanes_ok(int32_t dw, int32_t dh, int32_t sw, int32_t sh, const void* dst, const void* src,
+              int32_t src_stride, int32_t dst_stride) {
+  return sizes_ok(dw, dh, sw, sh) && dst && src && src_stride >= 0 && dst_stride >= 0;
+}
+
 // Walks the destination rows; the row kernel does the columns.
 template <typename Pixel, typename RowKernel>
 void scale_bilinear_rows(Pixel* dst, int32_t dw, int32_t dh, const Pixel* src, int32_t sw,
@@ -76,22 +81,37 @@ void scale_bilinear_rows(Pixel* dst, int32_t dw, int32_t dh, const Pixel* src, i
 
 void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                         int32_t sh, int32_t src_stride, int32_t dst_stride) {
+  if (lanes_ok(dw, dh, sw, sh, dst, src, src_stride, dst_stride) &&
+      bilinear32_lanes(dst, dw, dh, src, sw, sh, src_stride, dst_stride, 2, bilinear_alpha::keep,
+                       gfx_bilinear_weights))
+    return;
   scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, bilinear_row32_fast);
 }
 
 void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
                          int32_t sh, int32_t src_stride, int32_t dst_stride) {
+  if (lanes_ok(dw, dh, sw, sh, dst, src, src_stride, dst_stride) &&
+      bilinear8_lanes(dst, dw, dh, src, sw, sh, src_stride, dst_stride, gfx_bilinear_weights))
+    return;
   scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, bilinear_row8_fast);
 }
 
 
 void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                              int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride) {
+  if (lanes_ok(dw, dh, sw, sh, dst, src, src_stride, dst_stride) &&
+      bilinear32_lanes(dst, dw, dh, src, sw, sh, src_stride, dst_stride, 2,
+                       bilinear_alpha::compute, gfx_bilinear_weights))
+    return;
   scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, bilinear_row32_rgba_fast);
 }
 
 void img_scale_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                int32_t sw, int32_t sh, int32_t stride) {
+  if (lanes_ok(dw, dh, sw, sh, dst, src, stride, 0) &&
+      bilinear32_lanes(dst, dw, dh, src, sw, sh, stride, 0, 1, bilinear_alpha::opaque,
+                       img_bilinear_weights))
+    return;
   scale_bilinear_rows(dst, dw, dh, src, sw, sh, stride, 0, bilinear_row32_opaque_fast, 1,
                       img_bilinear_weights);
 }

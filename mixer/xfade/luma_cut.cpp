@@ -2,9 +2,12 @@
 // tests are branch-free masks and the coltab blends are computed (row k scales v by k / 127,
 // rounded down, which (v x k x 33027) >> 22 gives exactly for v x k <= 32385), so the
 // compiler vectorises them; per-pixel levels are first spread into a chunk of per-byte levels.
+// The computed blends hold only while the table's rows 0..127 follow that formula: with any
+// other coltab.dat the plain forms read the table itself.
 #include "mixer/xfade/luma_cut.h"
 
 #include "core/mem.h"
+#include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"
 #include "gfx/kernel_clones.h"
 #include "mixer/xfade/lumakey_tables.h"
@@ -165,8 +168,44 @@ inline const uint8_t* as_bytes(const uint32_t* p) { return reinterpret_cast<cons
 
 }  // namespace
 
+namespace {
+inline uint32_t ct(int32_t row, uint32_t v) { return coltab[row * 256 + v]; }
+inline bool table_is_formula() { return coltab_rows_follow_formula(0, 128); }
+}  // namespace
+
+void xfade_lumakey_channels_ref(int32_t slot, uint32_t* dst, const uint32_t* src,
+                                int64_t pixels, int32_t position) {
+  uint8_t lev[256];
+  if (!dst || !src || !coltab || !channel_level_table(slot, position, lev)) return;
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint32_t s = src[i], d = dst[i];
+    uint32_t out = d & 0xFF000000u;
+    for (int c = 0; c < 24; c += 8) {
+      const uint32_t sv = (s >> c) & 255, dv = (d >> c) & 255, l = lev[sv];
+      out |= ((ct(l, sv) + ct(127 - l, dv)) & 255) << c;
+    }
+    dst[i] = out;
+  }
+}
+
+void xfade_lumashade_channels_ref(int32_t slot, uint32_t* dst, const uint32_t* src,
+                                  int64_t pixels, int32_t position) {
+  uint8_t lev[256];
+  if (!dst || !src || !coltab || !channel_level_table(slot, position, lev)) return;
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint32_t s = src[i], d = dst[i];
+    uint32_t out = d & 0xFF000000u;
+    for (int c = 0; c < 24; c += 8) out |= ct(127 - lev[(s >> c) & 255], (d >> c) & 255) << c;
+    dst[i] = out;
+  }
+}
+
 void xfade_lumakey_channels(int32_t slot, uint32_t* dst, const uint32_t* src, int64_t pixels,
                             int32_t position) {
+  if (!table_is_formula()) {
+    xfade_lumakey_channels_ref(slot, dst, src, pixels, position);
+    return;
+  }
   uint8_t lev[256];
   if (!dst || !src || !channel_level_table(slot, position, lev)) return;
   alignas(64) uint8_t L[4 * kChunk];
@@ -179,6 +218,10 @@ void xfade_lumakey_channels(int32_t slot, uint32_t* dst, const uint32_t* src, in
 
 void xfade_lumashade_channels(int32_t slot, uint32_t* dst, const uint32_t* src,
                               int64_t pixels, int32_t position) {
+  if (!table_is_formula()) {
+    xfade_lumashade_channels_ref(slot, dst, src, pixels, position);
+    return;
+  }
   uint8_t lev[256];
   if (!dst || !src || !channel_level_table(slot, position, lev)) return;
   alignas(64) uint8_t L[4 * kChunk];
@@ -189,24 +232,24 @@ void xfade_lumashade_channels(int32_t slot, uint32_t* dst, const uint32_t* src,
   }
 }
 
-namespace {
-
-SORM_CLONES void alfa_levels(uint32_t* L, const uint32_t* src, int n, uint32_t position) {
-  for (int k = 0; k < n; ++k) L[k] = (((src[k] >> 24) * position) >> 9) * 0x010101u;
+void xfade_alfa_blend_ref(uint32_t* dst, const uint32_t* src, int64_t pixels, int32_t position) {
+  if (!dst || !src || !coltab) return;
+  position = position < 0 ? 0 : position > 255 ? 255 : position;
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint32_t s = src[i], d = dst[i];
+    const int32_t a = static_cast<int32_t>(((s >> 24) * static_cast<uint32_t>(position)) >> 9);
+    uint32_t out = d & 0xFF000000u;
+    for (int c = 0; c < 24; c += 8)
+      out |= ((ct(a, (s >> c) & 255) + ct(127 - a, (d >> c) & 255)) & 255) << c;
+    dst[i] = out;
+  }
 }
 
-}  // namespace
-
 void xfade_alfa_blend(uint32_t* dst, const uint32_t* src, int64_t pixels, int32_t position) {
-  if (!dst || !src) return;
-  if (position < 0) position = 0;
-  if (position > 255) position = 255;
-  alignas(64) uint32_t L[kChunk];
-  for (int64_t i = 0; i < pixels; i += kChunk) {
-    const int n = static_cast<int>(pixels - i < kChunk ? pixels - i : kChunk);
-    alfa_levels(L, src + i, n, static_cast<uint32_t>(position));
-    blend127_bytes(as_bytes(dst + i), as_bytes(src + i), reinterpret_cast<const uint8_t*>(L), 4 * n);
-  }
+  if (table_is_formula())
+    xfade_alfa_blend_fast(dst, src, pixels, position);
+  else
+    xfade_alfa_blend_ref(dst, src, pixels, position);
 }
 
 void xfade_colorkey_outline_wh(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h,

@@ -22,15 +22,24 @@ void xfade_copy_channels(uint32_t* dst, const uint32_t* src, int64_t pixels, int
 
 // Per byte B, G, R, l = the slot's channel level at byte(src) + 2 x position (a coltab row
 // offset): lumakey blends coltab[l][src] + coltab[127 - l][dst], lumashade writes
-// coltab[127 - l][dst]. Position 1..254.
+// coltab[127 - l][dst]. Position 1..254. The table's formula is computed while rows 0..127
+// follow it; otherwise the _ref forms, which read the table, run.
 void xfade_lumakey_channels(int32_t slot, uint32_t* dst, const uint32_t* src, int64_t pixels,
                             int32_t position);
 void xfade_lumashade_channels(int32_t slot, uint32_t* dst, const uint32_t* src,
                               int64_t pixels, int32_t position);
+void xfade_lumakey_channels_ref(int32_t slot, uint32_t* dst, const uint32_t* src,
+                                int64_t pixels, int32_t position);
+void xfade_lumashade_channels_ref(int32_t slot, uint32_t* dst, const uint32_t* src,
+                                  int64_t pixels, int32_t position);
 
 // a = floor(fourth byte of src x position / 512); B, G, R of dst become
-// coltab[a][src] + coltab[127 - a][dst]; the fourth byte of dst stays.
+// (coltab[a][src] + coltab[127 - a][dst]) & 255; the fourth byte of dst stays. The _fast form
+// computes the formula (exact while rows 0..127 follow it, which xfade_alfa_blend checks);
+// the _ref form reads the table.
 void xfade_alfa_blend(uint32_t* dst, const uint32_t* src, int64_t pixels, int32_t position);
+void xfade_alfa_blend_ref(uint32_t* dst, const uint32_t* src, int64_t pixels, int32_t position);
+void xfade_alfa_blend_fast(uint32_t* dst, const uint32_t* src, int64_t pixels, int32_t position);
 
 // Colour class (R >> 2) << 12 | (G >> 2) << 6 | B >> 2; `set` holds one byte per class.
 inline uint32_t xfade_colour_class(uint32_t px) {

@@ -17,7 +17,9 @@ size_t frame_size() {
 }
 }  // namespace
 
-uint32_t*& xfade_work_frame() { return frame_pool.frame_work[0]; }
+// The mixer's own scratch frame, never a row's work frame: the clip player keeps row 0's last
+// picture in that one between frames.
+uint32_t*& xfade_work_frame() { return frame_work; }
 
 uint32_t** xfade_result_var(const uint32_t* a) {
   if (!a) return nullptr;

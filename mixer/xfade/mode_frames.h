@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// The work frame of the mixer (one screen-size pool frame, free between getter calls).
+// The mixer's scratch frame `frame_work` (a pool frame no row or source keeps anything in).
 uint32_t*& xfade_work_frame();
 // The pointer variable that holds the result frame `a` (frame_target, or frame_output while
 // fader 3 runs after the master stage); null when `a` is neither.

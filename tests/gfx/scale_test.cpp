@@ -2,14 +2,18 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gfx/coltab.h"
+#include "hwy/targets.h"
 #include "gfx/scale.h"
+#include "gfx/scale_kernels.h"
 
 namespace {
 struct ScaleTest : ::testing::Test {
   void SetUp() override { gfx_fill_bilinear_table(gfx_bilinear_weights); }
+  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
 };
 
 int floor_w(int a, int b) { return 255 * a * b / 256; }
@@ -129,4 +133,47 @@ TEST_F(ScaleTest, FastMatchesReferenceBitForBit) {
     ASSERT_TRUE(a == b) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
     ASSERT_TRUE(a8 == b8) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
   }
+}
+
+// Enlarging steps and the step of one pixel (the vector form) against the references at every
+// width from 1 to 1366, so every tail and every group of the lane width meets the per-pixel
+// columns; strides vary with the width. All four scalers (keeping, weighting and setting the
+// fourth byte), on every vector unit the kernels are built for that this machine has.
+TEST_F(ScaleTest, EnlargingMatchesReferenceAtEveryWidth) {
+  img_build_bilinear_weights();
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    if (target == HWY_SCALAR) continue;  // runs the plain form itself
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    std::mt19937 rng(7);
+    for (int32_t dw = 1; dw <= 1366; ++dw)
+      for (int32_t sw : {dw / 2 + 1, dw + 2}) {
+        const int32_t sh = 2 + dw % 3, dh = 2 + dw % 2;
+        const int32_t S = sw + dw % 3, D = dw + dw % 2;
+        std::vector<uint32_t> src(static_cast<size_t>(S) * sh);
+        std::vector<uint8_t> src8(src.size());
+        for (auto& v : src) v = rng();
+        for (auto& v : src8) v = static_cast<uint8_t>(rng());
+        std::vector<uint32_t> a(static_cast<size_t>(D) * dh);
+        for (auto& v : a) v = rng();
+        std::vector<uint8_t> a8(a.size());
+        for (auto& v : a8) v = static_cast<uint8_t>(rng());
+        auto b = a;
+        auto b8 = a8;
+        const std::string at = std::to_string(sw) + " -> " + std::to_string(dw);
+        gfx_scale_bilinear(a.data(), dw, dh, src.data(), sw, sh, S, D);
+        gfx_scale_bilinear_ref(b.data(), dw, dh, src.data(), sw, sh, S, D);
+        ASSERT_TRUE(a == b) << at;
+        gfx_scale_bilinear_rgba(a.data(), dw, dh, src.data(), sw, sh, S, D);
+        gfx_scale_bilinear_rgba_ref(b.data(), dw, dh, src.data(), sw, sh, S, D);
+        ASSERT_TRUE(a == b) << "rgba " << at;
+        img_scale_bilinear_opaque(a.data(), dw, dh, src.data(), sw, sh, S);
+        img_scale_bilinear_opaque_ref(b.data(), dw, dh, src.data(), sw, sh, S);
+        ASSERT_TRUE(a == b) << "opaque " << at;
+        gfx_scale_bilinear8(a8.data(), dw, dh, src8.data(), sw, sh, S, D);
+        gfx_scale_bilinear8_ref(b8.data(), dw, dh, src8.data(), sw, sh, S, D);
+        ASSERT_TRUE(a8 == b8) << "8-bit " << at;
+      }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }

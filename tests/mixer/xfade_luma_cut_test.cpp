@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "core/mem.h"
+#include "core/pack.h"
+#include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"
+#include "hwy/targets.h"
 #include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/lumakey_tables.h"
 #include "mixer/xfade/xfade.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -37,6 +43,7 @@ class XfadeLumaCut : public ::testing::Test {
   void SetUp() override {
     if (!coltab) gfx_init();
   }
+  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
 };
 
 TEST_F(XfadeLumaCut, ChannelCopiesAndOutlinesMatchPlainForms) {
@@ -77,7 +84,9 @@ TEST_F(XfadeLumaCut, ChannelCopiesAndOutlinesMatchPlainForms) {
     }
 }
 
-TEST_F(XfadeLumaCut, CoefficientBlendsMatchTheColourTable) {
+// The channel passes of lumakey and lumashade and the alfa blend against the colour table
+// as loaded, entry by entry.
+void check_coefficient_blends() {
   auto src = random_frame(3);
   const auto base = random_frame(4);
   for (int32_t key : {0, 40, 127}) {
@@ -124,6 +133,54 @@ TEST_F(XfadeLumaCut, CoefficientBlendsMatchTheColourTable) {
     }
     ASSERT_EQ(got, want);
   }
+}
+
+TEST_F(XfadeLumaCut, CoefficientBlendsMatchTheColourTable) { check_coefficient_blends(); }
+
+// A coltab.dat whose rows depart from the built-in formula is followed all the same.
+TEST_F(XfadeLumaCut, CoefficientBlendsFollowALoadedTable) {
+  const std::string pack = pack_path;
+  pack_close();
+  {
+    testsup::ScratchDir dir;
+    std::filesystem::create_directories("dat/sormandelix");
+    std::string table(65536, '\0');
+    for (int k = 0; k < 256; ++k)
+      for (int v = 0; v < 256; ++v)
+        table[k * 256 + v] = static_cast<char>((v * k / 127 + (v ^ k) % 5) & 255);
+    testsup::write_file("dat/sormandelix/coltab.dat", table);
+    gfx_init();
+    ASSERT_EQ(std::memcmp(coltab, table.data(), 65536), 0);
+    check_coefficient_blends();
+  }
+  // The engine's own table again, from where it came.
+  if (!pack.empty()) pack_open(pack.c_str());
+  gfx_init();
+}
+
+// The vector alfa blend against the table path (the table following its formula) at
+// every width from 1 to 1366, so every tail length meets every vector width.
+// Every vector unit the kernel is built for that this machine has, one after the other.
+TEST_F(XfadeLumaCut, FastAlfaMatchesTheTablePathAtEveryWidth) {
+  ASSERT_TRUE(coltab_rows_follow_formula(0, 128));
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    if (target == HWY_SCALAR) continue;  // runs the plain form itself
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    std::mt19937 rng(11);
+    const int32_t positions[] = {1, 77, 128, 200, 255};
+    for (int32_t w = 1; w <= 1366; ++w) {
+      std::vector<uint32_t> src(static_cast<size_t>(w)), got(static_cast<size_t>(w));
+      for (auto& v : src) v = static_cast<uint32_t>(rng());
+      for (auto& v : got) v = static_cast<uint32_t>(rng());
+      auto want = got;
+      const int32_t p = positions[w % 5];
+      xfade_alfa_blend_fast(got.data(), src.data(), w, p);
+      xfade_alfa_blend_ref(want.data(), src.data(), w, p);
+      ASSERT_EQ(got, want) << "width " << w << " position " << p;
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST_F(XfadeLumaCut, ColourKeyPassesMatchPlainForms) {

@@ -107,16 +107,20 @@ class ModeProc : public ::testing::Test {
  protected:
   int32_t sw = screen_width, sh = screen_height;
   uint32_t* target = frame_target;
-  uint32_t* work = frame_pool.frame_work[0];
+  uint32_t* work = frame_work;
+  uint32_t* row0_work = frame_pool.frame_work[0];
   mixer_state state = mix_state;
-  std::vector<uint32_t> work_buf;
+  std::vector<uint32_t> work_buf, row0_buf;
 
-  // The result frame is frame_target, as for fader 1.
+  // The result frame is frame_target, as for fader 1. Row 0's work frame holds what a clip
+  // in row 0 keeps of its last picture.
   void use(Frames& f) {
     screen_width = f.w;
     screen_height = f.h;
     work_buf.assign(f.a.size(), 0xDEADBEEF);
-    frame_pool.frame_work[0] = work_buf.data();
+    frame_work = work_buf.data();
+    row0_buf.assign(f.a.size(), 0x5A5A5A5A);
+    frame_pool.frame_work[0] = row0_buf.data();
     frame_target = f.a.data();
     test_a = f.a.data();
     test_b = f.b.data();
@@ -146,7 +150,8 @@ class ModeProc : public ::testing::Test {
     screen_width = sw;
     screen_height = sh;
     frame_target = target;
-    frame_pool.frame_work[0] = work;
+    frame_work = work;
+    frame_pool.frame_work[0] = row0_work;
     mix_state = state;
     xfade_fetch_a = xfade_fetch_none;
     xfade_fetch_b = xfade_fetch_none;
@@ -425,6 +430,26 @@ TEST(MapAlfaTable, RampRowsOfTheSawAndTheMirror) {
     EXPECT_NE(t[j], 255);
     EXPECT_LE(std::abs(int(t[j]) - int(t[(j + 1) & 255])), 2) << j;
   }
+}
+
+// The push modes and offset build their picture in the mixer's own scratch frame: row 0's
+// work frame, where a clip keeps its last picture for its own cross-fade, stays as it was.
+TEST_F(ModeProc, PushAndOffsetLeaveRowZerosWorkFrameAlone) {
+  const struct {
+    const char* name;
+    xfade_proc proc;
+  } modes[] = {{"shift1", xfade_shift1_proc}, {"shift2", xfade_shift2_proc},
+               {"offset", xfade_offset_proc}};
+  for (const auto& m : modes)
+    for (int32_t p : {1, 64, 127, 128, 200, 254, 255}) {
+      SCOPED_TRACE(std::string(m.name) + " at " + std::to_string(p));
+      Frames f(3, 5);
+      use(f);
+      const uint32_t* kept = frame_pool.frame_work[0];
+      render(m.proc, p);
+      EXPECT_EQ(frame_pool.frame_work[0], kept);
+      EXPECT_EQ(row0_buf, std::vector<uint32_t>(row0_buf.size(), 0x5A5A5A5Au));
+    }
 }
 
 TEST_F(ModeProc, ShiftOneTurnsAtTheMiddle) {

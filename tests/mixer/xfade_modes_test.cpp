@@ -77,7 +77,7 @@ class XfadeModes : public ::testing::Test {
     if (!coltab) gfx_init();
     frame_alloc_all();
     frame_target = frame_pool.frame_main;
-    frame_b = frame_pool.frame_aux_a;
+    frame_b = frame_pool.frame_aux_b;
     app_input = {};
   }
   void TearDown() override {
@@ -408,7 +408,7 @@ TEST_F(XfadeModes, OutlinesAreOnePixelAroundWhatBGives) {
   screen_height = 5;
   frame_alloc_all();
   frame_target = frame_pool.frame_main;
-  frame_b = frame_pool.frame_aux_a;
+  frame_b = frame_pool.frame_aux_b;
   constexpr uint32_t kA = 0x20406080u, kOut = 0x00112233u;
   const outline_case cases5[] = {
       // One white pixel in black, bright cut at 1: its four neighbours get the rim.

@@ -26,6 +26,8 @@
 #include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_state.h"
+#include "mixer/xfade/xfade.h"
 #include "sources/media/aviplay.h"
 #include "tests/test_support.h"
 
@@ -1231,6 +1233,63 @@ void play_in_row_zero(const RunClip& c) {
     for (int n = 1; n < 50; ++n) EXPECT_EQ(shown[n], (shown[n - 1] + 1) % c.frames) << c.file;
   }
   eng_shutdown();
+}
+
+// A clip cross-fade in row 0 starts from the clip's own last picture, whatever fader 1's mode
+// did with its frames meanwhile: shift1 at 255 shows row 1 (empty, black) whole, then the fade
+// to a second clip begins with the first clip's picture almost entirely.
+TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderShiftOne) {
+  testsup::ScratchDir dir;
+  struct restore {
+    uint8_t with_fx = eng_master_with_fx;
+    ~restore() {
+      eng_shutdown();
+      eng_master_with_fx = with_fx;
+      mix_state.cross_fade = 0;
+    }
+  } keep;
+  link_clips();
+  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  testsup::write_file("dat/aviplay/test.txt",
+                      "0 q clip_raw_160.avi name=r\n0 w clip_mjpeg_320.avi name=m\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
+                                         "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
+                                         "source_aviplay\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+  ASSERT_EQ(src_row_load(0, src_registry_find("aviplay")), 1);
+  auto* p = reinterpret_cast<aviplay_params*>(source_rows[0].params);
+  auto show = [&](const char* name) {
+    source_ctx ctx{};
+    const std::string line = std::string("file,") + name;
+    ctx.line = line.c_str();
+    src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
+    ASSERT_NE(p->clip, -1) << name;
+    p->scratch = 1;  // held on one frame
+    p->manual_frame = 5;
+  };
+  show("r");
+  fader_set_mode("shift1");
+  mix_state.cross_fade = 0;
+  ASSERT_EQ(eng_run_frames(2), 2);
+  const std::vector<uint32_t> still(frame_pool.frame_output, frame_pool.frame_output + n);
+  size_t lit = 0;
+  for (uint32_t v : still) lit += (v & 0xFFFFFF) > 0x303030;
+  ASSERT_GT(lit, n / 4);
+
+  mix_state.cross_fade = 255;
+  ASSERT_EQ(eng_run_frames(1), 1);
+  p->xfade = 1;
+  p->xfade_time = 60000;  // level 254 or 255 for the next frames
+  show("m");
+  mix_state.cross_fade = 0;
+  ASSERT_EQ(eng_run_frames(1), 1);
+  const uint32_t* out = frame_pool.frame_output;
+  size_t far = 0;
+  for (size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 24; k += 8)
+      far += std::abs(static_cast<int>((out[i] >> k) & 255) - static_cast<int>((still[i] >> k) & 255)) > 3;
+  EXPECT_EQ(far, 0u);
 }
 
 TEST(ClipPlayerRun, MjpegClipInRowZero) { play_in_row_zero({"m", "clip_mjpeg_320.avi", 320, 240, 100}); }
