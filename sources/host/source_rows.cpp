@@ -85,7 +85,8 @@ uint8_t run_stage(int32_t stage, int32_t naming_row, uint32_t** var, int32_t* ch
   c.input = &copy;
   c.row = static_cast<uint8_t>(stage);
   c.frame = var;
-  c.chain_next = -1;
+  // A chained pass tells the chain so: it runs the pipeline even with `allfx` off.
+  c.chain_next = stage == naming_row ? -1 : stage;
   if (stage == naming_row) {
     c.params = stage_blocks[stage];
   } else {

@@ -29,6 +29,7 @@ std::vector<uint32_t*> pool_slots() {
                               frame_pool.frame_aux_b, frame_pool.frame_aux_c};
   for (auto* f : frame_pool.frame_work) s.push_back(f);
   for (auto* f : frame_pool.frame_stage) s.push_back(f);
+  for (auto* f : frame_pool.frame_work2) s.push_back(f);
   for (auto* f : frame_pool.frame_chan) s.push_back(f);
   for (auto* f : frame_pool.frame_mix) s.push_back(f);
   return s;

@@ -1,0 +1,3 @@
+#include "posteffects/chain/pe_input.h"
+
+void pe_chain_input(source_ctx*, pe_settings*) {}
