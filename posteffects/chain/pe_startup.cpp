@@ -294,7 +294,25 @@ void pe_release() {
   pe_overlay_count = 0;
 }
 
+namespace {
+int32_t overlay_count() { return pe_overlay_count; }
+const char* overlay_name(int32_t i) {
+  if (i < 0 || i >= pe_overlay_count) return nullptr;
+  image* p = imgcache_get(pe_overlay_list[i]);
+  return p ? imgcache_name_of(p) : nullptr;
+}
+// The first list position holding the picture of that name.
+int32_t overlay_find(const char* name) {
+  image* p = imgcache_find(name);
+  if (!p) return -1;
+  for (int32_t i = 0; i < pe_overlay_count; ++i)
+    if (imgcache_get(pe_overlay_list[i]) == p) return i;
+  return -1;
+}
+}  // namespace
+
 void pe_refresh_picture_list() {
+  pe_overlay_pictures = {overlay_count, overlay_name, overlay_find};
   pe_overlay_count = 0;
   const int32_t n = imgcache_count();
   for (int32_t i = 0; i < n && pe_overlay_count < pe_overlay_max; ++i) pe_overlay_list[pe_overlay_count++] = i;
