@@ -139,6 +139,22 @@ TEST_F(PeStartup, ListsFromFiles) {
   EXPECT_EQ(e.thumb.width, 32);
 }
 
+// The content the build generates: three faces, four offset pairs, the emboss light.
+TEST_F(PeStartup, BuiltContentLoads) {
+  const std::string dat = testsup::build_dir() + "/sormandelix.dat";
+  ASSERT_EQ(pack_open(dat.c_str()), 0);
+  screen_width = 320;
+  screen_height = 200;
+  pe_startup();
+  EXPECT_EQ(pe_font_face_count, 3);
+  EXPECT_EQ(pe_fonts[1].width, 16);
+  EXPECT_EQ(pe_offset_entry_count, 4);
+  EXPECT_EQ(pe_offsets[3].pic2.width, 320);
+  EXPECT_EQ(pe_emboss_light.width, 256);
+  EXPECT_EQ(pe_emboss_light.kind, 1);
+  pack_close();
+}
+
 TEST_F(PeStartup, EmptyOffsetListWarns) {
   testsup::ScratchDir dir;
   const int mark = log_count();
