@@ -8,13 +8,19 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/str.h"
+#include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_settings.h"
 
 int32_t lens_level = 64;
 int32_t twirl_level = 64;
+namespace {
+int32_t fader_maps_count() { return fader_map_count; }
+const char* fader_maps_name(int32_t i) { return i >= 0 && i < fader_map_count ? fader_maps[i].name : nullptr; }
+}  // namespace
+
 pe_picture_list pe_overlay_pictures{};
-pe_picture_list pe_fader_map_pictures{};
+pe_picture_list pe_fader_map_pictures{fader_maps_count, fader_maps_name, fader_map_find_name};
 int32_t pe_font_face_count = 0;
 int32_t pe_offset_entry_count = 0;
 

@@ -43,6 +43,8 @@ class PeLines : public ::testing::Test {
     screen_height = 200;
     pe_font_face_count = 4;
     pe_offset_entry_count = 3;
+    overlay_ = pe_overlay_pictures;
+    fader_ = pe_fader_map_pictures;
     pe_overlay_pictures = {pic_count, pic_name, pic_find};
     pe_fader_map_pictures = {pic_count, pic_name, pic_find};
     pe_settings_defaults(&b_);
@@ -51,8 +53,8 @@ class PeLines : public ::testing::Test {
     screen_width = w_;
     screen_height = h_;
     pe_font_face_count = pe_offset_entry_count = 0;
-    pe_overlay_pictures = {};
-    pe_fader_map_pictures = {};
+    pe_overlay_pictures = overlay_;
+    pe_fader_map_pictures = fader_;
     lens_level = twirl_level = 64;
   }
   void apply(const std::vector<std::string>& lines) {
@@ -60,6 +62,7 @@ class PeLines : public ::testing::Test {
   }
   pe_settings b_;
   int32_t w_ = 0, h_ = 0;
+  pe_picture_list overlay_{}, fader_{};
 };
 
 struct line_case {

@@ -1,6 +1,8 @@
 // Start-up: tables, the font and offset lists from their files, the overlay list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/imgcache.h"
+#include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/posteffects.h"
 #include "tests/test_support.h"
@@ -183,5 +186,32 @@ TEST_F(PeStartup, OverlayListKeepsTheFirst512) {
   EXPECT_EQ(b.overlay_pic, 7);
   imgcache_clear();
   for (auto& p : pics) img_free(&p);
+}
+}  // namespace
+
+namespace {
+// "grad_map_pic" selects the mixer's loaded fader maps by name and writes the name back.
+TEST(PeFaderMapKey, NamesSelectLoadedMaps) {
+  const int32_t count = fader_map_count;
+  char names[2][sizeof fader_maps[0].name];
+  std::memcpy(names[0], fader_maps[0].name, sizeof names[0]);
+  std::memcpy(names[1], fader_maps[1].name, sizeof names[1]);
+  fader_map_count = 2;
+  std::snprintf(fader_maps[0].name, sizeof fader_maps[0].name, "wipe.tga");
+  std::snprintf(fader_maps[1].name, sizeof fader_maps[1].name, "star.tga");
+  pe_settings b;
+  pe_settings_defaults(&b);
+  pe_parse_line("grad_map_pic,star.tga", &b, 0);
+  EXPECT_EQ(b.grad_map_pic, 1);
+  pe_parse_line("grad_map_pic,9", &b, 0);
+  EXPECT_EQ(b.grad_map_pic, 1);
+  std::vector<std::string> out;
+  static std::vector<std::string>* sink;
+  sink = &out;
+  pe_write_block(&b, [](const char* l) { sink->push_back(l); });
+  EXPECT_NE(std::find(out.begin(), out.end(), "grad_map_pic,star.tga"), out.end());
+  fader_map_count = count;
+  std::memcpy(fader_maps[0].name, names[0], sizeof names[0]);
+  std::memcpy(fader_maps[1].name, names[1], sizeof names[1]);
 }
 }  // namespace
