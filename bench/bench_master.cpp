@@ -2,6 +2,7 @@
 // stage (colour and grey paths), the time blend (blended and jumping), the two feedback
 // blurs, the box blurs, the output shift and the whole stage with blur and time distortion.
 #include <cstring>
+#include <string>
 
 #include "app/engine.h"
 #include "bench/bench_util.h"
@@ -105,23 +106,25 @@ std::vector<uint32_t> pool_frame(uint32_t seed) {
 void BM_master_box_blur(benchmark::State& state) {
   BenchScreen screen;
   const int kind = static_cast<int>(state.range(0));
+  const int32_t size = static_cast<int32_t>(state.range(1));
   auto a = pool_frame(5), w = pool_frame(6);
   uint32_t* frame = a.data();
   uint32_t*& work = pe_work_frame(0);
   uint32_t* work0 = work;
   work = w.data();
   for (auto _ : state) {
-    if (kind == 0) pe_box_blur_hor(&frame, 31, 0);
-    if (kind == 1) pe_box_blur_ver(&frame, 31, 0);
-    if (kind == 2) pe_box_blur_2d(&frame, 31, 0);
+    if (kind == 0) pe_box_blur_hor(&frame, size, 0);
+    if (kind == 1) pe_box_blur_ver(&frame, size, 0);
+    if (kind == 2) pe_box_blur_2d(&frame, size, 0);
     benchmark::DoNotOptimize(frame);
     benchmark::ClobberMemory();
   }
   work = work0;
-  state.SetLabel(kind == 0 ? "horizontal 31" : kind == 1 ? "vertical 31" : "2d 31");
+  // The running sums cost the same whatever the size: 3, 31 and 255 should be close.
+  state.SetLabel(std::string(kind == 0 ? "horizontal " : kind == 1 ? "vertical " : "2d ") + std::to_string(size));
   bench_set_fps(state);
 }
-BENCHMARK(BM_master_box_blur)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_master_box_blur)->ArgsProduct({{0, 1, 2}, {3, 31, 255}});
 
 void BM_master_smooth_pass(benchmark::State& state) {
   BenchScreen screen;

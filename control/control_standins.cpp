@@ -4,6 +4,7 @@
 
 #include "core/cfg.h"
 #include "core/log.h"
+#include "core/str.h"
 
 uint8_t snap_screen_request = 0;
 uint8_t snap_state_request = 0;
@@ -60,4 +61,15 @@ int32_t midi_control_changed(const char* name) {
 
 int32_t midi_control_value(const char* name) {
   return midi_control_changed(name) ? midi_dispatch_value : -1;
+}
+
+int32_t midi_touchpad_axis[2] = {};
+
+int32_t midi_touchpad_param(int32_t stage, int32_t* field, int32_t code, int32_t lo, int32_t hi) {
+  if (code != 76 && code != 77) return 0;
+  if (field && midi_touchpad_targets(stage)) {
+    const int32_t p = eng_clamp(midi_touchpad_axis[code - 76], 0, 127);
+    *field = lo + p * (hi - lo) / 127;
+  }
+  return 1;
 }

@@ -48,3 +48,8 @@ int32_t midi_touchpad_targets(int32_t row);
 // A control is assigned by the configuration key of its name (the controller number).
 int32_t midi_control_changed(const char* name);
 int32_t midi_control_value(const char* name);
+// The touch pad's axis positions 0..127 (tests set them until the mapper reads the pad).
+extern int32_t midi_touchpad_axis[2];
+// While the pad targets `stage`, stores lo + position x (hi - lo) / 127 of axis X (code 76)
+// or Y (77) into *field. 1 when the code is a touch-pad code.
+int32_t midi_touchpad_param(int32_t stage, int32_t* field, int32_t code, int32_t lo, int32_t hi);

@@ -88,6 +88,7 @@ void frame_alloc_all() {
   one(frame_pool.frame_aux_c);
   one(frame_pool.frame_aux_b);
   for (int i = 1; i < 8; ++i) one(frame_pool.frame_mix[i]);
+  for (auto& f : frame_pool.frame_work2) one(f);
 }
 
 void mem_free_spare() {

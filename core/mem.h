@@ -35,6 +35,7 @@ struct frame_pool_t {
   uint32_t* frame_aux_c;
   uint32_t* frame_work[6];
   uint32_t* frame_stage[4];
+  uint32_t* frame_work2[4];  // each post-effect stage's second work frame
   uint32_t* frame_chan[4];
   uint32_t* frame_mix[8];
 };

@@ -142,3 +142,12 @@ int32_t gen_apply(int32_t value, const param_gen* g, int32_t lo, int32_t hi, int
   }
   return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v);
 }
+
+void gen_apply_pair(int32_t* x, int32_t* y, const param_gen* set, int32_t code, int32_t xlo,
+                    int32_t xhi, int32_t ylo, int32_t yhi, int wrap) {
+  if (!x || !y || !set) return;
+  const int32_t first = code == 12 ? 0 : code == 34 ? 2 : code == 56 ? 4 : -1;
+  if (first < 0) return;
+  *x = gen_apply(*x, &set[first], xlo, xhi, wrap);
+  *y = gen_apply(*y, &set[first + 1], ylo, yhi, wrap);
+}

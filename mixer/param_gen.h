@@ -33,3 +33,7 @@ int32_t gen_apply(int32_t value, const param_gen* g, int32_t lo, int32_t hi, int
 // The level every beat-mode output is scaled by (/ 127); the mixer state's
 // `mix_gen_master_level`.
 int32_t gen_master_level();
+// Pair codes 12, 34 and 56 add generators (1, 2), (3, 4), (5, 6) of the six-generator `set`
+// to (x, y), each brought into its range as gen_apply does. Other codes leave the pair.
+void gen_apply_pair(int32_t* x, int32_t* y, const param_gen* set, int32_t code, int32_t xlo,
+                    int32_t xhi, int32_t ylo, int32_t yhi, int wrap);

@@ -1,7 +1,9 @@
 // Shift, smoothing and box-blur kernels of the post-effects.
 #include "posteffects/pe_kernels.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
@@ -250,4 +252,86 @@ void pe_box_blur_2d(uint32_t** frame, int32_t size, int32_t stage) {
   if (size == 0 || size >= W() || size >= H()) return;
   pe_box_blur_hor(frame, size, stage);
   pe_box_blur_ver(frame, size, stage);
+}
+
+void pe_negate_ref(uint32_t* frame) {
+  if (!frame) return;
+  const int64_t n = static_cast<int64_t>(W()) * H();
+  for (int64_t i = 0; i < n; ++i) frame[i] ^= 0x00FFFFFFu;
+}
+
+SORM_CLONES void pe_negate(uint32_t* frame) {
+  if (!frame) return;
+  const int64_t n = static_cast<int64_t>(W()) * H();
+  int64_t i = 0;
+  // Scalar up to the first 16-byte boundary, whole groups of four, then the tail.
+  while (i < n && (reinterpret_cast<uintptr_t>(frame + i) & 15)) frame[i++] ^= 0x00FFFFFFu;
+  uint64_t* q = reinterpret_cast<uint64_t*>(frame + i);
+  const int64_t groups = (n - i) / 4;
+  constexpr uint64_t m = 0x00FFFFFF00FFFFFFull;
+  for (int64_t g = 0; g < groups; ++g) {
+    q[2 * g] ^= m;
+    q[2 * g + 1] ^= m;
+  }
+  for (i += groups * 4; i < n; ++i) frame[i] ^= 0x00FFFFFFu;
+}
+
+void pe_box_average_square_ref(const uint32_t* src, uint32_t* dst, int32_t k) {
+  const int32_t w = W(), h = H(), n = 2 * k;
+  if (!src || !dst || k < 1 || n >= w || n >= h) return;
+  const uint32_t area = static_cast<uint32_t>(n) * static_cast<uint32_t>(n);
+  for (int32_t y = 0; y <= h - n - 2; ++y)
+    for (int32_t x = 0; x <= w - n - 1; ++x) {
+      uint32_t s[3] = {};
+      for (int32_t j = 0; j < n; ++j)
+        for (int32_t i = 0; i < n; ++i) {
+          const uint32_t p = src[at(x + i, y + j)];
+          s[0] += p & 255;
+          s[1] += (p >> 8) & 255;
+          s[2] += (p >> 16) & 255;
+        }
+      dst[at(x + k, y + k)] = (s[2] / area) << 16 | (s[1] / area) << 8 | (s[0] / area);
+    }
+}
+
+// Running sums: the window moves right by a column and down by a row; one division per
+// channel and pixel.
+void pe_box_average_square_run(const uint32_t* src, uint32_t* dst, int32_t k) {
+  const int32_t w = W(), h = H(), n = 2 * k;
+  if (!src || !dst || k < 1 || n >= w || n >= h) return;
+  const uint32_t area = static_cast<uint32_t>(n) * static_cast<uint32_t>(n);
+  // Column sums of the window's n rows, per channel, updated as the window moves down.
+  std::vector<uint32_t> col(static_cast<size_t>(w) * 3, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = src[at(x, j)];
+      col[x * 3] += p & 255;
+      col[x * 3 + 1] += (p >> 8) & 255;
+      col[x * 3 + 2] += (p >> 16) & 255;
+    }
+  for (int32_t y = 0; y <= h - n - 2; ++y) {
+    if (y > 0)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t a = src[at(x, y - 1)], b = src[at(x, y + n - 1)];
+        col[x * 3] += (b & 255) - (a & 255);
+        col[x * 3 + 1] += ((b >> 8) & 255) - ((a >> 8) & 255);
+        col[x * 3 + 2] += ((b >> 16) & 255) - ((a >> 16) & 255);
+      }
+    uint32_t s[3] = {};
+    for (int32_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) s[c] += col[i * 3 + c];
+    uint32_t* d = dst + at(k, y + k);
+    for (int32_t x = 0;; ++x) {
+      d[x] = (s[2] / area) << 16 | (s[1] / area) << 8 | (s[0] / area);
+      if (x == w - n - 1) break;
+      for (int c = 0; c < 3; ++c) s[c] += col[(x + n) * 3 + c] - col[x * 3 + c];
+    }
+  }
+}
+
+void pe_box_average_square(int32_t stage, int32_t k) {
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame_target || !work || k < 1 || 2 * k >= W() || 2 * k >= H()) return;
+  pe_box_average_square_run(frame_target, work, k);
+  mem_swap_ptr(frame_target, work);
 }

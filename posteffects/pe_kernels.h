@@ -32,3 +32,14 @@ void pe_box_pass_ver_ref(uint32_t* dst, const uint32_t* src, int32_t size);
 // Fill the edges the passes leave by mirroring the pixels next to them, in place.
 void pe_mirror_borders_h(uint32_t* frame, int32_t size);
 void pe_mirror_borders_v(uint32_t* frame, int32_t size);
+
+// B, G and R of every pixel of the W x H frame inverted in place (XOR 0xFFFFFF), the fourth
+// byte kept. The fast form works on 16-byte groups with scalar head and tail.
+void pe_negate(uint32_t* frame);
+void pe_negate_ref(uint32_t* frame);
+// Square average of window 2k x 2k of frame_target into the stage's work frame (pixel
+// (x + k, y + k) for window rows 0..H-2k-2 and columns 0..W-2k-1, fourth byte 0), then
+// frame_target and the work frame are exchanged. Needs 1 <= k and 2k below W and H.
+void pe_box_average_square(int32_t stage, int32_t k);
+void pe_box_average_square_ref(const uint32_t* src, uint32_t* dst, int32_t k);
+void pe_box_average_square_run(const uint32_t* src, uint32_t* dst, int32_t k);

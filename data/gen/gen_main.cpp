@@ -16,6 +16,7 @@
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
+#include "data/gen/gen_posteffects.h"
 #include "data/gen/gen_slider.h"
 #include "data/gen/gen_splash.h"
 #include "data/gen/gen_writers.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
   ok &= gen_alfapic(pack);
   ok &= gen_fadermaps(pack);
   ok &= gen_motionblur_mask(pack);
+  ok &= gen_posteffects(pack);
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
   ok &= gen_geoplay(pack);

@@ -149,6 +149,11 @@ void src_pfx_stage_to_live(int32_t stage);
 void src_pfx_live_to_stage(int32_t stage);
 uint8_t src_row_render(int32_t row, uint32_t** frame_var);
 void src_row_render_plain(int32_t row, uint32_t** frame_var);
+// With render workers a row's chained pass would run beside the chained stage's own row: while
+// deferring is on, src_row_render keeps the pass, and the engine thread runs it after the rows
+// (src_run_chained_pass, row by row) on the same private copy of the chained stage's block.
+void src_defer_chained_passes(int on);
+void src_run_chained_pass(int32_t row);
 void src_row_copy(int32_t from, int32_t to, int32_t with_post_effects);
 void src_row_swap(int32_t a, int32_t b, int32_t with_post_effects);
 void src_rows_rotate(int32_t count, int32_t with_post_effects);

@@ -82,6 +82,14 @@ void render_source(int32_t row, uint32_t** var, int32_t speed) {
   if (c.solo_request) source_rows[row].solo = 1;
 }
 
+// Chained passes held back while render workers run (filled by each row's own thread).
+struct pending_chain {
+  int32_t next;
+  uint32_t** var;
+};
+std::atomic<uint8_t> defer_chains{0};
+pending_chain chains_pending[5] = {{-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr}};
+
 uint8_t run_stage(int32_t stage, int32_t naming_row, uint32_t** var, int32_t* chain_next) {
   if (!src_pfx_proc || stage < 0 || stage > 3) return 0;
   input_record copy = app_input;
@@ -90,7 +98,8 @@ uint8_t run_stage(int32_t stage, int32_t naming_row, uint32_t** var, int32_t* ch
   c.input = &copy;
   c.row = static_cast<uint8_t>(stage);
   c.frame = var;
-  c.chain_next = -1;
+  // A chained pass tells the chain so: it runs the pipeline even with `allfx` off.
+  c.chain_next = stage == naming_row ? -1 : stage;
   if (stage == naming_row) {
     c.params = stage_blocks[stage];
   } else {
@@ -207,10 +216,25 @@ uint8_t src_row_render(int32_t row, uint32_t** frame_var) {
   uint8_t active = run_stage(row, row, var, &next);
   source_rows[row].pfx_active = active;
   if (next >= 0 && next <= 3) {
+    if (defer_chains.load(std::memory_order_acquire)) {
+      // The chained stage's own row may be rendering on another thread: the pass waits for
+      // the engine thread (src_run_chained_pass) once the rows are done.
+      chains_pending[row] = {next, var};
+      return active;
+    }
     // Row `next`'s own record belongs to its render thread: the chained answer stays here.
     active = run_stage(next, row, var, nullptr);
   }
   return active;
+}
+
+void src_defer_chained_passes(int on) { defer_chains.store(on ? 1 : 0, std::memory_order_release); }
+
+void src_run_chained_pass(int32_t row) {
+  if (row < 0 || row > 4) return;
+  const pending_chain p = chains_pending[row];
+  chains_pending[row] = {-1, nullptr};
+  if (p.next >= 0 && p.next <= 3 && p.var && *p.var) run_stage(p.next, row, p.var, nullptr);
 }
 
 void src_row_render_plain(int32_t row, uint32_t** frame_var) {

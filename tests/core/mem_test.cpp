@@ -29,6 +29,7 @@ std::vector<uint32_t*> pool_slots() {
                               frame_pool.frame_aux_b, frame_pool.frame_aux_c};
   for (auto* f : frame_pool.frame_work) s.push_back(f);
   for (auto* f : frame_pool.frame_stage) s.push_back(f);
+  for (auto* f : frame_pool.frame_work2) s.push_back(f);
   for (auto* f : frame_pool.frame_chan) s.push_back(f);
   for (auto* f : frame_pool.frame_mix) s.push_back(f);
   return s;
@@ -80,18 +81,18 @@ TEST(Mem, PoolAt1280x720) {
   EXPECT_EQ(frame_bytes(), 3691520);
   const int64_t before = mem_total.load();
   frame_alloc_all();
-  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{3691520});
+  EXPECT_EQ(mem_total.load() - before, 31 * int64_t{3691520});
   const auto slots = pool_slots();
-  ASSERT_EQ(slots.size(), 27u);
+  ASSERT_EQ(slots.size(), 31u);
   std::set<uint32_t*> distinct(slots.begin(), slots.end());
-  EXPECT_EQ(distinct.size(), 27u);
+  EXPECT_EQ(distinct.size(), 31u);
   EXPECT_EQ(distinct.count(nullptr), 0u);
   // Zero-filled, spare row included.
   EXPECT_EQ(frame_pool.frame_mix[7][1280 * 721 - 1], 0u);
 
   // A second run re-allocates rather than adding a second pool to the total.
   frame_alloc_all();
-  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{3691520});
+  EXPECT_EQ(mem_total.load() - before, 31 * int64_t{3691520});
   frame_free_all();
   EXPECT_EQ(mem_total.load(), before);
   for (auto* s : pool_slots()) EXPECT_EQ(s, nullptr);
@@ -106,9 +107,9 @@ TEST(Mem, PoolFollowsResizeOnlyWhenReallocated) {
   frame_alloc_all();
   screen_width = 640;
   screen_height = 480;
-  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{320 * 4 * 201});
+  EXPECT_EQ(mem_total.load() - before, 31 * int64_t{320 * 4 * 201});
   frame_alloc_all();
-  EXPECT_EQ(mem_total.load() - before, 27 * int64_t{640 * 4 * 481});
+  EXPECT_EQ(mem_total.load() - before, 31 * int64_t{640 * 4 * 481});
   frame_free_all();
   EXPECT_EQ(mem_total.load(), before);
 }
