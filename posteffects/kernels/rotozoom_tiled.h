@@ -13,3 +13,7 @@ void pe_rotozoom_tiled(uint32_t* dst, const image* src, int32_t p, int32_t q, fl
                        float zoom);
 void pe_rotozoom_tiled_ref(uint32_t* dst, const image* src, int32_t p, int32_t q, float angle,
                            float zoom);
+
+// The fast form uses eight-lane gathers where the processor has them, else four-lane SSE2; set
+// false to take the SSE2 path (tests check both against the plain form).
+extern bool pe_rotozoom_avx2;

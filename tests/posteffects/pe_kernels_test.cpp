@@ -66,10 +66,17 @@ uint32_t col_row(int32_t col, int32_t row) {
 
 // ---- rotozoom ----
 
-TEST(PeRotozoomTiled, FastEqualsRefOnRandomWalks) {
+struct RotozoomPaths : ::testing::TestWithParam<bool> {
+  bool old = pe_rotozoom_avx2;
+  void SetUp() override { pe_rotozoom_avx2 = GetParam(); }
+  void TearDown() override { pe_rotozoom_avx2 = old; }
+};
+INSTANTIATE_TEST_SUITE_P(PeRotozoomTiled, RotozoomPaths, ::testing::Bool());
+
+TEST_P(RotozoomPaths, FastEqualsRefOnRandomWalks) {
   std::mt19937 rng(7);
   const int32_t sizes[][2] = {{1, 1}, {3, 5}, {17, 9}, {64, 48}, {257, 31}, {1366, 8}};
-  const int32_t pics[][2] = {{1, 1}, {2, 3}, {7, 5}, {64, 64}, {256, 256}, {333, 17}};
+  const int32_t pics[][2] = {{1, 1}, {2, 3}, {7, 5}, {64, 64}, {256, 256}, {333, 17}, {16400, 2}};
   std::uniform_real_distribution<float> ang(-20.0f, 20.0f), zm(-8.0f, 8.0f);
   std::uniform_int_distribution<int32_t> pos(-30000, 30000);
   for (auto& s : sizes)
@@ -128,7 +135,7 @@ TEST(PeRotozoomTiled, AnyZoomOrPositionStaysInThePicture) {
   const float inf = std::numeric_limits<float>::infinity();
   const float zooms[] = {300.0f, -4096.5f, 1e7f, 3e38f, inf, -inf, std::nanf("")};
   const int32_t spots[] = {0, 1, -1, 2147483647, -2147483647 - 1};
-  for (auto& pc : {std::pair{1, 1}, std::pair{3, 2}, std::pair{40, 70}}) {
+  for (auto& pc : {std::pair{1, 1}, std::pair{3, 2}, std::pair{40, 70}, std::pair{16400, 2}}) {
     picture pic(pc.first, pc.second);
     for (float z : zooms)
       for (int32_t p : spots)
