@@ -9,7 +9,7 @@
 #include "gfx/resample.h"
 #include "gfx/scale.h"
 #include "mixer/mix_kernels.h"
-#include "posteffects/pe_paint.h"
+#include "posteffects/painter/gpf_paint.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/clip_kernels.h"
 #include "sources/media/vec_file.h"
