@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 python3 scripts/check_layers.py
 jobs=$(nproc)
+# clang compiles the sanitizer builds in about half gcc's time; the release build stays on gcc.
+cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
-build=${SORM_TEST_BUILD:-build/asan}
-cmake -S . -B "$build" -G Ninja -DSORM_KIND=asan -DSORM_BENCH=OFF
+build=${SORM_TEST_BUILD:-build/test-asan}
+cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
 ninja -C "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -17,8 +19,8 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800
 
 # The threaded parts (engine runs with render workers, the UI queues, sound, rows on worker
 # threads, 3D render slots on four threads, shared text faces), with the test build's data.
-tsan=${SORM_TSAN_BUILD:-build/tsan}
-cmake -S . -B "$tsan" -G Ninja -DSORM_KIND=tsan -DSORM_BENCH=OFF -DSORM_DATA_FROM="$(cd "$build" && pwd)"
+tsan=${SORM_TSAN_BUILD:-build/test-tsan}
+cmake -S . -B "$tsan" -G Ninja "${cc[@]}" -DSORM_KIND=tsan -DSORM_BENCH=OFF -DSORM_DATA_FROM="$(cd "$build" && pwd)"
 ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
   -j "$jobs" --timeout 1800
