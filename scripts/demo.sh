@@ -21,15 +21,25 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ../sormandelix win "$@"
 fi
 
-# Headless: export every frame at 25 frames a second for a few seconds, then quit cleanly.
+# Headless: export every frame at 25 frames a second for a few seconds of the show (counted
+# from the end of start-up, which a quit would cut short), then quit cleanly with SIGINT.
 seconds=${SORM_DEMO_SECONDS:-6}
 rm -rf avi
 printf 'log\nsaveavi\nfps_video=25\nfps_max=25\navi_dir=avi\n' > sormandelix.ini
 echo "no display: playing headless for ${seconds} s and exporting the show"
+: > run.log
+../sormandelix fs "$@" > >(tee -a run.log) 2>&1 &
+pid=$!
+for _ in $(seq 1 1200); do
+  grep -q "inner loop start" run.log && break
+  kill -0 "$pid" 2> /dev/null || break
+  sleep 0.1
+done
+sleep "$seconds"
+kill -INT "$pid" 2> /dev/null || true
 status=0
-timeout -s INT "$seconds" ../sormandelix fs "$@" || status=$?
-# timeout's 124 means our SIGINT ended the run, which is the plan.
-if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then
   echo "sormandelix ended with status $status" >&2
   exit "$status"
 fi
