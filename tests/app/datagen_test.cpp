@@ -32,6 +32,12 @@ bool have_tool(const char* name) {
   return st == 0;
 }
 
+// The build's own run of the generator: the tests that only read its files use it.
+std::string built(const std::string& name) {
+  if (name.rfind("loose/", 0) == 0) return build_dir() + "/dat/" + name.substr(6);
+  return build_dir() + "/data_gen/" + name;
+}
+
 // Runs the generator into the current folder.
 bool generate() {
   int st = -1;
@@ -61,25 +67,18 @@ TEST(Datagen, SameBytesEveryRun) {
   ASSERT_EQ(coltab.size(), 65536u);
   for (int k = 0; k < 256; ++k)
     for (int v = 0; v < 256; ++v) ASSERT_EQ(at(coltab, k * 256 + v), coltab_formula(k, v));
-  std::vector<std::string> first;
+  // This run and the build's run made the same files.
   for (const char* name : generated) {
-    first.push_back(read_file(std::string("pack/") + name));
-    EXPECT_GT(first.back().size(), 0u) << name;
+    const std::string here = read_file(std::string("pack/") + name);
+    EXPECT_GT(here.size(), 0u) << name;
+    EXPECT_EQ(read_file(built(std::string("pack/") + name)), here) << name;
   }
-  const std::string palette = read_file("loose/test/pictures/palette.tga");
-  ASSERT_TRUE(generate());
-  for (size_t i = 0; i < std::size(generated); ++i)
-    EXPECT_EQ(read_file(std::string("pack/") + generated[i]), first[i]) << generated[i];
-  EXPECT_EQ(read_file("loose/test/pictures/palette.tga"), palette);
-  // The build made the same files.
-  for (size_t i = 0; i < std::size(generated); ++i)
-    EXPECT_EQ(read_file(build_dir() + "/data_gen/pack/" + generated[i]), first[i]) << generated[i];
+  EXPECT_EQ(read_file(built("loose/test/pictures/palette.tga")),
+            read_file("loose/test/pictures/palette.tga"));
 }
 
 TEST(Datagen, DotColoursAndTrueColourTga) {
-  ScratchDir dir;
-  ASSERT_TRUE(generate());
-  const std::string dot = read_file("pack/sormandelix/dotcol.tga");
+  const std::string dot = read_file(built("pack/sormandelix/dotcol.tga"));
   ASSERT_EQ(dot.size(), 18u + 32 * 8 * 3);
   const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 8, 0, 24, 0};
   EXPECT_EQ(dot.substr(0, 18), std::string(reinterpret_cast<const char*>(header), 18));
@@ -91,9 +90,9 @@ TEST(Datagen, DotColoursAndTrueColourTga) {
   }
   EXPECT_EQ(colours.size(), 32u);
 
-  const std::string t24 = read_file("pack/test/pictures/pattern24.tga");
-  const std::string t32 = read_file("pack/test/pictures/pattern32.tga");
-  const std::string grey = read_file("pack/test/pictures/grey.tga");
+  const std::string t24 = read_file(built("pack/test/pictures/pattern24.tga"));
+  const std::string t32 = read_file(built("pack/test/pictures/pattern32.tga"));
+  const std::string grey = read_file(built("pack/test/pictures/grey.tga"));
   const int w = test_pattern_width, h = test_pattern_height;
   ASSERT_EQ(t24.size(), 18u + w * h * 3);
   ASSERT_EQ(t32.size(), 18u + w * h * 4);
@@ -119,8 +118,6 @@ TEST(Datagen, DotColoursAndTrueColourTga) {
 // Every picture opens in ImageMagick at the pattern's size; the lossless ones hold it exactly.
 TEST(Datagen, PicturesReadBackByImageMagick) {
   if (!have_tool("identify") || !have_tool("convert")) GTEST_SKIP() << "ImageMagick not installed";
-  ScratchDir dir;
-  ASSERT_TRUE(generate());
   std::string rgb, grey;
   for (int y = 0; y < test_pattern_height; ++y)
     for (int x = 0; x < test_pattern_width; ++x) {
@@ -152,15 +149,16 @@ TEST(Datagen, PicturesReadBackByImageMagick) {
   };
   for (const auto& c : cases) {
     int st = -1;
-    EXPECT_EQ(run_command(std::string("identify -format '%m %wx%h' ") + c.file, &st),
+    const std::string file = "'" + built(c.file) + "'";
+    EXPECT_EQ(run_command(std::string("identify -format '%m %wx%h' ") + file, &st),
               std::string(c.format) + " 64x48")
         << c.file;
     if (c.exact_rgb) {
-      EXPECT_EQ(run_command(std::string("convert ") + c.file + " -auto-orient -alpha off -depth 8 rgb:-", &st), rgb)
+      EXPECT_EQ(run_command(std::string("convert ") + file + " -auto-orient -alpha off -depth 8 rgb:-", &st), rgb)
           << c.file;
     }
     if (c.exact_grey) {
-      EXPECT_EQ(run_command(std::string("convert ") + c.file + " -auto-orient -depth 8 gray:-", &st), grey)
+      EXPECT_EQ(run_command(std::string("convert ") + file + " -auto-orient -depth 8 gray:-", &st), grey)
           << c.file;
     }
   }
