@@ -8,11 +8,13 @@
 #include "control/control_standins.h"
 #include "control/midi_in.h"
 #include "core/cfg.h"
+#include "core/clock.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/rng.h"
 #include "core/str.h"
+#include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 
@@ -70,8 +72,62 @@ void rec_shutdown() {
   if (!rec_recording_off && cfg_has_value("record")) rec_save_file(cfg_get("record"));
 }
 
-void evt_key_down() {}
-void evt_key_up() {}
+namespace {
+// Keys the focus rows take as their own input; the rest are the mixer's commands.
+bool key_for_rows(const input_record& in) {
+  const uint8_t k = in.key;
+  return (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == 8 || k == 32 || k == 13 ||
+         k == 43 || k == 45 || in.scan == 52;
+}
+
+bool focus_on_rows() { return (input_focus >= 0 && input_focus <= 4) || input_focus == 8; }
+
+// "down,lctrl-5": the focus word, the held modifiers and the key.
+void key_event_value(const input_record& in, char* out, size_t size) {
+  static const char* const words[5] = {"down", "up", "right", "master", "downup"};
+  const bool mods = in.ctrl || in.alt || in.shift;
+  char key[8];
+  if (in.key == 13) std::snprintf(key, sizeof key, "enter");
+  else if (in.key == 32) std::snprintf(key, sizeof key, "space");
+  else std::snprintf(key, sizeof key, "%c", static_cast<char>(in.key));
+  std::snprintf(out, size, "%s,%s%s%s%s%s%s%s", words[input_focus], in.left_ctrl ? "lctrl" : "",
+                in.right_ctrl ? "rctrl" : "", in.left_alt ? "lalt" : "", in.right_alt ? "ralt" : "",
+                in.shift ? "shift" : "", mods ? "-" : "", key);
+}
+
+void key_to_rows(const char* event) {
+  input_record& in = app_input;
+  if (input_focus != 8) {
+    char value[64];
+    key_event_value(in, value, sizeof value);
+    rec_insert(eng_time_ms, event, value, 1);
+  }
+  mix_input_to_focus();
+}
+
+void remap_key(input_record& in) {
+  if (in.scan == 12) in.key = 45;
+  else if (in.scan == 13) in.key = 43;
+}
+}  // namespace
+
+void evt_key_down() {
+  input_record& in = app_input;
+  remap_key(in);
+  if (!focus_on_rows() || !key_for_rows(in)) {
+    mix_key_input();
+    clock_bpm_key(in.key, in.win);
+    return;
+  }
+  key_to_rows("key_down");
+  if (input_focus != 8) clock_bpm_key(in.key, in.win);
+}
+
+void evt_key_up() {
+  input_record& in = app_input;
+  remap_key(in);
+  if (focus_on_rows() && key_for_rows(in)) key_to_rows("key_up");
+}
 
 void evt_record_mixer_changes() {
   mix_params_record_changes([](const char* line) { rec_insert(eng_time_ms, "mixer", line, 1); });

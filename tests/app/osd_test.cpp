@@ -9,12 +9,14 @@
 #include "control/control.h"
 #include "control/control_standins.h"
 #include "control/midi_in.h"
+#include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui_font.h"
 #include "mixer/mix_control.h"
 #include "mixer/mixer_state.h"
+#include "platform/plat_midi.h"
 
 namespace {
 class Osd : public ::testing::Test {
@@ -105,6 +107,44 @@ TEST_F(Osd, MidiMonitorLines) {
   EXPECT_GT(lit(580, 32, 640, 38), 0);
   EXPECT_GT(lit(580, 38, 640, 44), 0);
   EXPECT_EQ(lit(580, 44, 640, 50), 0);
+}
+
+// The monitor as the MIDI layer fills it: two controllers injected into an opened test port.
+TEST_F(Osd, MidiMonitorFromInjectedControllers) {
+  cfg_reset();
+  plat_midi_test_clear_ports();
+  plat_midi_test_add_port("Test Keys");
+  cfg_add_line("interactive");
+  cfg_add_line("midi_control_device=test keys");
+  app_midi_reset(0);
+  osd_draw_info(frame.data());
+  EXPECT_GT(lit(580, 32, 640, 38), 0);  // "no midi"
+  EXPECT_EQ(lit(580, 38, 640, 44), 0);
+  ASSERT_EQ(app_midi_in_open_all(), 1);
+  const uint8_t first[] = {0xB0, 1, 64}, second[] = {0xB0, 7, 100};
+  app_midi_set_engine_time(0);
+  ASSERT_EQ(plat_midi_inject(0, first, 3, 0), 1);
+  app_midi_set_engine_time(40);
+  ASSERT_EQ(plat_midi_inject(0, second, 3, 0), 1);
+  app_midi_frame();
+  ASSERT_EQ(midi_monitor.list_count, 2);
+  EXPECT_STREQ(midi_monitor.list[0].name, "cc 1 (1)");
+  EXPECT_STREQ(midi_monitor.list[1].name, "cc 7 (7)");
+  std::fill(frame.begin(), frame.end(), 0);
+  osd_draw_info(frame.data());
+  std::vector<uint32_t> want(640 * 480, 0);
+  gui_frame_printf(want.data(), 580, 32, 0, "%s", midi_monitor.list[0].name);
+  gui_frame_printf(want.data(), 580, 38, 0, "%s", midi_monitor.list[1].name);
+  int differ = 0;
+  for (int y = 32; y < 50; ++y)
+    for (int x = 580; x < 640; ++x) differ += at(x, y) != want[size_t(y) * 640 + x];
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(lit(580, 38, 640, 44), 0);
+  EXPECT_EQ(lit(580, 44, 640, 50), 0);
+  app_midi_in_close_all();
+  plat_midi_test_clear_ports();
+  app_midi_reset(0);
+  cfg_reset();
 }
 
 TEST_F(Osd, CommandPromptWithBlinkingCursor) {

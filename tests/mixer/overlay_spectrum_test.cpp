@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/coltab.h"
+#include "gui/gui_font.h"
 #include "mixer/overlays/overlay_gen.h"
 
 namespace {
@@ -226,6 +227,32 @@ TEST(OverlaySpectrum, HexColumnsOf48) {
   EXPECT_EQ(prints[480].y, 20);
   EXPECT_EQ(prints[511].y, 20 + 31 * 8);
   overlay_hex_print = keep;
+}
+
+// With the engine's own printer the numbers land where the columns put them: the frame equals
+// one with the same texts printed there, and nothing else is touched.
+TEST(OverlaySpectrum, HexNumbersPrintedInTheFrame) {
+  guarded g(300, 420);
+  std::memset(sound_spectrum, 0, sizeof sound_spectrum);
+  sound_spectrum[0] = 0.5f;
+  sound_spectrum[47] = 0.125f;
+  sound_spectrum[48] = 0.75f;
+  overlay_gen_fft_hex(g.frame(), nullptr, 196, 10 | 20 << 10);  // 49 values
+  ASSERT_TRUE(g.guards_intact());
+  std::vector<uint32_t> want(g.n(), kFill);
+  for (int i = 0; i < 49; ++i) {
+    const char* text = i == 0 ? "0.5000000" : i == 47 ? "0.1250000" : i == 48 ? "0.7500000" : "0.0000000";
+    gui_frame_printf(want.data(), 10 + (i / 48) * 128, 20 + (i % 48) * 8, 1, "%s", text);
+  }
+  EXPECT_GT(g.changed(), 0u);
+  size_t differ = 0;
+  for (size_t i = 0; i < g.n(); ++i) differ += g.frame()[i] != want[i];
+  EXPECT_EQ(differ, 0u);
+  // The second column starts at x 138: its first number is lit there, not in the first column.
+  size_t second = 0;
+  for (int y = 20; y < 28; ++y)
+    for (int x = 138; x < 200; ++x) second += g.frame()[y * 300 + x] != kFill;
+  EXPECT_GT(second, 0u);
 }
 
 }  // namespace
