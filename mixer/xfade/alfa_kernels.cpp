@@ -41,14 +41,17 @@ void AlfaBlend(uint32_t* HWY_RESTRICT dst, const uint32_t* HWY_RESTRICT src, int
   const hn::ScalableTag<uint32_t> d32;
   const hn::Repartition<uint16_t, decltype(d32)> d16;
   const int64_t N = static_cast<int64_t>(hn::Lanes(d32));
-  const auto pos = hn::Set(d32, position);
+  // The position in the low half of each pixel's lane: alpha x position fits 16 bits, so the
+  // level comes from a 16-bit multiply (the 32-bit one is several times slower).
+  const auto pos = hn::BitCast(d16, hn::Set(d32, position));
   const auto low = hn::Set(d16, 0x00FF);
   const auto k127 = hn::Set(d16, 127);
   int64_t i = 0;
   for (; i + N <= pixels; i += N) {
     const auto s = hn::LoadU(d32, src + i);
     const auto t = hn::LoadU(d32, dst + i);
-    const auto a = hn::ShiftRight<9>(hn::Mul(hn::ShiftRight<24>(s), pos));
+    const auto a = hn::BitCast(
+        d32, hn::ShiftRight<9>(hn::Mul(hn::BitCast(d16, hn::ShiftRight<24>(s)), pos)));
     // Levels of the even bytes (B, R) and the odd ones (G, and 0 for the fourth byte).
     const auto le = hn::BitCast(d16, hn::Or(a, hn::ShiftLeft<16>(a)));
     const auto lo = hn::BitCast(d16, a);
