@@ -1295,7 +1295,8 @@ TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderShiftOne) {
 }
 
 // Row 0's stage: the first effect writes the negative into the stage's work frame and takes
-// it, the second hands the frame through the second work frame. Other stages are left alone.
+// it, the second hands the frame through the second work frame; each then scribbles over the
+// frame it gave up. Other stages are left alone.
 int stage_passes = 0;
 void negate_through_work(source_ctx* ctx) {
   if (ctx->row != 0 || !pe_work_frame(0)) return;
@@ -1304,6 +1305,8 @@ void negate_through_work(source_ctx* ctx) {
   uint32_t* w = pe_work_frame(0);
   for (size_t i = 0; i < n; ++i) w[i] = (*ctx->frame)[i] ^ 0x00FFFFFFu;
   mem_swap_ptr(*ctx->frame, pe_work_frame(0));
+  // The frame given up is the effect's scratch now.
+  std::fill_n(pe_work_frame(0), n, 0x00404040u);
 }
 void pass_through_work2(source_ctx* ctx) {
   if (ctx->row != 0 || !pe_work_frame2(0)) return;
@@ -1311,6 +1314,7 @@ void pass_through_work2(source_ctx* ctx) {
   const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
   std::memcpy(pe_work_frame2(0), *ctx->frame, n * 4);
   mem_swap_ptr(*ctx->frame, pe_work_frame2(0));
+  std::fill_n(pe_work_frame2(0), n, 0x00808080u);
 }
 bool fx_always(const pe_settings*) { return true; }
 
