@@ -1,8 +1,5 @@
 #include "gui/gui_standins.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "posteffects/chain/pe_settings.h"
 
 int32_t redraw_count = 2;
@@ -16,11 +13,17 @@ uint8_t gui_active = 0;
 
 void gui_pfx_sort_order(int32_t, pe_settings* block) {
   if (!block) return;
-  std::stable_sort(std::begin(block->order), std::end(block->order), [block](int32_t a, int32_t b) {
-    const int32_t ya = a >= 0 && a < pe_effect_count ? block->pos[a].y : 0;
-    const int32_t yb = b >= 0 && b < pe_effect_count ? block->pos[b].y : 0;
-    return ya < yb;
-  });
+  // Runs every frame on a render thread: an insertion sort keeps ties in order, allocates
+  // nothing and passes once over an order that is already sorted.
+  auto y_of = [block](int32_t e) { return e >= 0 && e < pe_effect_count ? block->pos[e].y : 0; };
+  int32_t* order = block->order;
+  for (int32_t i = 1; i < pe_effect_count; ++i) {
+    const int32_t e = order[i];
+    const int32_t y = y_of(e);
+    int32_t j = i;
+    for (; j > 0 && y_of(order[j - 1]) > y; --j) order[j] = order[j - 1];
+    order[j] = e;
+  }
 }
 
 void gui_pfx_layout_labels(pe_settings*) {}

@@ -150,10 +150,13 @@ SORM_CLONES void pe_box_pass_hor(uint32_t* dst, const uint32_t* src, int32_t siz
   cum[0] = 0;
   for (int32_t y = 0; y < h; ++y) {
     const uint32_t* s = src + at(0, y);
+    // Packing takes vectors; only the plain additions stay one after another.
     for (int32_t x = 0; x < w; ++x) {
       const uint64_t p = s[x];
-      cum[x + 1] = cum[x] + ((p & 255) | ((p >> 8) & 255) << 21 | ((p >> 16) & 255) << 42);
+      cum[x + 1] = (p & 255) | ((p >> 8) & 255) << 21 | ((p >> 16) & 255) << 42;
     }
+    uint64_t run = 0;
+    for (int32_t x = 1; x <= w; ++x) cum[x] = run += cum[x];
     uint32_t* d = dst + at(0, y) + n;
     for (int32_t i = 0; i < w - size; ++i) {
       const uint64_t v = cum[i + size] - cum[i];

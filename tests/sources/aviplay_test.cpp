@@ -28,6 +28,8 @@
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/xfade.h"
+#include "posteffects/pe_kernels.h"
+#include "posteffects/posteffects.h"
 #include "sources/media/aviplay.h"
 #include "tests/test_support.h"
 
@@ -1290,6 +1292,91 @@ TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderShiftOne) {
     for (int k = 0; k < 24; k += 8)
       far += std::abs(static_cast<int>((out[i] >> k) & 255) - static_cast<int>((still[i] >> k) & 255)) > 3;
   EXPECT_EQ(far, 0u);
+}
+
+// Row 0's stage: the first effect writes the negative into the stage's work frame and takes
+// it, the second hands the frame through the second work frame; each then scribbles over the
+// frame it gave up. Other stages are left alone.
+int stage_passes = 0;
+void negate_through_work(source_ctx* ctx) {
+  if (ctx->row != 0 || !pe_work_frame(0)) return;
+  ++stage_passes;
+  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+  uint32_t* w = pe_work_frame(0);
+  for (size_t i = 0; i < n; ++i) w[i] = (*ctx->frame)[i] ^ 0x00FFFFFFu;
+  mem_swap_ptr(*ctx->frame, pe_work_frame(0));
+  // The frame given up is the effect's scratch now.
+  std::fill_n(pe_work_frame(0), n, 0x00404040u);
+}
+void pass_through_work2(source_ctx* ctx) {
+  if (ctx->row != 0 || !pe_work_frame2(0)) return;
+  ++stage_passes;
+  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+  std::memcpy(pe_work_frame2(0), *ctx->frame, n * 4);
+  mem_swap_ptr(*ctx->frame, pe_work_frame2(0));
+  std::fill_n(pe_work_frame2(0), n, 0x00808080u);
+}
+bool fx_always(const pe_settings*) { return true; }
+
+// The clip's cross-fade starts from the clip's own last picture, not from what its stage made
+// of it: the stage negates, so a fade from the stage's frames would show the positive.
+TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderExchangingStage) {
+  testsup::ScratchDir dir;
+  struct restore {
+    uint8_t with_fx = eng_master_with_fx;
+    pe_effect fx[pe_effect_count];
+    restore() { std::memcpy(fx, pe_effects, sizeof fx); }
+    ~restore() {
+      eng_shutdown();
+      eng_master_with_fx = with_fx;
+      std::memcpy(pe_effects, fx, sizeof fx);
+      mix_state.cross_fade = 0;
+    }
+  } keep;
+  link_clips();
+  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  testsup::write_file("dat/aviplay/test.txt",
+                      "0 q clip_raw_160.avi name=r\n0 w clip_mjpeg_320.avi name=m\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
+                                         "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
+                                         "source_aviplay\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+  ASSERT_EQ(src_row_load(0, src_registry_find("aviplay")), 1);
+  stage_passes = 0;
+  pe_effects[0] = {"NEGWORK", "negwork", negate_through_work, fx_always};
+  pe_effects[1] = {"PASSWORK2", "passwork2", pass_through_work2, fx_always};
+  auto* p = reinterpret_cast<aviplay_params*>(source_rows[0].params);
+  auto show = [&](const char* name) {
+    source_ctx ctx{};
+    const std::string line = std::string("file,") + name;
+    ctx.line = line.c_str();
+    src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
+    ASSERT_NE(p->clip, -1) << name;
+    p->scratch = 1;  // held on one frame
+    p->manual_frame = 5;
+  };
+  show("r");
+  mix_state.cross_fade = 0;
+  ASSERT_EQ(eng_run_frames(2), 2);
+  const std::vector<uint32_t> still(frame_pool.frame_output, frame_pool.frame_output + n);
+  ASSERT_GE(stage_passes, 4);  // both effects, both frames
+  size_t lit = 0;
+  for (uint32_t v : still) lit += (v & 0xFFFFFF) != 0;
+  ASSERT_GT(lit, n / 4);
+
+  p->xfade = 1;
+  p->xfade_time = 60000;  // level 254 or 255 for the next frames
+  show("m");
+  for (int f = 0; f < 2; ++f) {
+    ASSERT_EQ(eng_run_frames(1), 1);
+    const uint32_t* out = frame_pool.frame_output;
+    size_t far = 0;
+    for (size_t i = 0; i < n; ++i)
+      for (int k = 0; k < 24; k += 8)
+        far += std::abs(static_cast<int>((out[i] >> k) & 255) - static_cast<int>((still[i] >> k) & 255)) > 3;
+    EXPECT_EQ(far, 0u) << "frame " << f;
+  }
 }
 
 TEST(ClipPlayerRun, MjpegClipInRowZero) { play_in_row_zero({"m", "clip_mjpeg_320.avi", 320, 240, 100}); }
