@@ -1,7 +1,9 @@
 // Every cross-fade mode through its table row at position 128 on two 1280x720 frames, one
 // core, beside BM_memcpy_frame_1280x720. The map modes read fader map 0 when one is loaded,
 // else a diagonal ramp put in its place; Source 3 as map stays off.
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "bench/bench_util.h"
 #include "core/mem.h"
@@ -41,7 +43,11 @@ void BM_xfade_mode(benchmark::State& state) {
   if (!coltab) gfx_init();  // the colour table of the table-driven blends
   BenchMap map;
   const int mode = static_cast<int>(state.range(0));
-  auto a = bench_frame(kBenchW, kBenchH, 1), b = bench_frame(kBenchW, kBenchH, 2);
+  auto a = bench_frame(kBenchW, kBenchH, 1), b0 = bench_frame(kBenchW, kBenchH, 2);
+  // B 128 bytes into its block, as the engine's frame pool staggers its frames.
+  std::vector<uint32_t> b_block(b0.size() + 32);
+  std::copy(b0.begin(), b0.end(), b_block.begin() + 32);
+  std::span<uint32_t> b(b_block.data() + 32, b0.size());
   std::vector<uint32_t> work(a.size() + kBenchW), spare(a.size() + kBenchW);
   const auto a0 = a;
   uint32_t* const keep_target = frame_target;

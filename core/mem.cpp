@@ -62,7 +62,10 @@ int64_t frame_bytes() {
 void frame_free_all() {
   // Roles move between slots by pointer exchange, so the blocks are freed from the list of what
   // was allocated, never slot by slot (a slot may hold another slot's block by now).
-  for (int i = 0; i < pool_owned_count; ++i) mem_free(pool_owned[i], pool_buffer_bytes);
+  for (int i = 0; i < pool_owned_count; ++i) {
+    mem_free(pool_owned[i], 0);
+    mem_total.fetch_sub(pool_buffer_bytes, std::memory_order_relaxed);
+  }
   pool_owned_count = 0;
   frame_pool = frame_pool_t{};
   frame_target = nullptr;
@@ -72,9 +75,18 @@ void frame_alloc_all() {
   // A second engine run re-allocates at the current size instead of leaking the old pool.
   frame_free_all();
   pool_buffer_bytes = frame_bytes();
+  // Each frame starts at its own offset within a 4 KiB page: frames allocated alike would all
+  // share one page offset, and a kernel reading one frame while writing another would then stall
+  // on false store-to-load dependencies (a third of the speed of some blends).
   auto one = [](uint32_t*& slot) {
-    if (mem_alloc(&slot, pool_buffer_bytes, 1) && pool_owned_count < pool_owned_max)
-      pool_owned[pool_owned_count++] = slot;
+    slot = nullptr;
+    if (pool_owned_count >= pool_owned_max) return;
+    const int64_t stagger = int64_t{pool_owned_count % 32} * 128;
+    uint32_t* base = nullptr;
+    if (!mem_alloc(&base, pool_buffer_bytes + stagger, 0)) return;
+    mem_total.fetch_add(pool_buffer_bytes, std::memory_order_relaxed);
+    pool_owned[pool_owned_count++] = base;
+    slot = base + stagger / 4;
   };
   one(frame_pool.frame_main);
   one(frame_pool.frame_output);
