@@ -1237,6 +1237,19 @@ void play_in_row_zero(const RunClip& c) {
   eng_shutdown();
 }
 
+// Two clips in bank 0 and a headless 25-fps run with the clip player in row 0.
+void start_two_clip_run() {
+  link_clips();
+  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  testsup::write_file("dat/aviplay/test.txt",
+                      "0 q clip_raw_160.avi name=r\n0 w clip_mjpeg_320.avi name=m\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
+                                         "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
+                                         "source_aviplay\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(src_row_load(0, src_registry_find("aviplay")), 1);
+}
+
 // A clip cross-fade in row 0 starts from the clip's own last picture, whatever fader 1's mode
 // did with its frames meanwhile: shift1 at 255 shows row 1 (empty, black) whole, then the fade
 // to a second clip begins with the first clip's picture almost entirely.
@@ -1250,16 +1263,8 @@ TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderShiftOne) {
       mix_state.cross_fade = 0;
     }
   } keep;
-  link_clips();
-  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
-  testsup::write_file("dat/aviplay/test.txt",
-                      "0 q clip_raw_160.avi name=r\n0 w clip_mjpeg_320.avi name=m\n");
-  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
-                                         "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
-                                         "source_aviplay\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_NO_FATAL_FAILURE(start_two_clip_run());
   const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
-  ASSERT_EQ(src_row_load(0, src_registry_find("aviplay")), 1);
   auto* p = reinterpret_cast<aviplay_params*>(source_rows[0].params);
   auto show = [&](const char* name) {
     source_ctx ctx{};
@@ -1333,16 +1338,8 @@ TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderExchangingStage) {
       mix_state.cross_fade = 0;
     }
   } keep;
-  link_clips();
-  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
-  testsup::write_file("dat/aviplay/test.txt",
-                      "0 q clip_raw_160.avi name=r\n0 w clip_mjpeg_320.avi name=m\n");
-  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
-                                         "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
-                                         "source_aviplay\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_NO_FATAL_FAILURE(start_two_clip_run());
   const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
-  ASSERT_EQ(src_row_load(0, src_registry_find("aviplay")), 1);
   stage_passes = 0;
   pe_effects[0] = {"NEGWORK", "negwork", negate_through_work, fx_always};
   pe_effects[1] = {"PASSWORK2", "passwork2", pass_through_work2, fx_always};
