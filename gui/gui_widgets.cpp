@@ -1,6 +1,7 @@
 #include "gui/gui_widgets.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 #include "core/input.h"
@@ -12,6 +13,19 @@ template <typename T>
 int32_t size_of(const void*) {
   return static_cast<int32_t>(sizeof(T));
 }
+// The strips whose zones carry state copy as many zones as they have.
+int32_t tabs_size(const void* p) {
+  const auto* d = static_cast<const gui_w_tabs*>(p);
+  const int32_t n = d && d->n > 0 ? (d->n < gui_zones_max ? d->n : gui_zones_max) : 0;
+  return static_cast<int32_t>(offsetof(gui_w_tabs, zones) + size_t(n) * sizeof(gui_tab_zone));
+}
+int32_t picbuttons_size(const void* p) {
+  const auto* d = static_cast<const gui_w_picbuttons*>(p);
+  const int32_t n = d && d->n > 0 ? (d->n < gui_zones_max ? d->n : gui_zones_max) : 0;
+  return static_cast<int32_t>(offsetof(gui_w_picbuttons, buttons) + size_t(n) * sizeof(gui_picbutton));
+}
+// The menu bar's own state: open and shown menus, the redraw and layout flags.
+int32_t menu_size(const void*) { return static_cast<int32_t>(offsetof(gui_w_menu, menus)); }
 }  // namespace
 
 // Types whose handlers come with their own widgets later have an empty row: no handler, no
@@ -19,14 +33,14 @@ int32_t size_of(const void*) {
 const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"slider", gui_w_slider_proc, size_of<gui_w_slider>},
     {"number", gui_w_number_proc, size_of<gui_w_number>},
-    {"radio", nullptr, nullptr},
+    {"radio", gui_radio_msg, size_of<gui_w_radio>},
     {"button", gui_w_button_proc, size_of<gui_w_button>},
     {"cycle", gui_w_cycle_proc, size_of<gui_w_cycle>},
     {"label", gui_w_label_proc, size_of<gui_w_label>},
     {"textfn", gui_w_textfn_proc, size_of<gui_w_textfn>},
     {"custom", gui_w_custom_proc, size_of<gui_w_custom>},
-    {"tabs", nullptr, nullptr},
-    {"buttons", nullptr, nullptr},
+    {"tabs", gui_tabs_msg, tabs_size},
+    {"buttons", gui_buttons_msg, size_of<gui_w_buttons>},
     {"child", gui_w_child_proc, size_of<gui_w_child>},
     {"picture", gui_w_picture_proc, size_of<gui_w_picture>},
     {"hook", gui_w_hook_proc, size_of<gui_w_hook>},
@@ -35,27 +49,27 @@ const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"knob", nullptr, nullptr},
     {"toggle", gui_w_toggle_proc, size_of<gui_w_toggle>},
     {"xypad", nullptr, nullptr},
-    {"genswitch2", nullptr, nullptr},
-    {"choice", nullptr, nullptr},
+    {"genswitch2", gui_genswitch2_msg, size_of<gui_w_genswitch2>},
+    {"choice", gui_choice_msg, size_of<gui_w_choice>},
     {"keys", gui_w_keys_proc, size_of<gui_w_keys>},
-    {"entry", nullptr, nullptr},
-    {"icongrid", nullptr, nullptr},
+    {"entry", gui_entry_msg, size_of<gui_w_entry>},
+    {"icongrid", gui_icongrid_msg, size_of<gui_w_icongrid>},
     {"numberfn", gui_w_numberfn_proc, size_of<gui_w_numberfn>},
-    {"choicefn", nullptr, nullptr},
-    {"picbuttons", nullptr, nullptr},
-    {"handle", nullptr, nullptr},
+    {"choicefn", gui_choicefn_msg, size_of<gui_w_choicefn>},
+    {"picbuttons", gui_picbuttons_msg, picbuttons_size},
+    {"handle", gui_handle_msg, size_of<gui_w_handle>},
     {"xypadfn", nullptr, nullptr},
-    {"choicelbl", nullptr, nullptr},
+    {"choicelbl", gui_choicelbl_msg, size_of<gui_w_choicelbl>},
     {"knobfn", nullptr, nullptr},
-    {"genswitch", nullptr, nullptr},
+    {"genswitch", gui_genswitch_msg, size_of<gui_w_genswitch>},
     {"sliderfn", gui_w_sliderfn_proc, size_of<gui_w_sliderfn>},
-    {"none", nullptr, nullptr},
+    {"none", gui_none_msg, nullptr},
     {"numberfmt", gui_w_numberfmt_proc, size_of<gui_w_numberfmt>},
-    {"choiceref", nullptr, nullptr},
+    {"choiceref", gui_choiceref_msg, size_of<gui_w_choiceref>},
     {"float", gui_w_float_proc, size_of<gui_w_float>},
-    {"menu", gui_w_menu_proc, size_of<gui_w_menu>},
-    {"ruler", nullptr, nullptr},
-    {"time", nullptr, nullptr},
+    {"menu", gui_w_menu_proc, menu_size},
+    {"ruler", gui_ruler_msg, size_of<gui_w_ruler>},
+    {"time", gui_time_msg, size_of<gui_w_time>},
     {"sliderpair", nullptr, nullptr},
     {"numberpair", nullptr, nullptr},
     {"cyclepair", gui_w_cyclepair_proc, size_of<gui_w_cyclepair>},

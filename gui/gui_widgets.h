@@ -163,14 +163,6 @@ struct gui_w_keys {
   uint8_t grab;
 };
 
-struct gui_w_menu {
-  int32_t current;
-  int32_t shown;
-  uint8_t redraw;
-  void (*painter)(gui_w_menu*, int32_t mode);  // 0 draw, 1 erase, 2 hide; null until menus exist
-  void (*input)(gui_w_menu*);
-};
-
 // One row per widget type: its handler and the byte size of its descriptor (the private copy).
 struct gui_widget_type_row {
   const char* name;
@@ -207,3 +199,5 @@ void gui_w_hook_proc(int32_t msg, void* d);
 void gui_w_toggle_proc(int32_t msg, void* d);
 void gui_w_keys_proc(int32_t msg, void* d);
 void gui_w_menu_proc(int32_t msg, void* d);
+
+#include "gui/gui_pickers.h"
