@@ -102,4 +102,43 @@ TEST_F(GuiInput, KeysWithoutGrabTakeTheKeyRoad) {
   EXPECT_EQ(gui_input.kind, 1);
   EXPECT_EQ(gui_input.key_char, 0x43);
 }
+TEST_F(GuiInput, EntryFieldTypedThroughTheKeyQueue) {
+  static int done = 0;
+  done = 0;
+  char text[16] = "xy";
+  gui_w_entry entry{"n:", text, 5, 12, 0, [] { ++done; }, "", nullptr, 0, 0};
+  gui_window_add(&w, 0, 1, &entry, GUI_W_ENTRY);
+  gui_window_draw(&w);
+  const auto press_on_field = [] {
+    gui_input.kind = 0;
+    gui_input.x = 4;
+    gui_input.y = 12;
+    gui_input.left_held = gui_input.left_pressed = 1;
+    gui_dispatch_input();
+    gui_input.left_held = gui_input.left_pressed = 0;
+  };
+  press_on_field();
+  ASSERT_TRUE(gui_key_grab);
+  key(1, 0x41, 0x1E);  // a
+  key(1, 0x42, 0x30);  // b
+  key(1, 0xA0, 0x2A);  // Shift + 5 types '%', which the field refuses
+  key(1, 0x35, 0x06);
+  key(0, 0xA0, 0x2A);
+  key(1, 0x0D, 0x1C);  // Enter
+  app_key_drain();
+  EXPECT_STREQ(text, "xyab");
+  gui_update_all();
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(gui_key_grab);
+
+  press_on_field();
+  key(1, 0x51, 0x10);  // q
+  key(1, 0x1B, 0x01);  // Esc puts the text back and asks no quit question
+  app_key_drain();
+  EXPECT_STREQ(text, "xyab");
+  EXPECT_EQ(eng_state.load(), 0);
+  gui_update_all();
+  EXPECT_EQ(done, 2);
+  gui_window_destroy_widgets(&w);
+}
 }  // namespace
