@@ -6,6 +6,7 @@
 #include "core/input.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/gui_widgets_pic.h"
 
 namespace {
 template <typename T>
@@ -30,11 +31,11 @@ const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"child", gui_w_child_proc, size_of<gui_w_child>},
     {"picture", gui_w_picture_proc, size_of<gui_w_picture>},
     {"hook", gui_w_hook_proc, size_of<gui_w_hook>},
-    {"palette", nullptr, nullptr},
-    {"scope", nullptr, nullptr},
-    {"knob", nullptr, nullptr},
+    {"palette", gui_w_palette_proc, size_of<gui_w_palette>},
+    {"scope", gui_w_scope_proc, size_of<gui_w_scope>},
+    {"knob", gui_w_knob_proc, size_of<gui_w_knob>},
     {"toggle", gui_w_toggle_proc, size_of<gui_w_toggle>},
-    {"xypad", nullptr, nullptr},
+    {"xypad", gui_w_xypad_proc, size_of<gui_w_xypad>},
     {"genswitch2", nullptr, nullptr},
     {"choice", nullptr, nullptr},
     {"keys", gui_w_keys_proc, size_of<gui_w_keys>},
@@ -44,9 +45,9 @@ const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"choicefn", nullptr, nullptr},
     {"picbuttons", nullptr, nullptr},
     {"handle", nullptr, nullptr},
-    {"xypadfn", nullptr, nullptr},
+    {"xypadfn", gui_w_xypadfn_proc, size_of<gui_w_xypadfn>},
     {"choicelbl", nullptr, nullptr},
-    {"knobfn", nullptr, nullptr},
+    {"knobfn", gui_w_knobfn_proc, size_of<gui_w_knobfn>},
     {"genswitch", nullptr, nullptr},
     {"sliderfn", gui_w_sliderfn_proc, size_of<gui_w_sliderfn>},
     {"none", nullptr, nullptr},
@@ -56,8 +57,8 @@ const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"menu", gui_w_menu_proc, size_of<gui_w_menu>},
     {"ruler", nullptr, nullptr},
     {"time", nullptr, nullptr},
-    {"sliderpair", nullptr, nullptr},
-    {"numberpair", nullptr, nullptr},
+    {"sliderpair", gui_w_sliderpair_proc, size_of<gui_w_sliderpair>},
+    {"numberpair", gui_w_numberpair_proc, size_of<gui_w_numberpair>},
     {"cyclepair", gui_w_cyclepair_proc, size_of<gui_w_cyclepair>},
 };
 
