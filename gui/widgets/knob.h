@@ -18,6 +18,16 @@ bool usable(const D* d) {
   return d->maximum > d->minimum;
 }
 
+// Create and destroy: the 24 x 24 picture.
+template <typename D>
+void picture_life(int32_t msg, D* d) {
+  if (msg == GUI_MSG_CREATE) {
+    d->picture.pixels = nullptr;
+    img_alloc8(&d->picture, 24, 24);
+  }
+  if (msg == GUI_MSG_DESTROY) gui_picture_free(&d->picture);
+}
+
 template <typename D>
 void update(D* d, int32_t v) {
   if (v != d->shown) d->countdown = redraw_count;

@@ -3,14 +3,7 @@
 // A knob over an int.
 void gui_w_knob_proc(int32_t msg, void* p) {
   auto* d = static_cast<gui_w_knob*>(p);
-  switch (msg) {
-    case GUI_MSG_CREATE:
-      d->picture.pixels = nullptr;
-      img_alloc8(&d->picture, 24, 24);
-      break;
-    case GUI_MSG_DESTROY: gui_picture_free(&d->picture); break;
-    default: break;
-  }
+  gui_knob::picture_life(msg, d);
   if (!d->value || !gui_knob::usable(d)) return;
   int32_t* v = d->value;
   switch (msg) {

@@ -3,14 +3,7 @@
 // A knob through a getter and a setter.
 void gui_w_knobfn_proc(int32_t msg, void* p) {
   auto* d = static_cast<gui_w_knobfn*>(p);
-  switch (msg) {
-    case GUI_MSG_CREATE:
-      d->picture.pixels = nullptr;
-      img_alloc8(&d->picture, 24, 24);
-      break;
-    case GUI_MSG_DESTROY: gui_picture_free(&d->picture); break;
-    default: break;
-  }
+  gui_knob::picture_life(msg, d);
   if (!d->get || !d->set || !gui_knob::usable(d)) return;
   switch (msg) {
     case GUI_MSG_DRAW: {

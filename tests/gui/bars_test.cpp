@@ -215,6 +215,46 @@ TEST_F(Bars, GlideReachesItsTargetInTwiceItsDuration) {
   EXPECT_EQ(v, 7);
 }
 
+// gui_slider_input with its label test: 1 only for a press on the label of a bar at rest.
+TEST_F(Bars, LabelTestAnswers) {
+  struct row {
+    const char* name;
+    uint8_t flags;
+    int32_t x, y, held, pressed, wheel;
+    bool captured;
+    int32_t want;
+  };
+  const row rows[] = {
+      {"press on the label", 0, 4, 35, 1, 1, 0, false, 1},
+      {"press on the label's last pixel", 0, 15, 39, 1, 1, 0, false, 1},
+      {"press beside the label", 0, 16, 35, 1, 1, 0, false, 0},
+      {"held over the label, no press", 0, 4, 35, 1, 0, 0, false, 0},
+      {"press on the bar", 0, 4, 10, 1, 1, 0, false, 0},
+      {"wheel over the bar", 0, 4, 10, 0, 0, 1, false, 0},
+      {"press on the label while dragging", 0, 4, 35, 1, 1, 0, true, 0},
+      {"release that ends a drag", 0, 4, 35, 0, 0, 0, true, 0},
+      {"horizontal: left of the bar", 1, -3, 4, 1, 1, 0, false, 1},
+      {"horizontal: under the bar", 1, 4, 10, 1, 1, 0, false, 0},
+      {"no bar: no label", 3, 4, 35, 1, 1, 0, false, 0},
+      {"read-only", 0x80, 4, 35, 1, 1, 0, false, 0},
+  };
+  for (const row& r : rows) {
+    int32_t v = 50;
+    gui_w_slider s = vbar(&v, 0, 127, r.flags & 1 ? 2 : 1, r.flags & 1 ? 1 : 4, r.flags, "ab");
+    s.label_len = 2;
+    gui_origin = {10, 10};
+    gui_input = gui_input_t{};
+    gui_input.x = r.x;
+    gui_input.y = r.y;
+    gui_input.left_held = r.held;
+    gui_input.left_pressed = r.pressed;
+    gui_input.wheel = r.wheel;
+    gui_capture.held = r.captured;
+    EXPECT_EQ(gui_slider_input(&s, 1), r.want) << r.name;
+    gui_capture.held = 0;
+  }
+}
+
 TEST_F(Bars, PairLabelClickSwapsTheSliders) {
   int32_t va = 127, vb = 0, flag = 0;
   gui_w_slider a = vbar(&va, 0, 127, 1, 4, 0, "#02#r");
