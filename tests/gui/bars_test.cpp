@@ -151,39 +151,31 @@ TEST_F(Bars, ReadOnlyNeverCaptures) {
   EXPECT_EQ(v, 10);
 }
 
-int32_t fn_value;
-int32_t fn_sets;
-int32_t fn_get() { return fn_value; }
-void fn_set(int32_t v) {
-  fn_value = v;
-  ++fn_sets;
-}
-
 TEST_F(Bars, GetterBarStepsAndDrags) {
-  fn_value = 64;
-  fn_sets = 0;
-  gui_w_sliderfn s{0, "", 1, 4, 0, 127, fn_get, fn_set, -1, "", 0, nullptr, {}};
+  bound_fn::value = 64;
+  bound_fn::sets = 0;
+  gui_w_sliderfn s{0, "", 1, 4, 0, 127, bound_fn::get, bound_fn::set, -1, "", 0, nullptr, {}};
   const auto shown = one(GUI_W_SLIDERFN, &s);
   wheel(2, 2, 1);
-  EXPECT_EQ(fn_value, 68);
+  EXPECT_EQ(bound_fn::value, 68);
   app_input.left_ctrl = 1;
   wheel(2, 2, 1);
-  EXPECT_EQ(fn_value, 84);
+  EXPECT_EQ(bound_fn::value, 84);
   app_input.left_ctrl = 0;
   app_input.left_alt = 1;
   wheel(2, 2, -1);
-  EXPECT_EQ(fn_value, 83);
+  EXPECT_EQ(bound_fn::value, 83);
   app_input.left_alt = 0;
   at(4, 5, 1, 1);
   at(4, -1, 1);
-  EXPECT_EQ(fn_value, 127);
+  EXPECT_EQ(bound_fn::value, 127);
   at(4, 32, 1);
-  EXPECT_EQ(fn_value, 0);
+  EXPECT_EQ(bound_fn::value, 0);
   at(4, 32, 0);
   EXPECT_FALSE(gui_capture.held);
   frame();
   EXPECT_EQ(wpx(0, 31), dim);
-  fn_value = 127;
+  bound_fn::value = 127;
   frame();
   EXPECT_EQ(wpx(0, 0), lit);
 }

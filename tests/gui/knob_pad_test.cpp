@@ -138,24 +138,16 @@ TEST_F(Pictured, KnobClickJumpsButADragDoesNot) {
   EXPECT_FALSE(gui_capture.held);
 }
 
-int32_t kfn_value;
-int32_t kfn_calls;
-int32_t kfn_get() { return kfn_value; }
-void kfn_set(int32_t v) {
-  kfn_value = v;
-  ++kfn_calls;
-}
-
 TEST_F(Pictured, KnobThroughGetterAndSetter) {
-  kfn_value = 255;
-  kfn_calls = 0;
-  gui_w_knobfn k{"", 0, 255, kfn_get, kfn_set, -1, "", 0, {}};
+  bound_fn::value = 255;
+  bound_fn::sets = 0;
+  gui_w_knobfn k{"", 0, 255, bound_fn::get, bound_fn::set, -1, "", 0, {}};
   const auto shown = one(GUI_W_KNOBFN, &k);
   wheel(11, 11, 1);  // already at the top: the setter still hears the clamped sum
-  EXPECT_EQ(kfn_value, 255);
-  EXPECT_EQ(kfn_calls, 1);
+  EXPECT_EQ(bound_fn::value, 255);
+  EXPECT_EQ(bound_fn::sets, 1);
   wheel(11, 11, -1);
-  EXPECT_EQ(kfn_value, 251);
+  EXPECT_EQ(bound_fn::value, 251);
   frame();
   int n_lit, n_dim, n_black;
   knob_pixels(n_lit, n_dim, n_black);

@@ -6,6 +6,16 @@
 #include "gui/gui_widgets.h"
 #include "tests/gui/gui_fixture.h"
 
+// An engine int behind a getter and a setter that counts its calls.
+namespace bound_fn {
+inline int32_t value, sets;
+inline int32_t get() { return value; }
+inline void set(int32_t v) {
+  value = v;
+  ++sets;
+}
+}  // namespace bound_fn
+
 class WidgetWindow : public GuiSurfaceTest {
  protected:
   gui_window win{};
