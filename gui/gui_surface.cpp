@@ -10,6 +10,7 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_standins.h"
 #include "gui/gui_text.h"
+#include "gui/gui_widgets_pic.h"
 #include "gui/gui_window.h"
 
 gui_surface_t gui_surface = {};
@@ -113,6 +114,7 @@ void gui_surface_reset(int32_t w, int32_t h) {
   if (!gui_pattern_table.pixels) gui_patterns_load();
   gui_pointer_sprite_make();
   gui_pointer_buffers_init();
+  gui_widget_tables_make();
 }
 
 void gui_set_pointer(int32_t x, int32_t y) {

@@ -7,6 +7,7 @@
 #include "core/input.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/gui_widgets_pic.h"
 
 namespace {
 template <typename T>
@@ -44,11 +45,11 @@ const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"child", gui_w_child_proc, size_of<gui_w_child>},
     {"picture", gui_w_picture_proc, size_of<gui_w_picture>},
     {"hook", gui_w_hook_proc, size_of<gui_w_hook>},
-    {"palette", nullptr, nullptr},
-    {"scope", nullptr, nullptr},
-    {"knob", nullptr, nullptr},
+    {"palette", gui_w_palette_proc, size_of<gui_w_palette>},
+    {"scope", gui_w_scope_proc, size_of<gui_w_scope>},
+    {"knob", gui_w_knob_proc, size_of<gui_w_knob>},
     {"toggle", gui_w_toggle_proc, size_of<gui_w_toggle>},
-    {"xypad", nullptr, nullptr},
+    {"xypad", gui_w_xypad_proc, size_of<gui_w_xypad>},
     {"genswitch2", gui_genswitch2_msg, size_of<gui_w_genswitch2>},
     {"choice", gui_choice_msg, size_of<gui_w_choice>},
     {"keys", gui_w_keys_proc, size_of<gui_w_keys>},
@@ -58,9 +59,9 @@ const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"choicefn", gui_choicefn_msg, size_of<gui_w_choicefn>},
     {"picbuttons", gui_picbuttons_msg, picbuttons_size},
     {"handle", gui_handle_msg, size_of<gui_w_handle>},
-    {"xypadfn", nullptr, nullptr},
+    {"xypadfn", gui_w_xypadfn_proc, size_of<gui_w_xypadfn>},
     {"choicelbl", gui_choicelbl_msg, size_of<gui_w_choicelbl>},
-    {"knobfn", nullptr, nullptr},
+    {"knobfn", gui_w_knobfn_proc, size_of<gui_w_knobfn>},
     {"genswitch", gui_genswitch_msg, size_of<gui_w_genswitch>},
     {"sliderfn", gui_w_sliderfn_proc, size_of<gui_w_sliderfn>},
     {"none", gui_none_msg, nullptr},
@@ -70,8 +71,8 @@ const gui_widget_type_row gui_widget_types[GUI_W_TYPE_COUNT] = {
     {"menu", gui_w_menu_proc, menu_size},
     {"ruler", gui_ruler_msg, size_of<gui_w_ruler>},
     {"time", gui_time_msg, size_of<gui_w_time>},
-    {"sliderpair", nullptr, nullptr},
-    {"numberpair", nullptr, nullptr},
+    {"sliderpair", gui_w_sliderpair_proc, size_of<gui_w_sliderpair>},
+    {"numberpair", gui_w_numberpair_proc, size_of<gui_w_numberpair>},
     {"cyclepair", gui_w_cyclepair_proc, size_of<gui_w_cyclepair>},
 };
 
