@@ -156,6 +156,15 @@ void remap_key(input_record& in) {
 }
 }  // namespace
 
+int32_t row_by_word(const char* text) {
+  static const char* const words[4][2] = {{"down", "s1"}, {"up", "s2"}, {"right", "s3"}, {"master", "mst"}};
+  if (!text) return -1;
+  for (int32_t r = 0; r < 4; ++r)
+    for (const char* w : words[r])
+      if (std::strcmp(text, w) == 0) return r;
+  return -1;
+}
+
 void evt_key_down() {
   input_record& in = app_input;
   remap_key(in);

@@ -160,6 +160,9 @@ inline void trig_remove(int32_t time, const char* type_word, const char* data) {
 inline constexpr trig_check_fn trig_check = trig_test;
 
 // Input and devices.
+// The mixer row 0..3 named by its word ("down", "up", "right", "master") or short word
+// ("s1", "s2", "s3", "mst"); -1 when none.
+int32_t row_by_word(const char* text);
 void evt_key_down();
 void evt_key_up();
 void evt_record_mixer_changes();

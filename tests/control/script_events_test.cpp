@@ -280,4 +280,17 @@ TEST_F(ScriptEvents, DroppedStateBecomesThePendingLaunch) {
   state_preset_drop("gone.crs");
   EXPECT_EQ(lp_pending_script, nullptr);
 }
+TEST_F(ScriptEvents, EachInsertNameRunsItsOwnForm) {
+  std::filesystem::create_directories("dat");
+  testsup::write_file("dat/f.ctl", "00:00:02.000,log,x\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> want;
+  } rows[] = {{"insert", {"2000 log,x"}}, {"insert+", {"3000 log,x"}}, {"insert_rand", {}}};
+  for (const auto& r : rows) {
+    rec_clear();
+    run(evt_apply_entry, 1000, "f.ctl", rec_origin_file, r.name);
+    EXPECT_EQ(events(), r.want) << r.name;
+  }
+}
 }  // namespace
