@@ -203,6 +203,14 @@ TEST_F(ControlRun, ScreenshotIsTheOutputFrame) {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator("shots")) files.push_back(e.path().string());
   ASSERT_EQ(files.size(), 1u);
+  // The Print Screen key without modifiers asks for one too; a second name in the same
+  // second does not overwrite the first.
+  app_print_request.store(1);
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_EQ(app_print_request.load(), 0);
+  size_t count = 0;
+  for (const auto& e : std::filesystem::directory_iterator("shots")) count += e.is_regular_file();
+  EXPECT_EQ(count, 2u);
   EXPECT_EQ(files[0].rfind("shots/vexa-", 0), 0u) << files[0];
   int status = -1;
   const std::string rgb = testsup::run_command(
