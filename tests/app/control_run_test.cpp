@@ -328,4 +328,28 @@ TEST(ControlKeys, QueuedKeysRecordedForTheFocus) {
   app_input_record_reset(0, 0);
   eng_time_ms = 0;
 }
+TEST(ControlKeys, WithoutInteractiveTheControllingSourceGetsKeys) {
+  static std::vector<int32_t> seen;
+  static const input_record* record = nullptr;
+  seen.clear();
+  const source_entry kept = source_registry[5];
+  source_registry[5].proc = [](int32_t msg, source_ctx* ctx) -> int {
+    seen.push_back(msg);
+    record = ctx ? ctx->input : nullptr;
+    return 0;
+  };
+  source_registry[5].load_state = 1;
+  eng_overcontrol_row = 5;
+  eng_interactive = 0;
+  eng_state = 0;
+  rec_clear();
+  app_queue_key_event(key_event{1, 0x1E, 0, 'A'});
+  app_key_drain();
+  source_registry[5] = kept;
+  eng_overcontrol_row = 0;
+  EXPECT_EQ(seen, (std::vector<int32_t>{SRC_MSG_INPUT}));
+  EXPECT_EQ(record, &app_input);  // the engine's own record
+  EXPECT_EQ(rec_list.head.name, nullptr);  // nothing recorded
+  app_input_record_reset(0, 0);
+}
 }  // namespace
