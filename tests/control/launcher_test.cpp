@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,12 @@ TEST_F(Launcher, ThumbnailBesideTheFileAndReplaceKeepsTheSlot) {
   EXPECT_EQ(lp_slot_selected(0, 1), 1);
   EXPECT_STREQ(lp_slot_name(0, 1), "s.crs");
   EXPECT_EQ(lp_slot_used(0, 2), 0);
+  // A path whose only "." stands in a folder name is cut there: "my.tga".
+  std::filesystem::create_directories("my.folder");
+  testsup::write_file("my.folder/state", "log,x\n");
+  ASSERT_EQ(tga_save("my.tga", reinterpret_cast<const uint8_t*>(px), 2, 2, 2, false), 0);
+  ASSERT_EQ(lp_add_preset("my.folder/state", 0), 0);
+  EXPECT_NE(lp_slot_picture(0, 2)->pixels, nullptr);
 }
 
 TEST_F(Launcher, SelectedSlotsCountedAcrossBanks) {
