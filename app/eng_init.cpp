@@ -11,6 +11,7 @@
 #include "app/entry.h"
 #include "app/input.h"
 #include "control/control.h"
+#include "control/launcher.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"

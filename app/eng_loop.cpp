@@ -13,6 +13,8 @@
 #include "app/input.h"
 #include "app/osd.h"
 #include "control/control.h"
+#include "control/control_standins.h"
+#include "control/launcher.h"
 #include "core/avi_writer.h"
 #include "core/cfg.h"
 #include "core/clock.h"
@@ -21,6 +23,7 @@
 #include "core/sound.h"
 #include "core/str.h"
 #include "glout/glout.h"
+#include "gfx/tga_writer.h"
 #include "gui/gui.h"
 #include "mixer/mix_control.h"
 #include "mixer/mixer.h"
@@ -69,20 +72,56 @@ int32_t avi_split_frames() {
   if (cfg_has("saveavi_nosplit") || !cfg_has("saveavi_split_seconds")) return 0;
   return cfg_get_int_clamped("saveavi_split_seconds", 1, 999) * eng_fps_video;
 }
+
+// Export ends: the clock goes back to its own mode from the current time, without a jump.
+void export_stop() {
+  eng_video_export = 0;
+  clock_time_rebase();
+}
+
+// A file name unique within the run: a counter joins stamps that fall in one second.
+void snap_name(char* out, size_t size) {
+  static char last[16] = "";
+  static int32_t same = 0;
+  char stamp[16];
+  str_timestamp(stamp, sizeof stamp);
+  if (std::strcmp(stamp, last) == 0) {
+    ++same;
+    std::snprintf(out, size, "%s/vexa-%s-%d.tga", rec_snap_dir, stamp, same);
+  } else {
+    same = 0;
+    std::snprintf(out, size, "%s/vexa-%s.tga", rec_snap_dir, stamp);
+  }
+  str_copy(last, stamp);
+}
+
+// The requests of the frame, served over the finished frame; both are cleared.
+void serve_snapshots() {
+  if (snap_screen_request && frame_pool.frame_output) {
+    plat_mkdir_p(rec_snap_dir);
+    char path[400];
+    snap_name(path, sizeof path);
+    if (tga_save(path, reinterpret_cast<const uint8_t*>(frame_pool.frame_output), screen_width,
+                 screen_height, 2, false) == 0)
+      log_msg("> snap < %s", path);
+  }
+  snap_screen_request = 0;
+  snap_state_request = 0;
+}
 }  // namespace
 
 void eng_video_frame() {
   if (eng_video_export == 0) return;
   if (eng_video_export == 2) {
     avi_close_current();
-    eng_video_export = 0;
+    export_stop();
     return;
   }
   if (!frame_pool.frame_output) return;
   int32_t split = avi_split_frames();
   if (avi_default.fd >= 0 && split > 0 && avi_file_frames >= split) avi_close_current();
   if (avi_default.fd < 0 && !avi_open_next()) {
-    eng_video_export = 0;
+    export_stop();
     return;
   }
   int r = avi_save_frame(frame_pool.frame_output, screen_width * 4);
@@ -91,14 +130,14 @@ void eng_video_frame() {
     // configuration asks for one file only.
     avi_close_current();
     if (cfg_has("saveavi_nosplit") || !avi_open_next()) {
-      eng_video_export = 0;
+      export_stop();
       return;
     }
     r = avi_save_frame(frame_pool.frame_output, screen_width * 4);
   }
   if (r != avi_frame_written) {
     avi_close_current();
-    eng_video_export = 0;
+    export_stop();
     return;
   }
   ++avi_file_frames;
@@ -173,6 +212,7 @@ void eng_frame_update() {
     if (midi_cc_changed[cc]) mix_midi_cc(cc, midi_cc_value[cc]);
   evt_record_mixer_changes();
   trig_fire(0, trig_test);
+  lp_run_pending();
   rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
   // 3. Mixer.
   mix_frame(eng_frame_delta);
@@ -197,10 +237,12 @@ void eng_frame_update() {
     switch (eng_print_chord_for(ctrl, lctrl, rctrl, alt, lalt, shift, eng_video_export)) {
       case eng_chord_screen_snap:
         app_print_request.store(0, std::memory_order_release);
+        snap_screen_request = 1;
         if (disp_has_gui) gui_snap_screen_start();
         break;
       case eng_chord_state_snap:
         app_print_request.store(0, std::memory_order_release);
+        snap_state_request = 1;
         if (disp_has_gui) gui_snap_state_start();
         break;
       case eng_chord_start_export:
@@ -220,12 +262,13 @@ void eng_frame_update() {
   // 7.
   mix_input_reset();
   // 8. Replay range loop.
+  // The seek moves the fixed step's time too, so the loop jumps back in every clock mode.
   if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
-    clock_offset_ms = rec_range_loop.start;
+    clock_seek(rec_range_loop.start);
     rec_unmark_from(rec_range_loop.start);
-    clock_base_tick = clock_timer();
-    clock_last_frame_ms += rec_range_loop.start - eng_time_ms;
   }
+  // 9. Screenshot and state requests of this frame.
+  serve_snapshots();
 }
 
 void eng_row_step() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/disp.h"
 #include "app/engine.h"
@@ -16,6 +17,7 @@
 #include "gui/gui.h"
 #include "mixer/mix_routing.h"
 #include "mixer/mixer.h"
+#include "sources/host/source_host.h"
 
 
 namespace {
@@ -126,6 +128,9 @@ int app_handle_window_event(int32_t, uint32_t message, uint32_t wparam, uint32_t
     app_raw_mouse.middle = (wparam >> 4) & 1;
   } else if (message == wm_mousewheel) {
     app_raw_mouse.wheel = hi16(wparam) / 120;
+  } else if (message == wm_dropfiles) {
+    std::string path;
+    if (app_take_drop_path(&path)) state_preset_drop(path.c_str());
   } else if (message == wm_appcommand) {
     if (disp_has_gui) {
       gui_input.kind = 3;
@@ -223,6 +228,10 @@ void app_key_drain() {
     }
     if (!eng_interactive || key_trigger_mode) {
       trig_fire(3, trig_test);
+      // A source that holds the controls takes the key with the engine's own record.
+      source_ctx c{};
+      c.input = &app_input;
+      src_overcontrol_send(SRC_MSG_INPUT, &c);
       app_input.kind = -1;
     } else if (eng_state.load() == 0) {
       if (!gui_key_grab) {

@@ -181,7 +181,8 @@ void handle_event(const plat_event& e) {
       gui_full_redraw = 1;
       break;
     case plat_ev_drop_file:
-      if (eng_ready.load() && e.text[0]) state_preset_drop(e.text);
+      // The file is read on the engine thread, never here under a reader.
+      if (eng_ready.load() && e.text[0]) app_queue_drop_file(e.text);
       break;
     default:
       break;
@@ -202,6 +203,31 @@ int app_queue_win_event(const win_event& ev) {
     return 0;
   }
   win_events[win_event_count++] = ev;
+  return 1;
+}
+
+namespace {
+std::deque<std::string> drop_paths;  // guarded by app_pump_lock
+}  // namespace
+
+int app_queue_drop_file(const char* path) {
+  if (!path || !path[0]) return 0;
+  std::lock_guard<std::mutex> g(app_pump_lock);
+  if (win_event_count < 0 || win_event_count > win_event_max) win_event_count = 0;
+  if (win_event_count == win_event_max) {
+    log_msg("!! window event queue full - dropped file %.200s ignored !!", path);
+    return 0;
+  }
+  drop_paths.emplace_back(path);
+  win_events[win_event_count++] = win_event{0, wm_dropfiles, 0, 0};
+  return 1;
+}
+
+int app_take_drop_path(std::string* out) {
+  std::lock_guard<std::mutex> g(app_pump_lock);
+  if (drop_paths.empty()) return 0;
+  if (out) *out = std::move(drop_paths.front());
+  drop_paths.pop_front();
   return 1;
 }
 

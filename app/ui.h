@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 // One queued window message, as the engine's replay reads it.
 struct win_event {
@@ -35,7 +36,7 @@ extern std::mutex app_pump_lock;
 constexpr uint32_t wm_activate = 0x0006, wm_killfocus = 0x0008, wm_syscommand = 0x0112;
 constexpr uint32_t wm_mousemove = 0x0200, wm_lbuttondown = 0x0201, wm_lbuttonup = 0x0202;
 constexpr uint32_t wm_rbuttondown = 0x0204, wm_rbuttonup = 0x0205, wm_mbuttondown = 0x0207;
-constexpr uint32_t wm_mousewheel = 0x020A, wm_appcommand = 0x0319;
+constexpr uint32_t wm_mousewheel = 0x020A, wm_appcommand = 0x0319, wm_dropfiles = 0x0233;
 constexpr uint32_t sc_restore = 0xF120, sc_close = 0xF060;
 
 extern std::atomic<uint8_t> app_ui_pumping;
@@ -48,6 +49,11 @@ extern std::atomic<int32_t> app_last_scan;
 // 1 queued, 0 dropped.
 int app_queue_win_event(const win_event& ev);
 int app_queue_key_event(const key_event& ev);
+// A file dropped on a window: its path waits beside the queue for the event's replay on the
+// engine thread. 1 queued, 0 dropped (full queue).
+int app_queue_drop_file(const char* path);
+// The path of the oldest queued drop (engine thread, replaying wm_dropfiles); 0 when none.
+int app_take_drop_path(std::string* out);
 // Takes every queued entry at once (under the lock) and empties the queue.
 int app_take_win_events(win_event* out, int max);
 int app_take_key_events(key_event* out, int max);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "control/control_standins.h"
+#include "control/launcher.h"
 #include "control/midi_in.h"
 #include "core/cfg.h"
 #include "core/clock.h"
@@ -44,6 +45,8 @@ void rec_startup() {
   eng_run_seed = cfg_has("saveavi") ? 1u : clock_timer();
   eng_srand(eng_run_seed);
   frame_alloc_all();
+  rec_recording_off = cfg_has("norecord") ? 1 : 0;
+  if (cfg_has_value("replay")) replay_start(cfg_get("replay"));
   folder_from(rec_snap_dir, "snap_dir", "snap");
   folder_from(rec_state_dir, "state_dir", "state");
   folder_from(rec_avi_dir, "avi_dir", "avi");
@@ -54,22 +57,64 @@ void rec_startup() {
       rec_avi_dir[n + 1] = 0;
     }
   }
-  export_settings = {};
-  export_settings.export_mode = cfg_has("saveavi") ? 1 : 0;
-  export_settings.no_split = cfg_has("saveavi_nosplit") ? 1 : 0;
+  export_settings = export_settings_from_config(screen_width, screen_height);
   // "saveavi" starts the run with frame export on (the clock then takes fixed steps).
   eng_video_export = export_settings.export_mode;
-  export_settings.width = screen_width;
-  export_settings.height = screen_height;
-  rec_recording_off = cfg_has("norecord") ? 1 : 0;
   frame_target = frame_pool.frame_main;
   clock_start_tick = clock_timer();
   clock_beat_restart();
 }
 
+export_settings_t export_settings_from_config(int32_t width, int32_t height) {
+  export_settings_t e{};
+  e.export_mode = cfg_has("saveavi") ? 1 : 0;
+  e.no_split = cfg_has("saveavi_nosplit") ? 1 : 0;
+  e.pal = cfg_has("saveavi_pal") ? 1 : 0;
+  e.wide = cfg_has("saveavi_16:9") ? 1 : 0;
+  if (cfg_has("saveavi_pal_x")) e.pal_offset += cfg_get_int_clamped("saveavi_pal_x", 0, 79);
+  if (cfg_has("saveavi_pal_y")) e.pal_offset += cfg_get_int_clamped("saveavi_pal_y", 0, 95) * 720;
+  if (e.pal_offset == 0) e.pal_offset = 40 + 48 * 720;
+  const int32_t w = width < 1 ? 1 : width, h = height < 1 ? 1 : height;
+  e.width = w;
+  e.height = h;
+  if (cfg_has("saveavi_x")) e.x = cfg_get_int_clamped("saveavi_x", 0, w - 1);
+  if (cfg_has("saveavi_y")) e.y = cfg_get_int_clamped("saveavi_y", 0, h - 1);
+  if (cfg_has("saveavi_wid")) e.width = cfg_get_int_clamped("saveavi_wid", 1, w);
+  if (cfg_has("saveavi_hei")) e.height = cfg_get_int_clamped("saveavi_hei", 1, h);
+  if (e.x + e.width > w) e.width = w - e.x;
+  if (e.y + e.height > h) e.height = h - e.y;
+  if (e.x != 0 || e.y != 0 || e.width != w || e.height != h) e.pixel_offset = e.y * w + e.x;
+  // Paths here have no drive letters: the root stands in for one.
+  e.drive = '/';
+  return e;
+}
+
+void replay_start(const char* file) {
+  log_fmt("> REPLAY < %s", file);
+  rec_load(file);
+  const int32_t t = rec_find_time("start");
+  eng_time_ms = t;
+  eng_time_d = t;
+  clock_offset_ms = t != -1 ? t : 0;
+  clock_base_tick = ~0u;
+  if (cfg_has("restart")) {
+    if (cfg_has("restart_time")) {
+      clock_offset_ms = cfg_get_int("restart_time");
+      rec_insert(clock_offset_ms, "restart", nullptr, 1);
+      log_msg(">> RESTART = %d", clock_offset_ms);
+    } else {
+      log_msg("!! NO_RESTART_TIME !!");
+    }
+  }
+  // The replay begins with the events at its start (or restart) time.
+  if (clock_offset_ms > 0) rec_skip_until(clock_offset_ms - 1);
+}
+
 void rec_shutdown() {
   // The run's record list goes to a new file (never over an earlier take).
   if (!rec_recording_off && cfg_has_value("record")) rec_save_file(cfg_get("record"));
+  state_drop_release();
+  lp_free_banks();
 }
 
 namespace {
@@ -111,6 +156,15 @@ void remap_key(input_record& in) {
 }
 }  // namespace
 
+int32_t row_by_word(const char* text) {
+  static const char* const words[4][2] = {{"down", "s1"}, {"up", "s2"}, {"right", "s3"}, {"master", "mst"}};
+  if (!text) return -1;
+  for (int32_t r = 0; r < 4; ++r)
+    for (const char* w : words[r])
+      if (std::strcmp(text, w) == 0) return r;
+  return -1;
+}
+
 void evt_key_down() {
   input_record& in = app_input;
   remap_key(in);
@@ -133,7 +187,6 @@ void evt_record_mixer_changes() {
   mix_params_record_changes([](const char* line) { rec_insert(eng_time_ms, "mixer", line, 1); });
 }
 
-void lp_clear_banks() {}
 void lp_leds_off() {}
 void lp_draw_page_buttons() { lp_redraw_request = 0; }
 const char* midi_control_name_by_cc(int32_t) { return nullptr; }
@@ -204,4 +257,3 @@ void midi_latch_note(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std:
 void lp_latch_message(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }
 void midi_mapper_init() { log_msg("> midi_mapper < init"); }
 void osc_close() {}
-void state_preset_drop(const char* path) { log_msg("PRESET DROP %s", path ? path : ""); }

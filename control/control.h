@@ -60,11 +60,18 @@ struct export_settings_t {
   uint8_t export_mode, no_split, pal, wide;
   int32_t pal_offset;
   int32_t x, y, width, height, pixel_offset;
+  char drive;
 };
 extern export_settings_t export_settings;
 
+// Run start: seed, frame pool, replay with its start and restart times, folders, export
+// settings, clocks. Run end: the record list saved to "record", the launcher released.
 void rec_startup();
 void rec_shutdown();
+// The export settings the configuration gives for a frame of that size.
+export_settings_t export_settings_from_config(int32_t width, int32_t height);
+// Loads the replay file and sets the clock to its "start" event, or to "restart_time".
+void replay_start(const char* file);
 
 // The record list.
 void rec_insert(int32_t time, const char* name, const char* value, uint8_t played);
@@ -153,10 +160,12 @@ inline void trig_remove(int32_t time, const char* type_word, const char* data) {
 inline constexpr trig_check_fn trig_check = trig_test;
 
 // Input and devices.
+// The mixer row 0..3 named by its word ("down", "up", "right", "master") or short word
+// ("s1", "s2", "s3", "mst"); -1 when none.
+int32_t row_by_word(const char* text);
 void evt_key_down();
 void evt_key_up();
 void evt_record_mixer_changes();
-void lp_clear_banks();
 void lp_leds_off();
 extern uint8_t lp_redraw_request;
 void lp_draw_page_buttons();
@@ -172,4 +181,7 @@ void midi_latch_note(uint8_t status, uint8_t note, uint8_t velocity);
 void lp_latch_message(uint8_t status, uint8_t data1, uint8_t data2);
 void midi_mapper_init();
 void osc_close();
+// A state file dropped on a window (engine thread): its text becomes the launcher's pending
+// launch; anything but ".crs" is ignored. The text is kept until the next drop.
 void state_preset_drop(const char* path);
+void state_drop_release();

@@ -12,39 +12,10 @@ uint8_t snap_extra_request = 0;
 uint8_t overlay_info_on = 0;
 key_char_fn key_char_receiver = nullptr;
 int32_t midi_reopen_count = 0;
-lp_slot lp_slots[lp_slot_count];
-lp_launch_t lp_last_launch = {-1, 0, 0};
 
 void midi_input_reopen() {
   ++midi_reopen_count;
   log_msg("> midi < reopen");
-}
-
-void lp_slots_clear() {
-  for (lp_slot& s : lp_slots) {
-    s.note = -1;
-    s.name[0] = 0;
-  }
-  lp_last_launch = {-1, 0, 0};
-}
-
-int32_t lp_find_by_note(int32_t note) {
-  if (note < 0) return -1;
-  for (int i = 0; i < lp_slot_count; ++i)
-    if (lp_slots[i].note == note) return i;
-  return -1;
-}
-
-void lp_launch_slot(int32_t slot, int32_t delay_ms) {
-  if (slot < 0 || slot >= lp_slot_count) return;
-  lp_last_launch.slot = slot;
-  lp_last_launch.delay_ms = delay_ms;
-  ++lp_last_launch.count;
-}
-
-const char* lp_slot_name(int32_t slot) {
-  if (slot < 0 || slot >= lp_slot_count) return "";
-  return lp_slots[slot].name;
 }
 
 uint8_t midi_touchpad_on = 0;

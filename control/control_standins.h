@@ -1,6 +1,6 @@
 // Least stand-ins for engine-shell and control targets that the mixer's key and MIDI commands
 // reach before their real owners exist: request flags, the typed-character receiver of the
-// key path, the MIDI input re-open and the launcher's slots. Tests read them directly.
+// key path, and the MIDI input re-open. Tests read them directly.
 #pragma once
 #include <cstdint>
 
@@ -17,26 +17,6 @@ extern key_char_fn key_char_receiver;
 // Closes every MIDI input and opens it again. Counts the calls until a device layer does it.
 extern int32_t midi_reopen_count;
 void midi_input_reopen();
-
-// The launcher's preset slots as far as MIDI pads need them.
-constexpr int lp_slot_count = 64;
-struct lp_slot {
-  int32_t note = -1;  // MIDI note of the slot, -1 none
-  char name[64] = {};  // preset name
-};
-extern lp_slot lp_slots[lp_slot_count];
-// The last scheduled launch (slot -1 none) and how many there were.
-struct lp_launch_t {
-  int32_t slot;
-  int32_t delay_ms;
-  int32_t count;
-};
-extern lp_launch_t lp_last_launch;
-void lp_slots_clear();
-// The first slot whose note is `note`, -1 when none.
-int32_t lp_find_by_note(int32_t note);
-void lp_launch_slot(int32_t slot, int32_t delay_ms);
-const char* lp_slot_name(int32_t slot);
 
 // The MIDI mapper's touch pad and named-control queries as the sources ask them while a
 // controller message is dispatched to them (the mapper itself comes later).

@@ -5,6 +5,7 @@
 
 #include "control/control.h"
 #include "control/control_standins.h"
+#include "control/launcher.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/eng_settings.h"
@@ -184,13 +185,14 @@ int mix_midi_control_apply(const char* name, int32_t value) {
 }
 
 void mix_launch_preset(uint8_t note) {
-  const int32_t slot = lp_find_by_note(note);
-  if (slot < 0) return;
+  int32_t bank = 0, slot = 0;
+  if (lp_find_by_note(note, &bank, &slot) != 0) return;
   constexpr int32_t motion = 5;
   const int32_t delay = gui_presets.transition == motion ? gui_presets.xfade_time / 2 : 0;
-  lp_launch_slot(slot, delay);
+  lp_launch_slot(bank, slot, delay);
+  const char* slot_name = lp_slot_name(bank, slot);
   std::snprintf(gui_presets.selected_name, sizeof gui_presets.selected_name, "%s",
-                lp_slot_name(slot));
+                slot_name ? slot_name : "");
   gui_presets.selected_page = gui_presets.page;
   gui_presets.selected_slot = slot;
   gui_presets.name_shown = redraw_count;

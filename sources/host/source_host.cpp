@@ -196,17 +196,20 @@ void src_tick_all(int32_t elapsed_ms) {
     c.time_step = last;
     src_row_send(4, SRC_MSG_TICK, &c);
   }
-  if (eng_overcontrol_row > 0 && eng_overcontrol_row < src_registry_count) {
-    source_entry& e = source_registry[eng_overcontrol_row];
-    if (e.proc && e.load_state != 0) {
-      source_ctx c{};
-      c.time_step = m;
-      e.proc(SRC_MSG_TICK, &c);
-    }
+  {
+    source_ctx c{};
+    c.time_step = m;
+    src_overcontrol_send(SRC_MSG_TICK, &c);
   }
   for (int32_t s = 0; s < 4; ++s) {
     source_ctx c{};
     c.time_step = m;
     src_row_pfx_send(s, SRC_MSG_TICK, &c);
   }
+}
+
+void src_overcontrol_send(int32_t msg, source_ctx* ctx) {
+  if (eng_overcontrol_row <= 0 || eng_overcontrol_row >= src_registry_count) return;
+  source_entry& e = source_registry[eng_overcontrol_row];
+  if (e.proc && e.load_state != 0) e.proc(msg, ctx);
 }

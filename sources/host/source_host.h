@@ -133,6 +133,9 @@ void src_pfx_stages_alloc(int32_t size);
 
 // Sending primitives.
 void src_row_send(int32_t row, int32_t msg, source_ctx* ctx);
+// The message to the loaded source that holds the controls (`eng_overcontrol_row`), called
+// directly, without row fields; nothing when there is none.
+void src_overcontrol_send(int32_t msg, source_ctx* ctx);
 uint8_t src_row_pfx_send(int32_t stage, int32_t msg, source_ctx* ctx);
 void src_broadcast_pool_add(uint8_t kind, image* item);
 

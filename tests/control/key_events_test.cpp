@@ -101,4 +101,12 @@ TEST_F(KeyEvents, MixViewKeysAreMixerCommands) {
   EXPECT_EQ(overlay_info_on, 1);
   EXPECT_EQ(recorded().size(), 1u);
 }
+TEST(RowWords, LongAndShortWordsNameRows) {
+  const struct {
+    const char* text;
+    int32_t row;
+  } rows[] = {{"down", 0}, {"s1", 0}, {"up", 1}, {"s2", 1}, {"right", 2}, {"s3", 2},
+              {"master", 3}, {"mst", 3}, {"downup", -1}, {"Down", -1}, {"", -1}, {nullptr, -1}};
+  for (const auto& r : rows) EXPECT_EQ(row_by_word(r.text), r.row) << (r.text ? r.text : "(null)");
+}
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/ui.h"
 #include "control/control.h"
 #include "control/control_standins.h"
+#include "control/launcher.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "gui/gui_standins.h"
@@ -44,7 +45,7 @@ struct midi_world {
     eng_video_frames = 0;
     snap_screen_request = snap_state_request = 0;
     gui_presets_reset();
-    lp_slots_clear();
+    lp_free_banks();
     mix_master_volume = 100;
     fader_map_count = 10;
   }
@@ -55,7 +56,7 @@ struct midi_world {
     eng_video_export = 0;
     rec_clear();
     mix_reset();
-    lp_slots_clear();
+    lp_free_banks();
     gui_presets_reset();
   }
   void assign(const char* name, int cc) {
@@ -265,24 +266,33 @@ TEST(MixMidi, TimelineBpmControls) {
   EXPECT_EQ(timeline_playing.load(), before);
 }
 
+// A used launcher slot of bank 0 with its own texts (released by lp_free_banks).
+void put_slot(int32_t slot, uint8_t note, const char* name, const char* script) {
+  lp_slot& p = lp_banks[0].slots[slot];
+  p.used = 1;
+  p.midi_note = note;
+  p.name = strdup(name);
+  p.script = strdup(script);
+}
+
 TEST(MixMidi, PadsLaunchPresets) {
   midi_world w;
-  lp_slots[3].note = 36;
-  std::snprintf(lp_slots[3].name, sizeof lp_slots[3].name, "intro");
-  lp_slots[7].note = 40;
-  std::snprintf(lp_slots[7].name, sizeof lp_slots[7].name, "drop");
+  for (int32_t s = 0; s < lp_slots_per_bank; ++s) lp_banks[0].slots[s].midi_note = lp_no_note;
+  put_slot(3, 36, "intro", "fader,cross");
+  put_slot(7, 40, "drop", "fader,adds");
   gui_presets.page = 2;
   gui_presets.xfade_time = 2000;
   gui_presets.param = 3;
+  const int32_t now = eng_time_ms;
 
   mix_launch_preset(99);  // no slot has it
-  EXPECT_EQ(lp_last_launch.count, 0);
+  EXPECT_EQ(lp_pending_script, nullptr);
   EXPECT_EQ(gui_presets.selected_slot, -1);
 
   // Cross-fades off: selected and scheduled at once, nothing recorded.
   mix_launch_preset(36);
-  EXPECT_EQ(lp_last_launch.slot, 3);
-  EXPECT_EQ(lp_last_launch.delay_ms, 0);
+  EXPECT_EQ(lp_pending_script, lp_banks[0].slots[3].script);
+  EXPECT_EQ(lp_pending_time, now);
   EXPECT_STREQ(gui_presets.selected_name, "intro");
   EXPECT_EQ(gui_presets.selected_page, 2);
   EXPECT_EQ(gui_presets.selected_slot, 3);
@@ -301,8 +311,8 @@ TEST(MixMidi, PadsLaunchPresets) {
     rec_clear();
     gui_presets.transition = r.transition;
     mix_launch_preset(40);
-    EXPECT_EQ(lp_last_launch.slot, 7);
-    EXPECT_EQ(lp_last_launch.delay_ms, r.delay) << r.transition;
+    EXPECT_EQ(lp_pending_script, lp_banks[0].slots[7].script);
+    EXPECT_EQ(lp_pending_time, now + r.delay) << r.transition;
     EXPECT_STREQ(gui_presets.selected_name, "drop");
     const auto ev = events();
     ASSERT_EQ(ev.size(), 1u);

@@ -1,0 +1,219 @@
+#include "control/evt_script.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "control/launcher.h"
+#include "control/rec_line.h"
+#include "control/script_define.h"
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/rng.h"
+#include "core/str.h"
+
+namespace {
+constexpr size_t field_size = 129;  // a value's field holds at most 128 characters
+
+int32_t saturate(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
+// Lines from OSC or MIDI (and what they insert) may not name files outside the data folders.
+bool name_allowed(const rec_event* ev, const char* name, const char* what) {
+  if (ev->origin != rec_origin_osc && ev->origin != rec_origin_midi) return true;
+  if (file_name_is_confined(name)) return true;
+  log_msg("script > %s refused outside the data folders: %.128s", what, name);
+  return false;
+}
+
+// Pack, then "dat/", then the working folder (where the state and snapshot folders are
+// written). -1 when none holds it.
+int32_t load_script(const char* name, uint8_t** text) {
+  *text = nullptr;
+  if (!file_is_absolute(name) && file_exists(name)) return file_load(name, text, 0);
+  return file_load(name, text, 1);
+}
+
+// Every line of a loaded file becomes an event from the event's time on; "eof" ends it.
+void insert_file(rec_event* ev, bool own_base) {
+  if (!ev->value || !ev->value[0]) return;
+  if (!name_allowed(ev, ev->value, "insert")) return;
+  uint8_t* text = nullptr;
+  const int32_t size = load_script(ev->value, &text);
+  if (size < 0) {
+    log_fmt("script > can't insert %s", ev->value);
+    return;
+  }
+  if (own_base) insert_base_time = ev->time;
+  int32_t t = ev->time;
+  int32_t pos = 0;
+  char line[rec_line_max + 1];
+  bool over = false;
+  while (rec_read_line(reinterpret_cast<const char*>(text), size, &pos, line, &over)) {
+    if (over) {
+      log_msg("! event line over %d characters: skipped", rec_line_max);
+      continue;
+    }
+    if (rec_parse_line(&t, line, 0) == 0) break;
+  }
+  insert_base_time = -1;
+  file_free(text, size);
+}
+
+// A time for "goto" and "timeline_delete_up": a stamp, "+"/"-" an offset from the event, or ms.
+int32_t target_time(const rec_event* ev, const char* v) {
+  if (script_is_time(v)) return script_parse_time(v);
+  if (v[0] == '+' || v[0] == '-') {
+    const int64_t d = script_define_int(v + 1);
+    return saturate(v[0] == '+' ? int64_t{ev->time} + d : int64_t{ev->time} - d);
+  }
+  return str_atoi(v);
+}
+
+// The text of the last dropped state file; it stays until the next drop.
+uint8_t* drop_text = nullptr;
+int32_t drop_size = 0;
+}  // namespace
+
+void evt_insert(rec_event* ev) {
+  if (ev) insert_file(ev, false);
+}
+
+void evt_insert_plus(rec_event* ev) {
+  if (ev) insert_file(ev, true);
+}
+
+void evt_insert_rand(rec_event* ev) {
+  if (!ev || !ev->value || !ev->value[0]) return;
+  if (!name_allowed(ev, ev->value, "insert_rand")) return;
+  std::string pattern = ev->value;
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "*.crs";
+  // The folder under "dat/" first, else in the working folder.
+  int absolute = 0;
+  int n = file_count(pattern.c_str(), 0);
+  if (n == 0) {
+    absolute = 1;
+    n = file_count(pattern.c_str(), 1);
+  }
+  if (n == 0) {
+    log_fmt("WARNING (insert_rand) >> no *.crs files here %s", ev->value);
+    return;
+  }
+  const char* found = file_find_nth(pattern.c_str(), eng_rand() % n, absolute, nullptr);
+  if (!found) return;
+  std::string name = ev->value;
+  if (name.back() != '/') name += '/';
+  name += found;
+  // A temporary "insert" of the same time and origin.
+  rec_event tmp = *ev;
+  tmp.name = const_cast<char*>("insert");
+  tmp.value = name.data();
+  tmp.prev = tmp.next = nullptr;
+  evt_insert(&tmp);
+}
+
+void evt_cmd(rec_event* ev) {
+  if (!ev || !ev->value) return;
+  // The stored value is trimmed in place.
+  char* v = ev->value;
+  size_t start = 0;
+  while (v[start] == ' ' || v[start] == '\t') ++start;
+  if (start) std::memmove(v, v + start, std::strlen(v + start) + 1);
+  size_t n = std::strlen(v);
+  while (n && (v[n - 1] == ' ' || v[n - 1] == '\t')) v[--n] = 0;
+  if (!v[0] || v[0] == '#' || v[0] == ';') return;
+  std::string parts = v;  // the parser cuts its line in place
+  int32_t t = eng_time_ms;
+  rec_parse_line(&t, parts.data(), 1);
+}
+
+void evt_goto(rec_event* ev) {
+  if (!ev || !ev->value || !ev->value[0]) return;
+  int32_t to = 0;
+  if (std::strcmp(ev->value, "<realtime>") == 0) {
+    to = clock_time_of_day_ms();
+  } else {
+    to = target_time(ev, ev->value);
+  }
+  // The seek sets the fixed step's double copy too, so a jump holds under export.
+  clock_seek(to);
+  if (to < ev->time)
+    rec_unmark_from(to);
+  else
+    rec_skip_until(to - 1);
+}
+
+void evt_timeline_delete_up(rec_event* ev) {
+  if (!ev) return;
+  const int32_t t = ev->value && ev->value[0] ? target_time(ev, ev->value) : ev->time;
+  rec_delete_after(t);
+}
+
+void evt_define(rec_event* ev) {
+  if (!ev || !ev->value) return;
+  char name[field_size], number[field_size];
+  str_field(ev->value, name, 0, ',', 1);
+  str_field(ev->value, number, 1, ',', 1);
+  if (!name[0]) return;
+  script_define_add(name, str_atoi(number));
+}
+
+void evt_preset(rec_event* ev) {
+  if (!ev || !ev->value) return;
+  char name[32];  // preset names are cut to 31 characters
+  str_field(ev->value, name, 0, ',', 1);
+  if (name[0]) lp_launch_by_name(name);
+}
+
+void evt_module_position(rec_event* ev) {
+  if (!ev || !ev->value) return;
+  module_state.position = str_field_int(ev->value, 0, ',');
+  module_state.row = str_field_int(ev->value, 1, ',');
+  trig_fire(2, trig_test);
+}
+
+void evt_module_instrument(rec_event* ev) {
+  if (!ev || !ev->value) return;
+  const int32_t n = str_field_int(ev->value, 0, ',');
+  // Numbers outside the instrument table change nothing.
+  if (n < 0 || n >= module_instruments) return;
+  module_instrument_slot& s = module_state.instruments[n];
+  char word[field_size];
+  str_field(ev->value, word, 1, ',', 1);
+  if (std::strcmp(word, "on") == 0) {
+    s.on = 1;
+    s.hit = 1;
+    trig_fire(1, trig_test);
+  } else if (std::strcmp(word, "note") == 0) {
+    s.note = str_field_int(ev->value, 2, ',');
+  } else if (std::strcmp(word, "volume") == 0) {
+    s.volume = str_field_int(ev->value, 2, ',');
+  }
+}
+
+void state_preset_drop(const char* path) {
+  if (!path || !file_has_ext(path, "crs")) return;
+  if (drop_text) file_free(drop_text, drop_size);
+  drop_text = nullptr;
+  drop_size = 0;
+  uint8_t* text = nullptr;
+  const int32_t size = file_load(path, &text, 1);
+  if (size >= 0) {
+    drop_text = text;
+    drop_size = size;
+  }
+  log_fmt("PRESET DROP %s", path);
+  lp_set_pending_script(reinterpret_cast<const char*>(drop_text));
+}
+
+void state_drop_release() {
+  if (lp_pending_script == reinterpret_cast<const char*>(drop_text) && drop_text)
+    lp_set_pending_script(nullptr);
+  if (drop_text) file_free(drop_text, drop_size);
+  drop_text = nullptr;
+  drop_size = 0;
+}

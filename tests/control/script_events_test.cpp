@@ -1,0 +1,296 @@
+// Events on the record list and time: files and command lists inserted as timed events,
+// clock jumps that replay or skip, cutting the list, constants, presets by name, the module
+// position, and dropped state files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "control/evt_script.h"
+#include "control/launcher.h"
+#include "control/rec_line.h"
+#include "control/script_define.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "tests/test_support.h"
+
+namespace {
+std::vector<std::string> events() {
+  std::vector<std::string> out;
+  for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+    out.push_back(std::to_string(e->time) + (e->played ? " * " : " ") + e->name +
+                  (e->value ? std::string(",") + e->value : ""));
+  return out;
+}
+
+// Runs a handler on an event of the list's kind (its value writable, as the list's are).
+void run(void (*handler)(rec_event*), int32_t time, const char* value,
+         uint8_t origin = rec_origin_file, const char* name = "x") {
+  std::string v = value ? value : "";
+  rec_event ev{};
+  ev.time = time;
+  ev.name = const_cast<char*>(name);
+  ev.value = value ? v.data() : nullptr;
+  ev.origin = origin;
+  handler(&ev);
+}
+
+class ScriptEvents : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override {
+    reset();
+    state_drop_release();
+  }
+  static void reset() {
+    rec_clear();
+    lp_free_banks();
+    script_define_clear();
+    clock_reset();
+    eng_time_ms = 0;
+    eng_time_d = 0;
+    module_state = {};
+    trig_free_all();
+  }
+  testsup::ScratchDir dir;
+};
+
+TEST_F(ScriptEvents, InsertFormsAndTimes) {
+  std::filesystem::create_directories("dat/s");
+  std::filesystem::create_directories("state");
+  testsup::write_file("dat/s/plain.ctl", "log,a\n# note\n\nlog,b\nEOF\nlog,after\n");
+  testsup::write_file("dat/s/stamp.ctl", "00:00:02.000,log,two\n+500,log,later\nlog,same\n");
+  testsup::write_file("state/vexa-1.crs", "log,from state\n");
+  const struct {
+    void (*handler)(rec_event*);
+    int32_t time;
+    const char* value;
+    std::vector<std::string> want;
+  } rows[] = {
+      {evt_insert, 1000, "s/plain.ctl", {"1000 log,a", "1000 log,b"}},
+      {evt_insert, 1000, "s/stamp.ctl", {"2000 log,two", "2500 log,later", "2500 log,same"}},
+      {evt_insert_plus, 1000, "s/stamp.ctl", {"3000 log,two", "3500 log,later", "3500 log,same"}},
+      {evt_insert, 700, "state/vexa-1.crs", {"700 log,from state"}},  // the working folder
+      {evt_insert, 700, "s/nosuch.ctl", {}},
+      {evt_insert_plus, 700, "s/nosuch.ctl", {}},
+      {evt_insert, 700, nullptr, {}},
+  };
+  for (const auto& r : rows) {
+    rec_clear();
+    run(r.handler, r.time, r.value);
+    EXPECT_EQ(events(), r.want) << (r.value ? r.value : "(none)");
+    EXPECT_EQ(insert_base_time, -1);
+  }
+  const int mark = log_count();
+  run(evt_insert, 0, "s/nosuch.ctl");
+  EXPECT_TRUE(testsup::log_has_since(mark, "script > can't insert s/nosuch.ctl"));
+}
+
+TEST_F(ScriptEvents, NamesFromOscAndMidiStayInTheDataFolders) {
+  std::filesystem::create_directories("dat/s");
+  testsup::write_file("dat/s/a.ctl", "log,a\n");
+  const std::string abs = std::filesystem::absolute("dat/s/a.ctl").string();
+  const struct {
+    void (*handler)(rec_event*);
+    uint8_t origin;
+    std::string value;
+    size_t inserted;
+  } rows[] = {
+      {evt_insert, rec_origin_file, abs, 1},
+      {evt_insert, rec_origin_live, abs, 1},
+      {evt_insert, rec_origin_osc, abs, 0},
+      {evt_insert_plus, rec_origin_midi, abs, 0},
+      {evt_insert, rec_origin_osc, "s/../s/a.ctl", 0},
+      {evt_insert, rec_origin_osc, "s/a.ctl", 1},
+      {evt_insert_rand, rec_origin_midi, "../dat/s", 0},
+      {evt_insert_rand, rec_origin_osc, "/tmp", 0},
+  };
+  for (const auto& r : rows) {
+    rec_clear();
+    run(r.handler, 0, r.value.c_str(), r.origin);
+    EXPECT_EQ(events().size(), r.inserted) << r.value << " origin " << int(r.origin);
+  }
+}
+
+TEST_F(ScriptEvents, InsertRandPicksAStateOfTheFolder) {
+  std::filesystem::create_directories("dat/one");
+  std::filesystem::create_directories("dat/none");
+  std::filesystem::create_directories("mine");
+  testsup::write_file("dat/one/vexa-a.crs", "log,only\n");
+  testsup::write_file("dat/one/notes.txt", "log,never\n");
+  testsup::write_file("mine/vexa-b.crs", "log,mine\n");
+  for (int i = 0; i < 5; ++i) {
+    rec_clear();
+    run(evt_insert_rand, 40, "one");
+    EXPECT_EQ(events(), (std::vector<std::string>{"40 log,only"}));
+  }
+  rec_clear();
+  run(evt_insert_rand, 40, "mine");  // not under dat/: the working folder's
+  EXPECT_EQ(events(), (std::vector<std::string>{"40 log,mine"}));
+  rec_clear();
+  const int mark = log_count();
+  run(evt_insert_rand, 40, "none");
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(testsup::log_has_since(mark, "WARNING (insert_rand) >> no *.crs files here none"));
+}
+
+TEST_F(ScriptEvents, CommandListsFromTheEngineTime) {
+  eng_time_ms = 5000;
+  const struct {
+    const char* value;
+    std::vector<std::string> want;
+  } rows[] = {
+      {"  log,a;;log,b ", {"5000 log,a"}},
+      {"log,a; +100,log,b ;log,c", {"5000 log,a", "5100 log,b", "5100 log,c"}},
+      {"#log,a;log,b", {}},
+      {";log,a", {}},
+      {"log,a;eof;log,b", {"5000 log,a"}},
+      {"", {}},
+  };
+  for (const auto& r : rows) {
+    rec_clear();
+    run(evt_cmd, 100, r.value);
+    EXPECT_EQ(events(), r.want) << r.value;
+  }
+  rec_clear();
+  run(evt_cmd, 100, nullptr);
+  EXPECT_TRUE(events().empty());
+}
+
+// A list of log events every 1,000 ms with the first three played.
+void timeline() {
+  for (int32_t t = 0; t <= 6000; t += 1000) rec_insert(t, "log", std::to_string(t).c_str(), t < 3000);
+}
+
+TEST_F(ScriptEvents, GotoReplaysBackAndSkipsForward) {
+  script_define_add("back", 2000);
+  const struct {
+    const char* value;
+    int32_t time;   // the goto's own time
+    int32_t clock;  // engine time after it
+    const char* played;  // played flags of 0..6000
+  } rows[] = {
+      {"1000", 2500, 1000, "1000000"},
+      {"00:00:05.000", 2500, 5000, "1111100"},
+      {"+1500", 2500, 4000, "1111000"},
+      {"-$back", 2500, 500, "1000000"},
+      {"-1000", 2500, 1500, "1100000"},
+  };
+  for (const auto& r : rows) {
+    rec_clear();
+    timeline();
+    eng_time_ms = r.time;
+    eng_time_d = r.time;
+    run(evt_goto, r.time, r.value);
+    EXPECT_EQ(eng_time_ms, r.clock) << r.value;
+    EXPECT_EQ(eng_time_d, r.clock) << r.value;  // the fixed step continues from there
+    std::string flags;
+    for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) flags += e->played ? '1' : '0';
+    EXPECT_EQ(flags, r.played) << r.value;
+  }
+}
+
+TEST_F(ScriptEvents, GotoUnderTheFixedStepClock) {
+  eng_fps25 = 1;
+  eng_fps_video = 25;
+  eng_time_ms = 8000;
+  eng_time_d = 8000;
+  run(evt_goto, 8000, "2000");
+  clock_update();
+  EXPECT_EQ(eng_time_ms, 2040);
+  eng_fps25 = 0;
+}
+
+TEST_F(ScriptEvents, TimelineDeleteUpCutsTheRest) {
+  const struct {
+    const char* value;
+    size_t left;
+  } rows[] = {{nullptr, 3}, {"", 3}, {"00:00:04.000", 5}, {"+1000", 4}, {"-2000", 1}, {"500", 1}, {"-3000", 0}};
+  for (const auto& r : rows) {
+    rec_clear();
+    timeline();
+    run(evt_timeline_delete_up, 2500, r.value);
+    EXPECT_EQ(events().size(), r.left) << (r.value ? r.value : "(none)");
+  }
+}
+
+TEST_F(ScriptEvents, DefinesUpToTheTableSize) {
+  run(evt_define, 0, "speed,40");
+  run(evt_define, 0, "speed,50");  // the first row wins
+  run(evt_define, 0, nullptr);
+  int32_t v = 0;
+  ASSERT_EQ(script_define_find("$speed", &v), 1);
+  EXPECT_EQ(v, 40);
+  for (int i = 1; i < script_define_max; ++i) run(evt_define, 0, ("c" + std::to_string(i) + ",1").c_str());
+  run(evt_define, 0, "late,7");
+  EXPECT_EQ(script_define_find("$late", &v), 0);
+}
+
+TEST_F(ScriptEvents, PresetByNameIsDueNow) {
+  const std::string longname = "p234567890123456789012345678901";  // 31 characters
+  testsup::write_file(longname, "log,long\n");
+  testsup::write_file("intro.crs", "log,intro\n");
+  ASSERT_EQ(lp_add_preset("intro.crs", 0), 0);
+  ASSERT_EQ(lp_add_preset(longname.c_str(), 0), 0);
+  eng_time_ms = 3000;
+  run(evt_preset, 100, "nosuch");
+  EXPECT_EQ(lp_pending_script, nullptr);
+  run(evt_preset, 100, " intro.crs , 7");
+  EXPECT_EQ(lp_pending_script, lp_banks[0].slots[0].script);
+  EXPECT_EQ(lp_pending_time, 3000);
+  run(evt_preset, 100, (longname + "xyz").c_str());  // cut to 31: the long one
+  EXPECT_EQ(lp_pending_script, lp_banks[0].slots[1].script);
+}
+
+TEST_F(ScriptEvents, ModuleStateFeedsItsTriggers) {
+  trig_add(0, "module_position", "3,16,log,pos");
+  trig_add(0, "module_instrument", "2,log,hit");
+  run(evt_module_position, 0, "3,16");
+  EXPECT_EQ(module_state.position, 3);
+  EXPECT_EQ(module_state.row, 16);
+  run(evt_module_instrument, 0, "2,note,48");
+  run(evt_module_instrument, 0, "2,volume,30");
+  run(evt_module_instrument, 0, "2,on");
+  run(evt_module_instrument, 0, "9999,on");  // outside the table: nothing
+  run(evt_module_instrument, 0, "2,what,1");
+  EXPECT_EQ(module_state.instruments[2].note, 48);
+  EXPECT_EQ(module_state.instruments[2].volume, 30);
+  EXPECT_EQ(module_state.instruments[2].on, 1);
+  EXPECT_EQ(events(), (std::vector<std::string>{"0 log,pos", "0 log,hit"}));
+}
+
+TEST_F(ScriptEvents, DroppedStateBecomesThePendingLaunch) {
+  testsup::write_file("Show.CRS", "log,dropped\n");
+  testsup::write_file("pic.tga", "x");
+  int mark = log_count();
+  state_preset_drop("pic.tga");
+  EXPECT_EQ(lp_pending_script, nullptr);
+  EXPECT_FALSE(testsup::log_has_since(mark, "PRESET DROP"));
+  state_preset_drop("Show.CRS");
+  EXPECT_TRUE(testsup::log_has_since(mark, "PRESET DROP Show.CRS"));
+  ASSERT_NE(lp_pending_script, nullptr);
+  EXPECT_STREQ(lp_pending_script, "log,dropped\n");
+  lp_run_pending();
+  EXPECT_EQ(events(), (std::vector<std::string>{"0 log,dropped"}));
+  // A second drop replaces the first text; one that can't be read leaves nothing pending.
+  state_preset_drop("gone.crs");
+  EXPECT_EQ(lp_pending_script, nullptr);
+}
+TEST_F(ScriptEvents, EachInsertNameRunsItsOwnForm) {
+  std::filesystem::create_directories("dat");
+  testsup::write_file("dat/f.ctl", "00:00:02.000,log,x\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> want;
+  } rows[] = {{"insert", {"2000 log,x"}}, {"insert+", {"3000 log,x"}}, {"insert_rand", {}}};
+  for (const auto& r : rows) {
+    rec_clear();
+    run(evt_apply_entry, 1000, "f.ctl", rec_origin_file, r.name);
+    EXPECT_EQ(events(), r.want) << r.name;
+  }
+}
+}  // namespace
