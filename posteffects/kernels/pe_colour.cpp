@@ -1,15 +1,73 @@
-// Fast forms of the colour kernels. The hue rotation folds its six colour-table reads into
-// three 32-bit tables, one per input channel, whose entries already sit in their output
-// bytes: the colour table's rows k and 127 - k never sum past 255, so the three entries add
-// without carries (checked when the tables are made; a table that could carry takes the
-// plain loop). Curves use the same three-table form; posterize divides by a reciprocal in
-// 16-bit lanes the compiler vectorises.
+// Fast forms of the colour kernels. Where the processor has byte permutes over 128 bytes
+// (AVX-512 VBMI), a 256-entry byte table is four registers and a lookup of 64 bytes is two
+// permutes and a blend; the hue rotation looks every byte up in its two colour-table rows and
+// adds the two results after turning the channels within each pixel. Elsewhere the hue
+// rotation folds its six colour-table reads into three 32-bit tables, one per input channel,
+// whose entries already sit in their output bytes: the colour table's rows k and 127 - k never
+// sum past 255, so the three entries add without carries (checked when the tables are made; a
+// table that could carry takes the plain loop). Curves use the same three-table form;
+// posterize divides by a reciprocal in 16-bit lanes the compiler vectorises.
 #include "core/mem.h"
 #include "gfx/coltab.h"
 #include "mixer/kernels/mix_clones.h"
 #include "posteffects/kernels/pe_colour.h"
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define PE_HAVE_VBMI 1
+#define PE_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#endif
+
 namespace {
+#ifdef PE_HAVE_VBMI
+bool has_vbmi() {
+  static const bool ok = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  return ok;
+}
+
+constexpr unsigned long long kRgbBytes = 0x7777777777777777ull;  // B, G, R of 16 pixels
+
+// Whole groups of 16 pixels: B, G and R through t; returns the pixels done.
+PE_VBMI int64_t curve_vbmi(uint32_t* px, int64_t n, const uint8_t* t) {
+  const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
+  const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i v = _mm512_loadu_si512(px + i);
+    const __m512i lo = _mm512_permutex2var_epi8(t0, v, t1);
+    const __m512i hi = _mm512_permutex2var_epi8(t2, v, t3);
+    _mm512_mask_storeu_epi8(px + i, kRgbBytes, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), lo, hi));
+  }
+  return i;
+}
+
+// Output byte o of each pixel takes ra's byte src_a[o] plus rl's byte src_l[o].
+PE_VBMI int64_t hue_vbmi(uint32_t* px, int64_t n, const uint8_t* ra, const uint8_t* rl, const int* src_a,
+                         const int* src_l) {
+  alignas(64) uint8_t ca[64], cl[64];
+  for (int j = 0; j < 64; ++j) {
+    const int o = j & 3, base = j & 12;  // byte index within the 16-byte lane
+    ca[j] = static_cast<uint8_t>(o == 3 ? 0x80 : base + src_a[o]);
+    cl[j] = static_cast<uint8_t>(o == 3 ? 0x80 : base + src_l[o]);
+  }
+  const __m512i sa = _mm512_load_si512(ca), sl = _mm512_load_si512(cl);
+  const __m512i a0 = _mm512_loadu_si512(ra), a1 = _mm512_loadu_si512(ra + 64);
+  const __m512i a2 = _mm512_loadu_si512(ra + 128), a3 = _mm512_loadu_si512(ra + 192);
+  const __m512i l0 = _mm512_loadu_si512(rl), l1 = _mm512_loadu_si512(rl + 64);
+  const __m512i l2 = _mm512_loadu_si512(rl + 128), l3 = _mm512_loadu_si512(rl + 192);
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i v = _mm512_loadu_si512(px + i);
+    const __mmask64 top = _mm512_movepi8_mask(v);
+    const __m512i x = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(a0, v, a1), _mm512_permutex2var_epi8(a2, v, a3));
+    const __m512i y = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(l0, v, l1), _mm512_permutex2var_epi8(l2, v, l3));
+    const __m512i r = _mm512_add_epi8(_mm512_shuffle_epi8(x, sa), _mm512_shuffle_epi8(y, sl));
+    _mm512_mask_storeu_epi8(px + i, kRgbBytes, r);
+  }
+  return i;
+}
+#endif
+
 int64_t pixel_count(int64_t count) {
   const int64_t all = static_cast<int64_t>(screen_width) * screen_height;
   return count < 0 || count > all ? all : count;
@@ -53,6 +111,21 @@ void pe_hue_rotate(uint32_t* pixels, int32_t level, int64_t count) {
   const int32_t sector = level / 128, L = level - 128 * sector, a = 127 - L;
   const uint8_t* ta = coltab + a * 256;
   const uint8_t* tl = coltab + L * 256;
+  const int64_t n = pixel_count(count);
+#ifdef PE_HAVE_VBMI
+  if (has_vbmi()) {
+    // Output o (B 0, G 1, R 2) takes input (o - sector) mod 3 through row a and
+    // (o - sector - 1) mod 3 through row L.
+    int src_a[3], src_l[3];
+    for (int o = 0; o < 3; ++o) {
+      src_a[o] = (o - sector + 6) % 3;
+      src_l[o] = (o - sector + 5) % 3;
+    }
+    const int64_t done = hue_vbmi(pixels, n, ta, tl, src_a, src_l);
+    if (done < n) pe_hue_rotate_ref(pixels + done, level, n - done);
+    return;
+  }
+#endif
   if (row_max(ta) + row_max(tl) > 255) {
     pe_hue_rotate_ref(pixels, level, count);
     return;
@@ -72,23 +145,39 @@ void pe_hue_rotate(uint32_t* pixels, int32_t level, int64_t count) {
     for (int v = 0; v < 256; ++v)
       dst[c][v] = static_cast<uint32_t>(ta[v]) << shift_of[oa] | static_cast<uint32_t>(tl[v]) << shift_of[ol];
   }
-  apply_tables(pixels, pixel_count(count), t);
+  apply_tables(pixels, n, t);
 }
 
 void pe_curve_rgb(uint32_t* pixels, const uint8_t* table, int64_t count) {
   if (!pixels || !table) return;
+  int64_t n = pixel_count(count);
+#ifdef PE_HAVE_VBMI
+  if (has_vbmi()) {
+    const int64_t done = curve_vbmi(pixels, n, table);
+    pixels += done;
+    n -= done;
+  }
+#endif
   channel_tables t;
   for (int v = 0; v < 256; ++v) {
     t.b[v] = table[v];
     t.g[v] = static_cast<uint32_t>(table[v]) << 8;
     t.r[v] = static_cast<uint32_t>(table[v]) << 16;
   }
-  apply_tables(pixels, pixel_count(count), t);
+  apply_tables(pixels, n, t);
 }
 
 void pe_posterize(uint32_t* pixels, int32_t level, int64_t count) {
   if (!pixels || level < 1 || level > 255) return;
   if (level == 1) return;  // v / 1 x 1 = v
+#ifdef PE_HAVE_VBMI
+  if (has_vbmi()) {
+    uint8_t t[256];
+    for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>(v / level * level);
+    pe_curve_rgb(pixels, t, count);
+    return;
+  }
+#endif
   // ceil(65536 / level): exact for v <= 255 since v x (recip x level - 65536) < 65536.
   const uint16_t recip = static_cast<uint16_t>((65536 + level - 1) / level);
   const int64_t n = pixel_count(count);
