@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "gfx/imgcache.h"
+#include "gfx/picture.h"
+#include "gfx/tga_writer.h"
 #include "gui/gui_standins.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
+#include "posteffects/chain/pe_run.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx.h"
 #include "tests/posteffects/pe_stage_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 uint32_t px(int r, int g, int b, int a = 0) {
@@ -274,4 +278,25 @@ TEST_P(PeSweep, TenFramesOfEveryEffect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PeSweep, ::testing::Values(sweep_size{1366, 768}, sweep_size{480, 640}));
+}  // namespace
+
+namespace {
+// The one-stage runner over effects that hand the frame to a stage buffer: the picture saved is
+// the frame the pipeline ended with, and the exchanged blocks are all released.
+TEST(PeRunExchange, SavesTheExchangedFrame) {
+  testsup::ScratchDir dir;
+  std::vector<uint32_t> pic(6 * 4);
+  for (size_t i = 0; i < pic.size(); ++i) pic[i] = 0xFF000000u | static_cast<uint32_t>(i * 10) << 8 | 7;
+  ASSERT_EQ(tga_save("in.tga", reinterpret_cast<const uint8_t*>(pic.data()), 6, 4, 2, false), 0);
+  const std::string in = dir.path() + "/in.tga", out_name = dir.path() + "/out.tga";
+  const char* swap[] = {"merge_swap"};
+  ASSERT_EQ(pe_run(in.c_str(), swap, 1, 3, out_name.c_str()), 0);
+  image out{};
+  ASSERT_EQ(img_load(out_name.c_str(), &out, -1, -1), 0);
+  ASSERT_EQ(out.width, 6);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(out.pixels)[9] & 0x00FFFFFFu, pic[9] & 0x00FFFFFFu);
+  img_free(&out);
+  const char* down[] = {"feedback,100,offset", "feedback_level_dir,down", "merge_swap", "grad_map,50"};
+  EXPECT_EQ(pe_run(in.c_str(), down, 4, 4, out_name.c_str()), 0);
+}
 }  // namespace
