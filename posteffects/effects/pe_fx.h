@@ -40,6 +40,8 @@ void pe_fader_snap_process(source_ctx* ctx);
 bool pe_fader_snap_active(const pe_settings* b);
 void pe_overlay_process(source_ctx* ctx);
 bool pe_overlay_active(const pe_settings* b);
+// FEEDBACK OUT and MERGE OUT: the memory blended in at the modulated level (0: nothing).
+void pe_memory_out(source_ctx* ctx, uint32_t** memory, int32_t* level, uint8_t gen, uint8_t mode, uint8_t dir);
 // GAMMA's 256-entry curve for a level.
 void pe_gamma_table(int32_t level, uint8_t* table);
 // GRAP MAP's 256 gradient colours for interval n (below 1 taken as 1) and position p.

@@ -375,6 +375,13 @@ TEST_F(PeColour, GradMapBlendsTheColouredMap) {
   auto out = render_solid(in);
   // Cross up: frame + floor((map colour - frame) x 100 / 256).
   EXPECT_EQ(out[6], px(78, 160, 76));
+  // A pair code on the interval adds nothing; generator 1 itself would widen it.
+  b_.pe_gen_set[0].out1 = 100;
+  line("grad_interval_gen,12");
+  EXPECT_EQ(render_solid(in)[6], px(78, 160, 76));
+  line("grad_interval_gen,1");
+  EXPECT_NE(render_solid(in)[6], px(78, 160, 76));
+  line("grad_interval_gen,off");
   // Down: the map colour is A, the frame B at 255 - 100; the frame pointer ends on the result.
   line("grad_map_level_dir,down");
   out = render_solid(in);
