@@ -18,11 +18,13 @@
 #define PE_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #endif
 
+int32_t pe_colour_permutes = 1;
+
 namespace {
 #ifdef PE_HAVE_VBMI
 bool has_vbmi() {
   static const bool ok = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-  return ok;
+  return ok && pe_colour_permutes;
 }
 
 constexpr unsigned long long kRgbBytes = 0x7777777777777777ull;  // B, G, R of 16 pixels

@@ -23,3 +23,7 @@ void pe_posterize_ref(uint32_t* pixels, int32_t level, int64_t count);
 void pe_palette_plane(uint32_t* dst, const uint8_t* plane, const uint32_t* palette, int64_t count);
 void pe_palette_plane_ref(uint32_t* dst, const uint8_t* plane, const uint32_t* palette,
                           int64_t count);
+
+// The fast forms use byte permutes where the processor has them (AVX-512 VBMI) and portable
+// table loops elsewhere; 0 here keeps them on the portable loops (tests compare both).
+extern int32_t pe_colour_permutes;

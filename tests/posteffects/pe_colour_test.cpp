@@ -141,10 +141,22 @@ TEST_F(PeHue, SectorsMoveChannels) {
 }
 
 // ---- Fast forms against references.
-class PeColourKernels : public PeStage {};
+class PeColourKernels : public PeStage {
+ protected:
+  void compare_all();
+};
 
 TEST_F(PeColourKernels, FastEqualsReferenceOnRandomFrames) {
   if (!coltab) gfx_init();
+  for (const int32_t permutes : {1, 0}) {
+    pe_colour_permutes = permutes;
+    SCOPED_TRACE(permutes ? "byte permutes" : "portable loops");
+    compare_all();
+  }
+  pe_colour_permutes = 1;
+}
+
+void PeColourKernels::compare_all() {
   struct frame_size {
     int32_t w, h;
   };
