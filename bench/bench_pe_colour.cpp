@@ -6,6 +6,7 @@
 #include "gfx/coltab.h"
 #include "posteffects/effects/pe_fx.h"
 #include "posteffects/kernels/pe_colour.h"
+#include "core/mem.h"
 #include "posteffects/posteffects.h"
 
 namespace {
@@ -92,4 +93,45 @@ PE_COLOUR_BENCH(hue, pe_hue_process, "hue,200")
 PE_COLOUR_BENCH(saturation, pe_saturation_process, "saturation,100")
 PE_COLOUR_BENCH(levels, pe_levels_process, "red_level,100", "blue_level,200")
 PE_COLOUR_BENCH(gamma, pe_gamma_process, "gamma,60")
+}  // namespace
+
+namespace {
+// Effects over the stage memories and the fader maps: a started chain at 1280x720.
+void memory_effect(benchmark::State& state, void (*process)(source_ctx*), const char* const* lines, int n) {
+  BenchScreen screen;
+  if (!coltab) gfx_init();
+  frame_alloc_all();
+  pe_proc(SRC_MSG_INIT, nullptr);
+  auto f = bench_frame();
+  source_ctx c{};
+  c.row = 0;
+  pe_proc(SRC_MSG_RESET, &c);
+  pe_settings block;
+  std::memcpy(&block, &pe_live_block, sizeof block);
+  for (int i = 0; i < n; ++i) pe_parse_line(lines[i], &block, 0);
+  std::memcpy(frame_pool.frame_main, f.data(), f.size() * 4);
+  source_ctx r{};
+  r.row = 0;
+  r.params = &block;
+  r.frame = &frame_pool.frame_main;
+  for (auto _ : state) {
+    process(&r);
+    benchmark::ClobberMemory();
+  }
+  pe_release();
+  frame_free_all();
+  bench_set_fps(state);
+}
+
+#define PE_MEMORY_BENCH(name, proc, ...)                                \
+  void BM_pe_fx_##name(benchmark::State& state) {                       \
+    static const char* const lines[] = {__VA_ARGS__};                   \
+    memory_effect(state, proc, lines, sizeof lines / sizeof lines[0]);  \
+  }                                                                     \
+  BENCHMARK(BM_pe_fx_##name);
+
+PE_MEMORY_BENCH(feedback_out_cross, pe_feedback_out_process, "feedback,100,cross")
+PE_MEMORY_BENCH(feedback_out_lumakey_down, pe_feedback_out_process, "feedback,100,lumakey", "feedback_level_dir,down")
+PE_MEMORY_BENCH(feedback_out_offset, pe_feedback_out_process, "feedback,200,offset")
+PE_MEMORY_BENCH(feedback_in, pe_feedback_in_process, "feedback")
 }  // namespace
