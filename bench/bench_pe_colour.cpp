@@ -10,53 +10,49 @@
 #include "posteffects/posteffects.h"
 
 namespace {
-void BM_pe_hue_rotate(benchmark::State& state) {
+// A kernel's fast (arg 1) and reference (arg 0) form over the frame, in place.
+template <typename Fast, typename Ref>
+void kernel_pair(benchmark::State& state, Fast fast, Ref ref) {
   BenchScreen screen;
   if (!coltab) gfx_init();
   auto f = bench_frame();
   for (auto _ : state) {
-    if (state.range(0)) pe_hue_rotate(f.data(), 200, -1);
-    else pe_hue_rotate_ref(f.data(), 200, -1);
+    // In place: later passes see their own output, but the work per byte is the same.
+    if (state.range(0)) fast(f.data());
+    else ref(f.data());
     benchmark::ClobberMemory();
   }
   state.SetLabel(state.range(0) ? "fast" : "ref");
   bench_set_fps(state);
+}
+
+void BM_pe_hue_rotate(benchmark::State& state) {
+  kernel_pair(state, [](uint32_t* f) { pe_hue_rotate(f, 200, -1); }, [](uint32_t* f) { pe_hue_rotate_ref(f, 200, -1); });
 }
 BENCHMARK(BM_pe_hue_rotate)->Arg(1)->Arg(0);
 
 void BM_pe_posterize(benchmark::State& state) {
-  BenchScreen screen;
-  auto f = bench_frame();
-  for (auto _ : state) {
-    // In place: the second pass sees its own output, but the work per byte is the same.
-    if (state.range(0)) pe_posterize(f.data(), 37, -1);
-    else pe_posterize_ref(f.data(), 37, -1);
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(state.range(0) ? "fast" : "ref");
-  bench_set_fps(state);
+  kernel_pair(state, [](uint32_t* f) { pe_posterize(f, 37, -1); }, [](uint32_t* f) { pe_posterize_ref(f, 37, -1); });
 }
 BENCHMARK(BM_pe_posterize)->Arg(1)->Arg(0);
 
+uint8_t gamma60[256];
 void BM_pe_curve_rgb(benchmark::State& state) {
-  BenchScreen screen;
-  auto f = bench_frame();
-  uint8_t t[256];
-  pe_gamma_table(60, t);
-  for (auto _ : state) {
-    if (state.range(0)) pe_curve_rgb(f.data(), t, -1);
-    else pe_curve_rgb_ref(f.data(), t, -1);
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(state.range(0) ? "fast" : "ref");
-  bench_set_fps(state);
+  pe_gamma_table(60, gamma60);
+  kernel_pair(state, [](uint32_t* f) { pe_curve_rgb(f, gamma60, -1); }, [](uint32_t* f) { pe_curve_rgb_ref(f, gamma60, -1); });
 }
 BENCHMARK(BM_pe_curve_rgb)->Arg(1)->Arg(0);
 
-// One colour effect: its lines on a default block, its procedure on the frame.
-void colour_effect(benchmark::State& state, void (*process)(source_ctx*), const char* const* lines, int n) {
+// One effect: its lines on a default block, its procedure on the frame. `started` runs the
+// chain's start-up first (the stage memories and work frames) and renders on the pool's frame.
+void effect_bench(benchmark::State& state, void (*process)(source_ctx*), const char* const* lines, int n,
+                  bool started) {
   BenchScreen screen;
   if (!coltab) gfx_init();
+  if (started) {
+    frame_alloc_all();
+    pe_proc(SRC_MSG_INIT, nullptr);
+  }
   auto f = bench_frame();
   source_ctx c{};
   c.row = 0;
@@ -64,14 +60,23 @@ void colour_effect(benchmark::State& state, void (*process)(source_ctx*), const 
   pe_settings block;
   std::memcpy(&block, &pe_live_block, sizeof block);
   for (int i = 0; i < n; ++i) pe_parse_line(lines[i], &block, 0);
-  uint32_t* frame = f.data();
+  uint32_t* local = f.data();
+  uint32_t** frame = &local;
+  if (started) {
+    std::memcpy(frame_pool.frame_main, f.data(), f.size() * 4);
+    frame = &frame_pool.frame_main;
+  }
   source_ctx r{};
   r.row = 0;
   r.params = &block;
-  r.frame = &frame;
+  r.frame = frame;
   for (auto _ : state) {
     process(&r);
     benchmark::ClobberMemory();
+  }
+  if (started) {
+    pe_release();
+    frame_free_all();
   }
   bench_set_fps(state);
 }
@@ -79,7 +84,7 @@ void colour_effect(benchmark::State& state, void (*process)(source_ctx*), const 
 #define PE_COLOUR_BENCH(name, proc, ...)                     \
   void BM_pe_fx_##name(benchmark::State& state) {            \
     static const char* const lines[] = {__VA_ARGS__};        \
-    colour_effect(state, proc, lines, sizeof lines / sizeof lines[0]); \
+    effect_bench(state, proc, lines, sizeof lines / sizeof lines[0], false); \
   }                                                          \
   BENCHMARK(BM_pe_fx_##name);
 
@@ -96,37 +101,11 @@ PE_COLOUR_BENCH(gamma, pe_gamma_process, "gamma,60")
 }  // namespace
 
 namespace {
-// Effects over the stage memories and the fader maps: a started chain at 1280x720.
-void memory_effect(benchmark::State& state, void (*process)(source_ctx*), const char* const* lines, int n) {
-  BenchScreen screen;
-  if (!coltab) gfx_init();
-  frame_alloc_all();
-  pe_proc(SRC_MSG_INIT, nullptr);
-  auto f = bench_frame();
-  source_ctx c{};
-  c.row = 0;
-  pe_proc(SRC_MSG_RESET, &c);
-  pe_settings block;
-  std::memcpy(&block, &pe_live_block, sizeof block);
-  for (int i = 0; i < n; ++i) pe_parse_line(lines[i], &block, 0);
-  std::memcpy(frame_pool.frame_main, f.data(), f.size() * 4);
-  source_ctx r{};
-  r.row = 0;
-  r.params = &block;
-  r.frame = &frame_pool.frame_main;
-  for (auto _ : state) {
-    process(&r);
-    benchmark::ClobberMemory();
-  }
-  pe_release();
-  frame_free_all();
-  bench_set_fps(state);
-}
-
+// Effects over the stage memories: a started chain.
 #define PE_MEMORY_BENCH(name, proc, ...)                                \
   void BM_pe_fx_##name(benchmark::State& state) {                       \
     static const char* const lines[] = {__VA_ARGS__};                   \
-    memory_effect(state, proc, lines, sizeof lines / sizeof lines[0]);  \
+    effect_bench(state, proc, lines, sizeof lines / sizeof lines[0], true);  \
   }                                                                     \
   BENCHMARK(BM_pe_fx_##name);
 
