@@ -374,6 +374,25 @@ TEST_F(PeColour, GradientTables) {
   line("grad_map_inv,1");
   pe_grad_table(&b_, 4, 0, t);
   EXPECT_EQ(t[0], px(200, 100, 40));
+  // Triangle and sine over 8 (half 4), from black to (80, 160, 240): o per step, o x to / 8.
+  line("grad_map_inv,0");
+  line("grad_low_color,0,0,0");
+  line("grad_high_color,80,160,240");
+  struct wave_case {
+    const char* type;
+    int o[8];
+  };
+  const wave_case waves[] = {{"grad_interval_type,trg", {2, 4, 6, 8, 6, 4, 2, 0}},
+                             {"grad_interval_type,sin", {6, 8, 6, 4, 2, 0, 2, 4}},
+                             {"grad_interval_type,saw", {1, 2, 3, 4, 5, 6, 7, 8}}};
+  for (const wave_case& w : waves) {
+    line(w.type);
+    pe_grad_table(&b_, 8, 0, t);
+    for (int i = 0; i < 16; ++i) {
+      const int o = w.o[i % 8];
+      ASSERT_EQ(t[i], px(o * 10, o * 20, o * 30)) << w.type << " entry " << i;
+    }
+  }
 }
 
 TEST_F(PeColour, GradMapBlendsTheColouredMap) {
