@@ -1,5 +1,7 @@
 // FADER SNAP: the frame's grey written into the mixer's current fader map (and its thumbnail
 // when the console GUI shows it); the frame is not changed.
+#include <mutex>
+
 #include "gui/gui_standins.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
@@ -15,6 +17,9 @@ void pe_fader_snap_process(source_ctx* ctx) {
   const int32_t index = mix_state.fader_map;
   uint8_t* plane = pe_fx_map_plane(index);
   if (!plane) return;
+  // Stages rendering on two workers may snap in the same frame: one writes after the other.
+  static std::mutex snap_lock;
+  const std::lock_guard<std::mutex> hold(snap_lock);
   const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
   for (int64_t i = 0; i < n; ++i) {
     const uint32_t p = f[i];
