@@ -192,6 +192,27 @@ TEST_F(PeMemory, OverlayAlfaWithAGreyPicture) {
   EXPECT_EQ(out[3], px(0, 0, 0, 0x40));
 }
 
+TEST_F(PeMemory, OverlayAlfaWithAColourPictureUsesItsAlpha) {
+  start(4, 2);
+  imgcache_clear();
+  image* p = add_picture("rgba", 2, 1, false);
+  uint32_t* pp = reinterpret_cast<uint32_t*>(p->pixels);
+  pp[0] = px(100, 50, 200, 254);
+  pp[1] = px(9, 9, 9, 0);  // transparent
+  line("overlay");
+  line("overlay_pic,rgba");
+  line("overlay_fader,alfa");
+  line("overlay_level,255");
+  // At (1, 0): level alpha >> 1 through the colour table; the frame's fourth byte stays.
+  auto out = render_solid(px(0, 0, 0, 0x40));
+  EXPECT_EQ(out[1], px(100, 50, 200, 0x40));
+  EXPECT_EQ(out[2], px(0, 0, 0, 0x40));
+  // Opacity 200: level 254 x 200 >> 9 = 99, row 99 of the colour table over black.
+  line("overlay_level,200");
+  out = render_solid(px(0, 0, 0, 0x40));
+  EXPECT_EQ(out[1], px(77, 38, 155, 0x40));
+}
+
 TEST_F(PeMemory, OverlayStepWrapsRoundTheList) {
   start(4, 2);
   imgcache_clear();
