@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/input.h"
 #include "gfx/tga_writer.h"
+#include "gui/gui_prims.h"
 #include "gui/gui_widgets_pic.h"
 #include "tests/gui/widget_window.h"
 #include "tests/test_support.h"
@@ -24,6 +26,9 @@ struct bound_values {
   float real;
   uint8_t toggle;
   int32_t text_clicks, custom_clicks;
+  int32_t radio, choicefn, time, ruler_duration, ruler_zoom, ruler_position, picbutton_on, handle;
+  uint8_t choice, choicelbl, choiceref, genswitch, genswitch2;
+  char entry[32];
 } bv;
 
 int32_t get_sliderfn() { return bv.sliderfn; }
@@ -70,8 +75,68 @@ void picture_input(gui_w_picture* d) {
 const gui_cycle_entry cycle_entries[] = {{"one", ""}, {"two", ""}, {"three", ""}};
 const gui_cycle_entry cycle2_entries[] = {{"alpha", ""}, {"beta", ""}};
 
+const gui_radio_item radio_items[] = {{0, 0, "one", ""}, {0, 1, "two", ""}};
+const gui_option options[] = {{"aaa", ""}, {"bbb", ""}, {"ccc", ""}};
+const char* option_of(int32_t i) { return options[i].label; }
+const char* ref_first = "p";
+const char* ref_second = "q";
+const gui_button_item button_items[] = {{0, 0, "go", ""}, {3, 0, "stop", ""}};
+// The buttons' procedure prints under them, inside the widget's rectangle.
+void button_hit(int32_t i) { gui_print(0, 1, "hit %d", i); }
+const gui_menubar_item file_items[] = {{"Open", ""}, {"-", ""}, {"Quit", ""}, {nullptr, nullptr}};
+gui_menubar_menu file_menu{"File", nullptr, -1, file_items};
+gui_menubar_menu* const menus[] = {&file_menu, nullptr};
+
+// The ruler's one cue, 30 s in: at x 131 of the 40-cell strip at zoom 16.
+image cue_picture{};
+int32_t cue_count() { return 1; }
+void cue_get(int32_t, gui_ruler_cue* c) { *c = {1, 30000, &cue_picture}; }
+void cue_move(int32_t, int32_t) {}
+
+// The grid's 4 x 2 cells of 16 px, red while hovered.
+int32_t cell_exists(int32_t) { return 1; }
+void cell_draw(int32_t i, int32_t, int32_t x, int32_t y, int32_t hovered) {
+  const uint8_t c[3] = {uint8_t(hovered ? 255 : 40), 40, uint8_t(i * 30)};
+  gui_fill_rect(x, y, 15, 15, c);
+}
+int32_t cell_hit(int32_t, int32_t x, int32_t y) { return gui_mouse_in(x, y, x + 15, y + 15); }
+
+// The handle: a yellow 2 x 8 mark on a strip of 200 px.
+int32_t handle_get(int32_t) { return bv.handle; }
+void handle_set(int32_t p, int32_t) { bv.handle = p; }
+void handle_draw(int32_t x, int32_t y) {
+  const uint8_t c[3] = {255, 255, 0};
+  gui_fill_rect(x, y, 2, 8, c);
+}
+int32_t handle_hit(int32_t p, int32_t) { return gui_mouse_in(p - 2, 0, p + 2, 7); }
+
+// A 32-bit picture whose pixel is its y x 256 + x, so each look and place differs.
+void coded(image* p, int32_t w, int32_t h) {
+  img_alloc32(p, w, h);
+  auto* px = reinterpret_cast<uint32_t*>(p->pixels);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) px[y * w + x] = uint32_t(y * 256 + x);
+}
+// The pictures the rig's descriptors point to, made before them and freed after them.
+struct pictures {
+  image tabs{}, buttons{};
+  pictures() {
+    coded(&tabs, 40, 16);     // rows 0..7 the selected look, 8..15 the other
+    coded(&buttons, 16, 32);  // four looks 8 rows apart
+    coded(&cue_picture, 8, 8);
+  }
+  ~pictures() {
+    img_free(&tabs);
+    img_free(&buttons);
+    img_free(&cue_picture);
+  }
+  pictures(const pictures&) = delete;
+  pictures& operator=(const pictures&) = delete;
+};
+
 // Every descriptor of the window, built afresh for each run.
 struct rig {
+  pictures pics;
   gui_w_slider slider{0, "sl", 1, 4, 0, 127, &bv.slider, -1, "", 0, nullptr, {}, 0, 0, 0, 0, 0, 0};
   gui_w_sliderfn sliderfn{1, "sf", 8, 1, 0, 255, get_sliderfn, set_sliderfn, -1, "", 0, nullptr, {}};
   gui_w_slider pair_a{0, "#02#r", 1, 4, 0, 127, &bv.pair_a, -1, "", 0, nullptr, {}, 0, 0, 0, 0, 0, 0};
@@ -96,7 +161,7 @@ struct rig {
   gui_w_hook hook{7, nothing_int};
   gui_w_toggle toggle{&bv.toggle, -1, "off", "", "on!", ""};
   gui_w_keys keys{nothing, 0};
-  gui_w_menu menu{0, 0, 0, nullptr, nullptr};
+  gui_w_menu menu{nullptr, nullptr, 0, 0, menus};
   gui_w_label child_label{"child"};
   gui_window child_window{};
   gui_w_child child{&child_window};
@@ -107,12 +172,31 @@ struct rig {
   gui_w_scope scope{4, 2, &bv.scope, &bv.scope, 4, "", {}};
   gui_w_palette palette{&bv.red, &bv.green, &bv.blue, -1, "", 0, {}, 0, 0};
   uint8_t none_descriptor[4]{};
+  gui_w_radio radio{0, 2, -1, [] { return bv.radio; }, [](int32_t i) { bv.radio = i; }, 0x14, 0x20, radio_items};
+  gui_w_choice choice{3, &bv.choice, -1, options};
+  gui_w_choicefn choicefn{3, [] { return bv.choicefn; }, [](int32_t v) { bv.choicefn = v; }, -1, options};
+  gui_w_choicelbl choicelbl{3, &bv.choicelbl, -1, option_of, nullptr, nullptr};
+  gui_w_choiceref choiceref{2, &bv.choiceref, -1, {&ref_first, &ref_second}};
+  gui_w_genswitch genswitch{1, 2, &bv.genswitch, "", 0, 0, -1, -1};
+  gui_w_genswitch2 genswitch2{"ab", "cd", 3, 5, &bv.genswitch2, "", 0, 0, -1, -1};
+  gui_w_entry entry{"e:", bv.entry, 13, 30, 0, nullptr, "", nullptr, 0, 0};
+  gui_w_time time{&bv.time, "", -1, -1, 0, nullptr, "", -1, 0, 0, 0, 0};
+  gui_ruler_desc ruler{40, 8, &bv.ruler_duration, &bv.ruler_zoom, &bv.ruler_position, cue_count, cue_get, cue_move,
+                       nullptr, nullptr, "", 0, 0, 0, -1, 0, 0, 0, {}};
+  gui_w_buttons buttons{2, button_hit, button_items};
+  gui_w_tabs tabs{2, 0, 0, &pics.tabs, 8, 0, nullptr, -1, {{0, 0, 19, 7, ""}, {20, 0, 39, 7, ""}}};
+  gui_w_picbuttons picbuttons{2, 0, 0, &pics.buttons, 8, -1, &bv.picbutton_on, nullptr, nullptr,
+                              {{0, 0, 8, 8, -1, 0, "", 0, 0}, {8, 0, 8, 8, -1, 0, "", 0, 0}}};
+  gui_w_icongrid icongrid{4, 2, 0, 0, cell_exists, 16, 16, cell_draw, nullptr, cell_hit, "", 0, 0, 0};
+  gui_w_handle handle{200, handle_get, handle_set, handle_draw, handle_hit, nullptr, "", 0, 0, 0};
 };
 
 struct event {
-  int32_t kind;  // 0 pointer, 1 key
+  int32_t kind;  // 0 pointer, 1 key, 4 typed character
   int32_t x, y;  // relative to the widget's cell
   int32_t held, pressed, wheel, right;
+  uint8_t character, key_code;
+  uint8_t left_ctrl;  // the key drain's left Ctrl, read by the wheel steps
 };
 
 // A type placed at a cell, the rectangle it may change (cells, from its own cell: dx, dy, w,
@@ -131,6 +215,8 @@ event release(int32_t x, int32_t y) { return {0, x, y, 0, 0, 0, 0}; }
 event notch(int32_t x, int32_t y, int32_t n) { return {0, x, y, 0, 0, n, 0}; }
 event right(int32_t x, int32_t y) { return {0, x, y, 0, 0, 0, 1}; }
 event key() { return {1, 0, 0, 0, 0, 0, 0}; }
+event drag(int32_t x, int32_t y) { return {0, x, y, 1, 0, 0, 0}; }
+event typed(uint8_t ch, uint8_t code) { return {4, 0, 0, 0, 0, 0, 0, ch, code}; }
 
 std::vector<type_row> rows() {
   return {
@@ -169,8 +255,6 @@ std::vector<type_row> rows() {
       {"hook", GUI_W_HOOK, [](rig& r) -> void* { return &r.hook; }, 20, 10, 0, 0, 1, 1,
        {{press(4, 4), false}, {release(4, 4), false}}},
       {"keys", GUI_W_KEYS, [](rig& r) -> void* { return &r.keys; }, 24, 10, 0, 0, 1, 1, {{key(), false}}},
-      {"menu", GUI_W_MENU, [](rig& r) -> void* { return &r.menu; }, 28, 10, 0, 0, 1, 1,
-       {{press(4, 4), false}, {release(4, 4), false}}},
       {"none", GUI_W_NONE, [](rig& r) -> void* { return &r.none_descriptor; }, 32, 10, 0, 0, 1, 1,
        {{press(4, 4), false}, {release(4, 4), false}}},
       {"knob", GUI_W_KNOB, [](rig& r) -> void* { return &r.knob; }, 2, 20, 0, 0, 3, 3,
@@ -188,6 +272,48 @@ std::vector<type_row> rows() {
         {release(30, 36), false}}},
       {"child", GUI_W_CHILD, [](rig& r) -> void* { return &r.child; }, 60, 30, 0, 0, 5, 1,
        {{press(4, 4), false}, {release(4, 4), false}}},
+      // The press selects "two": the check glyph's blank leaves "one", both rows repaint.
+      {"radio", GUI_W_RADIO, [](rig& r) -> void* { return &r.radio; }, 2, 40, 0, 0, 4, 2,
+       {{press(4, 12), true}, {release(4, 12), false}, {press(40, 4), false}}},
+      {"choice", GUI_W_CHOICE, [](rig& r) -> void* { return &r.choice; }, 10, 40, 0, 0, 7, 1,
+       {{press(45, 4), true}, {release(45, 4), false}, {press(4, 4), true}}},
+      {"choicefn", GUI_W_CHOICEFN, [](rig& r) -> void* { return &r.choicefn; }, 20, 40, 0, 0, 7, 1,
+       {{notch(20, 4, 1), true}, {notch(20, 4, 3), false}, {notch(4, 4, 1), false}}},
+      {"choicelbl", GUI_W_CHOICELBL, [](rig& r) -> void* { return &r.choicelbl; }, 30, 40, 0, 0, 7, 1,
+       {{press(4, 4), true}, {release(4, 4), false}}},
+      {"choiceref", GUI_W_CHOICEREF, [](rig& r) -> void* { return &r.choiceref; }, 40, 40, 0, 0, 5, 1,
+       {{press(30, 4), true}, {release(30, 4), false}}},
+      {"genswitch", GUI_W_GENSWITCH, [](rig& r) -> void* { return &r.genswitch; }, 50, 40, 0, 0, 6, 1,
+       {{press(4, 4), true}, {release(4, 4), false}, {press(36, 4), true}}},
+      {"genswitch2", GUI_W_GENSWITCH2, [](rig& r) -> void* { return &r.genswitch2; }, 60, 40, 0, 0, 5, 1,
+       {{press(28, 4), true}, {release(28, 4), false}, {press(4, 4), true}}},
+      // The press takes the keyboard (the cursor shows), a character appends, '%' is refused,
+      // Escape puts the old text back and lets go: a later character reaches nothing.
+      {"entry", GUI_W_ENTRY, [](rig& r) -> void* { return &r.entry; }, 70, 40, 0, 0, 17, 1,
+       {{press(4, 4), true}, {typed('x', 0x2D), true}, {typed('%', 0x06), false}, {typed(27, 0x01), true},
+        {typed('y', 0x15), false}}},
+      {"time", GUI_W_TIME, [](rig& r) -> void* { return &r.time; }, 90, 40, 0, 0, 12, 1,
+       {{notch(80, 4, 1), true}, {{0, 80, 4, 0, 0, 1, 0, 0, 0, 1}, true}, {notch(20, 4, -1), false}}},
+      // The drop-down opens under the title, rows 1..5: the menu owns that box too.
+      {"menu", GUI_W_MENU, [](rig& r) -> void* { return &r.menu; }, 130, 40, 0, 0, 6, 6,
+       {{press(4, 4), true}, {release(4, 4), false}, {press(4, 20), true}, {release(4, 20), false},
+        {press(4, 28), false}, {press(4, 4), true}, {release(4, 4), false}}},
+      // Hovering its cue outlines it; leaving removes the outline.
+      {"ruler", GUI_W_RULER, [](rig& r) -> void* { return &r.ruler; }, 2, 50, 0, 0, 40, 8,
+       {{release(133, 20), true}, {release(300, 4), true}}},
+      // The procedure prints "hit 1" on the row under the buttons.
+      {"buttons", GUI_W_BUTTONS, [](rig& r) -> void* { return &r.buttons; }, 50, 50, 0, 0, 7, 2,
+       {{press(28, 4), true}, {release(28, 4), false}}},
+      {"tabs", GUI_W_TABS, [](rig& r) -> void* { return &r.tabs; }, 60, 50, 0, 0, 5, 1,
+       {{press(25, 3), true}, {release(25, 3), false}, {press(30, 3), false}}},
+      // Leaving the buttons (a move under them) drops the hovered look.
+      {"picbuttons", GUI_W_PICBUTTONS, [](rig& r) -> void* { return &r.picbuttons; }, 70, 50, 0, 0, 2, 1,
+       {{press(10, 3), true}, {release(4, 12), true}}},
+      {"icongrid", GUI_W_ICONGRID, [](rig& r) -> void* { return &r.icongrid; }, 80, 50, 0, 0, 8, 4,
+       {{release(20, 4), true}, {release(4, 40), true}}},
+      // Held and dragged 50 px right the handle's mark is drawn at 60 (the old one stays).
+      {"handle", GUI_W_HANDLE, [](rig& r) -> void* { return &r.handle; }, 2, 62, 0, 0, 26, 1,
+       {{press(10, 4), false}, {drag(60, 4), true}, {release(60, 4), false}}},
   };
 }
 
@@ -200,6 +326,7 @@ class EveryType : public WidgetWindow {
   void SetUp() override {
     WidgetWindow::SetUp();
     bring_up(W, H);
+    gui_end_edit = 0;
     bv = bound_values{};
     bv.slider = 20;
     bv.pair_a = 100;
@@ -209,7 +336,17 @@ class EveryType : public WidgetWindow {
     bv.red = 255;
     bv.green = 255;
     bv.knobfn = 255;
+    bv.genswitch = 1;  // gn1, on
+    std::snprintf(bv.entry, sizeof bv.entry, "text");
+    bv.time = 950;
+    bv.ruler_duration = 300000;
+    bv.ruler_zoom = 16;
+    bv.handle = 10;
     for (int i = 0; i < 16 * 8; ++i) picture_pixels[i] = static_cast<uint8_t>(i * 2);
+  }
+  void TearDown() override {
+    gui_end_edit = 0;  // an entry left editing by a failed run
+    WidgetWindow::TearDown();
   }
   // Saves the screen, checks the file with identify and reads its pixels back: RGB, rows in
   // file order, which for this writer is bottom-up.
@@ -236,20 +373,21 @@ TEST_F(EveryType, EachEventChangesOnlyItsWidget) {
   gui_window_add(&r.child_window, 0, 0, &r.child_label, GUI_W_LABEL);
   std::vector<bool> placed(GUI_W_TYPE_COUNT, false);
   for (const type_row& t : table) {
-    ASSERT_TRUE(gui_widget_types[t.type].handler || t.type == GUI_W_NONE) << t.name;
+    ASSERT_TRUE(gui_widget_types[t.type].handler) << t.name;
     gui_window_add(&win, t.col, t.row, t.descriptor(r), t.type);
     placed[t.type] = true;
   }
-  // Every type whose handler exists on this build has its row.
-  for (int32_t type = 0; type < GUI_W_TYPE_COUNT; ++type)
-    EXPECT_TRUE(placed[type] || !gui_widget_types[type].handler || type == GUI_W_NONE) << gui_widget_types[type].name;
+  // Every type has its row.
+  for (int32_t type = 0; type < GUI_W_TYPE_COUNT; ++type) EXPECT_TRUE(placed[type]) << gui_widget_types[type].name;
   gui_window_enlist(&win);
   gui_window_create_widgets(&win);
   gui_window_draw(&win);
   frames(40);  // the scope has scrolled its whole width: a still picture
   std::string before = dump();
   for (const type_row& t : table) {
+    int32_t step = 0;
     for (const auto& [e, changes] : t.events) {
+      ++step;
       gui_input = gui_input_t{};
       gui_input.kind = e.kind;
       gui_input.x = 8 * t.col + e.x;
@@ -258,7 +396,11 @@ TEST_F(EveryType, EachEventChangesOnlyItsWidget) {
       gui_input.left_pressed = e.pressed;
       gui_input.wheel = e.wheel;
       gui_input.right_held = e.right;
+      gui_input.character = e.character;
+      gui_input.key_code = e.key_code;
+      app_input.left_ctrl = e.left_ctrl;
       gui_dispatch_input();
+      app_input.left_ctrl = 0;
       frames(40);
       const std::string after = dump();
       ASSERT_EQ(after.size(), before.size());
@@ -275,7 +417,7 @@ TEST_F(EveryType, EachEventChangesOnlyItsWidget) {
           }
         }
       EXPECT_EQ(outside, 0) << t.name;
-      EXPECT_EQ(changed > 0, changes) << t.name << " event at " << e.x << "," << e.y << " changed " << changed;
+      EXPECT_EQ(changed > 0, changes) << t.name << " event " << step << " at " << e.x << "," << e.y << " changed " << changed;
       before = after;
     }
   }
