@@ -5,13 +5,8 @@
 
 void pe_flip_process(source_ctx* ctx) {
   const pe_settings* b = pe_block(ctx);
-  const int32_t w = screen_width, h = screen_height;
-  pe_delux_keep(ctx, b->delux_flip_hor);
-  if (b->flip_hor) pe_flip_rows(*ctx->frame, w, h);
-  pe_delux_blend(ctx, b->delux_flip_hor);
-  pe_delux_keep(ctx, b->delux_flip_ver);
-  if (b->flip_ver) pe_flip_vertical(*ctx->frame, w, h);
-  pe_delux_blend(ctx, b->delux_flip_ver);
+  pe_switch_pass(ctx, b->flip_hor, b->delux_flip_hor, pe_flip_rows);
+  pe_switch_pass(ctx, b->flip_ver, b->delux_flip_ver, pe_flip_vertical);
 }
 
 bool pe_flip_active(const pe_settings* b) { return b->flip_hor || b->flip_ver; }

@@ -10,19 +10,25 @@
 
 void pe_exchange(source_ctx* ctx) { mem_swap_ptr(*ctx->frame, pe_work_frame(pe_stage(ctx))); }
 
-void pe_delux_keep(const source_ctx* ctx, uint8_t delux) {
-  uint32_t* b = pe_work_frame2(pe_stage(ctx));
-  if (delux && b)
-    std::memcpy(b, *ctx->frame, static_cast<size_t>(screen_width) * screen_height * 4);
-}
-
-void pe_delux_blend(const source_ctx* ctx, uint8_t delux) {
-  uint32_t* b = pe_work_frame2(pe_stage(ctx));
-  if (!b || (delux != 1 && delux != 2)) return;
+void pe_switch_pass(const source_ctx* ctx, uint8_t on, uint8_t delux, pe_frame_pass pass) {
+  const int32_t w = screen_width, h = screen_height;
+  const int64_t n = static_cast<int64_t>(w) * h;
+  uint32_t* kept = delux ? pe_work_frame2(pe_stage(ctx)) : nullptr;
+  if (kept) std::memcpy(kept, *ctx->frame, static_cast<size_t>(n) * 4);
+  if (on) pass(*ctx->frame, w, h);
+  if (!kept || (delux != 1 && delux != 2)) return;
   const int32_t p = static_cast<const pe_settings*>(ctx->params)->delux_percent;
   const int32_t level = delux == 1 ? p : 255 - p;
-  mix_blend_frames(*ctx->frame, b, level < 0 ? 0 : level > 256 ? 256 : level,
-                   static_cast<int64_t>(screen_width) * screen_height);
+  mix_blend_frames(*ctx->frame, kept, level < 0 ? 0 : level > 256 ? 256 : level, n);
+}
+
+image pe_work_image(int32_t stage) {
+  image pic{};
+  pic.kind = 2;
+  pic.width = screen_width;
+  pic.height = screen_height;
+  pic.pixels = reinterpret_cast<uint8_t*>(pe_work_frame(stage));
+  return pic;
 }
 
 bool pe_rotate90_fits(int32_t w, int32_t h, bool stretch) {

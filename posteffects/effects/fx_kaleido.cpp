@@ -16,11 +16,7 @@ void pe_kaleido_process(source_ctx* ctx) {
   int32_t s = pe_mod_value(b, stage, &b->kaleido_size, b->kaleido_size_gen, 32, h);
   s = s < 32 ? 32 : s > top ? top : s;
   pe_exchange(ctx);
-  image pic{};
-  pic.kind = 2;
-  pic.width = w;
-  pic.height = h;
-  pic.pixels = reinterpret_cast<uint8_t*>(pe_work_frame(stage));
+  image pic = pe_work_image(stage);
   // What no tile covers shows the input, not what the work frame held.
   std::memcpy(*ctx->frame, pic.pixels, static_cast<size_t>(w) * h * 4);
   auto kernel = b->kaleido_type ? pe_kaleido_v2 : pe_kaleido_v1;

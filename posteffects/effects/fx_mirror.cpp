@@ -5,13 +5,8 @@
 
 void pe_mirror_process(source_ctx* ctx) {
   const pe_settings* b = pe_block(ctx);
-  const int32_t w = screen_width, h = screen_height;
-  pe_delux_keep(ctx, b->delux_mirror_hor);
-  if (b->mirror_hor) pe_mirror_right(*ctx->frame, w, h);
-  pe_delux_blend(ctx, b->delux_mirror_hor);
-  pe_delux_keep(ctx, b->delux_mirror_ver);
-  if (b->mirror_ver) pe_mirror_bottom(*ctx->frame, w, h);
-  pe_delux_blend(ctx, b->delux_mirror_ver);
+  pe_switch_pass(ctx, b->mirror_hor, b->delux_mirror_hor, pe_mirror_right);
+  pe_switch_pass(ctx, b->mirror_ver, b->delux_mirror_ver, pe_mirror_bottom);
 }
 
 bool pe_mirror_active(const pe_settings* b) { return b->mirror_hor || b->mirror_ver; }

@@ -8,12 +8,8 @@ void pe_mirror_smooth_process(source_ctx* ctx) {
   const pe_settings* b = pe_block(ctx);
   const int32_t w = screen_width, h = screen_height;
   if (!pe_mirror_smooth_fits(w, h) || !coltab) return;
-  pe_delux_keep(ctx, b->delux_mirror_hor_cross);
-  if (b->mirror_hor_cross) pe_mirror_smooth_hor(*ctx->frame, w, h);
-  pe_delux_blend(ctx, b->delux_mirror_hor_cross);
-  pe_delux_keep(ctx, b->delux_mirror_ver_cross);
-  if (b->mirror_ver_cross) pe_mirror_smooth_ver(*ctx->frame, w, h);
-  pe_delux_blend(ctx, b->delux_mirror_ver_cross);
+  pe_switch_pass(ctx, b->mirror_hor_cross, b->delux_mirror_hor_cross, pe_mirror_smooth_hor);
+  pe_switch_pass(ctx, b->mirror_ver_cross, b->delux_mirror_ver_cross, pe_mirror_smooth_ver);
 }
 
 bool pe_mirror_smooth_active(const pe_settings* b) {

@@ -12,11 +12,7 @@ void pe_stretch_process(source_ctx* ctx) {
   const int32_t w = screen_width, h = screen_height;
   if (!pe_work_frame(pe_stage(ctx))) return;
   pe_exchange(ctx);
-  image pic{};
-  pic.kind = 2;
-  pic.width = w;
-  pic.height = h;
-  pic.pixels = reinterpret_cast<uint8_t*>(pe_work_frame(stage));
+  image pic = pe_work_image(stage);
   gfx_clear(*ctx->frame);
   const int32_t f = pe_mod_value(b, stage, &b->stretch_level, b->stretch_level_gen, 0, 255) - 128;
   vertex v[4]{};

@@ -1,6 +1,7 @@
 // Process procedures and predicates of the geometric effects (one file each), and the frame
 // sizes they need.
 #pragma once
+#include "gfx/image.h"
 #include "posteffects/chain/pe_chain.h"
 
 void pe_rotate90_process(source_ctx* ctx);
@@ -34,7 +35,11 @@ void pe_geom_size_report();
 
 // The exchange of the stage frame with the stage's work frame.
 void pe_exchange(source_ctx* ctx);
-// A switch's combo transition (1 going off, 2 coming on): F moves toward the kept copy B by
-// delux_percent (or 255 - it) / 256. Shared by the flips and mirrors.
-void pe_delux_keep(const source_ctx* ctx, uint8_t delux);
-void pe_delux_blend(const source_ctx* ctx, uint8_t delux);
+// One switch of FLIP, MIRROR or MIRROR SMOOTH: with a combo transition running (delux 1 going
+// off, 2 coming on) the received frame is kept in the second work frame, the pass runs when the
+// switch is on, and the frame then moves toward the kept copy by delux_percent (or 255 - it)
+// / 256.
+using pe_frame_pass = void (*)(uint32_t* frame, int32_t w, int32_t h);
+void pe_switch_pass(const source_ctx* ctx, uint8_t on, uint8_t delux, pe_frame_pass pass);
+// The stage's work frame as a kind-2 picture of the frame size (for the face drawer).
+image pe_work_image(int32_t stage);

@@ -623,13 +623,16 @@ TEST_F(PeGeom, EveryEffectRunsAtWideAndTallSizes) {
 
 // ---- against ImageMagick ----
 
+// ImageMagick and ffmpeg present (logged once per test when not).
 bool have_imagemagick() {
   int st = 0;
   testsup::run_command("command -v convert && command -v compare && command -v ffmpeg", &st);
+  if (st != 0) log_msg("pe_geom: ImageMagick or ffmpeg missing, comparison skipped");
   return st == 0;
 }
 
-// A smooth 1280 x 720 picture, written with the project's writer and turned into PNG.
+// A smooth 1280 x 720 picture, written with the project's writer and turned into in.png in the
+// current folder.
 void write_smooth_picture(const std::string& dir) {
   frame f(1280 * 720);
   for (int32_t y = 0; y < 720; ++y)
@@ -646,44 +649,36 @@ void write_smooth_picture(const std::string& dir) {
   ASSERT_EQ(st, 0);
 }
 
+// The chain over in.png with `lines`, then ImageMagick's `op` on in.png and its compare metric
+// between the two.
+std::string chain_against(const std::string& dir, const char* const* lines_, int32_t n, int32_t frames,
+                          const std::string& op, const char* metric) {
+  const std::string in = dir + "/in.png", out = dir + "/out.tga";
+  EXPECT_EQ(pe_run(in.c_str(), lines_, n, frames, out.c_str()), 0);
+  int st = 0;
+  testsup::run_command("convert in.png " + op + " ref.png", &st);
+  EXPECT_EQ(st, 0) << op;
+  testsup::run_command("rm -f out.png; ffmpeg -loglevel error -i out.tga out.png", &st);
+  return testsup::run_command(std::string("compare -metric ") + metric + " out.png ref.png null: 2>&1", &st);
+}
+
 TEST_F(PeGeom, FlipsMatchImageMagick) {
-  if (!have_imagemagick()) {
-    log_msg("pe_geom: ImageMagick or ffmpeg missing, comparison skipped");
-    GTEST_SKIP() << "ImageMagick or ffmpeg missing";
-  }
+  if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick or ffmpeg missing";
   testsup::ScratchDir dir;
   write_smooth_picture(dir.path());
-  const std::string in = dir.path() + "/in.png", out = dir.path() + "/out.tga";
-  int st = 0;
-  auto ae = [&](const char* lines_[], int32_t n, const char* im_op) {
-    EXPECT_EQ(pe_run(in.c_str(), lines_, n, 2, out.c_str()), 0);
-    testsup::run_command(std::string("convert in.png ") + im_op + " ref.png", &st);
-    testsup::run_command("rm -f out.png; ffmpeg -loglevel error -i out.tga out.png", &st);
-    return testsup::run_command("compare -metric AE out.png ref.png null: 2>&1", &st);
-  };
   const char* both[] = {"pos_gen,0", "flip_hor", "flip_ver"};
-  EXPECT_EQ(ae(both, 3, "-rotate 180"), "0");
+  EXPECT_EQ(chain_against(dir.path(), both, 3, 2, "-rotate 180", "AE"), "0");
   const char* hor[] = {"pos_gen,0", "flip_hor"};
-  EXPECT_EQ(ae(hor, 2, "-flop"), "0");
+  EXPECT_EQ(chain_against(dir.path(), hor, 2, 2, "-flop", "AE"), "0");
 }
 
 TEST_F(PeGeom, LanczosZoomMatchesImageMagickResize) {
-  if (!have_imagemagick()) {
-    log_msg("pe_geom: ImageMagick or ffmpeg missing, comparison skipped");
-    GTEST_SKIP() << "ImageMagick or ffmpeg missing";
-  }
+  if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick or ffmpeg missing";
   testsup::ScratchDir dir;
   write_smooth_picture(dir.path());
-  const std::string in = dir.path() + "/in.png", out = dir.path() + "/out.tga";
-  const char* lines_[] = {"pos_gen,0", "zoom,100", "zoom_aa"};
-  ASSERT_EQ(pe_run(in.c_str(), lines_, 3, 1, out.c_str()), 0);
-  int st = 0;
-  testsup::run_command(
-      "convert in.png -crop 1080x608+100+56 +repage -filter Lanczos -resize 1280x720! ref.png", &st);
-  ASSERT_EQ(st, 0);
-  testsup::run_command("rm -f out.png; ffmpeg -loglevel error -i out.tga out.png", &st);
-  const std::string psnr = testsup::run_command("compare -metric PSNR out.png ref.png null: 2>&1", &st);
-  const double db = std::atof(psnr.c_str());
-  EXPECT_GE(db, 35.0) << psnr;
+  const char* zoom[] = {"pos_gen,0", "zoom,100", "zoom_aa"};
+  const std::string psnr = chain_against(dir.path(), zoom, 3, 1,
+                                         "-crop 1080x608+100+56 +repage -filter Lanczos -resize 1280x720!", "PSNR");
+  EXPECT_GE(std::atof(psnr.c_str()), 35.0) << psnr;
 }
 }  // namespace
