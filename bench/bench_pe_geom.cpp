@@ -19,20 +19,31 @@ void finish(benchmark::State& state, const std::vector<uint32_t>& f) {
   (void)state;
 }
 
-// ZOOM's nearest-neighbour path: one table-driven copy (the map is built once per size).
+// Arg 1 runs the fast kernel, 0 the plain one.
+template <typename Fast, typename Ref>
+void fast_or_ref(benchmark::State& state, const std::vector<uint32_t>& out, Fast fast, Ref ref) {
+  for (auto _ : state) {
+    if (state.range(0)) fast();
+    else ref();
+    finish(state, out);
+  }
+  state.SetLabel(state.range(0) ? "fast" : "ref");
+  bench_set_fps(state);
+}
+
+// ZOOM's nearest-neighbour path: one table-driven copy (the map is built once per size); the
+// plain form is the mixer's general remap over the same map.
 void BM_pe_zoom_map(benchmark::State& state) {
   BenchScreen screen;
   auto src = bench_frame();
   std::vector<uint32_t> dst(src.size());
   std::vector<int32_t> map(src.size());
   pe_zoom_map_build(map.data(), kBenchW, kBenchH, 100);
-  for (auto _ : state) {
-    mix_remap_frame(src.data(), static_cast<int64_t>(src.size()), dst.data(), map.data());
-    finish(state, dst);
-  }
-  bench_set_fps(state);
+  fast_or_ref(
+      state, dst, [&] { pe_zoom_map_apply(dst.data(), src.data(), map.data(), kBenchW, kBenchH); },
+      [&] { mix_remap_frame(src.data(), static_cast<int64_t>(src.size()), dst.data(), map.data()); });
 }
-BENCHMARK(BM_pe_zoom_map);
+BENCHMARK(BM_pe_zoom_map)->Arg(1)->Arg(0);
 
 // SHIFT: the wrap-around copy.
 void BM_pe_shift(benchmark::State& state) {
@@ -50,51 +61,27 @@ BENCHMARK(BM_pe_shift);
 void BM_pe_zoom2x_double(benchmark::State& state) {
   auto src = bench_frame();
   std::vector<uint32_t> dst(src.size());
-  for (auto _ : state) {
-    if (state.range(0)) pe_zoom2x_double(dst.data(), src.data(), kBenchW, kBenchH, 200, 100);
-    else pe_zoom2x_double_ref(dst.data(), src.data(), kBenchW, kBenchH, 200, 100);
-    finish(state, dst);
-  }
-  state.SetLabel(state.range(0) ? "fast" : "ref");
-  bench_set_fps(state);
+  fast_or_ref(state, dst, [&] { pe_zoom2x_double(dst.data(), src.data(), kBenchW, kBenchH, 200, 100); }, [&] { pe_zoom2x_double_ref(dst.data(), src.data(), kBenchW, kBenchH, 200, 100); });
 }
 BENCHMARK(BM_pe_zoom2x_double)->Arg(1)->Arg(0);
 
 void BM_pe_zoom2x_window(benchmark::State& state) {
   auto src = bench_frame();
   std::vector<uint32_t> dst(src.size());
-  for (auto _ : state) {
-    if (state.range(0)) pe_zoom2x_window(dst.data(), src.data(), kBenchW, kBenchH, 4, 500, 300);
-    else pe_zoom2x_window_ref(dst.data(), src.data(), kBenchW, kBenchH, 4, 500, 300);
-    finish(state, dst);
-  }
-  state.SetLabel(state.range(0) ? "fast" : "ref");
-  bench_set_fps(state);
+  fast_or_ref(state, dst, [&] { pe_zoom2x_window(dst.data(), src.data(), kBenchW, kBenchH, 4, 500, 300); }, [&] { pe_zoom2x_window_ref(dst.data(), src.data(), kBenchW, kBenchH, 4, 500, 300); });
 }
 BENCHMARK(BM_pe_zoom2x_window)->Arg(1)->Arg(0);
 
 void BM_pe_flip_rows(benchmark::State& state) {
   auto f = bench_frame();
-  for (auto _ : state) {
-    if (state.range(0)) pe_flip_rows(f.data(), kBenchW, kBenchH);
-    else pe_flip_rows_ref(f.data(), kBenchW, kBenchH);
-    finish(state, f);
-  }
-  state.SetLabel(state.range(0) ? "fast" : "ref");
-  bench_set_fps(state);
+  fast_or_ref(state, f, [&] { pe_flip_rows(f.data(), kBenchW, kBenchH); }, [&] { pe_flip_rows_ref(f.data(), kBenchW, kBenchH); });
 }
 BENCHMARK(BM_pe_flip_rows)->Arg(1)->Arg(0);
 
 void BM_pe_tile_edges_255(benchmark::State& state) {
   BenchScreen screen;
   auto f = bench_frame();
-  for (auto _ : state) {
-    if (state.range(0)) pe_tile_edges(f.data(), 255);
-    else pe_tile_edges_ref(f.data(), 255);
-    finish(state, f);
-  }
-  state.SetLabel(state.range(0) ? "fast" : "ref");
-  bench_set_fps(state);
+  fast_or_ref(state, f, [&] { pe_tile_edges(f.data(), 255); }, [&] { pe_tile_edges_ref(f.data(), 255); });
 }
 BENCHMARK(BM_pe_tile_edges_255)->Arg(1)->Arg(0);
 

@@ -1,6 +1,5 @@
 // ZOOM: an equal margin cropped round the centre, by the nearest-neighbour map or Lanczos.
 #include "core/mem.h"
-#include "mixer/kernels/mix_kernels.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/kernels/geom_kernels.h"
 #include "posteffects/kernels/zoom_lanczos.h"
@@ -26,7 +25,7 @@ void pe_zoom_process(source_ctx* ctx) {
     pe_zoom_map_build(map, w, h, m);
     b->zoom_size_built = m;
   }
-  mix_remap_frame(*ctx->frame, static_cast<int64_t>(w) * h, a, map);
+  pe_zoom_map_apply(a, *ctx->frame, map, w, h);
   pe_exchange(ctx);
 }
 

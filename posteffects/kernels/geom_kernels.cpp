@@ -37,8 +37,16 @@ void pe_flip_rows_ref(uint32_t* f, int32_t w, int32_t h) {
   }
 }
 
-void pe_flip_rows(uint32_t* f, int32_t w, int32_t h) {
-  for (int32_t y = 0; y < h; ++y) std::reverse(row(f, w, y), row(f, w, y) + w);
+SORM_CLONES void pe_flip_rows(uint32_t* f, int32_t w, int32_t h) {
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* __restrict a = row(f, w, y);
+    uint32_t* __restrict b = a + w - 1;
+    for (int32_t j = 0; j < w / 2; ++j) {
+      const uint32_t t = a[j];
+      a[j] = b[-j];
+      b[-j] = t;
+    }
+  }
 }
 
 void pe_flip_vertical(uint32_t* f, int32_t w, int32_t h) {
@@ -149,6 +157,11 @@ zoom_window window_of(int32_t w, int32_t h, int32_t step, int32_t px, int32_t py
   const int64_t y1 = h - step * (h / 2 - hy - 1) / 8;
   return {x0, y0, ((x1 - x0) * 65536) / w, ((y1 - y0) * 65536) / h};
 }
+// d[j] = s[c[j]]; the three never overlap.
+inline void gather_row(uint32_t* __restrict d, const uint32_t* __restrict s, const int32_t* __restrict c,
+                       int32_t w) {
+  for (int32_t j = 0; j < w; ++j) d[j] = s[c[j]];
+}
 inline int32_t clamp_index(int64_t v, int32_t n) {
   return static_cast<int32_t>(v < 0 ? 0 : v >= n ? n - 1 : v);
 }
@@ -183,8 +196,7 @@ SORM_CLONES void pe_zoom2x_window(uint32_t* dst, const uint32_t* src, int32_t w,
       continue;
     }
     last = sy;
-    const uint32_t* s = row(src, w, sy);
-    for (int32_t j = 0; j < w; ++j) d[j] = s[c[j]];
+    gather_row(d, row(src, w, sy), c, w);
   }
 }
 
@@ -200,5 +212,24 @@ void pe_zoom_map_build(int32_t* map, int32_t w, int32_t h, int32_t b) {
     int32_t* m = map + static_cast<int64_t>(i) * w;
     const uint64_t base = (y >> 16) * W;
     for (int32_t j = 0; j < w; ++j, x += s) m[j] = static_cast<int32_t>((base + (x >> 16)) * 4);
+  }
+}
+
+
+SORM_CLONES void pe_zoom_map_apply(uint32_t* dst, const uint32_t* src, const int32_t* map,
+                                   int32_t w, int32_t h) {
+  thread_local std::vector<int32_t> cols;
+  cols.resize(static_cast<size_t>(w));
+  for (int32_t j = 0; j < w; ++j) cols[static_cast<size_t>(j)] = (map[j] - map[0]) / 4;
+  int32_t last = -1;
+  for (int32_t i = 0; i < h; ++i) {
+    const int32_t base = map[static_cast<int64_t>(i) * w] / 4;
+    uint32_t* d = row(dst, w, i);
+    if (base == last) {
+      std::memcpy(d, d - w, static_cast<size_t>(w) * 4);
+      continue;
+    }
+    last = base;
+    gather_row(d, src + base, cols.data(), w);
   }
 }

@@ -38,3 +38,7 @@ void pe_zoom2x_window_ref(uint32_t* dst, const uint32_t* src, int32_t w, int32_t
 
 // Byte offsets of the nearest-neighbour zoom with margin b (0..w/2) for mix_remap_frame.
 void pe_zoom_map_build(int32_t* map, int32_t w, int32_t h, int32_t b);
+// dst pixel k := src at byte offset map[k], for a map built by pe_zoom_map_build: every row of
+// it is row 0 moved to another source row, so the copy gathers one column table per row and
+// copies a repeated source row whole. Gives the bytes of mix_remap_frame over that map.
+void pe_zoom_map_apply(uint32_t* dst, const uint32_t* src, const int32_t* map, int32_t w, int32_t h);

@@ -135,6 +135,14 @@ TEST_F(PeGeom, FastKernelsEqualReferenceOnRandomFrames) {
         ASSERT_EQ(a, b) << "window " << s.w << " step " << step;
       }
     }
+    for (const int32_t b : {0, 1, 100, s.w / 2}) {
+      std::vector<int32_t> map(n);
+      pe_zoom_map_build(map.data(), s.w, s.h, b);
+      frame a(n, 1), r(n, 2);
+      pe_zoom_map_apply(a.data(), in.data(), map.data(), s.w, s.h);
+      mix_remap_frame_ref(in.data(), static_cast<int64_t>(n), r.data(), map.data());
+      ASSERT_EQ(a, r) << "zoom map " << s.w << " b " << b;
+    }
     const int32_t small = s.w < s.h ? s.w : s.h;
     for (const int32_t t : {1, 2, 17, 255, small}) {
       if (t > small) continue;
