@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -32,7 +33,7 @@ void build_axis(axis_weights& a, int32_t src, int32_t dst) {
   const double scale = static_cast<double>(src) / dst;
   const double widen = std::max(1.0, scale);  // shrinking widens the kernel
   const double support = lobes * widen;
-  a.taps = static_cast<int32_t>(std::ceil(support)) * 2 + 1;
+  a.taps = static_cast<int32_t>(std::ceil(support)) * 2;  // taps in (centre - support, centre + support]
   a.index.assign(static_cast<size_t>(dst) * a.taps, 0);
   a.weight.assign(static_cast<size_t>(dst) * a.taps, 0);
   std::vector<double> w(static_cast<size_t>(a.taps));
@@ -64,37 +65,44 @@ void build_axis(axis_weights& a, int32_t src, int32_t dst) {
 struct lanczos_cache {
   axis_weights hor, ver;
   std::vector<int16_t> rows;  // sh rows of dw pixels x 4 channels, value x 64
+  std::vector<int32_t> acc;   // one output row's sums
 };
 
+using v4i = int32_t __attribute__((vector_size(16)));
+using v4b = uint8_t __attribute__((vector_size(4)));
+
+// One intermediate row: four channels of a pixel accumulated together per tap.
 SORM_CLONES void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) {
   const int32_t taps = a.taps;
+  constexpr int32_t sh = wbits - 6;
+  const v4i rnd = {1 << (sh - 1), 1 << (sh - 1), 1 << (sh - 1), 1 << (sh - 1)};
   for (int32_t x = 0; x < dw; ++x) {
     const int32_t* idx = &a.index[static_cast<size_t>(x) * taps];
     const int16_t* wt = &a.weight[static_cast<size_t>(x) * taps];
-    int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    v4i s = rnd;
     for (int32_t t = 0; t < taps; ++t) {
-      const uint8_t* p = in + idx[t] * 4;
-      s0 += p[0] * wt[t];
-      s1 += p[1] * wt[t];
-      s2 += p[2] * wt[t];
-      s3 += p[3] * wt[t];
+      v4b p;
+      std::memcpy(&p, in + idx[t] * 4, 4);
+      s += __builtin_convertvector(p, v4i) * static_cast<int32_t>(wt[t]);
     }
-    constexpr int32_t sh = wbits - 6, rnd = 1 << (sh - 1);
-    out[4 * x] = static_cast<int16_t>((s0 + rnd) >> sh);
-    out[4 * x + 1] = static_cast<int16_t>((s1 + rnd) >> sh);
-    out[4 * x + 2] = static_cast<int16_t>((s2 + rnd) >> sh);
-    out[4 * x + 3] = static_cast<int16_t>((s3 + rnd) >> sh);
+    s >>= sh;
+    for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<int16_t>(s[c]);
   }
 }
 
-SORM_CLONES void pass_ver(uint8_t* out, const int16_t* rows, const int32_t* idx, const int16_t* wt,
-                          int32_t taps, int32_t n) {
+// One output row: the taps' intermediate rows weighed into `acc`, then rounded and clamped.
+SORM_CLONES void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx,
+                          const int16_t* wt, int32_t taps, int32_t n, int32_t* __restrict acc) {
   constexpr int32_t sh = wbits + 6, rnd = 1 << (sh - 1);
+  for (int32_t i = 0; i < n; ++i) acc[i] = rnd;
+  for (int32_t t = 0; t < taps; ++t) {
+    const int16_t* __restrict r = rows + static_cast<int64_t>(idx[t]) * n;
+    const int32_t w = wt[t];
+    for (int32_t i = 0; i < n; ++i) acc[i] += r[i] * w;
+  }
   for (int32_t i = 0; i < n; ++i) {
-    int32_t s = rnd;
-    for (int32_t t = 0; t < taps; ++t) s += rows[static_cast<int64_t>(idx[t]) * n + i] * wt[t];
-    s >>= sh;
-    out[i] = static_cast<uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s);
+    const int32_t v = acc[i] >> sh;
+    out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
   }
 }
 }  // namespace
@@ -109,6 +117,7 @@ bool pe_lanczos_resize(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* sr
     build_axis(cache.hor, sw, dw);
     build_axis(cache.ver, sh, dh);
     cache.rows.resize(static_cast<size_t>(sh) * dw * 4);
+    cache.acc.resize(static_cast<size_t>(dw) * 4);
   } catch (const std::bad_alloc&) {
     cache = lanczos_cache{};
     return false;
@@ -123,7 +132,7 @@ bool pe_lanczos_resize(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* sr
     // Rows relative to the intermediate block: the index table holds rows 0..sh-1.
     pass_ver(reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * dw), cache.rows.data(),
              &cache.ver.index[static_cast<size_t>(y) * taps], &cache.ver.weight[static_cast<size_t>(y) * taps],
-             taps, n);
+             taps, n, cache.acc.data());
   }
   return true;
 }

@@ -687,6 +687,7 @@ TEST_F(PeGeom, LanczosZoomMatchesImageMagickResize) {
   const char* zoom[] = {"pos_gen,0", "zoom,100", "zoom_aa"};
   const std::string psnr = chain_against(dir.path(), zoom, 3, 1,
                                          "-crop 1080x608+100+56 +repage -filter Lanczos -resize 1280x720!", "PSNR");
+  RecordProperty("psnr_db", psnr);
   EXPECT_GE(std::atof(psnr.c_str()), 35.0) << psnr;
 }
 }  // namespace
