@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gfx/coltab.h"
@@ -283,6 +284,36 @@ TEST_F(PeGeom, Zoom2xReversesBeforeStepEightAndDoublesTheQuarter) {
   // The last column and row of an odd frame show the input there.
   for (int32_t y = 0; y < 7; ++y) EXPECT_EQ(at(out, 8, y), unique_px(8, y));
   for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(at(out, x, 6), unique_px(x, 6));
+}
+
+TEST_F(PeGeom, Zoom2xFollowsTheMouseInsideTheFrame) {
+  start(16, 8);
+  lines({"zoom2x"});
+  input_record in{};
+  struct mouse_case {
+    int32_t mx, my, want_x, want_y;
+  };
+  for (const mouse_case m : {mouse_case{5, 3, 5, 3}, mouse_case{1000, -4, 15, 0}}) {
+    in.mouse_x = m.mx;
+    in.mouse_y = m.my;
+    uint32_t*& f = cur_;
+    source_ctx r{};
+    r.params = &block_;
+    r.frame = &f;
+    r.input = &in;
+    r.chain_next = -1;
+    pe_proc(SRC_MSG_RENDER, &r);
+    EXPECT_EQ(block_.zoom2x_pos_x, m.want_x);
+    EXPECT_EQ(block_.zoom2x_pos_y, m.want_y);
+  }
+}
+
+TEST_F(PeGeom, DefaultZoomIsOnButInactiveUntilItHasASize) {
+  start(16, 8);
+  EXPECT_TRUE(block_.zoom);
+  EXPECT_FALSE(pe_zoom_active(&block_));
+  lines({"zoom_size,1"});
+  EXPECT_TRUE(pe_zoom_active(&block_));
 }
 
 TEST_F(PeGeom, ZoomAtHalfWidthShowsOnePixelWhateverTheStoredSize) {
