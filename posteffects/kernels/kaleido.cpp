@@ -41,6 +41,30 @@ void place(vertex& v, const common& c, int32_t col_x, int32_t row_y, float sgn, 
   v.sy = static_cast<int32_t>(c.cy + c.si * dx + c.co * dy);
 }
 
+using v4f = float __attribute__((vector_size(16)));
+using v4i = int32_t __attribute__((vector_size(16)));
+
+// The same for four vertices at once (the same single-precision steps in each lane).
+void place4(vertex* v, const common& c, int32_t col_x, int32_t row_y, float sgn, float e) {
+  const v4f mx = {v[0].x, v[1].x, v[2].x, v[3].x}, my = {v[0].y, v[1].y, v[2].y, v[3].y};
+  const v4f px = static_cast<float>(col_x) + sgn * (mx * c.h) + e;
+  const v4f py = static_cast<float>(row_y) + my * c.h;
+  const v4f dx = px - c.cx, dy = py - c.cy;
+  const v4i sx = __builtin_convertvector(c.cx + c.co * dx - c.si * dy, v4i);
+  const v4i sy = __builtin_convertvector(c.cy + c.si * dx + c.co * dy, v4i);
+  for (int i = 0; i < 4; ++i) {
+    v[i].sx = sx[i];
+    v[i].sy = sy[i];
+  }
+}
+
+// Vertices 0..n-1: groups of four, the rest singly.
+void place_all(vertex* v, int32_t n, const common& c, int32_t col_x, int32_t row_y, float sgn, float e) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) place4(v + i, c, col_x, row_y, sgn, e);
+  for (; i < n; ++i) place(v[i], c, col_x, row_y, sgn, e);
+}
+
 void init_vertex(vertex& v, float mx, float my, tex_point t, float h) {
   v = vertex{};
   v.x = mx;
@@ -107,7 +131,7 @@ void pe_kaleido_v1(uint32_t* dst, int32_t slot, const image* src, int32_t size, 
     int32_t counter = c0;
     for (int32_t x = x0; x < screen_width + 2 * c.half; x += 2 * c.half, ++counter) {
       const float sgn = (counter & 1) ? 1.0f : -1.0f;
-      for (vertex& v : vs) place(v, c, x + c.xoff, y + yoff, sgn, 0.0f);
+      place_all(vs, 9, c, x + c.xoff, y + yoff, sgn, 0.0f);
       draw_faces(dst, slot, vs, v1_faces, 8, src, draw);
     }
   }
@@ -145,7 +169,7 @@ void pe_kaleido_v2(uint32_t* dst, int32_t slot, const image* src, int32_t size, 
     int32_t counter = c0;
     for (int32_t x = x0; x < screen_width + 2 * c.half; x += 2 * c.half, ++counter) {
       const float sgn = (counter & 1) ? 1.0f : -1.0f;
-      for (int i = 0; i < 7; ++i) place(vs[i], c, x + c.xoff, y + yoff, sgn, e);
+      place_all(vs, 7, c, x + c.xoff, y + yoff, sgn, e);
       draw_faces(dst, slot, vs, odd ? v2_faces_b : v2_faces_a, 6, src, draw);
     }
   }
