@@ -595,6 +595,21 @@ TEST_F(PeGeom, KaleidoTileOriginsThroughARecordingDrawer) {
     EXPECT_FLOAT_EQ(drawn[0].u[0], 0.5f);
     EXPECT_LT(drawn[0].v[0], 0.5f);
   }
+  // rot 64 turns the pattern a half turn about (W/2, H/2): every corner lands opposite its
+  // unturned place (within the truncation of one pixel).
+  for (auto kernel : {pe_kaleido_v1, pe_kaleido_v2}) {
+    drawn.clear();
+    kernel(dst.data(), 0, &src, 200, 17, -9, 0, record_face);
+    const std::vector<drawn_face> straight = drawn;
+    drawn.clear();
+    kernel(dst.data(), 0, &src, 200, 17, -9, 64, record_face);
+    ASSERT_EQ(drawn.size(), straight.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_NEAR(drawn[i].sx[k], 1280 - straight[i].sx[k], 1) << i;
+        ASSERT_NEAR(drawn[i].sy[k], 720 - straight[i].sy[k], 1) << i;
+      }
+  }
   // At size H the texture points N and S of v2 reach the first and last source rows.
   drawn.clear();
   pe_kaleido_v2(dst.data(), 0, &src, 720, 0, 0, 0, record_face);
