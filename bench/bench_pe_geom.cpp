@@ -85,18 +85,17 @@ void BM_pe_tile_edges_255(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_tile_edges_255)->Arg(1)->Arg(0);
 
-// ZOOM with zoom_aa at margin 100 (weights cached after the first frame).
+// ZOOM with zoom_aa at margin 100 (weights cached after the first frame); the plain form
+// recomputes every intermediate value per output pixel.
 void BM_pe_zoom_lanczos(benchmark::State& state) {
   BenchScreen screen;
   auto src = bench_frame();
   std::vector<uint32_t> dst(src.size());
-  for (auto _ : state) {
-    pe_zoom_lanczos(dst.data(), src.data(), 100);
-    finish(state, dst);
-  }
-  bench_set_fps(state);
+  fast_or_ref(
+      state, dst, [&] { pe_zoom_lanczos(dst.data(), src.data(), 100); },
+      [&] { pe_lanczos_resize_ref(dst.data(), kBenchW, kBenchH, src.data(), kBenchW, 100, 56, 1080, 608); });
 }
-BENCHMARK(BM_pe_zoom_lanczos);
+BENCHMARK(BM_pe_zoom_lanczos)->Arg(1)->Arg(0);
 
 // KALEIDO at size 32 (v1 0, v2 1): about a thousand tiles of textured triangles.
 void BM_pe_kaleido_32(benchmark::State& state) {

@@ -107,11 +107,44 @@ SORM_CLONES void pass_ver(uint8_t* __restrict out, const int16_t* rows, const in
 }
 }  // namespace
 
+namespace {
+bool rect_ok(const uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t stride,
+             int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+  return dst && src && dw > 0 && dh > 0 && sw > 0 && sh > 0 && sx >= 0 && sy >= 0 && sx + sw <= stride;
+}
+}  // namespace
+
+bool pe_lanczos_resize_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                           int32_t stride, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+  if (!rect_ok(dst, dw, dh, src, stride, sx, sy, sw, sh)) return false;
+  axis_weights hor, ver;
+  build_axis(hor, sw, dw);
+  build_axis(ver, sh, dh);
+  for (int32_t y = 0; y < dh; ++y)
+    for (int32_t x = 0; x < dw; ++x) {
+      uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * dw + x);
+      for (int c = 0; c < 4; ++c) {
+        int32_t acc = 1 << (wbits + 5);
+        for (int32_t tv = 0; tv < ver.taps; ++tv) {
+          const size_t kv = static_cast<size_t>(y) * ver.taps + tv;
+          const uint8_t* in = reinterpret_cast<const uint8_t*>(src + static_cast<int64_t>(sy + ver.index[kv]) * stride + sx);
+          int32_t mid = 1 << (wbits - 7);
+          for (int32_t th = 0; th < hor.taps; ++th) {
+            const size_t kh = static_cast<size_t>(x) * hor.taps + th;
+            mid += in[hor.index[kh] * 4 + c] * hor.weight[kh];
+          }
+          acc += static_cast<int16_t>(mid >> (wbits - 6)) * ver.weight[kv];
+        }
+        const int32_t v = acc >> (wbits + 6);
+        out[c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    }
+  return true;
+}
+
 bool pe_lanczos_resize(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t stride,
                        int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
-  if (!dst || !src || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || sx < 0 || sy < 0 ||
-      sx + sw > stride)
-    return false;
+  if (!rect_ok(dst, dw, dh, src, stride, sx, sy, sw, sh)) return false;
   thread_local lanczos_cache cache;
   try {
     build_axis(cache.hor, sw, dw);

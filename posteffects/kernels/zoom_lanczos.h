@@ -8,6 +8,9 @@
 // rectangle or when memory runs out. Memory and weights are kept per thread between calls.
 bool pe_lanczos_resize(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t stride,
                        int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+// The same bytes pixel by pixel, each output recomputing its intermediate values.
+bool pe_lanczos_resize_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                           int32_t stride, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 
 // ZOOM with zoom_aa: margin b (b' = W/2 - 5 when b + 5 >= W/2) cropped at the left and right
 // and b' H / W at the top, the rest resized over the W x H frame.

@@ -355,6 +355,28 @@ TEST_F(PeGeom, LanczosMarginStopsFiveShortOfHalfTheWidth) {
   EXPECT_EQ(dst, src);
 }
 
+TEST_F(PeGeom, LanczosFastEqualsReferenceOnRandomFrames) {
+  struct resize_case {
+    int32_t w, h;           // source frame
+    int32_t sx, sy, sw, sh;  // rectangle
+    int32_t dw, dh;         // destination
+  };
+  for (const resize_case c : {resize_case{1280, 720, 100, 56, 1080, 608, 1280, 720},
+                              resize_case{1366, 768, 0, 0, 1366, 768, 1366, 768},
+                              resize_case{1366, 768, 3, 5, 1361, 760, 333, 200},
+                              resize_case{16, 8, 6, 2, 3, 2, 17, 9}}) {
+    const frame src = random_frame(static_cast<size_t>(c.w) * c.h, static_cast<uint32_t>(c.dw));
+    frame a(static_cast<size_t>(c.dw) * c.dh, 1), b(a.size(), 2);
+    ASSERT_TRUE(pe_lanczos_resize(a.data(), c.dw, c.dh, src.data(), c.w, c.sx, c.sy, c.sw, c.sh));
+    ASSERT_TRUE(pe_lanczos_resize_ref(b.data(), c.dw, c.dh, src.data(), c.w, c.sx, c.sy, c.sw, c.sh));
+    ASSERT_EQ(a, b) << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh;
+  }
+  // A rectangle leaving the rows is refused and leaves the destination alone.
+  frame src(64, 0), dst(64, 7);
+  EXPECT_FALSE(pe_lanczos_resize(dst.data(), 8, 8, src.data(), 8, 4, 0, 5, 8));
+  EXPECT_EQ(dst, frame(64, 7));
+}
+
 // ---- TILE ----
 
 TEST_F(PeGeom, TileEdgeCases) {
