@@ -132,6 +132,7 @@ TEST_F(PeChain, ActiveCountAndNames) {
   pe_settings b;
   defaults(&b);
   b.gpf_shader = 0x1F;
+  b.pos_gen = 0;  // the default block's SHIFT (pair code 12) is active too
   std::memcpy(stage_blocks[1], &b, sizeof b);
   EXPECT_EQ(pe_count_active(1), 5);
   char names[256];
