@@ -28,53 +28,107 @@ void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32
   }
 }
 
+namespace {
 // Per byte: a histogram of the window, the median m and lt, the count of window values below
 // m. Moving the window by one takes one value out and one in, which changes lt by at most one
-// each way, so the median moves at most to the next occupied value below or above.
+// each way, so the median moves at most to the nearest value in the window below or above.
+// Small windows leave wide gaps between their values: a bit per value finds the next one.
+struct hist {
+  uint16_t h[256];
+  uint64_t occ[4];  // bit v set while h[v] > 0
+};
+
+inline int32_t below(const hist& t, int32_t m) {
+  int32_t w = m >> 6;
+  uint64_t bits = t.occ[w] & ((uint64_t{1} << (m & 63)) - 1);
+  while (!bits) bits = t.occ[--w];
+  return w * 64 + 63 - __builtin_clzll(bits);
+}
+
+inline int32_t above(const hist& t, int32_t m) {
+  int32_t w = m >> 6;
+  uint64_t bits = t.occ[w] & ((~uint64_t{0} << (m & 63)) << 1);
+  while (!bits) bits = t.occ[++w];
+  return w * 64 + __builtin_ctzll(bits);
+}
+
+template <bool Sparse>
+inline __attribute__((always_inline)) void step(hist& t, int32_t& m, int32_t& lt, int32_t v, int32_t u, int32_t L) {
+  uint16_t* h = t.h;
+  if (Sparse) {
+    t.occ[v >> 6] &= ~(uint64_t{--h[v] == 0} << (v & 63));
+    t.occ[u >> 6] |= uint64_t{1} << (u & 63);
+  } else {
+    --h[v];
+  }
+  ++h[u];
+  lt += (u < m) - (v < m);
+  if (lt > L) {
+    if (Sparse) {
+      m = below(t, m);
+    } else {
+      do --m;
+      while (!h[m]);
+    }
+    lt -= h[m];
+  } else if (lt + h[m] <= L) {
+    lt += h[m];
+    if (Sparse) {
+      m = above(t, m);
+    } else {
+      do ++m;
+      while (!h[m]);
+    }
+  }
+}
+
+void start(hist& t, int32_t& m, int32_t& lt, const uint8_t* s, int32_t a, int32_t L) {
+  std::memset(&t, 0, sizeof t);
+  for (int32_t i = 0; i < a; ++i) {
+    ++t.h[s[4 * i]];
+    t.occ[s[4 * i] >> 6] |= uint64_t{1} << (s[4 * i] & 63);
+  }
+  m = 0;
+  lt = 0;
+  while (lt + t.h[m] <= L) lt += t.h[m++];
+}
+
+// The four bytes of a pixel step together: their chains are independent and overlap.
+template <bool Sparse>
+void rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride, int32_t L) {
+  const int32_t a = 2 * L + 1, last = width - L - 2;
+  hist t[4];
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + static_cast<int64_t>(y) * stride);
+    uint8_t* d = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * stride);
+    int32_t m[4], lt[4];
+    for (int32_t c = 0; c < 4; ++c) {
+      start(t[c], m[c], lt[c], s + c, a, L);
+      d[4 * L + c] = static_cast<uint8_t>(m[c]);
+    }
+    int32_t m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], l0 = lt[0], l1 = lt[1], l2 = lt[2], l3 = lt[3];
+    const uint8_t* out = s;
+    const uint8_t* in = s + 4 * a;
+    for (int32_t x = L + 1; x <= last; ++x, out += 4, in += 4) {
+      step<Sparse>(t[0], m0, l0, out[0], in[0], L);
+      step<Sparse>(t[1], m1, l1, out[1], in[1], L);
+      step<Sparse>(t[2], m2, l2, out[2], in[2], L);
+      step<Sparse>(t[3], m3, l3, out[3], in[3], L);
+      d[4 * x] = static_cast<uint8_t>(m0);
+      d[4 * x + 1] = static_cast<uint8_t>(m1);
+      d[4 * x + 2] = static_cast<uint8_t>(m2);
+      d[4 * x + 3] = static_cast<uint8_t>(m3);
+    }
+  }
+}
+}  // namespace
+
 void pe_median_rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
                     int32_t L) {
   const int32_t a = 2 * L + 1;
   if (!src || !dst || L < 1 || a >= width || a > 511) return;
-  uint16_t hist[4][256];
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + static_cast<int64_t>(y) * stride);
-    uint8_t* d = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * stride);
-    const int32_t last = width - L - 2;
-    for (int32_t c = 0; c < 4; ++c) {
-      // A byte that holds one value across the row (the fourth byte, mostly) is its own median.
-      const uint8_t first = s[c];
-      bool flat = true;
-      for (int32_t x = 1; x < width && flat; ++x) flat = s[4 * x + c] == first;
-      if (flat) {
-        for (int32_t x = L; x <= last; ++x) d[4 * x + c] = first;
-        continue;
-      }
-      uint16_t* h = hist[c];
-      std::memset(h, 0, sizeof hist[c]);
-      for (int32_t i = 0; i < a; ++i) ++h[s[4 * i + c]];
-      int32_t m = 0, lt = 0;
-      while (lt + h[m] <= L) lt += h[m++];
-      d[4 * L + c] = static_cast<uint8_t>(m);
-      const uint8_t* out_p = s + c;
-      const uint8_t* in_p = s + 4 * a + c;
-      for (int32_t x = L + 1; x <= last; ++x, out_p += 4, in_p += 4) {
-        const int32_t v = *out_p, u = *in_p;
-        --h[v];
-        ++h[u];
-        lt += (u < m) - (v < m);
-        if (lt > L) {
-          do --m;
-          while (!h[m]);
-          lt -= h[m];
-        } else if (lt + h[m] <= L) {
-          lt += h[m];
-          do ++m;
-          while (!h[m]);
-        }
-        d[4 * x + c] = static_cast<uint8_t>(m);
-      }
-    }
-  }
+  if (L < 16) rows<true>(src, dst, width, height, stride, L);
+  else rows<false>(src, dst, width, height, stride, L);
 }
 
 namespace {
