@@ -462,9 +462,12 @@ TEST_F(PeBlurEffects, ThroughTheChain) {
         pe_mirror_borders_v(w2.data(), 9);
         want = w2;
       } else if (t.kind == 2) {
+        // Columns as rows through the plain row filter (checked against brute force above).
         for (int32_t y = 0; y < s.h; ++y)
-          for (int32_t x = 0; x < s.w; ++x)
-            if (y >= 3 && y <= s.h - 5) want[static_cast<size_t>(y) * s.w + x] = brute_median(src, x, y, 3, 1);
+          for (int32_t x = 0; x < s.w; ++x) w1[static_cast<size_t>(x) * s.h + y] = src[static_cast<size_t>(y) * s.w + x];
+        pe_median_rows_ref(w1.data(), w2.data(), s.h, s.w, s.h, 3);
+        for (int32_t y = 3; y <= s.h - 5; ++y)
+          for (int32_t x = 0; x < s.w; ++x) want[static_cast<size_t>(y) * s.w + x] = w2[static_cast<size_t>(x) * s.h + y];
         pe_mirror_borders_v(want.data(), 7);
       } else if (t.kind == 3) {
         mix_sharpen_ref(w1.data(), src.data());
