@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/mem.h"
+#include "gfx/kernel_clones.h"
 #include "posteffects/pe_kernels.h"
 
 void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
@@ -121,13 +122,28 @@ void rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int
     }
   }
 }
+// Window 3: the median of three bytes directly, across the row's bytes in vectors.
+SORM_CLONES void rows3(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride) {
+  const int32_t n = (width - 3) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + static_cast<int64_t>(y) * stride + 1);
+    uint8_t* d = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * stride + 1);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t a = s[i - 4], b = s[i], c = s[i + 4];
+      const uint8_t lo = a < b ? a : b, hi = a < b ? b : a;
+      const uint8_t mid = hi < c ? hi : c;
+      d[i] = lo > mid ? lo : mid;
+    }
+  }
+}
 }  // namespace
 
 void pe_median_rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
                     int32_t L) {
   const int32_t a = 2 * L + 1;
   if (!src || !dst || L < 1 || a >= width || a > 511) return;
-  if (L < 16) rows<true>(src, dst, width, height, stride, L);
+  if (L == 1) rows3(src, dst, width, height, stride);
+  else if (L < 16) rows<true>(src, dst, width, height, stride, L);
   else rows<false>(src, dst, width, height, stride, L);
 }
 
