@@ -3,6 +3,7 @@
 #include "posteffects/kernels/blur_fixed.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
@@ -34,27 +35,33 @@ constexpr kind kinds[7] = {{nullptr, 0, 0, 0},   {t1, 4, 2, 1},   {t2, 8, 3, 1},
 bool inner_exists(int32_t n) { return screen_width > 2 * n && screen_height > 2 * n; }
 
 // Two 16-bit lanes per 32-bit word hold bytes 0 and 2 (lo) and 1 and 3 (hi); 32 samples of at
-// most 255 stay below 8192, so no lane carries into the next.
-template <int T>
-SORM_CLONES void pass_fast(const uint32_t* src, uint32_t* dst) {
+// most 255 stay below 8192, so no lane carries into the next. The offsets are constants of
+// the loop, so every sample is a plain vector load.
+template <int T, size_t... I>
+SORM_CLONES void pass_rows(const uint32_t* src, uint32_t* dst, std::index_sequence<I...>) {
   constexpr kind k = kinds[T];
   constexpr uint32_t M = 0x00FF00FFu;
   const int32_t w = screen_width, h = screen_height, n = k.border;
-  int64_t d[k.count];
-  for (int32_t i = 0; i < k.count; ++i) d[i] = static_cast<int64_t>(k.s[i].dy) * w + k.s[i].dx;
   for (int32_t y = n; y < h - n; ++y) {
-    const uint32_t* s = src + static_cast<int64_t>(y) * w;
+    const uint32_t* r[9];
+    for (int32_t j = -4; j <= 4; ++j) r[j + 4] = src + static_cast<int64_t>(y) * w + static_cast<int64_t>(j) * w;
     uint32_t* o = dst + static_cast<int64_t>(y) * w;
     for (int32_t x = n; x < w - n; ++x) {
+      const uint32_t p[] = {r[k.s[I].dy + 4][x + k.s[I].dx]...};
       uint32_t lo = 0, hi = 0;
-      for (int32_t i = 0; i < k.count; ++i) {
-        const uint32_t p = s[x + d[i]];
-        lo += p & M;
-        hi += (p >> 8) & M;
+#pragma GCC unroll 32
+      for (const uint32_t q : p) {
+        lo += q & M;
+        hi += (q >> 8) & M;
       }
       o[x] = ((lo >> k.shift) & M) | ((hi >> k.shift) & M) << 8;
     }
   }
+}
+
+template <int T>
+void pass_fast(const uint32_t* src, uint32_t* dst) {
+  pass_rows<T>(src, dst, std::make_index_sequence<kinds[T].count>{});
 }
 }  // namespace
 
