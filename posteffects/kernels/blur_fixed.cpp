@@ -3,7 +3,7 @@
 #include "posteffects/kernels/blur_fixed.h"
 
 #include <cstring>
-#include <utility>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
@@ -34,34 +34,83 @@ constexpr kind kinds[7] = {{nullptr, 0, 0, 0},   {t1, 4, 2, 1},   {t2, 8, 3, 1},
 
 bool inner_exists(int32_t n) { return screen_width > 2 * n && screen_height > 2 * n; }
 
+// Every type is symmetric between rows above and below, so the fast form first adds each row
+// pair (y - dy, y + dy) once per column and then takes its samples from those sums.
+struct plan {
+  int32_t n0 = 0;  // samples on the pixel's own row
+  int32_t dx0[8] = {};
+  int32_t nv[5] = {};  // samples per row pair dy = 1..4 (counted once for the pair)
+  int32_t dxv[5][8] = {};
+};
+
+constexpr plan make_plan(int32_t type) {
+  plan p;
+  const kind& k = kinds[type];
+  for (int32_t i = 0; i < k.count; ++i) {
+    const off o = k.s[i];
+    if (o.dy == 0) p.dx0[p.n0++] = o.dx;
+    else if (o.dy > 0) p.dxv[o.dy][p.nv[o.dy]++] = o.dx;
+  }
+  return p;
+}
+
+constexpr bool symmetric(int32_t type) {
+  const kind& k = kinds[type];
+  for (int32_t i = 0; i < k.count; ++i) {
+    int32_t same = 0, mirror = 0;
+    for (int32_t j = 0; j < k.count; ++j) {
+      same += k.s[j].dy == k.s[i].dy && k.s[j].dx == k.s[i].dx;
+      mirror += k.s[j].dy == -k.s[i].dy && k.s[j].dx == k.s[i].dx;
+    }
+    if (same != mirror) return false;
+  }
+  return true;
+}
+
 // Two 16-bit lanes per 32-bit word hold bytes 0 and 2 (lo) and 1 and 3 (hi); 32 samples of at
-// most 255 stay below 8192, so no lane carries into the next. The offsets are constants of
-// the loop, so every sample is a plain vector load.
-template <int T, size_t... I>
-SORM_CLONES void pass_rows(const uint32_t* src, uint32_t* dst, std::index_sequence<I...>) {
+// most 255 stay below 8192, so no lane carries into the next.
+template <int T>
+SORM_CLONES void pass_fast(const uint32_t* src, uint32_t* dst) {
+  static_assert(symmetric(T), "row pairs need samples above and below alike");
+  constexpr plan P = make_plan(T);
   constexpr kind k = kinds[T];
   constexpr uint32_t M = 0x00FF00FFu;
   const int32_t w = screen_width, h = screen_height, n = k.border;
+  std::vector<uint32_t> pairs(static_cast<size_t>(w) * 2 * (n + 1));
   for (int32_t y = n; y < h - n; ++y) {
-    const uint32_t* r[9];
-    for (int32_t j = -4; j <= 4; ++j) r[j + 4] = src + static_cast<int64_t>(y) * w + static_cast<int64_t>(j) * w;
+    const uint32_t* r0 = src + static_cast<int64_t>(y) * w;
+    uint32_t* lo_v[5] = {};
+    uint32_t* hi_v[5] = {};
+#pragma GCC unroll 4
+    for (int32_t dy = 1; dy <= n; ++dy) {
+      uint32_t* lo = lo_v[dy] = pairs.data() + static_cast<size_t>(w) * 2 * dy;
+      uint32_t* hi = hi_v[dy] = lo + w;
+      const uint32_t* a = r0 - static_cast<int64_t>(dy) * w;
+      const uint32_t* b = r0 + static_cast<int64_t>(dy) * w;
+      for (int32_t x = 0; x < w; ++x) {
+        lo[x] = (a[x] & M) + (b[x] & M);
+        hi[x] = ((a[x] >> 8) & M) + ((b[x] >> 8) & M);
+      }
+    }
     uint32_t* o = dst + static_cast<int64_t>(y) * w;
     for (int32_t x = n; x < w - n; ++x) {
-      const uint32_t p[] = {r[k.s[I].dy + 4][x + k.s[I].dx]...};
       uint32_t lo = 0, hi = 0;
-#pragma GCC unroll 32
-      for (const uint32_t q : p) {
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < P.n0; ++i) {
+        const uint32_t q = r0[x + P.dx0[i]];
         lo += q & M;
         hi += (q >> 8) & M;
       }
+#pragma GCC unroll 4
+      for (int32_t dy = 1; dy <= 4; ++dy)
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < P.nv[dy]; ++i) {
+          lo += lo_v[dy][x + P.dxv[dy][i]];
+          hi += hi_v[dy][x + P.dxv[dy][i]];
+        }
       o[x] = ((lo >> k.shift) & M) | ((hi >> k.shift) & M) << 8;
     }
   }
-}
-
-template <int T>
-void pass_fast(const uint32_t* src, uint32_t* dst) {
-  pass_rows<T>(src, dst, std::make_index_sequence<kinds[T].count>{});
 }
 }  // namespace
 
