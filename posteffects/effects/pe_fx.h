@@ -50,3 +50,13 @@ void pe_grad_table(const pe_settings* b, int32_t n, int32_t p, uint32_t* table);
 // the list; null when the list is empty.
 struct image;
 image* pe_overlay_picture(pe_settings* b, int32_t stage);
+void pe_blur_process(source_ctx* ctx);
+bool pe_blur_active(const pe_settings* b);
+void pe_gausian_process(source_ctx* ctx);
+bool pe_gausian_active(const pe_settings* b);
+void pe_median_process(source_ctx* ctx);
+bool pe_median_active(const pe_settings* b);
+void pe_sharpen_process(source_ctx* ctx);
+bool pe_sharpen_active(const pe_settings* b);
+void pe_luma_blur_process(source_ctx* ctx);
+bool pe_luma_blur_active(const pe_settings* b);

@@ -1,0 +1,121 @@
+// The blur effects' kernels at 1280x720 on one core, beside BM_memcpy_frame_1280x720: the six
+// fixed blurs, GAUSIAN 2d at 255, MEDIAN at 127 both ways, LUMA BLUR at 255, SHARPEN; fast and
+// plain forms where the plain one is not far too slow to time.
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "mixer/kernels/mix_sharpen.h"
+#include "posteffects/kernels/blur_fixed.h"
+#include "posteffects/kernels/luma_blur.h"
+#include "posteffects/kernels/median.h"
+#include "posteffects/pe_kernels.h"
+
+namespace {
+std::vector<uint32_t> pool_frame(uint32_t seed) {
+  auto f = bench_frame(kBenchW, kBenchH, seed);
+  f.resize(static_cast<size_t>(kBenchW) * (kBenchH + 1));
+  return f;
+}
+
+// The whole effect: pass, exchange, border.
+void BM_pe_blur(benchmark::State& state) {
+  BenchScreen screen;
+  const int32_t type = static_cast<int32_t>(state.range(0));
+  auto a = pool_frame(21), w = pool_frame(22);
+  uint32_t* frame = a.data();
+  uint32_t*& work = pe_work_frame(0);
+  uint32_t* work0 = work;
+  work = w.data();
+  for (auto _ : state) {
+    pe_blur_kernel(&frame, 0, type);
+    benchmark::DoNotOptimize(frame);
+    benchmark::ClobberMemory();
+  }
+  work = work0;
+  state.SetLabel("type " + std::to_string(type));
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_blur)->DenseRange(1, 6);
+
+void BM_pe_blur_ref(benchmark::State& state) {
+  BenchScreen screen;
+  auto a = pool_frame(21), b = pool_frame(22);
+  for (auto _ : state) {
+    pe_blur_pass_ref(a.data(), b.data(), 6);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("type 6");
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_blur_ref);
+
+void BM_pe_gausian_2d_255(benchmark::State& state) {
+  BenchScreen screen;
+  auto a = pool_frame(23), w = pool_frame(24);
+  uint32_t* frame = a.data();
+  uint32_t*& work = pe_work_frame(0);
+  uint32_t* work0 = work;
+  work = w.data();
+  for (auto _ : state) {
+    pe_box_blur_2d(&frame, 255, 0);
+    benchmark::DoNotOptimize(frame);
+    benchmark::ClobberMemory();
+  }
+  work = work0;
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_gausian_2d_255);
+
+// Level 127 (window 255) along rows (0) and columns (1), and the row filter at level 1.
+void BM_pe_median(benchmark::State& state) {
+  BenchScreen screen;
+  const int32_t type = static_cast<int32_t>(state.range(0));
+  const int32_t level = static_cast<int32_t>(state.range(1));
+  auto a = pool_frame(25), w = pool_frame(26);
+  uint32_t* frame = a.data();
+  uint32_t* work = w.data();
+  for (auto _ : state) {
+    pe_median(work, frame, level, type);
+    std::swap(frame, work);
+    benchmark::DoNotOptimize(frame);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::string(type ? "columns " : "rows ") + std::to_string(level));
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_median)->Args({0, 127})->Args({1, 127})->Args({0, 7})->Args({0, 1});
+
+void BM_pe_luma_blur(benchmark::State& state) {
+  BenchScreen screen;
+  const int32_t kind = static_cast<int32_t>(state.range(0));
+  auto a = pool_frame(27), b = pool_frame(28);
+  for (auto _ : state) {
+    if (kind == 0) pe_luma_blur_pass(a.data(), b.data(), 0, 255);
+    if (kind == 1) pe_luma_blur_pass(a.data(), b.data(), 1, 255);
+    if (kind == 2) pe_luma_blur_rgb_pass(a.data(), b.data(), 0, 255);
+    if (kind == 3) pe_luma_blur_pass_ref(a.data(), b.data(), 0, 255);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kind == 0 ? "dark 255" : kind == 1 ? "light 255" : kind == 2 ? "rgb dark 255" : "ref dark 255");
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_luma_blur)->DenseRange(0, 3);
+
+void BM_pe_sharpen(benchmark::State& state) {
+  BenchScreen screen;
+  const bool ref = state.range(0) != 0;
+  auto a = pool_frame(29), b = pool_frame(30);
+  for (auto _ : state) {
+    if (ref) mix_sharpen_ref(b.data(), a.data());
+    else mix_sharpen(b.data(), a.data());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(ref ? "ref" : "fast");
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_sharpen)->Arg(0)->Arg(1);
+}  // namespace

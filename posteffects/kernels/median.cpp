@@ -1,0 +1,194 @@
+// Median along rows with running histograms (one per byte of the pixel).
+#include "posteffects/kernels/median.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/mem.h"
+#include "gfx/kernel_clones.h"
+#include "posteffects/pe_kernels.h"
+
+void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
+                        int32_t L) {
+  const int32_t a = 2 * L + 1;
+  if (!src || !dst || L < 1 || a >= width) return;
+  uint8_t win[255 * 2 + 1];
+  if (a > static_cast<int32_t>(sizeof win)) return;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* s = src + static_cast<int64_t>(y) * stride;
+    uint32_t* d = dst + static_cast<int64_t>(y) * stride;
+    for (int32_t x = L; x <= width - L - 2; ++x) {
+      uint32_t out = 0;
+      for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t i = 0; i < a; ++i) win[i] = static_cast<uint8_t>(s[x - L + i] >> (8 * c));
+        std::nth_element(win, win + L, win + a);
+        out |= static_cast<uint32_t>(win[L]) << (8 * c);
+      }
+      d[x] = out;
+    }
+  }
+}
+
+namespace {
+// Per byte: a histogram of the window, the median m and lt, the count of window values below
+// m. Moving the window by one takes one value out and one in, which changes lt by at most one
+// each way, so the median moves at most to the nearest value in the window below or above.
+// Small windows leave wide gaps between their values: a bit per value finds the next one.
+struct hist {
+  uint16_t h[256];
+  uint64_t occ[4];  // bit v set while h[v] > 0
+};
+
+inline int32_t below(const hist& t, int32_t m) {
+  int32_t w = m >> 6;
+  uint64_t bits = t.occ[w] & ((uint64_t{1} << (m & 63)) - 1);
+  while (!bits) bits = t.occ[--w];
+  return w * 64 + 63 - __builtin_clzll(bits);
+}
+
+inline int32_t above(const hist& t, int32_t m) {
+  int32_t w = m >> 6;
+  uint64_t bits = t.occ[w] & ((~uint64_t{0} << (m & 63)) << 1);
+  while (!bits) bits = t.occ[++w];
+  return w * 64 + __builtin_ctzll(bits);
+}
+
+template <bool Sparse>
+inline __attribute__((always_inline)) void step(hist& t, int32_t& m, int32_t& lt, int32_t v, int32_t u, int32_t L) {
+  uint16_t* h = t.h;
+  if (Sparse) {
+    t.occ[v >> 6] &= ~(uint64_t{--h[v] == 0} << (v & 63));
+    t.occ[u >> 6] |= uint64_t{1} << (u & 63);
+  } else {
+    --h[v];
+  }
+  ++h[u];
+  lt += (u < m) - (v < m);
+  if (lt > L) {
+    if (Sparse) {
+      m = below(t, m);
+    } else {
+      do --m;
+      while (!h[m]);
+    }
+    lt -= h[m];
+  } else if (lt + h[m] <= L) {
+    lt += h[m];
+    if (Sparse) {
+      m = above(t, m);
+    } else {
+      do ++m;
+      while (!h[m]);
+    }
+  }
+}
+
+void start(hist& t, int32_t& m, int32_t& lt, const uint8_t* s, int32_t a, int32_t L) {
+  std::memset(&t, 0, sizeof t);
+  for (int32_t i = 0; i < a; ++i) {
+    ++t.h[s[4 * i]];
+    t.occ[s[4 * i] >> 6] |= uint64_t{1} << (s[4 * i] & 63);
+  }
+  m = 0;
+  lt = 0;
+  while (lt + t.h[m] <= L) lt += t.h[m++];
+}
+
+// The four bytes of a pixel step together: their chains are independent and overlap.
+template <bool Sparse>
+void rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride, int32_t L) {
+  const int32_t a = 2 * L + 1, last = width - L - 2;
+  hist t[4];
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + static_cast<int64_t>(y) * stride);
+    uint8_t* d = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * stride);
+    int32_t m[4], lt[4];
+    for (int32_t c = 0; c < 4; ++c) {
+      start(t[c], m[c], lt[c], s + c, a, L);
+      d[4 * L + c] = static_cast<uint8_t>(m[c]);
+    }
+    int32_t m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], l0 = lt[0], l1 = lt[1], l2 = lt[2], l3 = lt[3];
+    const uint8_t* out = s;
+    const uint8_t* in = s + 4 * a;
+    for (int32_t x = L + 1; x <= last; ++x, out += 4, in += 4) {
+      step<Sparse>(t[0], m0, l0, out[0], in[0], L);
+      step<Sparse>(t[1], m1, l1, out[1], in[1], L);
+      step<Sparse>(t[2], m2, l2, out[2], in[2], L);
+      step<Sparse>(t[3], m3, l3, out[3], in[3], L);
+      d[4 * x] = static_cast<uint8_t>(m0);
+      d[4 * x + 1] = static_cast<uint8_t>(m1);
+      d[4 * x + 2] = static_cast<uint8_t>(m2);
+      d[4 * x + 3] = static_cast<uint8_t>(m3);
+    }
+  }
+}
+// Window 3: the median of three bytes directly, across the row's bytes in vectors.
+SORM_CLONES void rows3(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride) {
+  const int32_t n = (width - 3) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + static_cast<int64_t>(y) * stride + 1);
+    uint8_t* d = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * stride + 1);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t a = s[i - 4], b = s[i], c = s[i + 4];
+      const uint8_t lo = a < b ? a : b, hi = a < b ? b : a;
+      const uint8_t mid = hi < c ? hi : c;
+      d[i] = lo > mid ? lo : mid;
+    }
+  }
+}
+}  // namespace
+
+void pe_median_rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
+                    int32_t L) {
+  const int32_t a = 2 * L + 1;
+  if (!src || !dst || L < 1 || a >= width || a > 511) return;
+  if (L == 1) rows3(src, dst, width, height, stride);
+  else if (L < 16) rows<true>(src, dst, width, height, stride, L);
+  else rows<false>(src, dst, width, height, stride, L);
+}
+
+namespace {
+// dst[x * rows + y] = src[y * cols + x], in tiles so both sides stay in cache.
+void transpose(const uint32_t* src, uint32_t* dst, int32_t cols, int32_t rows) {
+  constexpr int32_t T = 32;
+  for (int32_t y0 = 0; y0 < rows; y0 += T)
+    for (int32_t x0 = 0; x0 < cols; x0 += T) {
+      const int32_t y1 = std::min(rows, y0 + T), x1 = std::min(cols, x0 + T);
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+          dst[static_cast<int64_t>(x) * rows + y] = src[static_cast<int64_t>(y) * cols + x];
+    }
+}
+
+// The columns the filter leaves get the input's pixels: with a window wider than a third of
+// the row, the mirrors read some of them, and they must hold this frame, not an older one.
+void keep_edges(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t L) {
+  const size_t left = static_cast<size_t>(L) * 4, right = static_cast<size_t>(L + 1) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    const int64_t r = static_cast<int64_t>(y) * width;
+    std::memcpy(dst + r, src + r, left);
+    std::memcpy(dst + r + width - L - 1, src + r + width - L - 1, right);
+  }
+}
+}  // namespace
+
+bool pe_median(uint32_t* work, uint32_t* frame, int32_t L, int32_t type) {
+  const int32_t w = screen_width, h = screen_height;
+  if (!work || !frame || w <= 0 || h <= 0) return false;
+  L = std::min(L, (std::min(w, h) - 2) / 2);
+  if (L < 1) return false;
+  const int32_t a = 2 * L + 1;
+  if (type == 0) {
+    pe_median_rows(frame, work, w, h, w, L);
+    keep_edges(frame, work, w, h, L);
+    pe_mirror_borders_h(work, a);
+    return true;
+  }
+  // Columns become rows in work (h pixels each), are filtered into frame and come back.
+  transpose(frame, work, w, h);
+  pe_median_rows(work, frame, h, w, h, L);
+  keep_edges(work, frame, h, w, L);
+  transpose(frame, work, h, w);
+  pe_mirror_borders_v(work, a);
+  return true;
+}
