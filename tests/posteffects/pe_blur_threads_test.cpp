@@ -1,4 +1,4 @@
-// GAUSIAN on every stage with a frame memory beside it, rows 0 and 1 chained into stage 2, the
+// GAUSIAN and FEEDBACK on every stage, rows 0 and 1 chained into stage 2, the
 // rows on render workers: clean under ThreadSanitizer and the same frames in two runs.
 #include <gtest/gtest.h>
 
@@ -23,18 +23,6 @@ void pattern(int32_t row, uint32_t* frame) {
           static_cast<uint32_t>((x * 5 + t + row * 30) & 255) | static_cast<uint32_t>((y * 3 + row * 50) & 255) << 8 |
           static_cast<uint32_t>((x ^ (y + t / 40)) & 255) << 16;
 }
-
-// Frame memory: half of the stage's kept frame is mixed into the frame, then the frame is kept.
-void remembering(source_ctx* ctx) {
-  const int32_t s = ctx->row;
-  uint32_t* keep = pe_feedback_buf[s];
-  if (!keep) return;
-  const size_t n = static_cast<size_t>(screen_width) * screen_height;
-  uint32_t* f = *ctx->frame;
-  for (size_t i = 0; i < n; ++i) f[i] = ((f[i] >> 1) & 0x7F7F7F7Fu) + ((keep[i] >> 1) & 0x7F7F7F7Fu);
-  std::memcpy(keep, f, n * 4);
-}
-bool always(const pe_settings*) { return true; }
 
 uint64_t fnv(const void* data, size_t n) {
   uint64_t h = 1469598103934665603ull;
@@ -63,13 +51,13 @@ class PeBlurThreads : public ::testing::Test {
       b->gausian = 1;
       b->gausian_size = 7 + 4 * s;
       b->gausian_type = 2;
+      b->feedback = 1;
+      b->feedback_level = 100 + 30 * s;
       if (s < 2) {
         b->plusfx = 1;
         b->plusfx_pos = 2;
       }
     }
-    // The frame memory stands in a row no effect uses yet (FEEDBACK itself is built apart).
-    pe_effects[0] = {"MEMORY", "memory", remembering, always};
     const size_t n = static_cast<size_t>(screen_width) * screen_height * 4;
     for (int f = 0; f < 300; ++f) {
       if (eng_run_frames(1) != 1) break;
@@ -81,7 +69,7 @@ class PeBlurThreads : public ::testing::Test {
   pe_effect saved_[pe_effect_count];
 };
 
-TEST_F(PeBlurThreads, GausianOnEveryStageAcrossWorkersRepeats) {
+TEST_F(PeBlurThreads, GausianAndFeedbackOnEveryStageAcrossWorkersRepeat) {
   const auto a = run();
   ASSERT_EQ(a.size(), 300u);
   EXPECT_EQ(eng_render_mode, 4);
