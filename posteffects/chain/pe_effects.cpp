@@ -2,6 +2,7 @@
 // its row's process and predicate.
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx.h"
+#include "posteffects/effects/pe_fx_retro.h"
 
 pe_effect pe_effects[pe_effect_count] = {
     {"ROTATE 90", "rotate_90", nullptr, nullptr},
@@ -9,7 +10,7 @@ pe_effect pe_effects[pe_effect_count] = {
     {"MERGE IN", "merge_in", nullptr, nullptr},
     {"MEDIAN", "median", pe_median_process, pe_median_active},
     {"FEEDBACK OUT", "feedback_out", nullptr, nullptr},
-    {"RASTER", "raster", nullptr, nullptr},
+    {"RASTER", "raster", pe_raster_process, pe_raster_active},
     {"LENS/TWIRL", "lens_twirl", nullptr, nullptr},
     {"FLIP", "flip", nullptr, nullptr},
     {"MIRROR", "mirror", nullptr, nullptr},
@@ -30,7 +31,7 @@ pe_effect pe_effects[pe_effect_count] = {
     {"POSTERIZE", "posterize", nullptr, nullptr},
     {"DITHER", "dither", nullptr, nullptr},
     {"FONT", "font", nullptr, nullptr},
-    {"MODULO", "modulo", nullptr, nullptr},
+    {"MODULO", "modulo", pe_modulo_process, pe_modulo_active},
     {"VERTICAL 3D", "vertical3d", nullptr, nullptr},
     {"LUMA PIXEL", "luma_pixel", nullptr, nullptr},
     {"LUMA BLUR", "luma_blur", pe_luma_blur_process, pe_luma_blur_active},
@@ -47,15 +48,15 @@ pe_effect pe_effects[pe_effect_count] = {
     {"3D PLANE", "3dplane", nullptr, nullptr},
     {"STRETCH", "stretch", nullptr, nullptr},
     {"COUNTOUR", "countour", nullptr, nullptr},
-    {"HISTO DIST", "histo_dist", nullptr, nullptr},
+    {"HISTO DIST", "histo_dist", pe_histo_dist_process, pe_histo_dist_active},
     {"FEEDBACK IN", "feedback_in", nullptr, nullptr},
-    {"GAPPER", "gapper", nullptr, nullptr},
-    {"ANAGLYPH", "anaglyph", nullptr, nullptr},
+    {"GAPPER", "gapper", pe_gapper_process, pe_gapper_active},
+    {"ANAGLYPH", "anaglyph", pe_anaglyph_process, pe_anaglyph_active},
     {"GAMMA", "gamma", nullptr, nullptr},
     {"KALEIDO", "kaleido", nullptr, nullptr},
-    {"COPPER", "copper", nullptr, nullptr},
-    {"CRT", "crt", nullptr, nullptr},
-    {"RGB SPLIT", "rgb_split", nullptr, nullptr},
+    {"COPPER", "copper", pe_copper_process, pe_copper_active},
+    {"CRT", "crt", pe_crt_process, pe_crt_active},
+    {"RGB SPLIT", "rgb_split", pe_rgb_split_process, pe_rgb_split_active},
     {"BLOCK SWAP", "block_swap", nullptr, nullptr},
     {"PIXEL SORT", "pixel_sort", nullptr, nullptr},
     {"MERGE OUT", "merge_out", nullptr, nullptr},
@@ -63,5 +64,5 @@ pe_effect pe_effects[pe_effect_count] = {
     {"SHARPEN", "sharpen", pe_sharpen_process, pe_sharpen_active},
     {"GRAP MAP", "grad_map", nullptr, nullptr},
     {"OVERLAY", "overlay", nullptr, nullptr},
-    {"hologram", "hologram", nullptr, nullptr},
+    {"hologram", "hologram", pe_hologram_process, pe_hologram_active},
 };

@@ -13,6 +13,7 @@
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "posteffects/chain/pe_chain.h"
+#include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/posteffects.h"
 
 uint32_t* pe_shot_buf[4];
@@ -338,4 +339,5 @@ void pe_startup() {
   for (int32_t s = 0; s < 4; ++s) pe_combo_state_reset(s);
   startup_pause();
   pe_gens_all = cfg_has("posteffects_gens_all") ? 1 : 0;
+  pe_retro_size_check();
 }
