@@ -8,6 +8,7 @@
 #include "core/rng.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx_retro.h"
+#include "posteffects/kernels/channel_rows.h"
 #include "posteffects/kernels/channel_split.h"
 #include "posteffects/kernels/modulo.h"
 #include "posteffects/kernels/retro.h"
@@ -128,6 +129,9 @@ void BM_pe_ref_kernels(benchmark::State& state) {
   eng_srand(1);
   pe_raster_perm(7, perm);
   const int32_t dx[3] = {90, -5, 37}, dy[3] = {60, 0, -12};
+  std::vector<int32_t> slide(kBenchH * 3);
+  for (int32_t i = 0; i < kBenchH * 3; ++i) slide[i] = (i * 37) % 160;
+  const int32_t* const rows[3] = {slide.data(), slide.data() + kBenchH, slide.data() + 2 * kBenchH};
   const int64_t which = state.range(0);
   for (auto _ : state) {
     switch (which) {
@@ -136,13 +140,14 @@ void BM_pe_ref_kernels(benchmark::State& state) {
       case 2: pe_hologram_ref(a.data()); break;
       case 3: pe_rgb_split_shift_ref(b.data(), a.data(), dx, dy); break;
       case 4: pe_raster_blocks_ref(b.data(), a.data(), perm, 8); break;
-      default: pe_anaglyph_paint_ref(b.data(), a.data(), lum.data(), 320); break;
+      case 5: pe_anaglyph_paint_ref(b.data(), a.data(), lum.data(), 320); break;
+      default: pe_channel_rows_rotate_ref(b.data(), a.data(), rows); break;
     }
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  const char* names[] = {"crt_v1", "modulo", "hologram", "rgb_split", "raster_7", "anaglyph_320"};
-  state.SetLabel(names[which < 5 ? which : 5]);
+  const char* names[] = {"crt_v1", "modulo", "hologram", "rgb_split", "raster_7", "anaglyph_320", "histo_rows"};
+  state.SetLabel(names[which < 6 ? which : 6]);
   bench_set_fps(state);
 }
 }  // namespace
@@ -156,4 +161,4 @@ BENCHMARK(BM_pe_fx_rgb_split)->Name("BM_pe_fx_rgb_split_1280x720");
 BENCHMARK(BM_pe_fx_histo_dist)->Name("BM_pe_fx_histo_dist_1280x720");
 BENCHMARK(BM_pe_fx_raster)->Arg(7)->Arg(5)->Arg(0)->Name("BM_pe_fx_raster_1280x720");
 BENCHMARK(BM_pe_fx_anaglyph)->Arg(320)->Arg(64)->Name("BM_pe_fx_anaglyph_1280x720");
-BENCHMARK(BM_pe_ref_kernels)->DenseRange(0, 5)->Name("BM_pe_retro_ref_1280x720");
+BENCHMARK(BM_pe_ref_kernels)->DenseRange(0, 6)->Name("BM_pe_retro_ref_1280x720");

@@ -3,11 +3,14 @@
 #include "core/mem.h"
 #include "gfx/histogram.h"
 #include "posteffects/effects/pe_fx_retro.h"
+#include "posteffects/kernels/channel_rows.h"
 #include "posteffects/kernels/row_shift.h"
 #include "posteffects/pe_kernels.h"
 
 namespace {
 int32_t histograms[4][histogram_bins];
+constexpr int64_t rows_max = 4096;
+int32_t slides[4][3][rows_max];  // per stage: the slide of every row of every channel
 }
 
 void pe_histo_dist_process(source_ctx* ctx) {
@@ -23,14 +26,23 @@ void pe_histo_dist_process(source_ctx* ctx) {
   int32_t* h = histograms[stage];
   gfx_histogram_rgb(h, *frame);
   gfx_histogram_scale(h, L);
-  const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
-  uint8_t* dst = reinterpret_cast<uint8_t*>(work);
-  int32_t e = 0;
-  for (int64_t c = 0; c < 3; ++c)
-    for (int64_t j = 0; j < H; ++j) {
-      e = (e + h[c * 256 + j * 255 / (H - 1)]) / 2;
-      pe_row_channel_rotate(src + j * W * 4 + c, dst + j * W * 4 + c, e);
-    }
+  if (H > rows_max) {
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(work);
+    int32_t e = 0;
+    for (int64_t c = 0; c < 3; ++c)
+      for (int64_t j = 0; j < H; ++j) {
+        e = (e + h[c * 256 + j * 255 / (H - 1)]) / 2;
+        pe_row_channel_rotate(src + j * W * 4 + c, dst + j * W * 4 + c, e);
+      }
+  } else {
+    // The running value goes on from blue's last row into green and red.
+    int32_t e = 0;
+    for (int64_t c = 0; c < 3; ++c)
+      for (int64_t j = 0; j < H; ++j) slides[stage][c][j] = e = (e + h[c * 256 + j * 255 / (H - 1)]) / 2;
+    const int32_t* const rows[3] = {slides[stage][0], slides[stage][1], slides[stage][2]};
+    pe_channel_rows_rotate(work, *frame, rows);
+  }
   mem_swap_ptr(*frame, work);
 }
 

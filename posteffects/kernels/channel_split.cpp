@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/mem.h"
+#include "gfx/kernel_clones.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/pe_kernels.h"
 
@@ -10,6 +11,13 @@ namespace {
 int64_t true_mod(int64_t v, int64_t n) {
   const int64_t r = v % n;
   return r < 0 ? r + n : r;
+}
+
+// Blue, green and red from three runs, the fourth byte from a fourth (never dst).
+SORM_CLONES void merge_channels(uint32_t* __restrict o, const uint32_t* pb, const uint32_t* pg, const uint32_t* pr,
+                                const uint32_t* pa, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    o[i] = (pb[i] & 0xFFu) | (pg[i] & 0xFF00u) | (pr[i] & 0xFF0000u) | (pa[i] & 0xFF000000u);
 }
 
 void luminance_row(int32_t* lum, const uint32_t* src, int64_t W) {
@@ -131,13 +139,7 @@ void pe_rgb_split_shift(uint32_t* dst, const uint32_t* src, const int32_t* dx, c
       if (cg < 0) { cg += W; end = end < sx[1] ? end : sx[1]; }
       if (cr < 0) { cr += W; end = end < sx[2] ? end : sx[2]; }
       const int64_t n = end - x;
-      const uint32_t* pb = rb + cb;
-      const uint32_t* pg = rg + cg;
-      const uint32_t* pr = rr + cr;
-      const uint32_t* pa = ra + x;
-      uint32_t* o = out + x;
-      for (int64_t i = 0; i < n; ++i)
-        o[i] = (pb[i] & 0xFFu) | (pg[i] & 0xFF00u) | (pr[i] & 0xFF0000u) | (pa[i] & 0xFF000000u);
+      merge_channels(out + x, rb + cb, rg + cg, rr + cr, ra + x, n);
       x = end;
     }
   }

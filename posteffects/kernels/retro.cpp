@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/mem.h"
+#include "gfx/kernel_clones.h"
 
 namespace {
 void copy_edges(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, int64_t bw, int64_t bh) {
@@ -63,13 +64,16 @@ constexpr uint32_t crt_v1_mask[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
 constexpr uint32_t crt_rgb_mask[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
 
 // p[i] &= mask[i mod 3] over n pixels through a 48-entry pattern the compiler vectorises.
-void and_pattern3(uint32_t* p, int64_t n, const uint32_t* mask3) {
+SORM_CLONES void and_pattern3(uint32_t* p, int64_t n, const uint32_t* mask3) {
   uint32_t pat[48];
   for (int i = 0; i < 48; ++i) pat[i] = mask3[i % 3];
   int64_t i = 0;
   for (; i + 48 <= n; i += 48)
     for (int j = 0; j < 48; ++j) p[i + j] &= pat[j];
   for (int j = 0; i < n; ++i, ++j) p[i] &= pat[j];
+}
+SORM_CLONES void and_row(uint32_t* p, int64_t n, uint32_t m) {
+  for (int64_t i = 0; i < n; ++i) p[i] &= m;
 }
 }  // namespace
 
@@ -91,11 +95,7 @@ void pe_crt(uint32_t* frame, int32_t type) {
   if (type == 0) {
     and_pattern3(frame, W * H - (W * H) % 3, crt_v1_mask);
   } else if (type == 1) {
-    for (int64_t y = 0; y < H; ++y) {
-      uint32_t* row = frame + y * W;
-      const uint32_t m = crt_rgb_mask[y % 3];
-      for (int64_t x = 0; x < W; ++x) row[x] &= m;
-    }
+    for (int64_t y = 0; y < H; ++y) and_row(frame + y * W, W, crt_rgb_mask[y % 3]);
   } else if (type == 2) {
     for (int64_t y = 0; y < H; ++y) and_pattern3(frame + y * W, W, crt_rgb_mask);
   }

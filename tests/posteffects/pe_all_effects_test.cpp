@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/mem.h"
+#include "core/rng.h"
+#include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/posteffects.h"
 #include "tests/posteffects/pe_fx_fixture.h"
@@ -82,46 +84,38 @@ void tick(pe_settings* b, int32_t stage) {
   pe_proc(SRC_MSG_TICK, &t);
 }
 
+// Three frames of random pixels on one stage: `fx` alone when given, else the whole chain.
+void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt19937& rng) {
+  const size_t n = static_cast<size_t>(screen_width) * screen_height;
+  pe_settings b;
+  random_block(&b, rng);
+  for (int k = 0; k < 3; ++k) {
+    fill(*frame, n, rng);
+    tick(&b, stage);
+    source_ctx c{};
+    c.row = static_cast<uint8_t>(stage);
+    c.params = &b;
+    c.frame = frame;
+    c.chain_next = -1;
+    if (!fx) pe_proc(SRC_MSG_RENDER, &c);
+    else if (fx->active(&b)) fx->process(&c);
+    ASSERT_NE(*frame, nullptr) << (fx ? fx->label : "chain");
+  }
+}
+
 TEST(PeAllEffects, EveryEffectOnEveryStageAtTwoShapes) {
+  const uint32_t rng_state = eng_rand_state();
   for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{480, 640}}) {
     pool_guard pool(w, h);
     std::mt19937 rng(static_cast<uint32_t>(w));
-    const size_t n = static_cast<size_t>(w) * h;
     uint32_t* frame = frame_pool.frame_main;
-    for (int32_t e = 0; e < pe_effect_count; ++e) {
-      const pe_effect& fx = pe_effects[e];
-      if (!fx.process || !fx.active) continue;
-      for (int32_t stage = 0; stage < 4; ++stage) {
-        pe_settings b;
-        random_block(&b, rng);
-        for (int k = 0; k < 3; ++k) {
-          fill(frame, n, rng);
-          tick(&b, stage);
-          source_ctx c{};
-          c.row = static_cast<uint8_t>(stage);
-          c.params = &b;
-          c.frame = &frame;
-          if (fx.active(&b)) fx.process(&c);
-          ASSERT_NE(frame, nullptr) << fx.label;
-        }
-      }
-    }
+    for (int32_t e = 0; e < pe_effect_count; ++e)
+      if (pe_effects[e].process && pe_effects[e].active)
+        for (int32_t stage = 0; stage < 4; ++stage) three_frames(&pe_effects[e], stage, &frame, rng);
     // All of them at once through the chain procedure.
-    for (int32_t stage = 0; stage < 4; ++stage) {
-      pe_settings b;
-      random_block(&b, rng);
-      for (int k = 0; k < 3; ++k) {
-        fill(frame, n, rng);
-        tick(&b, stage);
-        source_ctx r{};
-        r.row = static_cast<uint8_t>(stage);
-        r.params = &b;
-        r.frame = &frame;
-        r.chain_next = -1;
-        pe_proc(SRC_MSG_RENDER, &r);
-        ASSERT_NE(frame, nullptr);
-      }
-    }
+    for (int32_t stage = 0; stage < 4; ++stage) three_frames(nullptr, stage, &frame, rng);
   }
+  pe_retro_size_check();  // the size gate back at the screen size
+  eng_srand(rng_state);
 }
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "gfx/histogram.h"
 #include "posteffects/effects/pe_fx_retro.h"
+#include "posteffects/kernels/channel_rows.h"
 #include "posteffects/kernels/modulo.h"
 #include "tests/posteffects/pe_fx_fixture.h"
 
@@ -73,6 +74,22 @@ TEST(PeModulo, FastEqualsReferenceAndOutsideSizesAreLeft) {
     }
 }
 
+// Every divisor against every row and column value of a 256 x 256 frame, each type.
+TEST(PeModulo, FastEqualsReferenceOnEveryDivisor) {
+  screen_guard g(256, 256);
+  for (int type = 0; type < 3; ++type)
+    for (uint32_t k = 0; k < 8; ++k) {
+      std::vector<uint32_t> a(256 * 256);
+      for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+          a[y * 256 + x] = (x * 31 + k * 97) << 24 | ((x + y * k + 255 - k) & 255) << 16 | ((y + k * 32) & 255) << 8 | x;
+      auto b = a;
+      pe_modulo_kernel(a.data(), type);
+      pe_modulo_kernel_ref(b.data(), type);
+      ASSERT_EQ(a, b) << "type " << type << " k " << k;
+    }
+}
+
 // Every row of every channel of the output is the input's row rotated by some e in 0..L.
 int32_t largest_slide(const std::vector<uint32_t>& in, const std::vector<uint32_t>& out, int32_t w, int32_t h, int32_t limit) {
   int32_t largest = 0;
@@ -91,14 +108,14 @@ int32_t largest_slide(const std::vector<uint32_t>& in, const std::vector<uint32_
 }
 
 TEST(PeHistoDist, LevelZeroWithoutGeneratorIsInactive) {
+  screen_guard g(160, 120);
+  pe_retro_size_check();
   pe_settings b = pefx::defaults();
   pe_parse_line("histodistort,on", &b, 0);
   EXPECT_FALSE(pe_histo_dist_active(&b));
   b.histodistort_level_gen = 2;
   EXPECT_TRUE(pe_histo_dist_active(&b));
   // Active, but the generator leaves the level at 0: the frame passes unchanged.
-  screen_guard g(160, 120);
-  pe_retro_size_check();
   stage_buffers bufs;
   b.pe_gen_set[1].out1 = -40;
   const auto in = pefx::random_frame(160 * 120, 12);
@@ -148,5 +165,27 @@ TEST(PeHistoDist, RowsSlideByTheRunningValue) {
       for (int x = 0; x < 170; ++x)
         ASSERT_EQ(byte_of(out[y * 170 + x], c), byte_of(in[y * 170 + (x + e) % 170], c)) << c << " row " << y;
     }
+}
+}  // namespace
+
+namespace {
+TEST(PeHistoDist, RowRotationFastEqualsReference) {
+  std::mt19937 rng(15);
+  for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{160, 120}, std::pair{7, 5}, std::pair{1, 3}}) {
+    screen_guard g(w, h);
+    const size_t n = static_cast<size_t>(w) * h;
+    const auto in = pefx::random_frame(n, static_cast<uint32_t>(n));
+    std::vector<int32_t> s[3];
+    for (auto& v : s) {
+      v.resize(static_cast<size_t>(h));
+      for (auto& e : v) e = static_cast<int32_t>(rng() % 4001) - 2000;
+    }
+    s[0][0] = 0;
+    const int32_t* const rows[3] = {s[0].data(), s[1].data(), s[2].data()};
+    auto a = pefx::random_frame(n, 99), b = a;  // the fourth bytes must stay
+    pe_channel_rows_rotate(a.data(), in.data(), rows);
+    pe_channel_rows_rotate_ref(b.data(), in.data(), rows);
+    ASSERT_EQ(a, b) << w << "x" << h;
+  }
 }
 }  // namespace

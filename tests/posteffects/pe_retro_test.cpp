@@ -89,8 +89,14 @@ TEST(PeRaster, PartialBlocksTakeTheInputAtAnyWidth) {
   }
 }
 
+struct rng_guard {
+  uint32_t s = eng_rand_state();
+  ~rng_guard() { eng_srand(s); }
+};
+
 TEST(PeRaster, RandomTypesAreAFreshPermutationEveryFrame) {
   screen_guard g(16, 16);
+  rng_guard keep_rng;
   eng_srand(1234);
   for (const int type : {6, 7}) {
     const int side = type == 6 ? 4 : 8;
@@ -127,6 +133,7 @@ TEST(PeRaster, RandomTypesAreAFreshPermutationEveryFrame) {
 TEST(PeRaster, FastEqualsReferenceOnRandomFrames) {
   for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{1280, 720}, std::pair{9, 7}, std::pair{3, 1}}) {
     screen_guard g(w, h);
+    rng_guard keep_rng;
     const size_t n = static_cast<size_t>(w) * h;
     const auto in = pefx::random_frame(n, static_cast<uint32_t>(n));
     for (int type = 0; type <= 7; ++type) {
