@@ -9,10 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "core/log.h"
 #include "core/rng.h"
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/kernels/retro.h"
 #include "tests/posteffects/pe_fx_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 using pefx::run;
@@ -368,7 +370,15 @@ TEST(PeSizeGate, EffectsOutsideTheirFrameSizesStayInactive) {
   b.histodistort_level = 10;
   for (const gate_case& gc : cases) {
     screen_guard g(gc.w, gc.h);
+    const int mark = log_count();
     pe_retro_size_check();
+    // One line per effect left out, with its label and the frame size.
+    std::vector<std::string> want;
+    const std::string at = " inactive at " + std::to_string(gc.w) + "x" + std::to_string(gc.h);
+    if (!gc.hologram) want.push_back(". posteffects: hologram" + at);
+    if (!gc.histo) want.push_back(". posteffects: HISTO DIST" + at);
+    if (!gc.modulo) want.push_back(". posteffects: MODULO" + at);
+    EXPECT_EQ(testsup::log_lines_since(mark), want) << gc.w << "x" << gc.h;
     EXPECT_EQ(pe_hologram_active(&b), gc.hologram != 0) << gc.w << "x" << gc.h;
     EXPECT_EQ(pe_histo_dist_active(&b), gc.histo != 0) << gc.w << "x" << gc.h;
     EXPECT_EQ(pe_modulo_active(&b), gc.modulo != 0) << gc.w << "x" << gc.h;
