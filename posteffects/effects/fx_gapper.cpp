@@ -6,6 +6,18 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "posteffects/effects/pe_fx_retro.h"
 
+namespace {
+// The frame adder works on pixel pairs; an odd frame's last pixel is added here.
+void add_last_pixel(uint32_t* held, uint32_t px, int32_t level) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) {
+    const uint32_t v = ((*held >> s) & 255) + ((((px >> s) & 255) * static_cast<uint32_t>(level)) >> 7);
+    out |= (v > 255 ? 255 : v) << s;
+  }
+  *held = out;
+}
+}  // namespace
+
 void pe_gapper_process(source_ctx* ctx) {
   uint32_t** frame = ctx->frame;
   if (!frame || !*frame) return;
@@ -30,6 +42,7 @@ void pe_gapper_process(source_ctx* ctx) {
   if (b->gapper_xfd) {
     if (r == 0) std::memset(held, 0, static_cast<size_t>(px) * 4);
     mix_add_frames(held, *frame, 128 / N, px);
+    if (px & 1) add_last_pixel(held + px - 1, (*frame)[px - 1], 128 / N);
   } else if (r == 0) {
     std::memcpy(held, *frame, static_cast<size_t>(px) * 4);
   }

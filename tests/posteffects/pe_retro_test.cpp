@@ -183,6 +183,19 @@ TEST(PeGapper, HeldPicturesFrameByFrame) {
   }
 }
 
+// A frame of an odd pixel count averages its last pixel too.
+TEST(PeGapper, AveragedOddFrameKeepsItsLastPixel) {
+  screen_guard g(5, 3);
+  stage_buffers bufs;
+  pe_settings b = pefx::defaults();
+  b.gapper = 1;
+  b.gapper_xfd = 1;
+  b.gapper_frames = b.gapper_period = 2;
+  std::vector<uint32_t> out;
+  for (const uint32_t v : {10u, 20u, 30u, 41u, 50u}) out = run(pe_gapper_process, &b, grey(v, 15));
+  EXPECT_EQ(out, grey(35, 15));
+}
+
 // A period shortened by a line while the count stands at 2N or more for the new N restarts
 // the cycle: 2N unchanged frames, then held pictures from buffers written since.
 TEST(PeGapper, ShrinkingPastTheCountRestartsTheCycle) {
