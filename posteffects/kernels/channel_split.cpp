@@ -20,11 +20,15 @@ SORM_CLONES void merge_channels(uint32_t* __restrict o, const uint32_t* pb, cons
     o[i] = (pb[i] & 0xFFu) | (pg[i] & 0xFF00u) | (pr[i] & 0xFF0000u) | (pa[i] & 0xFF000000u);
 }
 
-void luminance_row(int32_t* lum, const uint32_t* src, int64_t W) {
+SORM_CLONES void luminance_row(int32_t* __restrict lum, const uint32_t* __restrict src, int64_t W) {
   for (int64_t x = 0; x < W; ++x) {
     const uint32_t p = src[x];
     lum[x] = static_cast<int32_t>(((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3);
   }
+}
+
+SORM_CLONES void reach_row(int32_t* __restrict reach, const int32_t* __restrict e, int32_t depth, int64_t W) {
+  for (int64_t j = 0; j < W; ++j) reach[j] = depth * e[j] / 255;
 }
 }  // namespace
 
@@ -63,7 +67,7 @@ void pe_anaglyph_paint(uint32_t* dst, const uint32_t* src, int32_t* lum, int32_t
     luminance_row(e, src + y * W, W);
     uint32_t* out = dst + y * W;
     std::memset(out, 0, static_cast<size_t>(W) * 4);
-    for (int64_t j = 0; j < W; ++j) reach[j] = static_cast<int32_t>(depth * e[j] / 255);
+    reach_row(reach, e, depth, W);
     int64_t cover = W - 1;  // columns >= cover have their blue decided (the last never painted)
     for (int64_t j = W - 1; j >= 0; --j) {
       const int64_t f = reach[j];
