@@ -3,6 +3,7 @@
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx.h"
 #include "posteffects/effects/pe_fx_geom.h"
+#include "posteffects/effects/pe_fx_retro.h"
 
 pe_effect pe_effects[pe_effect_count] = {
     {"ROTATE 90", "rotate_90", pe_rotate90_process, pe_rotate90_active},
@@ -10,7 +11,7 @@ pe_effect pe_effects[pe_effect_count] = {
     {"MERGE IN", "merge_in", pe_merge_in_process, pe_merge_in_active},
     {"MEDIAN", "median", pe_median_process, pe_median_active},
     {"FEEDBACK OUT", "feedback_out", pe_feedback_out_process, pe_feedback_out_active},
-    {"RASTER", "raster", nullptr, nullptr},
+    {"RASTER", "raster", pe_raster_process, pe_raster_active},
     {"LENS/TWIRL", "lens_twirl", nullptr, nullptr},
     {"FLIP", "flip", pe_flip_process, pe_flip_active},
     {"MIRROR", "mirror", pe_mirror_process, pe_mirror_active},
@@ -31,7 +32,7 @@ pe_effect pe_effects[pe_effect_count] = {
     {"POSTERIZE", "posterize", pe_posterize_process, pe_posterize_active},
     {"DITHER", "dither", nullptr, nullptr},
     {"FONT", "font", nullptr, nullptr},
-    {"MODULO", "modulo", nullptr, nullptr},
+    {"MODULO", "modulo", pe_modulo_process, pe_modulo_active},
     {"VERTICAL 3D", "vertical3d", nullptr, nullptr},
     {"LUMA PIXEL", "luma_pixel", nullptr, nullptr},
     {"LUMA BLUR", "luma_blur", pe_luma_blur_process, pe_luma_blur_active},
@@ -48,15 +49,15 @@ pe_effect pe_effects[pe_effect_count] = {
     {"3D PLANE", "3dplane", nullptr, nullptr},
     {"STRETCH", "stretch", pe_stretch_process, pe_stretch_active},
     {"COUNTOUR", "countour", nullptr, nullptr},
-    {"HISTO DIST", "histo_dist", nullptr, nullptr},
+    {"HISTO DIST", "histo_dist", pe_histo_dist_process, pe_histo_dist_active},
     {"FEEDBACK IN", "feedback_in", pe_feedback_in_process, pe_feedback_in_active},
-    {"GAPPER", "gapper", nullptr, nullptr},
-    {"ANAGLYPH", "anaglyph", nullptr, nullptr},
+    {"GAPPER", "gapper", pe_gapper_process, pe_gapper_active},
+    {"ANAGLYPH", "anaglyph", pe_anaglyph_process, pe_anaglyph_active},
     {"GAMMA", "gamma", pe_gamma_process, pe_gamma_active},
     {"KALEIDO", "kaleido", pe_kaleido_process, pe_kaleido_active},
-    {"COPPER", "copper", nullptr, nullptr},
-    {"CRT", "crt", nullptr, nullptr},
-    {"RGB SPLIT", "rgb_split", nullptr, nullptr},
+    {"COPPER", "copper", pe_copper_process, pe_copper_active},
+    {"CRT", "crt", pe_crt_process, pe_crt_active},
+    {"RGB SPLIT", "rgb_split", pe_rgb_split_process, pe_rgb_split_active},
     {"BLOCK SWAP", "block_swap", nullptr, nullptr},
     {"PIXEL SORT", "pixel_sort", nullptr, nullptr},
     {"MERGE OUT", "merge_out", pe_merge_out_process, pe_merge_out_active},
@@ -64,5 +65,5 @@ pe_effect pe_effects[pe_effect_count] = {
     {"SHARPEN", "sharpen", pe_sharpen_process, pe_sharpen_active},
     {"GRAP MAP", "grad_map", pe_grad_map_process, pe_grad_map_active},
     {"OVERLAY", "overlay", pe_overlay_process, pe_overlay_active},
-    {"hologram", "hologram", nullptr, nullptr},
+    {"hologram", "hologram", pe_hologram_process, pe_hologram_active},
 };

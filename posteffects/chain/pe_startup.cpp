@@ -14,6 +14,7 @@
 #include "gfx/picture.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx_geom.h"
+#include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/posteffects.h"
 
 uint32_t* pe_shot_buf[4];
@@ -340,4 +341,5 @@ void pe_startup() {
   startup_pause();
   pe_gens_all = cfg_has("posteffects_gens_all") ? 1 : 0;
   pe_geom_size_report();
+  pe_retro_size_check();
 }

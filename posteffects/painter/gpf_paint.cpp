@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "core/mem.h"
 #include "core/rng.h"
@@ -48,8 +50,17 @@ void for_each_u(F&& f) {
   for (float u = 0.0f; u <= 1.0f; u = static_cast<float>(static_cast<double>(u) + 0.05)) f(u);
 }
 
+// The sines and cosines of one sweep's angles. A sweep's angles follow from its random start
+// (0 .. spread - 1) alone, so a call keeps them per start and computes each value once.
+using sweep = std::vector<std::pair<double, double>>;
+struct sweep_cache {
+  std::vector<sweep> by_start;
+  std::vector<uint8_t> made;
+};
+
 struct search {
   const uint32_t* src;
+  sweep_cache* sweeps;  // one slot per start, filled on first use; null: computed as it goes
   uint32_t start;  // the start pixel every found point is compared with
   int32_t tol;
   int32_t r_in, r_out, spread;
@@ -69,19 +80,22 @@ struct search {
     const int32_t W = screen_width, H = screen_height;
     for (int64_t r = r_in; r <= r_out; ++r) {
       const int32_t t = eng_rand() % spread;
+      if (sweeps) {
+        for (const auto& [sn, cs] : sweep_of(t)) {
+          const int32_t got = probe(sn, cs, r, cx, cy, W, H);
+          if (got < 0) break;
+          if (got > 0) return found(sn, cs, r, cx, cy, fx, fy);
+        }
+        continue;
+      }
       float a = static_cast<float>(t * 6.283185306 / 360 + a_s);
       const float a_end = static_cast<float>(arc + a);
       if (!(a_end > a)) continue;
       while (true) {
-        const double xd = std::sin(static_cast<double>(a)) * static_cast<double>(r) + cx;
-        const double yd = std::cos(static_cast<double>(a)) * static_cast<double>(r) + cy;
-        if (!(xd > -1.0) || !(yd > -1.0) || !(xd < W) || !(yd < H)) break;
-        const int32_t x = static_cast<int32_t>(xd), y = static_cast<int32_t>(yd);
-        if (similar(src[static_cast<int64_t>(y) * W + x])) {
-          fx = x;
-          fy = y;
-          return true;
-        }
+        const double sn = std::sin(static_cast<double>(a)), cs = std::cos(static_cast<double>(a));
+        const int32_t got = probe(sn, cs, r, cx, cy, W, H);
+        if (got < 0) break;
+        if (got > 0) return found(sn, cs, r, cx, cy, fx, fy);
         const float next = static_cast<float>(a + 0.031415926);
         if (!(next > a)) break;  // an angle so large that the step no longer moves it
         a = next;
@@ -89,6 +103,45 @@ struct search {
       }
     }
     return false;
+  }
+
+  // -1 the position left the frame, 1 a similar pixel, 0 go on.
+  int32_t probe(double sn, double cs, int64_t r, int32_t cx, int32_t cy, int32_t W, int32_t H) const {
+    const double xd = sn * static_cast<double>(r) + cx;
+    const double yd = cs * static_cast<double>(r) + cy;
+    if (!(xd > -1.0) || !(yd > -1.0) || !(xd < W) || !(yd < H)) return -1;
+    return similar(src[static_cast<int64_t>(static_cast<int32_t>(yd)) * W + static_cast<int32_t>(xd)]) ? 1 : 0;
+  }
+
+  static bool found(double sn, double cs, int64_t r, int32_t cx, int32_t cy, int32_t& fx, int32_t& fy) {
+    fx = static_cast<int32_t>(sn * static_cast<double>(r) + cx);
+    fy = static_cast<int32_t>(cs * static_cast<double>(r) + cy);
+    return true;
+  }
+
+  // The angles a sweep from start t visits, in order: from the start to the arc's end in
+  // single-precision steps, stopping where a step no longer moves the angle.
+  void angles_of(int32_t t, sweep* out) const {
+    out->clear();
+    float a = static_cast<float>(t * 6.283185306 / 360 + a_s);
+    const float a_end = static_cast<float>(arc + a);
+    if (!(a_end > a)) return;
+    while (true) {
+      out->emplace_back(std::sin(static_cast<double>(a)), std::cos(static_cast<double>(a)));
+      const float next = static_cast<float>(a + 0.031415926);
+      if (!(next > a)) break;  // an angle so large that the step no longer moves it
+      a = next;
+      if (!(a < a_end)) break;
+    }
+  }
+
+  const sweep& sweep_of(int32_t t) const {
+    const size_t i = static_cast<size_t>(t);
+    if (!sweeps->made[i]) {
+      angles_of(t, &sweeps->by_start[i]);
+      sweeps->made[i] = 1;
+    }
+    return sweeps->by_start[i];
   }
 };
 
@@ -156,6 +209,16 @@ void pe_gpf_paint(uint32_t* dst, int32_t slot, const uint32_t* src, int32_t stro
   s.spread = angle_spread > 0 ? angle_spread : 1;
   s.a_s = static_cast<float>(start_angle * 6.283185306 / 360);
   s.arc = 2.0 * arc_length * 3.141592653 / 360;
+  // Starts beyond a few thousand are not worth keeping: those sweeps are computed each time.
+  // Kept while the starts and the arc's steps stay small (about 4 MB at most); a longer arc or
+  // spread computes its angles as it goes.
+  sweep_cache sweeps;
+  const double steps = s.arc / 0.031415926 + 2;
+  if (steps * s.spread <= 262144.0) {
+    sweeps.by_start.resize(static_cast<size_t>(s.spread));
+    sweeps.made.assign(static_cast<size_t>(s.spread), 0);
+    s.sweeps = &sweeps;
+  }
 
   // Kinds 0 and 1 draw a new stroke for each rejected one; on a source where every test fails
   // that would never end, so a call makes at most four attempts per stroke.

@@ -1,0 +1,121 @@
+// Every effect of the table, alone and all together, on all four stages with random settings
+// from the key table, three frames each at two frame shapes: the sanitizers watch every read
+// and write.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/mem.h"
+#include "core/rng.h"
+#include "posteffects/effects/pe_fx_retro.h"
+#include "posteffects/chain/pe_chain.h"
+#include "posteffects/posteffects.h"
+#include "tests/posteffects/pe_fx_fixture.h"
+
+namespace {
+const uint8_t gen_codes[] = {0, 0, 0, 1, 2, 3, 4, 5, 6, 12, 34, 56, 75, 76, 77};
+
+// Every switch on, every number, option and generator code drawn from its range.
+void random_block(pe_settings* b, std::mt19937& rng) {
+  pe_settings_defaults(b);
+  b->allfx = 1;
+  for (int32_t i = 0; i < pe_key_count(); ++i) {
+    pe_key_view k{};
+    if (!pe_key_at(i, &k) || !k.key) continue;
+    std::string line = k.key;
+    switch (k.kind) {
+      case 's': line += ",on"; break;
+      case 'i': {
+        const int64_t span = int64_t{k.hi} - k.lo + 1;
+        line += "," + std::to_string(k.lo + static_cast<int64_t>(rng() % static_cast<uint64_t>(span > 0 ? span : 1)));
+        break;
+      }
+      case 'o': {
+        std::vector<std::string> names;
+        std::string all = k.options ? k.options : "";
+        size_t at = 0;
+        while (at <= all.size()) {
+          const size_t bar = all.find('|', at);
+          names.push_back(all.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+          if (bar == std::string::npos) break;
+          at = bar + 1;
+        }
+        if (names.empty() || names[0].empty()) continue;
+        line += "," + names[rng() % names.size()];
+        break;
+      }
+      case 'g': line += "," + std::to_string(gen_codes[rng() % sizeof gen_codes]); break;
+      default: continue;
+    }
+    pe_parse_line(line.c_str(), b, 0);
+  }
+  b->hologram = 1;  // no line reaches it
+  for (param_gen& g : b->pe_gen_set) {
+    g.on = 1;
+    g.sin = static_cast<int32_t>(rng() % 128);
+    g.rand = static_cast<int32_t>(rng() % 128);
+  }
+}
+
+void fill(uint32_t* f, size_t n, std::mt19937& rng) {
+  for (size_t i = 0; i < n; ++i) f[i] = rng();
+}
+
+struct pool_guard {
+  pefx::screen_guard screen;
+  pool_guard(int32_t w, int32_t h) : screen(w, h) {
+    frame_alloc_all();
+    pe_proc(SRC_MSG_INIT, nullptr);
+  }
+  ~pool_guard() {
+    pe_release();
+    frame_free_all();
+  }
+};
+
+void tick(pe_settings* b, int32_t stage) {
+  source_ctx t{};
+  t.row = static_cast<uint8_t>(stage);
+  t.params = b;
+  t.time_step = 20;
+  pe_proc(SRC_MSG_TICK, &t);
+}
+
+// Three frames of random pixels on one stage: `fx` alone when given, else the whole chain.
+void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt19937& rng) {
+  const size_t n = static_cast<size_t>(screen_width) * screen_height;
+  pe_settings b;
+  random_block(&b, rng);
+  for (int k = 0; k < 3; ++k) {
+    fill(*frame, n, rng);
+    tick(&b, stage);
+    source_ctx c{};
+    c.row = static_cast<uint8_t>(stage);
+    c.params = &b;
+    c.frame = frame;
+    c.chain_next = -1;
+    if (!fx) pe_proc(SRC_MSG_RENDER, &c);
+    else if (fx->active(&b)) fx->process(&c);
+    ASSERT_NE(*frame, nullptr) << (fx ? fx->label : "chain");
+  }
+}
+
+TEST(PeAllEffects, EveryEffectOnEveryStageAtTwoShapes) {
+  const uint32_t rng_state = eng_rand_state();
+  for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{480, 640}}) {
+    pool_guard pool(w, h);
+    std::mt19937 rng(static_cast<uint32_t>(w));
+    uint32_t* frame = frame_pool.frame_main;
+    for (int32_t e = 0; e < pe_effect_count; ++e)
+      if (pe_effects[e].process && pe_effects[e].active)
+        for (int32_t stage = 0; stage < 4; ++stage) three_frames(&pe_effects[e], stage, &frame, rng);
+    // All of them at once through the chain procedure.
+    for (int32_t stage = 0; stage < 4; ++stage) three_frames(nullptr, stage, &frame, rng);
+  }
+  pe_retro_size_check();  // the size gate back at the screen size
+  eng_srand(rng_state);
+}
+}  // namespace
