@@ -120,15 +120,20 @@ __attribute__((target("avx512f"))) void modulo_row_avx512(uint32_t* row, const f
 }
 #endif
 
+}  // namespace
+
+int32_t pe_modulo_simd = 2;
+
+namespace {
 void modulo_row(uint32_t* row, const float* X, float yv, int64_t W) {
 #if defined(__x86_64__)
   static const bool avx512 = __builtin_cpu_supports("avx512f");
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx512) {
+  if (avx512 && pe_modulo_simd >= 2) {
     modulo_row_avx512(row, X, yv, W);
     return;
   }
-  if (avx2) {
+  if (avx2 && pe_modulo_simd >= 1) {
     modulo_row_avx2(row, X, yv, W);
     return;
   }

@@ -7,6 +7,9 @@
 // byte is kept, zero bytes stay zero. Types 0..2 choose the tables (others use type 2's).
 void pe_modulo_kernel(uint32_t* frame, int32_t type);
 void pe_modulo_kernel_ref(uint32_t* frame, int32_t type);
+// Widest vector path the fast form may take where the processor has it: 0 plain, 1 AVX2,
+// 2 AVX-512 (tests walk every path the machine can run).
+extern int32_t pe_modulo_simd;
 // The tables alone: tent (rising 0..255 from both ends, an odd middle entry 255) or falling
 // ramp 255..0 over n entries (4..4096).
 void pe_modulo_tent(uint8_t* t, int32_t n);

@@ -57,37 +57,44 @@ TEST(PeModulo, TypeZeroOnWhite) {
 }
 
 TEST(PeModulo, FastEqualsReferenceAndOutsideSizesAreLeft) {
-  for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{4, 4}, std::pair{7, 5}, std::pair{4096, 4}, std::pair{3, 9}, std::pair{4097, 4}})
-    for (int type = 0; type <= 3; ++type) {
-      screen_guard g(w, h);
-      const size_t n = static_cast<size_t>(w) * h;
-      auto a = pefx::random_frame(n, static_cast<uint32_t>(n + type));
-      for (size_t i = 0; i < n; i += 3) a[i] &= 0xFF0101FFu;  // small divisors too
-      const auto in = a;
-      auto b = a;
-      pe_modulo_kernel(a.data(), type);
-      pe_modulo_kernel_ref(b.data(), type);
-      ASSERT_EQ(a, b) << w << "x" << h << " type " << type;
-      if (w < 4 || h < 4 || w > 4096 || h > 4096) {
-        EXPECT_EQ(a, in);
+  for (int32_t simd = 0; simd <= 2; ++simd) {
+    pe_modulo_simd = simd;
+    for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{4, 4}, std::pair{7, 5}, std::pair{4096, 4}, std::pair{3, 9}, std::pair{4097, 4}})
+      for (int type = 0; type <= 3; ++type) {
+        screen_guard g(w, h);
+        const size_t n = static_cast<size_t>(w) * h;
+        auto a = pefx::random_frame(n, static_cast<uint32_t>(n + type));
+        for (size_t i = 0; i < n; i += 3) a[i] &= 0xFF0101FFu;  // small divisors too
+        const auto in = a;
+        auto b = a;
+        pe_modulo_kernel(a.data(), type);
+        pe_modulo_kernel_ref(b.data(), type);
+        ASSERT_EQ(a, b) << w << "x" << h << " type " << type << " simd " << simd;
+        if (w < 4 || h < 4 || w > 4096 || h > 4096) {
+          EXPECT_EQ(a, in);
+        }
       }
-    }
+  }
+  pe_modulo_simd = 2;
 }
 
 // Every divisor against every row and column value of a 256 x 256 frame, each type.
 TEST(PeModulo, FastEqualsReferenceOnEveryDivisor) {
   screen_guard g(256, 256);
-  for (int type = 0; type < 3; ++type)
-    for (uint32_t k = 0; k < 8; ++k) {
-      std::vector<uint32_t> a(256 * 256);
-      for (uint32_t y = 0; y < 256; ++y)
-        for (uint32_t x = 0; x < 256; ++x)
-          a[y * 256 + x] = (x * 31 + k * 97) << 24 | ((x + y * k + 255 - k) & 255) << 16 | ((y + k * 32) & 255) << 8 | x;
-      auto b = a;
-      pe_modulo_kernel(a.data(), type);
-      pe_modulo_kernel_ref(b.data(), type);
-      ASSERT_EQ(a, b) << "type " << type << " k " << k;
-    }
+  for (int32_t simd = 0; simd <= 2; ++simd)
+    for (int type = 0; type < 3; ++type)
+      for (uint32_t k = 0; k < 8; ++k) {
+        pe_modulo_simd = simd;
+        std::vector<uint32_t> a(256 * 256);
+        for (uint32_t y = 0; y < 256; ++y)
+          for (uint32_t x = 0; x < 256; ++x)
+            a[y * 256 + x] = (x * 31 + k * 97) << 24 | ((x + y * k + 255 - k) & 255) << 16 | ((y + k * 32) & 255) << 8 | x;
+        auto b = a;
+        pe_modulo_kernel(a.data(), type);
+        pe_modulo_kernel_ref(b.data(), type);
+        ASSERT_EQ(a, b) << "type " << type << " k " << k << " simd " << simd;
+      }
+  pe_modulo_simd = 2;
 }
 
 // Every row of every channel of the output is the input's row rotated by some e in 0..L.
