@@ -12,7 +12,7 @@
 #include "mixer/kernels/mix_clones.h"
 #include "posteffects/kernels/pe_colour.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define PE_HAVE_VBMI 1
 #define PE_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
