@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "control/control.h"
+#include "control/evt_apply.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/str.h"
-#include "mixer/mix_params.h"
 
 trigger_entry trig_first{};
 trigger_entry* trig_tail = &trig_first;
@@ -290,6 +290,5 @@ int evt_special(rec_event* ev) {
 
 void evt_apply_entry(rec_event* ev) {
   if (!ev || !ev->name) return;
-  if (mix_event_apply(ev->name, ev->value)) return;
-  log_msg("event not handled yet: %.64s", ev->name);
+  evt_apply(ev);
 }
