@@ -62,6 +62,8 @@ void rec_startup() {
   export_settings.width = screen_width;
   export_settings.height = screen_height;
   rec_recording_off = cfg_has("norecord") ? 1 : 0;
+  // The show's script plays from the start of the run.
+  if (cfg_has_value("replay")) rec_load_file(cfg_get("replay"));
   frame_target = frame_pool.frame_main;
   clock_start_tick = clock_timer();
   clock_beat_restart();

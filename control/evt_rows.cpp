@@ -44,9 +44,10 @@ void evt_source(rec_event* ev) {
     return;
   }
   if (row >= 0) {
-    for (int32_t i = 0; i < src_registry_count && source_registry[i].name; ++i) {
+    // The table has empty rows between its entries: the walk goes to its end row.
+    for (int32_t i = 0; i < src_registry_count; ++i) {
       const source_entry& e = source_registry[i];
-      if (e.load_state != 1 || std::strcmp(e.name, name) != 0) continue;
+      if (!e.name || e.load_state != 1 || std::strcmp(e.name, name) != 0) continue;
       src_row_close(row);
       source_rows[row].source = i;
       src_row_reset(row);

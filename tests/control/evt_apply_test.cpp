@@ -388,28 +388,31 @@ int chain(int32_t msg, source_ctx* ctx) {
   return 0;
 }
 
+// "alpha" is entry 0, "beta" entry 3, with empty table rows between them as in the real table.
+constexpr int beta = 3;
 class EvtRows : public ::testing::Test {
  protected:
-  source_entry keep0 = source_registry[0], keep1 = source_registry[1];
+  source_entry keep[beta + 1];
   source_proc keep_pfx = src_pfx_proc;
   void SetUp() override {
+    for (int i = 0; i <= beta; ++i) {
+      keep[i] = source_registry[i];
+      source_registry[i] = {};
+    }
     src_rows_init();
-    source_registry[0] = {};
     source_registry[0].proc = src_a;
     source_registry[0].name = "alpha";
     source_registry[0].load_state = 1;
-    source_registry[1] = {};
-    source_registry[1].proc = src_b;
-    source_registry[1].name = "beta";
-    source_registry[1].load_state = 1;
+    source_registry[beta].proc = src_b;
+    source_registry[beta].name = "beta";
+    source_registry[beta].load_state = 1;
     src_pfx_proc = chain;
-    for (int r = 0; r < 4; ++r) source_rows[r].source = r % 2;  // a, b, a, b
+    for (int r = 0; r < 4; ++r) source_rows[r].source = r % 2 ? beta : 0;  // a, b, a, b
     std::memset(&app_input, 0, sizeof app_input);
     calls.clear();
   }
   void TearDown() override {
-    source_registry[0] = keep0;
-    source_registry[1] = keep1;
+    for (int i = 0; i <= beta; ++i) source_registry[i] = keep[i];
     src_pfx_proc = keep_pfx;
     src_rows_init();
     std::memset(&app_input, 0, sizeof app_input);
@@ -424,15 +427,15 @@ TEST_F(EvtRows, SourcePlacesEmptiesAndReports) {
     bool logs;
   } cases[] = {
       {"up,alpha", 0, "close_b1 reset_a1 ", false},
-      {"s2,beta", 1, "close_b1 reset_b1 ", false},
+      {"s2,beta", beta, "close_b1 reset_b1 ", false},
       {"up,<none>", -1, "close_b1 ", false},
       {"up,nosuch", -1, "close_b1 ", true},
-      {"tool,alpha", 1, "", true},
-      {"tool,<none>", 1, "", false},
+      {"tool,alpha", beta, "", true},
+      {"tool,<none>", beta, "", false},
       {"up,Alpha", -1, "close_b1 ", true},
   };
   for (const auto& c : cases) {
-    source_rows[1].source = 1;
+    source_rows[1].source = beta;
     calls.clear();
     const int mark = log_count();
     apply("source", c.value);
@@ -517,6 +520,39 @@ TEST_F(EvtRows, KeysReachTheTargetWithTheirModifiers) {
     EXPECT_EQ(app_input.shift, 0) << c.value;
     EXPECT_EQ(app_input.left_ctrl, 0) << c.value;
     EXPECT_EQ(app_input.ctrl, 0) << c.value;
+  }
+}
+}  // namespace
+
+namespace {
+// The mouse events set the record's kind and deliver it to the focus rows; the receivers see
+// the live mouse of their own view, which replaces the line's numbers.
+TEST_F(EvtRows, MouseEventsFollowTheFocus) {
+  struct {
+    const char* name;
+    const char* value;
+    int32_t focus;
+    const char* calls;
+  } cases[] = {
+      {"mouse_position", "10,20", 1, "s1:3/0/0/00000 "},
+      {"mouse_buttons", "1,0", 4, "s0:3/0/0/00000 s1:3/0/0/00000 "},
+      {"mouse_wheel", "3", 3, "s3:0/0/0/00000 "},
+      {"mouse_wheel_button", "1", 5, ""},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    std::memset(&app_input, 0, sizeof app_input);
+    input_focus = c.focus;
+    apply(c.name, c.value);
+    // Keep only the sources' part of the record: the chains print their key.
+    std::string got;
+    for (size_t p = 0; p < calls.size();) {
+      const size_t e = calls.find(' ', p);
+      const std::string item = calls.substr(p, e - p + 1);
+      if (item[0] == 's') got += item;
+      p = e + 1;
+    }
+    EXPECT_EQ(got, c.calls) << c.name;
   }
 }
 }  // namespace
