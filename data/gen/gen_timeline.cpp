@@ -33,7 +33,8 @@ struct script {
 const char* const fader_modes[] = {"add", "cross", "dif", "hstripes", "addsatur", "vstripes", "lumakey", "cross"};
 const char* const transitions[] = {"cross", "adds", "blow", "stripe_shift", "block_move", "motion", "adds_blur"};
 const char* const pictures[] = {"rings.tga", "waves.png", "mist.jpg", "wide.jpg", "checker.png", "plasma.jpg"};
-const char* const blurs[] = {"motion", "luma", "lumasatur", "horizontal", "vertical", "gausian"};
+// Not "motion": its feedback at a high level settles into a frame that no longer changes.
+const char* const blurs[] = {"luma", "gausian", "lumasatur", "horizontal", "vertical", "luma"};
 }  // namespace
 
 std::string gen_timeline_text() {
@@ -59,9 +60,10 @@ std::string gen_timeline_text() {
 
   for (int b = 2; b < bars; ++b) {
     const int section = b / 16;
-    // Every two bars the first fader sweeps over and back.
-    if (b % 2 == 0) s.bar(b, "mixer,cross_fade,{for,0,255,15," + ms(beats_per_bar) + "}");
-    else s.bar(b, "mixer,cross_fade,{for,255,0,15," + ms(beats_per_bar) + "}");
+    // The first fader sweeps over in one bar and back in the next, a step every 28 ms: each
+    // exported frame shows a new position.
+    if (b % 2 == 0) s.bar(b, "mixer,cross_fade,{for,0,255,4," + ms(beats_per_bar) + "}");
+    else s.bar(b, "mixer,cross_fade,{for,255,0,4," + ms(beats_per_bar) + "}");
     // A new picture turn every bar.
     s.bar(b, "state,down,rot_speed,{rnd,10,160}");
     if (b % 4 == 0) {
@@ -72,7 +74,7 @@ std::string gen_timeline_text() {
     if (b % 8 == 0) s.bar(b, std::string("state,right,pic,") + pictures[(b / 8) % 6]);
     if (b % 8 == 6) {
       s.bar(b, std::string("blur,") + blurs[(b / 8) % 6]);
-      s.bar(b, "mixer,blur,{rnd,20,90}");
+      s.bar(b, "mixer,blur,{rnd,4,24}");
       s.bar(b, std::string("value,fader_rotate_dir,") + ((b / 8) % 2 ? "down" : "up"));
     }
     if (b % 16 == 15) {
