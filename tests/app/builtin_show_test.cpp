@@ -48,7 +48,9 @@ show_run play(int frames) {
   std::filesystem::create_symlink(testsup::build_dir() + "/dat", "dat");
   if (pack_open("") != 0) return out;
   const int mark = log_count();
-  if (eng_run_start(eng_run_options{}) == 1) {
+  eng_run_options opt;
+  opt.builtin_show = 1;
+  if (eng_run_start(opt) == 1) {
     const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
     for (int f = 0; f < frames && eng_run_frames(1) == 1; ++f) {
       out.hashes.push_back(fnv(frame_pool.frame_output, n));

@@ -375,7 +375,6 @@ std::vector<std::vector<uint32_t>> run_frames(const char* ini, int frames, int s
     pack_close();
     return out;
   }
-  rec_clear();  // the built-in show's script would draw overlays over the pass
   const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
   for (int f = 0; f < frames; ++f) {
     // The line plays in the next frame.
