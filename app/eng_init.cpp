@@ -183,8 +183,9 @@ void eng_init() {
   pause_ms(1);
   gui_timeline_load();
   pause_ms(1);
-  // 10. The GL output pass: the engine thread has removed "glgpu" before this runs.
-  if (cfg_has("glgpu")) {
+  // 10. The GL output pass: "glgpu" made the context (and was removed) before this runs; the
+  // pass itself stays off until a "shader" line names a shader.
+  if (glout_ready()) {
     glout_on = 1;
     glout_shaders_init();
   }

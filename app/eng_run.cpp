@@ -16,7 +16,10 @@
 #include "core/globals.h"
 #include "core/mem.h"
 #include "gui/gui.h"
+#include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
+#include "mixer/overlays/overlay_gen.h"
+#include "mixer/transitions/transitions.h"
 #include "sources/host/source_host.h"
 
 namespace {
@@ -104,6 +107,7 @@ int eng_run_start(const eng_run_options& opt) {
   app_parse_tokens(opt.tokens);
   cfg_reset();
   cfg_fill("sormandelix.ini");
+  if (!opt.builtin_show && cfg_value_equals("replay", "timeline_marvolen.ctl")) cfg_remove("replay");
   app_set_output_size();
   gui_windowed_on = cfg_has("gui_windowed") ? 1 : 0;
   eng_state.store(0);
@@ -160,6 +164,10 @@ void eng_shutdown() {
   src_rows_release();
   rec_clear();
   rec_recording_on = 1;
+  // Show effects a replayed script started would run on into the next run.
+  overlay_gen_reset();
+  mix_transition_state = 0;
+  mix_logo_screen = 0;
   trig_free_all();
   script_vars_clear();
   script_define_clear();

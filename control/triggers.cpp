@@ -3,15 +3,11 @@
 #include <cstring>
 
 #include "control/control.h"
-#include "control/control_standins.h"
-#include "control/evt_script.h"
+#include "control/evt_apply.h"
 #include "core/clock.h"
-#include "core/eng_settings.h"
-#include "core/globals.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/str.h"
-#include "mixer/mix_params.h"
 
 trigger_entry trig_first{};
 trigger_entry* trig_tail = &trig_first;
@@ -292,45 +288,7 @@ int evt_special(rec_event* ev) {
   return 1;
 }
 
-namespace {
-struct script_event {
-  const char* name;
-  void (*run)(rec_event*);
-};
-// Events of the record list and time, ahead of the mixer's own.
-const script_event script_events[] = {
-    {"insert", evt_insert},
-    {"insert+", evt_insert_plus},
-    {"insert_rand", evt_insert_rand},
-    {"goto", evt_goto},
-    {"module_position", evt_module_position},
-    {"module_instrument", evt_module_instrument},
-    {"timeline_delete_up", evt_timeline_delete_up},
-    {"cmd", evt_cmd},
-    {"$define", evt_define},
-    {"preset", evt_preset},
-    // Stand-ins for the full interpreter table, which replaces this routing.
-    {"log", [](rec_event* ev) { log_msg("%s", ev->value ? ev->value : ""); }},
-    {"end", [](rec_event*) { eng_state.store(2); }},
-    {"screenshot", [](rec_event*) {
-       app_print_request.store(0);
-       snap_screen_request = 1;
-     }},
-    {"record", [](rec_event*) {
-       app_print_request.store(0);
-       eng_video_export = 1;
-       eng_video_frames = 0;
-     }},
-};
-}  // namespace
-
 void evt_apply_entry(rec_event* ev) {
   if (!ev || !ev->name) return;
-  for (const script_event& e : script_events)
-    if (std::strcmp(e.name, ev->name) == 0) {
-      e.run(ev);
-      return;
-    }
-  if (mix_event_apply(ev->name, ev->value)) return;
-  log_msg("event not handled yet: %.64s", ev->name);
+  evt_apply(ev);
 }

@@ -21,6 +21,7 @@ glout_shader glout_shaders[glout_shader_max];
 uint32_t glout_programs[glout_shader_max];
 glout_state_t glout_state;
 int32_t glout_buffer_index = 0;
+int32_t glout_pass_warmup = 0;
 
 const char* const glout_mix_points = "output|mix1|mix2|mix3|src1|src2|src3|src4";
 const char* const glout_mix_faders =
@@ -160,12 +161,16 @@ void glout_pass(int32_t mix_point, int32_t time_ms, uint32_t* frame, int32_t no_
   glout_state.mouse_x = rec.mouse_x;
   glout_state.mouse_y = rec.mouse_y;
   glout_shader_store();
-  glout_render(time_ms, frame, no_swap);
+  // Until two frames have gone through, the read-backs hold whatever the buffers held before.
+  const int32_t warming = glout_pass_warmup > 0 ? 1 : 0;
+  if (warming) --glout_pass_warmup;
+  glout_render(time_ms, frame, no_swap || warming);
   if (!no_swap) glout_swap();
 }
 
 void glout_process_frame(const uint32_t* frame) {
   if (!plat_gl_ready()) return;
+  glout_pass_warmup = 0;
   for (int k = 0; k < 2; ++k) {
     plat_gl_upload(k);
     plat_gl_refill(1 - k, frame);
@@ -189,6 +194,7 @@ int glout_ready() { return plat_gl_ready(); }
 
 void glout_shaders_init() {
   glout_state = glout_state_t{};
+  glout_pass_warmup = 0;
   glout_state.glout_shader_on = 0;
   glout_state.mix_level = 255;
   glout_state.mouse_x = screen_width >> 1;
@@ -291,6 +297,7 @@ void glout_shader_event(source_ctx* ctx) {
   if (!std::strcmp(key, "name")) {
     for (int32_t i = 0; i < s.glout_shader_count && i < glout_shader_max; ++i)
       if (!std::strcmp(glout_shaders[i].name, value)) {
+        if (!s.glout_shader_on) glout_pass_warmup = 2;
         s.glout_shader_on = 1;
         glout_shader_select(i);
         return;

@@ -42,6 +42,9 @@ extern const char* const glout_mix_points;  // "output|mix1|mix2|mix3|src1|src2|
 extern const char* const glout_mix_faders;  // "cross|...|lumacutinv"
 extern const char* const glout_vertex_text;
 extern int32_t glout_buffer_index;
+// Passes left that upload without mixing back: a pass switched on mixes nothing in until the
+// buffers hold frames of its own (priming with glout_process_frame clears it).
+extern int32_t glout_pass_warmup;
 
 // Context and pass resources at width x height; non-zero on success.
 int glshaders(int32_t width, int32_t height);

@@ -33,7 +33,16 @@ int32_t rotate_pos_set(int f, const char* text, int32_t lo, int32_t hi) {
   return v;
 }
 
+// A direction's -1 is written "down": the event lines take "down" and turn every other text
+// upwards, so a recorded or saved -1 must not be a number.
+void dir_to_text(int32_t v, char* buf, int buf_size) {
+  if (!buf || buf_size <= 0) return;
+  if (v == -1) std::snprintf(buf, static_cast<size_t>(buf_size), "down");
+  else std::snprintf(buf, static_cast<size_t>(buf_size), "%d", v);
+}
+
 #define P(name, field, lo, hi) {name, &mix_state.field, -1, lo, hi, nullptr, nullptr}
+#define PDIR(name, field) {name, &mix_state.field, -1, -1, 1, nullptr, dir_to_text}
 #define PMAP(name, field) {name, &mix_state.field, -1, 0, 255, fadermap_from_text, fadermap_to_text}
 #define GEN(prefix, g, freqmax)                                                        \
   P(prefix "_wave", g.wave, 0, 7), P(prefix "_rand", g.rand, 0, 127),                  \
@@ -44,10 +53,10 @@ int32_t rotate_pos_set(int f, const char* text, int32_t lo, int32_t hi) {
   P(#pre "_mix", pre##_mix, 0, 1), P(#pre "_invert", pre##_invert, 0, 1),                \
       P(#pre "_outline", pre##_outline, 0, 1),                                          \
       P(#pre "_outline_fade", pre##_outline_fade, 0, 1),                                \
-      P(#pre "_outline_fade_dir", pre##_outline_fade_dir, -1, 1),                       \
+      PDIR(#pre "_outline_fade_dir", pre##_outline_fade_dir),                       \
       P(#pre "_rotate", pre##_rotate, 0, 1), P(#pre "_rotate_gen", pre##_rotate_gen, 0, 1), \
       P(#pre "_rotate_add", pre##_rotate_add, 0, 127),                                  \
-      P(#pre "_rotate_dir", pre##_rotate_dir, -1, 1),                                   \
+      PDIR(#pre "_rotate_dir", pre##_rotate_dir),                                   \
       {#pre "_rotate_pos", &mix_state.pre##_rotate_pos, -1, 0, 255, setter, nullptr},            \
       P(#pre "_seq_play", pre##_seq_play, 0, 1), P(#pre "_seq_delay", pre##_seq_delay, 0, 127)
 
@@ -118,6 +127,7 @@ mixer_param mixer_params[] = {
 
 #undef P
 #undef PMAP
+#undef PDIR
 #undef GEN
 #undef FADER
 

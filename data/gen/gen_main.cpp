@@ -13,6 +13,7 @@
 #include "data/gen/gen_gui.h"
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_marvolen.h"
+#include "data/gen/gen_timeline.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
   ok &= gen_geoplay(pack);
   ok &= gen_slider(pack);
   ok &= gen_marvolen(pack, loose);
+  ok &= gen_timeline(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");

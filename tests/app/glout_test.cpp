@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/eng_run.h"
 #include "app/engine.h"
+#include "control/control.h"
 #include "core/cfg.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
@@ -326,7 +329,8 @@ TEST_F(GlOut, ShippedShadersBuildFromThePack) {
   }
 }
 
-// "glgpu" makes the context at start and is then removed, so the pass itself stays off; the
+// "glgpu" makes the context at start and is then removed; with a context the shader list is
+// loaded and the pass is ready, but it stays off until a "shader" line names a shader. The
 // context lives until the shutdown.
 TEST(GlOutEngine, GlgpuMakesTheContextAndLeavesThePassOff) {
   testsup::ScratchDir dir;
@@ -335,15 +339,74 @@ TEST(GlOutEngine, GlgpuMakesTheContextAndLeavesThePassOff) {
   eng_run_options opt;
   ASSERT_EQ(eng_run_start(opt), 1);
   EXPECT_TRUE(testsup::log_has_since(mark, "> glshaders < init"));
-  if (!testsup::log_has_since(mark, "> glshaders < error - disabled")) {
-    EXPECT_EQ(glout_ready(), 1);
-  }
+  const bool context = !testsup::log_has_since(mark, "> glshaders < error - disabled");
+  EXPECT_EQ(glout_ready(), context ? 1 : 0);
   EXPECT_EQ(cfg_has("glgpu"), 0);
-  EXPECT_EQ(glout_on, 0);
-  EXPECT_FALSE(testsup::log_has_since(mark, "> glshaders < load"));
+  EXPECT_EQ(glout_on, context ? 1 : 0);
+  EXPECT_EQ(testsup::log_has_since(mark, "> glshaders < load"), context);
+  EXPECT_EQ(glout_state.glout_shader_on, 0);
   EXPECT_EQ(eng_run_frames(2), 2);
+  EXPECT_EQ(glout_state.glout_shader_on, 0);
   eng_shutdown();
   EXPECT_EQ(glout_ready(), 0);
+}
+
+namespace {
+// Rows show a picture that moves with the engine time.
+void moving_rows(int32_t row, uint32_t* frame) {
+  const int32_t t = eng_time_ms / 40;
+  for (int32_t y = 0; y < screen_height; ++y)
+    for (int32_t x = 0; x < screen_width; ++x)
+      frame[y * screen_width + x] = static_cast<uint32_t>(((x + t) * 5) & 255) |
+                                    static_cast<uint32_t>(((y * 3 + row * 40) & 255) << 8) |
+                                    static_cast<uint32_t>(((x ^ y) + t) & 255) << 16;
+}
+
+std::vector<std::vector<uint32_t>> run_frames(const char* ini, int frames, int shader_frame) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", ini);
+  // The shader list and the shaders come from the data pack.
+  std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  std::vector<std::vector<uint32_t>> out;
+  if (pack_open("") != 0) return out;
+  src_set_test_render(moving_rows);
+  eng_run_options opt;
+  if (eng_run_start(opt) != 1) {
+    pack_close();
+    return out;
+  }
+  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+  for (int f = 0; f < frames; ++f) {
+    // The line plays in the next frame.
+    if (f == shader_frame) rec_insert(eng_time_ms + 1, "shader", "name,invert.glsl", 0);
+    if (eng_run_frames(1) != 1) break;
+    out.emplace_back(frame_pool.frame_output, frame_pool.frame_output + n);
+  }
+  eng_shutdown();
+  pack_close();
+  src_set_test_render(nullptr);
+  return out;
+}
+}  // namespace
+
+// A "shader" line switches the pass on: from two frames after the line the output shows the
+// inverted frame of two passes earlier (the read-back lags two passes); until then the run
+// equals one without GL, so no stale buffer content shows.
+TEST(GlOutEngine, ShaderLineInvertsTheOutputTwoFramesLater) {
+  const char* base = "nosound\ntimeline_play\nfps25\nres_x=96\nres_y=64\nrender_mth=0\n";
+  const std::vector<std::vector<uint32_t>> plain = run_frames(base, 10, -1);
+  ASSERT_EQ(plain.size(), 10u);
+  const int mark = log_count();
+  const std::vector<std::vector<uint32_t>> gl = run_frames((std::string("glgpu\n") + base).c_str(), 10, 3);
+  if (testsup::log_has_since(mark, "> glshaders < error - disabled")) GTEST_SKIP() << "no EGL/OpenGL";
+  ASSERT_EQ(gl.size(), 10u);
+  for (int f = 0; f <= 4; ++f) EXPECT_EQ(gl[f], plain[f]) << "frame " << f;
+  for (int f = 5; f < 10; ++f) {
+    int inverted = 0;
+    for (size_t i = 0; i < plain[f].size(); ++i)
+      inverted += (gl[f][i] & 0xFFFFFF) == (~plain[f - 2][i] & 0xFFFFFF);
+    EXPECT_EQ(inverted, static_cast<int>(plain[f].size())) << "frame " << f;
+  }
 }
 
 // Names are compared lower-cased on both sides: the list's and the event line's.

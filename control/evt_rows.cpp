@@ -1,0 +1,155 @@
+// Row, source and input events: the source of each mixer row, parameter and settings lines
+// for sources and post-effect chains, combo commands, and replayed keys and mouse input.
+#include <cstring>
+
+#include "control/evt_apply.h"
+#include "core/globals.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/str.h"
+#include "gui/gui.h"
+#include "gui/gui_standins.h"
+#include "mixer/mix_frame.h"
+#include "sources/host/source_host.h"
+
+namespace {
+// The post-effect panels show the chains' settings: a shown GUI draws them again.
+void pfx_panels_refresh() {
+  if (gui_present) gui_full_redraw = static_cast<uint8_t>(redraw_count);
+}
+
+// The key code of a key text: the recorder's words for space and Enter, else its last
+// character with letters as their upper-case codes.
+uint8_t key_code_of(const char* text) {
+  const size_t n = std::strlen(text);
+  auto ends_with = [&](const char* w) {
+    const size_t m = std::strlen(w);
+    return n >= m && std::strcmp(text + n - m, w) == 0;
+  };
+  if (ends_with("space")) return 32;
+  if (ends_with("enter")) return 13;
+  char c = text[n - 1];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return static_cast<uint8_t>(c);
+}
+}  // namespace
+
+void evt_source(rec_event* ev) {
+  char word[evt_field_size], name[evt_field_size];
+  evt_field(ev->value, 0, word);
+  evt_field(ev->value, 1, name);
+  const int row = evt_row_word(word);
+  if (std::strcmp(name, "<none>") == 0) {
+    if (row >= 0) src_row_close(row);
+    return;
+  }
+  if (row >= 0) {
+    // The table has empty rows between its entries: the walk goes to its end row.
+    for (int32_t i = 0; i < src_registry_count; ++i) {
+      const source_entry& e = source_registry[i];
+      if (!e.name || e.load_state != 1 || std::strcmp(e.name, name) != 0) continue;
+      src_row_close(row);
+      source_rows[row].source = i;
+      src_row_reset(row);
+      return;
+    }
+    src_row_close(row);
+  }
+  log_fmt("Records: can't find source %s", name);
+}
+
+void evt_state(rec_event* ev) {
+  char word[evt_field_size];
+  evt_field(ev->value, 0, word);
+  const char* line = evt_rest(ev->value);
+  if (!line) return;  // no parameter line to pass on
+  const int target = evt_target_word(word);
+  const int first = target == 32 ? 0 : target;
+  const int last = target == 32 ? 3 : target;
+  if (target < 0 || target == 4) return;
+  for (int r = first; r <= last; ++r) {
+    source_ctx ctx{};
+    ctx.line = line;
+    src_row_send(r, SRC_MSG_LOAD_LINE, &ctx);
+  }
+}
+
+void evt_posteffect(rec_event* ev) {
+  char word[evt_field_size];
+  evt_field(ev->value, 0, word);
+  const char* line = evt_rest(ev->value);
+  const int stage = evt_stage_word(word);
+  if (stage >= 0 && line) {
+    source_ctx ctx{};
+    ctx.line = line;
+    src_row_pfx_send(stage, SRC_MSG_LOAD_LINE, &ctx);
+  }
+  pfx_panels_refresh();
+}
+
+void evt_combo(rec_event* ev) {
+  char word[evt_field_size];
+  evt_field(ev->value, 0, word);
+  const char* line = evt_rest(ev->value);
+  const int stage = evt_stage_word(word);
+  if (stage >= 0 && line) {
+    source_ctx ctx{};
+    ctx.row = static_cast<uint8_t>(stage);
+    ctx.line = line;
+    combo_command(&ctx);
+  }
+  pfx_panels_refresh();
+}
+
+void combo_command(source_ctx* ctx) {
+  if (!ctx || !ctx->line) return;
+  log_msg("combo not handled yet: stage %d %.128s", ctx->row, ctx->line);
+}
+
+void evt_key_event(rec_event* ev) {
+  char word[evt_field_size], text[evt_field_size];
+  evt_field(ev->value, 0, word);
+  evt_field(ev->value, 1, text);
+  if (!text[0]) return;  // no key to deliver
+  const int32_t keep_focus = input_focus;
+  const int target = evt_target_word(word);
+  if (target >= 0) input_focus = target;
+  input_record& in = app_input;
+  in.key = key_code_of(text);
+  in.scan = -1;
+  const evt_modifiers_saved saved = evt_modifiers_hold(text);
+  in.kind = std::strcmp(ev->name, "key_down") == 0 ? 2 : 1;
+  mix_input_to_focus();
+  evt_modifiers_restore(saved);
+  input_focus = keep_focus;
+}
+
+void evt_mouse_position(rec_event* ev) {
+  char x[evt_field_size], y[evt_field_size];
+  evt_field(ev->value, 0, x);
+  evt_field(ev->value, 1, y);
+  app_input.mouse_x = str_atoi(x);
+  app_input.mouse_y = str_atoi(y);
+  app_input.kind = 3;
+  mix_input_to_focus();
+}
+
+void evt_mouse_buttons(rec_event* ev) {
+  char l[evt_field_size], r[evt_field_size];
+  evt_field(ev->value, 0, l);
+  evt_field(ev->value, 1, r);
+  app_input.left = static_cast<uint8_t>(str_atoi(l));
+  app_input.right = static_cast<uint8_t>(str_atoi(r));
+  app_input.kind = 3;
+  mix_input_to_focus();
+}
+
+void evt_mouse_wheel(rec_event* ev) {
+  app_input.wheel = str_atoi(ev->value);
+  mix_input_to_focus();
+}
+
+void evt_mouse_wheel_button(rec_event* ev) {
+  app_input.middle = static_cast<uint8_t>(str_atoi(ev->value));
+  mix_input_to_focus();
+}
