@@ -7,10 +7,10 @@
 
 #include "bench/bench_util.h"
 #include "gfx/coltab.h"
-#include "mixer/kernels/mix_kernels.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx_warp.h"
+#include "posteffects/kernels/offset_remap.h"
 #include "posteffects/kernels/plane3d.h"
 #include "posteffects/kernels/sphere.h"
 #include "posteffects/kernels/warp_maps.h"
@@ -34,7 +34,7 @@ void done(const std::vector<uint32_t>& f) {
   benchmark::ClobberMemory();
 }
 
-// OFFSET per frame: one remap through the map (arg 1 the fast remap, 0 the plain one); arg
+// OFFSET per frame: one look-up through the map (arg 1 the fast gather, 0 the scalar one); arg
 // level 255 uses the entry's full-level map, 128 a partial-level map (already built).
 void BM_pe_offset(benchmark::State& state) {
   BenchScreen screen;
@@ -46,8 +46,8 @@ void BM_pe_offset(benchmark::State& state) {
   pe_offset_map_fill(p1.data(), p2.data(), kBenchW, kBenchH, static_cast<int32_t>(state.range(1)), true, map.data(), 1);
   const int64_t n = static_cast<int64_t>(src.size());
   for (auto _ : state) {
-    if (state.range(0)) mix_remap_frame(src.data(), n, dst.data(), map.data());
-    else mix_remap_frame_ref(src.data(), n, dst.data(), map.data());
+    if (state.range(0)) pe_offset_remap(src.data(), n, dst.data(), map.data(), n);
+    else pe_offset_remap_ref(src.data(), n, dst.data(), map.data(), n);
     done(dst);
   }
   state.SetLabel(state.range(0) ? "fast" : "ref");

@@ -1,9 +1,9 @@
 // OFFSET: every pixel displaced through a map made from a pair of 8-bit offset pictures.
 #include "core/mem.h"
-#include "mixer/kernels/mix_kernels.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/effects/pe_fx_warp.h"
+#include "posteffects/kernels/offset_remap.h"
 #include "posteffects/kernels/warp_maps.h"
 #include "posteffects/pe_kernels.h"
 
@@ -28,7 +28,7 @@ void pe_offset_process(source_ctx* ctx) {
   }
   if (!map) return;
   const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
-  mix_remap_frame(*ctx->frame, n, pe_work_frame(stage), map);
+  pe_offset_remap(*ctx->frame, n, pe_work_frame(stage), map, n);
   pe_exchange(ctx);
 }
 

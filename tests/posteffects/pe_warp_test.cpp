@@ -15,6 +15,7 @@
 #include "gfx/coltab.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx_warp.h"
+#include "posteffects/kernels/offset_remap.h"
 #include "posteffects/kernels/plane3d.h"
 #include "posteffects/kernels/sphere.h"
 #include "posteffects/kernels/warp_maps.h"
@@ -334,6 +335,31 @@ TEST_F(Warp, OffsetInactiveCases) {
   EXPECT_TRUE(pe_offset_active(&b));
   pe_parse_line("offset_level,0", &b, 0);
   EXPECT_FALSE(pe_offset_active(&b));
+}
+
+TEST_F(Warp, OffsetGatherEqualsScalar) {
+  for (const auto& sz : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{13, 7}}) {
+    const int64_t n = static_cast<int64_t>(sz.first) * sz.second;
+    const auto src = pefx::random_frame(static_cast<size_t>(n), 18);
+    std::mt19937 rng(19);
+    std::vector<int32_t> map(static_cast<size_t>(n));
+    // Mostly inside, some unaligned, some past either end of the source.
+    for (auto& o : map) {
+      const uint32_t r = rng();
+      o = r % 8 == 0 ? static_cast<int32_t>(rng()) : r % 8 == 1 ? static_cast<int32_t>(rng() % (n * 4)) - 4
+                                                                  : static_cast<int32_t>(4 * (rng() % n));
+    }
+    map[0] = static_cast<int32_t>(n * 4 - 4);
+    map[1] = static_cast<int32_t>(n * 4 - 3);
+    map[2] = -1;
+    std::vector<uint32_t> a(static_cast<size_t>(n), 1), b(static_cast<size_t>(n), 2);
+    pe_offset_remap_ref(src.data(), n, a.data(), map.data(), n);
+    pe_offset_remap(src.data(), n, b.data(), map.data(), n);
+    ASSERT_EQ(a, b) << sz.first << "x" << sz.second;
+    EXPECT_EQ(a[0], src[static_cast<size_t>(n - 1)]);
+    EXPECT_EQ(a[1], 0u);
+    EXPECT_EQ(a[2], 0u);
+  }
 }
 
 // ---- 3D SPHERE ----
