@@ -1,6 +1,7 @@
 #include "posteffects/kernels/sphere.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/mem.h"
 #include "core/str.h"
@@ -123,6 +124,10 @@ void pe_sphere_displace_run(const uint32_t* src, uint32_t* dst, int32_t* radius,
   // n / (c - h) by multiply and shift: exact for n and the divisor below 2^16 (n <= 255 x 254).
   uint64_t recip[256];
   for (int32_t h = 0; h < c; ++h) recip[h] = (uint64_t{1} << 32) / static_cast<uint64_t>(c - h) + 1;
+  // The sample a pixel takes, per ray and distance: the first k >= d / 2 with radius >= d never
+  // comes earlier for a larger d, so one forward sweep per ray finds all of them.
+  static thread_local std::vector<int32_t> first;
+  first.resize(static_cast<size_t>(rays) * 1024);
   for (int32_t j = 0; j < rays; ++j) {
     const int32_t* ray = pe_sphere_rays + j * samples;
     int32_t* r = radius + j * samples;
@@ -131,8 +136,21 @@ void pe_sphere_displace_run(const uint32_t* src, uint32_t* dst, int32_t* radius,
       const int32_t h = height[sum_bgr(src[ray[k]])];
       r[k] = k + static_cast<int32_t>((static_cast<uint64_t>(gain[k] * h) * recip[h]) >> 32);
     }
+    int32_t* f = first.data() + j * 1024;
+    int32_t k = 0;
+    for (int32_t d = 0; d < 1024; ++d) {
+      if (k < d / 2) k = d / 2;
+      while (k < len && r[k] < d) ++k;
+      f[d] = k < len ? ray[k] : -1;
+    }
   }
-  gather(src, dst, radius, 0, screen_height);
+  const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
+  const int32_t* fs = first.data();
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t d = pe_sphere_dist_map[i];
+    const int32_t at = d < 1024 ? fs[pe_sphere_angle_map[i] * 1024 + d] : -1;
+    dst[i] = at >= 0 ? src[at] : src[i];
+  }
 }
 
 void pe_sphere_displace(uint32_t** frame, int32_t stage, int32_t size, uint8_t type) {

@@ -20,7 +20,9 @@ bool pe_sphere_tables_ready();
 // size 1..255; type 0 bright parts rise, any other dark parts. Pixels no sample reaches take
 // the input's pixel. Does nothing without the tables.
 void pe_sphere_displace(uint32_t** frame, int32_t stage, int32_t size, uint8_t type);
-// src -> dst with the given radius table (512 x 512); the _ref form divides per sample.
+// src -> dst with the given radius table (512 x 512). The _ref form divides per sample and
+// searches per pixel; the fast form multiplies by reciprocals and finds every (ray, distance)
+// answer in one sweep per ray.
 void pe_sphere_displace_ref(const uint32_t* src, uint32_t* dst, int32_t* radius, int32_t size, uint8_t type);
 void pe_sphere_displace_run(const uint32_t* src, uint32_t* dst, int32_t* radius, int32_t size, uint8_t type);
 
