@@ -4,6 +4,7 @@
 #include "posteffects/effects/pe_fx.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/effects/pe_fx_retro.h"
+#include "posteffects/effects/pe_fx_warp.h"
 
 pe_effect pe_effects[pe_effect_count] = {
     {"ROTATE 90", "rotate_90", pe_rotate90_process, pe_rotate90_active},
@@ -12,7 +13,7 @@ pe_effect pe_effects[pe_effect_count] = {
     {"MEDIAN", "median", pe_median_process, pe_median_active},
     {"FEEDBACK OUT", "feedback_out", pe_feedback_out_process, pe_feedback_out_active},
     {"RASTER", "raster", pe_raster_process, pe_raster_active},
-    {"LENS/TWIRL", "lens_twirl", nullptr, nullptr},
+    {"LENS/TWIRL", "lens_twirl", pe_lens_twirl_process, pe_lens_twirl_active},
     {"FLIP", "flip", pe_flip_process, pe_flip_active},
     {"MIRROR", "mirror", pe_mirror_process, pe_mirror_active},
     {"MIRROR SMOOTH", "mirror_smooth", pe_mirror_smooth_process, pe_mirror_smooth_active},
@@ -38,15 +39,15 @@ pe_effect pe_effects[pe_effect_count] = {
     {"LUMA BLUR", "luma_blur", pe_luma_blur_process, pe_luma_blur_active},
     {"EMBOSS BLUR", "emboss_blur", nullptr, nullptr},
     {"PIX. INTERPOL", "pixelate_interpol", nullptr, nullptr},
-    {"OFFSET", "offset", nullptr, nullptr},
+    {"OFFSET", "offset", pe_offset_process, pe_offset_active},
     {"TILE", "tile", pe_tile_process, pe_tile_active},
     {"SHIFT", "shift", pe_shift_process, pe_shift_active},
     {"DIFFERENCE", "difference", nullptr, nullptr},
     {"HUE", "hue", pe_hue_process, pe_hue_active},
     {"SATURATION", "saturation", pe_saturation_process, pe_saturation_active},
     {"LEVELS", "levels", pe_levels_process, pe_levels_active},
-    {"3D SPHERE", "3dsphere", nullptr, nullptr},
-    {"3D PLANE", "3dplane", nullptr, nullptr},
+    {"3D SPHERE", "3dsphere", pe_sphere3d_process, pe_sphere3d_active},
+    {"3D PLANE", "3dplane", pe_plane3d_process, pe_plane3d_active},
     {"STRETCH", "stretch", pe_stretch_process, pe_stretch_active},
     {"COUNTOUR", "countour", nullptr, nullptr},
     {"HISTO DIST", "histo_dist", pe_histo_dist_process, pe_histo_dist_active},

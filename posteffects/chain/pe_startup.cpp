@@ -15,6 +15,8 @@
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/effects/pe_fx_retro.h"
+#include "posteffects/effects/pe_fx_warp.h"
+#include "posteffects/kernels/warp_maps.h"
 #include "posteffects/posteffects.h"
 
 uint32_t* pe_shot_buf[4];
@@ -60,8 +62,6 @@ bool alloc_owned(T** out, int64_t bytes) {
 
 void startup_pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-constexpr int32_t lens_side = 440;
-
 void build_weights() {
   for (int fy = 0; fy < 16; ++fy)
     for (int fx = 0; fx < 16; ++fx) {
@@ -91,19 +91,11 @@ void alloc_stage_buffers() {
   pe_buffers_ok = ok ? 1 : 0;
 }
 
-void build_lens_maps() {
-  // Identity maps until the warp effects build their own.
+void alloc_lens_maps() {
   for (int s = 0; s < 4; ++s) {
-    alloc_owned(&pe_lens_map[s], static_cast<int64_t>(lens_side) * lens_side * 4);
-    alloc_owned(&pe_twirl_map[s], static_cast<int64_t>(lens_side) * lens_side * 4);
+    alloc_owned(&pe_lens_map[s], static_cast<int64_t>(pe_lens_pixels) * 4);
+    alloc_owned(&pe_twirl_map[s], static_cast<int64_t>(pe_lens_pixels) * 4);
   }
-  startup_pause();
-  for (int s = 0; s < 4; ++s)
-    for (int32_t i = 0; i < lens_side * lens_side; ++i) {
-      if (pe_lens_map[s]) pe_lens_map[s][i] = i;
-      if (pe_twirl_map[s]) pe_twirl_map[s][i] = i;
-    }
-  startup_pause();
 }
 
 char font_file[260];
@@ -171,8 +163,6 @@ void read_offsets() {
         continue;
       }
       pe_offset_thumb(&e.pic1, &e.pic2, &e.thumb);
-      // The displacement map itself comes with the offset effect: no displacement until then.
-      for (int64_t i = 0; i < px; ++i) e.map[i] = static_cast<int32_t>(i);
       ++pe_offset_entry_count;
       startup_pause();
     }
@@ -272,6 +262,7 @@ void pe_offset_thumb(const image* p1, const image* p2, image* thumb) {
 }
 
 void pe_release() {
+  pe_warp_release();
   for (int32_t i = 0; i < owned_count; ++i) mem_free(owned[i].p, owned[i].bytes);
   owned_count = 0;
   for (int s = 0; s < 4; ++s) {
@@ -325,7 +316,7 @@ void pe_startup() {
   build_weights();  // first: the display previews use the weights without the rest
   alloc_stage_buffers();
   for (int32_t s = 0; s < 768; ++s) pe_grey_of_sum[s] = static_cast<uint8_t>(s / 3);
-  build_lens_maps();
+  alloc_lens_maps();
   read_fonts();
   if (alloc_owned(&pe_row_bytes, static_cast<int64_t>(screen_height + 1) * 4))
     for (int32_t y = 0; y <= screen_height; ++y) pe_row_bytes[y] = y * screen_width * 4;
@@ -336,6 +327,7 @@ void pe_startup() {
       for (int32_t b = 0; b < 256; ++b) pe_sat_diff[256 * a + b] = static_cast<uint8_t>(a > b ? a - b : 0);
   startup_pause();
   read_offsets();
+  pe_warp_startup();  // lens, twirl and offset maps, sphere tables
   pe_refresh_picture_list();
   for (int32_t s = 0; s < 4; ++s) pe_combo_state_reset(s);
   startup_pause();

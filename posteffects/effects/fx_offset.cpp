@@ -1,0 +1,38 @@
+// OFFSET: every pixel displaced through a map made from a pair of 8-bit offset pictures.
+#include "core/mem.h"
+#include "posteffects/chain/pe_startup.h"
+#include "posteffects/effects/pe_fx_geom.h"
+#include "posteffects/effects/pe_fx_warp.h"
+#include "posteffects/kernels/offset_remap.h"
+#include "posteffects/kernels/warp_maps.h"
+#include "posteffects/pe_kernels.h"
+
+void pe_offset_process(source_ctx* ctx) {
+  pe_settings* b = pe_block(ctx);
+  const int32_t stage = pe_stage(ctx);
+  if (stage < 0 || stage > 3 || pe_offset_entry_count < 1 || !*ctx->frame || !pe_work_frame(stage)) return;
+  const int32_t lv = pe_mod_value(b, stage, &b->offset_level, b->offset_level_gen, 0, 255);
+  if (lv <= 0) return;
+  const int32_t e = b->offset_map < 0 ? 0 : b->offset_map >= pe_offset_entry_count ? pe_offset_entry_count - 1 : b->offset_map;
+  const pe_offset_entry& o = pe_offsets[e];
+  const int32_t* map = o.map;
+  if (lv < 255) {
+    map = pe_offset_map[stage];
+    if (!map || !o.pic1.pixels || !o.pic2.pixels) return;
+    if (lv != b->offset_level_built || b->offset_map != b->offset_map_built) {
+      pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, screen_width, screen_height, lv, b->offset_antialias != 0,
+                         pe_offset_map[stage], 1);
+      b->offset_level_built = lv;
+      b->offset_map_built = b->offset_map;
+    }
+  }
+  if (!map) return;
+  const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
+  pe_offset_remap(*ctx->frame, n, pe_work_frame(stage), map, n);
+  pe_exchange(ctx);
+}
+
+// An empty offset list leaves the effect with nothing to look up.
+bool pe_offset_active(const pe_settings* b) {
+  return b->offset && (b->offset_level || b->offset_level_gen) && pe_offset_entry_count > 0;
+}
