@@ -15,15 +15,15 @@ void rgb_sizes(int32_t dark, int32_t a, int32_t* size) {
 inline int32_t sum3(uint32_t p) { return static_cast<int32_t>((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)); }
 inline int32_t clamp_a(int32_t a) { return a > 255 ? 255 : a; }
 
-// x - x mod f for x below 8192 and f 1..256: floor(x m / 2^21) = floor(x / f) there.
+// x - x mod f for x below 4096 and f 1..256: with m = ceil(2^20 / f), floor(x m / 2^20) =
+// floor(x / f) while x f < 2^20, and x m stays below 2^32.
 struct corner_div {
   uint32_t m[257];
   corner_div() {
-    for (uint32_t f = 1; f <= 256; ++f) m[f] = ((1u << 21) + f - 1) / f;
+    for (uint32_t f = 1; f <= 256; ++f) m[f] = ((1u << 20) + f - 1) / f;
   }
   inline int32_t down(int32_t x, int32_t f) const {
-    const uint32_t q = static_cast<uint32_t>((static_cast<uint64_t>(x) * m[f]) >> 21);
-    return static_cast<int32_t>(q) * f;
+    return static_cast<int32_t>((static_cast<uint32_t>(x) * m[f]) >> 20) * f;
   }
 };
 const corner_div& divs() {
@@ -52,7 +52,7 @@ void pe_luma_pixel_luma_pass_ref(uint32_t* dst, const uint32_t* src, int32_t dar
 void pe_luma_pixel_luma_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
   if (a < 1) return;
   a = clamp_a(a);
-  if (screen_width >= 8192) return pe_luma_pixel_luma_pass_ref(dst, src, dark, a);
+  if (screen_width > 4096) return pe_luma_pixel_luma_pass_ref(dst, src, dark, a);
   int32_t size[768];
   luma_sizes(dark, a, size);
   const corner_div& d = divs();
@@ -88,7 +88,7 @@ void pe_luma_pixel_rgb_pass_ref(uint32_t* dst, const uint32_t* src, int32_t dark
 void pe_luma_pixel_rgb_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
   if (a < 1) return;
   a = clamp_a(a);
-  if (screen_width >= 8192) return pe_luma_pixel_rgb_pass_ref(dst, src, dark, a);
+  if (screen_width > 4096) return pe_luma_pixel_rgb_pass_ref(dst, src, dark, a);
   int32_t size[256];
   rgb_sizes(dark, a, size);
   const corner_div& d = divs();
