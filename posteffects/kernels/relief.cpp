@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "posteffects/pe_kernels.h"
@@ -93,6 +97,54 @@ void pe_emboss_relief_ref(uint32_t* dst, const uint32_t* src, const uint8_t* tab
     }
 }
 
+namespace {
+// Inner pixels x0..x1-1 of one row, one pixel at a time.
+inline void relief_row_scalar(uint32_t* out, const uint8_t* up, const uint8_t* mid, const uint8_t* dn,
+                              const uint8_t* t0, int32_t x0, int32_t x1) {
+  for (int32_t x = x0; x < x1; ++x) {
+    const int32_t k = 4 * x;
+    const uint32_t b = t0[(mid[k - 4] - mid[k + 4]) + 512 * (up[k] - dn[k])];
+    const uint32_t g = t0[(mid[k - 3] - mid[k + 5]) + 512 * (up[k + 1] - dn[k + 1])];
+    const uint32_t r = t0[(mid[k - 2] - mid[k + 6]) + 512 * (up[k + 2] - dn[k + 2])];
+    out[x] = b | g << 8 | r << 16;
+  }
+}
+
+#if defined(__x86_64__)
+// Eight pixels a step with gathers from the table; returns the first pixel not done. The
+// gathers read four bytes at a cell; the farthest cell (510, 510) plus three stays inside the
+// 512 x 512 table.
+__attribute__((target("avx2"))) int32_t relief_row_avx2(uint32_t* out, const uint32_t* up, const uint32_t* mid,
+                                                         const uint32_t* dn, const uint8_t* t0, int32_t w) {
+  const __m256i lo = _mm256_set1_epi32(255);
+  int32_t x = 1;
+  for (; x + 8 <= w - 1; x += 8) {
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x - 1));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x + 1));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dn + x));
+    __m256i acc = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c) {
+      const __m128i sh = _mm_cvtsi32_si128(8 * c);
+      const __m256i h = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(l, sh), lo),
+                                         _mm256_and_si256(_mm256_srl_epi32(r, sh), lo));
+      const __m256i v = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(u, sh), lo),
+                                         _mm256_and_si256(_mm256_srl_epi32(d, sh), lo));
+      const __m256i idx = _mm256_add_epi32(h, _mm256_slli_epi32(v, 9));
+      const __m256i cell = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t0), idx, 1), lo);
+      acc = _mm256_or_si256(acc, _mm256_sll_epi32(cell, sh));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), acc);
+  }
+  return x;
+}
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+}  // namespace
+
 void pe_emboss_relief(uint32_t* dst, const uint32_t* src, const uint8_t* table) {
   const int32_t w = screen_width, h = screen_height;
   if (!frame_fits()) return;
@@ -100,19 +152,18 @@ void pe_emboss_relief(uint32_t* dst, const uint32_t* src, const uint8_t* table) 
   const uint8_t* t0 = table + 255 + 512 * 255;
   std::memset(dst, 0, static_cast<size_t>(w) * 4);
   for (int32_t y = 1; y < h - 1; ++y) {
-    const uint8_t* up = reinterpret_cast<const uint8_t*>(src + static_cast<int64_t>(y - 1) * w);
+    const uint32_t* up32 = src + static_cast<int64_t>(y - 1) * w;
+    const uint8_t* up = reinterpret_cast<const uint8_t*>(up32);
     const uint8_t* mid = up + 4 * static_cast<int64_t>(w);
     const uint8_t* dn = mid + 4 * static_cast<int64_t>(w);
     uint32_t* out = dst + static_cast<int64_t>(y) * w;
     out[0] = 0;
     out[w - 1] = 0;
-    for (int32_t x = 1; x < w - 1; ++x) {
-      const int32_t k = 4 * x;
-      const uint32_t b = t0[(mid[k - 4] - mid[k + 4]) + 512 * (up[k] - dn[k])];
-      const uint32_t g = t0[(mid[k - 3] - mid[k + 5]) + 512 * (up[k + 1] - dn[k + 1])];
-      const uint32_t r = t0[(mid[k - 2] - mid[k + 6]) + 512 * (up[k + 2] - dn[k + 2])];
-      out[x] = b | g << 8 | r << 16;
-    }
+    int32_t x = 1;
+#if defined(__x86_64__)
+    if (has_avx2()) x = relief_row_avx2(out, up32, up32 + w, up32 + 2 * static_cast<int64_t>(w), t0, w);
+#endif
+    relief_row_scalar(out, up, mid, dn, t0, x, w - 1);
   }
   std::memset(dst + static_cast<int64_t>(h - 1) * w, 0, static_cast<size_t>(w) * 4);
 }
