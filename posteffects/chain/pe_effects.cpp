@@ -3,6 +3,7 @@
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx.h"
 #include "posteffects/effects/pe_fx_geom.h"
+#include "posteffects/effects/pe_fx_relief.h"
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/effects/pe_fx_warp.h"
 
@@ -25,7 +26,7 @@ pe_effect pe_effects[pe_effect_count] = {
     {"BLUR", "blur", pe_blur_process, pe_blur_active},
     {"GAUSIAN", "gausian", pe_gausian_process, pe_gausian_active},
     {"GRAY", "gray", pe_gray_process, pe_gray_active},
-    {"EMBOSS", "emboss", nullptr, nullptr},
+    {"EMBOSS", "emboss", pe_emboss_process, pe_emboss_active},
     {"NEGA", "nega", pe_nega_process, pe_nega_active},
     {"STROBO", "strobo", pe_strobo_process, pe_strobo_active},
     {"MERGE SWAP", "merge_swap", pe_merge_swap_process, pe_merge_swap_active},
@@ -35,10 +36,10 @@ pe_effect pe_effects[pe_effect_count] = {
     {"FONT", "font", nullptr, nullptr},
     {"MODULO", "modulo", pe_modulo_process, pe_modulo_active},
     {"VERTICAL 3D", "vertical3d", nullptr, nullptr},
-    {"LUMA PIXEL", "luma_pixel", nullptr, nullptr},
+    {"LUMA PIXEL", "luma_pixel", pe_luma_pixel_process, pe_luma_pixel_active},
     {"LUMA BLUR", "luma_blur", pe_luma_blur_process, pe_luma_blur_active},
-    {"EMBOSS BLUR", "emboss_blur", nullptr, nullptr},
-    {"PIX. INTERPOL", "pixelate_interpol", nullptr, nullptr},
+    {"EMBOSS BLUR", "emboss_blur", pe_emboss_blur_process, pe_emboss_blur_active},
+    {"PIX. INTERPOL", "pixelate_interpol", pe_pixelate_interpol_process, pe_pixelate_interpol_active},
     {"OFFSET", "offset", pe_offset_process, pe_offset_active},
     {"TILE", "tile", pe_tile_process, pe_tile_active},
     {"SHIFT", "shift", pe_shift_process, pe_shift_active},
@@ -49,7 +50,7 @@ pe_effect pe_effects[pe_effect_count] = {
     {"3D SPHERE", "3dsphere", pe_sphere3d_process, pe_sphere3d_active},
     {"3D PLANE", "3dplane", pe_plane3d_process, pe_plane3d_active},
     {"STRETCH", "stretch", pe_stretch_process, pe_stretch_active},
-    {"COUNTOUR", "countour", nullptr, nullptr},
+    {"COUNTOUR", "countour", pe_countour_process, pe_countour_active},
     {"HISTO DIST", "histo_dist", pe_histo_dist_process, pe_histo_dist_active},
     {"FEEDBACK IN", "feedback_in", pe_feedback_in_process, pe_feedback_in_active},
     {"GAPPER", "gapper", pe_gapper_process, pe_gapper_active},
@@ -59,8 +60,8 @@ pe_effect pe_effects[pe_effect_count] = {
     {"COPPER", "copper", pe_copper_process, pe_copper_active},
     {"CRT", "crt", pe_crt_process, pe_crt_active},
     {"RGB SPLIT", "rgb_split", pe_rgb_split_process, pe_rgb_split_active},
-    {"BLOCK SWAP", "block_swap", nullptr, nullptr},
-    {"PIXEL SORT", "pixel_sort", nullptr, nullptr},
+    {"BLOCK SWAP", "block_swap", pe_block_swap_process, pe_block_swap_active},
+    {"PIXEL SORT", "pixel_sort", pe_pixel_sort_process, pe_pixel_sort_active},
     {"MERGE OUT", "merge_out", pe_merge_out_process, pe_merge_out_active},
     {"FADER SNAP", "fader_snap", pe_fader_snap_process, pe_fader_snap_active},
     {"SHARPEN", "sharpen", pe_sharpen_process, pe_sharpen_active},

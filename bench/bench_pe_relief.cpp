@@ -1,0 +1,144 @@
+// The relief, pixelation, block swap and pixel sort effects at 1280x720 on one core, each
+// through its process procedure on stage 0, beside BM_memcpy_frame_1280x720. Every iteration
+// starts from the same generated picture (one frame copy included in the figure), since these
+// effects would otherwise feed on their own output; the plain kernel forms follow.
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "posteffects/chain/pe_chain.h"
+#include "posteffects/chain/pe_startup.h"
+#include "posteffects/effects/pe_fx_relief.h"
+#include "posteffects/kernels/pixelate.h"
+#include "posteffects/kernels/relief.h"
+#include "posteffects/pe_kernels.h"
+
+namespace {
+struct ReliefStage {
+  BenchScreen screen;
+  std::vector<uint32_t> picture = bench_frame(), frame, work, work2;
+  std::vector<uint8_t> light, table;
+  uint32_t* keep_work = pe_work_frame(0);
+  uint32_t* keep_work2 = pe_work_frame2(0);
+  uint8_t* keep_table = pe_emboss_table[0];
+  image keep_light = pe_emboss_light;
+  pe_settings block{};
+  ReliefStage() : light(256 * 256), table(512 * 512, 0) {
+    const size_t n = size_t{kBenchW} * (kBenchH + 1);
+    picture.resize(n);
+    frame = picture;
+    work.assign(n, 0);
+    work2.assign(n, 0);
+    for (int i = 0; i < 65536; ++i) light[i] = static_cast<uint8_t>(((i >> 8) + (i & 255)) / 2);
+    pe_emboss_light = image{};
+    pe_emboss_light.kind = 1;
+    pe_emboss_light.width = 256;
+    pe_emboss_light.height = 256;
+    pe_emboss_light.pixels = light.data();
+    pe_emboss_table[0] = table.data();
+    pe_work_frame(0) = work.data();
+    pe_work_frame2(0) = work2.data();
+    pe_settings_defaults(&block);
+  }
+  ~ReliefStage() {
+    pe_work_frame(0) = keep_work;
+    pe_work_frame2(0) = keep_work2;
+    pe_emboss_table[0] = keep_table;
+    pe_emboss_light = keep_light;
+  }
+  void run(benchmark::State& state, void (*process)(source_ctx*)) {
+    source_ctx c{};
+    c.row = 0;
+    c.params = &block;
+    const size_t bytes = size_t{kBenchW} * kBenchH * 4;
+    for (auto _ : state) {
+      // Exchanging effects leave their input as the work frame: start from the other buffer.
+      uint32_t* f = pe_work_frame(0) == work.data() ? frame.data() : work.data();
+      std::memcpy(f, picture.data(), bytes);
+      c.frame = &f;
+      process(&c);
+      benchmark::DoNotOptimize(f);
+      benchmark::ClobberMemory();
+    }
+    bench_set_fps(state);
+  }
+};
+
+void BM_pe_fx_emboss(benchmark::State& state) {
+  ReliefStage s;
+  s.block.emboss = 1;
+  s.block.emboss_type = static_cast<uint8_t>(state.range(0));
+  s.run(state, pe_emboss_process);
+}
+void BM_pe_fx_emboss_blur(benchmark::State& state) {
+  ReliefStage s;
+  s.block.emboss_blur = 1;
+  s.block.emboss_blur_size = static_cast<int32_t>(state.range(0));
+  s.run(state, pe_emboss_blur_process);
+}
+void BM_pe_fx_countour(benchmark::State& state) {
+  ReliefStage s;
+  s.block.countour = 1;
+  s.block.countour_step = static_cast<int32_t>(state.range(0));
+  s.block.countour_type = static_cast<uint8_t>(state.range(1));
+  s.run(state, pe_countour_process);
+}
+void BM_pe_fx_luma_pixel(benchmark::State& state) {
+  ReliefStage s;
+  s.block.luma_pixel = 1;
+  s.block.luma_pixel_type = static_cast<uint8_t>(state.range(0));
+  s.block.luma_pixel_size = 64;
+  s.run(state, pe_luma_pixel_process);
+}
+void BM_pe_fx_pixelate_interpol(benchmark::State& state) {
+  ReliefStage s;
+  s.block.pixelate_interpol = 1;
+  s.block.pixelate_interpol_size = static_cast<int32_t>(state.range(0));
+  s.run(state, pe_pixelate_interpol_process);
+}
+void BM_pe_fx_block_swap(benchmark::State& state) {
+  ReliefStage s;
+  s.block.block_swap = 1;
+  s.block.block_swap_type = static_cast<uint8_t>(state.range(0));
+  s.block.block_swap_size = 16;
+  s.block.block_swap_rand = 512;
+  s.run(state, pe_block_swap_process);
+}
+void BM_pe_fx_pixel_sort(benchmark::State& state) {
+  ReliefStage s;
+  s.block.pixel_sort = 1;
+  s.block.pixel_sort_type = static_cast<uint8_t>(state.range(0));
+  s.run(state, pe_pixel_sort_process);
+}
+
+// The plain forms, for the ratio the fast forms buy.
+void BM_pe_relief_ref(benchmark::State& state) {
+  BenchScreen screen;
+  std::vector<uint32_t> a = bench_frame(), b(a.size());
+  std::vector<uint8_t> table(512 * 512, 99);
+  const int64_t which = state.range(0);
+  for (auto _ : state) {
+    switch (which) {
+      case 0: pe_emboss_relief_ref(b.data(), a.data(), table.data()); break;
+      case 1: pe_emboss_blur_pass_ref(b.data(), a.data(), 255); break;
+      case 2: pe_countour_luma_lines_ref(b.data(), a.data(), 16); break;
+      case 3: pe_countour_rgb_lines_ref(b.data(), a.data(), 16); break;
+      default: pe_luma_pixel_luma_pass_ref(b.data(), a.data(), 0, 64); break;
+    }
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  const char* names[] = {"relief", "emboss_blur_255", "countour_luma_16", "countour_rgb_16", "luma_pixel_64"};
+  state.SetLabel(names[which < 4 ? which : 4]);
+  bench_set_fps(state);
+}
+}  // namespace
+
+BENCHMARK(BM_pe_fx_emboss)->Arg(0)->Arg(1)->Name("BM_pe_fx_emboss_1280x720");
+BENCHMARK(BM_pe_fx_emboss_blur)->Arg(255)->Arg(32)->Name("BM_pe_fx_emboss_blur_1280x720");
+BENCHMARK(BM_pe_fx_countour)->Args({16, 3})->Args({16, 0})->Args({64, 0})->Name("BM_pe_fx_countour_1280x720");
+BENCHMARK(BM_pe_fx_luma_pixel)->Arg(0)->Arg(2)->Name("BM_pe_fx_luma_pixel_1280x720");
+BENCHMARK(BM_pe_fx_pixelate_interpol)->Arg(32)->Arg(255)->Name("BM_pe_fx_pixelate_interpol_1280x720");
+BENCHMARK(BM_pe_fx_block_swap)->Arg(1)->Arg(0)->Arg(2)->Name("BM_pe_fx_block_swap_1280x720");
+BENCHMARK(BM_pe_fx_pixel_sort)->Arg(0)->Arg(2)->Name("BM_pe_fx_pixel_sort_1280x720");
+BENCHMARK(BM_pe_relief_ref)->DenseRange(0, 4)->Name("BM_pe_relief_ref_1280x720");

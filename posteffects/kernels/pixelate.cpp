@@ -1,0 +1,165 @@
+// Pixelation kernels. The fast luma and channel passes replace the two divisions per pixel by a
+// reciprocal multiply and per-row corner tables.
+#include "posteffects/kernels/pixelate.h"
+
+#include "core/mem.h"
+#include "posteffects/pe_kernels.h"
+
+namespace {
+void luma_sizes(int32_t dark, int32_t a, int32_t* size) {
+  for (int32_t s = 0; s < 768; ++s) size[s] = (dark ? a * s / 767 : a * (767 - s) / 767) + 1;
+}
+void rgb_sizes(int32_t dark, int32_t a, int32_t* size) {
+  for (int32_t c = 0; c < 256; ++c) size[c] = (dark ? a * c / 255 : a * (255 - c) / 255) + 1;
+}
+inline int32_t sum3(uint32_t p) { return static_cast<int32_t>((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)); }
+inline int32_t clamp_a(int32_t a) { return a > 255 ? 255 : a; }
+
+// x - x mod f for x below 4096 and f 1..256: with m = ceil(2^20 / f), floor(x m / 2^20) =
+// floor(x / f) while x f < 2^20, and x m stays below 2^32.
+struct corner_div {
+  uint32_t m[257];
+  corner_div() {
+    for (uint32_t f = 1; f <= 256; ++f) m[f] = ((1u << 20) + f - 1) / f;
+  }
+  inline int32_t down(int32_t x, int32_t f) const {
+    return static_cast<int32_t>((static_cast<uint32_t>(x) * m[f]) >> 20) * f;
+  }
+};
+const corner_div& divs() {
+  static const corner_div d;
+  return d;
+}
+// Row offsets of the block corners for every block size on row y.
+void corner_rows(int64_t* base, int32_t y, int32_t fmax) {
+  for (int32_t f = 1; f <= fmax; ++f) base[f] = static_cast<int64_t>(y - y % f) * screen_width;
+}
+}  // namespace
+
+void pe_luma_pixel_luma_pass_ref(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
+  if (a < 1) return;
+  int32_t size[768];
+  luma_sizes(dark, clamp_a(a), size);
+  const int32_t w = screen_width, h = screen_height;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int64_t i = static_cast<int64_t>(y) * w + x;
+      const int32_t f = size[sum3(src[i])];
+      dst[i] = src[static_cast<int64_t>(y - y % f) * w + (x - x % f)];
+    }
+}
+
+void pe_luma_pixel_luma_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
+  if (a < 1) return;
+  a = clamp_a(a);
+  if (screen_width > 4096) return pe_luma_pixel_luma_pass_ref(dst, src, dark, a);
+  int32_t size[768];
+  luma_sizes(dark, a, size);
+  const corner_div& d = divs();
+  int64_t base[257];
+  const int32_t w = screen_width, h = screen_height;
+  for (int32_t y = 0; y < h; ++y) {
+    corner_rows(base, y, a + 1);
+    const uint32_t* in = src + static_cast<int64_t>(y) * w;
+    uint32_t* out = dst + static_cast<int64_t>(y) * w;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t f = size[sum3(in[x])];
+      out[x] = f == 1 ? in[x] : src[base[f] + d.down(x, f)];
+    }
+  }
+}
+
+void pe_luma_pixel_rgb_pass_ref(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
+  if (a < 1) return;
+  int32_t size[256];
+  rgb_sizes(dark, clamp_a(a), size);
+  const int32_t w = screen_width, h = screen_height;
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
+  uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int64_t i = static_cast<int64_t>(y) * w + x;
+        const int32_t f = size[in[4 * i + c]];
+        out[4 * i + c] = in[4 * (static_cast<int64_t>(y - y % f) * w + (x - x % f)) + c];
+      }
+}
+
+void pe_luma_pixel_rgb_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
+  if (a < 1) return;
+  a = clamp_a(a);
+  if (screen_width > 4096) return pe_luma_pixel_rgb_pass_ref(dst, src, dark, a);
+  int32_t size[256];
+  rgb_sizes(dark, a, size);
+  const corner_div& d = divs();
+  int64_t base[257];
+  const int32_t w = screen_width, h = screen_height;
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
+  for (int32_t y = 0; y < h; ++y) {
+    corner_rows(base, y, a + 1);
+    const uint8_t* row = in + 4 * static_cast<int64_t>(y) * w;
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * w);
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int32_t f = size[row[4 * x + c]];
+        out[4 * x + c] = f == 1 ? row[4 * x + c] : in[4 * (base[f] + d.down(x, f)) + c];
+      }
+  }
+}
+
+void pe_luma_pixel_luma(uint32_t** frame, int32_t stage, int32_t dark, int32_t a) {
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || work == *frame || a < 1) return;
+  pe_luma_pixel_luma_pass(work, *frame, dark, a);
+  mem_swap_ptr(*frame, work);
+}
+
+void pe_luma_pixel_rgb(uint32_t** frame, int32_t stage, int32_t dark, int32_t a) {
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || work == *frame || a < 1) return;
+  pe_luma_pixel_rgb_pass(work, *frame, dark, a);
+  mem_swap_ptr(*frame, work);
+}
+
+void pe_pixelate_block(uint8_t* p, int32_t w, int32_t h, int32_t t) {
+  if (w < 1 || h < 1) return;  // a quadrant with no rows or columns has no mean
+  const int64_t stride = 4 * static_cast<int64_t>(screen_width);
+  int32_t lo = 255, hi = 0;
+  int64_t sum = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = p + y * stride;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t v = row[4 * x];
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+      sum += v;
+    }
+  }
+  const int32_t range = hi - lo;
+  const bool flatten = w == 2 ? range <= 64 : (range <= t || w < 2);
+  if (flatten) {
+    const uint8_t mean = static_cast<uint8_t>(sum / (static_cast<int64_t>(w) * h));
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = p + y * stride;
+      for (int32_t x = 0; x < w; ++x) row[4 * x] = mean;
+    }
+    return;
+  }
+  if (w == 2) return;
+  const int32_t hw = w / 2, hh = h / 2;
+  pe_pixelate_block(p, hw, hh, t);
+  pe_pixelate_block(p + 4 * hw, hw, hh, t);
+  pe_pixelate_block(p + hh * stride, hw, hh, t);
+  pe_pixelate_block(p + hh * stride + 4 * hw, hw, hh, t);
+}
+
+void pe_pixelate_interpol(uint32_t* frame, int32_t t) {
+  if (!frame || t < 1) return;
+  const int32_t bw = screen_width / 4, bh = screen_height / 4;
+  if (bw < 1 || bh < 1) return;
+  uint8_t* base = reinterpret_cast<uint8_t*>(frame);
+  const int64_t stride = 4 * static_cast<int64_t>(screen_width);
+  for (int32_t by = 0; by < 4; ++by)
+    for (int32_t bx = 0; bx < 4; ++bx)
+      for (int c = 0; c < 3; ++c) pe_pixelate_block(base + by * bh * stride + 4 * bx * bw + c, bw, bh, t);
+}

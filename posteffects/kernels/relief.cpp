@@ -1,0 +1,386 @@
+// Relief kernels: the light-picture lookup, the ring blur and the iso-lines, each with a plain
+// `_ref` form that follows the definition step by step.
+#include "posteffects/kernels/relief.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "core/mem.h"
+#include "mixer/kernels/mix_kernels.h"
+#include "posteffects/pe_kernels.h"
+
+const uint8_t emboss_curve_lift[256] = {
+    0, 2, 2, 5, 5, 8, 7, 10, 10, 12, 15, 15, 18, 18, 21, 23,
+    23, 26, 28, 29, 29, 31, 32, 32, 34, 37, 38, 40, 40, 41, 44, 45,
+    46, 46, 48, 49, 52, 53, 55, 57, 57, 59, 60, 63, 64, 65, 67, 68,
+    71, 73, 74, 76, 77, 79, 81, 83, 85, 87, 88, 89, 91, 93, 95, 96,
+    98, 100, 101, 103, 105, 106, 110, 111, 114, 116, 116, 119, 120, 122, 123, 127,
+    128, 130, 132, 133, 135, 138, 139, 141, 143, 144, 146, 148, 150, 152, 153, 154,
+    157, 159, 161, 162, 164, 166, 168, 170, 170, 174, 174, 175, 178, 178, 182, 182,
+    183, 185, 187, 189, 190, 192, 193, 195, 195, 197, 200, 200, 202, 203, 204, 206,
+    206, 208, 210, 211, 212, 213, 214, 215, 215, 217, 219, 220, 220, 221, 223, 223,
+    225, 226, 226, 227, 228, 228, 229, 230, 231, 231, 232, 234, 234, 234, 235, 235,
+    236, 237, 237, 238, 239, 239, 240, 241, 241, 241, 242, 243, 243, 244, 243, 244,
+    245, 245, 246, 245, 246, 247, 247, 246, 247, 248, 248, 247, 249, 249, 249, 249,
+    249, 250, 250, 250, 250, 249, 251, 251, 250, 251, 251, 251, 252, 252, 252, 252,
+    252, 252, 252, 253, 253, 253, 252, 253, 252, 253, 253, 253, 253, 253, 254, 254,
+    254, 254, 253, 254, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254,
+    254, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+};
+const uint8_t emboss_curve_drop[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 1, 2, 1, 1, 1, 1, 1, 1, 1, 2, 3,
+    2, 3, 3, 3, 2, 4, 4, 4, 3, 4, 5, 5, 5, 6, 6, 7,
+    8, 7, 7, 8, 8, 9, 10, 9, 11, 11, 11, 12, 14, 13, 14, 15,
+    16, 16, 18, 18, 20, 21, 21, 23, 25, 26, 26, 26, 28, 27, 30, 29,
+    31, 31, 32, 32, 34, 33, 36, 36, 37, 38, 39, 39, 40, 41, 43, 44,
+    45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58, 59, 60, 61, 64, 65,
+    66, 67, 70, 71, 73, 73, 76, 77, 79, 80, 82, 85, 86, 87, 89, 91,
+    93, 94, 96, 97, 99, 102, 104, 105, 106, 109, 110, 113, 114, 116, 119, 120,
+    121, 125, 126, 128, 130, 132, 133, 135, 136, 139, 142, 144, 145, 148, 150, 152,
+    153, 154, 156, 158, 160, 162, 164, 167, 169, 171, 171, 173, 176, 178, 179, 182,
+    183, 186, 188, 190, 192, 194, 196, 198, 198, 200, 202, 204, 205, 208, 210, 210,
+    212, 214, 216, 218, 218, 220, 222, 224, 226, 226, 228, 231, 231, 232, 235, 236,
+    237, 238, 241, 240, 242, 242, 245, 246, 247, 249, 249, 251, 250, 253, 253, 255,
+};
+
+namespace {
+inline uint8_t byte_at(const uint32_t* f, int64_t i, int c) { return static_cast<uint8_t>(f[i] >> (8 * c)); }
+inline bool frame_fits() { return screen_width >= 3 && screen_height >= 3; }
+inline int64_t frame_pixels() { return static_cast<int64_t>(screen_width) * screen_height; }
+}  // namespace
+
+void pe_emboss_curve(int32_t level, uint8_t* c) {
+  level = level < 0 ? 0 : level > 127 ? 127 : level;
+  for (int32_t i = 0; i < 256; ++i) {
+    int32_t v = level < 64 ? i + (emboss_curve_drop[i] - i) * (63 - level) / 63
+                           : i + (level - 64) * (emboss_curve_lift[i] - i) / 63;
+    c[i] = static_cast<uint8_t>(v);
+  }
+}
+
+void pe_emboss_table_build(uint8_t* table, const uint8_t* light, int32_t x, int32_t y, int32_t level) {
+  if (!table || !light) return;
+  x = x < -32 ? -32 : x > 32 ? 32 : x;
+  y = y < -32 ? -32 : y > 32 ? 32 : y;
+  uint8_t c[256];
+  pe_emboss_curve(level, c);
+  for (int32_t r = 0; r < 256; ++r) {
+    uint8_t* row = table + static_cast<int64_t>(128 + y + r) * 512 + 128 + x;
+    const uint8_t* src = light + r * 256;
+    for (int32_t q = 0; q < 256; ++q) row[q] = c[src[q]];
+  }
+}
+
+void pe_emboss_relief_ref(uint32_t* dst, const uint32_t* src, const uint8_t* table) {
+  const int32_t w = screen_width, h = screen_height;
+  if (!frame_fits()) return;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int64_t i = static_cast<int64_t>(y) * w + x;
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
+        dst[i] = 0;
+        continue;
+      }
+      uint32_t out = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int32_t hx = byte_at(src, i - 1, c) - byte_at(src, i + 1, c) + 255;
+        const int32_t vy = byte_at(src, i - w, c) - byte_at(src, i + w, c) + 255;
+        out |= static_cast<uint32_t>(table[hx + 512 * vy]) << (8 * c);
+      }
+      dst[i] = out;
+    }
+}
+
+namespace {
+// Inner pixels x0..x1-1 of one row, one pixel at a time.
+inline void relief_row_scalar(uint32_t* out, const uint8_t* up, const uint8_t* mid, const uint8_t* dn,
+                              const uint8_t* t0, int32_t x0, int32_t x1) {
+  for (int32_t x = x0; x < x1; ++x) {
+    const int32_t k = 4 * x;
+    const uint32_t b = t0[(mid[k - 4] - mid[k + 4]) + 512 * (up[k] - dn[k])];
+    const uint32_t g = t0[(mid[k - 3] - mid[k + 5]) + 512 * (up[k + 1] - dn[k + 1])];
+    const uint32_t r = t0[(mid[k - 2] - mid[k + 6]) + 512 * (up[k + 2] - dn[k + 2])];
+    out[x] = b | g << 8 | r << 16;
+  }
+}
+
+#if defined(__x86_64__)
+// Eight pixels a step with gathers from the table; returns the first pixel not done. The
+// gathers read four bytes at a cell; the farthest cell (510, 510) plus three stays inside the
+// 512 x 512 table.
+__attribute__((target("avx2"))) int32_t relief_row_avx2(uint32_t* out, const uint32_t* up, const uint32_t* mid,
+                                                         const uint32_t* dn, const uint8_t* t0, int32_t w) {
+  const __m256i lo = _mm256_set1_epi32(255);
+  int32_t x = 1;
+  for (; x + 8 <= w - 1; x += 8) {
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x - 1));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x + 1));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dn + x));
+    __m256i acc = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c) {
+      const __m128i sh = _mm_cvtsi32_si128(8 * c);
+      const __m256i h = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(l, sh), lo),
+                                         _mm256_and_si256(_mm256_srl_epi32(r, sh), lo));
+      const __m256i v = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(u, sh), lo),
+                                         _mm256_and_si256(_mm256_srl_epi32(d, sh), lo));
+      const __m256i idx = _mm256_add_epi32(h, _mm256_slli_epi32(v, 9));
+      const __m256i cell = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t0), idx, 1), lo);
+      acc = _mm256_or_si256(acc, _mm256_sll_epi32(cell, sh));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), acc);
+  }
+  return x;
+}
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+}  // namespace
+
+void pe_emboss_relief(uint32_t* dst, const uint32_t* src, const uint8_t* table) {
+  const int32_t w = screen_width, h = screen_height;
+  if (!frame_fits()) return;
+  // The table centred on zero gradient: row and column offsets may then be signed.
+  const uint8_t* t0 = table + 255 + 512 * 255;
+  std::memset(dst, 0, static_cast<size_t>(w) * 4);
+  for (int32_t y = 1; y < h - 1; ++y) {
+    const uint32_t* up32 = src + static_cast<int64_t>(y - 1) * w;
+    const uint8_t* up = reinterpret_cast<const uint8_t*>(up32);
+    const uint8_t* mid = up + 4 * static_cast<int64_t>(w);
+    const uint8_t* dn = mid + 4 * static_cast<int64_t>(w);
+    uint32_t* out = dst + static_cast<int64_t>(y) * w;
+    out[0] = 0;
+    out[w - 1] = 0;
+    int32_t x = 1;
+#if defined(__x86_64__)
+    if (has_avx2()) x = relief_row_avx2(out, up32, up32 + w, up32 + 2 * static_cast<int64_t>(w), t0, w);
+#endif
+    relief_row_scalar(out, up, mid, dn, t0, x, w - 1);
+  }
+  std::memset(dst + static_cast<int64_t>(h - 1) * w, 0, static_cast<size_t>(w) * 4);
+}
+
+void pe_edge_fill(uint32_t* f) {
+  const int32_t w = screen_width, h = screen_height;
+  if (!f || !frame_fits()) return;
+  const int64_t last = static_cast<int64_t>(h - 1) * w;
+  std::memcpy(f + 1, f + w + 1, static_cast<size_t>(w - 2) * 4);
+  std::memcpy(f + last + 1, f + last - w + 1, static_cast<size_t>(w - 2) * 4);
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = f + static_cast<int64_t>(y) * w;
+    row[0] = row[1];
+    row[w - 1] = row[w - 2];
+  }
+}
+
+void pe_emboss_kernel(uint32_t** frame, int32_t stage, const uint8_t* table, int32_t type, int32_t level) {
+  uint32_t* work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || work == *frame || !table || !frame_fits()) return;
+  pe_emboss_relief(work, *frame, table);
+  level = level < 0 ? 0 : level > 127 ? 127 : level;
+  if (type == 0)
+    mix_blend_frames(*frame, work, level * 255 / 127, frame_pixels());
+  else if (type == 1)
+    mix_add_sat(*frame, work);
+  else if (type == 2)
+    mix_sub_sat(*frame, work);
+  pe_edge_fill(*frame);
+}
+
+namespace {
+// A(d) of the ring radius over d = -255..255, already halved: index d + 255.
+void blur_radius_half(int32_t s, uint8_t* half) {
+  for (int32_t d = -255; d <= 255; ++d) {
+    const int32_t a = d >= 0 ? s * d / 255 : s * (-d - 1) / 255;
+    half[d + 255] = static_cast<uint8_t>(a >> 1);
+  }
+}
+// Outer rows and columns and every fourth byte come from the input.
+void blur_frame_edges(uint32_t* dst, const uint32_t* src) {
+  const int32_t w = screen_width, h = screen_height;
+  std::memcpy(dst, src, static_cast<size_t>(w) * 4);
+  const int64_t last = static_cast<int64_t>(h - 1) * w;
+  std::memcpy(dst + last, src + last, static_cast<size_t>(w) * 4);
+  for (int32_t y = 1; y < h - 1; ++y) {
+    const int64_t i = static_cast<int64_t>(y) * w;
+    dst[i] = src[i];
+    dst[i + w - 1] = src[i + w - 1];
+  }
+}
+}  // namespace
+
+void pe_emboss_blur_pass_ref(uint32_t* dst, const uint32_t* src, int32_t s) {
+  const int32_t w = screen_width, h = screen_height;
+  if (!frame_fits() || s < 1) return;
+  s = s > 255 ? 255 : s;
+  auto A = [s](int32_t d) { return d >= 0 ? s * d / 255 : s * (-d - 1) / 255; };
+  blur_frame_edges(dst, src);
+  for (int32_t y = 1; y < h - 1; ++y)
+    for (int32_t x = 1; x < w - 1; ++x) {
+      const int64_t i = static_cast<int64_t>(y) * w + x;
+      uint32_t out = src[i] & 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        auto P = [&](int32_t px, int32_t py) { return byte_at(src, static_cast<int64_t>(py) * w + px, c); };
+        const int32_t g = (A(P(x - 1, y) - P(x + 1, y)) >> 1) + (A(P(x, y - 1) - P(x, y + 1)) >> 1);
+        const int32_t l = x - g >= 0 ? g : 0, r = x + g <= w - 1 ? g : 0;
+        const int32_t u = y - g >= 0 ? g : 0, d = y + g <= h - 1 ? g : 0;
+        const int32_t sum = P(x - l, y) / 8 + P(x + r, y) / 8 + P(x, y - u) / 8 + P(x, y + d) / 8 +
+                            P(x - l, y - u) / 8 + P(x + r, y - u) / 8 + P(x - l, y + d) / 8 +
+                            P(x + r, y + d) / 8;
+        out |= static_cast<uint32_t>(sum) << (8 * c);
+      }
+      dst[i] = out;
+    }
+}
+
+void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
+  const int32_t w = screen_width, h = screen_height;
+  if (!frame_fits() || s < 1) return;
+  s = s > 255 ? 255 : s;
+  uint8_t half_tab[511];
+  blur_radius_half(s, half_tab);
+  const uint8_t* half = half_tab + 255;
+  blur_frame_edges(dst, src);
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(src);
+  const int64_t stride = 4 * static_cast<int64_t>(w);
+  for (int32_t y = 1; y < h - 1; ++y) {
+    const uint8_t* row = base + y * stride;
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * w);
+    for (int32_t x = 1; x < w - 1; ++x) {
+      const int32_t k = 4 * x;
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t* p = row + k + c;
+        const int32_t g = half[p[-4] - p[4]] + half[p[-stride] - p[stride]];
+        const int64_t l = x - g >= 0 ? -4 * g : 0, r = x + g <= w - 1 ? 4 * g : 0;
+        const int64_t u = y - g >= 0 ? -stride * g : 0, d = y + g <= h - 1 ? stride * g : 0;
+        const int32_t sum = (p[l] >> 3) + (p[r] >> 3) + (p[u] >> 3) + (p[d] >> 3) + (p[l + u] >> 3) +
+                            (p[r + u] >> 3) + (p[l + d] >> 3) + (p[r + d] >> 3);
+        out[k + c] = static_cast<uint8_t>(sum);
+      }
+      out[k + 3] = row[k + 3];
+    }
+  }
+}
+
+void pe_emboss_blur_kernel(uint32_t** frame, int32_t stage, int32_t s) {
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || work == *frame || s < 1 || !frame_fits()) return;
+  pe_emboss_blur_pass(work, *frame, s);
+  mem_swap_ptr(*frame, work);
+}
+
+namespace {
+inline int32_t sum3(const uint32_t* f, int64_t i) {
+  const uint32_t p = f[i];
+  return static_cast<int32_t>((p & 255) + (p >> 8 & 255) + (p >> 16 & 255));
+}
+inline int64_t sweep_first() { return static_cast<int64_t>(screen_width) + 1; }
+inline int64_t sweep_end() { return static_cast<int64_t>(screen_width) * (screen_height - 1) - 1; }
+// cls[v] = number of levels below v, for levels step, 2 step, .. below `limit` (scaled by
+// `mul`): a pixel is crossed exactly when its neighbours' classes differ.
+void level_classes(uint8_t* cls, int32_t n, int32_t step, int32_t mul, int32_t limit) {
+  for (int32_t v = 0; v < n; ++v) {
+    int32_t k = 0;
+    for (int32_t e = mul * step; e < limit && e < v; e += mul * step) ++k;
+    cls[v] = static_cast<uint8_t>(k);
+  }
+}
+}  // namespace
+
+void pe_countour_luma_lines_ref(uint32_t* dst, const uint32_t* src, int32_t step) {
+  if (!frame_fits()) return;
+  step = step < 1 ? 1 : step;
+  const int32_t w = screen_width;
+  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  for (int32_t e = 3 * step; e < 768; e += 3 * step)
+    for (int64_t i = sweep_first(); i < sweep_end(); ++i) {
+      const int32_t a = sum3(src, i + 1), b = sum3(src, i - w), c = sum3(src, i + w);
+      const bool all_low = a <= e && b <= e && c <= e, all_high = a > e && b > e && c > e;
+      if (!all_low && !all_high) dst[i] = src[i];
+    }
+}
+
+void pe_countour_luma_lines(uint32_t* dst, const uint32_t* src, int32_t step) {
+  if (!frame_fits()) return;
+  step = step < 1 ? 1 : step;
+  const int32_t w = screen_width;
+  uint8_t cls[766];
+  level_classes(cls, 766, step, 3, 768);
+  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  const int64_t end = sweep_end();
+  for (int64_t i = sweep_first(); i < end; ++i) {
+    const uint8_t a = cls[sum3(src, i + 1)], b = cls[sum3(src, i - w)], c = cls[sum3(src, i + w)];
+    dst[i] = (a != b || a != c) ? src[i] : 0;
+  }
+}
+
+void pe_countour_rgb_lines_ref(uint32_t* dst, const uint32_t* src, int32_t step) {
+  if (!frame_fits()) return;
+  step = step < 1 ? 1 : step;
+  const int32_t w = screen_width;
+  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+  for (int32_t e = step; e < 256; e += step)
+    for (int ch = 0; ch < 3; ++ch)
+      for (int64_t i = sweep_first(); i < sweep_end(); ++i) {
+        const int32_t v[4] = {byte_at(src, i - 1, ch), byte_at(src, i + 1, ch), byte_at(src, i - w, ch),
+                              byte_at(src, i + w, ch)};
+        bool all_low = true, all_high = true;
+        for (int32_t n : v) {
+          all_low &= n <= e;
+          all_high &= n > e;
+        }
+        if (!all_low && !all_high) out[4 * i + ch] = byte_at(src, i, ch);
+      }
+}
+
+void pe_countour_rgb_lines(uint32_t* dst, const uint32_t* src, int32_t step) {
+  if (!frame_fits()) return;
+  step = step < 1 ? 1 : step;
+  const int64_t stride = 4 * static_cast<int64_t>(screen_width);
+  uint8_t cls[256];
+  level_classes(cls, 256, step, 1, 256);
+  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
+  uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+  const int64_t end = 4 * sweep_end();
+  for (int64_t k = 4 * sweep_first(); k < end; k += 4)
+    for (int ch = 0; ch < 3; ++ch) {
+      const uint8_t* p = in + k + ch;
+      const uint8_t l = cls[p[-4]], r = cls[p[4]], u = cls[p[-stride]], d = cls[p[stride]];
+      if (l != r || l != u || l != d) out[k + ch] = *p;
+    }
+}
+
+namespace {
+void countour_finish(uint32_t** frame, uint32_t*& work, int32_t mode) {
+  if (mode == 0)
+    mem_swap_ptr(*frame, work);
+  else if (mode == 1)
+    mix_add_sat(*frame, work);
+  else
+    mix_sub_sat(*frame, work);
+}
+}  // namespace
+
+void pe_countour_luma_kernel(uint32_t** frame, int32_t stage, int32_t step, int32_t mode) {
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || work == *frame || !frame_fits()) return;
+  pe_countour_luma_lines(work, *frame, step);
+  countour_finish(frame, work, mode);
+}
+
+void pe_countour_rgb_kernel(uint32_t** frame, int32_t stage, int32_t step, int32_t mode) {
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work || work == *frame || !frame_fits()) return;
+  pe_countour_rgb_lines(work, *frame, step);
+  countour_finish(frame, work, mode);
+}
