@@ -147,6 +147,42 @@ TEST(PeBlur, FastEqualsReference) {
   }
 }
 
+// The horizontal box pass, eight rows at a time, against the plain form and the dividing one:
+// heights that leave a short last block, widths that leave a short last group, every size up
+// to 255 on a frame mixing random and saturated rows, and the fourth byte of dst kept.
+struct box_lanes_guard {
+  bool keep = pe_box_lanes_allowed;
+  explicit box_lanes_guard(bool on) { pe_box_lanes_allowed = on; }
+  ~box_lanes_guard() { pe_box_lanes_allowed = keep; }
+};
+
+TEST(PeBlur, BoxRowsEightAtATimeEqualThePlainPass) {
+  constexpr frame_size sizes[] = {{300, 13}, {263, 9}, {1280, 720}};
+  for (const frame_size s : sizes) {
+    screen_guard g(s.w, s.h);
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    auto in = random_frame(n, static_cast<uint32_t>(s.w + s.h));
+    for (int32_t y = 0; y < s.h; y += 3)
+      for (int32_t x = 0; x < s.w; ++x) in[static_cast<size_t>(y) * s.w + x] |= 0x00FFFFFFu;
+    const auto start = random_frame(n, 77);
+    for (int32_t size = 1; size <= 255; size += s.w > 1000 ? 127 : 1) {
+      if (size >= s.w) break;
+      auto lanes = start, plain = start, ref = start;
+      {
+        box_lanes_guard lg(true);
+        pe_box_pass_hor(lanes.data(), in.data(), size);
+      }
+      {
+        box_lanes_guard lg(false);
+        pe_box_pass_hor(plain.data(), in.data(), size);
+      }
+      pe_box_pass_hor_ref(ref.data(), in.data(), size);
+      ASSERT_EQ(lanes, ref) << s.w << "x" << s.h << " size " << size;
+      ASSERT_EQ(plain, ref) << s.w << "x" << s.h << " size " << size;
+    }
+  }
+}
+
 TEST(PeBlur, TooSmallFramesAreLeftAlone) {
   screen_guard g(8, 2);
   std::vector<uint32_t> a(16, 0x11223344u), work(16, 0);
