@@ -68,6 +68,23 @@ void BM_pe_gausian_2d_255(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_gausian_2d_255);
 
+// The horizontal box pass alone at 255: eight rows at a time (1) and the plain form (0).
+void BM_pe_box_pass_hor_255(benchmark::State& state) {
+  BenchScreen screen;
+  const bool keep = pe_box_lanes_allowed;
+  pe_box_lanes_allowed = state.range(0) != 0;
+  auto a = pool_frame(23), b = pool_frame(24);
+  for (auto _ : state) {
+    pe_box_pass_hor(b.data(), a.data(), 255);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  pe_box_lanes_allowed = keep;
+  state.SetLabel(state.range(0) ? "lanes" : "plain");
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_box_pass_hor_255)->Arg(1)->Arg(0);
+
 // Level 127 (window 255) along rows (0) and columns (1), and the row filter at level 1.
 void BM_pe_median(benchmark::State& state) {
   BenchScreen screen;
@@ -86,6 +103,15 @@ void BM_pe_median(benchmark::State& state) {
   bench_set_fps(state);
 }
 BENCHMARK(BM_pe_median)->Args({0, 127})->Args({1, 127})->Args({0, 7})->Args({0, 1});
+
+// The same through the plain running-histogram filter (no AVX2 lanes).
+void BM_pe_median_plain(benchmark::State& state) {
+  const bool keep = pe_median_lanes_allowed;
+  pe_median_lanes_allowed = false;
+  BM_pe_median(state);
+  pe_median_lanes_allowed = keep;
+}
+BENCHMARK(BM_pe_median_plain)->Args({0, 127})->Args({1, 127});
 
 void BM_pe_luma_blur(benchmark::State& state) {
   BenchScreen screen;

@@ -231,8 +231,9 @@ __attribute__((target("avx2"))) inline void lanes(const uint32_t* p, __m256i& lo
 __attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* src, int32_t size) {
   const int32_t w = W(), h = H(), n = size / 2, cnt = w - size;
   const div16 k = make_div16(size);
-  std::vector<uint32_t> buf(static_cast<size_t>(w) * 16 + 8);
-  uint32_t* t = buf.data();
+  // Whole 32-byte vectors never straddle two cache lines.
+  std::vector<uint32_t> buf(static_cast<size_t>(w) * 16 + 16);
+  uint32_t* t = buf.data() + ((64 - reinterpret_cast<uintptr_t>(buf.data()) % 64) % 64) / 4;
   uint32_t* o = t + static_cast<size_t>(w) * 8;
   const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   for (int32_t b = 0; b < h; b += 8) {
@@ -241,7 +242,11 @@ __attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* sr
     int32_t x = 0;
     for (; x + 8 <= w; x += 8) {
       __m256i r[8];
-      for (int32_t j = 0; j < 8; ++j) r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at(x, j)));
+      for (int32_t j = 0; j < 8; ++j) {
+        // Eight rows are eight streams at once: ask for the lines ahead of them early.
+        _mm_prefetch(reinterpret_cast<const char*>(s + at(x + 64, j)), _MM_HINT_T0);
+        r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at(x, j)));
+      }
       transpose8(r);
       for (int32_t j = 0; j < 8; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + (x + j) * 8), r[j]);
     }
@@ -271,6 +276,7 @@ __attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* sr
       for (int32_t j = 0; j < 8; ++j) r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + (x + j) * 8));
       transpose8(r);
       for (int32_t j = 0; j < 8; ++j) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + at(x + 64, j)), _MM_HINT_T0);
         __m256i* p = reinterpret_cast<__m256i*>(d + at(x, j));
         const __m256i old = _mm256_loadu_si256(p);
         _mm256_storeu_si256(p, _mm256_blendv_epi8(r[j], old, alpha));
