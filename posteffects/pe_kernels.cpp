@@ -224,34 +224,43 @@ __attribute__((target("avx2"))) inline void lanes(const uint32_t* p, __m256i& lo
   hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
 }
 
-// Eight rows at a time side by side (pixel x of the eight rows is one 32-byte vector), so the
-// running sums of all eight advance together in 16-bit lanes: a window's sum is at most
-// 255 x 255, and adding the new pixel before taking the old one out never leaves the lane.
-// A last short block overlaps the one before it and writes the same pixels again.
+// Columns filled .. upto of the eight rows at s side by side in t (pixel x of the eight rows
+// is the 32 bytes at t + 8x), eight columns at a time while they last; returns upto.
+__attribute__((target("avx2"))) int32_t fill_lanes(uint32_t* t, const uint32_t* s, int32_t w, int32_t filled,
+                                                   int32_t upto) {
+  for (; filled + 8 <= upto; filled += 8) {
+    __m256i r[8];
+    for (int32_t j = 0; j < 8; ++j) {
+      // Eight rows are eight streams at once: ask for the lines ahead of them early.
+      _mm_prefetch(reinterpret_cast<const char*>(s + at(filled + 64, j)), _MM_HINT_T0);
+      r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at(filled, j)));
+    }
+    transpose8(r);
+    for (int32_t j = 0; j < 8; ++j) _mm256_store_si256(reinterpret_cast<__m256i*>(t + (filled + j) * 8), r[j]);
+  }
+  for (; filled < upto; ++filled)
+    for (int32_t j = 0; j < 8; ++j) t[filled * 8 + j] = s[at(filled, j)];
+  (void)w;
+  return filled;
+}
+
+// Eight rows at a time side by side, so the running sums of all eight advance together in
+// 16-bit lanes: a window's sum is at most 255 x 255, and adding the new pixel before taking
+// the old one out never leaves the lane. The columns are turned just ahead of the sums and
+// every eight sums are turned back into the rows at once, so the buffer stays in cache. A
+// last short block overlaps the one before it and writes the same pixels again.
 __attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* src, int32_t size) {
   const int32_t w = W(), h = H(), n = size / 2, cnt = w - size;
   const div16 k = make_div16(size);
-  // Whole 32-byte vectors never straddle two cache lines.
-  std::vector<uint32_t> buf(static_cast<size_t>(w) * 16 + 16);
+  std::vector<uint32_t> buf(static_cast<size_t>(w) * 8 + 16);
+  // 32-byte aligned: no vector straddles two cache lines.
   uint32_t* t = buf.data() + ((64 - reinterpret_cast<uintptr_t>(buf.data()) % 64) % 64) / 4;
-  uint32_t* o = t + static_cast<size_t>(w) * 8;
   const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   for (int32_t b = 0; b < h; b += 8) {
     const int32_t y0 = b + 8 <= h ? b : h - 8;
     const uint32_t* s = src + at(0, y0);
-    int32_t x = 0;
-    for (; x + 8 <= w; x += 8) {
-      __m256i r[8];
-      for (int32_t j = 0; j < 8; ++j) {
-        // Eight rows are eight streams at once: ask for the lines ahead of them early.
-        _mm_prefetch(reinterpret_cast<const char*>(s + at(x + 64, j)), _MM_HINT_T0);
-        r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at(x, j)));
-      }
-      transpose8(r);
-      for (int32_t j = 0; j < 8; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + (x + j) * 8), r[j]);
-    }
-    for (; x < w; ++x)
-      for (int32_t j = 0; j < 8; ++j) t[x * 8 + j] = s[at(x, j)];
+    uint32_t* d = dst + at(0, y0);
+    int32_t filled = fill_lanes(t, s, w, 0, (size + 7) / 8 * 8 < w ? (size + 7) / 8 * 8 : w);
     __m256i s0 = _mm256_setzero_si256(), s1 = s0;
     for (int32_t i = 0; i < size; ++i) {
       __m256i lo, hi;
@@ -259,34 +268,39 @@ __attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* sr
       s0 = _mm256_add_epi16(s0, lo);
       s1 = _mm256_add_epi16(s1, hi);
     }
-    for (int32_t i = 0; i < cnt; ++i) {
-      const __m256i q = _mm256_packus_epi16(div_u16(s0, k), div_u16(s1, k));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + (n + i) * 8), _mm256_permute4x64_epi64(q, 0xD8));
-      __m256i ilo, ihi, olo, ohi;
-      lanes(t + (i + size) * 8, ilo, ihi);
-      lanes(t + i * 8, olo, ohi);
-      s0 = _mm256_sub_epi16(_mm256_add_epi16(s0, ilo), olo);
-      s1 = _mm256_sub_epi16(_mm256_add_epi16(s1, ihi), ohi);
-    }
-    // Back into the rows; the fourth byte stays what dst held.
-    uint32_t* d = dst + at(0, y0);
-    x = n;
-    for (; x + 8 <= n + cnt; x += 8) {
+    for (int32_t i0 = 0; i0 < cnt; i0 += 8) {
+      const int32_t m = cnt - i0 < 8 ? cnt - i0 : 8;
+      const int32_t need = i0 + m + size;  // the sums read columns up to need - 1
+      if (need > filled) filled = fill_lanes(t, s, w, filled, (need + 7) / 8 * 8 < w ? (need + 7) / 8 * 8 : w);
       __m256i r[8];
-      for (int32_t j = 0; j < 8; ++j) r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + (x + j) * 8));
-      transpose8(r);
-      for (int32_t j = 0; j < 8; ++j) {
-        _mm_prefetch(reinterpret_cast<const char*>(d + at(x + 64, j)), _MM_HINT_T0);
-        __m256i* p = reinterpret_cast<__m256i*>(d + at(x, j));
-        const __m256i old = _mm256_loadu_si256(p);
-        _mm256_storeu_si256(p, _mm256_blendv_epi8(r[j], old, alpha));
+      for (int32_t c = 0; c < m; ++c) {
+        const int32_t i = i0 + c;
+        r[c] = _mm256_permute4x64_epi64(_mm256_packus_epi16(div_u16(s0, k), div_u16(s1, k)), 0xD8);
+        __m256i ilo, ihi, olo, ohi;
+        lanes(t + (i + size) * 8, ilo, ihi);
+        lanes(t + i * 8, olo, ohi);
+        s0 = _mm256_sub_epi16(_mm256_add_epi16(s0, ilo), olo);
+        s1 = _mm256_sub_epi16(_mm256_add_epi16(s1, ihi), ohi);
+      }
+      // Back into the rows at columns n + i0 ..; the fourth byte stays what dst held.
+      const int32_t x = n + i0;
+      if (m == 8) {
+        transpose8(r);
+        for (int32_t j = 0; j < 8; ++j) {
+          _mm_prefetch(reinterpret_cast<const char*>(d + at(x + 64, j)), _MM_HINT_T0);
+          __m256i* p = reinterpret_cast<__m256i*>(d + at(x, j));
+          _mm256_storeu_si256(p, _mm256_blendv_epi8(r[j], _mm256_loadu_si256(p), alpha));
+        }
+      } else {
+        alignas(32) uint32_t v[8][8];
+        for (int32_t c = 0; c < m; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(v[c]), r[c]);
+        for (int32_t c = 0; c < m; ++c)
+          for (int32_t j = 0; j < 8; ++j) {
+            uint32_t& q = d[at(x + c, j)];
+            q = (q & 0xFF000000u) | (v[c][j] & 0x00FFFFFFu);
+          }
       }
     }
-    for (; x < n + cnt; ++x)
-      for (int32_t j = 0; j < 8; ++j) {
-        uint32_t& q = d[at(x, j)];
-        q = (q & 0xFF000000u) | (o[x * 8 + j] & 0x00FFFFFFu);
-      }
   }
 }
 #endif
