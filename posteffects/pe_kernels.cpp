@@ -356,14 +356,23 @@ SORM_CLONES void pe_box_pass_ver(uint32_t* dst, const uint32_t* src, int32_t siz
   delete[] sums;
 }
 
+namespace {
+// d[n - 1 - k] = s[k]; the two ranges never overlap, so the copy runs in vectors.
+SORM_CLONES void reversed_copy(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) d[n - 1 - k] = s[k];
+}
+}  // namespace
+
 void pe_mirror_borders_h(uint32_t* frame, int32_t size) {
   const int32_t w = W(), h = H();
   const int32_t n = size / 2;
   if (!frame || size < 0 || w - 2 * n - 2 < 0) return;
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = frame + at(0, y);
-    for (int32_t k = 0; k < n; ++k) row[n - 1 - k] = row[n + k];
-    for (int32_t m = 0; m <= n; ++m) row[w - n - 1 + m] = row[w - n - 2 - m];
+    // Left: columns n - 1 .. 0 from n .. 2n - 1. Right (after the left, which it may read):
+    // columns w - n - 1 .. w - 1 from w - n - 2 down to w - 2n - 2.
+    reversed_copy(row, row + n, n);
+    reversed_copy(row + w - n - 1, row + w - 2 * n - 2, n + 1);
   }
 }
 
