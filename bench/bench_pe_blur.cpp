@@ -68,6 +68,26 @@ void BM_pe_gausian_2d_255(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_gausian_2d_255);
 
+// The box passes alone at 255, horizontal (0) and vertical (1); the horizontal one eight rows
+// at a time with AVX2 (1) and plain (0).
+void BM_pe_box_pass_255(benchmark::State& state) {
+  BenchScreen screen;
+  const bool ver = state.range(0) != 0;
+  const bool keep = pe_box_lanes_allowed;
+  pe_box_lanes_allowed = state.range(1) != 0;
+  auto a = pool_frame(23), b = pool_frame(24);
+  for (auto _ : state) {
+    if (ver) pe_box_pass_ver(b.data(), a.data(), 255);
+    else pe_box_pass_hor(b.data(), a.data(), 255);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  pe_box_lanes_allowed = keep;
+  state.SetLabel(ver ? "ver" : state.range(1) ? "hor avx2" : "hor plain");
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_box_pass_255)->Args({0, 1})->Args({0, 0})->Args({1, 1});
+
 // Level 127 (window 255) along rows (0) and columns (1), and the row filter at level 1.
 void BM_pe_median(benchmark::State& state) {
   BenchScreen screen;
@@ -86,6 +106,15 @@ void BM_pe_median(benchmark::State& state) {
   bench_set_fps(state);
 }
 BENCHMARK(BM_pe_median)->Args({0, 127})->Args({1, 127})->Args({0, 7})->Args({0, 1});
+
+// The same through the plain running-histogram filter (no AVX2 lanes).
+void BM_pe_median_plain(benchmark::State& state) {
+  const bool keep = pe_median_lanes_allowed;
+  pe_median_lanes_allowed = false;
+  BM_pe_median(state);
+  pe_median_lanes_allowed = keep;
+}
+BENCHMARK(BM_pe_median_plain)->Args({0, 127})->Args({1, 127});
 
 void BM_pe_luma_blur(benchmark::State& state) {
   BenchScreen screen;

@@ -8,6 +8,10 @@
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 inline int32_t W() { return screen_width; }
 inline int32_t H() { return screen_height; }
@@ -136,9 +140,9 @@ void pe_box_pass_ver_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
 // Running sums of a row with the three channels in 21-bit lanes of one 64-bit word: a row of
 // up to 8224 pixels cannot carry from one lane into the next, and a window's sums are the
 // difference of two of them, which the loop over the window positions takes in vectors.
-SORM_CLONES void pe_box_pass_hor(uint32_t* dst, const uint32_t* src, int32_t size) {
+namespace {
+SORM_CLONES void hor_plain(uint32_t* dst, const uint32_t* src, int32_t size) {
   const int32_t w = W(), h = H();
-  if (size <= 0 || size >= w) return;
   if (w > 8224) {
     pe_box_pass_hor_ref(dst, src, size);
     return;
@@ -170,6 +174,150 @@ SORM_CLONES void pe_box_pass_hor(uint32_t* dst, const uint32_t* src, int32_t siz
     }
   }
   delete[] cum;
+}
+
+#if defined(__x86_64__)
+// floor(n / d) for every 16-bit n by a multiply-high and two shifts (d 1..255): with
+// l = ceil(log2 d) and m = floor(2^16 (2^l - d) / d) + 1, t = n * m >> 16 gives
+// floor(n / d) = (t + ((n - t) >> min(l, 1))) >> max(l - 1, 0).
+struct div16 {
+  __m256i m;
+  __m128i sh1, sh2;
+};
+
+__attribute__((target("avx2"))) div16 make_div16(int32_t d) {
+  int32_t l = 0;
+  while ((1 << l) < d) ++l;
+  const uint32_t m = static_cast<uint32_t>((uint64_t{1} << 16) * static_cast<uint64_t>((1 << l) - d) / d + 1);
+  return {_mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(m))), _mm_cvtsi32_si128(l < 1 ? l : 1),
+          _mm_cvtsi32_si128(l > 1 ? l - 1 : 0)};
+}
+
+__attribute__((target("avx2"))) inline __m256i div_u16(__m256i n, const div16& k) {
+  const __m256i t = _mm256_mulhi_epu16(n, k.m);
+  return _mm256_srl_epi16(_mm256_add_epi16(t, _mm256_srl_epi16(_mm256_sub_epi16(n, t), k.sh1)), k.sh2);
+}
+
+// 8 x 8 pixels: rows r[0..7] become columns.
+__attribute__((target("avx2"))) inline void transpose8(__m256i r[8]) {
+  __m256i a[8], b[8];
+  for (int32_t i = 0; i < 8; i += 2) {
+    a[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+    a[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+  }
+  for (int32_t i = 0; i < 8; i += 4) {
+    b[i] = _mm256_unpacklo_epi64(a[i], a[i + 2]);
+    b[i + 1] = _mm256_unpackhi_epi64(a[i], a[i + 2]);
+    b[i + 2] = _mm256_unpacklo_epi64(a[i + 1], a[i + 3]);
+    b[i + 3] = _mm256_unpackhi_epi64(a[i + 1], a[i + 3]);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    r[i] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x20);
+    r[i + 4] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x31);
+  }
+}
+
+// The 32 bytes at p as 16-bit lanes: rows 0..3 in lo, 4..7 in hi.
+__attribute__((target("avx2"))) inline void lanes(const uint32_t* p, __m256i& lo, __m256i& hi) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
+  hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
+}
+
+// Columns filled .. upto of the eight rows at s side by side in t (pixel x of the eight rows
+// is the 32 bytes at t + 8x), eight columns at a time while they last; returns upto.
+__attribute__((target("avx2"))) int32_t fill_lanes(uint32_t* t, const uint32_t* s, int32_t w, int32_t filled,
+                                                   int32_t upto) {
+  for (; filled + 8 <= upto; filled += 8) {
+    __m256i r[8];
+    for (int32_t j = 0; j < 8; ++j) {
+      // Eight rows are eight streams at once: ask for the lines ahead of them early.
+      _mm_prefetch(reinterpret_cast<const char*>(s + at(filled + 64, j)), _MM_HINT_T0);
+      r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at(filled, j)));
+    }
+    transpose8(r);
+    for (int32_t j = 0; j < 8; ++j) _mm256_store_si256(reinterpret_cast<__m256i*>(t + (filled + j) * 8), r[j]);
+  }
+  for (; filled < upto; ++filled)
+    for (int32_t j = 0; j < 8; ++j) t[filled * 8 + j] = s[at(filled, j)];
+  (void)w;
+  return filled;
+}
+
+// Eight rows at a time side by side, so the running sums of all eight advance together in
+// 16-bit lanes: a window's sum is at most 255 x 255, and adding the new pixel before taking
+// the old one out never leaves the lane. The columns are turned just ahead of the sums and
+// every eight sums are turned back into the rows at once, so the buffer stays in cache. A
+// last short block overlaps the one before it and writes the same pixels again.
+__attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* src, int32_t size) {
+  const int32_t w = W(), h = H(), n = size / 2, cnt = w - size;
+  const div16 k = make_div16(size);
+  std::vector<uint32_t> buf(static_cast<size_t>(w) * 8 + 16);
+  // 32-byte aligned: no vector straddles two cache lines.
+  uint32_t* t = buf.data() + ((64 - reinterpret_cast<uintptr_t>(buf.data()) % 64) % 64) / 4;
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  for (int32_t b = 0; b < h; b += 8) {
+    const int32_t y0 = b + 8 <= h ? b : h - 8;
+    const uint32_t* s = src + at(0, y0);
+    uint32_t* d = dst + at(0, y0);
+    int32_t filled = fill_lanes(t, s, w, 0, (size + 7) / 8 * 8 < w ? (size + 7) / 8 * 8 : w);
+    __m256i s0 = _mm256_setzero_si256(), s1 = s0;
+    for (int32_t i = 0; i < size; ++i) {
+      __m256i lo, hi;
+      lanes(t + i * 8, lo, hi);
+      s0 = _mm256_add_epi16(s0, lo);
+      s1 = _mm256_add_epi16(s1, hi);
+    }
+    for (int32_t i0 = 0; i0 < cnt; i0 += 8) {
+      const int32_t m = cnt - i0 < 8 ? cnt - i0 : 8;
+      const int32_t need = i0 + m + size;  // the sums read columns up to need - 1
+      if (need > filled) filled = fill_lanes(t, s, w, filled, (need + 7) / 8 * 8 < w ? (need + 7) / 8 * 8 : w);
+      __m256i r[8];
+      for (int32_t c = 0; c < m; ++c) {
+        const int32_t i = i0 + c;
+        r[c] = _mm256_permute4x64_epi64(_mm256_packus_epi16(div_u16(s0, k), div_u16(s1, k)), 0xD8);
+        __m256i ilo, ihi, olo, ohi;
+        lanes(t + (i + size) * 8, ilo, ihi);
+        lanes(t + i * 8, olo, ohi);
+        s0 = _mm256_sub_epi16(_mm256_add_epi16(s0, ilo), olo);
+        s1 = _mm256_sub_epi16(_mm256_add_epi16(s1, ihi), ohi);
+      }
+      // Back into the rows at columns n + i0 ..; the fourth byte stays what dst held.
+      const int32_t x = n + i0;
+      if (m == 8) {
+        transpose8(r);
+        for (int32_t j = 0; j < 8; ++j) {
+          _mm_prefetch(reinterpret_cast<const char*>(d + at(x + 64, j)), _MM_HINT_T0);
+          __m256i* p = reinterpret_cast<__m256i*>(d + at(x, j));
+          _mm256_storeu_si256(p, _mm256_blendv_epi8(r[j], _mm256_loadu_si256(p), alpha));
+        }
+      } else {
+        alignas(32) uint32_t v[8][8];
+        for (int32_t c = 0; c < m; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(v[c]), r[c]);
+        for (int32_t c = 0; c < m; ++c)
+          for (int32_t j = 0; j < 8; ++j) {
+            uint32_t& q = d[at(x + c, j)];
+            q = (q & 0xFF000000u) | (v[c][j] & 0x00FFFFFFu);
+          }
+      }
+    }
+  }
+}
+#endif
+}  // namespace
+
+bool pe_box_lanes_allowed = true;
+
+void pe_box_pass_hor(uint32_t* dst, const uint32_t* src, int32_t size) {
+  const int32_t w = W(), h = H();
+  if (size <= 0 || size >= w) return;
+#if defined(__x86_64__)
+  if (pe_box_lanes_allowed && h >= 8 && size <= 255 && __builtin_cpu_supports("avx2")) {
+    hor_lanes(dst, src, size);
+    return;
+  }
+#endif
+  hor_plain(dst, src, size);
 }
 
 // Column sums of a whole row at a time, one array per channel, so the loop over the columns
@@ -208,14 +356,23 @@ SORM_CLONES void pe_box_pass_ver(uint32_t* dst, const uint32_t* src, int32_t siz
   delete[] sums;
 }
 
+namespace {
+// d[n - 1 - k] = s[k]; the two ranges never overlap, so the copy runs in vectors.
+SORM_CLONES void reversed_copy(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) d[n - 1 - k] = s[k];
+}
+}  // namespace
+
 void pe_mirror_borders_h(uint32_t* frame, int32_t size) {
   const int32_t w = W(), h = H();
   const int32_t n = size / 2;
   if (!frame || size < 0 || w - 2 * n - 2 < 0) return;
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = frame + at(0, y);
-    for (int32_t k = 0; k < n; ++k) row[n - 1 - k] = row[n + k];
-    for (int32_t m = 0; m <= n; ++m) row[w - n - 1 + m] = row[w - n - 2 - m];
+    // Left: columns n - 1 .. 0 from n .. 2n - 1. Right (after the left, which it may read):
+    // columns w - n - 1 .. w - 1 from w - n - 2 down to w - 2n - 2.
+    reversed_copy(row, row + n, n);
+    reversed_copy(row + w - n - 1, row + w - 2 * n - 2, n + 1);
   }
 }
 

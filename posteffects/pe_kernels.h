@@ -28,6 +28,9 @@ void pe_box_blur_2d(uint32_t** frame, int32_t size, int32_t stage);
 void pe_box_pass_hor(uint32_t* dst, const uint32_t* src, int32_t size);
 void pe_box_pass_ver(uint32_t* dst, const uint32_t* src, int32_t size);
 void pe_box_pass_hor_ref(uint32_t* dst, const uint32_t* src, int32_t size);
+// Whether pe_box_pass_hor may take eight rows at a time with AVX2 (when the CPU has it); off,
+// it runs the plain form. Both give the same bytes.
+extern bool pe_box_lanes_allowed;
 void pe_box_pass_ver_ref(uint32_t* dst, const uint32_t* src, int32_t size);
 // Fill the edges the passes leave by mirroring the pixels next to them, in place.
 void pe_mirror_borders_h(uint32_t* frame, int32_t size);

@@ -3,7 +3,6 @@
 #include "posteffects/kernels/blur_fixed.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
@@ -34,13 +33,11 @@ constexpr kind kinds[7] = {{nullptr, 0, 0, 0},   {t1, 4, 2, 1},   {t2, 8, 3, 1},
 
 bool inner_exists(int32_t n) { return screen_width > 2 * n && screen_height > 2 * n; }
 
-// Every type is symmetric between rows above and below, so the fast form first adds each row
-// pair (y - dy, y + dy) once per column and then takes its samples from those sums.
+// Every type is symmetric left to right, so the fast form first adds, per column, the rows each
+// column offset |dx| takes (one column sum per |dx|), then each output adds the column sum at x
+// and the pairs at x - k and x + k.
 struct plan {
-  int32_t n0 = 0;  // samples on the pixel's own row
-  int32_t dx0[8] = {};
-  int32_t nv[5] = {};  // samples per row pair dy = 1..4 (counted once for the pair)
-  int32_t dxv[5][8] = {};
+  uint32_t rows[5] = {};  // bit n + dy set when column offset |dx| = k takes row y + dy
 };
 
 constexpr plan make_plan(int32_t type) {
@@ -48,67 +45,80 @@ constexpr plan make_plan(int32_t type) {
   const kind& k = kinds[type];
   for (int32_t i = 0; i < k.count; ++i) {
     const off o = k.s[i];
-    if (o.dy == 0) p.dx0[p.n0++] = o.dx;
-    else if (o.dy > 0) p.dxv[o.dy][p.nv[o.dy]++] = o.dx;
+    p.rows[o.dx < 0 ? -o.dx : o.dx] |= 1u << (k.border + o.dy);
   }
   return p;
 }
 
+// Each sample appears once, its mirror left to right appears alike, and every sample at dx 0
+// and every (dy, dx) pair is taken once per row set (so the column sums count them right).
 constexpr bool symmetric(int32_t type) {
   const kind& k = kinds[type];
   for (int32_t i = 0; i < k.count; ++i) {
     int32_t same = 0, mirror = 0;
     for (int32_t j = 0; j < k.count; ++j) {
       same += k.s[j].dy == k.s[i].dy && k.s[j].dx == k.s[i].dx;
-      mirror += k.s[j].dy == -k.s[i].dy && k.s[j].dx == k.s[i].dx;
+      mirror += k.s[j].dy == k.s[i].dy && k.s[j].dx == -k.s[i].dx;
     }
-    if (same != mirror) return false;
+    if (same != 1 || mirror != 1 || k.s[i].dx < -k.border || k.s[i].dx > k.border ||
+        k.s[i].dy < -k.border || k.s[i].dy > k.border)
+      return false;
   }
   return true;
 }
 
 // Two 16-bit lanes per 32-bit word hold bytes 0 and 2 (lo) and 1 and 3 (hi); 32 samples of at
 // most 255 stay below 8192, so no lane carries into the next.
+constexpr int32_t kChunk = 256;
+
 template <int T>
 SORM_CLONES void pass_fast(const uint32_t* src, uint32_t* dst) {
-  static_assert(symmetric(T), "row pairs need samples above and below alike");
+  static_assert(symmetric(T), "column sums need samples left and right alike");
   constexpr plan P = make_plan(T);
   constexpr kind k = kinds[T];
+  constexpr int32_t n = k.border;
   constexpr uint32_t M = 0x00FF00FFu;
-  const int32_t w = screen_width, h = screen_height, n = k.border;
-  std::vector<uint32_t> pairs(static_cast<size_t>(w) * 2 * (n + 1));
+  const int32_t w = screen_width, h = screen_height;
+  // Column sums over the chunk's columns and n more on each side.
+  alignas(32) uint32_t lo[n + 1][kChunk + 2 * n];
+  alignas(32) uint32_t hi[n + 1][kChunk + 2 * n];
   for (int32_t y = n; y < h - n; ++y) {
     const uint32_t* r0 = src + static_cast<int64_t>(y) * w;
-    uint32_t* lo_v[5] = {};
-    uint32_t* hi_v[5] = {};
-#pragma GCC unroll 4
-    for (int32_t dy = 1; dy <= n; ++dy) {
-      uint32_t* lo = lo_v[dy] = pairs.data() + static_cast<size_t>(w) * 2 * dy;
-      uint32_t* hi = hi_v[dy] = lo + w;
-      const uint32_t* a = r0 - static_cast<int64_t>(dy) * w;
-      const uint32_t* b = r0 + static_cast<int64_t>(dy) * w;
-      for (int32_t x = 0; x < w; ++x) {
-        lo[x] = (a[x] & M) + (b[x] & M);
-        hi[x] = ((a[x] >> 8) & M) + ((b[x] >> 8) & M);
-      }
-    }
     uint32_t* o = dst + static_cast<int64_t>(y) * w;
-    for (int32_t x = n; x < w - n; ++x) {
-      uint32_t lo = 0, hi = 0;
-#pragma GCC unroll 8
-      for (int32_t i = 0; i < P.n0; ++i) {
-        const uint32_t q = r0[x + P.dx0[i]];
-        lo += q & M;
-        hi += (q >> 8) & M;
-      }
-#pragma GCC unroll 4
-      for (int32_t dy = 1; dy <= 4; ++dy)
-#pragma GCC unroll 8
-        for (int32_t i = 0; i < P.nv[dy]; ++i) {
-          lo += lo_v[dy][x + P.dxv[dy][i]];
-          hi += hi_v[dy][x + P.dxv[dy][i]];
+    for (int32_t x0 = n; x0 < w - n; x0 += kChunk) {
+      const int32_t x1 = x0 + kChunk < w - n ? x0 + kChunk : w - n;
+      const int32_t c0 = x0 - n, len = x1 - x0 + 2 * n;
+      for (int32_t i = 0; i < len; ++i) {
+        uint32_t vl[2 * n + 1], vh[2 * n + 1];
+#pragma GCC unroll 9
+        for (int32_t dy = -n; dy <= n; ++dy) {
+          const uint32_t q = r0[static_cast<int64_t>(dy) * w + c0 + i];
+          vl[n + dy] = q & M;
+          vh[n + dy] = (q >> 8) & M;
         }
-      o[x] = ((lo >> k.shift) & M) | ((hi >> k.shift) & M) << 8;
+#pragma GCC unroll 5
+        for (int32_t c = 0; c <= n; ++c) {
+          uint32_t sl = 0, sh = 0;
+#pragma GCC unroll 9
+          for (int32_t j = 0; j <= 2 * n; ++j)
+            if (P.rows[c] >> j & 1) {
+              sl += vl[j];
+              sh += vh[j];
+            }
+          lo[c][i] = sl;
+          hi[c][i] = sh;
+        }
+      }
+      for (int32_t i = n; i < len - n; ++i) {
+        uint32_t sl = lo[0][i], sh = hi[0][i];
+#pragma GCC unroll 4
+        for (int32_t c = 1; c <= n; ++c)
+          if (P.rows[c]) {
+            sl += lo[c][i - c] + lo[c][i + c];
+            sh += hi[c][i - c] + hi[c][i + c];
+          }
+        o[c0 + i] = ((sl >> k.shift) & M) | ((sh >> k.shift) & M) << 8;
+      }
     }
   }
 }

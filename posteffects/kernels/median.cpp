@@ -3,10 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
 #include "posteffects/pe_kernels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+bool pe_median_lanes_allowed = true;
 
 void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
                         int32_t L) {
@@ -138,11 +145,131 @@ SORM_CLONES void rows3(const uint32_t* src, uint32_t* dst, int32_t width, int32_
 }
 }  // namespace
 
+namespace {
+#if defined(__x86_64__)
+// 32 byte lanes side by side, each lane a window sliding along n positions (lane i of
+// position p at src[p * ss + i]). Every lane keeps its own histogram (counts of a window of
+// at most 255 fit a byte), its median m, lt (window values below m) and eq (values equal to
+// m). The histograms change one count at a time, but lt and eq follow from comparisons on all
+// 32 lanes at once, and only the lanes whose median must move walk their histogram.
+__attribute__((target("avx2"))) void lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds, int32_t n,
+                                             int32_t L) {
+  const int32_t a = 2 * L + 1, last = n - L - 2;
+  if (last < L) return;
+  alignas(32) uint8_t h[256][32];
+  std::memset(h, 0, sizeof h);
+  for (int32_t r = 0; r < a; ++r) {
+    const uint8_t* s = src + r * ss;
+    for (int32_t i = 0; i < 32; ++i) ++h[s[i]][i];
+  }
+  alignas(32) uint8_t m[32], lt[32], eq[32];
+  for (int32_t i = 0; i < 32; ++i) {
+    int32_t v = 0, c = 0;
+    while (c + h[v][i] <= L) c += h[v++][i];
+    m[i] = static_cast<uint8_t>(v);
+    lt[i] = static_cast<uint8_t>(c);
+    eq[i] = h[v][i];
+  }
+  std::memcpy(dst + L * ds, m, 32);
+  const __m256i f = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i lim = _mm256_set1_epi8(static_cast<char>(L ^ 0x80));
+  const __m256i lim1 = _mm256_set1_epi8(static_cast<char>((L + 1) ^ 0x80));
+  __m256i vm = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+  __m256i vlt = _mm256_load_si256(reinterpret_cast<const __m256i*>(lt));
+  __m256i veq = _mm256_load_si256(reinterpret_cast<const __m256i*>(eq));
+  for (int32_t y = L + 1; y <= last; ++y) {
+    const uint8_t* out = src + (y - L - 1) * ss;
+    const uint8_t* in = src + (y + L) * ss;
+#pragma GCC unroll 32
+    for (int32_t i = 0; i < 32; ++i) {
+      --h[out[i]][i];
+      ++h[in[i]][i];
+    }
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i mf = _mm256_xor_si256(vm, f);
+    // Compare masks are -1: subtracting one counts it in, adding one counts it out.
+    vlt = _mm256_add_epi8(_mm256_sub_epi8(vlt, _mm256_cmpgt_epi8(mf, _mm256_xor_si256(u, f))),
+                          _mm256_cmpgt_epi8(mf, _mm256_xor_si256(v, f)));
+    veq = _mm256_add_epi8(_mm256_sub_epi8(veq, _mm256_cmpeq_epi8(u, vm)), _mm256_cmpeq_epi8(v, vm));
+    const __m256i down = _mm256_cmpgt_epi8(_mm256_xor_si256(vlt, f), lim);
+    const __m256i up = _mm256_cmpgt_epi8(lim1, _mm256_xor_si256(_mm256_add_epi8(vlt, veq), f));
+    uint32_t move = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(down, up)));
+    if (move) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(m), vm);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lt), vlt);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(eq), veq);
+      do {
+        const int32_t i = __builtin_ctz(move);
+        move &= move - 1;
+        int32_t mi = m[i], l = lt[i];
+        if (l > L) {
+          do --mi;
+          while (!h[mi][i]);
+          l -= h[mi][i];
+        } else {
+          l += eq[i];
+          do ++mi;
+          while (!h[mi][i]);
+        }
+        m[i] = static_cast<uint8_t>(mi);
+        lt[i] = static_cast<uint8_t>(l);
+        eq[i] = h[mi][i];
+      } while (move);
+      vm = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+      vlt = _mm256_load_si256(reinterpret_cast<const __m256i*>(lt));
+      veq = _mm256_load_si256(reinterpret_cast<const __m256i*>(eq));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + y * ds), vm);
+  }
+}
+
+bool lanes_fit(int32_t L, int32_t lanes_across) {
+  return pe_median_lanes_allowed && L >= 2 && L <= 127 && lanes_across >= 8 && __builtin_cpu_supports("avx2");
+}
+
+// Rows through the lanes: eight rows at a time side by side (pixel x of the eight rows is 32
+// bytes at position x), filtered, and written back. A last short block overlaps the one
+// before it; it recomputes the same pixels.
+void rows_lanes(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride, int32_t L) {
+  std::vector<uint32_t> t(static_cast<size_t>(width) * 16);
+  uint32_t* in = t.data();
+  uint32_t* out = in + static_cast<size_t>(width) * 8;
+  for (int32_t b = 0; b < height; b += 8) {
+    const int32_t y0 = b + 8 <= height ? b : height - 8;
+    for (int32_t j = 0; j < 8; ++j) {
+      const uint32_t* s = src + static_cast<int64_t>(y0 + j) * stride;
+      for (int32_t x = 0; x < width; ++x) in[x * 8 + j] = s[x];
+    }
+    lanes32(reinterpret_cast<const uint8_t*>(in), 32, reinterpret_cast<uint8_t*>(out), 32, width, L);
+    for (int32_t j = 0; j < 8; ++j) {
+      uint32_t* d = dst + static_cast<int64_t>(y0 + j) * stride;
+      for (int32_t x = L; x <= width - L - 2; ++x) d[x] = out[x * 8 + j];
+    }
+  }
+}
+
+// Columns in strips of eight pixels (32 bytes); a last short strip overlaps the one before.
+void cols_lanes(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t L) {
+  const int64_t row = static_cast<int64_t>(width) * 4;
+  for (int32_t b = 0; b < width; b += 8) {
+    const int32_t x0 = b + 8 <= width ? b : width - 8;
+    lanes32(reinterpret_cast<const uint8_t*>(src + x0), row, reinterpret_cast<uint8_t*>(dst + x0), row, height, L);
+  }
+}
+#else
+bool lanes_fit(int32_t, int32_t) { return false; }
+void rows_lanes(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t, int32_t) {}
+void cols_lanes(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t) {}
+#endif
+}  // namespace
+
 void pe_median_rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
                     int32_t L) {
   const int32_t a = 2 * L + 1;
   if (!src || !dst || L < 1 || a >= width || a > 511) return;
   if (L == 1) rows3(src, dst, width, height, stride);
+  else if (lanes_fit(L, height)) rows_lanes(src, dst, width, height, stride, L);
   else if (L < 16) rows<true>(src, dst, width, height, stride, L);
   else rows<false>(src, dst, width, height, stride, L);
 }
@@ -182,6 +309,15 @@ bool pe_median(uint32_t* work, uint32_t* frame, int32_t L, int32_t type) {
     pe_median_rows(frame, work, w, h, w, L);
     keep_edges(frame, work, w, h, L);
     pe_mirror_borders_h(work, a);
+    return true;
+  }
+  if (lanes_fit(L, w)) {
+    cols_lanes(frame, work, w, h, L);
+    // The rows the filter leaves take the input's pixels (as keep_edges does for columns).
+    std::memcpy(work, frame, static_cast<size_t>(w) * L * 4);
+    const int64_t tail = static_cast<int64_t>(h - L - 1) * w;
+    std::memcpy(work + tail, frame + tail, static_cast<size_t>(w) * (L + 1) * 4);
+    pe_mirror_borders_v(work, a);
     return true;
   }
   // Columns become rows in work (h pixels each), are filtered into frame and come back.

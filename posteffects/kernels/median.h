@@ -12,8 +12,12 @@ void pe_median_rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t h
 void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
                         int32_t L);
 
+// Whether the fast forms may use the many-lanes AVX2 filter (when the CPU has it); off, they
+// take the plain running-histogram one. Both give the same bytes.
+extern bool pe_median_lanes_allowed;
+
 // The median of `frame` (screen_width x screen_height) into `work`: type 0 along rows, 1 along
-// columns (through a transposition; `frame` is overwritten then), the borders the window does
+// columns (`frame` may be overwritten then), the borders the window does
 // not reach refilled by mirroring. L is clamped so that the window stays below
 // min(W, H) - 1; false (nothing written) when no window of at least 3 fits.
 bool pe_median(uint32_t* work, uint32_t* frame, int32_t L, int32_t type);

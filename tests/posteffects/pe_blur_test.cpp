@@ -147,6 +147,42 @@ TEST(PeBlur, FastEqualsReference) {
   }
 }
 
+// The horizontal box pass, eight rows at a time, against the plain form and the dividing one:
+// heights that leave a short last block, widths that leave a short last group, every size up
+// to 255 on a frame mixing random and saturated rows, and the fourth byte of dst kept.
+struct box_lanes_guard {
+  bool keep = pe_box_lanes_allowed;
+  explicit box_lanes_guard(bool on) { pe_box_lanes_allowed = on; }
+  ~box_lanes_guard() { pe_box_lanes_allowed = keep; }
+};
+
+TEST(PeBlur, BoxRowsEightAtATimeEqualThePlainPass) {
+  constexpr frame_size sizes[] = {{300, 13}, {263, 9}, {1280, 720}};
+  for (const frame_size s : sizes) {
+    screen_guard g(s.w, s.h);
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    auto in = random_frame(n, static_cast<uint32_t>(s.w + s.h));
+    for (int32_t y = 0; y < s.h; y += 3)
+      for (int32_t x = 0; x < s.w; ++x) in[static_cast<size_t>(y) * s.w + x] |= 0x00FFFFFFu;
+    const auto start = random_frame(n, 77);
+    for (int32_t size = 1; size <= 255; size += s.w > 1000 ? 127 : 1) {
+      if (size >= s.w) break;
+      auto lanes = start, plain = start, ref = start;
+      {
+        box_lanes_guard lg(true);
+        pe_box_pass_hor(lanes.data(), in.data(), size);
+      }
+      {
+        box_lanes_guard lg(false);
+        pe_box_pass_hor(plain.data(), in.data(), size);
+      }
+      pe_box_pass_hor_ref(ref.data(), in.data(), size);
+      ASSERT_EQ(lanes, ref) << s.w << "x" << s.h << " size " << size;
+      ASSERT_EQ(plain, ref) << s.w << "x" << s.h << " size " << size;
+    }
+  }
+}
+
 TEST(PeBlur, TooSmallFramesAreLeftAlone) {
   screen_guard g(8, 2);
   std::vector<uint32_t> a(16, 0x11223344u), work(16, 0);
@@ -240,6 +276,55 @@ TEST(PeMedian, FastEqualsReference) {
     const size_t n = static_cast<size_t>(s.w) * s.h;
     const auto in = random_frame(n, static_cast<uint32_t>(s.h));
     for (const int32_t L : {1, 7}) {
+      std::vector<uint32_t> a(n, 3), b(n, 3);
+      pe_median_rows(in.data(), a.data(), s.w, s.h, s.w, L);
+      pe_median_rows_ref(in.data(), b.data(), s.w, s.h, s.w, L);
+      ASSERT_EQ(a, b) << s.w << "x" << s.h << " L " << L;
+    }
+  }
+}
+
+// The many-lanes filter against the plain one and the sorting reference: sizes that leave a
+// short last strip or block (width or height not a multiple of 8), windows from 5 to 255,
+// flat runs (one count of 255) and random bytes.
+struct lanes_guard {
+  bool keep = pe_median_lanes_allowed;
+  explicit lanes_guard(bool on) { pe_median_lanes_allowed = on; }
+  ~lanes_guard() { pe_median_lanes_allowed = keep; }
+};
+
+std::vector<uint32_t> median_with(bool lanes, const std::vector<uint32_t>& in, int32_t L, int32_t type) {
+  lanes_guard lg(lanes);
+  auto a = in;
+  std::vector<uint32_t> work(in.size(), 0x0BADF00Du);
+  EXPECT_TRUE(pe_median(work.data(), a.data(), L, type));
+  return work;
+}
+
+TEST(PeMedian, LanesEqualThePlainFilter) {
+  constexpr frame_size sizes[] = {{1280, 720}, {1366, 768}, {13, 9}, {37, 301}, {300, 21}};
+  for (const frame_size s : sizes) {
+    screen_guard g(s.w, s.h);
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    auto in = random_frame(n, static_cast<uint32_t>(s.w * 7 + s.h));
+    // A flat band of rows and of columns: windows full of one value.
+    for (int32_t y = 0; y < s.h; ++y)
+      for (int32_t x = 0; x < s.w; ++x)
+        if (y % 97 < 40 || x % 89 < 30) in[static_cast<size_t>(y) * s.w + x] &= 0xFF00FF0Fu;
+    for (const int32_t L : {2, 7, 40, 127})
+      for (const int32_t type : {0, 1})
+        ASSERT_EQ(median_with(true, in, L, type), median_with(false, in, L, type))
+            << s.w << "x" << s.h << " L " << L << " type " << type;
+  }
+}
+
+TEST(PeMedian, LaneRowsEqualReference) {
+  lanes_guard lg(true);
+  for (const frame_size s : {frame_size{300, 21}, frame_size{64, 8}}) {
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    const auto in = random_frame(n, static_cast<uint32_t>(s.h));
+    for (const int32_t L : {2, 9, 31, 127}) {
+      if (2 * L + 1 >= s.w) continue;
       std::vector<uint32_t> a(n, 3), b(n, 3);
       pe_median_rows(in.data(), a.data(), s.w, s.h, s.w, L);
       pe_median_rows_ref(in.data(), b.data(), s.w, s.h, s.w, L);
