@@ -15,6 +15,7 @@
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/effects/pe_fx_retro.h"
+#include "posteffects/kernels/mesh.h"
 #include "posteffects/posteffects.h"
 
 uint32_t* pe_shot_buf[4];
@@ -294,6 +295,7 @@ void pe_release() {
   pe_offset_entry_count = 0;
   img_free(&pe_emboss_light);
   pe_overlay_count = 0;
+  pe_vectorize_mesh_free();
 }
 
 namespace {
@@ -336,6 +338,9 @@ void pe_startup() {
       for (int32_t b = 0; b < 256; ++b) pe_sat_diff[256 * a + b] = static_cast<uint8_t>(a > b ? a - b : 0);
   startup_pause();
   read_offsets();
+  // One mesh state per stage over one shared pool: stages on different threads never share
+  // the triangulation arrays.
+  pe_vectorize_mesh_init(1000, 0, 0, screen_width - 1, screen_height - 1);
   pe_refresh_picture_list();
   for (int32_t s = 0; s < 4; ++s) pe_combo_state_reset(s);
   startup_pause();

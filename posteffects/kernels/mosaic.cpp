@@ -1,0 +1,172 @@
+// Mosaic kernels. The bilinear sums fit 16 bits (four weights add up to at most 255), so the
+// fast form works on 16-bit lanes the compiler vectorises.
+#include "posteffects/kernels/mosaic.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/mem.h"
+#include "posteffects/pe_kernels.h"
+#include "posteffects/posteffects.h"
+
+namespace {
+inline int64_t at(int32_t x, int32_t y, int32_t w) { return static_cast<int64_t>(y) * w + x; }
+
+// Corner values per byte (B, G, R) of the block at (x0, y0): c[corner][byte].
+void corners(const uint32_t* src, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t B, int32_t smooth,
+             uint32_t c[4][3]) {
+  if (!smooth) {
+    const int32_t x1 = std::min(x0 + B, w - 1), y1 = std::min(y0 + B, h - 1);
+    const uint32_t p[4] = {src[at(x0, y0, w)], src[at(x1, y0, w)], src[at(x0, y1, w)], src[at(x1, y1, w)]};
+    for (int q = 0; q < 4; ++q)
+      for (int ch = 0; ch < 3; ++ch) c[q][ch] = (p[q] >> (8 * ch)) & 0xFF;
+    return;
+  }
+  const int32_t hb = B / 2;
+  const bool whole = x0 + B <= w && y0 + B <= h;
+  for (int q = 0; q < 4; ++q) {
+    const int32_t qx = x0 + (q & 1) * hb, qy = y0 + (q >> 1) * hb;
+    uint32_t s[3] = {0, 0, 0};
+    for (int32_t j = 0; j < hb; ++j) {
+      const int32_t y = whole ? qy + j : std::min(qy + j, h - 1);
+      const uint32_t* row = src + at(0, y, w);
+      for (int32_t i = 0; i < hb; ++i) {
+        const uint32_t p = row[whole ? qx + i : std::min(qx + i, w - 1)];
+        s[0] += p & 0xFF;
+        s[1] += (p >> 8) & 0xFF;
+        s[2] += (p >> 16) & 0xFF;
+      }
+    }
+    for (int ch = 0; ch < 3; ++ch) c[q][ch] = s[ch] / static_cast<uint32_t>(hb * hb);
+  }
+}
+
+inline void run_row(uint32_t* row, int32_t w, int32_t s) {
+  for (int32_t x = 0; x < w; x += s) {
+    const uint32_t v = row[x];
+    const int32_t n = std::min(s, w - x);
+    for (int32_t i = 1; i < n; ++i) row[x + i] = v;
+  }
+}
+}  // namespace
+
+void pe_mosaic_run_ref(uint32_t* frame, int32_t w, int32_t h, int32_t kind, int32_t s) {
+  if (kind < 0 || kind > 2 || s < 2) return;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t sx = kind == 2 ? x : x - x % s;
+      const int32_t sy = kind == 1 ? y : y - y % s;
+      frame[at(x, y, w)] = frame[at(sx, sy, w)];
+    }
+}
+
+void pe_mosaic_run(uint32_t* frame, int32_t w, int32_t h, int32_t kind, int32_t s) {
+  if (kind < 0 || kind > 2 || s < 2) return;
+  const size_t row_bytes = static_cast<size_t>(w) * 4;
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = frame + at(0, y, w);
+    if (kind != 1 && y % s) {
+      std::memcpy(row, frame + at(0, y - y % s, w), row_bytes);  // already done
+      continue;
+    }
+    if (kind != 2) run_row(row, w, s);
+  }
+}
+
+void pe_mosaic_flat_ref(uint32_t* frame, int32_t w, int32_t h, int32_t B) {
+  for (int32_t r = 0; r < h / B; ++r)
+    for (int32_t c = 0; c < w / B; ++c) {
+      const uint32_t v = frame[at(c * B, r * B, w)];
+      for (int32_t j = 0; j < B; ++j)
+        for (int32_t i = 0; i < B; ++i) frame[at(c * B + i, r * B + j, w)] = v;
+    }
+}
+
+void pe_mosaic_flat(uint32_t* frame, int32_t w, int32_t h, int32_t B) {
+  if (B < 1) return;
+  const int32_t cols = w / B * B;
+  for (int32_t r = 0; r < h / B; ++r) {
+    uint32_t* top = frame + at(0, r * B, w);
+    for (int32_t x = 0; x < cols; x += B) std::fill(top + x + 1, top + x + B, top[x]);
+    for (int32_t j = 1; j < B; ++j) std::memcpy(top + at(0, j, w), top, static_cast<size_t>(cols) * 4);
+  }
+}
+
+void pe_mosaic_bilinear_ref(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t B, int32_t smooth) {
+  const int32_t cell = B == 8 ? 2 : 1;
+  for (int32_t y0 = 0; y0 < h; y0 += B)
+    for (int32_t x0 = 0; x0 < w; x0 += B) {
+      uint32_t c[4][3];
+      corners(src, w, h, x0, y0, B, smooth, c);
+      for (int32_t j = 0; j < B && y0 + j < h; ++j)
+        for (int32_t i = 0; i < B && x0 + i < w; ++i) {
+          const int32_t k = 16 * cell * j + cell * i;
+          uint32_t out = dst[at(x0 + i, y0 + j, w)] & 0xFF000000u;
+          for (int ch = 0; ch < 3; ++ch) {
+            const uint32_t v = c[0][ch] * pe_bilinear_weights[0][k] + c[1][ch] * pe_bilinear_weights[1][k] +
+                               c[2][ch] * pe_bilinear_weights[2][k] + c[3][ch] * pe_bilinear_weights[3][k];
+            out |= (v >> 8) << (8 * ch);
+          }
+          dst[at(x0 + i, y0 + j, w)] = out;
+        }
+    }
+}
+
+void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t B, int32_t smooth) {
+  if (B != 8 && B != 16) return;
+  const int32_t cell = B == 8 ? 2 : 1;
+  alignas(32) uint16_t wt[16][4][16];  // [row j][plane][column i]
+  for (int32_t j = 0; j < B; ++j)
+    for (int q = 0; q < 4; ++q)
+      for (int32_t i = 0; i < B; ++i) wt[j][q][i] = pe_bilinear_weights[q][16 * cell * j + cell * i];
+  for (int32_t y0 = 0; y0 < h; y0 += B) {
+    const int32_t bh = std::min(B, h - y0);
+    for (int32_t x0 = 0; x0 < w; x0 += B) {
+      const int32_t bw = std::min(B, w - x0);
+      uint32_t c[4][3];
+      corners(src, w, h, x0, y0, B, smooth, c);
+      uint16_t k[4][3];
+      for (int q = 0; q < 4; ++q)
+        for (int ch = 0; ch < 3; ++ch) k[q][ch] = static_cast<uint16_t>(c[q][ch]);
+      for (int32_t j = 0; j < bh; ++j) {
+        uint32_t* out = dst + at(x0, y0 + j, w);
+        const uint16_t* w0 = wt[j][0];
+        const uint16_t* w1 = wt[j][1];
+        const uint16_t* w2 = wt[j][2];
+        const uint16_t* w3 = wt[j][3];
+        uint16_t v[3][16];
+        for (int ch = 0; ch < 3; ++ch)
+          for (int32_t i = 0; i < 16; ++i)
+            v[ch][i] = static_cast<uint16_t>(
+                static_cast<uint16_t>(k[0][ch] * w0[i] + k[1][ch] * w1[i] + k[2][ch] * w2[i] + k[3][ch] * w3[i]) >> 8);
+        for (int32_t i = 0; i < bw; ++i)
+          out[i] = (out[i] & 0xFF000000u) | v[0][i] | static_cast<uint32_t>(v[1][i]) << 8 |
+                   static_cast<uint32_t>(v[2][i]) << 16;
+      }
+    }
+  }
+}
+
+void pe_mosaic_kernel(uint32_t** frame, int32_t kind, int32_t size) {
+  if (frame && *frame) pe_mosaic_run(*frame, screen_width, screen_height, kind, size);
+}
+void pe_mosaic_block8(uint32_t** frame) {
+  if (frame && *frame) pe_mosaic_flat(*frame, screen_width, screen_height, 8);
+}
+void pe_mosaic_block16(uint32_t** frame) {
+  if (frame && *frame) pe_mosaic_flat(*frame, screen_width, screen_height, 16);
+}
+
+namespace {
+void bilinear_stage(uint32_t** frame, int32_t stage, int32_t B, int32_t smooth) {
+  uint32_t*& work = pe_work_frame(stage);
+  if (!frame || !*frame || !work) return;
+  pe_mosaic_bilinear(work, *frame, screen_width, screen_height, B, smooth);
+  mem_swap_ptr(*frame, work);
+}
+}  // namespace
+
+void pe_mosaic8_interpol(uint32_t** frame, int32_t stage) { bilinear_stage(frame, stage, 8, 0); }
+void pe_mosaic8_smooth(uint32_t** frame, int32_t stage) { bilinear_stage(frame, stage, 8, 1); }
+void pe_mosaic16_interpol(uint32_t** frame, int32_t stage) { bilinear_stage(frame, stage, 16, 0); }
+void pe_mosaic16_smooth(uint32_t** frame, int32_t stage) { bilinear_stage(frame, stage, 16, 1); }
