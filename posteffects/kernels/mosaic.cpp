@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/mem.h"
+#include "gfx/kernel_clones.h"
 #include "posteffects/pe_kernels.h"
 #include "posteffects/posteffects.h"
 
@@ -60,7 +61,7 @@ void pe_mosaic_run_ref(uint32_t* frame, int32_t w, int32_t h, int32_t kind, int3
     }
 }
 
-void pe_mosaic_run(uint32_t* frame, int32_t w, int32_t h, int32_t kind, int32_t s) {
+SORM_CLONES void pe_mosaic_run(uint32_t* frame, int32_t w, int32_t h, int32_t kind, int32_t s) {
   if (kind < 0 || kind > 2 || s < 2) return;
   const size_t row_bytes = static_cast<size_t>(w) * 4;
   for (int32_t y = 0; y < h; ++y) {
@@ -112,36 +113,91 @@ void pe_mosaic_bilinear_ref(uint32_t* dst, const uint32_t* src, int32_t w, int32
     }
 }
 
-void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t B, int32_t smooth) {
+
+// Four pixels per vector of sixteen 16-bit lanes (B, G, R, fourth byte each): the block's
+// corner values are spread once, each cell's weight fills its pixel's four lanes. The sums fit
+// 16 bits. The compiler's vector types give SSE2 pairs by default and AVX2 in the clone.
+using u16x16 = uint16_t __attribute__((vector_size(32)));
+using u8x16 = uint8_t __attribute__((vector_size(16)));
+using u32x4 = uint32_t __attribute__((vector_size(16)));
+
+SORM_CLONES void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t B,
+                                    int32_t smooth) {
   if (B != 8 && B != 16) return;
   const int32_t cell = B == 8 ? 2 : 1;
-  alignas(32) uint16_t wt[16][4][16];  // [row j][plane][column i]
+  const int32_t quads = B / 4;
+  u16x16 wt[16][4][4];  // [row j][plane][four pixels]
   for (int32_t j = 0; j < B; ++j)
     for (int q = 0; q < 4; ++q)
-      for (int32_t i = 0; i < B; ++i) wt[j][q][i] = pe_bilinear_weights[q][16 * cell * j + cell * i];
+      for (int32_t g = 0; g < quads; ++g)
+        for (int l = 0; l < 16; ++l) wt[j][q][g][l] = pe_bilinear_weights[q][16 * cell * j + cell * (4 * g + (l >> 2))];
+  const u32x4 keep = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+  // Corner vectors of a run of blocks along the block row, then the run's pixel rows in order.
+  constexpr int32_t run_max = 128;
+  u16x16 K[run_max][4];
+  uint32_t means[run_max][4][3];
+  uint32_t col_br[run_max * 16], col_g[run_max * 16];
+  const int32_t blocks = (w + B - 1) / B;
   for (int32_t y0 = 0; y0 < h; y0 += B) {
     const int32_t bh = std::min(B, h - y0);
-    for (int32_t x0 = 0; x0 < w; x0 += B) {
-      const int32_t bw = std::min(B, w - x0);
-      uint32_t c[4][3];
-      corners(src, w, h, x0, y0, B, smooth, c);
-      uint16_t k[4][3];
-      for (int q = 0; q < 4; ++q)
-        for (int ch = 0; ch < 3; ++ch) k[q][ch] = static_cast<uint16_t>(c[q][ch]);
+    for (int32_t b0 = 0; b0 < blocks; b0 += run_max) {
+      const int32_t nb = std::min(run_max, blocks - b0);
+      const int32_t xa = b0 * B, xb = std::min(w, (b0 + nb) * B);
+      if (smooth && bh == B) {
+        // Column sums of each half of the block row, then hb columns per quadrant.
+        const int32_t hb = B / 2;
+        const int shift = B == 8 ? 4 : 6;  // quadrants of 16 or 64 pixels
+        for (int v = 0; v < 2; ++v) {
+          for (int32_t x = xa; x < xb; ++x) col_br[x - xa] = col_g[x - xa] = 0;
+          for (int32_t y = y0 + v * hb; y < y0 + (v + 1) * hb; ++y) {
+            const uint32_t* p = src + at(xa, y, w);
+            for (int32_t x = 0; x < xb - xa; ++x) {
+              col_br[x] += p[x] & 0x00FF00FFu;
+              col_g[x] += (p[x] >> 8) & 0xFFu;
+            }
+          }
+          for (int32_t k = 0; k < nb && xa + k * B + B <= w; ++k)
+            for (int u = 0; u < 2; ++u) {
+              uint32_t br = 0, g = 0;
+              for (int32_t i = 0; i < hb; ++i) {
+                br += col_br[k * B + u * hb + i];
+                g += col_g[k * B + u * hb + i];
+              }
+              uint32_t* m = means[k][2 * v + u];
+              m[0] = (br & 0xFFFFu) >> shift;
+              m[1] = g >> shift;
+              m[2] = (br >> 16) >> shift;
+            }
+        }
+      }
+      for (int32_t k = 0; k < nb; ++k) {
+        const int32_t x0 = (b0 + k) * B;
+        uint32_t c[4][3];
+        if (smooth && x0 + B <= w && bh == B) std::memcpy(c, means[k], sizeof c);
+        else corners(src, w, h, x0, y0, B, smooth, c);
+        for (int q = 0; q < 4; ++q)
+          for (int l = 0; l < 16; ++l) K[k][q][l] = static_cast<uint16_t>((l & 3) == 3 ? 0 : c[q][l & 3]);
+      }
       for (int32_t j = 0; j < bh; ++j) {
-        uint32_t* out = dst + at(x0, y0 + j, w);
-        const uint16_t* w0 = wt[j][0];
-        const uint16_t* w1 = wt[j][1];
-        const uint16_t* w2 = wt[j][2];
-        const uint16_t* w3 = wt[j][3];
-        uint16_t v[3][16];
-        for (int ch = 0; ch < 3; ++ch)
-          for (int32_t i = 0; i < 16; ++i)
-            v[ch][i] = static_cast<uint16_t>(
-                static_cast<uint16_t>(k[0][ch] * w0[i] + k[1][ch] * w1[i] + k[2][ch] * w2[i] + k[3][ch] * w3[i]) >> 8);
-        for (int32_t i = 0; i < bw; ++i)
-          out[i] = (out[i] & 0xFF000000u) | v[0][i] | static_cast<uint32_t>(v[1][i]) << 8 |
-                   static_cast<uint32_t>(v[2][i]) << 16;
+        uint32_t* row = dst + at(0, y0 + j, w);
+        for (int32_t k = 0; k < nb; ++k) {
+          const int32_t x0 = (b0 + k) * B;
+          const int32_t bw = std::min(B, w - x0);
+          uint32_t tmp[16];
+          uint32_t* o = bw == B ? row + x0 : tmp;
+          if (o == tmp) std::memcpy(tmp, row + x0, static_cast<size_t>(bw) * 4);
+          for (int32_t g = 0; g < quads; ++g) {
+            const u16x16 a =
+                (K[k][0] * wt[j][0][g] + K[k][1] * wt[j][1][g] + K[k][2] * wt[j][2][g] + K[k][3] * wt[j][3][g]) >> 8;
+            const u8x16 b = __builtin_convertvector(a, u8x16);
+            u32x4 v, d;
+            std::memcpy(&v, &b, 16);
+            std::memcpy(&d, o + 4 * g, 16);
+            d = (d & keep) | v;
+            std::memcpy(o + 4 * g, &d, 16);
+          }
+          if (o == tmp) std::memcpy(row + x0, tmp, static_cast<size_t>(bw) * 4);
+        }
       }
     }
   }
