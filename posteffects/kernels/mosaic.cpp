@@ -172,11 +172,27 @@ SORM_CLONES void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t 
       }
       for (int32_t k = 0; k < nb; ++k) {
         const int32_t x0 = (b0 + k) * B;
-        uint32_t c[4][3];
-        if (smooth && x0 + B <= w && bh == B) std::memcpy(c, means[k], sizeof c);
-        else corners(src, w, h, x0, y0, B, smooth, c);
-        for (int q = 0; q < 4; ++q)
-          for (int l = 0; l < 16; ++l) K[k][q][l] = static_cast<uint16_t>((l & 3) == 3 ? 0 : c[q][l & 3]);
+        uint32_t word[4];
+        if (!smooth) {
+          // Whole corner pixels; the fourth byte is masked off.
+          const int32_t x1 = std::min(x0 + B, w - 1), y1 = std::min(y0 + B, h - 1);
+          word[0] = src[at(x0, y0, w)];
+          word[1] = src[at(x1, y0, w)];
+          word[2] = src[at(x0, y1, w)];
+          word[3] = src[at(x1, y1, w)];
+        } else {
+          uint32_t c[4][3];
+          if (x0 + B <= w && bh == B) std::memcpy(c, means[k], sizeof c);
+          else corners(src, w, h, x0, y0, B, smooth, c);
+          for (int q = 0; q < 4; ++q) word[q] = c[q][0] | c[q][1] << 8 | c[q][2] << 16;
+        }
+        for (int q = 0; q < 4; ++q) {
+          const uint32_t p = word[q] & 0x00FFFFFFu;
+          const u32x4 pw = {p, p, p, p};
+          u8x16 pb;
+          std::memcpy(&pb, &pw, 16);
+          K[k][q] = __builtin_convertvector(pb, u16x16);
+        }
       }
       for (int32_t j = 0; j < bh; ++j) {
         uint32_t* row = dst + at(0, y0 + j, w);

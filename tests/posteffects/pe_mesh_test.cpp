@@ -279,3 +279,17 @@ TEST_F(PeVectorize, WithoutItsArraysTheFrameIsLeft) {
   EXPECT_EQ(pefx::run(pe_vectorize_process, &b, in), in);
 }
 }  // namespace
+
+namespace {
+TEST_F(PeVectorize, PairCodesOnTheLevelAddNothing) {
+  for (uint8_t code : {12, 34, 56}) {
+    pe_mesh_states[0].cursor = 0;
+    pe_settings b = pefx::defaults();
+    b.vectorize = 1;
+    b.vectorize_level = 640;
+    b.vectorize_level_gen = code;
+    pefx::run(pe_vectorize_process, &b, std::vector<uint32_t>(64 * 48, 9));
+    EXPECT_EQ(pe_mesh_states[0].cursor, 80) << int(code);  // 640 / 8: the stored level was used
+  }
+}
+}  // namespace

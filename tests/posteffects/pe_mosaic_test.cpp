@@ -194,3 +194,19 @@ TEST_F(PeMosaic, FastKernelsEqualScalarOnes) {
   }
 }
 }  // namespace
+
+namespace {
+TEST_F(PeMosaic, PairCodesOnTheSizeAddNothing) {
+  pefx::screen_guard g(12, 4);
+  const auto in = pefx::random_frame(48, 8);
+  pe_settings plain = pefx::defaults();
+  plain.mosaic_size = 3;
+  const auto want = pefx::run(pe_mosaic_process, &plain, in);
+  for (uint8_t code : {12, 34, 56}) {
+    pe_settings b = plain;
+    b.mosaic_size_gen = code;
+    EXPECT_EQ(pefx::run(pe_mosaic_process, &b, in), want) << int(code);
+    EXPECT_EQ(b.mosaic_size, 3);
+  }
+}
+}  // namespace
