@@ -121,9 +121,10 @@ using u16x16 = uint16_t __attribute__((vector_size(32)));
 using u8x16 = uint8_t __attribute__((vector_size(16)));
 using u32x4 = uint32_t __attribute__((vector_size(16)));
 
-SORM_CLONES void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t B,
-                                    int32_t smooth) {
-  if (B != 8 && B != 16) return;
+namespace {
+// The block size fixed at compile time, so every inner loop has a constant trip count.
+template <int32_t B, int32_t smooth>
+__attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h) {
   const int32_t cell = B == 8 ? 2 : 1;
   const int32_t quads = B / 4;
   u16x16 wt[16][4][4];  // [row j][plane][four pixels]
@@ -217,6 +218,13 @@ SORM_CLONES void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t 
       }
     }
   }
+}
+}  // namespace
+
+SORM_CLONES void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t B,
+                                    int32_t smooth) {
+  if (B == 8) smooth ? bilinear<8, 1>(dst, src, w, h) : bilinear<8, 0>(dst, src, w, h);
+  else if (B == 16) smooth ? bilinear<16, 1>(dst, src, w, h) : bilinear<16, 0>(dst, src, w, h);
 }
 
 void pe_mosaic_kernel(uint32_t** frame, int32_t kind, int32_t size) {
