@@ -136,7 +136,7 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
   // Corner vectors of a run of blocks along the block row, then the run's pixel rows in order.
   constexpr int32_t run_max = 128;
   u16x16 K[run_max][4];
-  uint32_t means[run_max][4][3];
+  uint32_t words[2][run_max * 2];
   uint32_t col_br[run_max * 16], col_g[run_max * 16];
   const int32_t blocks = (w + B - 1) / B;
   for (int32_t y0 = 0; y0 < h; y0 += B) {
@@ -157,18 +157,17 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
               col_g[x] += (p[x] >> 8) & 0xFFu;
             }
           }
-          for (int32_t k = 0; k < nb && xa + k * B + B <= w; ++k)
-            for (int u = 0; u < 2; ++u) {
-              uint32_t br = 0, g = 0;
-              for (int32_t i = 0; i < hb; ++i) {
-                br += col_br[k * B + u * hb + i];
-                g += col_g[k * B + u * hb + i];
-              }
-              uint32_t* m = means[k][2 * v + u];
-              m[0] = (br & 0xFFFFu) >> shift;
-              m[1] = g >> shift;
-              m[2] = (br >> 16) >> shift;
+          // Groups of hb columns summed by halving (loops the compiler vectorises), then the
+          // means as corner words: group 2k + u is quadrant (u, v) of block k.
+          const int32_t n = xb - xa;
+          for (int32_t span = 1; span < hb; span *= 2)
+            for (int32_t x = 0; x < n / (2 * span); ++x) {
+              col_br[x] = col_br[2 * x] + col_br[2 * x + 1];
+              col_g[x] = col_g[2 * x] + col_g[2 * x + 1];
             }
+          for (int32_t gi = 0; gi < n / hb; ++gi)
+            words[v][gi] = ((col_br[gi] & 0xFFFFu) >> shift) | (col_g[gi] >> shift) << 8 |
+                           ((col_br[gi] >> 16) >> shift) << 16;
         }
       }
       for (int32_t k = 0; k < nb; ++k) {
@@ -183,9 +182,12 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
           word[3] = src[at(x1, y1, w)];
         } else {
           uint32_t c[4][3];
-          if (x0 + B <= w && bh == B) std::memcpy(c, means[k], sizeof c);
-          else corners(src, w, h, x0, y0, B, smooth, c);
-          for (int q = 0; q < 4; ++q) word[q] = c[q][0] | c[q][1] << 8 | c[q][2] << 16;
+          if (x0 + B <= w && bh == B) {
+            for (int q = 0; q < 4; ++q) word[q] = words[q >> 1][2 * k + (q & 1)];
+          } else {
+            corners(src, w, h, x0, y0, B, smooth, c);
+            for (int q = 0; q < 4; ++q) word[q] = c[q][0] | c[q][1] << 8 | c[q][2] << 16;
+          }
         }
         for (int q = 0; q < 4; ++q) {
           const uint32_t p = word[q] & 0x00FFFFFFu;
