@@ -66,6 +66,6 @@ void pe_mesh_build(pe_mesh_state* s, const pe_mesh_pool* pool, const uint32_t* p
                    int32_t count, pe_mesh_triangle** tris, int32_t* tri_count, pe_mesh_point** points,
                    int32_t* point_count);
 
-// Names the chain's other documents use for the same records and calls.
+// Other names for the same records.
 using pe_point = pe_mesh_point;
 using pe_delaunay_tri = pe_mesh_triangle;

@@ -105,22 +105,22 @@ TEST(PeMesh, SplitsByCornerColours) {
     m.build(frame, 3);
     ASSERT_EQ(m.tc, c.triangles) << c.name;
     ASSERT_EQ(m.pc, c.points) << c.name;
-    // Each piece carries the colour under one of the original corners, and the pieces fill
+    // Each sub-triangle carries the colour under one of the original corners, and the sub-triangles fill
     // the triangle exactly.
     double total = 0;
     for (int32_t t = 0; t < m.tc; ++t) {
       total += std::fabs(m.area2(m.tris[t]));
       bool from_corner = false;
       for (int32_t k = 0; k < 3; ++k) from_corner |= m.tris[t].colour == m.at(frame, k);
-      EXPECT_TRUE(from_corner) << c.name << " piece " << t;
+      EXPECT_TRUE(from_corner) << c.name << " sub-triangle " << t;
     }
     const pe_mesh_triangle whole{0, 1, 2, 0, 0, 0, 0};
     EXPECT_NEAR(total, std::fabs(m.area2(whole)), 1e-3) << c.name;
     if (c.odd >= 0 && c.odd < 3) {
-      // The odd corner's piece is the small one at that corner.
-      int32_t odd_pieces = 0;
-      for (int32_t t = 0; t < m.tc; ++t) odd_pieces += m.tris[t].colour == other[0];
-      EXPECT_EQ(odd_pieces, 1) << c.name;
+      // The odd corner's sub-triangle is the small one at that corner.
+      int32_t odd_subs = 0;
+      for (int32_t t = 0; t < m.tc; ++t) odd_subs += m.tris[t].colour == other[0];
+      EXPECT_EQ(odd_subs, 1) << c.name;
     }
   }
 }
