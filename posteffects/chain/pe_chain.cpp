@@ -8,6 +8,7 @@
 #include "gui/gui.h"
 #include "gui/gui_standins.h"
 #include "posteffects/chain/pe_input.h"
+#include "posteffects/kernels/mesh.h"
 #include "posteffects/posteffects.h"
 
 pe_settings pe_live_block;
@@ -197,6 +198,7 @@ void pe_active_names(int32_t stage, char* out, int32_t size) {
 int pe_proc(int32_t message, source_ctx* ctx) {
   const int32_t msg = message & 0xFF;
   if (msg == SRC_MSG_INIT) pe_startup();
+  if (msg == SRC_MSG_SHUTDOWN) pe_vectorize_mesh_free();
   if (ctx) {
     const int32_t stage = ctx->row;
     pe_settings* block = pe_block(ctx);

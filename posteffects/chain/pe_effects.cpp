@@ -4,6 +4,7 @@
 #include "posteffects/effects/pe_fx.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/effects/pe_fx_relief.h"
+#include "posteffects/effects/pe_fx_mesh.h"
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/effects/pe_fx_warp.h"
 
@@ -20,9 +21,9 @@ pe_effect pe_effects[pe_effect_count] = {
     {"MIRROR SMOOTH", "mirror_smooth", pe_mirror_smooth_process, pe_mirror_smooth_active},
     {"ZOOM2X", "zoom2x", pe_zoom2x_process, pe_zoom2x_active},
     {"ZOOM", "zoom", pe_zoom_process, pe_zoom_active},
-    {"MOSAIC", "mosaic", nullptr, nullptr},
-    {"MOSAIC 8/16", "mosaic_8/16", nullptr, nullptr},
-    {"VECTORIZE", "vectorize", nullptr, nullptr},
+    {"MOSAIC", "mosaic", pe_mosaic_process, pe_mosaic_active},
+    {"MOSAIC 8/16", "mosaic_8/16", pe_mosaic816_process, pe_mosaic816_active},
+    {"VECTORIZE", "vectorize", pe_vectorize_process, pe_vectorize_active},
     {"BLUR", "blur", pe_blur_process, pe_blur_active},
     {"GAUSIAN", "gausian", pe_gausian_process, pe_gausian_active},
     {"GRAY", "gray", pe_gray_process, pe_gray_active},

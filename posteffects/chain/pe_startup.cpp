@@ -17,6 +17,7 @@
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/effects/pe_fx_warp.h"
 #include "posteffects/kernels/warp_maps.h"
+#include "posteffects/kernels/mesh.h"
 #include "posteffects/posteffects.h"
 
 uint32_t* pe_shot_buf[4];
@@ -285,6 +286,7 @@ void pe_release() {
   pe_offset_entry_count = 0;
   img_free(&pe_emboss_light);
   pe_overlay_count = 0;
+  pe_vectorize_mesh_free();
 }
 
 namespace {
@@ -328,6 +330,9 @@ void pe_startup() {
   startup_pause();
   read_offsets();
   pe_warp_startup();  // lens, twirl and offset maps, sphere tables
+  // One mesh state per stage over one shared pool: stages on different threads never share
+  // the triangulation arrays.
+  pe_vectorize_mesh_init(1000, 0, 0, screen_width - 1, screen_height - 1);
   pe_refresh_picture_list();
   for (int32_t s = 0; s < 4; ++s) pe_combo_state_reset(s);
   startup_pause();
