@@ -1,4 +1,4 @@
-// VECTORIZE and MOSAIC 8/16 on stages 0, 1 and 3 with the rows on render workers and row 0
+// VECTORIZE, EMBOSS and MOSAIC 8/16 on stages 0, 1 and 3 with the rows on render workers and row 0
 // chained into stage 1: every stage builds its own mesh at once, clean under ThreadSanitizer,
 // and the meshes are not black.
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include "app/engine.h"
 #include "core/clock.h"
 #include "core/mem.h"
+#include "core/pack.h"
+#include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx_mesh.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
@@ -47,6 +49,7 @@ class PeMeshThreads : public ::testing::Test {
   }
   void TearDown() override {
     eng_shutdown();
+    pack_close();
     src_set_test_render(nullptr);
     std::memcpy(pe_effects, saved_, sizeof saved_);
   }
@@ -57,9 +60,11 @@ TEST_F(PeMeshThreads, VectorizeOnThreeStagesAcrossWorkers) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini", "fps25\nfps_video=25\nnosound\ntimeline_play\nres_x=320\nres_y=240\nrender_mth=4\n");
   src_set_test_render(pattern);
+  ASSERT_EQ(pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()), 0);  // the light picture
   for (auto& e : pe_effects)
     if (e.process == pe_vectorize_process) e.process = counted_vectorize;
   ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(pe_emboss_light.kind, 1);  // EMBOSS runs, not skipped
   const int stages[3] = {0, 1, 3};
   for (int k = 0; k < 3; ++k) {
     auto* b = reinterpret_cast<pe_settings*>(stage_blocks[stages[k]]);
@@ -68,6 +73,9 @@ TEST_F(PeMeshThreads, VectorizeOnThreeStagesAcrossWorkers) {
     b->vectorize_type = k == 1 ? 0 : 1;
     b->mosaic816 = 1;
     b->mosaic816_type = static_cast<uint8_t>(1 + k);
+    b->emboss = 1;
+    b->emboss_type = static_cast<uint8_t>(k);
+    b->emboss_level = 40 + 40 * k;
   }
   auto* b0 = reinterpret_cast<pe_settings*>(stage_blocks[0]);
   b0->plusfx = 1;
