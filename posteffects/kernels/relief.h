@@ -4,9 +4,12 @@
 #pragma once
 #include <cstdint>
 
-// The two curves a relief level bends the light picture with (index = light value).
-extern const uint8_t emboss_curve_lift[256];
-extern const uint8_t emboss_curve_drop[256];
+#include "mixer/master/master.h"
+
+// The two curves a relief level bends the light picture with (index = light value): the master
+// stage's tone curves.
+inline const uint8_t (&emboss_curve_lift)[256] = mix_curve_bright;
+inline const uint8_t (&emboss_curve_drop)[256] = mix_curve_dark;
 
 // The 256-entry curve for a level 0..127: below 64 towards drop, from 64 towards lift; 63 and
 // 64 are the identity.
