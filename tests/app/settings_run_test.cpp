@@ -110,7 +110,9 @@ TEST_F(SettingsRun, AverageFpsIsFramesOverLoopTime) {
   for (const std::string& l : testsup::log_lines_since(mark))
     if (l.rfind(head, 0) == 0) avg = std::atof(l.c_str() + head.size());
   EXPECT_GT(avg, 0.0);
-  EXPECT_LE(avg, 20.0 * 20 / 19);  // 20 frames span at least 19 periods
+  // 20 frames span at least 19 periods, each at most a millisecond short (the limiter's clock
+  // counts whole milliseconds).
+  EXPECT_LE(avg, 20.0 * 1000 / (19 * 49));
 }
 
 // A quit during start-up stops it between steps and runs the ordered shutdown from there.
