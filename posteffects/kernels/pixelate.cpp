@@ -2,6 +2,10 @@
 // reciprocal multiply and per-row corner tables.
 #include "posteffects/kernels/pixelate.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/mem.h"
 #include "posteffects/pe_kernels.h"
 
@@ -49,6 +53,44 @@ void pe_luma_pixel_luma_pass_ref(uint32_t* dst, const uint32_t* src, int32_t dar
     }
 }
 
+bool pe_luma_pixel_lanes_allowed = true;
+
+#if defined(__x86_64__)
+namespace {
+// Eight pixels a step: one gather of the packed entry (the reciprocal m of the block size f in
+// the low 21 bits, f above them; m f stays exact as above for x and y below 4096) and one of the
+// corner pixel. Returns the first pixel of the row not done.
+__attribute__((target("avx2"))) int32_t luma_row_avx2(uint32_t* out, const uint32_t* src, int32_t y,
+                                                      const uint32_t* entry) {
+  const int32_t w = screen_width;
+  const uint32_t* in = src + static_cast<int64_t>(y) * w;
+  const __m256i byte = _mm256_set1_epi32(255), low21 = _mm256_set1_epi32((1 << 21) - 1);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), yv = _mm256_set1_epi32(y);
+  const __m256i wv = _mm256_set1_epi32(w);
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(p, byte),
+                                                          _mm256_and_si256(_mm256_srli_epi32(p, 8), byte)),
+                                         _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+    const __m256i e = _mm256_i32gather_epi32(reinterpret_cast<const int*>(entry), sum, 4);
+    const __m256i m = _mm256_and_si256(e, low21), f = _mm256_srli_epi32(e, 21);
+    const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), lane);
+    const __m256i xc = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(xs, m), 20), f);
+    const __m256i yc = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(yv, m), 20), f);
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(yc, wv), xc);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), idx, 4));
+  }
+  return x;
+}
+bool luma_lanes() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return pe_luma_pixel_lanes_allowed && yes && screen_width <= 4096 && screen_height <= 4096;
+}
+}  // namespace
+#endif
+
 void pe_luma_pixel_luma_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
   if (a < 1) return;
   a = clamp_a(a);
@@ -58,11 +100,20 @@ void pe_luma_pixel_luma_pass(uint32_t* dst, const uint32_t* src, int32_t dark, i
   const corner_div& d = divs();
   int64_t base[257];
   const int32_t w = screen_width, h = screen_height;
+#if defined(__x86_64__)
+  const bool lanes = luma_lanes();
+  uint32_t entry[768];
+  for (int32_t v = 0; v < 768; ++v) entry[v] = d.m[size[v]] | static_cast<uint32_t>(size[v]) << 21;
+#endif
   for (int32_t y = 0; y < h; ++y) {
     corner_rows(base, y, a + 1);
     const uint32_t* in = src + static_cast<int64_t>(y) * w;
     uint32_t* out = dst + static_cast<int64_t>(y) * w;
-    for (int32_t x = 0; x < w; ++x) {
+    int32_t x = 0;
+#if defined(__x86_64__)
+    if (lanes) x = luma_row_avx2(out, src, y, entry);
+#endif
+    for (; x < w; ++x) {
       const int32_t f = size[sum3(in[x])];
       out[x] = f == 1 ? in[x] : src[base[f] + d.down(x, f)];
     }

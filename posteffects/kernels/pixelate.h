@@ -8,6 +8,9 @@
 // and dst differ.
 void pe_luma_pixel_luma_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a);
 void pe_luma_pixel_luma_pass_ref(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a);
+// Off: the fast luma pass takes its one-pixel-at-a-time path even where the processor has
+// eight-lane gathers (the results are the same; tests compare the two paths).
+extern bool pe_luma_pixel_lanes_allowed;
 // As above per colour byte, f from that byte: a (255 - c) / 255 + 1 or a c / 255 + 1. The
 // fourth byte of dst is not written.
 void pe_luma_pixel_rgb_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a);

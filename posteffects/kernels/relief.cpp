@@ -87,6 +87,7 @@ __attribute__((target("avx2"))) int32_t relief_row_avx2(uint32_t* out, const uin
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x));
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dn + x));
     __m256i acc = _mm256_setzero_si256();
+    alignas(32) int32_t red[8];
     for (int c = 0; c < 3; ++c) {
       const __m128i sh = _mm_cvtsi32_si128(8 * c);
       const __m256i h = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(l, sh), lo),
@@ -94,9 +95,17 @@ __attribute__((target("avx2"))) int32_t relief_row_avx2(uint32_t* out, const uin
       const __m256i v = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(u, sh), lo),
                                          _mm256_and_si256(_mm256_srl_epi32(d, sh), lo));
       const __m256i idx = _mm256_add_epi32(h, _mm256_slli_epi32(v, 9));
+      if (c == 2) {
+        // The third byte's cells by plain loads, which run beside the other two gathers.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(red), idx);
+        break;
+      }
       const __m256i cell = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t0), idx, 1), lo);
       acc = _mm256_or_si256(acc, _mm256_sll_epi32(cell, sh));
     }
+    const __m256i third = _mm256_setr_epi32(t0[red[0]], t0[red[1]], t0[red[2]], t0[red[3]], t0[red[4]], t0[red[5]],
+                                            t0[red[6]], t0[red[7]]);
+    acc = _mm256_or_si256(acc, _mm256_slli_epi32(third, 16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), acc);
   }
   return x;
@@ -124,7 +133,8 @@ void pe_emboss_relief(uint32_t* dst, const uint32_t* src, const uint8_t* table) 
     out[w - 1] = 0;
     int32_t x = 1;
 #if defined(__x86_64__)
-    if (has_avx2()) x = relief_row_avx2(out, up32, up32 + w, up32 + 2 * static_cast<int64_t>(w), t0, w);
+    if (pe_relief_lanes_allowed && has_avx2())
+      x = relief_row_avx2(out, up32, up32 + w, up32 + 2 * static_cast<int64_t>(w), t0, w);
 #endif
     relief_row_scalar(out, up, mid, dn, t0, x, w - 1);
   }
@@ -204,6 +214,69 @@ void pe_emboss_blur_pass_ref(uint32_t* dst, const uint32_t* src, int32_t s) {
     }
 }
 
+bool pe_relief_lanes_allowed = true;
+
+#if defined(__x86_64__)
+namespace {
+// The radius half A(d) >> 1: with m = d >= 0 ? d : -d - 1 (= d ^ (d >> 31)), s m / 255 =
+// (s m 32897) >> 23 for s m up to 65025.
+__attribute__((target("avx2"))) inline __m256i blur_half(__m256i d, __m256i sv, __m256i magic) {
+  const __m256i m = _mm256_xor_si256(d, _mm256_srai_epi32(d, 31));
+  return _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(m, sv), magic), 24);
+}
+// Ring blur of inner pixels 1.. of row y, eight a step, one colour byte at a time; returns the
+// first pixel not done. Ring points are gathered as whole pixels and their byte shifted out.
+__attribute__((target("avx2"))) int32_t blur_row_avx2(uint32_t* out, const uint32_t* src, int32_t y, int32_t s) {
+  const int32_t w = screen_width, h = screen_height;
+  const uint32_t* mid = src + static_cast<int64_t>(y) * w;
+  const uint32_t* up = mid - w;
+  const uint32_t* dn = mid + w;
+  const __m256i byte = _mm256_set1_epi32(255), low5 = _mm256_set1_epi32(31);
+  const __m256i sv = _mm256_set1_epi32(s), magic = _mm256_set1_epi32(32897);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), wv = _mm256_set1_epi32(w);
+  const __m256i yv = _mm256_set1_epi32(y), room_dn = _mm256_set1_epi32(h - 1 - y);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const int* base = reinterpret_cast<const int*>(mid);
+  int32_t x = 1;
+  for (; x + 8 <= w - 1; x += 8) {
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x - 1));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x + 1));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dn + x));
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x));
+    const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), lane);
+    const __m256i room_r = _mm256_sub_epi32(_mm256_set1_epi32(w - 1), xs);
+    __m256i acc = _mm256_and_si256(c0, alpha);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i sh = _mm_cvtsi32_si128(8 * c);
+      const __m256i dh = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(l, sh), byte),
+                                          _mm256_and_si256(_mm256_srl_epi32(r, sh), byte));
+      const __m256i dv = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(u, sh), byte),
+                                          _mm256_and_si256(_mm256_srl_epi32(d, sh), byte));
+      const __m256i g = _mm256_add_epi32(blur_half(dh, sv, magic), blur_half(dv, sv, magic));
+      // A step is kept only where it stays inside the frame (g > room means it leaves).
+      const __m256i lo = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, xs), g);
+      const __m256i ro = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, room_r), g);
+      const __m256i uo = _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, yv), g), wv);
+      const __m256i doo = _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, room_dn), g), wv);
+      const __m256i ix = xs;
+      const __m256i il = _mm256_sub_epi32(ix, lo), ir = _mm256_add_epi32(ix, ro);
+      const __m128i shift3 = _mm_cvtsi32_si128(8 * c + 3);
+#define at(idx) _mm256_and_si256(_mm256_srl_epi32(_mm256_i32gather_epi32(base, idx, 4), shift3), low5)
+      __m256i sum = _mm256_add_epi32(at(il), at(ir));
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(ix, uo)), at(_mm256_add_epi32(ix, doo))));
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(il, uo)), at(_mm256_sub_epi32(ir, uo))));
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(il, doo)), at(_mm256_add_epi32(ir, doo))));
+#undef at
+      acc = _mm256_or_si256(acc, _mm256_sll_epi32(sum, sh));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), acc);
+  }
+  return x;
+}
+}  // namespace
+#endif
+
 void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   const int32_t w = screen_width, h = screen_height;
   if (!frame_fits() || s < 1) return;
@@ -212,12 +285,19 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   blur_radius_half(s, half_tab);
   const uint8_t* half = half_tab + 255;
   blur_frame_edges(dst, src);
+#if defined(__x86_64__)
+  const bool lanes = pe_relief_lanes_allowed && has_avx2();
+#endif
   const uint8_t* base = reinterpret_cast<const uint8_t*>(src);
   const int64_t stride = 4 * static_cast<int64_t>(w);
   for (int32_t y = 1; y < h - 1; ++y) {
     const uint8_t* row = base + y * stride;
     uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * w);
-    for (int32_t x = 1; x < w - 1; ++x) {
+    int32_t x = 1;
+#if defined(__x86_64__)
+    if (lanes) x = blur_row_avx2(dst + static_cast<int64_t>(y) * w, src, y, s);
+#endif
+    for (; x < w - 1; ++x) {
       const int32_t k = 4 * x;
       for (int c = 0; c < 3; ++c) {
         const uint8_t* p = row + k + c;

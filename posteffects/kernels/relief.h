@@ -29,6 +29,10 @@ void pe_edge_fill(uint32_t* frame);
 // level x 255 / 127, 1 saturating add, 2 saturating subtract), then the edges filled.
 void pe_emboss_kernel(uint32_t** frame, int32_t stage, const uint8_t* table, int32_t type, int32_t level);
 
+// Off: the fast relief and ring-blur passes take their one-pixel-at-a-time path even where the
+// processor has eight-lane gathers (the results are the same; tests compare the two paths).
+extern bool pe_relief_lanes_allowed;
+
 // Ring blur of size s 1..255: inner colour bytes of dst become the sum of eight ring points
 // divided by 8 each, the ring radius from the byte's local gradient. The outermost rows and
 // columns and every fourth byte take src's pixel. src and dst differ.

@@ -353,4 +353,36 @@ TEST(PePixelSort, GreyTypesOrderEveryRowsBytes) {
     }
   }
 }
+
+// Both paths of the fast luma pass (eight lanes where the processor has them, one pixel at a
+// time otherwise) against the plain form: widths that leave a short last group, one-pixel rows
+// and columns, frames brighter and darker than the middle so blocks of every size appear.
+struct luma_lanes_guard {
+  bool keep = pe_luma_pixel_lanes_allowed;
+  explicit luma_lanes_guard(bool on) { pe_luma_pixel_lanes_allowed = on; }
+  ~luma_lanes_guard() { pe_luma_pixel_lanes_allowed = keep; }
+};
+
+TEST(PeLumaPixel, LanePathAndPlainPathEqualReference) {
+  struct size {
+    int w, h;
+  };
+  for (size sz : {size{263, 300}, size{9, 1}, size{1, 9}, size{17, 13}, size{4097, 3}}) {
+    screen_guard g(sz.w, sz.h);
+    const size_t n = static_cast<size_t>(sz.w) * sz.h;
+    auto in = pefx::random_frame(n, static_cast<uint32_t>(sz.w + 3 * sz.h));
+    for (size_t i = 0; i < n; i += 3) in[i] = (i / sz.w) % 2 ? 0x00FFFFFFu : 0x00010203u;
+    for (int dark : {0, 1})
+      for (int a : {1, 3, 64, 200, 255}) {
+        std::vector<uint32_t> want(n, 5), got(n, 6);
+        pe_luma_pixel_luma_pass_ref(want.data(), in.data(), dark, a);
+        for (bool lanes : {true, false}) {
+          luma_lanes_guard lg(lanes);
+          std::fill(got.begin(), got.end(), 6u);
+          pe_luma_pixel_luma_pass(got.data(), in.data(), dark, a);
+          ASSERT_EQ(want, got) << dark << " " << a << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
+        }
+      }
+  }
+}
 }  // namespace

@@ -311,4 +311,48 @@ TEST(PeReliefKernels, FastFormsEqualReferences) {
       }
   }
 }
+
+// Both paths of the fast relief and ring-blur passes (eight lanes where the processor has them,
+// one pixel at a time otherwise) against the plain forms: widths that leave a short last group,
+// frames just over 3 pixels, hard black/white stripes that drive the ring radius to its largest
+// value and reach every frame edge.
+struct relief_lanes_guard {
+  bool keep = pe_relief_lanes_allowed;
+  explicit relief_lanes_guard(bool on) { pe_relief_lanes_allowed = on; }
+  ~relief_lanes_guard() { pe_relief_lanes_allowed = keep; }
+};
+
+TEST(PeReliefKernels, LanePathAndPlainPathEqualReferences) {
+  struct size {
+    int w, h;
+  };
+  for (size sz : {size{67, 41}, size{19, 11}, size{10, 3}, size{3, 3}, size{1289, 37}, size{300, 260}}) {
+    screen_guard g(sz.w, sz.h);
+    const size_t n = static_cast<size_t>(sz.w) * sz.h;
+    auto in = pefx::random_frame(n, static_cast<uint32_t>(sz.w * 31 + sz.h));
+    for (size_t i = 0; i < n; ++i)
+      if ((i / sz.w) % 5 == 1 || (i % sz.w) % 7 == 3)
+        in[i] = (i % 2 ? 0x00FFFFFFu : 0x00000000u) | (in[i] & 0xFF000000u);
+    std::vector<uint8_t> table(512 * 512);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 2246822519u >> 11);
+    std::vector<uint32_t> want(n, 7), got(n, 9);
+    pe_emboss_relief_ref(want.data(), in.data(), table.data());
+    for (bool lanes : {true, false}) {
+      relief_lanes_guard lg(lanes);
+      std::fill(got.begin(), got.end(), 9u);
+      pe_emboss_relief(got.data(), in.data(), table.data());
+      ASSERT_EQ(want, got) << "relief " << sz.w << "x" << sz.h << " lanes " << lanes;
+    }
+    for (int s : {1, 2, 37, 128, 254, 255}) {
+      std::fill(want.begin(), want.end(), 7u);
+      pe_emboss_blur_pass_ref(want.data(), in.data(), s);
+      for (bool lanes : {true, false}) {
+        relief_lanes_guard lg(lanes);
+        std::fill(got.begin(), got.end(), 9u);
+        pe_emboss_blur_pass(got.data(), in.data(), s);
+        ASSERT_EQ(want, got) << "blur " << s << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
+      }
+    }
+  }
+}
 }  // namespace
