@@ -51,18 +51,24 @@ void BM_pe_fx_mosaic(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_fx_mosaic)->ArgName("sqr_hor_ver")->Arg(0)->Arg(1)->Arg(2);
 
+// Arg avx2 0 runs the bilinear kinds' plain vector rows instead of the AVX2 ones.
 void BM_pe_fx_mosaic816(benchmark::State& state) {
   Started s;
   s.block.mosaic816 = 1;
   s.block.mosaic816_type = static_cast<uint8_t>(state.range(0));
+  pe_mosaic_set_avx2(state.range(1) != 0);
   source_ctx c = s.ctx();
   for (auto _ : state) {
     pe_mosaic816_process(&c);
     benchmark::ClobberMemory();
   }
+  pe_mosaic_set_avx2(true);
   bench_set_fps(state);
 }
-BENCHMARK(BM_pe_fx_mosaic816)->ArgName("kind")->DenseRange(0, 5);
+BENCHMARK(BM_pe_fx_mosaic816)
+    ->ArgNames({"kind", "avx2"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1}})
+    ->ArgsProduct({{1, 2, 4, 5}, {0}});
 
 // The scalar bilinear form, for the ratio to the fast one.
 void BM_pe_mosaic_bilinear_ref(benchmark::State& state) {

@@ -1,9 +1,11 @@
 // Mosaic kernels. The bilinear sums fit 16 bits (four weights add up to at most 255), so the
-// fast form works on 16-bit lanes the compiler vectorises.
+// fast form works on 16-bit lanes: AVX2 rows and quadrant means where the processor has them,
+// otherwise vectors the compiler builds.
 #include "posteffects/kernels/mosaic.h"
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
@@ -122,19 +124,113 @@ using u8x16 = uint8_t __attribute__((vector_size(16)));
 using u32x4 = uint32_t __attribute__((vector_size(16)));
 
 namespace {
+// Whole blocks of one pixel row with AVX2: per 8-pixel chunk two vectors of 16-bit lanes, the
+// first holding pixels 0-1 and 4-5, the second 2-3 and 6-7, so one pack puts all eight back in
+// order. wv holds the row's weights in that lane order: [chunk half][corner][lane].
+__attribute__((target("avx2"))) void row_avx2(uint32_t* row, const uint32_t (*cw)[4], int32_t nb, int32_t B,
+                                              const uint16_t (*wv)[4][16]) {
+  const __m256i keep = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const int32_t halves = B / 4;
+  for (int32_t k = 0; k < nb; ++k) {
+    __m256i K[4];
+    for (int q = 0; q < 4; ++q)
+      K[q] = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int32_t>(cw[k][q] & 0x00FFFFFFu)));
+    uint32_t* o = row + static_cast<int64_t>(k) * B;
+    for (int32_t h = 0; h < halves; h += 2) {
+      __m256i s[2];
+      for (int v = 0; v < 2; ++v) {
+        const __m256i* W = reinterpret_cast<const __m256i*>(wv[h + v]);
+        const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(K[0], _mm256_load_si256(W + 0)),
+                                           _mm256_mullo_epi16(K[1], _mm256_load_si256(W + 1)));
+        const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(K[2], _mm256_load_si256(W + 2)),
+                                           _mm256_mullo_epi16(K[3], _mm256_load_si256(W + 3)));
+        s[v] = _mm256_srli_epi16(_mm256_add_epi16(a, b), 8);
+      }
+      const __m256i px = _mm256_packus_epi16(s[0], s[1]);
+      __m256i* d = reinterpret_cast<__m256i*>(o + 4 * h);
+      _mm256_storeu_si256(d, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(d), keep), px));
+    }
+  }
+}
+
+// Quadrant means of one half block row with AVX2: groups of hb x hb pixels starting at p (row
+// stride w), n pixels along; words[g] := group g's mean per byte B, G, R, fourth byte 0. The
+// sums fit 16-bit lanes (at most 64 x 255).
+__attribute__((target("avx2"))) void quads_avx2(const uint32_t* p, int32_t w, int32_t n, int32_t hb,
+                                                uint32_t* words) {
+  const int shift = hb == 4 ? 4 : 6;
+  int32_t g = 0;
+  if (hb == 4)  // two groups per 32-byte load
+    for (; g + 2 <= n / 4; g += 2) {
+      const uint32_t* q = p + static_cast<int64_t>(g) * 4;
+      __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+      for (int32_t y = 0; y < 4; ++y, q += w) {
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        a = _mm256_add_epi16(a, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(r)));
+        b = _mm256_add_epi16(b, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(r, 1)));
+      }
+      __m256i t = _mm256_add_epi16(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+      t = _mm256_add_epi16(t, _mm256_srli_si256(t, 8));
+      t = _mm256_srli_epi16(t, 4);
+      t = _mm256_packus_epi16(t, t);
+      words[g] = static_cast<uint32_t>(_mm256_extract_epi32(t, 0)) & 0x00FFFFFFu;
+      words[g + 1] = static_cast<uint32_t>(_mm256_extract_epi32(t, 4)) & 0x00FFFFFFu;
+    }
+  for (; g < n / hb; ++g) {
+    const uint32_t* q = p + static_cast<int64_t>(g) * hb;
+    __m256i sum = _mm256_setzero_si256();
+    for (int32_t y = 0; y < hb; ++y, q += w) {
+      const __m128i* r = reinterpret_cast<const __m128i*>(q);
+      sum = _mm256_add_epi16(sum, _mm256_cvtepu8_epi16(_mm_loadu_si128(r)));
+      if (hb == 8) sum = _mm256_add_epi16(sum, _mm256_cvtepu8_epi16(_mm_loadu_si128(r + 1)));
+    }
+    __m128i t = _mm_add_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    t = _mm_add_epi16(t, _mm_srli_si128(t, 8));
+    t = _mm_srli_epi16(t, shift);
+    words[g] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t))) & 0x00FFFFFFu;
+  }
+}
+
+bool avx2_usable() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+bool g_use_avx2 = avx2_usable();
+}  // namespace
+
+bool pe_mosaic_set_avx2(bool on) {
+  g_use_avx2 = on && avx2_usable();
+  return g_use_avx2;
+}
+
+namespace {
 // The block size fixed at compile time, so every inner loop has a constant trip count.
 template <int32_t B, int32_t smooth>
 __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h) {
   const int32_t cell = B == 8 ? 2 : 1;
   const int32_t quads = B / 4;
+  constexpr int32_t run_max = 128;
   u16x16 wt[16][4][4];  // [row j][plane][four pixels]
   for (int32_t j = 0; j < B; ++j)
     for (int q = 0; q < 4; ++q)
       for (int32_t g = 0; g < quads; ++g)
         for (int l = 0; l < 16; ++l) wt[j][q][g][l] = pe_bilinear_weights[q][16 * cell * j + cell * (4 * g + (l >> 2))];
   const u32x4 keep = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+  const bool wide = g_use_avx2;
+  alignas(32) uint16_t wv[16][4][4][16];  // [row j][chunk half][corner][lane], see row_avx2
+  if (wide)
+    for (int32_t j = 0; j < B; ++j)
+      for (int32_t hv = 0; hv < B / 4; ++hv)
+        for (int q = 0; q < 4; ++q)
+          for (int l = 0; l < 16; ++l) {
+            const int32_t i = 8 * (hv >> 1) + 4 * (l >> 3) + 2 * (hv & 1) + ((l & 7) >> 2);
+            wv[j][hv][q][l] = pe_bilinear_weights[q][16 * cell * j + cell * i];
+          }
+  uint32_t cw[run_max][4];
   // Corner vectors of a run of blocks along the block row, then the run's pixel rows in order.
-  constexpr int32_t run_max = 128;
   u16x16 K[run_max][4];
   uint32_t words[2][run_max * 2];
   uint32_t col_br[run_max * 16], col_g[run_max * 16];
@@ -149,6 +245,10 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
         const int32_t hb = B / 2;
         const int shift = B == 8 ? 4 : 6;  // quadrants of 16 or 64 pixels
         for (int v = 0; v < 2; ++v) {
+          if (wide) {
+            quads_avx2(src + at(xa, y0 + v * hb, w), w, xb - xa, hb, words[v]);
+            continue;
+          }
           for (int32_t x = xa; x < xb; ++x) col_br[x - xa] = col_g[x - xa] = 0;
           for (int32_t y = y0 + v * hb; y < y0 + (v + 1) * hb; ++y) {
             const uint32_t* p = src + at(xa, y, w);
@@ -189,6 +289,7 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
             for (int q = 0; q < 4; ++q) word[q] = c[q][0] | c[q][1] << 8 | c[q][2] << 16;
           }
         }
+        for (int q = 0; q < 4; ++q) cw[k][q] = word[q];
         for (int q = 0; q < 4; ++q) {
           const uint32_t p = word[q] & 0x00FFFFFFu;
           const u32x4 pw = {p, p, p, p};
@@ -199,7 +300,12 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
       }
       for (int32_t j = 0; j < bh; ++j) {
         uint32_t* row = dst + at(0, y0 + j, w);
-        for (int32_t k = 0; k < nb; ++k) {
+        int32_t k0 = 0;
+        if (wide) {
+          k0 = std::min(nb, (w - xa) / B);  // whole blocks
+          row_avx2(row + xa, cw, k0, B, wv[j]);
+        }
+        for (int32_t k = k0; k < nb; ++k) {
           const int32_t x0 = (b0 + k) * B;
           const int32_t bw = std::min(B, w - x0);
           uint32_t tmp[16];

@@ -20,6 +20,9 @@ void pe_mosaic_flat_ref(uint32_t* frame, int32_t w, int32_t h, int32_t block);
 // the block's four quadrants (samples of a partial block clamped likewise). Partial blocks at
 // the right and bottom are clipped to the frame. dst and src must differ.
 void pe_mosaic_bilinear(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t block, int32_t smooth);
+// pe_mosaic_bilinear's AVX2 row form (on by default where the processor has it); off, the plain
+// vector form runs. Returns whether the AVX2 form is now in use.
+bool pe_mosaic_set_avx2(bool on);
 void pe_mosaic_bilinear_ref(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t block,
                             int32_t smooth);
 

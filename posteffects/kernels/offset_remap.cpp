@@ -13,14 +13,18 @@ void scalar(const uint8_t* s, uint64_t last, bool any, uint32_t* dst, const int3
 }
 
 // Maps built by the offset builder never leave the source, so the bound check is one
-// predictable branch; the loop is unrolled by four to keep the loads in flight.
+// predictable branch; the loop is unrolled by four to keep the loads in flight. A group with an
+// offset outside the source goes through the scalar loop alone.
 int64_t unrolled(const uint8_t* __restrict s, uint32_t last, uint32_t* __restrict dst,
                  const int32_t* __restrict map, int64_t n) {
   int64_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const uint32_t o0 = static_cast<uint32_t>(map[i]), o1 = static_cast<uint32_t>(map[i + 1]);
     const uint32_t o2 = static_cast<uint32_t>(map[i + 2]), o3 = static_cast<uint32_t>(map[i + 3]);
-    if ((o0 > last) | (o1 > last) | (o2 > last) | (o3 > last)) break;
+    if ((o0 > last) | (o1 > last) | (o2 > last) | (o3 > last)) [[unlikely]] {
+      scalar(s, last, true, dst, map, i, i + 4);
+      continue;
+    }
     uint32_t v0, v1, v2, v3;
     std::memcpy(&v0, s + o0, 4);
     std::memcpy(&v1, s + o1, 4);

@@ -193,6 +193,31 @@ TEST_F(PeMosaic, FastKernelsEqualScalarOnes) {
     }
   }
 }
+
+// Both row forms of the bilinear kinds (AVX2 where the processor has it, and the plain vector
+// one) against the scalar form, with a dst whose fourth bytes differ pixel by pixel.
+TEST_F(PeMosaic, BilinearRowFormsEqualScalarOne) {
+  struct shape {
+    int32_t w, h;
+  };
+  const shape shapes[] = {{1280, 720}, {8, 8}, {16, 16}, {23, 9}, {40, 17}, {129 * 8 + 5, 20}, {2100, 33}, {7, 3}};
+  for (bool wide : {true, false}) {
+    pe_mosaic_set_avx2(wide);
+    for (const auto& s : shapes) {
+      const size_t n = static_cast<size_t>(s.w) * s.h;
+      const auto in = pefx::random_frame(n, static_cast<uint32_t>(s.w * 7 + s.h));
+      const auto back = pefx::random_frame(n, static_cast<uint32_t>(s.w + 3 * s.h));
+      for (int32_t B : {8, 16})
+        for (int32_t smooth : {0, 1}) {
+          auto da = back, db = back;
+          pe_mosaic_bilinear(da.data(), in.data(), s.w, s.h, B, smooth);
+          pe_mosaic_bilinear_ref(db.data(), in.data(), s.w, s.h, B, smooth);
+          ASSERT_EQ(da, db) << s.w << "x" << s.h << " B " << B << " smooth " << smooth << " avx2 " << wide;
+        }
+    }
+  }
+  pe_mosaic_set_avx2(true);
+}
 }  // namespace
 
 namespace {

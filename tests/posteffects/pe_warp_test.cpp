@@ -362,6 +362,29 @@ TEST_F(Warp, OffsetGatherEqualsScalar) {
   }
 }
 
+// Maps mostly inside the source, unaligned, with rare offsets outside it among good ones, on
+// lengths that leave a tail.
+TEST_F(Warp, OffsetFastFormEqualsScalarOnMostlyGoodMaps) {
+  for (const int64_t n : {int64_t{1280} * 720, int64_t{1003}, int64_t{9}, int64_t{7}}) {
+    const auto src = pefx::random_frame(static_cast<size_t>(n), 21);
+    std::mt19937 rng(static_cast<uint32_t>(n));
+    std::vector<int32_t> map(static_cast<size_t>(n));
+    for (auto& o : map) {
+      const uint32_t r = rng() % 512;
+      o = r == 0   ? -static_cast<int32_t>(1 + rng() % 8)           // just before
+          : r == 1 ? static_cast<int32_t>(n * 4 - 3 + rng() % 8)   // just past the end
+          : r == 2 ? static_cast<int32_t>(rng() | 0x80000000u)     // far negative
+                   : static_cast<int32_t>(rng() % static_cast<uint32_t>(n * 4 - 3));
+    }
+    map[static_cast<size_t>(n) - 1] = static_cast<int32_t>(n * 4 - 4);
+    std::vector<uint32_t> a(static_cast<size_t>(n), 1), b(static_cast<size_t>(n), 2);
+    pe_offset_remap_ref(src.data(), n, a.data(), map.data(), n);
+    pe_offset_remap(src.data(), n, b.data(), map.data(), n);
+    ASSERT_EQ(a, b) << n;
+    EXPECT_EQ(a[static_cast<size_t>(n) - 1], src[static_cast<size_t>(n) - 1]);
+  }
+}
+
 // ---- 3D SPHERE ----
 
 int32_t dist(int32_t i) { return pe_sphere_dist_map[i]; }
