@@ -86,6 +86,8 @@ int app_setup_start(uint8_t new_config) {
   gui_dirty_mode = 1;
   gui_windowed_on = 1;
   eng_state.store(0);
+  app_esc_count.store(0);
+  app_deactivated = 0;
   app_video_init();
   std::snprintf(app_setup_title, sizeof app_setup_title, "%s", app_title);
   app_setup_window = app_ui_window_open(app_setup_title, -1, app_setup_screen_w, app_setup_main_h, 0,
@@ -122,7 +124,13 @@ int app_setup_pass() {
   if (eng_state.load() == 2) return 0;
   eng_time_ms = int32_t(app_setup_clock_ms());
   app_ui_pump_once();
-  app_win_events_replay();
+  // Pointer events only: focus and activation would release and re-create displays, and the
+  // launcher has none.
+  static win_event taken[win_event_max];
+  const int n = app_take_win_events(taken, win_event_max);
+  for (int i = 0; i < n; ++i)
+    if (taken[i].message != wm_activate && taken[i].message != wm_killfocus && taken[i].message != wm_syscommand)
+      app_handle_window_event(taken[i].window, taken[i].message, taken[i].wparam, taken[i].lparam);
   app_key_drain();
   if (!app_deactivated) app_mouse_frame();
   app_midi_frame();

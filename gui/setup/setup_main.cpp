@@ -194,10 +194,13 @@ void gui_setup_keys() {
     gui_setup_tabs.selected = page;
     gui_setup_tabs.countdown = redraw_count;
   } else if (ctrl && (vk == 'S' || vk == 'R')) {
+    // The question line lives on the pages: asked from SETUP MAIN, the first page opens.
+    if (gui_setup_main_window.open) gui_setup_show_page(0);
     gui_setup_prompt = vk == 'S' ? 1 : 2;
     gui_setup_prompt_time = eng_time_ms;
     gui_setup_answer = 0;
   } else if (!ctrl && !alt && vk == 'M' && gui_setup_prompt == 0) {
+    if (gui_setup_main_window.open) gui_setup_show_page(0);
     gui_setup_reconnect = 1;
   } else if (!ctrl && !alt && gui_setup_prompt != 0 && (vk == 'Y' || vk == 'N')) {
     gui_setup_answer = vk == 'Y' ? 1 : 2;
@@ -249,7 +252,10 @@ void gui_setup_pages_build() {
 }
 
 void gui_setup_release() {
-  for (gui_window& w : gui_setup_pages) gui_window_release(&w);
+  for (gui_window& w : gui_setup_pages) {
+    if (gui_setup_pages_built) gui_window_destroy_widgets(&w);  // the entry fields' backups
+    gui_window_release(&w);
+  }
   gui_window_release(&gui_setup_main_window);
   gui_setup_rows_release();
   gui_setup_pages_built = 0;
@@ -263,7 +269,7 @@ void gui_setup_release() {
   img_free(&tab_picture);
 }
 
-void gui_setup_init(uint8_t new_config) {
+void gui_setup_init(uint8_t) {
   log_msg("> gui setup < init");
   const int32_t w = gui_display_width > 0 ? gui_display_width : 1024;
   const int32_t h = gui_display_height > 0 ? gui_display_height : 768;
@@ -272,7 +278,7 @@ void gui_setup_init(uint8_t new_config) {
   gui_capture = gui_capture_t{};
   gui_input = gui_input_t{};
   gui_launch_gpu = 1;
-  gui_setup_rows_load(new_config);
+  gui_setup_rows_load(0);  // a new configuration's store holds the setup defaults
   gui_window_create(&gui_setup_main_window, "SETUP MAIN", 0, 0, 100, 100);
   gui_window_enlist(&gui_setup_main_window);
   img_load("marvolen.tga", &gui_setup_wallpaper, -1, -1);

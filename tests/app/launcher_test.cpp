@@ -234,25 +234,42 @@ TEST_F(Launcher, AltF2ShowsTheSourcesPageInTheTallWindow) {
 }
 
 TEST_F(Launcher, CtrlSThenYWritesTheGoldenFile) {
-  start();  // no file: the new configuration
+  const std::string first = "log\ninteractive\nfps_max=30\nf3=noise\nsource_render\navi_dir=video\n";
+  testsup::write_file("sormandelix.ini", first);
+  start();
   passes(2);
   chord(0xA2, 0x1D, 'S', 0x1F);
   EXPECT_EQ(gui_setup_prompt, 1);
   press('Y', 0x15);
   passes(2);
   EXPECT_EQ(eng_state.load(), 2);
-  const std::string golden = testsup::read_file(testsup::source_dir() + "/tests/app/golden/setup_new.ini");
+  const std::string golden_path = testsup::source_dir() + "/tests/app/golden/setup_saved.ini";
+  if (std::getenv("SORM_WRITE_GOLDEN")) testsup::write_file(golden_path, testsup::read_file("sormandelix.ini"));
+  const std::string golden = testsup::read_file(golden_path);
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(testsup::read_file("sormandelix.ini"), golden);
+  EXPECT_EQ(testsup::read_file("sormandelix.ini.bak"), first);
   EXPECT_TRUE(execs.empty());
-  // Every live row reads back from the file as the engine fills its store.
+  // Every live row reads back from the file as an engine run with "win" fills its store.
+  app_windowed = 1;
   cfg_reset();
   cfg_fill("sormandelix.ini");
+  app_windowed = 0;
   for (config_key* t : gui_setup_tables)
     for (config_key* row = t; row->name; ++row)
       if (row->active && row->type != CFG_KEY_COMMENT) {
         EXPECT_TRUE(cfg_has(row->name)) << row->name;
       }
+  EXPECT_STREQ(cfg_get("f3"), "noise");
+  // A second save keeps only the previous version.
+  app_setup_stop();
+  eng_state.store(0);
+  start();
+  chord(0xA2, 0x1D, 'S', 0x1F);
+  press('Y', 0x15);
+  passes(2);
+  EXPECT_EQ(testsup::read_file("sormandelix.ini.bak"), golden);
+  EXPECT_EQ(testsup::read_file("sormandelix.ini"), golden);
 }
 
 TEST_F(Launcher, FailedSaveShowsOnThePromptLineAndStays) {
