@@ -227,7 +227,10 @@ TEST(EntryProgram, LauncherWindowIsCentredOnTheDesktop) {
   std::string rc = testsup::run_command(
       "cd " + dir.path() + " && sh -c 'Xvfb " + disp + " -screen 0 1920x1080x24 -nolisten tcp >xvfb.out 2>&1 & xp=$!; "
       "for i in $(seq 1 200); do [ -e /tmp/.X11-unix/X" + std::to_string(n) + " ] && break; sleep 0.05; done; "
-      "DISPLAY=" + disp + " XDG_RUNTIME_DIR=" + dir.path() + " SORM_NO_MESSAGE_BOX=1 " + program() +
+      "DISPLAY=" + disp + " XDG_RUNTIME_DIR=" + dir.path() + " SORM_NO_MESSAGE_BOX=1 "
+      // This server has no desktop bus; the bus library keeps buffers of a refused link.
+      "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/bus DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus " +
+      program() +
       " >run.out 2>&1 & pid=$!; "
       "for i in $(seq 1 600); do grep -q \"gui windowed\" run.out && break; sleep 0.05; done; sleep 0.5; "
       "DISPLAY=" + disp + " xwininfo -root -tree >tree.txt 2>&1; "
