@@ -93,6 +93,8 @@ void gui_setup_learn_click(uintptr_t row);
 const char* gui_setup_learn_text(uintptr_t row, uint8_t* force);
 extern gui_w_custom gui_setup_monitor;
 void gui_setup_monitor_translate();
+// Draws the monitor whole (its strip and body too) on the next `passes` passes.
+void gui_setup_monitor_refill(int32_t passes);
 // The name the monitor gave entry i of the MIDI monitor list (empty: none).
 const char* gui_setup_monitor_translation(int i);
 // 1 while MIDI inputs are open (the shell's answer).

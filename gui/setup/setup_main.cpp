@@ -61,6 +61,13 @@ gui_w_textfn prompt_widget{};
 gui_w_hook reconnect_hook{2, gui_setup_reconnect_step};
 gui_w_hook monitor_hook{2, [](int32_t) { gui_setup_monitor_translate(); }};
 
+// The labels of SETUP MAIN come back over the title picture once it is drawn.
+void main_after() {
+  if (wallpaper_widget.countdown <= 0) return;
+  gui_cells_invalidate(0, 1, gui_cols, 1);
+  gui_cells_invalidate(0, 35, gui_cols, 1);
+}
+
 void prompt_button(int32_t i) {
   if (gui_setup_prompt != 0 || i < 0 || i > 2) return;
   gui_setup_prompt = uint8_t(i + 1);
@@ -84,7 +91,11 @@ void page_frame(int32_t x, int32_t y, gui_w_custom*) {
   if (gui_setup_frame_clear) {
     static const uint8_t black[3] = {0, 0, 0};
     gui_fill_rect(x + 4, y + 4, 952, 568, black);
+    // The text comes back over the black; the pictures drawn on the cells come back after it,
+    // for as many passes as the cells repaint.
     gui_cells_invalidate(0, 0, gui_cols, gui_rows);
+    gui_setup_monitor_refill(redraw_count + 1);
+    gui_setup_tabs.countdown = redraw_count + 1;
     gui_setup_frame_clear = 0;
     return;
   }
@@ -172,7 +183,7 @@ void gui_setup_show_page(int32_t page) {
   gui_setup_tabs.selected = page;
   gui_window_draw(&gui_setup_pages[page]);
   gui_setup_frame_clear = 1;
-  gui_setup_frame.pixel_countdown = redraw_count;
+  gui_setup_frame.pixel_countdown = redraw_count + 1;  // the clear, then the bands
   gui_setup_tabs.countdown = redraw_count;
 }
 
@@ -281,6 +292,7 @@ void gui_setup_init(uint8_t) {
   gui_setup_rows_load(0);  // a new configuration's store holds the setup defaults
   gui_window_create(&gui_setup_main_window, "SETUP MAIN", 0, 0, 100, 100);
   gui_window_enlist(&gui_setup_main_window);
+  gui_window_set_callbacks(&gui_setup_main_window, nullptr, main_after);
   img_load("marvolen.tga", &gui_setup_wallpaper, -1, -1);
   gui_window_add(&gui_setup_main_window, 0, 0, &wallpaper_widget, GUI_W_PICTURE);
   gui_window_add(&gui_setup_main_window, 0, 0, &keys_widget, GUI_W_KEYS);

@@ -85,6 +85,11 @@ void gui_setup_report_box(int32_t col, int32_t row, gui_w_custom* d) {
     gui_cells_fill(col, row, 120, 79, ' ', 0);
     box_shown = 1;
   }
+  // The box grows by a row every 40 ms up to 70 rows; it is drawn again while it grows.
+  const int32_t e = eng_time_ms - gui_setup_report_time;
+  const uint8_t height = e >= 0 && e < 2800 ? uint8_t(e / 40 + 1) : 70;
+  if (e >= 0 && e < 2800) d->cell_countdown = redraw_count;
+  else if (height != gui_setup_box_height) d->cell_countdown = redraw_count;
   const int32_t n = gui_setup_box_height;
   for (int32_t r = 71 - n; r <= 70; ++r) {
     gui_text_write(col + 1, row + r, "#F7# ~147~| ");
@@ -94,18 +99,12 @@ void gui_setup_report_box(int32_t col, int32_t row, gui_w_custom* d) {
   gui_cells_fill(col + 5, row + 71 - n, 110, n, ' ', 0xF7);
   const char* p = gui_setup_report;
   for (int32_t k = 0; k < n - 3 && k < 70 && *p; ++k) {
-    const char* e = std::strchr(p, '\n');
-    const std::string line(p, e ? size_t(e - p) : std::strlen(p));
+    const char* end = std::strchr(p, '\n');
+    const std::string line(p, end ? size_t(end - p) : std::strlen(p));
     const int32_t at = 71 - n + 2 + k + (gui_setup_error_count < 25 ? k : 0);
     if (at < 71) gui_text_write(col + 4, row + at, ("#F7# " + line).c_str());
-    if (!e) break;
-    p = e + 1;
+    if (!end) break;
+    p = end + 1;
   }
-  const int32_t e = eng_time_ms - gui_setup_report_time;
-  if (e >= 0 && e < 2800) {
-    gui_setup_box_height = uint8_t(e / 40 + 1);
-    d->cell_countdown = redraw_count;
-  } else {
-    gui_setup_box_height = 70;
-  }
+  gui_setup_box_height = height;
 }

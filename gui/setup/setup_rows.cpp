@@ -149,6 +149,18 @@ char* label_text(const std::string& s) {
   std::memcpy(p, s.data(), n);
   return p;
 }
+gui_w_numberfmt* number_editor(const char* format, int32_t lo, int32_t hi, int32_t width, int32_t* value) {
+  auto* d = make<gui_w_numberfmt>();
+  d->format = format;
+  d->minimum = lo;
+  d->maximum = hi;
+  d->width = width;
+  d->value = value;
+  d->shown = -1;
+  d->help = "^DESC^";
+  d->anchor = -1;
+  return d;
+}
 }  // namespace
 
 void gui_setup_row(config_key* r, const gui_setup_column& column, gui_window* w, int32_t col, int32_t row_cell) {
@@ -192,20 +204,11 @@ void gui_setup_row(config_key* r, const gui_setup_column& column, gui_window* w,
   };
   switch (r->type) {
     case CFG_KEY_INT: {
-      auto* d = make<gui_w_numberfmt>();
       char print[16] = "%d";
       int32_t lo = 0, hi = 0, def = 0;
       gui_config_int_format(r->format, print, sizeof print, &lo, &hi, &def);
-      d->format = make_text(print);
-      d->minimum = lo;
-      d->maximum = hi;
-      d->width = 3;
       if (!r->active) r->value = def;
-      d->value = &r->value;
-      d->shown = -1;
-      d->help = "^DESC^";
-      d->anchor = -1;
-      editor = d;
+      editor = number_editor(make_text(print), lo, hi, 3, &r->value);
       type = GUI_W_NUMBERFMT;
       break;
     }
@@ -217,8 +220,9 @@ void gui_setup_row(config_key* r, const gui_setup_column& column, gui_window* w,
       d->view_w = column.col_w - column.label_w - 11;
       if (d->view_w < 1) d->view_w = 1;
       const char* t = r->active && r->config_text ? r->config_text : (r->format ? r->format : "");
+      // The whole stored text (up to the buffer): the field shows its tail, and a save must
+      // not write back a path cut to the field's width.
       size_t n = std::strlen(t);
-      if (r->active && n > size_t(d->view_w)) n = size_t(d->view_w);
       if (n > 128) n = 128;
       std::memcpy(d->text, t, n);
       d->help = "^DESC^";
@@ -227,21 +231,11 @@ void gui_setup_row(config_key* r, const gui_setup_column& column, gui_window* w,
       break;
     }
     case CFG_KEY_MIDI_CC:
-    case CFG_KEY_MIDI_BUTTON: {
-      auto* d = make<gui_w_numberfmt>();
-      d->format = "%03d %02x";
-      d->minimum = 0;
-      d->maximum = 255;
-      d->width = 6;
+    case CFG_KEY_MIDI_BUTTON:
       r->value = gui_clamp(r->value, 0, 255);
-      d->value = &r->value;
-      d->shown = -1;
-      d->help = "^DESC^";
-      d->anchor = -1;
-      editor = d;
+      editor = number_editor("%03d %02x", 0, 255, 6, &r->value);
       type = GUI_W_NUMBERFMT;
       break;
-    }
     case CFG_KEY_DISPLAY_PRIMARY:
     case CFG_KEY_DISPLAY_SECONDARY:
       if (!r->active) r->value = r->type == CFG_KEY_DISPLAY_PRIMARY ? 1 : 2;
@@ -357,6 +351,7 @@ namespace {
 char translation[midi_monitor_list_max][128];
 uint32_t monitor_seen = 0;
 int monitor_open_drawn = -1;
+int32_t monitor_refill = 0;
 image monitor_line{};
 
 void match_rows(config_key* table, int entry, bool mark) {
@@ -394,7 +389,8 @@ void monitor_draw(int32_t x, int32_t y, gui_w_custom*) {
   static const uint8_t blue[3] = {128, 192, 255}, black[3] = {0, 0, 0}, orange[3] = {192, 64, 32},
                        grey[3] = {128, 128, 128};
   const int open = midi_open() ? 1 : 0;
-  if (open != monitor_open_drawn) {
+  if (open != monitor_open_drawn || monitor_refill > 0) {
+    if (monitor_refill > 0) --monitor_refill;
     gui_fill_rect(x, y, 223, 8, blue);
     gui_fill_rect(x, y + 16, 223, 520, black);
     monitor_open_drawn = open;
@@ -446,6 +442,11 @@ void gui_setup_monitor_translate() {
   }
 }
 
+void gui_setup_monitor_refill(int32_t passes) {
+  monitor_refill = passes;
+  if (gui_setup_monitor.pixel_countdown < passes) gui_setup_monitor.pixel_countdown = passes;
+}
+
 const char* gui_setup_monitor_translation(int i) {
   return i >= 0 && i < midi_monitor_list_max ? translation[i] : "";
 }
@@ -456,6 +457,7 @@ void gui_setup_rows_release() {
   std::memset(translation, 0, sizeof translation);
   monitor_seen = 0;
   monitor_open_drawn = -1;
+  monitor_refill = 0;
   gui_setup_learn = 0;
   gui_setup_learn_row = nullptr;
   img_free(&monitor_line);

@@ -176,12 +176,24 @@ TEST_F(Launcher, SetupMainShowsTitleToggleAndWatch) {
   for (int y = 16; y < 272; ++y)  // rows free of text
     for (int x = 0; x < W; ++x) bad += (shown[size_t(y) * W + x] & 0xFFFFFF) != title_px(x, y);
   EXPECT_EQ(bad, 0u);
+  // The toggle's text is drawn over the picture.
+  size_t text_px = 0;
+  for (int y = 280; y < 288; ++y)
+    for (int x = 120; x < 200; ++x) text_px += (shown[size_t(y) * W + x] & 0xFFFFFF) != title_px(x, y);
+  EXPECT_GT(text_px, 0u);
   EXPECT_EQ(cells(35, 15, 10), "fullscreen");
   EXPECT_EQ(gui_cell.chr[35 * gui_cols + 25], 166);
+  EXPECT_EQ(gui_cell.chr[35 * gui_cols + 26], 162);  // the "on" look
+  EXPECT_EQ(gui_cell.chr[35 * gui_cols + 27], 163);
   EXPECT_EQ(cells(35, 58, 5), "WATCH");
   EXPECT_EQ(gui_cell.chr[35 * gui_cols + 57], 133);
   EXPECT_EQ(cells(1, 16, 6).find("TOLVEK"), std::string::npos);
   EXPECT_FALSE(testsup::log_has_since(mark, "> engine < init"));
+  // One click turns the option off and shows the other look.
+  click(15 * 8 + 4, 35 * 8 + 3);
+  EXPECT_EQ(gui_launch_fullscreen, 0);
+  EXPECT_EQ(gui_cell.chr[35 * gui_cols + 26], 160);
+  EXPECT_EQ(gui_cell.chr[35 * gui_cols + 27], 161);
 }
 
 TEST_F(Launcher, BannerOnlyOnTheChristmasDays) {
@@ -196,6 +208,13 @@ TEST_F(Launcher, BannerOnlyOnTheChristmasDays) {
     start();
     passes(2);
     EXPECT_EQ(cells(1, 16, 6) == "TOLVEK", c.shown) << c.month << "-" << c.day;
+    // SETUP MAIN holds the picture, the key handler, the banner on those days, the toggle and
+    // the button, in that order.
+    std::vector<int32_t> types;
+    for (gui_widget* g = gui_setup_main_window.widgets; g; g = g->next) types.push_back(g->type);
+    std::vector<int32_t> want = {GUI_W_PICTURE, GUI_W_KEYS, GUI_W_TOGGLE, GUI_W_BUTTON};
+    if (c.shown) want.insert(want.begin() + 2, GUI_W_TEXTFN);
+    EXPECT_EQ(types, want);
     app_setup_stop();
   }
 }
@@ -231,6 +250,39 @@ TEST_F(Launcher, AltF2ShowsTheSourcesPageInTheTallWindow) {
   EXPECT_TRUE(screen_has("SOURCE_AVIPLAY"));
   EXPECT_TRUE(screen_has("ctrl-f1"));
   EXPECT_FALSE(screen_has("fullscreen"));
+}
+
+TEST_F(Launcher, ReportPageUnrollsTheChecks) {
+  testsup::write_file("sormandelix.ini", "avi_dir=nowhere\n");
+  start();
+  chord(0xA4, 0x38, 0x74, 0x3F);  // Alt+F5
+  EXPECT_EQ(gui_setup_page, 4);
+  EXPECT_EQ(gui_setup_box_height, 1);
+  now_ms += 3000;  // the box has grown to its full height
+  passes(3);
+  EXPECT_EQ(gui_setup_box_height, 70);
+  EXPECT_TRUE(screen_has("INVALID OUTPUT DIRECTORY for saving AVI video files: nowhere"));
+  EXPECT_TRUE(screen_has("ERROR FOUND"));
+  // Alt+F5 again builds nothing anew; leaving and coming back does.
+  const int32_t built = gui_setup_report_time;
+  now_ms += 100;
+  chord(0xA4, 0x38, 0x74, 0x3F);
+  EXPECT_EQ(gui_setup_report_time, built);
+  chord(0xA4, 0x38, 0x70, 0x3B);
+  chord(0xA4, 0x38, 0x74, 0x3F);
+  EXPECT_NE(gui_setup_report_time, built);
+}
+
+TEST_F(Launcher, MidiPagesShowTheMonitorAt728And72) {
+  start();
+  chord(0xA4, 0x38, 0x72, 0x3D);  // Alt+F3
+  passes(3);
+  std::vector<uint32_t> shown(size_t(W) * 640);
+  ASSERT_EQ(app_ui_window_read(app_setup_window, shown.data(), W, 640), 1);
+  // No input open: the header strip in its blue and the black body below it.
+  EXPECT_EQ(shown[size_t(73) * W + 729] & 0xFFFFFF, 0x80C0FFu);
+  EXPECT_EQ(shown[size_t(72 + 300) * W + 940] & 0xFFFFFF, 0u);
+  EXPECT_TRUE(screen_has("MIDI_MIXER_XFADE") || screen_has("mixer_xfade"));
 }
 
 TEST_F(Launcher, CtrlSThenYWritesTheGoldenFile) {

@@ -142,6 +142,14 @@ TEST_F(SetupScreen, WriterLinesByKind) {
   EXPECT_EQ(text.substr(text.size() - 25), ";midi_relative_master=0\r\n");
 }
 
+TEST_F(SetupScreen, LongStoredTextIsWrittenBackWhole) {
+  const std::string path = "/media/clips/" + std::string(90, 'x') + "/states";  // wider than the field
+  cfg_add_line(("state_dir=" + path).c_str());
+  gui_setup_rows_load(0);
+  gui_setup_pages_build();
+  EXPECT_NE(gui_config_text().find("\r\nstate_dir=" + path + "\r\n"), std::string::npos);
+}
+
 TEST_F(SetupScreen, SaveKeepsThePreviousVersionAsBackup) {
   load({"fps_max=30"});
   testsup::write_file("sormandelix.ini", "first\n");
