@@ -176,8 +176,11 @@ void gui_setup_row(config_key* r, const gui_setup_column& column, gui_window* w,
     for (int i = int(name.size()); i < column.label_w; ++i) leader += "~167~";
     leader += "~212~";
   }
-  const std::string off = "#05#~200~~201~~166~" + name + leader;
-  const std::string on = "#01#~210~~211~#05#~166~" + name + leader;
+  // A key's own '#', '~' or '^' (the comment rows are made of them) are shown as glyphs, not codes.
+  std::string shown;
+  for (char c : name) shown += std::strchr("#~^", c) && c ? "~" + std::to_string(int(uint8_t(c))) + "~" : std::string(1, c);
+  const std::string off = "#05#~200~~201~~166~" + shown + leader;
+  const std::string on = "#01#~210~~211~#05#~166~" + shown + leader;
   if (off.size() >= label_size || on.size() >= label_size)
     log_msg("error setup %s %d %d", r->name, int(off.size()), int(on.size()));
   auto* sw = make<gui_w_toggle>();

@@ -142,6 +142,33 @@ TEST_F(SetupScreen, WriterLinesByKind) {
   EXPECT_EQ(text.substr(text.size() - 25), ";midi_relative_master=0\r\n");
 }
 
+TEST_F(SetupScreen, RowLabelsShowTheKeyWithItsLeader) {
+  load({"fps_max=30", "midi_mixer_xfade=7"});
+  struct Case {
+    config_key* table;
+    const char* name;
+    const char* on_label;
+  };
+  const Case cases[] = {
+      {config_keys_main, "fps_max",
+       "#01#~210~~211~#05#~166~fps_max#02#~170~~167~~167~~167~~167~~167~~167~~167~~167~~167~~167~~167~"
+       "~167~~167~~167~~167~~167~~167~~212~"},
+      {config_keys_main, "log", "#01#~210~~211~#05#~166~log"},  // a flag: no leader
+      {config_keys_midi_mixer, "midi_mixer_xfade",
+       "#01#~210~~211~#05#~166~mixer_xfade#02#~170~~167~~167~~167~~167~~167~~167~~167~~167~~167~~167~"
+       "~167~~167~~167~~212~"},
+      {config_keys_sources, "source_noise", "#01#~210~~211~#05#~166~SOURCE_NOISE#02#~170~~167~~167~"
+                                            "~167~~167~~167~~167~~167~~167~~167~~167~~167~~167~~212~"},
+  };
+  for (const Case& c : cases) {
+    const config_key* r = gui_config_key_find(c.table, c.name);
+    ASSERT_NE(r->active_switch, nullptr) << c.name;
+    EXPECT_STREQ(r->active_switch->on_label, c.on_label) << c.name;
+  }
+  // The comment rows' '#' are glyphs, not colour codes.
+  EXPECT_EQ(std::string(config_keys_main[1].active_switch->off_label).rfind("#05#~200~~201~~166~~35~ Sormandelix", 0), 0u);
+}
+
 TEST_F(SetupScreen, LongStoredTextIsWrittenBackWhole) {
   const std::string path = "/media/clips/" + std::string(90, 'x') + "/states";  // wider than the field
   cfg_add_line(("state_dir=" + path).c_str());
