@@ -74,8 +74,9 @@ void gui_setup_midi_names();
 const char* gui_setup_midi_in_label(int32_t i);
 const char* gui_setup_midi_out_label(int32_t i);
 
-// Text kept until the setup screen is released.
-char* gui_setup_keep_text(const std::string& s);
+// A label widget's descriptor with its own copy of the text, kept until the setup screen is
+// released.
+gui_w_label* gui_setup_new_label(const std::string& text);
 void gui_setup_rows_release();
 
 // ---- rows, learn and monitor --------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The setup screen's bring-up, its first window (SETUP MAIN), its key handler, and the five
 // pages: frame, tab strip, question buttons, prompt line, reconnect hook and the row editors.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,8 @@ plat_local_time (*gui_setup_clock)() = plat_now_local;
 void (*gui_setup_page_shown)() = nullptr;
 
 namespace {
-const char* const gui_setup_lines[] = {""};
+// The text lines of SETUP MAIN, up to the first empty one (none in this configuration).
+gui_w_label gui_setup_lines[] = {{""}};
 gui_w_picture wallpaper_widget{&gui_setup_wallpaper, "^HELP^", nullptr, nullptr, 0};
 gui_w_keys keys_widget{gui_setup_keys, 0};
 gui_w_textfn banner_widget{};
@@ -142,11 +144,9 @@ void page_rows(gui_window* w, config_key* table, const page_columns& pc) {
     }
     if (r->section) {
       if (y > first_row) ++y;
-      auto* label = reinterpret_cast<gui_w_label*>(gui_setup_keep_text(std::string(sizeof(gui_w_label), '\0')));
       std::string title = r->section;
       for (char& ch : title) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-      label->text = gui_setup_keep_text("#0b#" + title);
-      gui_window_add(w, pc.at[c], y++, label, GUI_W_LABEL);
+      gui_window_add(w, pc.at[c], y++, gui_setup_new_label("#0b#" + title), GUI_W_LABEL);
     }
     for (; r != e; ++r) gui_setup_row(r, pc.column, w, pc.at[c], y++);
   }
@@ -296,8 +296,8 @@ void gui_setup_init(uint8_t) {
   img_load("marvolen.tga", &gui_setup_wallpaper, -1, -1);
   gui_window_add(&gui_setup_main_window, 0, 0, &wallpaper_widget, GUI_W_PICTURE);
   gui_window_add(&gui_setup_main_window, 0, 0, &keys_widget, GUI_W_KEYS);
-  for (int i = 0; gui_setup_lines[i][0]; ++i)
-    gui_window_add(&gui_setup_main_window, 1, i + 1, const_cast<char*>(gui_setup_lines[i]), GUI_W_LABEL);
+  for (int i = 0; gui_setup_lines[i].text[0]; ++i)
+    gui_window_add(&gui_setup_main_window, 1, i + 1, &gui_setup_lines[i], GUI_W_LABEL);
   const plat_local_time now = gui_setup_clock ? gui_setup_clock() : plat_now_local();
   if (now.month == 12 && now.day >= 23 && now.day <= 27) {
     banner_widget = gui_w_textfn{};

@@ -38,7 +38,11 @@ char* make_text(const std::string& s) {
 }
 
 }  // namespace
-char* gui_setup_keep_text(const std::string& s) { return make_text(s); }
+gui_w_label* gui_setup_new_label(const std::string& text) {
+  auto* d = make<gui_w_label>();
+  d->text = make_text(text);
+  return d;
+}
 namespace {
 bool midi_open() { return gui_setup_midi_is_open && gui_setup_midi_is_open(); }
 
