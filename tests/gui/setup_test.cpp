@@ -316,6 +316,65 @@ TEST_F(SetupScreen, UnansweredQuestionIsWithdrawnAfterTenSeconds) {
   EXPECT_EQ(gui_setup_prompt, 0);
 }
 
+TEST_F(SetupScreen, BringUpSizesTheScreenAndForgetsPendingInput) {
+  struct Case {
+    int32_t w, h, cols, rows;
+  };
+  const Case cases[] = {{800, 600, 100, 75}, {1366, 768, 170, 96}, {960, 640, 120, 80}};
+  for (const Case& c : cases) {
+    gui_display_width = c.w;
+    gui_display_height = c.h;
+    gui_capture.held = 1;
+    gui_input.kind = 1;
+    gui_input.left_pressed = 1;
+    gui_setup_init(0);
+    EXPECT_EQ(gui_area.w, c.cols);
+    EXPECT_EQ(gui_area.h, c.rows);
+    EXPECT_EQ(gui_cols, c.cols);
+    EXPECT_EQ(gui_surface.clip_x1, c.w - 1);
+    EXPECT_EQ(gui_surface.clip_y1, c.h - 1);
+    EXPECT_EQ(gui_pointer_x, 512);
+    EXPECT_EQ(gui_pointer_y, 384);
+    EXPECT_EQ(gui_capture.held, 0);
+    EXPECT_EQ(gui_input.kind, 0);
+    EXPECT_EQ(gui_input.left_pressed, 0);
+    EXPECT_EQ(gui_setup_main_window.open, 1);
+  }
+}
+
+TEST_F(SetupScreen, QuestionLineCyclesItsColours) {
+  load({});
+  gui_setup_prompt_time = 0;
+  struct Case {
+    uint8_t question;
+    int32_t now;
+    const char* head;  // the first characters
+    const char* tail;  // the hint frame's last character
+  };
+  const Case cases[] = {
+      // t = 0, hint "(  Y)"; its last character is character 28 of the line
+      {1, 0, "#08# #0a# #0c# #0f# #01#S#07#A", "#08#~40~#0a#~32~#0c#~32~#0f#~89~#01#~41~"},
+      {2, 201, "#0a#S#0c#A#0f#V#01#E", "#0a#~40~#0c#~32~#0f#~89~#01#~47~#07#~41~"},  // t = 1, "( Y/)"
+      {3, 7 + 400, "#0f# #08#F#0a#O", "#04# #0f#~40~#08#~89~#0a#~47~#0c#~78~#0f#~41~"},  // t = 7, "(Y/N)"
+  };
+  for (const Case& c : cases) {
+    gui_setup_prompt = c.question;
+    gui_setup_answer = 0;
+    gui_setup_prompt_time = c.now;
+    eng_time_ms = c.now;
+    const std::string line = gui_setup_prompt_line(0, nullptr);
+    EXPECT_EQ(line.rfind(c.head, 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - std::strlen(c.tail)), c.tail) << line;
+  }
+}
+
+TEST_F(SetupScreen, BannerColoursRunAlongTheText) {
+  eng_time_ms = 3;
+  const std::string b = gui_setup_banner(0, nullptr);
+  EXPECT_EQ(b.rfind("#0f#T#01#O#07#L#04#V#0f#E#08#K", 0), 0u) << b;
+  EXPECT_EQ(b.size(), std::strlen("TOLVEK presents - Q5R HD - xmas 2015 release") * 5);
+}
+
 TEST_F(SetupScreen, LaunchTokensFollowTheToggle) {
   gui_launch_fullscreen = 1;
   EXPECT_EQ(gui_setup_launch_tokens(), "fs hdr fgpu");
