@@ -252,6 +252,31 @@ TEST_F(Launcher, AltF2ShowsTheSourcesPageInTheTallWindow) {
   EXPECT_FALSE(screen_has("fullscreen"));
 }
 
+TEST_F(Launcher, TabsAndQuestionButtonsOnThePages) {
+  start();
+  chord(0xA4, 0x38, 0x70, 0x3B);  // Alt+F1
+  ASSERT_EQ(gui_setup_page, 0);
+  click(8 + 200, 3);  // the fourth tab
+  EXPECT_EQ(gui_setup_page, 3);
+  EXPECT_EQ(gui_setup_tabs.selected, 3);
+  click(2 * 8 + 20, 78 * 8 + 3);  // "save & exit"
+  EXPECT_EQ(gui_setup_prompt, 1);
+  click(33 * 8 + 20, 78 * 8 + 3);  // "lose & exit" while a question is pending: nothing
+  EXPECT_EQ(gui_setup_prompt, 1);
+  press('N', 0x31);
+  passes(1);
+  EXPECT_EQ(gui_setup_prompt, 0);
+  EXPECT_EQ(eng_state.load(), 0);
+  click(33 * 8 + 20, 78 * 8 + 3);
+  EXPECT_EQ(gui_setup_prompt, 3);
+  press('Y', 0x15);
+  passes(1);
+  EXPECT_EQ(eng_state.load(), 2);
+  EXPECT_FALSE(plat_exists("sormandelix.ini"));  // forgotten, nothing written
+  EXPECT_EQ(app_setup_after_loop(), 1);
+  EXPECT_TRUE(execs.empty());
+}
+
 TEST_F(Launcher, ReportPageUnrollsTheChecks) {
   testsup::write_file("sormandelix.ini", "avi_dir=nowhere\n");
   start();
