@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "app/launcher_run.h"
 #include "app/ui.h"
 #include "core/cfg.h"
 #include "core/globals.h"
@@ -131,14 +132,15 @@ int app_entry(int argc, char** argv) {
   app_set_output_size();
   if (cfg_has("gui_windowed")) gui_windowed_on = 1;
 
-  if (app_setup_mode) {
-    std::printf("sormandelix: the setup screen is not built yet; start with \"win\", \"fs\" or \"2\"\n");
-    plat_instance_unlock();
-    return 0;
-  }
-
   // SIGINT and SIGTERM quit like the close box: the engine runs its ordered shutdown.
   plat_quit_signals(&eng_state, 2);
+  if (app_setup_mode) {
+    const int rc = app_setup_run(app_new_config);
+    plat_quit_signals(nullptr, 0);
+    plat_instance_unlock();
+    return rc;
+  }
+
   app_ui_thread_main();
   // Whatever ended the UI thread, the engine's shutdown (records, export file) completes first.
   eng_thread_join();

@@ -7,6 +7,7 @@
 #include "app/disp.h"
 #include "app/engine.h"
 #include "app/entry.h"
+#include "app/launcher_run.h"
 #include "control/control.h"
 #include "control/control_standins.h"
 #include "core/cfg.h"
@@ -234,7 +235,7 @@ void app_key_drain() {
       src_overcontrol_send(SRC_MSG_INPUT, &c);
       app_input.kind = -1;
     } else if (eng_state.load() == 0) {
-      if (!gui_key_grab) {
+      if (!gui_key_grab && !app_setup_running) {  // the launcher has no engine to steer
         if (k.down)
           evt_key_down();
         else
@@ -294,7 +295,7 @@ void app_mouse_frame() {
       gui_input.left_pressed = gui_input.right_pressed = gui_input.wheel = gui_input.third_held = 0;
     }
     const int32_t h = ms.preview_h, t = ms.preview_t;
-    if (x >= 0 && x < 640 && y >= 0 && y < 480 && h > 0) {
+    if (x >= 0 && x < 640 && y >= 0 && y < 480 && h > 0 && !app_setup_running) {
       app_mouse_area = 1;
       int v = app_view_input_index();
       bool skip = app_drag_view != -1 && app_drag_view != v;

@@ -30,6 +30,7 @@ int32_t key_event_count = 0;
 std::mutex app_pump_lock;
 
 std::atomic<uint8_t> app_ui_pumping{0};
+std::atomic<uint8_t> app_ui_events_always{0};
 std::atomic<uint8_t> app_background{0};
 std::atomic<uint8_t> app_esc_count{0};
 std::atomic<int32_t> app_last_key{0};
@@ -133,8 +134,9 @@ uint32_t pack_point(int32_t x, int32_t y) {
 }
 
 void queue_window_message(int32_t window, uint32_t msg, uint32_t wp, uint32_t lp) {
-  // Until the engine is ready the window gets the default handling only.
-  if (!eng_ready.load()) return;
+  // Until the engine is ready the window gets the default handling only; the setup launcher,
+  // which has no engine, takes them from the start.
+  if (!eng_ready.load() && !app_ui_events_always.load()) return;
   app_queue_win_event(win_event{window, msg, wp, lp});
 }
 
@@ -342,6 +344,22 @@ int app_ui_window_open(const char* title, int display, int w, int h, int fullscr
     s->h = tex_h;
   });
   return id;
+}
+
+int app_ui_window_resize(int window, int w, int h) {
+  if (!slot_at(window)) return 0;
+  int ok = 0;
+  app_ui_call([&] {
+    ok = plat_window_resize(window, w, h);
+    if (!ok) return;
+    ui_slot* s = slot_at(window);
+    std::lock_guard<std::mutex> g(s->lock);
+    for (auto& b : s->buf) b.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    s->w = w;
+    s->h = h;
+    s->fresh = false;
+  });
+  return ok;
 }
 
 void app_ui_window_close(int window) {

@@ -40,6 +40,8 @@ constexpr uint32_t wm_mousewheel = 0x020A, wm_appcommand = 0x0319, wm_dropfiles 
 constexpr uint32_t sc_restore = 0xF120, sc_close = 0xF060;
 
 extern std::atomic<uint8_t> app_ui_pumping;
+// Window events are queued before eng_ready too (the setup launcher runs no engine).
+extern std::atomic<uint8_t> app_ui_events_always;
 extern std::atomic<uint8_t> app_background;
 extern std::atomic<uint8_t> app_esc_count;
 extern std::atomic<int32_t> app_last_key;
@@ -82,6 +84,8 @@ int app_ui_call(const std::function<void()>& fn);
 int app_ui_window_open(const char* title, int display, int w, int h, int fullscreen, int tex_w,
                        int tex_h);   // window id or 0; any thread
 void app_ui_window_close(int window);  // any thread
+// New client size and picture size w x h, centred (any thread). 1 done.
+int app_ui_window_resize(int window, int w, int h);
 uint32_t* app_ui_frame_back(int window, int32_t* w, int32_t* h);  // engine side
 void app_ui_frame_flip(int window);                                // engine side
 // Reads the window's client area (any thread). 1 done.

@@ -13,19 +13,12 @@ uint8_t tool_paste_request = 0;
 uint8_t gui_snap_screen_shown = 0;
 uint8_t gui_snap_state_shown = 0;
 
-namespace {
-constexpr int32_t gui_screen_w = 1024;
-constexpr int32_t gui_screen_h = 768;
-}
-
 void gui_frame(uint8_t* pixels, int32_t, int32_t pitch_bytes) {
   gui_surface.pixels = reinterpret_cast<uint32_t*>(pixels);
   gui_surface.pitch = pitch_bytes;
   gui_cells_redraw(gui_surface.pixels, pitch_bytes);
   gui_update_all();
 }
-
-void gui_setup_init(uint8_t) { gui_surface_reset(gui_screen_w, gui_screen_h); }
 
 void tool_clipboard_paste() {}
 void gui_snap_screen_start() { gui_snap_screen_shown = 1; }

@@ -21,7 +21,8 @@ extern uint8_t gui_snap_state_shown;
 
 // The per-frame pass of a GUI drawn into a window bitmap: the due cells, then the update pass.
 void gui_frame(uint8_t* pixels, int32_t zero, int32_t pitch_bytes);
-// The GUI brought up for a 1024 x 768 screen (the setup window arrives with the setup screen).
+// The setup screen brought up on a gui_display_width x gui_display_height screen (1024 x 768
+// when unset): SETUP MAIN listed and drawn (gui/setup).
 void gui_setup_init(uint8_t new_config);
 void tool_clipboard_paste();
 // The screen-snap and state-snap indicators of the Print Screen chords.

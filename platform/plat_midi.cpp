@@ -207,6 +207,11 @@ int plat_midi_port_count() {
   return static_cast<int>(ports.size());
 }
 
+void plat_midi_refresh_ports() {
+  std::lock_guard<std::mutex> g(lock);
+  if (!open_flag) list_ports();  // an open client keeps the list its connections index
+}
+
 const char* plat_midi_port_name(int index) {
   std::lock_guard<std::mutex> g(lock);
   if (index < 0 || index >= static_cast<int>(ports.size())) return nullptr;
@@ -303,3 +308,7 @@ int plat_midi_inject(int device, const uint8_t* bytes, int n, uint32_t time_ms) 
   for (int i = 0; i < count; ++i) deliver(device, msgs[static_cast<size_t>(i)], time_ms);
   return count;
 }
+
+// Stand-in until the output side exists: no output ports.
+int plat_midi_out_port_count() { return 0; }
+const char* plat_midi_out_port_name(int) { return nullptr; }

@@ -22,6 +22,13 @@ const char* plat_midi_error();
 // Input ports the sequencer offers ("client name:port name"), including test ports.
 int plat_midi_port_count();
 const char* plat_midi_port_name(int index);  // null outside the list
+// Takes the port list again while no client is open (the test ports; the sequencer's ports
+// when it is reachable).
+void plat_midi_refresh_ports();
+// Output ports. Not served by this back-end yet: no output port is offered (0 and null), so
+// device lists read "midi not found".
+int plat_midi_out_port_count();
+const char* plat_midi_out_port_name(int index);
 // Connects the first port whose name, port name alone or client name equals `name` (case
 // does not matter, blanks at the ends neither) and gives its messages the device number.
 // 1 connected, 0 no such port.

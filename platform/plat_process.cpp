@@ -1,7 +1,11 @@
 #include "platform/plat_process.h"
 
 #include <climits>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sstream>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,4 +87,24 @@ std::string plat_exe_path() {
   if (n <= 0) return std::string();
   buf[n] = 0;
   return std::string(buf);
+}
+
+int plat_exec(const char* path, const char* args, const char* dir, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + std::strerror(errno);
+    return -1;
+  };
+  if (!path || !path[0]) {
+    errno = ENOENT;
+    return fail("no executable");
+  }
+  std::vector<std::string> tokens{path};
+  std::istringstream in(args ? args : "");
+  for (std::string t; in >> t;) tokens.push_back(t);
+  std::vector<char*> argv;
+  for (std::string& t : tokens) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  if (dir && dir[0] && ::chdir(dir) != 0) return fail("chdir");
+  ::execv(path, argv.data());
+  return fail("exec");
 }

@@ -19,5 +19,10 @@ void plat_instance_unlock();
 // there). A null flag restores the default handling.
 void plat_quit_signals(std::atomic<int32_t>* flag, int32_t value);
 
+// Replaces the process with `path` run with `args` (blank-separated tokens, argv[0] = path) in
+// the working folder `dir` (null: the current one). Returns only on failure: -1, the reason in
+// *error when given.
+int plat_exec(const char* path, const char* args, const char* dir, std::string* error);
+
 // Full path of the running executable; empty when unknown.
 std::string plat_exe_path();

@@ -186,6 +186,23 @@ void plat_window_close(int id) {
   if (w) close_window(*w);
 }
 
+int plat_window_resize(int id, int w, int h) {
+  plat_window* pw = window_at(id);
+  if (!pw || w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
+  SDL_Texture* tex =
+      SDL_CreateTexture(pw->ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!tex) return 0;
+  SDL_DestroyTexture(pw->tex);
+  pw->tex = tex;
+  pw->tex_w = w;
+  pw->tex_h = h;
+  SDL_SetWindowSize(pw->win, w, h);
+  SDL_SetWindowPosition(pw->win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  SDL_RenderClear(pw->ren);
+  SDL_RenderPresent(pw->ren);
+  return 1;
+}
+
 int plat_window_valid(int id) { return window_at(id) != nullptr; }
 
 int plat_window_present(int id, const uint32_t* pixels, int w, int h, int pitch) {

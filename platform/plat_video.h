@@ -37,6 +37,9 @@ int plat_window_read(int id, uint32_t* out, int w, int h);
 int plat_window_client_size(int id, int32_t* w, int32_t* h);
 int plat_window_position(int id, int32_t* x, int32_t* y);
 void plat_window_set_title(int id, const char* text);
+// New client size w x h (and a picture of the same size), centred on the primary desktop.
+// 1 done.
+int plat_window_resize(int id, int w, int h);
 void plat_window_raise(int id);
 void plat_window_set_topmost(int id, int on);
 

@@ -12,7 +12,7 @@ PKGS=(
   libhwy-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
-  ffmpeg imagemagick xvfb xauth
+  ffmpeg imagemagick xvfb xauth x11-utils
   fonts-dejavu-core
 )
 

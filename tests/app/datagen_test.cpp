@@ -22,7 +22,8 @@ const char* const generated[] = {
     "test/pictures/pattern32.tga",   "test/pictures/grey.tga",     "test/pictures/pattern.png",
     "test/pictures/pattern_alpha.png", "test/pictures/grey.png",   "test/pictures/pattern.jpg",
     "test/pictures/grey.jpg",        "test/pictures/pattern.gif",  "test/pictures/pattern.bmp",
-    "test/pictures/pattern.psd",     "test/pictures/pattern.hdr"};
+    "test/pictures/pattern.psd",     "test/pictures/pattern.hdr",  "marvolen.tga",
+    "sormandelix/gui/setup_tabs.tga"};
 
 uint8_t at(const std::string& d, size_t i) { return static_cast<uint8_t>(d[i]); }
 
@@ -162,4 +163,14 @@ TEST(Datagen, PicturesReadBackByImageMagick) {
           << c.file;
     }
   }
+}
+
+// The setup screen's title picture: 960 x 296, 24 bits, as wide as the launcher's window.
+TEST(Datagen, SetupTitlePictureFitsTheLauncher) {
+  const std::string tga = read_file(built("pack/marvolen.tga"));
+  ASSERT_EQ(tga.size(), 18u + 960 * 296 * 3);
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 3, 0x28, 1, 24, 0};
+  EXPECT_EQ(tga.substr(0, 18), std::string(reinterpret_cast<const char*>(header), 18));
+  const std::string tabs = read_file(built("pack/sormandelix/gui/setup_tabs.tga"));
+  ASSERT_EQ(tabs.size(), 18u + 311 * 16 * 3);
 }

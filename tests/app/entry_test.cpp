@@ -136,12 +136,21 @@ std::string env(const testsup::ScratchDir& d) {
          " SORM_NO_MESSAGE_BOX=1 ";
 }
 
-TEST(EntryProgram, WithoutDisplayTokenPrintsAndExits) {
+TEST(EntryProgram, WithoutDisplayTokenRunsTheLauncherAndNoEngine) {
   testsup::ScratchDir dir;
+  testsup::write_file(dir.path() + "/sormandelix.ini", "log\n");
   int status = -1;
-  std::string out = testsup::run_command(env(dir) + program() + " fgpu 2>&1", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_NE(out.find("setup screen is not built yet"), std::string::npos) << out;
+  // The launcher runs until it is sent SIGINT (bounded wait for its window).
+  std::string rc = testsup::run_command(
+      env(dir) + "sh -c '" + program() + " fgpu >run.out 2>&1 & pid=$!; "
+      "for i in $(seq 1 600); do grep -q \"gui windowed\" run.out && break; sleep 0.05; done; "
+      "sleep 0.2; kill -INT $pid; wait $pid; echo rc=$?'",
+      &status);
+  std::string out = testsup::read_file(dir.path() + "/run.out") + rc;
+  EXPECT_NE(out.find("> gui windowed <"), std::string::npos) << out;
+  EXPECT_NE(out.find("> gui setup < init"), std::string::npos) << out;
+  EXPECT_EQ(out.find("> engine < init"), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
 }
 
 TEST(EntryProgram, DamagedPackEndsWithItsText) {
@@ -199,3 +208,41 @@ TEST(EntryProgram, InterruptFinalisesTheExport) {
   EXPECT_EQ(probe.rfind("320,240,", 0), 0u) << probe << out;
 }
 }  // namespace
+
+// The built program on a real X server of the test's own: no token opens the launcher's
+// window, 960 x 296 client pixels centred on the 1920 x 1080 desktop.
+TEST(EntryProgram, LauncherWindowIsCentredOnTheDesktop) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0)
+    GTEST_SKIP() << "no Xvfb or xwininfo";
+  testsup::ScratchDir dir;
+  testsup::write_file(dir.path() + "/sormandelix.ini", "log\n");
+  int n = 0;
+  for (int d = 420 + getpid() % 50; d < 600 && !n; ++d)
+    if (access(("/tmp/.X11-unix/X" + std::to_string(d)).c_str(), F_OK) != 0 &&
+        access(("/tmp/.X" + std::to_string(d) + "-lock").c_str(), F_OK) != 0)
+      n = d;
+  ASSERT_NE(n, 0);
+  const std::string disp = ":" + std::to_string(n);
+  int status = -1;
+  std::string rc = testsup::run_command(
+      "cd " + dir.path() + " && sh -c 'Xvfb " + disp + " -screen 0 1920x1080x24 -nolisten tcp >xvfb.out 2>&1 & xp=$!; "
+      "for i in $(seq 1 200); do [ -e /tmp/.X11-unix/X" + std::to_string(n) + " ] && break; sleep 0.05; done; "
+      "DISPLAY=" + disp + " XDG_RUNTIME_DIR=" + dir.path() + " SORM_NO_MESSAGE_BOX=1 "
+      // This server has no desktop bus; the bus library keeps buffers of a refused link.
+      "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/bus DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus " +
+      program() +
+      " >run.out 2>&1 & pid=$!; "
+      "for i in $(seq 1 600); do grep -q \"gui windowed\" run.out && break; sleep 0.05; done; sleep 0.5; "
+      "DISPLAY=" + disp + " xwininfo -root -tree >tree.txt 2>&1; "
+      "kill -INT $pid; wait $pid; echo rc=$?; kill $xp; wait $xp'",
+      &status);
+  const std::string out = testsup::read_file(dir.path() + "/run.out") + rc;
+  const std::string tree = testsup::read_file(dir.path() + "/tree.txt");
+  EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("> gui windowed <"), std::string::npos) << out;
+  EXPECT_EQ(out.find("> engine < init"), std::string::npos) << out;
+  const size_t at = tree.find("Marvolen");
+  ASSERT_NE(at, std::string::npos) << tree;
+  const std::string line = tree.substr(at, tree.find('\n', at) - at);
+  EXPECT_NE(line.find("960x296+480+392"), std::string::npos) << line;
+}

@@ -1,0 +1,10 @@
+// Pictures of the setup screen: the 960 x 296 title picture "marvolen.tga" and the page tab
+// strip in two looks (selected above, unselected below).
+#pragma once
+#include <string>
+
+#include "data/gen/gen_writers.h"
+
+bytes gen_setup_title_rgb();  // 960 x 296 RGB triples, top-down
+bytes gen_setup_tabs_rgb();   // 311 x 16 RGB triples, top-down
+bool gen_setup(const std::string& pack_dir);
