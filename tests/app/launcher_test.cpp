@@ -22,6 +22,8 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/str.h"
+#include "gfx/image.h"
+#include "gfx/picture.h"
 #include "gui/gui_text.h"
 #include "gui/setup/setup.h"
 #include "platform/plat_file.h"
@@ -172,14 +174,24 @@ TEST_F(Launcher, SetupMainShowsTitleToggleAndWatch) {
   EXPECT_EQ(h, 296);
   std::vector<uint32_t> shown(size_t(W) * H);
   ASSERT_EQ(app_ui_window_read(app_setup_window, shown.data(), W, H), 1);
+  // The title picture the file layer finds: the pack's own when the pack holds one (pack first),
+  // else the test's dat/ copy.
+  image title{};
+  ASSERT_EQ(img_load("marvolen.tga", &title, -1, -1), 0);
+  ASSERT_EQ(title.kind, 2);
+  ASSERT_EQ(title.width, W);
+  ASSERT_GE(title.height, 288);
+  const auto* tp = reinterpret_cast<const uint32_t*>(title.pixels);
+  auto ref = [&](int x, int y) { return tp[size_t(y) * W + x] & 0xFFFFFF; };
   size_t bad = 0;
   for (int y = 16; y < 272; ++y)  // rows free of text
-    for (int x = 0; x < W; ++x) bad += (shown[size_t(y) * W + x] & 0xFFFFFF) != title_px(x, y);
+    for (int x = 0; x < W; ++x) bad += (shown[size_t(y) * W + x] & 0xFFFFFF) != ref(x, y);
   EXPECT_EQ(bad, 0u);
   // The toggle's text is drawn over the picture.
   size_t text_px = 0;
   for (int y = 280; y < 288; ++y)
-    for (int x = 120; x < 200; ++x) text_px += (shown[size_t(y) * W + x] & 0xFFFFFF) != title_px(x, y);
+    for (int x = 120; x < 200; ++x) text_px += (shown[size_t(y) * W + x] & 0xFFFFFF) != ref(x, y);
+  img_free(&title);
   EXPECT_GT(text_px, 0u);
   EXPECT_EQ(cells(35, 15, 10), "fullscreen");
   EXPECT_EQ(gui_cell.chr[35 * gui_cols + 25], 166);
