@@ -153,7 +153,8 @@ __attribute__((target("avx2,fma"))) int32_t rgb_row_avx2(uint32_t* out, const ui
   const __m256i av = _mm256_set1_epi32(a), magic = _mm256_set1_epi32(32897), wv = _mm256_set1_epi32(w);
   const __m256i flip = _mm256_set1_epi32(dark ? 0 : 255);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256 yf = _mm256_set1_ps(static_cast<float>(y)), bias = _mm256_set1_ps(1.0f / 1024), unit = _mm256_set1_ps(1.0f);
+  const __m256 yf = _mm256_set1_ps(static_cast<float>(y)), bias = _mm256_set1_ps(1.0f / 1024);
+  const __m256 unit = _mm256_set1_ps(1.0f);
   const __m256i fourth = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   int32_t x = 0;
   for (; x + 8 <= w; x += 8) {
