@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_pe_stage.h"
 #include "bench/bench_util.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
@@ -14,21 +15,14 @@
 #include "posteffects/pe_kernels.h"
 
 namespace {
-struct ReliefStage {
-  BenchScreen screen;
-  std::vector<uint32_t> picture = bench_frame(), frame, work, work2;
+// Stage 0 with a generated light picture and the stage's relief table. Every iteration starts
+// from the same picture.
+struct ReliefStage : BenchPeStage {
+  std::vector<uint32_t> picture = frame;
   std::vector<uint8_t> light, table;
-  uint32_t* keep_work = pe_work_frame(0);
-  uint32_t* keep_work2 = pe_work_frame2(0);
   uint8_t* keep_table = pe_emboss_table[0];
   image keep_light = pe_emboss_light;
-  pe_settings block{};
   ReliefStage() : light(256 * 256), table(512 * 512, 0) {
-    const size_t n = size_t{kBenchW} * (kBenchH + 1);
-    picture.resize(n);
-    frame = picture;
-    work.assign(n, 0);
-    work2.assign(n, 0);
     for (int i = 0; i < 65536; ++i) light[i] = static_cast<uint8_t>(((i >> 8) + (i & 255)) / 2);
     pe_emboss_light = image{};
     pe_emboss_light.kind = 1;
@@ -36,26 +30,19 @@ struct ReliefStage {
     pe_emboss_light.height = 256;
     pe_emboss_light.pixels = light.data();
     pe_emboss_table[0] = table.data();
-    pe_work_frame(0) = work.data();
-    pe_work_frame2(0) = work2.data();
-    pe_settings_defaults(&block);
   }
   ~ReliefStage() {
-    pe_work_frame(0) = keep_work;
-    pe_work_frame2(0) = keep_work2;
     pe_emboss_table[0] = keep_table;
     pe_emboss_light = keep_light;
   }
   void run(benchmark::State& state, void (*process)(source_ctx*)) {
-    source_ctx c{};
-    c.row = 0;
-    c.params = &block;
     const size_t bytes = size_t{kBenchW} * kBenchH * 4;
+    uint32_t* f = nullptr;
+    source_ctx c = ctx(&f);
     for (auto _ : state) {
       // Exchanging effects leave their input as the work frame: start from the other buffer.
-      uint32_t* f = pe_work_frame(0) == work.data() ? frame.data() : work.data();
+      f = pe_work_frame(0) == work.data() ? frame.data() : work.data();
       std::memcpy(f, picture.data(), bytes);
-      c.frame = &f;
       process(&c);
       benchmark::DoNotOptimize(f);
       benchmark::ClobberMemory();
@@ -68,13 +55,18 @@ void BM_pe_fx_emboss(benchmark::State& state) {
   ReliefStage s;
   s.block.emboss = 1;
   s.block.emboss_type = static_cast<uint8_t>(state.range(0));
+  pe_relief_lanes_allowed = state.range(1) != 0;
   s.run(state, pe_emboss_process);
+  pe_relief_lanes_allowed = true;
 }
+// Arg lanes 0 runs the fast passes' one-pixel-at-a-time path.
 void BM_pe_fx_emboss_blur(benchmark::State& state) {
   ReliefStage s;
   s.block.emboss_blur = 1;
   s.block.emboss_blur_size = static_cast<int32_t>(state.range(0));
+  pe_relief_lanes_allowed = state.range(1) != 0;
   s.run(state, pe_emboss_blur_process);
+  pe_relief_lanes_allowed = true;
 }
 void BM_pe_fx_countour(benchmark::State& state) {
   ReliefStage s;
@@ -88,7 +80,9 @@ void BM_pe_fx_luma_pixel(benchmark::State& state) {
   s.block.luma_pixel = 1;
   s.block.luma_pixel_type = static_cast<uint8_t>(state.range(0));
   s.block.luma_pixel_size = 64;
+  pe_luma_pixel_lanes_allowed = state.range(1) != 0;
   s.run(state, pe_luma_pixel_process);
+  pe_luma_pixel_lanes_allowed = true;
 }
 void BM_pe_fx_pixelate_interpol(benchmark::State& state) {
   ReliefStage s;
@@ -134,10 +128,24 @@ void BM_pe_relief_ref(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_pe_fx_emboss)->Arg(0)->Arg(1)->Name("BM_pe_fx_emboss_1280x720");
-BENCHMARK(BM_pe_fx_emboss_blur)->Arg(255)->Arg(32)->Name("BM_pe_fx_emboss_blur_1280x720");
+BENCHMARK(BM_pe_fx_emboss)
+    ->ArgNames({"type", "lanes"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Name("BM_pe_fx_emboss_1280x720");
+BENCHMARK(BM_pe_fx_emboss_blur)
+    ->ArgNames({"size", "lanes"})
+    ->Args({255, 1})
+    ->Args({32, 1})
+    ->Args({255, 0})
+    ->Name("BM_pe_fx_emboss_blur_1280x720");
 BENCHMARK(BM_pe_fx_countour)->Args({16, 3})->Args({16, 0})->Args({64, 0})->Name("BM_pe_fx_countour_1280x720");
-BENCHMARK(BM_pe_fx_luma_pixel)->Arg(0)->Arg(2)->Name("BM_pe_fx_luma_pixel_1280x720");
+BENCHMARK(BM_pe_fx_luma_pixel)
+    ->ArgNames({"type", "lanes"})
+    ->ArgsProduct({{0, 2}, {1}})
+    ->ArgsProduct({{0, 2}, {0}})
+    ->Name("BM_pe_fx_luma_pixel_1280x720");
 BENCHMARK(BM_pe_fx_pixelate_interpol)->Arg(32)->Arg(255)->Name("BM_pe_fx_pixelate_interpol_1280x720");
 BENCHMARK(BM_pe_fx_block_swap)->Arg(1)->Arg(0)->Arg(2)->Name("BM_pe_fx_block_swap_1280x720");
 BENCHMARK(BM_pe_fx_pixel_sort)->Arg(0)->Arg(2)->Name("BM_pe_fx_pixel_sort_1280x720");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_pe_stage.h"
 #include "bench/bench_util.h"
 #include "core/rng.h"
 #include "posteffects/chain/pe_chain.h"
@@ -15,43 +16,19 @@
 #include "posteffects/pe_kernels.h"
 
 namespace {
-// Stage 0's buffers on vectors for the benchmark's scope.
-struct BenchStage {
-  BenchScreen screen;
-  std::vector<uint32_t> frame = bench_frame(), work, work2, held0, held1;
-  uint32_t* keep[4] = {pe_work_frame(0), pe_work_frame2(0), pe_gapper_bufs[0][0], pe_gapper_bufs[0][1]};
-  pe_settings block{};
+// Stage 0 with the held buffers of the gapper as well, of the frame's size.
+struct BenchStage : BenchPeStage {
+  std::vector<uint32_t> held0, held1;
+  uint32_t* keep_held[2] = {pe_gapper_bufs[0][0], pe_gapper_bufs[0][1]};
   BenchStage() {
-    const size_t n = size_t{kBenchW} * (kBenchH + 1);
-    frame.resize(n);
-    work.assign(n, 0);
-    work2.assign(n, 0);
-    held0.assign(n, 0);
-    held1.assign(n, 0);
-    pe_work_frame(0) = work.data();
-    pe_work_frame2(0) = work2.data();
+    held0.assign(frame.size(), 0);
+    held1.assign(frame.size(), 0);
     pe_gapper_bufs[0][0] = held0.data();
     pe_gapper_bufs[0][1] = held1.data();
-    pe_settings_defaults(&block);
   }
   ~BenchStage() {
-    pe_work_frame(0) = keep[0];
-    pe_work_frame2(0) = keep[1];
-    pe_gapper_bufs[0][0] = keep[2];
-    pe_gapper_bufs[0][1] = keep[3];
-  }
-  void run(benchmark::State& state, void (*process)(source_ctx*)) {
-    uint32_t* f = frame.data();
-    source_ctx c{};
-    c.row = 0;
-    c.params = &block;
-    c.frame = &f;
-    for (auto _ : state) {
-      process(&c);
-      benchmark::DoNotOptimize(f);
-      benchmark::ClobberMemory();
-    }
-    bench_set_fps(state);
+    pe_gapper_bufs[0][0] = keep_held[0];
+    pe_gapper_bufs[0][1] = keep_held[1];
   }
 };
 

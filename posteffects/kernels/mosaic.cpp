@@ -126,24 +126,27 @@ using u32x4 = uint32_t __attribute__((vector_size(16)));
 namespace {
 // Whole blocks of one pixel row with AVX2: per 8-pixel chunk two vectors of 16-bit lanes, the
 // first holding pixels 0-1 and 4-5, the second 2-3 and 6-7, so one pack puts all eight back in
-// order. wv holds the row's weights in that lane order: [chunk half][corner][lane].
-__attribute__((target("avx2"))) void row_avx2(uint32_t* row, const uint32_t (*cw)[4], int32_t nb, int32_t B,
+// order. wv holds the row's weights in that lane order: [chunk half][corner][lane]; they are
+// the same for every block of the row, so they stay in registers. K holds each block's four
+// corner vectors, spread once per block row.
+template <int32_t B>
+__attribute__((target("avx2"))) void row_avx2(uint32_t* row, const u16x16 (*K)[4], int32_t nb,
                                               const uint16_t (*wv)[4][16]) {
   const __m256i keep = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  const int32_t halves = B / 4;
+  constexpr int32_t halves = B / 4;
+  __m256i W[halves][4];
+  for (int32_t h = 0; h < halves; ++h)
+    for (int q = 0; q < 4; ++q) W[h][q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(wv[h][q]));
   for (int32_t k = 0; k < nb; ++k) {
-    __m256i K[4];
-    for (int q = 0; q < 4; ++q)
-      K[q] = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int32_t>(cw[k][q] & 0x00FFFFFFu)));
+    const __m256i* kq = reinterpret_cast<const __m256i*>(K[k]);
+    const __m256i K0 = _mm256_loadu_si256(kq), K1 = _mm256_loadu_si256(kq + 1);
+    const __m256i K2 = _mm256_loadu_si256(kq + 2), K3 = _mm256_loadu_si256(kq + 3);
     uint32_t* o = row + static_cast<int64_t>(k) * B;
     for (int32_t h = 0; h < halves; h += 2) {
       __m256i s[2];
       for (int v = 0; v < 2; ++v) {
-        const __m256i* W = reinterpret_cast<const __m256i*>(wv[h + v]);
-        const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(K[0], _mm256_load_si256(W + 0)),
-                                           _mm256_mullo_epi16(K[1], _mm256_load_si256(W + 1)));
-        const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(K[2], _mm256_load_si256(W + 2)),
-                                           _mm256_mullo_epi16(K[3], _mm256_load_si256(W + 3)));
+        const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(K0, W[h + v][0]), _mm256_mullo_epi16(K1, W[h + v][1]));
+        const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(K2, W[h + v][2]), _mm256_mullo_epi16(K3, W[h + v][3]));
         s[v] = _mm256_srli_epi16(_mm256_add_epi16(a, b), 8);
       }
       const __m256i px = _mm256_packus_epi16(s[0], s[1]);
@@ -229,7 +232,6 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
             const int32_t i = 8 * (hv >> 1) + 4 * (l >> 3) + 2 * (hv & 1) + ((l & 7) >> 2);
             wv[j][hv][q][l] = pe_bilinear_weights[q][16 * cell * j + cell * i];
           }
-  uint32_t cw[run_max][4];
   // Corner vectors of a run of blocks along the block row, then the run's pixel rows in order.
   u16x16 K[run_max][4];
   uint32_t words[2][run_max * 2];
@@ -289,7 +291,6 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
             for (int q = 0; q < 4; ++q) word[q] = c[q][0] | c[q][1] << 8 | c[q][2] << 16;
           }
         }
-        for (int q = 0; q < 4; ++q) cw[k][q] = word[q];
         for (int q = 0; q < 4; ++q) {
           const uint32_t p = word[q] & 0x00FFFFFFu;
           const u32x4 pw = {p, p, p, p};
@@ -303,7 +304,7 @@ __attribute__((always_inline)) inline void bilinear(uint32_t* dst, const uint32_
         int32_t k0 = 0;
         if (wide) {
           k0 = std::min(nb, (w - xa) / B);  // whole blocks
-          row_avx2(row + xa, cw, k0, B, wv[j]);
+          row_avx2<B>(row + xa, K, k0, wv[j]);
         }
         for (int32_t k = k0; k < nb; ++k) {
           const int32_t x0 = (b0 + k) * B;

@@ -136,6 +136,50 @@ void pe_luma_pixel_rgb_pass_ref(uint32_t* dst, const uint32_t* src, int32_t dark
       }
 }
 
+#if defined(__x86_64__)
+namespace {
+// Eight pixels a step, one colour byte after another: the block size f from the byte by
+// arithmetic (a t / 255 = (a t 32897) >> 23 for a t up to 65025), the corner's column and row
+// as x - x mod f and y - y mod f through r = 1 / f (one division, correctly rounded) and
+// floor(v r + 2^-10) with a fused multiply-add: for v below 4096 and f up to 256 the product
+// is within 2^-11 of v / f, whose fraction is 0 or at least 1 / 256, so the floor is exact.
+// One gather of the corner pixel per byte. The fourth byte of out is kept. Returns the first
+// pixel of the row not done.
+__attribute__((target("avx2,fma"))) int32_t rgb_row_avx2(uint32_t* out, const uint32_t* src, int32_t y,
+                                                         int32_t dark, int32_t a) {
+  const int32_t w = screen_width;
+  const uint32_t* in = src + static_cast<int64_t>(y) * w;
+  const __m256i byte = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
+  const __m256i av = _mm256_set1_epi32(a), magic = _mm256_set1_epi32(32897), wv = _mm256_set1_epi32(w);
+  const __m256i flip = _mm256_set1_epi32(dark ? 0 : 255);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 yf = _mm256_set1_ps(static_cast<float>(y)), bias = _mm256_set1_ps(1.0f / 1024);
+  const __m256 unit = _mm256_set1_ps(1.0f);
+  const __m256i fourth = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+    const __m256 xf = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), lane));
+    __m256i acc = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x)), fourth);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i sh = _mm_cvtsi32_si128(8 * c);
+      const __m256i t = _mm256_abs_epi32(_mm256_sub_epi32(flip, _mm256_and_si256(_mm256_srl_epi32(p, sh), byte)));
+      const __m256i f =
+          _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(t, av), magic), 23), one);
+      const __m256 r = _mm256_div_ps(unit, _mm256_cvtepi32_ps(f));
+      const __m256i qx = _mm256_cvttps_epi32(_mm256_fmadd_ps(xf, r, bias));
+      const __m256i qy = _mm256_cvttps_epi32(_mm256_fmadd_ps(yf, r, bias));
+      const __m256i idx = _mm256_mullo_epi32(f, _mm256_add_epi32(_mm256_mullo_epi32(qy, wv), qx));
+      const __m256i px = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), idx, 4);
+      acc = _mm256_or_si256(acc, _mm256_and_si256(px, _mm256_sll_epi32(byte, sh)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), acc);
+  }
+  return x;
+}
+}  // namespace
+#endif
+
 void pe_luma_pixel_rgb_pass(uint32_t* dst, const uint32_t* src, int32_t dark, int32_t a) {
   if (a < 1) return;
   a = clamp_a(a);
@@ -146,11 +190,18 @@ void pe_luma_pixel_rgb_pass(uint32_t* dst, const uint32_t* src, int32_t dark, in
   int64_t base[257];
   const int32_t w = screen_width, h = screen_height;
   const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
+#if defined(__x86_64__)
+  const bool lanes = luma_lanes();
+#endif
   for (int32_t y = 0; y < h; ++y) {
-    corner_rows(base, y, a + 1);
     const uint8_t* row = in + 4 * static_cast<int64_t>(y) * w;
     uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * w);
-    for (int32_t x = 0; x < w; ++x)
+    int32_t x0 = 0;
+#if defined(__x86_64__)
+    if (lanes) x0 = rgb_row_avx2(dst + static_cast<int64_t>(y) * w, src, y, dark, a);
+#endif
+    if (x0 < w) corner_rows(base, y, a + 1);  // the plain path's corner rows, when it has pixels left
+    for (int32_t x = x0; x < w; ++x)
       for (int c = 0; c < 3; ++c) {
         const int32_t f = size[row[4 * x + c]];
         out[4 * x + c] = f == 1 ? row[4 * x + c] : in[4 * (base[f] + d.down(x, f)) + c];

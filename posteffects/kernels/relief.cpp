@@ -3,6 +3,7 @@
 #include "posteffects/kernels/relief.h"
 
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -216,66 +217,86 @@ void pe_emboss_blur_pass_ref(uint32_t* dst, const uint32_t* src, int32_t s) {
 
 bool pe_relief_lanes_allowed = true;
 
-#if defined(__x86_64__)
+// The fast ring blur works one colour byte at a time on a byte plane of that colour: at
+// 1280x720 the plane (0.9 MB) stays in the core's second-level cache while the ring points,
+// up to 254 rows away, are read, where the interleaved frame (3.7 MB) would not. The first
+// colour's pass writes the whole pixel (fourth byte from src), the others add their byte.
 namespace {
+// Byte c of every pixel into plane (n bytes, then four zero bytes for the four-byte gathers).
+void plane_of(uint8_t* plane, const uint32_t* src, int64_t n, int c) {
+  const int sh = 8 * c;
+  for (int64_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(src[i] >> sh);
+  std::memset(plane + n, 0, 4);
+}
+
+// Inner pixels x0 .. w-2 of row y of one colour plane, one pixel at a time.
+void blur_plane_row(uint32_t* out, const uint32_t* in, const uint8_t* plane, const uint8_t* half, int32_t y,
+                    int32_t x0, int c) {
+  const int32_t w = screen_width, h = screen_height;
+  const int64_t stride = w;
+  const uint8_t* row = plane + y * stride;
+  for (int32_t x = x0; x < w - 1; ++x) {
+    const uint8_t* p = row + x;
+    const int32_t g = half[p[-1] - p[1]] + half[p[-stride] - p[stride]];
+    const int64_t l = x - g >= 0 ? -g : 0, r = x + g <= w - 1 ? g : 0;
+    const int64_t u = y - g >= 0 ? -stride * g : 0, d = y + g <= h - 1 ? stride * g : 0;
+    const uint32_t sum = (p[l] >> 3) + (p[r] >> 3) + (p[u] >> 3) + (p[d] >> 3) + (p[l + u] >> 3) +
+                         (p[r + u] >> 3) + (p[l + d] >> 3) + (p[r + d] >> 3);
+    out[x] = c == 0 ? (in[x] & 0xFF000000u) | sum : out[x] | sum << (8 * c);
+  }
+}
+
+#if defined(__x86_64__)
 // The radius half A(d) >> 1: with m = d >= 0 ? d : -d - 1 (= d ^ (d >> 31)), s m / 255 =
 // (s m 32897) >> 23 for s m up to 65025.
 __attribute__((target("avx2"))) inline __m256i blur_half(__m256i d, __m256i sv, __m256i magic) {
   const __m256i m = _mm256_xor_si256(d, _mm256_srai_epi32(d, 31));
   return _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(m, sv), magic), 24);
 }
-// Ring blur of inner pixels 1.. of row y, eight a step, one colour byte at a time; returns the
-// first pixel not done. Ring points are gathered as whole pixels and their byte shifted out.
-__attribute__((target("avx2"))) int32_t blur_row_avx2(uint32_t* out, const uint32_t* src, int32_t y, int32_t s) {
+__attribute__((target("avx2"))) inline __m256i bytes8(const uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+// Inner pixels 1.. of row y of one colour plane, eight a step; returns the first pixel not
+// done. Ring points are gathered four bytes at a time from the plane, their low byte kept.
+__attribute__((target("avx2"))) int32_t blur_plane_row_avx2(uint32_t* out, const uint32_t* in, const uint8_t* plane,
+                                                            int32_t y, int32_t s, int c) {
   const int32_t w = screen_width, h = screen_height;
-  const uint32_t* mid = src + static_cast<int64_t>(y) * w;
-  const uint32_t* up = mid - w;
-  const uint32_t* dn = mid + w;
-  const __m256i byte = _mm256_set1_epi32(255), low5 = _mm256_set1_epi32(31);
+  const uint8_t* mid = plane + static_cast<int64_t>(y) * w;
+  const int* base = reinterpret_cast<const int*>(mid);
+  const __m256i low5 = _mm256_set1_epi32(31);
   const __m256i sv = _mm256_set1_epi32(s), magic = _mm256_set1_epi32(32897);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), wv = _mm256_set1_epi32(w);
   const __m256i yv = _mm256_set1_epi32(y), room_dn = _mm256_set1_epi32(h - 1 - y);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  const int* base = reinterpret_cast<const int*>(mid);
+  const __m128i sh = _mm_cvtsi32_si128(8 * c);
   int32_t x = 1;
   for (; x + 8 <= w - 1; x += 8) {
-    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x - 1));
-    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x + 1));
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dn + x));
-    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x));
+    const __m256i dh = _mm256_sub_epi32(bytes8(mid + x - 1), bytes8(mid + x + 1));
+    const __m256i dv = _mm256_sub_epi32(bytes8(mid + x - w), bytes8(mid + x + w));
+    const __m256i g = _mm256_add_epi32(blur_half(dh, sv, magic), blur_half(dv, sv, magic));
     const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), lane);
     const __m256i room_r = _mm256_sub_epi32(_mm256_set1_epi32(w - 1), xs);
-    __m256i acc = _mm256_and_si256(c0, alpha);
-    for (int c = 0; c < 3; ++c) {
-      const __m128i sh = _mm_cvtsi32_si128(8 * c);
-      const __m256i dh = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(l, sh), byte),
-                                          _mm256_and_si256(_mm256_srl_epi32(r, sh), byte));
-      const __m256i dv = _mm256_sub_epi32(_mm256_and_si256(_mm256_srl_epi32(u, sh), byte),
-                                          _mm256_and_si256(_mm256_srl_epi32(d, sh), byte));
-      const __m256i g = _mm256_add_epi32(blur_half(dh, sv, magic), blur_half(dv, sv, magic));
-      // A step is kept only where it stays inside the frame (g > room means it leaves).
-      const __m256i lo = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, xs), g);
-      const __m256i ro = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, room_r), g);
-      const __m256i uo = _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, yv), g), wv);
-      const __m256i doo = _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, room_dn), g), wv);
-      const __m256i ix = xs;
-      const __m256i il = _mm256_sub_epi32(ix, lo), ir = _mm256_add_epi32(ix, ro);
-      const __m128i shift3 = _mm_cvtsi32_si128(8 * c + 3);
-#define at(idx) _mm256_and_si256(_mm256_srl_epi32(_mm256_i32gather_epi32(base, idx, 4), shift3), low5)
-      __m256i sum = _mm256_add_epi32(at(il), at(ir));
-      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(ix, uo)), at(_mm256_add_epi32(ix, doo))));
-      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(il, uo)), at(_mm256_sub_epi32(ir, uo))));
-      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(il, doo)), at(_mm256_add_epi32(ir, doo))));
+    // A step is kept only where it stays inside the frame (g > room means it leaves).
+    const __m256i lo = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, xs), g);
+    const __m256i ro = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, room_r), g);
+    const __m256i uo = _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, yv), g), wv);
+    const __m256i doo = _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, room_dn), g), wv);
+    const __m256i il = _mm256_sub_epi32(xs, lo), ir = _mm256_add_epi32(xs, ro);
+#define at(idx) _mm256_and_si256(_mm256_srli_epi32(_mm256_i32gather_epi32(base, idx, 1), 3), low5)
+    __m256i sum = _mm256_add_epi32(at(il), at(ir));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(xs, uo)), at(_mm256_add_epi32(xs, doo))));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(il, uo)), at(_mm256_sub_epi32(ir, uo))));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(il, doo)), at(_mm256_add_epi32(ir, doo))));
 #undef at
-      acc = _mm256_or_si256(acc, _mm256_sll_epi32(sum, sh));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), acc);
+    __m256i* o = reinterpret_cast<__m256i*>(out + x);
+    const __m256i prev = c == 0 ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)), alpha)
+                                : _mm256_loadu_si256(o);
+    _mm256_storeu_si256(o, _mm256_or_si256(prev, _mm256_sll_epi32(sum, sh)));
   }
   return x;
 }
-}  // namespace
 #endif
+}  // namespace
 
 void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   const int32_t w = screen_width, h = screen_height;
@@ -288,27 +309,19 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
 #if defined(__x86_64__)
   const bool lanes = pe_relief_lanes_allowed && has_avx2();
 #endif
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(src);
-  const int64_t stride = 4 * static_cast<int64_t>(w);
-  for (int32_t y = 1; y < h - 1; ++y) {
-    const uint8_t* row = base + y * stride;
-    uint8_t* out = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * w);
-    int32_t x = 1;
+  const int64_t n = frame_pixels();
+  thread_local std::vector<uint8_t> plane_buf;
+  if (plane_buf.size() < static_cast<size_t>(n) + 4) plane_buf.resize(static_cast<size_t>(n) + 4);
+  uint8_t* plane = plane_buf.data();
+  for (int c = 0; c < 3; ++c) {
+    plane_of(plane, src, n, c);
+    for (int32_t y = 1; y < h - 1; ++y) {
+      const int64_t i = static_cast<int64_t>(y) * w;
+      int32_t x = 1;
 #if defined(__x86_64__)
-    if (lanes) x = blur_row_avx2(dst + static_cast<int64_t>(y) * w, src, y, s);
+      if (lanes) x = blur_plane_row_avx2(dst + i, src + i, plane, y, s, c);
 #endif
-    for (; x < w - 1; ++x) {
-      const int32_t k = 4 * x;
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t* p = row + k + c;
-        const int32_t g = half[p[-4] - p[4]] + half[p[-stride] - p[stride]];
-        const int64_t l = x - g >= 0 ? -4 * g : 0, r = x + g <= w - 1 ? 4 * g : 0;
-        const int64_t u = y - g >= 0 ? -stride * g : 0, d = y + g <= h - 1 ? stride * g : 0;
-        const int32_t sum = (p[l] >> 3) + (p[r] >> 3) + (p[u] >> 3) + (p[d] >> 3) + (p[l + u] >> 3) +
-                            (p[r + u] >> 3) + (p[l + d] >> 3) + (p[r + d] >> 3);
-        out[k + c] = static_cast<uint8_t>(sum);
-      }
-      out[k + 3] = row[k + 3];
+      blur_plane_row(dst + i, src + i, plane, half, y, x, c);
     }
   }
 }

@@ -354,8 +354,8 @@ TEST(PePixelSort, GreyTypesOrderEveryRowsBytes) {
   }
 }
 
-// Both paths of the fast luma pass (eight lanes where the processor has them, one pixel at a
-// time otherwise) against the plain form: widths that leave a short last group, one-pixel rows
+// Both paths of the fast luma and channel passes (eight lanes where the processor has them, one
+// pixel at a time otherwise) against the plain forms: widths that leave a short last group, one-pixel rows
 // and columns, frames brighter and darker than the middle so blocks of every size appear.
 struct luma_lanes_guard {
   bool keep = pe_luma_pixel_lanes_allowed;
@@ -367,7 +367,7 @@ TEST(PeLumaPixel, LanePathAndPlainPathEqualReference) {
   struct size {
     int w, h;
   };
-  for (size sz : {size{263, 300}, size{9, 1}, size{1, 9}, size{17, 13}, size{4097, 3}}) {
+  for (size sz : {size{263, 300}, size{9, 1}, size{1, 9}, size{17, 13}, size{4097, 3}, size{4096, 2}, size{8, 4096}}) {
     screen_guard g(sz.w, sz.h);
     const size_t n = static_cast<size_t>(sz.w) * sz.h;
     auto in = pefx::random_frame(n, static_cast<uint32_t>(sz.w + 3 * sz.h));
@@ -382,7 +382,34 @@ TEST(PeLumaPixel, LanePathAndPlainPathEqualReference) {
           pe_luma_pixel_luma_pass(got.data(), in.data(), dark, a);
           ASSERT_EQ(want, got) << dark << " " << a << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
         }
+        std::fill(want.begin(), want.end(), 5u);  // the fourth byte is left as it was
+        pe_luma_pixel_rgb_pass_ref(want.data(), in.data(), dark, a);
+        for (bool lanes : {true, false}) {
+          luma_lanes_guard lg(lanes);
+          std::fill(got.begin(), got.end(), 5u);
+          pe_luma_pixel_rgb_pass(got.data(), in.data(), dark, a);
+          ASSERT_EQ(want, got) << "rgb " << dark << " " << a << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
+        }
       }
+  }
+}
+
+// The channel pass's eight-lane corners come from a float reciprocal of the block size: every
+// block size 1..256 at every column up to 4095 and rows 0..256, both directions of the scale,
+// against the plain form.
+TEST(PeLumaPixel, ChannelCornersExactAtEveryColumnAndBlockSize) {
+  screen_guard g(4096, 257);
+  const size_t n = size_t{4096} * 257;
+  std::vector<uint32_t> in(n);
+  for (uint32_t y = 0; y < 257; ++y)
+    for (uint32_t x = 0; x < 4096; ++x)
+      in[y * 4096 + x] = ((x + y) & 255) | ((x * 7 + y) & 255) << 8 | ((255 - x - 3 * y) & 255) << 16 | 0x5A000000u;
+  std::vector<uint32_t> want(n, 0x11111111u), got(n, 0x11111111u);
+  for (int dark : {0, 1}) {
+    pe_luma_pixel_rgb_pass_ref(want.data(), in.data(), dark, 255);
+    luma_lanes_guard lg(true);
+    pe_luma_pixel_rgb_pass(got.data(), in.data(), dark, 255);
+    ASSERT_EQ(want, got) << "dark " << dark;
   }
 }
 }  // namespace
