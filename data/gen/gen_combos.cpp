@@ -28,16 +28,16 @@ struct demo_combo {
 std::vector<demo_combo> demo_combos() {
   return {
       {"grey_blur", "grey blur", "soft grey picture", 0, {"gray,on", "blur,on", "blur_size,2"}},
-      {"nega_mosaic", "nega mosaic", "inverted blocks", 1, {"nega,on", "mosaic,on", "mosaic_size,4"}},
-      {"poster", "poster", "four levels a channel", 2, {"posterize,on", "posterize_level,4"}},
-      {"hue_turn", "hue turn", "turned colours", 3, {"hue,on", "hue_level,128", "saturation,on", "saturation_level,120"}},
-      {"relief", "relief", "embossed grey", 4, {"emboss,on", "emboss_level,40"}},
+      {"nega_mosaic", "nega mosaic", "inverted blocks", 1, {"nega,on", "mosaic,4"}},
+      {"poster", "poster", "few levels a channel", 2, {"posterize,96"}},
+      {"hue_turn", "hue turn", "turned colours", 3, {"hue,128", "saturation,120"}},
+      {"vivid", "vivid", "strong colours", 4, {"saturation,220", "gamma,150"}},
       {"mirror_flip", "mirror flip", "mirrored and upside down", 5, {"mirror_hor,on", "flip_ver,on"}},
       {"threshold", "threshold", "two colours", 6,
-       {"trashhold,on", "trashhold_level,110", "high_color,255,220,40", "low_color,20,0,60"}},
-      {"contour", "contour", "edges", 7, {"countour,on", "countour_step,24"}},
-      {"gamma_low", "gamma low", "dark midtones", -1, {"gamma,on", "gamma_level,60"}},
-      {"tiles", "", "", -2, {"tile,on", "tile_size,6", "posterize,on", "posterize_level,8"}},
+       {"trashhold,110", "high_color,255,220,40", "low_color,20,0,60"}},
+      {"contour", "contour", "edges", 7, {"countour,64,cntr_luma"}},
+      {"gamma_low", "gamma low", "dark midtones", -1, {"gamma,60"}},
+      {"tiles", "", "", -2, {"tile,6", "posterize,64"}},
   };
 }
 
