@@ -283,3 +283,34 @@ TEST_F(ComboTable, SaveRefusals) {
   for (int r = 0; r < combo_rows; ++r) combo_table[r].used = 0;
 }
 }  // namespace
+
+namespace {
+// The generated demo combos (loose files of a full build; absent where the data comes from
+// another build).
+TEST_F(ComboTable, DemoCombosLoadWithTheirIcons) {
+  const std::string demo = testsup::build_dir() + "/dat/sormandelix/combos";
+  if (!std::filesystem::is_directory(demo)) GTEST_SKIP() << "no demo combos in " << demo;
+  std::filesystem::remove_all("dat/sormandelix/combos");
+  std::filesystem::copy(demo, "dat/sormandelix/combos", std::filesystem::copy_options::recursive);
+  std::vector<uint8_t> px(64 * 24 * 4, 0);
+  ASSERT_EQ(tga_save("sormandelix/gui/wpe_combo_noicon.tga", px.data(), 64, 24, 2, true), 0);
+  const int mark = log_count();
+  combo_load_all();
+  EXPECT_GE(combo_count, 8);
+  EXPECT_LE(combo_count, 12);
+  EXPECT_FALSE(testsup::log_has_since(mark, "error loading"));
+  int unnamed = 0;
+  for (int r = 0; r < combo_rows; ++r) {
+    const combo_slot& s = combo_table[r];
+    if (!s.used) continue;
+    unnamed += s.name[0] == 0;
+    EXPECT_EQ(s.icon.width, 64) << r;
+    EXPECT_EQ(s.icon.height, 24) << r;
+    // Only effects the chain runs: every combo changes a frame.
+    int active = 0;
+    for (const pe_effect& fx : pe_effects) active += fx.active && fx.process && fx.active(s.settings);
+    EXPECT_GT(active, 0) << r << " " << s.name;
+  }
+  EXPECT_EQ(unnamed, 1);  // the file without header lines
+}
+}  // namespace
