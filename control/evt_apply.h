@@ -70,7 +70,6 @@ void evt_overlay(rec_event* ev);
 void evt_shader(rec_event* ev);
 void evt_engine(rec_event* ev);
 
-
 // The single modifier bytes of the input record, saved while an event holds the modifiers its
 // key text names ("lctrl", "rctrl", "lalt", "ralt", "shift" anywhere in the text).
 struct evt_modifiers_saved {

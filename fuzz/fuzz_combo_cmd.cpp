@@ -3,6 +3,7 @@
 // selected and every fade ends within its length.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
