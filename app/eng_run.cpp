@@ -20,6 +20,7 @@
 #include "mixer/mixer.h"
 #include "mixer/overlays/overlay_gen.h"
 #include "mixer/transitions/transitions.h"
+#include "posteffects/combo/combo.h"
 #include "sources/host/source_host.h"
 
 namespace {
@@ -162,6 +163,7 @@ void eng_shutdown() {
   faders_release();
   frame_free_all();
   src_rows_release();
+  combo_release();
   rec_clear();
   rec_recording_on = 1;
   // Show effects a replayed script started would run on into the next run.

@@ -70,10 +70,6 @@ void evt_overlay(rec_event* ev);
 void evt_shader(rec_event* ev);
 void evt_engine(rec_event* ev);
 
-// The post-effect combos' command ("select", "apply", "autochange"): a logging stand-in until
-// the combos exist.
-void combo_command(source_ctx* ctx);
-
 // The single modifier bytes of the input record, saved while an event holds the modifiers its
 // key text names ("lctrl", "rctrl", "lalt", "ralt", "shift" anywhere in the text).
 struct evt_modifiers_saved {

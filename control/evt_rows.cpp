@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "gui/gui_standins.h"
 #include "mixer/mix_frame.h"
+#include "posteffects/combo/combo.h"
 #include "sources/host/source_host.h"
 
 namespace {
@@ -99,11 +100,6 @@ void evt_combo(rec_event* ev) {
     combo_command(&ctx);
   }
   pfx_panels_refresh();
-}
-
-void combo_command(source_ctx* ctx) {
-  if (!ctx || !ctx->line) return;
-  log_msg("combo not handled yet: stage %d %.128s", ctx->row, ctx->line);
 }
 
 void evt_key_event(rec_event* ev) {

@@ -1,5 +1,7 @@
 #include "gui/gui_standins.h"
 
+#include "gfx/image.h"
+#include "gui/gui_font.h"
 #include "posteffects/chain/pe_settings.h"
 
 int32_t redraw_count = 2;
@@ -27,3 +29,13 @@ void gui_pfx_sort_order(int32_t, pe_settings* block) {
 }
 
 void gui_pfx_layout_labels(pe_settings*) {}
+
+void gui_pfx_make_label(image* label, const char* text) {
+  if (!label) return;
+  img_free(label);
+  if (!gui_active || !text || !text[0]) return;
+  int32_t w = 0, h = 0;
+  gui_text_size(&w, &h, GUI_FONT_6X6_PROP, "%s", text);
+  if (w <= 0 || !img_alloc8(label, w, 7)) return;
+  gui_image_print_text(label, 255, 0, 0, GUI_FONT_6X6_PROP, text);
+}

@@ -32,3 +32,7 @@ extern uint8_t gui_active;
 struct pe_settings;
 void gui_pfx_sort_order(int32_t stage, pe_settings* block);
 void gui_pfx_layout_labels(pe_settings* block);
+// A combo's name as an 8-bit picture: the text's width in font 0, 7 pixels high, ink 255.
+// Without a GUI in use the label stays empty.
+struct image;
+void gui_pfx_make_label(image* label, const char* text);

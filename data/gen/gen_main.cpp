@@ -7,6 +7,7 @@
 
 #include "core/tga_paletted.h"
 #include "data/gen/gen_alfapic.h"
+#include "data/gen/gen_combos.h"
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_fonts.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
   ok &= gen_fadermaps(pack);
   ok &= gen_motionblur_mask(pack);
   ok &= gen_posteffects(pack);
+  ok &= gen_combos(pack, loose);
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
   ok &= gen_geoplay(pack);

@@ -12,7 +12,6 @@
 #include "posteffects/posteffects.h"
 
 pe_settings pe_live_block;
-combo_state pe_combo_state[4];
 
 namespace {
 bool stage_ok(int32_t s) { return s >= 0 && s < 4; }
@@ -78,17 +77,6 @@ void stages_rotated(int32_t stage, int32_t four, pe_settings* block) {
   }
 }
 
-void tick(int32_t stage, pe_settings* block, int32_t step) {
-  combo_state& cs = pe_combo_state[stage];
-  if (cs.fading) {
-    // The combos' fade step arrives with the combos; until then a fade never runs.
-    for (param_gen& g : block->pe_gen_set) gen_step(&g, step, 1);
-    return;
-  }
-  pe_tick_scroll(block, step);
-  for (param_gen& g : block->pe_gen_set) gen_step(&g, step, 1);
-}
-
 // The line writer of message 5 is a plain function pointer: the context's writer is handed
 // through this per-thread slot.
 thread_local src_line_writer save_writer = nullptr;
@@ -98,15 +86,6 @@ void save_line(const char* line) {
 }  // namespace
 
 uint32_t*& pe_work_frame2(int32_t stage) { return frame_pool.frame_work2[stage_ok(stage) ? stage : 0]; }
-
-void pe_combo_state_reset(int32_t stage) {
-  if (!stage_ok(stage)) return;
-  combo_state& c = pe_combo_state[stage];
-  std::memset(&c, 0, sizeof c);
-  c.time = 1;
-  c.step = -1;
-  c.fade_time = 5;
-}
 
 void pe_defaults_message(int32_t stage) {
   pe_settings_defaults(&pe_live_block);
@@ -207,7 +186,7 @@ int pe_proc(int32_t message, source_ctx* ctx) {
           pe_defaults_message(stage);
           break;
         case SRC_MSG_TICK:
-          if (block) tick(stage, block, ctx->time_step);
+          if (block) combo_tick(ctx);
           break;
         case SRC_MSG_INPUT:
           if (block) pe_chain_input(ctx, block);

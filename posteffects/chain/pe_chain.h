@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "posteffects/chain/pe_settings.h"
+#include "posteffects/combo/combo.h"
 #include "sources/host/source_host.h"
 
 struct pe_effect {
@@ -64,27 +65,3 @@ void pe_refresh_picture_list();
 void pe_release();
 // A stage's exchanged buffers could not be allocated: the effects that need them stay off.
 extern uint8_t pe_buffers_ok;
-
-// The stages' combo state (the fields the chain itself touches; the combos bring the rest).
-struct combo_state {
-  uint8_t mark[450];
-  uint8_t selected[450];
-  uint8_t autochange;
-  int32_t mode;
-  int32_t time;
-  int32_t step;
-  uint8_t fade;
-  uint8_t fading;
-  int32_t target;
-  int32_t fade_time;
-  int32_t position;
-  int32_t percent;
-  uint8_t manual;
-  uint8_t fade_delux;
-  uint8_t page;
-  pe_settings source;
-  int32_t counter;
-  int32_t end_x, end_y;
-};
-extern combo_state pe_combo_state[4];
-void pe_combo_state_reset(int32_t stage);

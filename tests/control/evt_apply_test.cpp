@@ -20,6 +20,7 @@
 #include "mixer/mixer_state.h"
 #include "mixer/overlays/overlay_gen.h"
 #include "mixer/xfade/xfade.h"
+#include "posteffects/combo/combo.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
 
@@ -478,12 +479,13 @@ TEST_F(EvtRows, StatePosteffectAndComboLines) {
   calls.clear();
   apply("state", "all,k");
   EXPECT_EQ(calls, "a0[k] b1[k] b3[k] ");
-  const int mark = log_count();
-  apply("combo", "up,select,3");
-  EXPECT_TRUE(testsup::log_has_since(mark, "select,3"));
-  const int mark2 = log_count();
-  apply("combo", "tool,select,3");
-  EXPECT_TRUE(testsup::log_lines_since(mark2).empty());
+  // A combo command reaches the stage its first word names, and no other.
+  combo_table[3].used = 1;
+  apply("combo", "up,select,3,on");
+  apply("combo", "tool,select,3,on");
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(pe_combo_state[s].selected[3], s == 1 ? 1 : 0) << s;
+  combo_table[3].used = 0;
+  for (int s = 0; s < 4; ++s) pe_combo_state_reset(s);
 }
 
 TEST_F(EvtRows, KeysReachTheTargetWithTheirModifiers) {
