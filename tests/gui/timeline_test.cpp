@@ -262,19 +262,24 @@ TEST_F(Timeline, FileLinesFollowTheReadingRules) {
 }
 
 TEST_F(Timeline, StartTimeFiresEarlierCuesInTheFirstFrame) {
+  testsup::write_file("dat/song.wav", small_wav());
   testsup::write_file("dat/cues.ctd",
                       "late 70000 0 0 cross 1\r\nb 30000 0 0 cross 1\r\na 1000 0 0 cross 1\r\noff 2000 0 0 cross 0\r\n");
+  cfg_add_line("timeline_music=song.wav");
   cfg_add_line("timeline=cues.ctd");
   cfg_add_line("timeline_time=65000");
   gui_timeline_load();
   gui_timeline_start();
   EXPECT_EQ(eng_time_ms, 65000);
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 65.0);
   EXPECT_EQ(play_until(eng_time_ms), (std::vector<std::string>{"1000 insert a", "30000 insert b"}));
   EXPECT_EQ(play_until(70000), (std::vector<std::string>{"70000 insert late"}));
 }
 
 TEST_F(Timeline, LoopReturnsToItsStartAndFiresTheCuesFromThereOnceMore) {
+  testsup::write_file("dat/song.wav", small_wav());
   testsup::write_file("dat/cues.ctd", "a 5000 0 0 cross 1\r\nb 12000 0 0 cross 1\r\nc 25000 0 0 cross 1\r\n");
+  cfg_add_line("timeline_music=song.wav");
   cfg_add_line("timeline=cues.ctd");
   gui_timeline_load();
   timeline_cursor = 10000;
@@ -286,9 +291,12 @@ TEST_F(Timeline, LoopReturnsToItsStartAndFiresTheCuesFromThereOnceMore) {
   EXPECT_EQ(eng_time_ms, 10000);
   EXPECT_TRUE(play_until(10000).empty());  // "a" lies before the loop: never fired
   EXPECT_EQ(play_until(19999), (std::vector<std::string>{"12000 insert b"}));
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 10.0);
   clock_seek(20000);
+  snd_seek(timeline_music_slot, 20.0);
   gui_timeline_loop_check();
   EXPECT_EQ(eng_time_ms, 10000);
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 10.0);  // the music returns with the clock
   EXPECT_EQ(play_until(19999), (std::vector<std::string>{"12000 insert b"}));
   EXPECT_TRUE(play_until(19999).empty());  // once per pass
   gui_timeline_loop_check();             // before the end: nothing
