@@ -12,6 +12,7 @@
 #include "app/input.h"
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/midi_in.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -177,7 +178,12 @@ void eng_init() {
   mix_init();
   mix_reset();
   pause_ms(1);
+  // The MIDI inputs open before the mapper, so the Launchpad it starts is already there (the
+  // engine thread clears what they queued once the settings are in place).
+  app_midi_in_open_all();
+  lp_out_open();
   midi_mapper_init();
+  if (midi_launch_device.load() != -1) lp_startup();
   pause_ms(1);
   lp_clear_banks();
   pause_ms(1);

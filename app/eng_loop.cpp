@@ -13,6 +13,8 @@
 #include "app/input.h"
 #include "app/osd.h"
 #include "control/control.h"
+#include "control/state_write.h"
+#include "gui/timeline.h"
 #include "control/control_standins.h"
 #include "control/launcher.h"
 #include "core/avi_writer.h"
@@ -105,6 +107,7 @@ void serve_snapshots() {
                  screen_height, 2, false) == 0)
       log_msg("> snap < %s", path);
   }
+  if (snap_state_request && frame_pool.frame_output) state_snap_serve(frame_pool.frame_output);
   snap_screen_request = 0;
   snap_state_request = 0;
 }
@@ -267,6 +270,8 @@ void eng_frame_update() {
     clock_seek(rec_range_loop.start);
     rec_unmark_from(rec_range_loop.start);
   }
+  // The timeline's own loop: at its end the cues are posted again from the loop start.
+  gui_timeline_loop_check();
   // 9. Screenshot and state requests of this frame.
   serve_snapshots();
 }

@@ -95,10 +95,9 @@ void engine_startup() {
     if (splash) app_splash_stop();
     return;
   }
-  // MIDI inputs: none on a machine without a sequencer, which is logged and passed over.
-  app_midi_reset(plat_midi_clock_ms());
-  app_midi_in_open_all();
   // 6.-7. (Key input reaches the engine through the UI thread's queues.)
+  // MIDI inputs (opened by the start-up before the mapper): what they queued so far goes.
+  app_midi_reset(plat_midi_clock_ms());
   src_load_all();
   if (quit_after(6)) {
     if (splash) app_splash_stop();
@@ -157,6 +156,8 @@ void engine_shutdown() {
   rec_shutdown();
   if (midi_in_open.load()) app_midi_in_close_all();
   lp_leds_off();
+  lp_out_close();
+  lp_grid_free();
   // Frames over the inner loop's wall time: start-up frames would count as 1,000 fps each.
   double secs = loop_frames
                     ? std::chrono::duration<double>(std::chrono::steady_clock::now() - loop_start).count()

@@ -25,7 +25,6 @@ char rec_snap_dir[256] = "snap";
 char rec_state_dir[256] = "state";
 char rec_avi_dir[256] = "avi/";
 export_settings_t export_settings{};
-uint8_t lp_redraw_request = 0;
 
 namespace {
 void folder_from(char (&out)[256], const char* key, const char* fallback) {
@@ -187,8 +186,6 @@ void evt_record_mixer_changes() {
   mix_params_record_changes([](const char* line) { rec_insert(eng_time_ms, "mixer", line, 1); });
 }
 
-void lp_leds_off() {}
-void lp_draw_page_buttons() { lp_redraw_request = 0; }
 const char* midi_control_name_by_cc(int32_t) { return nullptr; }
 uint8_t midi_cc_value[128];
 uint8_t midi_cc_changed[128];
@@ -253,7 +250,5 @@ void midi_frame_input() {
     midi_dispatch_to_rows(e.controller, e.value);
   }
 }
-void midi_latch_note(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }
-void lp_latch_message(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }
 void midi_mapper_init() { log_msg("> midi_mapper < init"); }
 void osc_close() {}

@@ -247,6 +247,7 @@ void lp_launch_by_name(const char* name) {
 void lp_set_pending_script(const char* text) { lp_pending_script = text; }
 
 void lp_run_pending() {
+  lp_grid_run_pending();
   if (!lp_pending_script || eng_time_ms < lp_pending_time) return;
   pending_copy = lp_pending_script;
   lp_pending_script = nullptr;

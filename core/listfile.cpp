@@ -149,6 +149,25 @@ void field_text(const list_field& f, std::string* out) {
 }
 }  // namespace
 
+int cfg_list_open_saved(list_file* list) {
+  if (!list) return 0;
+  cfg_list_close(list);
+  char path[260];
+  if (join_path(path, list->folder, list->default_name ? list->default_name : "", true)) {
+    const std::string saved = std::string("dat/") + path;
+    uint8_t* text = nullptr;
+    const int32_t size = file_load(saved.c_str(), &text, 1);
+    if (size >= 0 && text) {
+      list->text = text;
+      list->size = size;
+      line_reader_init_mem(&list->reader, text, size);
+      list->records_read = 0;
+      return 1;
+    }
+  }
+  return cfg_list_open(list);
+}
+
 int cfg_list_open(list_file* list) {
   if (!list) return 0;
   cfg_list_close(list);
@@ -215,8 +234,8 @@ void cfg_list_close(list_file* list) {
   list->size = 0;
 }
 
-void cfg_list_write(list_file* list, const list_field* schema, int32_t count, list_fill_fn fill) {
-  if (!list || !schema) return;
+int cfg_list_write(list_file* list, const list_field* schema, int32_t count, list_fill_fn fill) {
+  if (!list || !schema) return 1;
   const char* title = list->title ? list->title : "";
   const char* name = list->default_name ? list->default_name : "";
   char path[260];
@@ -232,7 +251,7 @@ void cfg_list_write(list_file* list, const list_field* schema, int32_t count, li
   }
   if (fd < 0) {
     log_msg("confman: error saving config %s to file %s", title, name);
-    return;
+    return 1;
   }
   char line[kOutLineSize];
   std::string text;
@@ -257,4 +276,5 @@ void cfg_list_write(list_file* list, const list_field* schema, int32_t count, li
   }
   if (plat_close(fd) != 0) ok = false;
   if (!ok) log_msg("confman: error saving config %s to file %s", title, name);
+  return ok ? 0 : 1;
 }

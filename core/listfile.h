@@ -38,6 +38,9 @@ struct list_field {
 
 // 1 when the configured or the default file was loaded, else 0 (both failures logged).
 int cfg_list_open(list_file* list);
+// For lists the engine rewrites: the default file saved in "dat/" (where cfg_list_write puts
+// it) wins over the pack's copy; without it, as cfg_list_open.
+int cfg_list_open_saved(list_file* list);
 // 1 when a record line was taken (fields stored as far as they parse), 0 at the end.
 int cfg_list_read(list_file* list, const list_field* schema);
 // Parses one record text into the schema's variables; returns 1.
@@ -48,4 +51,5 @@ void cfg_list_close(list_file* list);
 using list_fill_fn = void (*)(int32_t i);
 // Writes count records to "dat/" + folder + default name (CR LF line ends). A file that can't
 // be created or written is reported with "confman: error saving config %s to file %s".
-void cfg_list_write(list_file* list, const list_field* schema, int32_t count, list_fill_fn fill);
+// 0 written, 1 not.
+int cfg_list_write(list_file* list, const list_field* schema, int32_t count, list_fill_fn fill);

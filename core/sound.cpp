@@ -13,6 +13,11 @@
 #include "platform/plat_audio.h"
 #include "platform/plat_file.h"
 
+namespace {
+double last_seek[snd_slot_count];
+void snd_seek_reset(int32_t slot) { last_seek[slot] = 0.0; }
+}  // namespace
+
 snd_slot snd_slots[snd_slot_count];
 int32_t snd_initialised = 0;
 
@@ -109,6 +114,7 @@ int snd_open(int32_t slot, const char* name) {
   }
   s->stream = stream;
   s->open = 1;
+  snd_seek_reset(slot);
   return 0;
 }
 
@@ -124,7 +130,14 @@ void snd_stop(int32_t slot) {
 
 void snd_seek(int32_t slot, double seconds) {
   if (!snd_initialised || !slot_ok(slot)) return;
-  if (snd_slots[slot].open) plat_audio_seek(snd_slots[slot].stream, seconds);
+  if (!snd_slots[slot].open) return;
+  plat_audio_seek(snd_slots[slot].stream, seconds);
+  last_seek[slot] = seconds;
+}
+
+double snd_last_seek(int32_t slot) {
+  if (slot < 0 || slot >= snd_slot_count || !snd_slots[slot].open) return 0.0;
+  return last_seek[slot];
 }
 
 bool snd_playing(int32_t slot) {

@@ -25,6 +25,8 @@ int snd_open(int32_t slot, const char* name);
 void snd_play(int32_t slot);
 void snd_stop(int32_t slot);  // the slot stays open and can be played again
 void snd_seek(int32_t slot, double seconds);
+// Where the last seek of an open slot went, in seconds (0 after opening).
+double snd_last_seek(int32_t slot);
 void snd_release_all();
 // True while the slot is open and playing.
 bool snd_playing(int32_t slot);

@@ -1,33 +1,78 @@
-// The timeline: a list of preset cues read from the "timeline" file and its soundtrack in
-// sound slot 7, both started together so that the music follows the engine clock.
+// The preset timeline: up to 1,024 cues, each a launcher preset at a time in ms with an
+// optional scene fade, read from the "timeline" file (".ctd") and started with its music in
+// sound slot 7. Starting posts every active cue into the record list as event lines; the
+// record player then fires them as the engine clock reaches them. Engine thread only.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
+struct image;
+
 constexpr int timeline_max_cues = 1024;
 constexpr int timeline_music_slot = 7;
+constexpr int timeline_name_max = 128;  // a preset name is shorter than this
 
 struct timeline_cue {
-  char name[128];        // the preset, as the "insert" event takes it
   int32_t time;          // ms
   uint8_t xfade;         // non-zero: post a scene fade
+  uint8_t active;        // zero: kept in the list but not posted
   int32_t xfade_time;    // ms
-  char xfade_type[16];   // transition name or its index in digits
-  uint8_t active;        // non-zero: the cue is posted
+  uint8_t xfade_type;    // index into gui_presets_transitions
+  int32_t bank, slot;    // launcher slot (0, 0 for cues read from the file)
+  image* picture;        // the slot's thumbnail, not owned
+  char* name;            // owned copy of the preset's name
 };
 
-extern timeline_cue timeline_cues[timeline_max_cues];
-extern int32_t timeline_cue_count;
-extern std::atomic<uint8_t> timeline_playing;
-extern uint8_t timeline_music_loaded;
-extern uint8_t timeline_music_on;
+struct timeline_state_t {
+  timeline_cue cues[timeline_max_cues];
+  int32_t count;
+  int32_t selected;  // -1 none
+  int32_t edit_time, edit_xfade_time;
+  std::atomic<uint8_t> playing;
+  uint8_t loop_on;
+  uint8_t music_loaded;
+  uint8_t music_on;
+  int32_t loop_start, loop_end;  // ms; the end is kept no smaller than the start
+};
+extern timeline_state_t timeline_state;
+// The timeline's position: new cues take it as their time; the loop range is set to it.
+extern int32_t timeline_cursor;
+// The PRESETS panel's "TIMELINE mode": presets pressed on the grid become cues.
+extern uint8_t timeline_mode_on;
+// Set when the ruler should redraw and when the cue row is to be shown or hidden; the
+// timeline panel takes them.
+extern uint8_t timeline_ruler_dirty;
+extern uint8_t timeline_row_shown;
 
-// Engine initialisation: opens "timeline_music" in slot 7 and reads the cue list.
+// Names kept from the least timeline.
+inline std::atomic<uint8_t>& timeline_playing = timeline_state.playing;
+
+// Transition names by index, from the one list the presets panel uses; "" beyond it.
+const char* timeline_transition_name(int32_t index);
+
+// Engine initialisation: resets the state, opens "timeline_music", reads the cues (the saved
+// copy in dat/ before the pack's).
 void gui_timeline_load();
-// Posts the cues, seeks the clock to the start and starts the music there. While the
-// timeline already plays it only seeks clock and music again (cues are posted once).
+// Posts the active cues, seeks clock and music to the start. While already playing it only
+// seeks clock and music back (the cues are in the list once).
 void gui_timeline_start();
-// Stops the music, empties the record list, clock to 0.
+// Saves the record list when "record" is set, then empties it, stops the music, clock to 0.
 void gui_timeline_stop();
-// Stop when playing, else start and restart the beat phase.
 void gui_timeline_toggle();
+// Once a frame: at the loop end the cues are posted again and the clock returns to the loop
+// start.
+void gui_timeline_loop_check();
+// 0 start, 1 stop, 2 loop start := cursor, 3 loop end := cursor; returns the loop end.
+int32_t gui_timeline_set_range(int32_t button);
+void gui_timeline_add_cue(const char* name);
+void gui_timeline_add_slot_cue(int32_t bank, int32_t slot);
+void gui_timeline_set_cue_slot(int32_t bank, int32_t slot);
+void gui_timeline_delete_cue();
+void gui_timeline_select_cue(int32_t index);
+void gui_timeline_step(int32_t direction);
+// Writes the cue list; 0 saved ("timeline saved" logged), 1 not.
+int gui_timeline_save();
+void gui_timeline_set_music(uint8_t on);
+void gui_timeline_follow();
+// Releases the cue names and empties the list (tests, end of a run).
+void gui_timeline_clear();

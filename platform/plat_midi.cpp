@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace {
+void out_list_forget();  // the output list is read again at its next use
+}  // namespace
+
+namespace {
 struct port {
   std::string name;         // "client:port"
   std::string client_name;
@@ -208,8 +212,11 @@ int plat_midi_port_count() {
 }
 
 void plat_midi_refresh_ports() {
-  std::lock_guard<std::mutex> g(lock);
-  if (!open_flag) list_ports();  // an open client keeps the list its connections index
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (!open_flag) list_ports();  // an open client keeps the list its connections index
+  }
+  out_list_forget();
 }
 
 const char* plat_midi_port_name(int index) {
@@ -285,14 +292,21 @@ int plat_midi_decode(const uint8_t* bytes, int n, plat_midi_msg* out, int max, u
   return count;
 }
 
+// The output lock is never taken under the input lock (out_open takes them the other way).
 void plat_midi_test_add_port(const char* name) {
-  std::lock_guard<std::mutex> g(lock);
-  test_ports.emplace_back(name ? name : "");
+  {
+    std::lock_guard<std::mutex> g(lock);
+    test_ports.emplace_back(name ? name : "");
+  }
+  out_list_forget();
 }
 
 void plat_midi_test_clear_ports() {
-  std::lock_guard<std::mutex> g(lock);
-  test_ports.clear();
+  {
+    std::lock_guard<std::mutex> g(lock);
+    test_ports.clear();
+  }
+  out_list_forget();
 }
 
 int plat_midi_inject(int device, const uint8_t* bytes, int n, uint32_t time_ms) {
@@ -309,6 +323,209 @@ int plat_midi_inject(int device, const uint8_t* bytes, int n, uint32_t time_ms) 
   return count;
 }
 
-// Stand-in until the output side exists: no output ports.
-int plat_midi_out_port_count() { return 0; }
-const char* plat_midi_out_port_name(int) { return nullptr; }
+namespace {
+// The output has its own lock, so a UI-thread send never waits on the input side.
+std::mutex out_lock;
+snd_seq_t* out_seq = nullptr;
+int out_port = -1;
+int out_dest_client = -1, out_dest_port = -1;
+bool out_to_test = false;
+std::vector<plat_midi_msg> test_sent;
+
+void out_close_locked() {
+  if (out_seq) {
+    if (out_dest_client >= 0) snd_seq_disconnect_to(out_seq, out_port, out_dest_client, out_dest_port);
+    snd_seq_close(out_seq);
+  }
+  out_seq = nullptr;
+  out_port = out_dest_client = out_dest_port = -1;
+  out_to_test = false;
+}
+
+bool is_test_port(const std::string& want) {
+  std::lock_guard<std::mutex> g(lock);
+  for (const std::string& t : test_ports)
+    if (folded(t.c_str()) == want) return true;
+  return false;
+}
+
+// Finds a port that takes messages, by the same name rules as the inputs.
+bool find_writable(snd_seq_t* s, const std::string& want, int* client, int* number) {
+  snd_seq_client_info_t* ci = nullptr;
+  snd_seq_port_info_t* pi = nullptr;
+  snd_seq_client_info_malloc(&ci);
+  snd_seq_port_info_malloc(&pi);
+  const int self = snd_seq_client_id(s);
+  bool found = false;
+  snd_seq_client_info_set_client(ci, -1);
+  while (!found && snd_seq_query_next_client(s, ci) >= 0) {
+    const int c = snd_seq_client_info_get_client(ci);
+    if (c == self || c == 0) continue;
+    snd_seq_port_info_set_client(pi, c);
+    snd_seq_port_info_set_port(pi, -1);
+    while (snd_seq_query_next_port(s, pi) >= 0) {
+      const unsigned caps = snd_seq_port_info_get_capability(pi);
+      if ((caps & (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE)) !=
+          (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE))
+        continue;
+      const std::string cn = snd_seq_client_info_get_name(ci), pn = snd_seq_port_info_get_name(pi);
+      const std::string full = cn + ":" + pn;
+      if (folded(full.c_str()) != want && folded(pn.c_str()) != want && folded(cn.c_str()) != want)
+        continue;
+      *client = c;
+      *number = snd_seq_port_info_get_port(pi);
+      found = true;
+      break;
+    }
+  }
+  snd_seq_port_info_free(pi);
+  snd_seq_client_info_free(ci);
+  return found;
+}
+
+// The ports that take messages, "client:port", with the test ports after them.
+std::vector<std::string> out_names;
+bool out_listed = false;
+
+void out_list_forget() {
+  std::lock_guard<std::mutex> g(out_lock);
+  out_listed = false;
+}
+
+void list_out_ports() {
+  std::vector<std::string> names;
+  snd_lib_error_set_handler(quiet_alsa);
+  snd_seq_t* s = nullptr;
+  if (snd_seq_open(&s, "default", SND_SEQ_OPEN_OUTPUT, 0) >= 0) {
+    snd_seq_client_info_t* ci = nullptr;
+    snd_seq_port_info_t* pi = nullptr;
+    snd_seq_client_info_malloc(&ci);
+    snd_seq_port_info_malloc(&pi);
+    const int self = snd_seq_client_id(s);
+    snd_seq_client_info_set_client(ci, -1);
+    while (snd_seq_query_next_client(s, ci) >= 0) {
+      const int c = snd_seq_client_info_get_client(ci);
+      if (c == self || c == 0) continue;
+      snd_seq_port_info_set_client(pi, c);
+      snd_seq_port_info_set_port(pi, -1);
+      while (snd_seq_query_next_port(s, pi) >= 0) {
+        const unsigned caps = snd_seq_port_info_get_capability(pi);
+        if ((caps & (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE)) !=
+            (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE))
+          continue;
+        names.push_back(std::string(snd_seq_client_info_get_name(ci)) + ":" + snd_seq_port_info_get_name(pi));
+      }
+    }
+    snd_seq_port_info_free(pi);
+    snd_seq_client_info_free(ci);
+    snd_seq_close(s);
+  }
+  snd_config_update_free_global();
+  {
+    std::lock_guard<std::mutex> g(lock);
+    for (const std::string& t : test_ports) names.push_back(t);
+  }
+  std::lock_guard<std::mutex> g(out_lock);
+  out_names = std::move(names);
+  out_listed = true;
+}
+}  // namespace
+
+int plat_midi_out_open(const char* name) {
+  const std::string want = folded(name);
+  std::lock_guard<std::mutex> g(out_lock);
+  out_close_locked();
+  if (want.empty()) return 0;
+  if (is_test_port(want)) {
+    out_to_test = true;
+    return 1;
+  }
+  snd_lib_error_set_handler(quiet_alsa);
+  snd_seq_t* s = nullptr;
+  if (snd_seq_open(&s, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+    std::snprintf(error_text, sizeof error_text, "no ALSA sequencer");
+    snd_config_update_free_global();
+    return 0;
+  }
+  snd_config_update_free_global();
+  snd_seq_set_client_name(s, "Sormandelix out");
+  const int p = snd_seq_create_simple_port(s, "output", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  int client = -1, number = -1;
+  if (p < 0 || !find_writable(s, want, &client, &number) || snd_seq_connect_to(s, p, client, number) < 0) {
+    std::snprintf(error_text, sizeof error_text, "midi output %s not found", name);
+    snd_seq_close(s);
+    return 0;
+  }
+  out_seq = s;
+  out_port = p;
+  out_dest_client = client;
+  out_dest_port = number;
+  return 1;
+}
+
+int plat_midi_out_port_count() {
+  bool listed;
+  {
+    std::lock_guard<std::mutex> g(out_lock);
+    listed = out_listed;
+  }
+  if (!listed) list_out_ports();
+  std::lock_guard<std::mutex> g(out_lock);
+  return static_cast<int>(out_names.size());
+}
+
+// The name stays valid until the next refresh of the port lists.
+const char* plat_midi_out_port_name(int index) {
+  std::lock_guard<std::mutex> g(out_lock);
+  if (index < 0 || index >= static_cast<int>(out_names.size())) return nullptr;
+  return out_names[static_cast<size_t>(index)].c_str();
+}
+
+void plat_midi_out_close() {
+  std::lock_guard<std::mutex> g(out_lock);
+  out_close_locked();
+}
+
+int plat_midi_out_is_open() {
+  std::lock_guard<std::mutex> g(out_lock);
+  return out_seq || out_to_test ? 1 : 0;
+}
+
+void plat_midi_out_send(plat_midi_msg m) {
+  std::lock_guard<std::mutex> g(out_lock);
+  if (out_to_test) {
+    test_sent.push_back(m);
+    return;
+  }
+  if (!out_seq) return;
+  snd_seq_event_t ev;
+  snd_seq_ev_clear(&ev);
+  snd_seq_ev_set_source(&ev, out_port);
+  snd_seq_ev_set_subs(&ev);
+  snd_seq_ev_set_direct(&ev);
+  const uint8_t ch = m.status & 15;
+  switch (m.status & 0xF0) {
+    case 0x90: snd_seq_ev_set_noteon(&ev, ch, m.data1 & 127, m.data2 & 127); break;
+    case 0x80: snd_seq_ev_set_noteoff(&ev, ch, m.data1 & 127, m.data2 & 127); break;
+    case 0xB0: snd_seq_ev_set_controller(&ev, ch, m.data1 & 127, m.data2 & 127); break;
+    default: return;  // the LEDs take notes and controllers only
+  }
+  snd_seq_event_output_direct(out_seq, &ev);
+}
+
+int plat_midi_test_sent_count() {
+  std::lock_guard<std::mutex> g(out_lock);
+  return static_cast<int>(test_sent.size());
+}
+
+plat_midi_msg plat_midi_test_sent(int index) {
+  std::lock_guard<std::mutex> g(out_lock);
+  if (index < 0 || index >= static_cast<int>(test_sent.size())) return {0, 0, 0};
+  return test_sent[static_cast<size_t>(index)];
+}
+
+void plat_midi_test_sent_clear() {
+  std::lock_guard<std::mutex> g(out_lock);
+  test_sent.clear();
+}

@@ -53,3 +53,18 @@ void plat_midi_test_clear_ports();
 // the caller's thread. Returns the number of messages delivered (0 when the device is not
 // connected or MIDI is not open).
 int plat_midi_inject(int device, const uint8_t* bytes, int n, uint32_t time_ms);
+
+// MIDI output (the Launchpad's LEDs): one port at a time, connected by name as the inputs are.
+// With no port open every message is dropped. Sends may come from several threads at once;
+// they are serialised, so each message leaves whole and in the order its sender made it.
+// 1 connected (a test port records instead of sending), 0 no such port (the reason in
+// plat_midi_error).
+int plat_midi_out_open(const char* name);
+void plat_midi_out_close();
+int plat_midi_out_is_open();
+void plat_midi_out_send(plat_midi_msg msg);
+
+// Tests: the messages sent to a test port since the last clear, in sending order.
+int plat_midi_test_sent_count();
+plat_midi_msg plat_midi_test_sent(int index);  // {0, 0, 0} outside the list
+void plat_midi_test_sent_clear();

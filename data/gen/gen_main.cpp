@@ -14,6 +14,7 @@
 #include "data/gen/gen_gui.h"
 #include "data/gen/gen_setup.h"
 #include "data/gen/gen_geoplay.h"
+#include "data/gen/gen_launcher.h"
 #include "data/gen/gen_marvolen.h"
 #include "data/gen/gen_timeline.h"
 #include "data/gen/gen_models.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
   ok &= gen_geoplay(pack);
+  ok &= gen_launcher(pack);
   ok &= gen_slider(pack);
   ok &= gen_marvolen(pack, loose);
   ok &= gen_timeline(pack);

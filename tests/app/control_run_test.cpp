@@ -3,6 +3,7 @@
 // same frames, screenshots, export stopped by the operator, and launcher presets coming due.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,12 +17,15 @@
 #include "control/control.h"
 #include "control/control_standins.h"
 #include "control/launcher.h"
+#include "control/lp_grid.h"
+#include "control/midi_in.h"
 #include "core/clock.h"
 #include "core/eng_settings.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "mixer/mixer_state.h"
+#include "platform/plat_midi.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
 
@@ -230,6 +234,53 @@ TEST_F(ControlRun, ScreenshotIsTheOutputFrame) {
     ASSERT_EQ(got[i * 3 + 1], static_cast<int>((px >> 8) & 0xFF)) << i;
     ASSERT_EQ(got[i * 3 + 2], static_cast<int>(px & 0xFF)) << i;
   }
+}
+
+TEST_F(ControlRun, StateSnapEventWritesAPairThatBecomesAPreset) {
+  src_set_test_render(pattern);
+  ASSERT_TRUE(start("fps25\nstate_dir=st\n", "00:00:00.200,state_snap\n"));
+  for (int f = 0; f < 8; ++f) {
+    ASSERT_EQ(eng_run_frames(1), 1);
+    EXPECT_EQ(snap_state_request, 0);  // served and cleared at the frame's end
+  }
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator("st")) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].substr(files[0].size() - 4), ".crs");
+  EXPECT_EQ(files[1], files[0].substr(0, files[0].size() - 4) + ".tga");
+  int status = -1;
+  EXPECT_EQ(testsup::run_command("identify -format '%w %h %z' " + files[1], &status), "40 40 8");
+  EXPECT_EQ(status, 0);
+  int32_t bank = -1, slot = -1;
+  EXPECT_EQ(lp_find_by_name(files[0].c_str(), &bank, &slot), 0);
+  EXPECT_EQ(testsup::read_file(files[0]).rfind("source,down,", 0), 0u);
+}
+
+// A Launchpad on a test port: its input opens before the start-up draws on its output.
+TEST_F(ControlRun, LaunchpadStartsWithItsLedsAndGoesDarkAtTheEnd) {
+  plat_midi_test_add_port("test pads");
+  plat_midi_test_sent_clear();
+  const int mark = log_count();
+  ASSERT_TRUE(start("fps25\nmidi_launch_device=test pads\nmidi_launch_device_out=test pads\n", "00:00:01.000,end\n"));
+  EXPECT_EQ(midi_launch_device.load(), 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "> midi < launch pad init"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "launcher list access error"));
+  const int started = plat_midi_test_sent_count();
+  ASSERT_EQ(started, 80);  // 64 pads off, 8 page and 8 sub-bank buttons
+  for (int i = 0; i < 64; ++i) {
+    const plat_midi_msg m = plat_midi_test_sent(i);
+    EXPECT_EQ(m.status, 144);
+    EXPECT_EQ(m.data1, 16 * (i / 8) + i % 8);
+    EXPECT_EQ(m.data2, 12);
+  }
+  EXPECT_EQ(plat_midi_test_sent(64).status, 176);
+  EXPECT_EQ(plat_midi_test_sent(64).data2, 0x13 | 12);
+  eng_shutdown();
+  ASSERT_EQ(plat_midi_test_sent_count(), started + 80);  // 72 notes and 8 controllers at 0
+  for (int i = started; i < started + 80; ++i) EXPECT_EQ(plat_midi_test_sent(i).data2, 0) << i;
+  plat_midi_test_clear_ports();
+  plat_midi_test_sent_clear();
 }
 
 TEST_F(ControlRun, RecordThenStopFinalisesAndTimeGoesOn) {
