@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "control/midi_controls.h"
 #include "core/clock.h"
 
 // One event of the time-ordered record list.
@@ -169,17 +170,8 @@ void evt_record_mixer_changes();
 void lp_leds_off();
 extern uint8_t lp_redraw_request;
 void lp_draw_page_buttons();
-const char* midi_control_name_by_cc(int32_t cc);
-void midi_frame_input();
-// One controller message to the sources and post-effect chains of rows 0..3 (input kind 4),
-// with the relative-knob step of the row whose bank holds the controller.
-void midi_dispatch_to_rows(uint8_t controller, uint8_t value);
-// Controller values drained from the MIDI queue, and which changed in this frame.
-extern uint8_t midi_cc_value[128];
-extern uint8_t midi_cc_changed[128];
 void midi_latch_note(uint8_t status, uint8_t note, uint8_t velocity);
 void lp_latch_message(uint8_t status, uint8_t data1, uint8_t data2);
-void midi_mapper_init();
 void osc_close();
 // A state file dropped on a window (engine thread): its text becomes the launcher's pending
 // launch; anything but ".crs" is ignored. The text is kept until the next drop.

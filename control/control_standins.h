@@ -1,7 +1,8 @@
 // Least stand-ins for engine-shell and control targets that the mixer's key and MIDI commands
 // reach before their real owners exist: request flags, the typed-character receiver of the
-// key path, and the MIDI input re-open. Tests read them directly.
+// key path, and the Launchpad grid's latches and start-up. Tests read them directly.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Requests taken by the frame update (snapshots) and the information overlay's switches.
@@ -14,22 +15,25 @@ extern uint8_t overlay_info_on;
 using key_char_fn = void (*)(int32_t ch);
 extern key_char_fn key_char_receiver;
 
-// Closes every MIDI input and opens it again. Counts the calls until a device layer does it.
-extern int32_t midi_reopen_count;
-void midi_input_reopen();
+// The MIDI controls, the dispatch and the touch-pad queries (their callers include this).
+#include "control/midi_controls.h"
 
-// The MIDI mapper's touch pad and named-control queries as the sources ask them while a
-// controller message is dispatched to them (the mapper itself comes later).
-extern uint8_t midi_touchpad_on;
-extern int32_t midi_touchpad_row;   // the row or stage the pad steers
-extern int32_t midi_dispatch_cc;    // controller of the message being dispatched, -1 none
-extern int32_t midi_dispatch_value;
-int32_t midi_touchpad_targets(int32_t row);
-// A control is assigned by the configuration key of its name (the controller number).
-int32_t midi_control_changed(const char* name);
-int32_t midi_control_value(const char* name);
-// The touch pad's axis positions 0..127 (tests set them until the mapper reads the pad).
-extern int32_t midi_touchpad_axis[2];
-// While the pad targets `stage`, stores lo + position x (hi - lo) / 127 of axis X (code 76)
-// or Y (77) into *field. 1 when the code is a touch-pad code.
-int32_t midi_touchpad_param(int32_t stage, int32_t* field, int32_t code, int32_t lo, int32_t hi);
+// Stand-ins for the Launchpad grid until it exists: the two one-message latches the MIDI
+// callback fills, the current page and its sub-banks, the pad press and the grid's start-up.
+struct lp_latch_t {
+  std::atomic<uint8_t> pending{0};
+  int32_t status = 0, data1 = 0, data2 = 0;
+};
+struct midi_note_latch_t {
+  std::atomic<uint8_t> pending{0};
+  int32_t status = 0, note = 0, velocity = 0;
+};
+extern lp_latch_t lp_latch;
+extern midi_note_latch_t midi_note_latch;
+extern int32_t lp_page;
+extern int32_t lp_sub_bank[8];
+// Counts pad presses (column, row) routed by the frame input; tests read them.
+extern int32_t lp_pad_press_count, lp_pad_press_last;
+void lp_pad_press(int32_t column, int32_t row);
+void lp_startup();
+extern int32_t lp_startup_count;

@@ -6,6 +6,7 @@
 #include "control/control.h"
 #include "control/control_standins.h"
 #include "control/launcher.h"
+#include "control/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/eng_settings.h"
@@ -158,12 +159,8 @@ const int mix_midi_control_count =
     static_cast<int>(sizeof mix_midi_controls / sizeof mix_midi_controls[0]) - 1;
 
 int32_t mix_midi_control_cc(const char* name) {
-  const char* text = name ? cfg_get(name) : nullptr;
-  if (!text || !*text) return -1;
-  char* end = nullptr;
-  const long cc = std::strtol(text, &end, 10);
-  if (end == text || *end || cc < 0 || cc > 127) return -1;
-  return static_cast<int32_t>(cc);
+  const int32_t cc = midi_control_assigned(name) ? midi_control_cc(name) : -1;
+  return cc >= 0 && cc <= 127 ? cc : -1;
 }
 
 void mix_midi_cc(int32_t cc, int32_t value) {
@@ -171,6 +168,13 @@ void mix_midi_cc(int32_t cc, int32_t value) {
   const int32_t v = value < 0 ? 0 : value > 127 ? 127 : value;
   for (const mix_midi_control* c = mix_midi_controls; c->name; ++c)
     if (mix_midi_control_cc(c->name) == cc) apply(*c, v);
+}
+
+void mix_midi_input() {
+  for (const mix_midi_control* c = mix_midi_controls; c->name; ++c) {
+    const int32_t v = midi_control_value(c->name);
+    if (v >= 0) apply(*c, v > 127 ? 127 : v);
+  }
 }
 
 int mix_midi_control_apply(const char* name, int32_t value) {
