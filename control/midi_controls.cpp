@@ -119,11 +119,36 @@ midi_control midi_controls[midi_control_count + 1] = {
 midi_touchpad_t midi_touchpad;
 midi_relative_bank_t midi_relative_bank[4] = {};
 
+namespace {
+// The names never change, so one hash index built on first use replaces the scan (the mixer
+// alone asks about 90 names per message). Names are unique, so the first row still wins.
+constexpr uint32_t kSlots = 256;  // a power of two above twice the row count
+uint32_t name_hash(const char* s) {
+  uint32_t h = 2166136261u;
+  for (; *s; ++s) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
+  return h;
+}
+struct name_index {
+  int16_t row[kSlots];
+  name_index() {
+    for (int16_t& r : row) r = -1;
+    for (int16_t i = 0; i < midi_control_count; ++i) {
+      uint32_t h = name_hash(midi_controls[i].name) & (kSlots - 1);
+      while (row[h] >= 0) h = (h + 1) & (kSlots - 1);
+      row[h] = i;
+    }
+  }
+};
+}  // namespace
+
 midi_control* midi_control_find(const char* name) {
   if (!name) return nullptr;
-  for (midi_control* c = midi_controls; c->name; ++c)
-    if (std::strcmp(c->name, name) == 0) return c;
-  return nullptr;
+  static const name_index index;
+  for (uint32_t h = name_hash(name) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
+    const int16_t r = index.row[h];
+    if (r < 0) return nullptr;
+    if (std::strcmp(midi_controls[r].name, name) == 0) return &midi_controls[r];
+  }
 }
 
 namespace {

@@ -1,4 +1,5 @@
 // The named MIDI controls of the mixer and the preset launch from MIDI pads.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,9 +172,18 @@ void mix_midi_cc(int32_t cc, int32_t value) {
 }
 
 void mix_midi_input() {
-  for (const mix_midi_control* c = mix_midi_controls; c->name; ++c) {
-    const int32_t v = midi_control_value(c->name);
-    if (v >= 0) apply(*c, v > 127 ? 127 : v);
+  // Each mixer control's row of the named controls, found once (the names never change).
+  static const auto rows = [] {
+    std::array<const midi_control*, sizeof mix_midi_controls / sizeof mix_midi_controls[0]> r{};
+    for (int i = 0; i < mix_midi_control_count; ++i) r[static_cast<size_t>(i)] = midi_control_find(mix_midi_controls[i].name);
+    return r;
+  }();
+  const input_record& in = app_input;
+  for (int i = 0; i < mix_midi_control_count; ++i) {
+    const midi_control* m = rows[static_cast<size_t>(i)];
+    if (!m || !m->enabled || !in.midi_cc_changed[m->cc]) continue;
+    const int32_t v = in.midi_cc_value[m->cc];
+    apply(mix_midi_controls[i], v > 127 ? 127 : v);
   }
 }
 
