@@ -826,15 +826,7 @@ TEST_F(ClipPlayer, NotesControllersKnobsAndTouchPad) {
   // The touch pad, when it steers this row.
   cfg_add_line("midi_touchpad_x=30");
   cfg_add_line("midi_touchpad_y=31");
-  midi_mapper_init();
-  midi_touchpad.active = 1;
-  midi_touchpad.mouse_target = 1;
-  // What the dispatch holds while the pad's controller message is handed on.
-  auto pad_cc = [](int32_t cc, int32_t v) {
-    std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
-    app_input.midi_cc_value[cc] = static_cast<uint8_t>(v);
-    app_input.midi_cc_changed[cc] = 1;
-  };
+  testsup::midi_touchpad_steers(1);
   struct pad_case {
     int32_t cc, value, forward, backward, offset;
   };
@@ -844,7 +836,7 @@ TEST_F(ClipPlayer, NotesControllersKnobsAndTouchPad) {
                           {31, 60, 0, 0, 0}};
   for (const pad_case& c : pad) {
     p.rewind_forward = p.rewind_backward = p.touch_offset = 0;
-    pad_cc(c.cc, c.value);
+    testsup::midi_cc_held(c.cc, c.value);
     in.midi_cc = static_cast<uint8_t>(c.cc);
     in.midi_value = static_cast<uint8_t>(c.value);
     aviplay_proc(SRC_MSG_INPUT, &ctx);
@@ -853,13 +845,11 @@ TEST_F(ClipPlayer, NotesControllersKnobsAndTouchPad) {
     EXPECT_EQ(p.touch_offset, c.offset) << c.cc << "," << c.value;
   }
   midi_touchpad.mouse_target = 2;  // the pad steers another row
-  pad_cc(30, 0);
+  testsup::midi_cc_held(30, 0);
   p.rewind_backward = 0;
   aviplay_proc(SRC_MSG_INPUT, &ctx);
   EXPECT_EQ(p.rewind_backward, 0);
-  midi_touchpad_reset();
-  std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
-  midi_controls_unbind();
+  testsup::midi_touchpad_release();
   cfg_remove("midi_touchpad_x");
   cfg_remove("midi_touchpad_y");
   aviplay_proc(SRC_MSG_CLOSE, &ctx);

@@ -831,15 +831,7 @@ TEST_F(Picblur, KnobsAndTouchPad) {
   }
   cfg_add_line("midi_touchpad_x=40");
   cfg_add_line("midi_touchpad_y=41");
-  midi_mapper_init();
-  midi_touchpad.active = 1;
-  midi_touchpad.mouse_target = 1;
-  // What the dispatch holds while the pad's controller message is handed on.
-  auto pad_cc = [](int32_t cc, int32_t v) {
-    std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
-    app_input.midi_cc_value[cc] = static_cast<uint8_t>(v);
-    app_input.midi_cc_changed[cc] = 1;
-  };
+  testsup::midi_touchpad_steers(1);
   struct pad_case {
     int32_t cc, value;
     float x, y;
@@ -848,7 +840,7 @@ TEST_F(Picblur, KnobsAndTouchPad) {
   for (const pad_case& c : pads) {
     in = input_record{};
     in.kind = 4;
-    pad_cc(c.cc, c.value);
+    testsup::midi_cc_held(c.cc, c.value);
     send(1, SRC_MSG_INPUT, 0, nullptr, &in);
     EXPECT_FLOAT_EQ(p.pos_x, c.x) << c.cc << "," << c.value;
     EXPECT_FLOAT_EQ(p.pos_y, c.y) << c.cc << "," << c.value;
@@ -857,12 +849,10 @@ TEST_F(Picblur, KnobsAndTouchPad) {
   EXPECT_EQ(app_input.view_x[4], 0);
   EXPECT_EQ(app_input.view_y[4], 239);
   midi_touchpad.mouse_target = 2;  // the pad steers another row
-  pad_cc(40, 127);
+  testsup::midi_cc_held(40, 127);
   send(1, SRC_MSG_INPUT, 0, nullptr, &in);
   EXPECT_FLOAT_EQ(p.pos_x, 0.0f);
-  midi_touchpad_reset();
-  std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
-  midi_controls_unbind();
+  testsup::midi_touchpad_release();
   cfg_remove("midi_touchpad_x");
   cfg_remove("midi_touchpad_y");
 }

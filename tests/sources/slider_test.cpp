@@ -2,8 +2,6 @@
 // still and cross parts, drawing, keys, parameter lines and a headless run.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -448,21 +446,13 @@ TEST_F(Slider, KnobsAndTouchPad) {
   slider_banks[3].cross_ms = 0;
   cfg_add_line("midi_touchpad_x=50");
   cfg_add_line("midi_touchpad_y=51");
-  midi_mapper_init();
-  midi_touchpad.active = 1;
-  midi_touchpad.mouse_target = 2;
-  // What the dispatch holds while the pad's controller message is handed on.
-  auto pad_cc = [](int32_t cc, int32_t v) {
-    std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
-    app_input.midi_cc_value[cc] = static_cast<uint8_t>(v);
-    app_input.midi_cc_changed[cc] = 1;
-  };
+  testsup::midi_touchpad_steers(2);
   struct pad_case {
     int32_t cc, value, step, offset;
   } pads[] = {{50, 0, 315, 0},  {50, 127, -320, 0}, {50, 63, 0, 0}, {51, 48, 0, 1},
               {51, 80, 0, 1},   {51, 0, 0, -47},    {51, 60, 0, -47}, {51, 127, 0, 48}};
   for (const pad_case& c : pads) {
-    pad_cc(c.cc, c.value);
+    testsup::midi_cc_held(c.cc, c.value);
     params.step_add_ms = c.cc == 51 ? 0 : params.step_add_ms;
     midi(2, -1, 0);
     EXPECT_EQ(params.step_add_ms, c.step) << c.cc << "," << c.value;
@@ -475,12 +465,12 @@ TEST_F(Slider, KnobsAndTouchPad) {
   slider_banks[0].cross_ms = 500;
   params.pic_offset = 0;
   params.time_ms = 0;
-  pad_cc(50, 0);
+  testsup::midi_cc_held(50, 0);
   midi(2, -1, 0);
   send(SRC_MSG_TICK, 100, nullptr, nullptr, 2);
   EXPECT_EQ(params.time_ms, 415);
   midi_touchpad.mouse_target = 1;  // the pad steers another row
-  pad_cc(50, 127);
+  testsup::midi_cc_held(50, 127);
   midi(2, -1, 0);
   EXPECT_EQ(params.step_add_ms, 315);
   key('3');
@@ -488,9 +478,7 @@ TEST_F(Slider, KnobsAndTouchPad) {
   EXPECT_EQ(slider_banks[3].still_ms, 0);
   send(SRC_MSG_TICK, 40, nullptr, nullptr, 2);
   send(SRC_MSG_RENDER, 0, nullptr, nullptr, 2);
-  midi_touchpad_reset();
-  std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
-  midi_controls_unbind();
+  testsup::midi_touchpad_release();
   cfg_remove("midi_touchpad_x");
   cfg_remove("midi_touchpad_y");
 }
