@@ -182,8 +182,7 @@ void eng_init() {
   // engine thread clears what they queued once the settings are in place).
   app_midi_in_open_all();
   lp_out_open();
-  midi_mapper_init();
-  if (midi_launch_device.load() != -1) lp_startup();
+  midi_mapper_init();  // starts the Launchpad grid when a launch device is named
   pause_ms(1);
   lp_clear_banks();
   pause_ms(1);

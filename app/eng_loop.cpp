@@ -210,9 +210,6 @@ void eng_frame_update() {
   eng_fps_now = 1000.0f / static_cast<float>(c - p);
   // 2. Control.
   midi_frame_input();
-  // The mixer's named MIDI controls take each controller's newest value of the frame.
-  for (int32_t cc = 0; cc < 128; ++cc)
-    if (midi_cc_changed[cc]) mix_midi_cc(cc, midi_cc_value[cc]);
   evt_record_mixer_changes();
   trig_fire(0, trig_test);
   lp_run_pending();

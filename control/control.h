@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "control/midi_controls.h"
 #include "core/clock.h"
 #include "control/lp_grid.h"
 
@@ -167,15 +168,6 @@ int32_t row_by_word(const char* text);
 void evt_key_down();
 void evt_key_up();
 void evt_record_mixer_changes();
-const char* midi_control_name_by_cc(int32_t cc);
-void midi_frame_input();
-// One controller message to the sources and post-effect chains of rows 0..3 (input kind 4),
-// with the relative-knob step of the row whose bank holds the controller.
-void midi_dispatch_to_rows(uint8_t controller, uint8_t value);
-// Controller values drained from the MIDI queue, and which changed in this frame.
-extern uint8_t midi_cc_value[128];
-extern uint8_t midi_cc_changed[128];
-void midi_mapper_init();
 void osc_close();
 // A state file dropped on a window (engine thread): its text becomes the launcher's pending
 // launch; anything but ".crs" is ignored. The text is kept until the next drop.

@@ -213,12 +213,13 @@ void evt_midi_off(rec_event* ev) {
   char control[evt_field_size], text[evt_field_size];
   evt_field(ev->value, 0, control);
   evt_field(ev->value, 1, text);
-  int32_t cc = str_is_int(control) ? str_atoi(control) : mix_midi_control_cc(control);
-  if (cc < 0 || cc > 127) cc = 0;
+  // A control name first (table order), else the number the text gives (0 for none).
+  int32_t cc = midi_control_cc(control);
+  if (cc < 0) cc = str_atoi(control);
+  if (cc < 0 || cc > 255) cc = 0;
   const char* dash = std::strrchr(text, '-');
   const int32_t value = str_atoi_clamped(dash ? dash + 1 : text, 0, 127);
   const evt_modifiers_saved saved = evt_modifiers_hold(text);
-  midi_dispatch_to_rows(static_cast<uint8_t>(cc), static_cast<uint8_t>(value));
-  mix_midi_cc(cc, value);
+  midi_dispatch_cc(static_cast<uint8_t>(cc), static_cast<uint8_t>(value));
   evt_modifiers_restore(saved);
 }

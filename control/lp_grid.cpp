@@ -7,6 +7,7 @@
 
 #include "control/control.h"
 #include "control/midi_in.h"
+#include "posteffects/combo/combo.h"
 #include "control/rec_line.h"
 #include "core/cfg.h"
 #include "core/clock.h"
@@ -22,7 +23,6 @@ std::atomic<uint8_t> lp_redraw_request{0};
 lp_pending_launch_t lp_pending_launch{nullptr, 0};
 const char* lp_pending_record = nullptr;
 lp_pending_combo_t lp_pending_combo{0, -1};
-int32_t combo_used_count = 0;
 lp_latch_t lp_latch{};
 lp_latch_t midi_note_latch{};
 
@@ -87,7 +87,7 @@ void draw_grid_locked() {
       if (P <= 3) {
         bool lit = false;
         if (P == 0) lit = lp_grid.lp_target[lp_pad_index(half, r, c)] != nullptr;
-        else if (P == 1) lit = 64 * half + 8 * r + c <= combo_used_count;
+        else if (P == 1) lit = 64 * half + 8 * r + c <= combo_count;
         else lit = 8 * r + c < lp_grid.lp_toggle_count;
         colour = lit ? (is_sel ? bright(P, S) : dim(P, S)) : 0;
       } else {
@@ -335,7 +335,7 @@ void lp_select_pad(int32_t x, int32_t y) {
     if (k.row != lp_none && k.row >= 8 * h && k.row <= 8 * h + 7) {
       const int32_t oy = k.row - 8 * h, ox = k.column;
       bool lit = P == 0 ? lp_grid.lp_target[lp_pad_index(h, oy, ox)] != nullptr
-                        : 64 * h + 8 * oy + ox <= combo_used_count;
+                        : 64 * h + 8 * oy + ox <= combo_count;
       led(ox, oy, static_cast<uint8_t>((lit ? dim(P, S) : 0) | lp_off));
     }
     k = {static_cast<uint8_t>(x), static_cast<uint8_t>(y + 8 * h)};
@@ -492,6 +492,7 @@ void lp_grid_free() {
 
 void lp_grid_run_pending() {
   const char* text = nullptr;
+  int32_t combo_stage = 0, combo_slot_taken = -1;
   std::string expanded;
   {
     std::lock_guard<std::mutex> g(grid_lock);
@@ -506,8 +507,13 @@ void lp_grid_run_pending() {
       run_copy = expanded.c_str();
       lp_pending_launch = {nullptr, 0};
       text = run_copy.c_str();
+    } else if (lp_pending_combo.slot >= 0) {
+      combo_stage = lp_pending_combo.stage;
+      combo_slot_taken = lp_pending_combo.slot;
+      lp_pending_combo = {0, -1};
     }
   }
+  if (combo_slot_taken >= 0) combo_apply(combo_stage, combo_slot_taken);
   if (!text) return;
   const uint8_t outer = rec_insert_origin;
   rec_insert_origin = rec_origin_launcher;

@@ -54,8 +54,6 @@ struct lp_pending_combo_t {
   int32_t stage, slot;  // slot -1: none
 };
 extern lp_pending_combo_t lp_pending_combo;
-// Used combos lit on page 1 (0 until the combo store counts them).
-extern int32_t combo_used_count;
 
 // One short message handed from the MIDI callback's thread to the engine thread. The three
 // values are published before `pending`.
@@ -100,5 +98,5 @@ void lp_startup();
 // Releases every target, name and picture and resets the grid (end of a run, tests).
 void lp_grid_free();
 // Engine thread, once a frame: a pending record target or source launch is inserted as events
-// at the engine time.
+// at the engine time; a pending combo is applied to its stage.
 void lp_grid_run_pending();

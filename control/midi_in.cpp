@@ -269,6 +269,13 @@ int app_midi_queue_count() {
   return (ms.write - ms.read + midi_queue_size) % midi_queue_size;
 }
 
+void app_midi_queue_clear() {
+  std::lock_guard<std::mutex> g(ms.lock);
+  std::memset(ms.queue, 0, sizeof ms.queue);
+  ms.read = ms.write = 0;
+  ms.full_logged = false;
+}
+
 void app_midi_reset(uint32_t now_ms) {
   {
     std::lock_guard<std::mutex> g(ms.lock);

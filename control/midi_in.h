@@ -64,6 +64,8 @@ void app_midi_frame();
 // Takes the oldest queued controller change; 1 taken, 0 empty.
 int app_midi_queue_take(midi_queue_entry* out);
 int app_midi_queue_count();
+// Empties the controller queue (all entries and both positions).
+void app_midi_queue_clear();
 // Start of a run and tests: empties the queue, the clock state and the monitor, enables the
 // callback again and sets the time of the last counted beat.
 void app_midi_reset(uint32_t now_ms);

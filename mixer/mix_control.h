@@ -41,10 +41,12 @@ struct mix_midi_control {
 extern const mix_midi_control mix_midi_controls[];  // ended by a row with a null name
 extern const int mix_midi_control_count;
 
-// The controller a control's configuration key assigns, -1 when unset or not 0..127.
+// The controller the mapper bound a control to, -1 when unassigned or not 0..127.
 int32_t mix_midi_control_cc(const char* name);
-// One controller message: every control assigned to `cc` in table order.
+// One controller value to every control assigned to `cc`, in table order.
 void mix_midi_cc(int32_t cc, int32_t value);
+// The mixer's step of a controller dispatch: every control of the table that is changed.
+void mix_midi_input();
 // Applies one named control as if its controller sent `value`; 0 when no control has the name.
 int mix_midi_control_apply(const char* name, int32_t value);
 // A MIDI pad: the launcher slot whose note it is becomes the selected preset and is scheduled;

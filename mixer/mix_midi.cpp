@@ -1,4 +1,5 @@
 // The named MIDI controls of the mixer and the preset launch from MIDI pads.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "control/control.h"
 #include "control/control_standins.h"
 #include "control/launcher.h"
+#include "control/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/eng_settings.h"
@@ -158,12 +160,8 @@ const int mix_midi_control_count =
     static_cast<int>(sizeof mix_midi_controls / sizeof mix_midi_controls[0]) - 1;
 
 int32_t mix_midi_control_cc(const char* name) {
-  const char* text = name ? cfg_get(name) : nullptr;
-  if (!text || !*text) return -1;
-  char* end = nullptr;
-  const long cc = std::strtol(text, &end, 10);
-  if (end == text || *end || cc < 0 || cc > 127) return -1;
-  return static_cast<int32_t>(cc);
+  const int32_t cc = midi_control_assigned(name) ? midi_control_cc(name) : -1;
+  return cc >= 0 && cc <= 127 ? cc : -1;
 }
 
 void mix_midi_cc(int32_t cc, int32_t value) {
@@ -171,6 +169,22 @@ void mix_midi_cc(int32_t cc, int32_t value) {
   const int32_t v = value < 0 ? 0 : value > 127 ? 127 : value;
   for (const mix_midi_control* c = mix_midi_controls; c->name; ++c)
     if (mix_midi_control_cc(c->name) == cc) apply(*c, v);
+}
+
+void mix_midi_input() {
+  // Each mixer control's row of the named controls, found once (the names never change).
+  static const auto rows = [] {
+    std::array<const midi_control*, sizeof mix_midi_controls / sizeof mix_midi_controls[0]> r{};
+    for (int i = 0; i < mix_midi_control_count; ++i) r[static_cast<size_t>(i)] = midi_control_find(mix_midi_controls[i].name);
+    return r;
+  }();
+  const input_record& in = app_input;
+  for (int i = 0; i < mix_midi_control_count; ++i) {
+    const midi_control* m = rows[static_cast<size_t>(i)];
+    if (!m || !m->enabled || !in.midi_cc_changed[m->cc]) continue;
+    const int32_t v = in.midi_cc_value[m->cc];
+    apply(mix_midi_controls[i], v > 127 ? 127 : v);
+  }
 }
 
 int mix_midi_control_apply(const char* name, int32_t value) {

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
+#include "control/midi_controls.h"
+#include "core/input.h"
 #include "core/log.h"
 
 namespace testsup {
@@ -81,4 +84,21 @@ std::string run_command(const std::string& cmd, int* status) {
 
 std::string build_dir() { return SORM_BUILD_DIR; }
 std::string source_dir() { return SORM_SOURCE_DIR; }
+void midi_touchpad_steers(int row) {
+  midi_mapper_init();
+  midi_touchpad.active = 1;
+  midi_touchpad.mouse_target = row;
+}
+
+void midi_cc_held(int cc, int v) {
+  std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
+  app_input.midi_cc_value[cc & 255] = static_cast<uint8_t>(v);
+  app_input.midi_cc_changed[cc & 255] = 1;
+}
+
+void midi_touchpad_release() {
+  std::memset(app_input.midi_cc_changed, 0, sizeof app_input.midi_cc_changed);
+  midi_touchpad_reset();
+  midi_controls_unbind();
+}
 }  // namespace testsup

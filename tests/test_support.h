@@ -26,4 +26,10 @@ std::string run_command(const std::string& cmd, int* status);
 // The build folder (holds sormandelix.dat and dat/).
 std::string build_dir();
 std::string source_dir();
+// The touch-pad bound from the configuration by the mapper, switched on and steering `row`.
+void midi_touchpad_steers(int row);
+// Controller `cc` changed with value `v`, as while its message is dispatched; no other changed.
+void midi_cc_held(int cc, int v);
+// Nothing changed, the pad off, the controls unbound.
+void midi_touchpad_release();
 }  // namespace testsup

@@ -21,7 +21,7 @@ struct combo_slot {
   pe_settings* settings;              // owned by the slot
 };
 extern combo_slot combo_table[combo_rows + 1];
-// Used rows 0..449, counted once at the end of loading.
+// Used rows 0..449: counted at the end of loading, kept by save and delete.
 extern int32_t combo_count;
 
 struct combo_state {

@@ -66,6 +66,7 @@ void load_icon(image* icon, const char* icon_name) {
 void combo_free_row(int32_t row) {
   if (row < 0 || row > combo_def_row) return;
   combo_slot& s = combo_table[row];
+  if (s.used && row < combo_rows && combo_count > 0) --combo_count;
   if (s.settings) mem_free(s.settings, sizeof(pe_settings));
   img_free(&s.label);
   img_free(&s.icon);

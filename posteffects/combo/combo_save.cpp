@@ -98,6 +98,7 @@ int32_t combo_save(int32_t stage, const char* name, const char* description, con
   std::memcpy(copy, &pe_live_block, sizeof *copy);
   combo_clear_transitions(copy);
   combo_slot& s = combo_table[row];
+  if (!s.used && row < combo_rows) ++combo_count;
   s.used = 1;
   s.settings = copy;
   str_copy(s.name, h.name);

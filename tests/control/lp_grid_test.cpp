@@ -13,6 +13,7 @@
 #include "control/launcher.h"
 #include "control/lp_grid.h"
 #include "control/midi_in.h"
+#include "posteffects/combo/combo.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -52,7 +53,7 @@ class LpGrid : public ::testing::Test {
     ASSERT_EQ(plat_midi_out_open("test pads"), 1);
     midi_launch_device.store(0);
     plat_midi_test_sent_clear();
-    combo_used_count = 0;
+    combo_count = 0;
     str_copy_state_dir("state");
   }
   void TearDown() override {
@@ -64,7 +65,7 @@ class LpGrid : public ::testing::Test {
     lp_free_banks();
     rec_clear();
     cfg_reset();
-    combo_used_count = 0;
+    combo_count = 0;
     str_copy_state_dir("state");
   }
   static void str_copy_state_dir(const char* s) { std::snprintf(rec_state_dir, sizeof rec_state_dir, "%s", s); }
@@ -142,7 +143,7 @@ TEST_F(LpGrid, DrawnPagesFollowTheirRules) {
     plat_midi_test_sent_clear();
     lp_grid.lp_page = r.page;
     lp_grid.lp_sub_bank[r.page] = r.sub;
-    combo_used_count = r.combos;
+    combo_count = r.combos;
     lp_redraw_request.store(1);
     lp_draw_page_buttons();
     EXPECT_EQ(lp_redraw_request.load(), 0) << r.name;

@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/eng_settings.h"
 #include "core/globals.h"
+#include "core/input.h"
 #include "core/log.h"
 #include "gui/gui.h"
 #include "gui/gui_widgets.h"
@@ -258,8 +259,8 @@ TEST(MidiEngine, ExternalClockSetsTheEngineTempo) {
   plat_midi_inject(0, change, 3, 10600);
   ASSERT_EQ(eng_run_frames(1), 1);
   EXPECT_EQ(clock_bpm, 120);
-  EXPECT_EQ(midi_cc_value[20], 99);
-  EXPECT_EQ(midi_cc_changed[20], 1);
+  EXPECT_EQ(app_input.midi_cc_value[20], 99);
+  EXPECT_EQ(app_input.midi_cc_changed[20], 0);  // changed only during its dispatch
   eng_shutdown();
   EXPECT_EQ(midi_in_open.load(), 0);
   plat_midi_test_clear_ports();

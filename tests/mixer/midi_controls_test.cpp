@@ -51,6 +51,7 @@ struct midi_world {
   }
   ~midi_world() {
     for (const std::string& k : keys) cfg_remove(k.c_str());
+    midi_controls_unbind();
     fader_map_count = keep_maps;
     mix_monoscope = 0;
     eng_video_export = 0;
@@ -64,6 +65,7 @@ struct midi_world {
     std::snprintf(line, sizeof line, "%s=%d", name, cc);
     cfg_add_line(line);
     keys.push_back(name);
+    midi_mapper_init();
   }
 };
 
@@ -211,14 +213,16 @@ TEST(MixMidi, AssignmentsFromTheConfiguration) {
   const struct {
     const char* value;
     int32_t cc;
-  } rows[] = {{"0", 0}, {"127", 127}, {"128", -1}, {"-1", -1}, {"", -1}, {"7x", -1}, {"x", -1}};
+  } rows[] = {{"0", 0}, {"127", 127}, {"128", -1}, {"-1", -1}, {"", 0}, {"300", 44}, {"x", 0}};
   for (const auto& r : rows) {
     char line[64];
     std::snprintf(line, sizeof line, "midi_mixer_blur=%s", r.value);
     cfg_add_line(line);
+    midi_mapper_init();
     EXPECT_EQ(mix_midi_control_cc("midi_mixer_blur"), r.cc) << r.value;
     cfg_remove("midi_mixer_blur");
   }
+  midi_mapper_init();
   EXPECT_EQ(mix_midi_control_cc("midi_mixer_blur"), -1);
   // Unassigned controls never act; values outside 0..127 are held to it.
   mix_midi_cc(0, 100);

@@ -157,6 +157,7 @@ TEST_F(PeInput, ThroughTheControllerDispatch) {
   cfg_reset();
   cfg_add_line("midi_posteffects_outline=20");
   cfg_add_line("midi_relative_source3=40");
+  midi_mapper_init();
   src_pfx_stages_alloc(pe_block_size);
   for (int s = 0; s < 4; ++s) std::memcpy(stage_blocks[s], &b_, sizeof b_);
   struct cc_case {
@@ -171,11 +172,13 @@ TEST_F(PeInput, ThroughTheControllerDispatch) {
       {40, 65, 2, [](const pe_settings& b) { return b.feedback_level; }, 2},
   };
   for (const auto& c : cases) {
-    midi_dispatch_to_rows(static_cast<uint8_t>(c.cc), static_cast<uint8_t>(c.value));
+    midi_dispatch_cc(static_cast<uint8_t>(c.cc), static_cast<uint8_t>(c.value));
     EXPECT_EQ(c.field(*reinterpret_cast<pe_settings*>(stage_blocks[c.stage])), c.want) << c.cc;
   }
   EXPECT_EQ(reinterpret_cast<pe_settings*>(stage_blocks[1])->feedback_level, 0);
   src_rows_release();
   cfg_reset();
+  midi_controls_unbind();
+  midi_touchpad_reset();
 }
 }  // namespace

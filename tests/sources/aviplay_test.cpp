@@ -826,8 +826,7 @@ TEST_F(ClipPlayer, NotesControllersKnobsAndTouchPad) {
   // The touch pad, when it steers this row.
   cfg_add_line("midi_touchpad_x=30");
   cfg_add_line("midi_touchpad_y=31");
-  midi_touchpad_on = 1;
-  midi_touchpad_row = 1;
+  testsup::midi_touchpad_steers(1);
   struct pad_case {
     int32_t cc, value, forward, backward, offset;
   };
@@ -837,8 +836,7 @@ TEST_F(ClipPlayer, NotesControllersKnobsAndTouchPad) {
                           {31, 60, 0, 0, 0}};
   for (const pad_case& c : pad) {
     p.rewind_forward = p.rewind_backward = p.touch_offset = 0;
-    midi_dispatch_cc = c.cc;
-    midi_dispatch_value = c.value;
+    testsup::midi_cc_held(c.cc, c.value);
     in.midi_cc = static_cast<uint8_t>(c.cc);
     in.midi_value = static_cast<uint8_t>(c.value);
     aviplay_proc(SRC_MSG_INPUT, &ctx);
@@ -846,14 +844,12 @@ TEST_F(ClipPlayer, NotesControllersKnobsAndTouchPad) {
     EXPECT_EQ(p.rewind_backward, c.backward) << c.cc << "," << c.value;
     EXPECT_EQ(p.touch_offset, c.offset) << c.cc << "," << c.value;
   }
-  midi_touchpad_row = 2;  // the pad steers another row
-  midi_dispatch_cc = 30;
-  midi_dispatch_value = 0;
+  midi_touchpad.mouse_target = 2;  // the pad steers another row
+  testsup::midi_cc_held(30, 0);
   p.rewind_backward = 0;
   aviplay_proc(SRC_MSG_INPUT, &ctx);
   EXPECT_EQ(p.rewind_backward, 0);
-  midi_touchpad_on = 0;
-  midi_dispatch_cc = -1;
+  testsup::midi_touchpad_release();
   cfg_remove("midi_touchpad_x");
   cfg_remove("midi_touchpad_y");
   aviplay_proc(SRC_MSG_CLOSE, &ctx);

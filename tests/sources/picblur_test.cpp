@@ -831,8 +831,7 @@ TEST_F(Picblur, KnobsAndTouchPad) {
   }
   cfg_add_line("midi_touchpad_x=40");
   cfg_add_line("midi_touchpad_y=41");
-  midi_touchpad_on = 1;
-  midi_touchpad_row = 1;
+  testsup::midi_touchpad_steers(1);
   struct pad_case {
     int32_t cc, value;
     float x, y;
@@ -841,8 +840,7 @@ TEST_F(Picblur, KnobsAndTouchPad) {
   for (const pad_case& c : pads) {
     in = input_record{};
     in.kind = 4;
-    midi_dispatch_cc = c.cc;
-    midi_dispatch_value = c.value;
+    testsup::midi_cc_held(c.cc, c.value);
     send(1, SRC_MSG_INPUT, 0, nullptr, &in);
     EXPECT_FLOAT_EQ(p.pos_x, c.x) << c.cc << "," << c.value;
     EXPECT_FLOAT_EQ(p.pos_y, c.y) << c.cc << "," << c.value;
@@ -850,13 +848,11 @@ TEST_F(Picblur, KnobsAndTouchPad) {
   // The position goes into the row's view pointer, so the next tick keeps it.
   EXPECT_EQ(app_input.view_x[4], 0);
   EXPECT_EQ(app_input.view_y[4], 239);
-  midi_touchpad_row = 2;  // the pad steers another row
-  midi_dispatch_cc = 40;
-  midi_dispatch_value = 127;
+  midi_touchpad.mouse_target = 2;  // the pad steers another row
+  testsup::midi_cc_held(40, 127);
   send(1, SRC_MSG_INPUT, 0, nullptr, &in);
   EXPECT_FLOAT_EQ(p.pos_x, 0.0f);
-  midi_touchpad_on = 0;
-  midi_dispatch_cc = -1;
+  testsup::midi_touchpad_release();
   cfg_remove("midi_touchpad_x");
   cfg_remove("midi_touchpad_y");
 }

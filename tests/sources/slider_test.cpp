@@ -446,15 +446,13 @@ TEST_F(Slider, KnobsAndTouchPad) {
   slider_banks[3].cross_ms = 0;
   cfg_add_line("midi_touchpad_x=50");
   cfg_add_line("midi_touchpad_y=51");
-  midi_touchpad_on = 1;
-  midi_touchpad_row = 2;
+  testsup::midi_touchpad_steers(2);
   struct pad_case {
     int32_t cc, value, step, offset;
   } pads[] = {{50, 0, 315, 0},  {50, 127, -320, 0}, {50, 63, 0, 0}, {51, 48, 0, 1},
               {51, 80, 0, 1},   {51, 0, 0, -47},    {51, 60, 0, -47}, {51, 127, 0, 48}};
   for (const pad_case& c : pads) {
-    midi_dispatch_cc = c.cc;
-    midi_dispatch_value = c.value;
+    testsup::midi_cc_held(c.cc, c.value);
     params.step_add_ms = c.cc == 51 ? 0 : params.step_add_ms;
     midi(2, -1, 0);
     EXPECT_EQ(params.step_add_ms, c.step) << c.cc << "," << c.value;
@@ -467,13 +465,12 @@ TEST_F(Slider, KnobsAndTouchPad) {
   slider_banks[0].cross_ms = 500;
   params.pic_offset = 0;
   params.time_ms = 0;
-  midi_dispatch_cc = 50;
-  midi_dispatch_value = 0;
+  testsup::midi_cc_held(50, 0);
   midi(2, -1, 0);
   send(SRC_MSG_TICK, 100, nullptr, nullptr, 2);
   EXPECT_EQ(params.time_ms, 415);
-  midi_touchpad_row = 1;  // the pad steers another row
-  midi_dispatch_value = 127;
+  midi_touchpad.mouse_target = 1;  // the pad steers another row
+  testsup::midi_cc_held(50, 127);
   midi(2, -1, 0);
   EXPECT_EQ(params.step_add_ms, 315);
   key('3');
@@ -481,8 +478,7 @@ TEST_F(Slider, KnobsAndTouchPad) {
   EXPECT_EQ(slider_banks[3].still_ms, 0);
   send(SRC_MSG_TICK, 40, nullptr, nullptr, 2);
   send(SRC_MSG_RENDER, 0, nullptr, nullptr, 2);
-  midi_touchpad_on = 0;
-  midi_dispatch_cc = -1;
+  testsup::midi_touchpad_release();
   cfg_remove("midi_touchpad_x");
   cfg_remove("midi_touchpad_y");
 }

@@ -296,8 +296,11 @@ TEST_F(SourceHost, ControllerMessagesReachEveryRowWithItsKnobs) {
   source_registry[paint_index].proc = recording_paint;
   start("source_paint\nmidi_relative_source1=16\nmidi_relative_source2=24\n"
         "midi_relative_master=40\nmidi_touchpad_x=50\n");
+  midi_mapper_init();
   for (int r = 0; r < 4; ++r) ASSERT_EQ(src_row_load(r, paint_index), 1);
   trace_take();
+  std::memset(app_input.knob_delta, 0, sizeof app_input.knob_delta);
+  int8_t steps[4][8] = {};  // a knob keeps its last step after its message
   app_input.kind = 2;  // a key pressed in the same frame
   app_input.key = 'Q';
   struct knob_case {
@@ -307,7 +310,8 @@ TEST_F(SourceHost, ControllerMessagesReachEveryRowWithItsKnobs) {
                {40, 70, 3, 0, 6},  {32, 90, -1, 0, 0}, {50, 99, -1, 0, 0}, {168, 66, 3, 0, 2}};
   for (const knob_case& c : cases) {
     seen_midi.clear();
-    midi_dispatch_to_rows(c.cc, c.value);
+    if (c.bank >= 0) steps[c.bank][c.knob] = static_cast<int8_t>(c.delta);
+    midi_dispatch_cc(c.cc, c.value);
     ASSERT_EQ(seen_midi.size(), 4u) << int(c.cc);
     for (int r = 0; r < 4; ++r) {
       const midi_seen& m = seen_midi[static_cast<size_t>(r)];
@@ -320,7 +324,7 @@ TEST_F(SourceHost, ControllerMessagesReachEveryRowWithItsKnobs) {
         for (int k = 0; k < 8; ++k) {
           const bool hit = b == c.bank && k == c.knob;
           EXPECT_EQ(m.changed[b][k], hit ? 1 : 0) << int(c.cc) << " " << b << " " << k;
-          EXPECT_EQ(m.delta[b][k], hit ? c.delta : 0) << int(c.cc) << " " << b << " " << k;
+          EXPECT_EQ(m.delta[b][k], steps[b][k]) << int(c.cc) << " " << b << " " << k;
         }
     }
   }
@@ -330,7 +334,10 @@ TEST_F(SourceHost, ControllerMessagesReachEveryRowWithItsKnobs) {
   EXPECT_EQ(app_input.kind, 2);
   EXPECT_EQ(app_input.key, 'Q');
   EXPECT_EQ(app_input.knob_changed[0][0], 0);
-  EXPECT_EQ(midi_dispatch_cc, -1);
+  EXPECT_EQ(app_input.midi_cc_changed[50], 0);
+  EXPECT_EQ(app_input.midi_cc_value[50], 99);
+  midi_controls_unbind();
+  midi_touchpad_reset();
   app_input.kind = -1;
   app_input.key = 0;
   source_registry[paint_index].proc = paint_proc_saved;
