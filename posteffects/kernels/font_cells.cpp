@@ -6,43 +6,55 @@
 #endif
 
 namespace {
-template <int CW, int CH, bool RGB>
-void cells_ref(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
+// Glyph layout and the averaging shift of a cell size.
+template <int CW, int CH>
+struct cell_shape {
+  static constexpr int row_bytes = CW / 8, glyph_bytes = row_bytes * CH;
+  static constexpr int shift = CW * CH == 256 ? 8 : CW * CH == 128 ? 7 : 6;
+};
+
+// Every whole cell, bands from the top, cells left to right: draw(cell top-left, row pitch).
+template <int CW, int CH, typename Draw>
+void each_cell(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map, Draw draw) {
   const int64_t W = screen_width, H = screen_height;
   const int64_t nx = W / CW, ny = H / CH;
   if (!frame || !glyphs || !map || nx == 0 || ny == 0) return;
-  constexpr int row_bytes = CW / 8, glyph_bytes = row_bytes * CH;
-  constexpr int shift = CW * CH == 256 ? 8 : CW * CH == 128 ? 7 : 6;
   for (int64_t k = 0; k < ny; ++k)
-    for (int64_t i = 0; i < nx; ++i) {
-      uint32_t* cell = frame + k * CH * W + i * CW;
-      uint32_t sb = 0, sg = 0, sr = 0;
+    for (int64_t i = 0; i < nx; ++i) draw(frame + k * CH * W + i * CW, W);
+}
+
+template <int CW, int CH, bool RGB>
+void cells_ref(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
+  using S = cell_shape<CW, CH>;
+  each_cell<CW, CH>(frame, glyphs, map, [&](uint32_t* cell, int64_t W) {
+    constexpr int row_bytes = S::row_bytes, glyph_bytes = S::glyph_bytes, shift = S::shift;
+    uint32_t sb = 0, sg = 0, sr = 0;
+    for (int y = 0; y < CH; ++y)
+      for (int x = 0; x < CW; ++x) {
+        const uint32_t p = cell[y * W + x];
+        sb += p & 255;
+        sg += (p >> 8) & 255;
+        sr += (p >> 16) & 255;
+      }
+    const uint32_t ab = sb >> shift, ag = sg >> shift, ar = sr >> shift;
+    auto bit = [&](uint8_t g, int x, int y) {
+      return (glyphs[g * glyph_bytes + y * row_bytes + x / 8] >> (7 - x % 8)) & 1;
+    };
+    if (!RGB) {
+      const uint8_t g = map[(ab + ag + ar) / 3];
+      const uint32_t colour = ar << 16 | ag << 8 | ab;
+      for (int y = 0; y < CH; ++y)
+        for (int x = 0; x < CW; ++x) cell[y * W + x] = bit(g, x, y) ? colour : 0;
+    } else {
+      const uint8_t gb = map[ab], gg = map[ag], gr = map[ar];
       for (int y = 0; y < CH; ++y)
         for (int x = 0; x < CW; ++x) {
-          const uint32_t p = cell[y * W + x];
-          sb += p & 255;
-          sg += (p >> 8) & 255;
-          sr += (p >> 16) & 255;
+          uint32_t& p = cell[y * W + x];
+          p = (p & 0xFF000000u) | (bit(gr, x, y) ? ar << 16 : 0) | (bit(gg, x, y) ? ag << 8 : 0) |
+              (bit(gb, x, y) ? ab : 0);
         }
-      const uint32_t ab = sb >> shift, ag = sg >> shift, ar = sr >> shift;
-      auto bit = [&](uint8_t g, int x, int y) {
-        return (glyphs[g * glyph_bytes + y * row_bytes + x / 8] >> (7 - x % 8)) & 1;
-      };
-      if (!RGB) {
-        const uint8_t g = map[(ab + ag + ar) / 3];
-        const uint32_t colour = ar << 16 | ag << 8 | ab;
-        for (int y = 0; y < CH; ++y)
-          for (int x = 0; x < CW; ++x) cell[y * W + x] = bit(g, x, y) ? colour : 0;
-      } else {
-        const uint8_t gb = map[ab], gg = map[ag], gr = map[ar];
-        for (int y = 0; y < CH; ++y)
-          for (int x = 0; x < CW; ++x) {
-            uint32_t& p = cell[y * W + x];
-            p = (p & 0xFF000000u) | (bit(gr, x, y) ? ar << 16 : 0) | (bit(gg, x, y) ? ag << 8 : 0) |
-                (bit(gb, x, y) ? ab : 0);
-          }
-      }
     }
+  });
 }
 
 // Eight all-ones or all-zeros pixel masks per glyph byte, bit 7 first.
@@ -82,45 +94,40 @@ inline __m128i mask4(const uint8_t g, int half) {
 
 template <int CW, int CH, bool RGB>
 void cells_fast(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
-  const int64_t W = screen_width, H = screen_height;
-  const int64_t nx = W / CW, ny = H / CH;
-  if (!frame || !glyphs || !map || nx == 0 || ny == 0) return;
-  constexpr int row_bytes = CW / 8, glyph_bytes = row_bytes * CH;
-  constexpr int shift = CW * CH == 256 ? 8 : CW * CH == 128 ? 7 : 6;
-  for (int64_t k = 0; k < ny; ++k)
-    for (int64_t i = 0; i < nx; ++i) {
-      uint32_t* cell = frame + k * CH * W + i * CW;
-      uint32_t sb, sg, sr;
-      cell_sums<CW, CH>(cell, W, &sb, &sg, &sr);
-      const uint32_t ab = sb >> shift, ag = sg >> shift, ar = sr >> shift;
-      if (!RGB) {
-        const uint8_t* g = glyphs + map[(ab + ag + ar) / 3] * glyph_bytes;
-        const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(ar << 16 | ag << 8 | ab));
-        for (int y = 0; y < CH; ++y) {
-          __m128i* r = reinterpret_cast<__m128i*>(cell + y * W);
-          for (int q = 0; q < CW / 4; ++q)
-            _mm_storeu_si128(r + q, _mm_and_si128(colour, mask4(g[y * row_bytes + q / 2], q & 1)));
-        }
-      } else {
-        const uint8_t* gb = glyphs + map[ab] * glyph_bytes;
-        const uint8_t* gg = glyphs + map[ag] * glyph_bytes;
-        const uint8_t* gr = glyphs + map[ar] * glyph_bytes;
-        const __m128i cb = _mm_set1_epi32(static_cast<int32_t>(ab)), cg = _mm_set1_epi32(static_cast<int32_t>(ag << 8));
-        const __m128i cr = _mm_set1_epi32(static_cast<int32_t>(ar << 16));
-        const __m128i top = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-        for (int y = 0; y < CH; ++y) {
-          __m128i* r = reinterpret_cast<__m128i*>(cell + y * W);
-          for (int q = 0; q < CW / 4; ++q) {
-            const int at = y * row_bytes + q / 2, half = q & 1;
-            __m128i v = _mm_and_si128(_mm_loadu_si128(r + q), top);
-            v = _mm_or_si128(v, _mm_and_si128(cb, mask4(gb[at], half)));
-            v = _mm_or_si128(v, _mm_and_si128(cg, mask4(gg[at], half)));
-            v = _mm_or_si128(v, _mm_and_si128(cr, mask4(gr[at], half)));
-            _mm_storeu_si128(r + q, v);
-          }
+  using S = cell_shape<CW, CH>;
+  each_cell<CW, CH>(frame, glyphs, map, [&](uint32_t* cell, int64_t W) {
+    constexpr int row_bytes = S::row_bytes, glyph_bytes = S::glyph_bytes, shift = S::shift;
+    uint32_t sb, sg, sr;
+    cell_sums<CW, CH>(cell, W, &sb, &sg, &sr);
+    const uint32_t ab = sb >> shift, ag = sg >> shift, ar = sr >> shift;
+    if (!RGB) {
+      const uint8_t* g = glyphs + map[(ab + ag + ar) / 3] * glyph_bytes;
+      const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(ar << 16 | ag << 8 | ab));
+      for (int y = 0; y < CH; ++y) {
+        __m128i* r = reinterpret_cast<__m128i*>(cell + y * W);
+        for (int q = 0; q < CW / 4; ++q)
+          _mm_storeu_si128(r + q, _mm_and_si128(colour, mask4(g[y * row_bytes + q / 2], q & 1)));
+      }
+    } else {
+      const uint8_t* gb = glyphs + map[ab] * glyph_bytes;
+      const uint8_t* gg = glyphs + map[ag] * glyph_bytes;
+      const uint8_t* gr = glyphs + map[ar] * glyph_bytes;
+      const __m128i cb = _mm_set1_epi32(static_cast<int32_t>(ab)), cg = _mm_set1_epi32(static_cast<int32_t>(ag << 8));
+      const __m128i cr = _mm_set1_epi32(static_cast<int32_t>(ar << 16));
+      const __m128i top = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+      for (int y = 0; y < CH; ++y) {
+        __m128i* r = reinterpret_cast<__m128i*>(cell + y * W);
+        for (int q = 0; q < CW / 4; ++q) {
+          const int at = y * row_bytes + q / 2, half = q & 1;
+          __m128i v = _mm_and_si128(_mm_loadu_si128(r + q), top);
+          v = _mm_or_si128(v, _mm_and_si128(cb, mask4(gb[at], half)));
+          v = _mm_or_si128(v, _mm_and_si128(cg, mask4(gg[at], half)));
+          v = _mm_or_si128(v, _mm_and_si128(cr, mask4(gr[at], half)));
+          _mm_storeu_si128(r + q, v);
         }
       }
     }
+  });
 }
 #else
 template <int CW, int CH, bool RGB>
@@ -137,7 +144,9 @@ void pe_font_cells_8x8_rgb(uint32_t* f, const uint8_t* g, const uint8_t* m) { ce
 void pe_font_cells_8x16_luma(uint32_t* f, const uint8_t* g, const uint8_t* m) { cells_fast<8, 16, false>(f, g, m); }
 void pe_font_cells_8x16_rgb(uint32_t* f, const uint8_t* g, const uint8_t* m) { cells_fast<8, 16, true>(f, g, m); }
 
-void pe_font_cells_16x16_luma_ref(uint32_t* f, const uint8_t* g, const uint8_t* m) { cells_ref<16, 16, false>(f, g, m); }
+void pe_font_cells_16x16_luma_ref(uint32_t* f, const uint8_t* g, const uint8_t* m) {
+  cells_ref<16, 16, false>(f, g, m);
+}
 void pe_font_cells_16x16_rgb_ref(uint32_t* f, const uint8_t* g, const uint8_t* m) { cells_ref<16, 16, true>(f, g, m); }
 void pe_font_cells_8x8_luma_ref(uint32_t* f, const uint8_t* g, const uint8_t* m) { cells_ref<8, 8, false>(f, g, m); }
 void pe_font_cells_8x8_rgb_ref(uint32_t* f, const uint8_t* g, const uint8_t* m) { cells_ref<8, 8, true>(f, g, m); }

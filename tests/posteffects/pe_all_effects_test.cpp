@@ -85,7 +85,8 @@ void tick(pe_settings* b, int32_t stage) {
 }
 
 // Three frames of random pixels on one stage: `fx` alone when given, else the whole chain.
-void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt19937& rng) {
+// *ran is set when the effect's predicate let it run.
+void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt19937& rng, bool* ran = nullptr) {
   const size_t n = static_cast<size_t>(screen_width) * screen_height;
   pe_settings b;
   random_block(&b, rng);
@@ -98,23 +99,30 @@ void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt1
     c.frame = frame;
     c.chain_next = -1;
     if (!fx) pe_proc(SRC_MSG_RENDER, &c);
-    else if (fx->active(&b)) fx->process(&c);
+    else if (fx->active(&b)) {
+      fx->process(&c);
+      if (ran) *ran = true;
+    }
     ASSERT_NE(*frame, nullptr) << (fx ? fx->label : "chain");
   }
 }
 
 TEST(PeAllEffects, EveryEffectOnEveryStageAtTwoShapes) {
   const uint32_t rng_state = eng_rand_state();
+  bool ran[pe_effect_count] = {};
   for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{480, 640}}) {
     pool_guard pool(w, h);
     std::mt19937 rng(static_cast<uint32_t>(w));
     uint32_t* frame = frame_pool.frame_main;
     for (int32_t e = 0; e < pe_effect_count; ++e)
       if (pe_effects[e].process && pe_effects[e].active)
-        for (int32_t stage = 0; stage < 4; ++stage) three_frames(&pe_effects[e], stage, &frame, rng);
+        for (int32_t stage = 0; stage < 4; ++stage) three_frames(&pe_effects[e], stage, &frame, rng, &ran[e]);
     // All of them at once through the chain procedure.
     for (int32_t stage = 0; stage < 4; ++stage) three_frames(nullptr, stage, &frame, rng);
   }
+  // Every built row ran somewhere: a predicate that never holds would hide its effect here.
+  for (int32_t e = 0; e < pe_effect_count; ++e)
+    if (pe_effects[e].process) EXPECT_TRUE(ran[e]) << pe_effects[e].label;
   pe_retro_size_check();  // the size gate back at the screen size
   eng_srand(rng_state);
 }
