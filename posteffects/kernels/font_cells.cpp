@@ -5,6 +5,8 @@
 #include <immintrin.h>
 #endif
 
+bool pe_font_lanes_allowed = true;
+
 namespace {
 // Glyph layout and the averaging shift of a cell size.
 template <int CW, int CH>
@@ -58,11 +60,16 @@ void cells_ref(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
 }
 
 // Eight all-ones or all-zeros pixel masks per glyph byte, bit 7 first.
+// The same masks kept to one channel byte (B, G, R) each, for the rgb members.
 struct byte_masks {
   alignas(32) uint32_t m[256][8];
+  alignas(32) uint32_t channel[3][256][8];
   byte_masks() {
     for (int b = 0; b < 256; ++b)
-      for (int x = 0; x < 8; ++x) m[b][x] = (b >> (7 - x)) & 1 ? 0xFFFFFFFFu : 0;
+      for (int x = 0; x < 8; ++x) {
+        m[b][x] = (b >> (7 - x)) & 1 ? 0xFFFFFFFFu : 0;
+        for (int c = 0; c < 3; ++c) channel[c][b][x] = m[b][x] & (0xFFu << (8 * c));
+      }
   }
 };
 const byte_masks masks;
@@ -93,7 +100,7 @@ inline __m128i mask4(const uint8_t g, int half) {
 }
 
 template <int CW, int CH, bool RGB>
-void cells_fast(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
+void cells_sse2(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
   using S = cell_shape<CW, CH>;
   each_cell<CW, CH>(frame, glyphs, map, [&](uint32_t* cell, int64_t W) {
     constexpr int row_bytes = S::row_bytes, glyph_bytes = S::glyph_bytes, shift = S::shift;
@@ -128,6 +135,79 @@ void cells_fast(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
       }
     }
   });
+}
+__attribute__((target("avx2"))) inline __m256i mask8(uint8_t g) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.m[g]));
+}
+__attribute__((target("avx2"))) inline __m256i ink(int c, uint8_t g) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.channel[c][g]));
+}
+
+// The same eight pixels a step with AVX2: one 32-byte mask per glyph byte, and the sums over
+// four pixel slots (a quarter of the cell each, so 16-bit lanes never wrap).
+template <int CW, int CH, bool RGB>
+__attribute__((target("avx2"))) inline void cell_avx2(uint32_t* cell, int64_t W, const uint8_t* glyphs,
+                                                      const uint8_t* map) {
+  using S = cell_shape<CW, CH>;
+  constexpr int row_bytes = S::row_bytes, glyph_bytes = S::glyph_bytes, shift = S::shift;
+  const __m256i z = _mm256_setzero_si256();
+  __m256i acc = z;
+  for (int y = 0; y < CH; ++y) {
+    const __m256i* r = reinterpret_cast<const __m256i*>(cell + y * W);
+    for (int q = 0; q < CW / 8; ++q) {
+      const __m256i p = _mm256_loadu_si256(r + q);
+      acc = _mm256_add_epi16(acc, _mm256_add_epi16(_mm256_unpacklo_epi8(p, z), _mm256_unpackhi_epi8(p, z)));
+    }
+  }
+  // Fold the four slots in registers: B, G, R, fourth of the whole cell in one 64-bit word.
+  __m128i h = _mm_add_epi16(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  h = _mm_add_epi16(h, _mm_srli_si128(h, 8));
+  const uint64_t sums = static_cast<uint64_t>(_mm_cvtsi128_si64(h));
+  const uint32_t ab = static_cast<uint32_t>(sums & 0xFFFF) >> shift;
+  const uint32_t ag = static_cast<uint32_t>((sums >> 16) & 0xFFFF) >> shift;
+  const uint32_t ar = static_cast<uint32_t>((sums >> 32) & 0xFFFF) >> shift;
+  if (!RGB) {
+    const uint8_t* g = glyphs + map[(ab + ag + ar) / 3] * glyph_bytes;
+    const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(ar << 16 | ag << 8 | ab));
+    for (int y = 0; y < CH; ++y) {
+      __m256i* r = reinterpret_cast<__m256i*>(cell + y * W);
+      for (int q = 0; q < CW / 8; ++q)
+        _mm256_storeu_si256(r + q, _mm256_and_si256(colour, mask8(g[y * row_bytes + q])));
+    }
+    return;
+  }
+  const uint8_t* gb = glyphs + map[ab] * glyph_bytes;
+  const uint8_t* gg = glyphs + map[ag] * glyph_bytes;
+  const uint8_t* gr = glyphs + map[ar] * glyph_bytes;
+  const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(ar << 16 | ag << 8 | ab));
+  const __m256i top = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  for (int y = 0; y < CH; ++y) {
+    __m256i* r = reinterpret_cast<__m256i*>(cell + y * W);
+    for (int q = 0; q < CW / 8; ++q) {
+      const int at = y * row_bytes + q;
+      const __m256i m = _mm256_or_si256(_mm256_or_si256(ink(0, gb[at]), ink(1, gg[at])), ink(2, gr[at]));
+      const __m256i v = _mm256_and_si256(_mm256_loadu_si256(r + q), top);
+      _mm256_storeu_si256(r + q, _mm256_or_si256(v, _mm256_and_si256(colour, m)));
+    }
+  }
+}
+
+// The walk of each_cell inside the AVX2 code, so every cell's work is inlined into it.
+template <int CW, int CH, bool RGB>
+__attribute__((target("avx2"))) void cells_avx2(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
+  const int64_t W = screen_width, nx = W / CW, ny = screen_height / CH;
+  if (!frame || !glyphs || !map) return;
+  for (int64_t k = 0; k < ny; ++k)
+    for (int64_t i = 0; i < nx; ++i) cell_avx2<CW, CH, RGB>(frame + k * CH * W + i * CW, W, glyphs, map);
+}
+
+template <int CW, int CH, bool RGB>
+void cells_fast(uint32_t* frame, const uint8_t* glyphs, const uint8_t* map) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && pe_font_lanes_allowed)
+    cells_avx2<CW, CH, RGB>(frame, glyphs, map);
+  else
+    cells_sse2<CW, CH, RGB>(frame, glyphs, map);
 }
 #else
 template <int CW, int CH, bool RGB>

@@ -22,6 +22,10 @@ void pe_font_cells_8x8_rgb_ref(uint32_t* frame, const uint8_t* glyphs, const uin
 void pe_font_cells_8x16_luma_ref(uint32_t* frame, const uint8_t* glyphs, const uint8_t* glyph_map);
 void pe_font_cells_8x16_rgb_ref(uint32_t* frame, const uint8_t* glyphs, const uint8_t* glyph_map);
 
+// Whether the fast forms may take eight pixels a step with AVX2 (when the processor has it);
+// off, they take four with SSE2. Both give the same bytes.
+extern bool pe_font_lanes_allowed;
+
 using pe_font_cells_fn = void (*)(uint32_t* frame, const uint8_t* glyphs, const uint8_t* glyph_map);
 // The kernel for a face of width x height (8x8, 16x16, any other size the 8x16 pair) and mix
 // (0 luma, 1 rgb).

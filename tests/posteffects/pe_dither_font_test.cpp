@@ -304,10 +304,16 @@ TEST(PeFontCells, FastEqualsReference) {
       uint8_t map[256];
       for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i * 37 + 11);
       const size_t n = static_cast<size_t>(s.w) * s.h;
-      std::vector<uint32_t> a = pefx::random_frame(n, static_cast<uint32_t>(n + per)), b = a;
-      k.fast(a.data(), glyphs.data(), map);
+      const std::vector<uint32_t> in = pefx::random_frame(n, static_cast<uint32_t>(n + per));
+      std::vector<uint32_t> b = in;
       k.ref(b.data(), glyphs.data(), map);
-      ASSERT_EQ(a, b) << s.w << "x" << s.h << " " << k.w << "x" << k.h << " mix " << k.mix;
+      for (const bool lanes : {true, false}) {  // both vector widths
+        pe_font_lanes_allowed = lanes;
+        std::vector<uint32_t> a = in;
+        k.fast(a.data(), glyphs.data(), map);
+        ASSERT_EQ(a, b) << s.w << "x" << s.h << " " << k.w << "x" << k.h << " mix " << k.mix << " lanes " << lanes;
+      }
+      pe_font_lanes_allowed = true;
     }
 }
 
