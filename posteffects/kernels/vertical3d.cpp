@@ -102,27 +102,20 @@ std::vector<int32_t>& fill_rows(int64_t n) {
   return fill;
 }
 
+// Row r of a column shows the lowest source row y whose top y - H(y) reaches r; that row can
+// only move up as r does. So each column keeps its candidate and the result is written row by
+// row in memory order, every pixel once.
 void line_luma_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
-  int32_t* fill = fill_rows(W).data();
-  for (int64_t x = 0; x < W; ++x) fill[x] = static_cast<int32_t>(H - 1);
-  for (int64_t y = H - 1; y >= 0; --y) {
-    const uint32_t* row = src + y * W;
-    uint32_t* out = dst + y * W;
+  int32_t* cand = fill_rows(W).data();
+  for (int64_t x = 0; x < W; ++x) cand[x] = static_cast<int32_t>(H - 1);
+  for (int64_t r = H - 1; r >= 0; --r) {
+    uint32_t* out = dst + r * W;
     for (int64_t x = 0; x < W; ++x) {
-      const uint32_t p = row[x];
-      const int32_t f = ht.of(p);
-      const int32_t fx = fill[x];
-      if (f == 0 && fx == y) {  // the common flat case: the pixel stays in place
-        out[x] = p;
-        fill[x] = static_cast<int32_t>(y) - 1;
-        continue;
-      }
-      int32_t t = static_cast<int32_t>(y) - f;
-      if (t < 0) t = 0;
-      if (fx < t) continue;
-      uint32_t* d = dst + static_cast<int64_t>(fx) * W + x;
-      for (int32_t r = fx; r >= t; --r, d -= W) *d = p;
-      fill[x] = t - 1;
+      int64_t c = cand[x];
+      uint32_t p = src[c * W + x];
+      while (c - ht.of(p) > r) p = src[--c * W + x];
+      cand[x] = static_cast<int32_t>(c);
+      out[x] = p;
     }
   }
 }
