@@ -6,6 +6,11 @@
 #include "core/mem.h"
 #include "gfx/coltab.h"
 #include "posteffects/pe_kernels.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+bool pe_v3d_lanes_allowed = true;
 
 namespace {
 // Lift of a pixel by B + G + R (768 entries) and of one channel byte (256 entries).
@@ -102,10 +107,50 @@ std::vector<int32_t>& fill_rows(int64_t n) {
   return fill;
 }
 
-// Row r of a column shows the lowest source row y whose top y - H(y) reaches r; that row can
-// only move up as r does. So each column keeps its candidate and the result is written row by
-// row in memory order, every pixel once.
-void line_luma_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+// Row r of a column shows the lowest source row y whose top y - H(y) reaches r: y = r + k for
+// the largest k in 0..s with H(r + k) >= k (k = 0 always qualifies). With the lifts as a byte
+// plane that is a run of byte compares, 32 columns at a time; every output row is then written
+// once, in memory order.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void line_luma_rows_avx2(uint32_t* dst, const uint32_t* src, const uint8_t* lift,
+                                                         int64_t W, int64_t H, int32_t s) {
+  alignas(32) uint8_t best[32];
+  for (int64_t r = 0; r < H; ++r) {
+    const int32_t K = static_cast<int32_t>(H - 1 - r < s ? H - 1 - r : s);
+    uint32_t* out = dst + r * W;
+    int64_t x = 0;
+    for (; x + 32 <= W; x += 32) {
+      __m256i b = _mm256_setzero_si256();
+      const uint8_t* l = lift + r * W + x;
+      for (int32_t k = 1; k <= K; ++k) {
+        const __m256i kv = _mm256_set1_epi8(static_cast<char>(k));
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + k * W));
+        b = _mm256_blendv_epi8(b, kv, _mm256_cmpeq_epi8(_mm256_max_epu8(f, kv), f));
+      }
+      _mm256_store_si256(reinterpret_cast<__m256i*>(best), b);
+      for (int j = 0; j < 32; ++j) out[x + j] = src[(r + best[j]) * W + x + j];
+    }
+    for (; x < W; ++x) {
+      int32_t b = 0;
+      for (int32_t k = 1; k <= K; ++k)
+        if (lift[(r + k) * W + x] >= k) b = k;
+      out[x] = src[(r + b) * W + x];
+    }
+  }
+}
+#endif
+
+void line_luma_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht, int32_t s) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && pe_v3d_lanes_allowed) {
+    thread_local std::vector<uint8_t> lift;
+    if (static_cast<int64_t>(lift.size()) < W * H) lift.resize(static_cast<size_t>(W * H));
+    for (int64_t i = 0; i < W * H; ++i) lift[i] = static_cast<uint8_t>(ht.of(src[i]));
+    line_luma_rows_avx2(dst, src, lift.data(), W, H, s);
+    return;
+  }
+#endif
   int32_t* cand = fill_rows(W).data();
   for (int64_t x = 0; x < W; ++x) cand[x] = static_cast<int32_t>(H - 1);
   for (int64_t r = H - 1; r >= 0; --r) {
@@ -185,7 +230,10 @@ bool draw(uint32_t* dst, const uint32_t* src, int32_t type, int32_t size, bool r
   if (type == 4 && !coltab) return false;
   const heights ht(size);
   switch (type) {
-    case 0: (ref ? line_luma_ref : line_luma_fast)(dst, src, W, H, ht); break;
+    case 0:
+      if (ref) line_luma_ref(dst, src, W, H, ht);
+      else line_luma_fast(dst, src, W, H, ht, size);
+      break;
     case 1: (ref ? line_rgb_ref : line_rgb_fast)(dst, src, W, H, ht); break;
     case 2: (ref ? wire_ref : wire_fast)(dst, src, W, H, ht, false); break;
     case 3: (ref ? wire_ref : wire_fast)(dst, src, W, H, ht, true); break;

@@ -268,17 +268,23 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
   struct shape {
     int32_t w, h;
   };
-  for (const shape s : {shape{1, 1}, shape{7, 5}, shape{1366, 24}, shape{33, 300}}) {
+  for (const shape s : {shape{1, 1}, shape{7, 5}, shape{1366, 24}, shape{33, 300}, shape{70, 40}}) {
     pefx::screen_guard g(s.w, s.h);
     const size_t n = static_cast<size_t>(s.w) * s.h;
     for (int32_t type = 0; type < 5; ++type)
       for (const int32_t size : {1, 32, 255}) {
         std::vector<uint32_t> src = pefx::random_frame(n, static_cast<uint32_t>(n + type * 7 + size));
         for (size_t i = 0; i < n; i += 5) src[i] |= 0xFFFFFFu;  // some white for the tallest lifts
-        std::vector<uint32_t> a = pefx::random_frame(n, 1), b = a;  // line_rgb keeps the old fourth byte
-        ASSERT_TRUE(pe_v3d_draw(a.data(), src.data(), type, size));
+        std::vector<uint32_t> b = pefx::random_frame(n, 1);  // line_rgb keeps the old fourth byte
+        const std::vector<uint32_t> old = b;
         ASSERT_TRUE(pe_v3d_draw_ref(b.data(), src.data(), type, size));
-        ASSERT_EQ(a, b) << s.w << "x" << s.h << " type " << type << " size " << size;
+        for (const bool lanes : {true, false}) {
+          pe_v3d_lanes_allowed = lanes;
+          std::vector<uint32_t> a = old;
+          ASSERT_TRUE(pe_v3d_draw(a.data(), src.data(), type, size));
+          ASSERT_EQ(a, b) << s.w << "x" << s.h << " type " << type << " size " << size << " lanes " << lanes;
+        }
+        pe_v3d_lanes_allowed = true;
       }
   }
   pefx::screen_guard g(4, 4);
