@@ -60,3 +60,12 @@ void pe_sharpen_process(source_ctx* ctx);
 bool pe_sharpen_active(const pe_settings* b);
 void pe_luma_blur_process(source_ctx* ctx);
 bool pe_luma_blur_active(const pe_settings* b);
+// Difference, vertical 3D, dither and font.
+void pe_difference_process(source_ctx* ctx);
+bool pe_difference_active(const pe_settings* b);
+void pe_vertical3d_process(source_ctx* ctx);
+bool pe_vertical3d_active(const pe_settings* b);
+void pe_dither_process(source_ctx* ctx);
+bool pe_dither_active(const pe_settings* b);
+void pe_font_process(source_ctx* ctx);
+bool pe_font_active(const pe_settings* b);

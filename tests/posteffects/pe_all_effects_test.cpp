@@ -12,6 +12,7 @@
 #include "core/rng.h"
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/chain/pe_chain.h"
+#include "posteffects/chain/pe_startup.h"
 #include "posteffects/posteffects.h"
 #include "tests/posteffects/pe_fx_fixture.h"
 #include "tests/posteffects/pe_random_block.h"
@@ -23,13 +24,30 @@ void fill(uint32_t* f, size_t n, std::mt19937& rng) {
   for (size_t i = 0; i < n; ++i) f[i] = rng();
 }
 
+// With no font list where the file layer looks, FONT gets one made-up 8x16 face so it runs too.
 struct pool_guard {
   pefx::screen_guard screen;
+  std::vector<uint8_t> glyphs;
   pool_guard(int32_t w, int32_t h) : screen(w, h) {
     frame_alloc_all();
     pe_proc(SRC_MSG_INIT, nullptr);
+    if (pe_font_face_count == 0) {
+      glyphs.resize(256 * 16);
+      for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = static_cast<uint8_t>(i * 29 + i / 16);
+      pe_fonts[0] = pe_font{};
+      pe_fonts[0].glyphs = glyphs.data();
+      pe_fonts[0].size = static_cast<int32_t>(glyphs.size());
+      for (int32_t b = 0; b < 256; ++b) pe_fonts[0].map[b] = static_cast<uint8_t>(b);
+      pe_fonts[0].width = 8;
+      pe_fonts[0].height = 16;
+      pe_font_face_count = 1;
+    }
   }
   ~pool_guard() {
+    if (!glyphs.empty()) {  // not the chain's to free
+      pe_fonts[0] = pe_font{};
+      pe_font_face_count = 0;
+    }
     pe_release();
     frame_free_all();
   }
@@ -44,7 +62,8 @@ void tick(pe_settings* b, int32_t stage) {
 }
 
 // Three frames of random pixels on one stage: `fx` alone when given, else the whole chain.
-void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt19937& rng) {
+// *ran is set when the effect's predicate let it run.
+void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt19937& rng, bool* ran = nullptr) {
   const size_t n = static_cast<size_t>(screen_width) * screen_height;
   pe_settings b;
   random_block(&b, rng);
@@ -57,23 +76,34 @@ void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt1
     c.frame = frame;
     c.chain_next = -1;
     if (!fx) pe_proc(SRC_MSG_RENDER, &c);
-    else if (fx->active(&b)) fx->process(&c);
+    else if (fx->active(&b)) {
+      fx->process(&c);
+      if (ran) *ran = true;
+    }
     ASSERT_NE(*frame, nullptr) << (fx ? fx->label : "chain");
   }
 }
 
 TEST(PeAllEffects, EveryEffectOnEveryStageAtTwoShapes) {
   const uint32_t rng_state = eng_rand_state();
+  bool ran[pe_effect_count] = {};
   for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{480, 640}}) {
     pool_guard pool(w, h);
     std::mt19937 rng(static_cast<uint32_t>(w));
     uint32_t* frame = frame_pool.frame_main;
     for (int32_t e = 0; e < pe_effect_count; ++e)
       if (pe_effects[e].process && pe_effects[e].active)
-        for (int32_t stage = 0; stage < 4; ++stage) three_frames(&pe_effects[e], stage, &frame, rng);
+        for (int32_t stage = 0; stage < 4; ++stage) three_frames(&pe_effects[e], stage, &frame, rng, &ran[e]);
     // All of them at once through the chain procedure.
     for (int32_t stage = 0; stage < 4; ++stage) three_frames(nullptr, stage, &frame, rng);
   }
+  // Rows whose predicates hold for any switched-on block ran: one that never holds would hide
+  // its effect from this run.
+  for (int32_t e = 0; e < pe_effect_count; ++e)
+    for (const char* key : {"dither", "font", "vertical3d", "difference"})
+      if (!std::strcmp(pe_effects[e].key, key)) {
+        EXPECT_TRUE(ran[e]) << pe_effects[e].label;
+      }
   pe_retro_size_check();  // the size gate back at the screen size
   eng_srand(rng_state);
 }

@@ -1,0 +1,259 @@
+#include "posteffects/kernels/vertical3d.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/mem.h"
+#include "gfx/coltab.h"
+#include "posteffects/pe_kernels.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+bool pe_v3d_lanes_allowed = true;
+
+namespace {
+// Lift of a pixel by B + G + R (768 entries) and of one channel byte (256 entries).
+struct heights {
+  int32_t luma[768];
+  int32_t chan[256];
+  explicit heights(int32_t s) {
+    for (int32_t v = 0; v < 768; ++v) luma[v] = v / 3 * s / 255;
+    for (int32_t v = 0; v < 256; ++v) chan[v] = v * s / 255;
+  }
+  int32_t of(uint32_t p) const { return luma[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)]; }
+};
+
+inline uint8_t byte_of(uint32_t p, int c) { return static_cast<uint8_t>(p >> (8 * c)); }
+
+// Reference forms: the walks as described, one column at a time.
+void line_luma_ref(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  for (int64_t x = 0; x < W; ++x) {
+    int64_t fill = H - 1;
+    for (int64_t y = H - 1; y >= 0; --y) {
+      const uint32_t p = src[y * W + x];
+      int64_t t = y - ht.of(p);
+      if (t < 0) t = 0;
+      if (fill < t) continue;
+      for (int64_t r = fill; r >= t; --r) dst[r * W + x] = p;
+      fill = t - 1;
+    }
+  }
+}
+
+void line_rgb_ref(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  uint8_t* d = reinterpret_cast<uint8_t*>(dst);
+  for (int64_t x = 0; x < W; ++x)
+    for (int c = 0; c < 3; ++c) {
+      int64_t fill = H - 1;
+      for (int64_t y = H - 1; y >= 0; --y) {
+        const uint8_t v = byte_of(src[y * W + x], c);
+        int64_t t = y - ht.chan[v];
+        if (t < 0) t = 0;
+        if (fill < t) continue;
+        for (int64_t r = fill; r >= t; --r) d[(r * W + x) * 4 + c] = v;
+        fill = t - 1;
+      }
+    }
+}
+
+void wire_ref(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht, bool rgb) {
+  std::memset(dst, 0, static_cast<size_t>(W * H) * 4);
+  uint8_t* d = reinterpret_cast<uint8_t*>(dst);
+  for (int64_t x = 0; x < W; ++x)
+    for (int64_t y = 0; y < H; y += 4) {
+      const uint32_t p = src[y * W + x];
+      if (!rgb) {
+        const int64_t t = y - ht.of(p) - 1;
+        if (t >= 0) dst[t * W + x] = p;
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        const int64_t t = y - ht.chan[byte_of(p, c)] - 1;
+        if (t >= 0) d[(t * W + x) * 4 + c] = byte_of(p, c);
+      }
+    }
+}
+
+// Row k of the trail of pixel p, j rows up from its start, over what the work frame holds.
+inline uint32_t trail(uint32_t p, uint32_t under, int32_t a) {
+  const uint8_t* src_row = coltab + (127 - a) * 256;
+  const uint8_t* dst_row = coltab + a * 256;
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c)
+    out |= static_cast<uint32_t>(static_cast<uint8_t>(src_row[byte_of(p, c)] + dst_row[byte_of(under, c)])) << (8 * c);
+  return out;
+}
+
+void alfa_ref(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  std::memset(dst, 0, static_cast<size_t>(W * H) * 4);
+  for (int64_t x = 0; x < W; ++x)
+    for (int64_t k = 0; k < H; ++k) {
+      const uint32_t p = src[(H - 1 - k) * W + x];
+      const int32_t f = ht.of(p), step = 127 / (f + 1);
+      for (int32_t j = 0; j <= f + 1 && k - j >= 0; ++j) {
+        uint32_t& q = dst[(k - j) * W + x];
+        q = trail(p, q, j * step);
+      }
+    }
+}
+
+// Fast forms: the same walks taken row by row across all columns at once (each column keeps
+// its own fill position), so the source is read in memory order. A column sees its rows in
+// the same order as in the reference, so the bytes are the same.
+std::vector<int32_t>& fill_rows(int64_t n) {
+  thread_local std::vector<int32_t> fill;
+  if (static_cast<int64_t>(fill.size()) < n) fill.resize(static_cast<size_t>(n));
+  return fill;
+}
+
+// Row r of a column shows the lowest source row y whose top y - H(y) reaches r: y = r + k for
+// the largest k in 0..s with H(r + k) >= k (k = 0 always qualifies). With the lifts as a byte
+// plane that is a run of byte compares, 32 columns at a time; every output row is then written
+// once, in memory order.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void line_luma_rows_avx2(uint32_t* dst, const uint32_t* src, const uint8_t* lift,
+                                                         int64_t W, int64_t H, int32_t s) {
+  alignas(32) uint8_t best[32];
+  for (int64_t r = 0; r < H; ++r) {
+    const int32_t K = static_cast<int32_t>(H - 1 - r < s ? H - 1 - r : s);
+    uint32_t* out = dst + r * W;
+    int64_t x = 0;
+    for (; x + 32 <= W; x += 32) {
+      __m256i b = _mm256_setzero_si256();
+      const uint8_t* l = lift + r * W + x;
+      for (int32_t k = 1; k <= K; ++k) {
+        const __m256i kv = _mm256_set1_epi8(static_cast<char>(k));
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + k * W));
+        b = _mm256_blendv_epi8(b, kv, _mm256_cmpeq_epi8(_mm256_max_epu8(f, kv), f));
+      }
+      _mm256_store_si256(reinterpret_cast<__m256i*>(best), b);
+      for (int j = 0; j < 32; ++j) out[x + j] = src[(r + best[j]) * W + x + j];
+    }
+    for (; x < W; ++x) {
+      int32_t b = 0;
+      for (int32_t k = 1; k <= K; ++k)
+        if (lift[(r + k) * W + x] >= k) b = k;
+      out[x] = src[(r + b) * W + x];
+    }
+  }
+}
+#endif
+
+void line_luma_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht, int32_t s) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && pe_v3d_lanes_allowed) {
+    thread_local std::vector<uint8_t> lift;
+    if (static_cast<int64_t>(lift.size()) < W * H) lift.resize(static_cast<size_t>(W * H));
+    for (int64_t i = 0; i < W * H; ++i) lift[i] = static_cast<uint8_t>(ht.of(src[i]));
+    line_luma_rows_avx2(dst, src, lift.data(), W, H, s);
+    return;
+  }
+#endif
+  int32_t* cand = fill_rows(W).data();
+  for (int64_t x = 0; x < W; ++x) cand[x] = static_cast<int32_t>(H - 1);
+  for (int64_t r = H - 1; r >= 0; --r) {
+    uint32_t* out = dst + r * W;
+    for (int64_t x = 0; x < W; ++x) {
+      int64_t c = cand[x];
+      uint32_t p = src[c * W + x];
+      while (c - ht.of(p) > r) p = src[--c * W + x];
+      cand[x] = static_cast<int32_t>(c);
+      out[x] = p;
+    }
+  }
+}
+
+void line_rgb_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  int32_t* fill = fill_rows(W * 3).data();
+  for (int64_t i = 0; i < W * 3; ++i) fill[i] = static_cast<int32_t>(H - 1);
+  uint8_t* d8 = reinterpret_cast<uint8_t*>(dst);
+  const int64_t stride = W * 4;
+  for (int64_t y = H - 1; y >= 0; --y) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(src + y * W);
+    for (int64_t i = 0; i < W * 3; ++i) {
+      const int64_t x = i / 3;
+      const int c = static_cast<int>(i - x * 3);
+      const uint8_t v = row[x * 4 + c];
+      int32_t t = static_cast<int32_t>(y) - ht.chan[v];
+      if (t < 0) t = 0;
+      const int32_t fx = fill[i];
+      if (fx < t) continue;
+      uint8_t* d = d8 + fx * stride + x * 4 + c;
+      for (int32_t r = fx; r >= t; --r, d -= stride) *d = v;
+      fill[i] = t - 1;
+    }
+  }
+}
+
+void wire_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht, bool rgb) {
+  std::memset(dst, 0, static_cast<size_t>(W * H) * 4);
+  uint8_t* d8 = reinterpret_cast<uint8_t*>(dst);
+  for (int64_t y = 0; y < H; y += 4) {
+    const uint32_t* row = src + y * W;
+    if (!rgb) {
+      for (int64_t x = 0; x < W; ++x) {
+        const uint32_t p = row[x];
+        const int64_t t = y - ht.of(p) - 1;
+        if (t >= 0) dst[t * W + x] = p;
+      }
+      continue;
+    }
+    for (int64_t x = 0; x < W; ++x) {
+      const uint32_t p = row[x];
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = byte_of(p, c);
+        const int64_t t = y - ht.chan[v] - 1;
+        if (t >= 0) d8[(t * W + x) * 4 + c] = v;
+      }
+    }
+  }
+}
+
+void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  std::memset(dst, 0, static_cast<size_t>(W * H) * 4);
+  for (int64_t k = 0; k < H; ++k) {
+    const uint32_t* row = src + (H - 1 - k) * W;
+    for (int64_t x = 0; x < W; ++x) {
+      const uint32_t p = row[x];
+      const int32_t f = ht.of(p), step = 127 / (f + 1);
+      uint32_t* q = dst + k * W + x;
+      for (int32_t j = 0; j <= f + 1 && k - j >= 0; ++j, q -= W) *q = trail(p, *q, j * step);
+    }
+  }
+}
+
+bool draw(uint32_t* dst, const uint32_t* src, int32_t type, int32_t size, bool ref) {
+  const int64_t W = screen_width, H = screen_height;
+  if (!dst || !src || dst == src || size < 1 || size > 255 || type < 0 || type > 4 || W <= 0 || H <= 0) return false;
+  if (type == 4 && !coltab) return false;
+  const heights ht(size);
+  switch (type) {
+    case 0:
+      if (ref) line_luma_ref(dst, src, W, H, ht);
+      else line_luma_fast(dst, src, W, H, ht, size);
+      break;
+    case 1: (ref ? line_rgb_ref : line_rgb_fast)(dst, src, W, H, ht); break;
+    case 2: (ref ? wire_ref : wire_fast)(dst, src, W, H, ht, false); break;
+    case 3: (ref ? wire_ref : wire_fast)(dst, src, W, H, ht, true); break;
+    default: (ref ? alfa_ref : alfa_fast)(dst, src, W, H, ht); break;
+  }
+  return true;
+}
+
+void run(uint32_t** frame, int32_t stage, int32_t type, int32_t size) {
+  if (!frame) return;
+  uint32_t*& work = pe_work_frame(stage);
+  if (draw(work, *frame, type, size, false)) mem_swap_ptr(*frame, work);
+}
+}  // namespace
+
+bool pe_v3d_draw(uint32_t* dst, const uint32_t* src, int32_t type, int32_t size) { return draw(dst, src, type, size, false); }
+bool pe_v3d_draw_ref(uint32_t* dst, const uint32_t* src, int32_t type, int32_t size) { return draw(dst, src, type, size, true); }
+
+void pe_v3d_line_luma(uint32_t** frame, int32_t stage, int32_t size) { run(frame, stage, 0, size); }
+void pe_v3d_line_rgb(uint32_t** frame, int32_t stage, int32_t size) { run(frame, stage, 1, size); }
+void pe_v3d_wire_luma(uint32_t** frame, int32_t stage, int32_t size) { run(frame, stage, 2, size); }
+void pe_v3d_wire_rgb(uint32_t** frame, int32_t stage, int32_t size) { run(frame, stage, 3, size); }
+void pe_v3d_alfa_luma(uint32_t** frame, int32_t stage, int32_t size) { run(frame, stage, 4, size); }
