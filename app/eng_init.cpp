@@ -12,6 +12,7 @@
 #include "app/input.h"
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/osc.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -179,6 +180,7 @@ void eng_init() {
   pause_ms(1);
   midi_mapper_init();
   pause_ms(1);
+  osc_open();
   lp_clear_banks();
   pause_ms(1);
   gui_timeline_load();

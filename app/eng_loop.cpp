@@ -13,6 +13,7 @@
 #include "app/input.h"
 #include "app/osd.h"
 #include "control/control.h"
+#include "control/osc.h"
 #include "control/control_standins.h"
 #include "control/launcher.h"
 #include "core/avi_writer.h"
@@ -211,6 +212,10 @@ void eng_frame_update() {
   for (int32_t cc = 0; cc < 128; ++cc)
     if (midi_cc_changed[cc]) mix_midi_cc(cc, midi_cc_value[cc]);
   evt_record_mixer_changes();
+  // OSC lines arrive at this frame's time and play below; the joystick fires its triggers
+  // before the time triggers.
+  osc_poll();
+  joy_poll();
   trig_fire(0, trig_test);
   lp_run_pending();
   rec_play_due(eng_time_ms, evt_special, evt_apply_entry);

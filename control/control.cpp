@@ -256,4 +256,3 @@ void midi_frame_input() {
 void midi_latch_note(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }
 void lp_latch_message(uint8_t, uint8_t, uint8_t) { midi_latched.fetch_add(1, std::memory_order_relaxed); }
 void midi_mapper_init() { log_msg("> midi_mapper < init"); }
-void osc_close() {}
