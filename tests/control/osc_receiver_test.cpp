@@ -112,6 +112,22 @@ TEST_F(OscReceiver, OscsendMessages) {
   EXPECT_EQ(events(), (std::vector<std::string>{"1234 mixer,blur,10 o"}));
 }
 
+// The raw form as a script sends it: the padded address and the text, no type tags.
+TEST_F(OscReceiver, PythonRawDatagram) {
+  int status = 0;
+  testsup::run_command("command -v python3", &status);
+  if (status != 0) GTEST_SKIP() << "python3 is not installed";
+  eng_time_ms = 77;
+  const std::string cmd =
+      "python3 -c \"import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+      "s.sendto(b'/sormandelix' + bytes(4) + b'Mixer,Blur,10', ('127.0.0.1', " +
+      std::to_string(port) + "))\"";
+  testsup::run_command(cmd, &status);
+  ASSERT_EQ(status, 0);
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"77 mixer,blur,10 o"}));
+}
+
 TEST_F(OscReceiver, SequencesShareTheirTime) {
   eng_time_ms = 10000;
   for (const char* t : {"osc_seq_start", "+100,a", "+100,b", "OSC_SEQ_END"}) send(raw("/sormandelix", t));
