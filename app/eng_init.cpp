@@ -13,6 +13,7 @@
 #include "control/control.h"
 #include "control/launcher.h"
 #include "control/midi_in.h"
+#include "control/osc.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -184,6 +185,7 @@ void eng_init() {
   lp_out_open();
   midi_mapper_init();  // starts the Launchpad grid when a launch device is named
   pause_ms(1);
+  osc_open();
   lp_clear_banks();
   pause_ms(1);
   gui_timeline_load();

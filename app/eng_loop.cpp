@@ -15,6 +15,7 @@
 #include "control/control.h"
 #include "control/state_write.h"
 #include "gui/timeline.h"
+#include "control/osc.h"
 #include "control/control_standins.h"
 #include "control/launcher.h"
 #include "core/avi_writer.h"
@@ -211,6 +212,10 @@ void eng_frame_update() {
   // 2. Control.
   midi_frame_input();
   evt_record_mixer_changes();
+  // OSC lines arrive at this frame's time and play below; the joystick fires its triggers
+  // before the time triggers.
+  osc_poll();
+  joy_poll();
   trig_fire(0, trig_test);
   lp_run_pending();
   rec_play_due(eng_time_ms, evt_special, evt_apply_entry);

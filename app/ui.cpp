@@ -406,6 +406,7 @@ void app_ui_pump_once() {
   if (!plat_video_ready()) return;
   plat_event e;
   while (plat_poll_event(&e)) handle_event(e);
+  plat_joy_update();
   run_commands();
   apply_caption();
   present_fresh_frames();

@@ -186,4 +186,3 @@ void evt_record_mixer_changes() {
   mix_params_record_changes([](const char* line) { rec_insert(eng_time_ms, "mixer", line, 1); });
 }
 
-void osc_close() {}

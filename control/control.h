@@ -142,7 +142,11 @@ struct module_state_t {
   module_instrument_slot instruments[module_instruments];
 };
 extern module_state_t module_state;
-extern uint8_t joy_button_state[32];  // 0 unchanged, 1 went down, 2 went up
+// The input record's joystick button states: 0 unchanged, 1 went down, 2 went up.
+extern int32_t (&joy_button_state)[32];
+// Reads the first joystick: the stick moves cross_fade (Y) and cross_fade2 (X) at a rate, the
+// buttons that changed fire the joystick triggers. Once a frame, before the time triggers.
+void joy_poll();
 
 // The handlers the frame update passes to the playback.
 int evt_special(rec_event* ev);

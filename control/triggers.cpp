@@ -12,7 +12,7 @@
 trigger_entry trig_first{};
 trigger_entry* trig_tail = &trig_first;
 module_state_t module_state{};
-uint8_t joy_button_state[32]{};
+int32_t (&joy_button_state)[32] = app_input.joy_button_state;
 
 const char* const trigger_type_words[8] = {"time",     "module_instrument", "module_position",
                                            "key_down", "key_up",            "joy_button_down",

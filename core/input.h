@@ -28,6 +28,10 @@ struct input_record {
   uint8_t midi_cc_changed[256];
   int8_t knob_delta[4][8];
   uint8_t knob_changed[4][8];
+  // Joystick, set by the joystick poll: the button bits of the latest poll and of the one
+  // before; per button 1..32 (entry n - 1) 0 unchanged, 1 went down, 2 went up in this frame.
+  uint32_t joy_buttons, joy_buttons_prev;
+  int32_t joy_button_state[32];
 };
 extern input_record app_input;
 

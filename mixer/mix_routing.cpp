@@ -3,6 +3,7 @@
 #include "mixer/mix_routing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/mem.h"
 #include "gui/gui.h"
@@ -52,6 +53,8 @@ void mix_input_reset() {
   app_input.scan = 0;
   app_input.wheel = 0;
   app_input.enter = 0;
+  // A joystick button's edge lasts the frame of its poll; the previous bits stay for the next.
+  std::memset(app_input.joy_button_state, 0, sizeof app_input.joy_button_state);
 }
 
 void mix_input_to_row(int32_t view) {

@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 std::atomic<int> plat_message_box_enabled{1};
@@ -103,6 +105,7 @@ int plat_video_init() {
 void plat_video_quit() {
   if (!video_up.load()) return;
   for (int i = 1; i <= plat_max_windows; ++i) close_window(windows[i]);
+  plat_joy_quit();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   // The last one out also frees the library's own state, and the desktop-bus library's, which
   // the library loads for the desktop but never shuts down (nothing else here uses the bus).
@@ -363,4 +366,99 @@ int plat_message_box(const char* title, const char* text) {
     return 0;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "",
                                   nullptr) == 0;
+}
+
+// ---- Joystick ----
+
+namespace {
+std::mutex joy_lock;
+plat_joy_snapshot joy_published{};  // under joy_lock
+// The reading side: the thread of plat_joy_update only.
+int joy_subsystem = 0;  // 1 up, -1 failed (not tried again)
+SDL_Joystick* joy_open = nullptr;
+int joy_virtual_index = -1;
+SDL_Joystick* joy_virtual = nullptr;
+
+void joy_publish(const plat_joy_snapshot& s) {
+  std::lock_guard<std::mutex> g(joy_lock);
+  joy_published = s;
+}
+
+bool joy_subsystem_up() {
+  if (!joy_subsystem) joy_subsystem = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 ? 1 : -1;
+  return joy_subsystem == 1;
+}
+}  // namespace
+
+void plat_joy_update() {
+  if (!joy_subsystem_up()) return;
+  SDL_JoystickUpdate();
+  if (joy_open && !SDL_JoystickGetAttached(joy_open)) {
+    SDL_JoystickClose(joy_open);
+    joy_open = nullptr;
+  }
+  if (!joy_open && SDL_NumJoysticks() > 0) joy_open = SDL_JoystickOpen(0);
+  plat_joy_snapshot s{};
+  if (joy_open) {
+    s.present = 1;
+    s.x = SDL_JoystickGetAxis(joy_open, 0) + 32768;
+    s.y = SDL_JoystickGetAxis(joy_open, 1) + 32768;
+    const int buttons = std::min(SDL_JoystickNumButtons(joy_open), 32);
+    for (int b = 0; b < buttons; ++b)
+      if (SDL_JoystickGetButton(joy_open, b)) s.buttons |= 1u << b;
+  }
+  joy_publish(s);
+}
+
+int plat_joy_read(plat_joy_snapshot* out) {
+  std::lock_guard<std::mutex> g(joy_lock);
+  *out = joy_published;
+  return out->present ? 1 : 0;
+}
+
+void plat_joy_quit() {
+  plat_joy_test_detach();
+  if (joy_open) SDL_JoystickClose(joy_open);
+  joy_open = nullptr;
+  if (joy_subsystem == 1) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  joy_subsystem = 0;
+  // Without video (tests) the joystick was the library's last user.
+  if (!video_up.load() && SDL_WasInit(0) == 0) SDL_Quit();
+  joy_publish(plat_joy_snapshot{});
+}
+
+int plat_joy_test_attach() {
+  if (joy_virtual) return 1;
+  if (!joy_subsystem_up()) return 0;
+  joy_virtual_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 32, 0);
+  if (joy_virtual_index < 0) return 0;
+  joy_virtual = SDL_JoystickOpen(joy_virtual_index);
+  if (!joy_virtual) {
+    SDL_JoystickDetachVirtual(joy_virtual_index);
+    joy_virtual_index = -1;
+    return 0;
+  }
+  return 1;
+}
+
+int plat_joy_test_set(int32_t x, int32_t y, uint32_t buttons) {
+  if (!joy_virtual) return 0;
+  SDL_JoystickSetVirtualAxis(joy_virtual, 0, static_cast<Sint16>(std::clamp(x, -32768, 32767)));
+  SDL_JoystickSetVirtualAxis(joy_virtual, 1, static_cast<Sint16>(std::clamp(y, -32768, 32767)));
+  for (int b = 0; b < 32; ++b)
+    SDL_JoystickSetVirtualButton(joy_virtual, b, (buttons >> b) & 1u ? SDL_PRESSED : SDL_RELEASED);
+  return 1;
+}
+
+void plat_joy_test_detach() {
+  if (!joy_virtual) return;
+  // Both opens hold the one device: each is closed.
+  if (joy_open == joy_virtual) {
+    SDL_JoystickClose(joy_open);
+    joy_open = nullptr;
+  }
+  SDL_JoystickClose(joy_virtual);
+  joy_virtual = nullptr;
+  SDL_JoystickDetachVirtual(joy_virtual_index);
+  joy_virtual_index = -1;
 }

@@ -92,3 +92,24 @@ void plat_thread_exit();
 // the environment has SORM_NO_MESSAGE_BOX. 1 when a box was shown.
 extern std::atomic<int> plat_message_box_enabled;
 int plat_message_box(const char* title, const char* text);
+
+// The first joystick. The UI thread reads it (plat_joy_update, with the event pump) and
+// publishes a snapshot that any thread takes with plat_joy_read. Axes are 0..65535 with the
+// centre at 32768; buttons bit n - 1 for button n.
+struct plat_joy_snapshot {
+  int32_t present;
+  int32_t x, y;
+  uint32_t buttons;
+};
+// Opens the first joystick when none is open (the subsystem starts on the first call), reads
+// it and publishes it; a joystick that went away publishes "none". UI thread.
+void plat_joy_update();
+// 1 with a joystick in the snapshot, 0 without (out then holds present 0).
+int plat_joy_read(plat_joy_snapshot* out);
+// Closes the joystick and its subsystem (the thread of plat_joy_update).
+void plat_joy_quit();
+// A virtual joystick of two axes and 32 buttons for tests, on the thread of plat_joy_update:
+// 1 attached. Axis 0 is X, 1 is Y, values -32768..32767; buttons 1..32.
+int plat_joy_test_attach();
+int plat_joy_test_set(int32_t x, int32_t y, uint32_t buttons);
+void plat_joy_test_detach();

@@ -6,6 +6,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git python3
   zlib1g-dev libjpeg62-turbo-dev libstb-dev libfreetype-dev
   libsdl2-dev
+  liblo-tools
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libasound2-dev
   libglew-dev libglu1-mesa-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri

@@ -1,0 +1,33 @@
+// The OSC receiver: UDP datagrams addressed to "osc_address" carry one event line each (raw
+// after the address, or as the string argument of a ",s" message) and become events of the
+// record list at their arrival time. Engine thread only: the socket is drained once a frame.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct osc_socket_t {
+  int handle = -1;
+  int32_t size = 0;              // receive buffer capacity; a longer datagram is dropped whole
+  uint8_t running = 0;
+  std::vector<uint8_t> buffer;   // size + 1 bytes: the last datagram, zero-terminated
+};
+extern osc_socket_t osc_socket;
+constexpr int32_t osc_buffer_size = 4096;
+extern char osc_address_text[128];  // lower case
+extern int32_t osc_seq_time;        // -1: no sequence open
+
+// With "osc_port" in the configuration (empty: 7777) binds to "osc_ip" (else 127.0.0.1) for the
+// address "osc_address" (else "/sormandelix"). 1 running.
+int osc_open();
+// The bound port (the configuration may ask for 0: any free one); 0 when not running.
+int osc_bound_port();
+// Takes every waiting datagram; a receive error closes the receiver. 0.
+int osc_poll();
+// One datagram: its address and command text, handed to osc_on_message. 1 when a text was
+// handed on.
+int osc_on_datagram(const uint8_t* data, int32_t size);
+// Both texts are lower-cased in place; another address is ignored.
+void osc_on_message(char* address, char* command);
+// A whole text file; 0, or -1 when it cannot be read or is empty (logged).
+int get_file_content(const char* name, std::string* out);

@@ -1,0 +1,254 @@
+// The OSC receiver on a real loopback socket: datagrams in the raw form and as ",s" messages
+// (from our builder and from oscsend) become event lines of the record list at their arrival.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "control/osc.h"
+#include "control/osc_packet.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "mixer/mixer_state.h"
+#include "platform/plat_osc.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+// "time name,value" (origin 'o' for OSC), '*' when played.
+std::vector<std::string> events() {
+  std::vector<std::string> out;
+  for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+    out.push_back(std::to_string(e->time) + (e->played ? " * " : " ") + e->name +
+                  (e->value ? std::string(",") + e->value : "") +
+                  (e->origin == rec_origin_osc ? " o" : ""));
+  return out;
+}
+
+// The raw form: the address padded to its 4-byte boundary, the text right after it.
+bytes raw(const std::string& address, const std::string& text) {
+  bytes b(address.begin(), address.end());
+  b.push_back(0);
+  while (b.size() % 4) b.push_back(0);
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
+// A ",s" message made by the builder.
+bytes tagged(const char* address, const char* text) {
+  bytes mem(2048);
+  osc_packet_buf p;
+  osc_packet_init(&p, mem.data(), static_cast<int32_t>(mem.size()));
+  EXPECT_EQ(osc_write_address_types(&p, address, ",s"), 0);
+  EXPECT_EQ(osc_write_string(&p, text), 0);
+  mem.resize(static_cast<size_t>(osc_finish_packet(&p)));
+  return mem;
+}
+
+class OscReceiver : public ::testing::Test {
+ protected:
+  int port = 0;
+  int32_t saved_time = 0;
+  void SetUp() override {
+    saved_time = eng_time_ms;
+    rec_clear();
+    cfg_reset();
+    cfg_add_line("osc_port=0");  // any free port: helpers and test shards run side by side
+    ASSERT_EQ(osc_open(), 1);
+    port = osc_bound_port();
+    ASSERT_GT(port, 0);
+  }
+  void TearDown() override {
+    osc_close();
+    rec_clear();
+    cfg_reset();
+    eng_time_ms = saved_time;
+  }
+  void send(const bytes& d) { ASSERT_EQ(plat_udp_send("127.0.0.1", port, d.data(), static_cast<int>(d.size())), 1); }
+};
+
+TEST_F(OscReceiver, TextFormsBecomeEventsAtArrival) {
+  const struct {
+    const char* what;
+    bytes datagram;
+    std::vector<std::string> want;
+  } rows[] = {
+      {"raw", raw("/sormandelix", "Mixer,Blur,10"), {"4000 mixer,blur,10 o"}},
+      {"raw, capital address", raw("/SORMANDELIX", "log,x"), {"4000 log,x o"}},
+      {"raw, zero ends the text", [] { bytes b = raw("/sormandelix", "log,y"); b.push_back(0); b.push_back('z'); return b; }(),
+       {"4000 log,y o"}},
+      {"tagged", tagged("/sormandelix", "Mixer,Blur,10"), {"4000 mixer,blur,10 o"}},
+      {"tagged, time prefix", tagged("/sormandelix", "+250,log,later"), {"4250 log,later o"}},
+      {"other address", raw("/other", "log,x"), {}},
+      {"longer address", raw("/sormandelixx", "log,x"), {}},
+      {"tagged, no string", [] { bytes b = raw("/sormandelix", ",i"); b.resize(20, 0); b.push_back(0); b.push_back(0); b.push_back(0); b.push_back(7); return b; }(), {}},
+      {"address only", raw("/sormandelix", ""), {}},
+      {"comment", raw("/sormandelix", "# note"), {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    rec_clear();
+    eng_time_ms = 4000;
+    send(r.datagram);
+    osc_poll();
+    EXPECT_EQ(events(), r.want);
+  }
+}
+
+TEST_F(OscReceiver, OscsendMessages) {
+  int status = 0;
+  testsup::run_command("command -v oscsend", &status);
+  if (status != 0) GTEST_SKIP() << "oscsend (liblo-tools) is not installed";
+  eng_time_ms = 1234;
+  const std::string cmd = "oscsend 127.0.0.1 " + std::to_string(port) + " /sormandelix s 'Mixer,Blur,10'";
+  testsup::run_command(cmd, &status);
+  ASSERT_EQ(status, 0);
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"1234 mixer,blur,10 o"}));
+}
+
+// The raw form as a script sends it: the padded address and the text, no type tags.
+TEST_F(OscReceiver, PythonRawDatagram) {
+  int status = 0;
+  testsup::run_command("command -v python3", &status);
+  if (status != 0) GTEST_SKIP() << "python3 is not installed";
+  eng_time_ms = 77;
+  const std::string cmd =
+      "python3 -c \"import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+      "s.sendto(b'/sormandelix' + bytes(4) + b'Mixer,Blur,10', ('127.0.0.1', " +
+      std::to_string(port) + "))\"";
+  testsup::run_command(cmd, &status);
+  ASSERT_EQ(status, 0);
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"77 mixer,blur,10 o"}));
+}
+
+TEST_F(OscReceiver, SequencesShareTheirTime) {
+  eng_time_ms = 10000;
+  for (const char* t : {"osc_seq_start", "+100,a", "+100,b", "OSC_SEQ_END"}) send(raw("/sormandelix", t));
+  osc_poll();
+  eng_time_ms = 10500;
+  send(raw("/sormandelix", "c"));
+  send(raw("/sormandelix", "+100,d"));
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"10100 a o", "10200 b o", "10500 c o", "10600 d o"}));
+  EXPECT_EQ(osc_seq_time, -1);
+}
+
+TEST_F(OscReceiver, OverlongInputIsDroppedWhole) {
+  const int mark = log_count();
+  // Longer than the buffer: nothing of it may become a line.
+  bytes big = raw("/sormandelix", "log,");
+  big.resize(static_cast<size_t>(osc_buffer_size) + 100, 'a');
+  send(big);
+  // A text over the line limit fits the buffer but is no line.
+  send(raw("/sormandelix", "log," + std::string(1100, 'b')));
+  send(raw("/sormandelix", "log," + std::string(rec_line_max - 4, 'c')));
+  send(raw("/sormandelix", "log,after"));
+  eng_time_ms = 5;
+  osc_poll();
+  EXPECT_TRUE(testsup::log_has_since(mark, "! osc: datagram over 4096 bytes dropped"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "! event line over 1023 characters: skipped"));
+  EXPECT_EQ(events(), (std::vector<std::string>{"5 log," + std::string(rec_line_max - 4, 'c') + " o", "5 log,after o"}));
+}
+
+// Names that OSC lines carry stay inside the data folders, also when the line is played.
+TEST_F(OscReceiver, InsertsAreConfined) {
+  const int mark = log_count();
+  eng_time_ms = 0;
+  send(raw("/sormandelix", "insert,../x"));
+  send(tagged("/sormandelix", "insert,/etc/passwd"));
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"0 insert,../x o", "0 insert,/etc/passwd o"}));
+  rec_play_due(0, evt_special, evt_apply_entry);
+  EXPECT_TRUE(testsup::log_has_since(mark, "script > insert refused outside the data folders: ../x"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "script > insert refused outside the data folders: /etc/passwd"));
+  EXPECT_EQ(events(), (std::vector<std::string>{"0 * insert,../x o", "0 * insert,/etc/passwd o"}));
+}
+
+TEST_F(OscReceiver, PlayedLinesApply) {
+  const int32_t saved_blur = mix_state.blur;
+  mix_state.blur = 0;
+  eng_time_ms = 700;
+  send(tagged("/sormandelix", "Mixer,Blur,10"));
+  osc_poll();
+  rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
+  EXPECT_EQ(mix_state.blur, 10);
+  mix_state.blur = saved_blur;
+}
+
+TEST_F(OscReceiver, ReceiveErrorClosesTheReceiver) {
+  send(raw("/sormandelix", "log,x"));
+  plat_udp_close(osc_socket.handle);  // the socket fails under the receiver
+  osc_poll();
+  EXPECT_EQ(osc_socket.running, 0);
+  EXPECT_EQ(osc_bound_port(), 0);
+  osc_socket.handle = -1;
+  osc_poll();
+  EXPECT_TRUE(events().empty());
+}
+
+TEST(OscReceiverSetup, ConfigurationChoosesTheSocket) {
+  const int mark = log_count();
+  cfg_reset();
+  EXPECT_EQ(osc_open(), 0);  // no "osc_port": no receiver
+  EXPECT_EQ(osc_socket.running, 0);
+  cfg_add_line("osc_port=seven");
+  EXPECT_EQ(osc_open(), 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "! osc_port=seven is no port number - OSC off !"));
+  cfg_reset();
+  cfg_add_line("osc_port=0");
+  cfg_add_line("osc_ip=10.1.2.300");
+  EXPECT_EQ(osc_open(), 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "! osc: cannot receive on 10.1.2.300:0 - OSC off !"));
+  // Another address, matched after lower-casing.
+  cfg_reset();
+  cfg_add_line("osc_port=0");
+  cfg_add_line("osc_address=/Live");
+  ASSERT_EQ(osc_open(), 1);
+  EXPECT_STREQ(osc_address_text, "/live");
+  rec_clear();
+  const bytes d = raw("/live", "log,z");
+  ASSERT_EQ(plat_udp_send("127.0.0.1", osc_bound_port(), d.data(), static_cast<int>(d.size())), 1);
+  eng_time_ms = 3;
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"3 log,z o"}));
+  // An empty port is 7777 (another program may hold it: then the log names it).
+  cfg_reset();
+  cfg_add_line("osc_port");
+  if (osc_open()) EXPECT_EQ(osc_bound_port(), 7777);
+  else EXPECT_TRUE(testsup::log_has_since(mark, "! osc: cannot receive on 127.0.0.1:7777 - OSC off !"));
+  osc_close();
+  osc_close();  // twice, and with nothing open: harmless
+  rec_clear();
+  cfg_reset();
+  EXPECT_STREQ(osc_address_text, "/sormandelix") << "reset by the next open only";
+}
+
+TEST(OscFileContent, ReadsWholeTexts) {
+  testsup::ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big += static_cast<char>('a' + i % 26);
+  testsup::write_file("big.txt", big);
+  std::string chunk1(4096, 'x');
+  chunk1[10] = 0;  // each chunk keeps its bytes before its first zero
+  testsup::write_file("zero.txt", chunk1 + "tail");
+  testsup::write_file("empty.txt", "");
+  std::string out;
+  EXPECT_EQ(get_file_content("big.txt", &out), 0);
+  EXPECT_EQ(out, big);
+  EXPECT_EQ(get_file_content("zero.txt", &out), 0);
+  EXPECT_EQ(out, std::string(10, 'x') + "tail");
+  const int mark = log_count();
+  EXPECT_EQ(get_file_content("empty.txt", &out), -1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "osc > get_file_content: No buffer"));
+  EXPECT_EQ(get_file_content("missing.txt", &out), -1);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
