@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,40 @@ TEST_F(MainGuiRun, ExportIsTheSameWithTheGuiComposed) {
   }
   ASSERT_FALSE(plain.empty());
   EXPECT_EQ(plain, with_gui);
+}
+
+// Two clicks on the record button start and stop an export: the file is finalised with the
+// frames the counter counted.
+TEST_F(MainGuiRun, RecordButtonTwiceWritesAFinishedFile) {
+  testsup::ScratchDir dir;
+  start("display_secondary=gui\navi_dir=out\n");
+  ASSERT_EQ(gui_present, 1);
+  ASSERT_EQ(eng_run_frames(2), 2);
+  const uint32_t at = 4u << 16 | uint32_t(8 * (81 + 21) + 4);
+  auto click = [&] {
+    app_queue_win_event(win_event{gui_window_handle.load(), wm_lbuttondown, 1, at});
+    ASSERT_EQ(eng_run_frames(1), 1);
+    app_queue_win_event(win_event{gui_window_handle.load(), wm_lbuttonup, 0, at});
+    ASSERT_EQ(eng_run_frames(1), 1);
+  };
+  click();
+  EXPECT_EQ(eng_video_export, 1);
+  ASSERT_EQ(eng_run_frames(5), 5);
+  click();
+  EXPECT_EQ(eng_video_export, 0);
+  const int32_t counted = eng_video_frames;
+  EXPECT_GE(counted, 6);
+  const int32_t t0 = eng_time_ms;
+  ASSERT_EQ(eng_run_frames(2), 2);
+  EXPECT_GT(eng_time_ms, t0);
+  int status = -1;
+  const std::string name = testsup::run_command("ls out/*.avi | head -1", &status);
+  const std::string probe = testsup::run_command(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+          name.substr(0, name.find('\n')) + "'",
+      &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::atoi(probe.c_str()), counted) << probe;
 }
 
 // Without a GUI the window shows the frame: a click at (320, 240) in a 1280 x 720 window is
