@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "core/eng_settings.h"
 #include "core/globals.h"
 #include "core/mem.h"
+#include "control/midi_in.h"
+#include "gui/gui_font.h"
 #include "gui/gui.h"
 #include "gui/gui_main.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mix_routing.h"
+#include "platform/plat_midi.h"
 #include "platform/plat_video.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
@@ -168,6 +172,31 @@ TEST_F(MainGuiRun, RecordButtonTwiceWritesAFinishedFile) {
       &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(std::atoi(probe.c_str()), counted) << probe;
+}
+
+// The information view's MIDI page in a run with a test port: the injected controller's line.
+TEST_F(MainGuiRun, MidiPageShowsTheInjectedController) {
+  testsup::ScratchDir dir;
+  plat_midi_test_clear_ports();
+  plat_midi_test_add_port("Test Keys");
+  start("display_secondary=gui\ninteractive\nmidi_control_device=test keys\n");
+  ASSERT_EQ(gui_present, 1);
+  ASSERT_EQ(midi_in_count, 1);
+  gui_infoview_select(4);
+  const uint8_t change[] = {0xB0, 7, 64};
+  ASSERT_EQ(plat_midi_inject(0, change, 3, 100), 1);
+  ASSERT_EQ(eng_run_frames(2), 2);
+  const midi_monitor_line& l = midi_monitor.lines[midi_monitor_lines - 1];
+  EXPECT_STREQ(l.value, "64");
+  image expect{};
+  img_alloc8(&expect, 152, 35);
+  gui_image_print_text(&expect, 200, 18 - 12, 28, 1, "64");
+  gui_image_print_text(&expect, 200, 24, 28, 0, l.name);
+  for (int32_t y = 28; y < 35; ++y)
+    EXPECT_EQ(std::memcmp(expect.pixels + y * 152, gui_infoview_text.pixels + y * 152, 152), 0) << y;
+  img_free(&expect);
+  eng_shutdown();
+  plat_midi_test_clear_ports();
 }
 
 // Without a GUI the window shows the frame: a click at (320, 240) in a 1280 x 720 window is
