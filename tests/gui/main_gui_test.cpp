@@ -450,3 +450,17 @@ TEST_F(MainGui, FrameRateGraphColumn) {
   for (int32_t r = 0; r <= 30; ++r) EXPECT_EQ(at(r), 0xFFFFFFu) << r;
 }
 }  // namespace
+
+namespace {
+TEST_F(MainGui, MenuResetButtonsAndMidiInit) {
+  mix_monoscope = 1;
+  for (int32_t row = 0; row < 4; ++row) source_rows[row].source = 2;
+  gui_menu_reset_click(1);
+  for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(source_rows[row].source, -1) << row;
+  EXPECT_EQ(mix_monoscope, 0);
+  const int32_t before = midi_reopen_count;
+  gui_menu_reset_click(2);
+  EXPECT_EQ(midi_reopen_count, before + 1);
+  src_rows_init();
+}
+}  // namespace
