@@ -126,12 +126,12 @@ void gui_main_frame(uint32_t* surface, int32_t pitch) {
     gui_redraw_all();
     gui_full_redraw = static_cast<uint8_t>(gui_full_redraw - 1);
   }
-  // The preview goes in before the widgets, which draw the markers over it; a page lying
-  // over the preview keeps its cells.
-  if (gui_preview_fill && !page_open())
-    gui_preview_fill(surface + 160 * gui_preview_col, pitch, 640, 480);
   src_pfx_stage_to_live(gui_pfx_stage);
   gui_cells_redraw(surface, pitch);
+  // The preview goes over the (blank) cells under it and before the widgets, which draw the
+  // markers over it; a page lying over the preview keeps its cells.
+  if (gui_preview_fill && !page_open())
+    gui_preview_fill(surface + 160 * gui_preview_col, pitch, 640, 480);
   if (gui_hidden) {
     if (gui_view_window.open) gui_window_update(&gui_view_window);
   } else {
