@@ -7,6 +7,7 @@
 #include "app/disp_output.h"
 #include "app/engine.h"
 #include "app/entry.h"
+#include "app/gui_run.h"
 #include "app/input.h"
 #include "app/ui.h"
 #include "core/cfg.h"
@@ -254,7 +255,7 @@ void setup_role(int index, int32_t role, const char* name) {
     disp_set_fill(&disp_devices, index, disp_fill_output);
     log_msg("> %s < output: %d %d", name, output_width, output_height);
   } else if (role == 1 && !gui_windowed_on) {
-    // An engine run has no GUI screen size of its own: the GUI display shows the frame.
+    // The GUI screen size the start-up chose (the frame size when none was).
     int32_t w = gui_display_width > 0 ? gui_display_width : screen_width;
     int32_t h = gui_display_height > 0 ? gui_display_height : screen_height;
     log_msg("> %s < gui: %d %d", name, w, h);
@@ -343,8 +344,10 @@ int disp_gui_windowed_open() {
   disp_gui_windowed_close();
   dirty_count = 0;
   gui_full_redraw = 0;
-  gui_window_handle = app_ui_window_open(window_title(), -1, screen_width, screen_height, 0,
-                                  screen_width, screen_height);
+  // With the GUI role the window shows the GUI screen, else the frame.
+  const int32_t w = disp_has_gui && gui_display_width > 0 ? gui_display_width : screen_width;
+  const int32_t h = disp_has_gui && gui_display_height > 0 ? gui_display_height : screen_height;
+  gui_window_handle = app_ui_window_open(window_title(), -1, w, h, 0, w, h);
   gui_dib_bits = app_ui_frame_back(gui_window_handle, nullptr, nullptr);
   if (!gui_window_handle || !gui_dib_bits) {
     if (gui_window_handle) app_ui_window_close(gui_window_handle);
@@ -375,7 +378,10 @@ void disp_window_present() {
   int32_t w = 0, h = 0;
   uint32_t* back = app_ui_frame_back(gui_window_handle, &w, &h);
   if (!back) return;
-  disp_copy_rows(reinterpret_cast<uint8_t*>(back), frame_pool.frame_output, w * 4, w, h);
+  if (gui_present)
+    app_gui_copy_to(reinterpret_cast<uint8_t*>(back), w * 4, w, h);
+  else
+    disp_copy_rows(reinterpret_cast<uint8_t*>(back), frame_pool.frame_output, w * 4, w, h);
   app_ui_frame_flip(gui_window_handle);
   gui_dib_bits = app_ui_frame_back(gui_window_handle, nullptr, nullptr);
 }
@@ -407,7 +413,10 @@ void disp_fill_output(uint8_t* bits, int32_t pitch) {
 void disp_fill_gui(uint8_t* bits, int32_t pitch) {
   const int32_t w = fill_surf_w > 0 ? fill_surf_w : pitch / 4;
   const int32_t h = fill_surf_h > 0 ? fill_surf_h : screen_height;
-  disp_copy_rows(bits, frame_pool.frame_output, pitch, w, h);
+  if (gui_present)
+    app_gui_copy_to(bits, pitch, w, h);
+  else
+    disp_copy_rows(bits, frame_pool.frame_output, pitch, w, h);
 }
 
 // ---- dirty rectangles ----

@@ -24,6 +24,7 @@
 #include "gfx/picture.h"
 #include "gfx/ttf.h"
 #include "glout/glout.h"
+#include "app/gui_run.h"
 #include "gui/gui.h"
 #include "gui/timeline.h"
 #include "mixer/master/master.h"
@@ -130,6 +131,8 @@ void eng_init() {
     disp_primary_role = 1;
     disp_secondary_role = -1;
   }
+  // The GUI screen size, which the GUI windows take (steps 8 and 12).
+  app_gui_size_from_config();
   // 5. Output mode.
   if (!output_mode_from_list()) {
     output_width = cfg_has("output_mode_width") ? cfg_get_int_clamped("output_mode_width", 320, 2560)

@@ -10,6 +10,7 @@
 #include "app/eng_loop.h"
 #include "app/eng_render.h"
 #include "app/engine.h"
+#include "app/gui_run.h"
 #include "app/input.h"
 #include "app/osd.h"
 #include "control/control.h"
@@ -309,6 +310,8 @@ void eng_frame_pass() {
   eng_frame_update();
   eng_fps_sum += eng_fps_now;
   eng_frame_count += 1;
+  // The GUI composes into its own surface; the output step shows it.
+  app_gui_pass();
   // 12. Output, then the exported frame.
   if (eng_ui_attached) disp_present_outputs();
   eng_video_frame();

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/disp.h"
 #include "app/eng_loop.h"
 #include "app/engine.h"
 #include "app/entry.h"
@@ -180,6 +181,10 @@ void eng_shutdown() {
   cfg_reset();
   gui_view_mode = 0;
   gui_windowed_on = 0;
+  // The run's windows are gone: no later pointer may be taken for one of them.
+  disp_gui_windowed_close();
+  gui_display_width = gui_display_height = 0;
+  mix_monoscope = 0;
   clock_reset();
   eng_fps25 = 0;
   eng_video_export = 0;

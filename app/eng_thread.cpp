@@ -11,6 +11,7 @@
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/entry.h"
+#include "app/gui_run.h"
 #include "app/input.h"
 #include "app/splash.h"
 #include "app/ui.h"
@@ -136,6 +137,8 @@ void engine_startup() {
     if (!quitting()) gui_timeline_start();
   }
   if (quitting()) return;
+  // The operator GUI, once, when a window shows it: text screen and every window.
+  app_gui_bringup();
   // 17.
   eng_all_rows.store(1, std::memory_order_release);
   eng_loop_active.fetch_add(1, std::memory_order_acq_rel);
@@ -168,6 +171,7 @@ void engine_shutdown() {
   if (glout_on || glout_ready()) glout_shutdown();
   sleep_ms(1);
   if (eng_ui_attached) disp_list_release();
+  app_gui_shutdown();
   // Every worker is ended and joined, in render mode 2 as well.
   eng_render_stop();
   src_unload_all();

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui.h"
+#include "gui/gui_main.h"
 #include "mixer/mix_routing.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
@@ -34,7 +35,25 @@ struct mouse_state {
   int32_t prev_x, prev_y, prev_l, prev_r, prev_m;
   int32_t preview_h, preview_t;
   bool sized;
+  bool on_frame;  // the pointer lies on a window that shows frame_output (frame pixels)
 } ms{};
+
+// The picture a window shows: 1 the GUI surface, 2 frame_output, 0 left out (an output
+// window while a GUI runs). A window the shell does not know keeps the GUI's road.
+int window_shows(int32_t window) {
+  if (window == 0) return 1;
+  const bool gui_win = window == gui_window_handle.load();
+  bool output_win = false, gui_display = false;
+  int index = 0;
+  for (disp_device* d = disp_devices.head; d; d = d->next, ++index) {
+    if (d->window != window || gui_win) continue;
+    const int32_t role = index == 0 ? disp_primary_role : index == 1 ? disp_secondary_role : -1;
+    (role == 1 ? gui_display : output_win) = true;
+  }
+  if (gui_display) return gui_present ? 1 : 2;
+  if (gui_present) return gui_win ? 1 : output_win ? 0 : 1;
+  return gui_win || output_win ? 2 : 1;
+}
 
 void clear_modifiers() {
   app_input.mask = 0;
@@ -120,10 +139,23 @@ void app_input_record_reset(int32_t cx, int32_t cy) {
   app_mouse_area = 0;
 }
 
-int app_handle_window_event(int32_t, uint32_t message, uint32_t wparam, uint32_t lparam) {
+int app_handle_window_event(int32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) {
+  if ((message >= 0x200 && message <= 0x209) || message == wm_mousewheel) {
+    // While a GUI runs, pointers over the output windows are left out.
+    const int shows = window_shows(window);
+    if (shows == 0) return 0;
+    ms.on_frame = shows == 2;
+  }
   if (message >= 0x200 && message <= 0x209) {
     app_raw_mouse.x = lo16(lparam);
     app_raw_mouse.y = hi16(lparam);
+    // A window of another size than the frame (a full-screen output) is scaled to frame pixels.
+    int32_t ww = 0, wh = 0;
+    if (ms.on_frame && app_ui_frame_back(window, &ww, &wh) && ww > 0 && wh > 0 &&
+        (ww != screen_width || wh != screen_height)) {
+      app_raw_mouse.x = app_raw_mouse.x * screen_width / ww;
+      app_raw_mouse.y = app_raw_mouse.y * screen_height / wh;
+    }
     app_raw_mouse.left = wparam & 1;
     app_raw_mouse.right = (wparam >> 1) & 1;
     app_raw_mouse.middle = (wparam >> 4) & 1;
@@ -258,8 +290,9 @@ void app_key_drain() {
 
 void app_mouse_frame() {
   input_record& r = app_input;
-  const int32_t gw = gui_display_width > 0 ? gui_display_width : screen_width;
-  const int32_t gh = gui_display_height > 0 ? gui_display_height : screen_height;
+  const bool on_frame = ms.on_frame && !gui_present;
+  const int32_t gw = gui_display_width > 0 && !on_frame ? gui_display_width : screen_width;
+  const int32_t gh = gui_display_height > 0 && !on_frame ? gui_display_height : screen_height;
   if (!ms.sized && screen_height > 0 && screen_width > 0) {
     const float aspect = static_cast<float>(screen_width) / static_cast<float>(screen_height);
     ms.preview_h = static_cast<int32_t>(640.0f / aspect);
@@ -271,8 +304,13 @@ void app_mouse_frame() {
   int32_t x = app_raw_mouse.x, y = app_raw_mouse.y;
   if (x < 0) x += gw;
   if (y < 0) y += gh;
-  x = std::clamp(x, 0, std::max(0, gw - 4));
-  y = std::clamp(y, 0, std::max(0, gh - 5));
+  if (on_frame) {
+    x = std::clamp(x, 0, std::max(0, gw - 1));
+    y = std::clamp(y, 0, std::max(0, gh - 1));
+  } else {
+    x = std::clamp(x, 0, std::max(0, gw - 4));
+    y = std::clamp(y, 0, std::max(0, gh - 5));
+  }
   const bool same = app_raw_mouse.x == ms.prev_x && app_raw_mouse.y == ms.prev_y && W == 0 &&
                     L == ms.prev_l && R == ms.prev_r && M == ms.prev_m;
   const bool none_held = !L && !R && !M;
@@ -280,7 +318,7 @@ void app_mouse_frame() {
   if (!same) {
     ms.px = x;
     ms.py = y;
-    if (disp_has_gui) {
+    if (disp_has_gui && !on_frame) {
       gui_set_pointer(x, y);
       gui_input.kind = 0;
       gui_input.x = x;
@@ -295,8 +333,33 @@ void app_mouse_frame() {
       gui_input.left_pressed = gui_input.right_pressed = gui_input.wheel = gui_input.third_held = 0;
     }
     const int32_t h = ms.preview_h, t = ms.preview_t;
-    if (x >= 0 && x < 640 && y >= 0 && y < 480 && h > 0 && !app_setup_running) {
+    // The preview lies 160 x gui_preview_col pixels in; a page over it takes the pointer.
+    const int32_t px0 = 160 * gui_preview_col;
+    const bool page = gui_menu_open || gui_structure_open;
+    if (on_frame && !app_setup_running) {
+      // The window shows the output frame: its pixels are the current view's mouse.
       app_mouse_area = 1;
+      int v = app_view_input_index();
+      if (v < 0) v = 0;
+      if (!(app_drag_view != -1 && app_drag_view != v)) {
+        app_drag_view = v;
+        r.view_x[v] = x;
+        r.view_y[v] = y;
+        if (W != 0) r.view_wheel[v] = W;
+        r.view_left[v] = L;
+        r.view_right[v] = static_cast<uint8_t>(R);
+        if (M != r.view_middle[v]) rec_insert(eng_time_ms, "mouse_wheel_button", M ? "1" : "0", 1);
+        r.view_middle[v] = static_cast<uint8_t>(M);
+        r.kind = 3;
+        app_ctx_set_mouse(&r, v);
+        mix_input_to_row(v);
+        fader_mode_input(v);
+        r.view_wheel[v] = 0;
+      }
+    } else if (x >= px0 && x < px0 + 640 && y >= 0 && y < 480 && h > 0 && !page && !app_setup_running) {
+      x -= px0;
+      app_mouse_area = 1;
+      gui_preview_mouse_mode = 1;
       int v = app_view_input_index();
       bool skip = app_drag_view != -1 && app_drag_view != v;
       if (!skip) {
@@ -334,9 +397,12 @@ void app_mouse_frame() {
           fader_mode_input(v);
         }
         r.view_wheel[v] = 0;
+        gui_preview_mouse_target = v;
       }
     } else {
       app_mouse_area = 0;
+      gui_preview_mouse_mode = 0;
+      if (app_drag_view == -1) gui_preview_mouse_target = -1;
     }
   }
   if (app_drag_view != -1 && none_held) app_drag_view = -1;

@@ -1,5 +1,6 @@
 #include "gui/gui.h"
 
+#include "gui/gui_main.h"
 #include "gui/gui_text.h"
 
 int32_t gui_view_mode = 0;
@@ -21,5 +22,12 @@ void gui_frame(uint8_t* pixels, int32_t, int32_t pitch_bytes) {
 }
 
 void tool_clipboard_paste() {}
-void gui_snap_screen_start() { gui_snap_screen_shown = 1; }
-void gui_snap_state_start() { gui_snap_state_shown = 1; }
+// The toolbar's shutter animations show the requests.
+void gui_snap_screen_start() {
+  gui_snap_screen_shown = 1;
+  gui_snap_anim = 1;
+}
+void gui_snap_state_start() {
+  gui_snap_state_shown = 1;
+  gui_state_anim = 1;
+}

@@ -307,7 +307,13 @@ int plat_poll_event(plat_event* ev) {
         ev->button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
         ev->x = e.button.x;
         ev->y = e.button.y;
+        // The event's own button decides its bit: an event pushed by a test (or read before
+        // SDL's state caught up) still carries what it says.
         ev->buttons = held_buttons(SDL_GetMouseState(nullptr, nullptr));
+        {
+          const uint32_t bit = ev->button == 1 ? 1u : ev->button == 2 ? 2u : 0x10u;
+          ev->buttons = ev->down ? (ev->buttons | bit) : (ev->buttons & ~bit);
+        }
         return 1;
       case SDL_MOUSEWHEEL:
         ev->kind = plat_ev_wheel;
@@ -348,6 +354,30 @@ int plat_inject_key(int scancode, int down) {
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
   e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  return SDL_PushEvent(&e) == 1;
+}
+
+int plat_inject_pointer(int window, int x, int y, int button, int down) {
+  plat_window* pw = window_at(window);
+  if (!video_up.load() || !pw || !pw->win) return 0;
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  const Uint32 id = SDL_GetWindowID(pw->win);
+  if (button == 0) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = down ? SDL_BUTTON_LMASK : 0;
+  } else {
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = id;
+    e.button.button = static_cast<Uint8>(button == 1 ? SDL_BUTTON_LEFT : button == 2 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+  }
   return SDL_PushEvent(&e) == 1;
 }
 

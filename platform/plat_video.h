@@ -83,6 +83,8 @@ int plat_key_lookup(int scancode, plat_key* out);  // 1 known, 0 unknown (out ze
 // Put input into the event queue as if it came from the desktop (tests, the setup screen).
 int plat_inject_key(int scancode, int down);
 int plat_inject_quit();
+// A pointer event on a window: button 0 a move (down: left held), 1 left, 2 right, 3 middle.
+int plat_inject_pointer(int window, int x, int y, int button, int down);
 
 // Frees the back-end's per-thread state (its error text); a thread the engine starts that
 // called into video or audio calls this as its last act.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "data/gen/gen_writers.h"
+#include "gfx/image.h"
+#include "gui/gui_art.h"
 #include "gui/gui_font_data.h"
 
 namespace {
@@ -35,5 +37,21 @@ bool gen_gui(const std::string& pack_dir) {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) pattern_pixel(n, x, y, &rgba[size_t((y * 512 + 16 * n + x) * 4)]);
   ok &= gen_write_file(pack_dir + "/sormandelix/gui/patterns.tga", gen_tga(rgba.data(), 512, 16, 4));
+  // The main GUI's toolbar icons, view tabs, preview strips and information-view tabs, at the
+  // sizes the GUI copies them at.
+  for (int32_t i = 0; i < gui_art_count; ++i) {
+    const gui_art_entry& e = gui_art_table[i];
+    image pic{};
+    if (!gui_art_make(e, &pic)) return false;
+    std::vector<uint8_t> out(size_t(e.w) * size_t(e.h) * 4);
+    for (size_t p = 0; p < out.size(); p += 4) {
+      out[p] = pic.pixels[p + 2];
+      out[p + 1] = pic.pixels[p + 1];
+      out[p + 2] = pic.pixels[p];
+      out[p + 3] = pic.pixels[p + 3];
+    }
+    img_free(&pic);
+    ok &= gen_write_file(pack_dir + "/sormandelix/gui/" + e.name, gen_tga(out.data(), e.w, e.h, 4));
+  }
   return ok;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/disp.h"
+#include "app/disp_shrink.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/entry.h"
@@ -22,6 +23,8 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "gui/gui_main.h"
+#include "mixer/mix_frame.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_file.h"
 #include "platform/plat_video.h"
@@ -193,3 +196,56 @@ TEST_F(XvfbTest, EngineRunInAWindowPresentsFrameOutput) {
   else
     unsetenv("SDL_AUDIODRIVER");
 }
+
+namespace {
+// "display_secondary=gui" with "win": one 1600 x 900 desktop window (as the X server reports
+// it) showing the GUI with the output in its preview; a click on the test-card icon puts the
+// test card into frame_output and the preview.
+TEST_F(XvfbTest, EngineRunWithTheGuiRoleShowsTheGuiWindow) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini",
+                      "noloader\nnosound\ntimeline_play\nfps25\nres_x=1280\nres_y=720\ndisplay_secondary=gui\n");
+  eng_run_options opt;
+  opt.tokens = "win";
+  opt.displays = 1;
+  opt.idle = app_ui_pump_once;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  ASSERT_EQ(gui_present, 1);
+  ASSERT_EQ(eng_run_frames(3), 3);
+  int32_t cw = 0, ch = 0;
+  ASSERT_EQ(plat_window_client_size(gui_window_handle, &cw, &ch), 1);
+  EXPECT_EQ(cw, 1600);
+  EXPECT_EQ(ch, 900);
+  int st = -1;
+  const std::string tree = testsup::run_command("xwininfo -display " + name_ + " -root -tree", &st);
+  EXPECT_NE(tree.find("1600x900"), std::string::npos) << tree;
+  app_ui_pump_once();
+  // The test-card icon (toolbar column 14), pressed and released through the injector.
+  const int ix = 8 * (81 + 14) + 10, iy = 10;
+  ASSERT_EQ(plat_inject_pointer(gui_window_handle, ix, iy, 0, 0), 1);
+  ASSERT_EQ(plat_inject_pointer(gui_window_handle, ix, iy, 1, 1), 1);
+  app_ui_pump_once();
+  ASSERT_EQ(eng_run_frames(1), 1);
+  ASSERT_EQ(plat_inject_pointer(gui_window_handle, ix, iy, 1, 0), 1);
+  app_ui_pump_once();
+  ASSERT_EQ(eng_run_frames(2), 2);
+  EXPECT_EQ(mix_monoscope, 1);
+  app_ui_pump_once();
+  auto shown = grab_from_desktop(gui_window_handle, 1600, 900);
+  ASSERT_EQ(shown.size(), size_t(1600) * 900) << "could not read the desktop back";
+  EXPECT_EQ(colour_mismatches(shown.data(), gui_main_pixels, shown.size()), 0u);
+  // The preview holds the output frame (the test card), fitted to 640 x 360 from row 60.
+  std::vector<uint32_t> fitted(size_t(640) * 480, 0);
+  disp_fit(frame_pool.frame_output, reinterpret_cast<uint8_t*>(fitted.data()), 640, 480, 640 * 4);
+  size_t bad = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) bad += (shown[size_t(y) * 1600 + x] & 0xFFFFFF) != (fitted[size_t(y) * 640 + x] & 0xFFFFFF);
+  EXPECT_EQ(bad, 0u);
+  // The toolbar and the information view are on screen.
+  size_t lit = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 648; x < 1024; ++x) lit += (shown[size_t(y) * 1600 + x] & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 100u);
+  eng_shutdown();
+}
+}  // namespace
