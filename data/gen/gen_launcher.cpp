@@ -1,6 +1,7 @@
 // "sormandelix/launcher/list.txt" with its "sources", "records" and "records2" sections,
 // the files they name, five states in "sormandelix/states/" (one answers MIDI note 60) and
-// "timeline-marvolen.ctd", twenty cues at 132 beats a minute that step through the states.
+// "timeline-marvolen.ctd", twenty cues at 132 beats a minute that step through the states once
+// the show's script has ended.
 #include "data/gen/gen_launcher.h"
 
 #include <cstdint>
@@ -67,9 +68,12 @@ std::string gen_launcher_timeline_text() {
   static const char* const types[] = {"cross", "adds", "blow", "motion"};
   const double beat_ms = 60000.0 / 132.0;
   std::string t;
+  // The built-in show's script plays its 118 bars first (it sets every row itself); the state
+  // cues take over from there instead of fighting it.
+  const double start_ms = 118 * 4 * beat_ms;
   for (int i = 0; i < 20; ++i) {
     // A new state every four bars; every other cue fades in over one bar.
-    const int time = static_cast<int>(i * 16 * beat_ms + 0.5);
+    const int time = static_cast<int>(start_ms + i * 16 * beat_ms + 0.5);
     const int xfade = i % 2;
     const int xfade_time = xfade ? static_cast<int>(4 * beat_ms + 0.5) : 0;
     char line[160];
