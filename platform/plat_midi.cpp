@@ -349,8 +349,10 @@ bool is_test_port(const std::string& want) {
   return false;
 }
 
-// Finds a port that takes messages, by the same name rules as the inputs.
-bool find_writable(snd_seq_t* s, const std::string& want, int* client, int* number) {
+// Calls visit(client, port, client name, port name) for every other client's port that takes
+// messages, until it returns true; true when one did.
+template <class Visit>
+bool each_writable(snd_seq_t* s, Visit visit) {
   snd_seq_client_info_t* ci = nullptr;
   snd_seq_port_info_t* pi = nullptr;
   snd_seq_client_info_malloc(&ci);
@@ -363,24 +365,30 @@ bool find_writable(snd_seq_t* s, const std::string& want, int* client, int* numb
     if (c == self || c == 0) continue;
     snd_seq_port_info_set_client(pi, c);
     snd_seq_port_info_set_port(pi, -1);
-    while (snd_seq_query_next_port(s, pi) >= 0) {
+    while (!found && snd_seq_query_next_port(s, pi) >= 0) {
       const unsigned caps = snd_seq_port_info_get_capability(pi);
       if ((caps & (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE)) !=
           (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE))
         continue;
-      const std::string cn = snd_seq_client_info_get_name(ci), pn = snd_seq_port_info_get_name(pi);
-      const std::string full = cn + ":" + pn;
-      if (folded(full.c_str()) != want && folded(pn.c_str()) != want && folded(cn.c_str()) != want)
-        continue;
-      *client = c;
-      *number = snd_seq_port_info_get_port(pi);
-      found = true;
-      break;
+      found = visit(c, snd_seq_port_info_get_port(pi), std::string(snd_seq_client_info_get_name(ci)),
+                    std::string(snd_seq_port_info_get_name(pi)));
     }
   }
   snd_seq_port_info_free(pi);
   snd_seq_client_info_free(ci);
   return found;
+}
+
+// Finds a port that takes messages, by the same name rules as the inputs.
+bool find_writable(snd_seq_t* s, const std::string& want, int* client, int* number) {
+  return each_writable(s, [&](int c, int p, const std::string& cn, const std::string& pn) {
+    const std::string full = cn + ":" + pn;
+    if (folded(full.c_str()) != want && folded(pn.c_str()) != want && folded(cn.c_str()) != want)
+      return false;
+    *client = c;
+    *number = p;
+    return true;
+  });
 }
 
 // The ports that take messages, "client:port", with the test ports after them.
@@ -397,27 +405,10 @@ void list_out_ports() {
   snd_lib_error_set_handler(quiet_alsa);
   snd_seq_t* s = nullptr;
   if (snd_seq_open(&s, "default", SND_SEQ_OPEN_OUTPUT, 0) >= 0) {
-    snd_seq_client_info_t* ci = nullptr;
-    snd_seq_port_info_t* pi = nullptr;
-    snd_seq_client_info_malloc(&ci);
-    snd_seq_port_info_malloc(&pi);
-    const int self = snd_seq_client_id(s);
-    snd_seq_client_info_set_client(ci, -1);
-    while (snd_seq_query_next_client(s, ci) >= 0) {
-      const int c = snd_seq_client_info_get_client(ci);
-      if (c == self || c == 0) continue;
-      snd_seq_port_info_set_client(pi, c);
-      snd_seq_port_info_set_port(pi, -1);
-      while (snd_seq_query_next_port(s, pi) >= 0) {
-        const unsigned caps = snd_seq_port_info_get_capability(pi);
-        if ((caps & (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE)) !=
-            (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE))
-          continue;
-        names.push_back(std::string(snd_seq_client_info_get_name(ci)) + ":" + snd_seq_port_info_get_name(pi));
-      }
-    }
-    snd_seq_port_info_free(pi);
-    snd_seq_client_info_free(ci);
+    each_writable(s, [&names](int, int, const std::string& cn, const std::string& pn) {
+      names.push_back(cn + ":" + pn);
+      return false;
+    });
     snd_seq_close(s);
   }
   snd_config_update_free_global();

@@ -78,6 +78,22 @@ class LpGrid : public ::testing::Test {
   testsup::ScratchDir dir;
 };
 
+// The output list names the test ports after any real ones and follows their changes.
+TEST_F(LpGrid, OutputListNamesTheTestPorts) {
+  auto listed = [](const char* name) {
+    for (int i = 0; i < plat_midi_out_port_count(); ++i)
+      if (plat_midi_out_port_name(i) && std::string(plat_midi_out_port_name(i)) == name) return true;
+    return false;
+  };
+  EXPECT_TRUE(listed("test pads"));
+  EXPECT_FALSE(listed("second pads"));
+  plat_midi_test_add_port("second pads");
+  EXPECT_TRUE(listed("second pads"));
+  EXPECT_EQ(plat_midi_out_port_name(plat_midi_out_port_count()), nullptr);
+  plat_midi_test_clear_ports();
+  EXPECT_FALSE(listed("test pads"));
+}
+
 TEST_F(LpGrid, StartupWithoutListLogsAndShowsPadsOffAndPageButtons) {
   const int mark = log_count();
   lp_startup();
