@@ -24,20 +24,36 @@ struct demo_combo {
   std::vector<const char*> lines;
 };
 
-// Effects the chain runs today, in sizes a 64 x 24 icon shows.
+// Demo combos over the effect families, in sizes a 64 x 24 icon shows. Rows 0 and 1 stay
+// free for the two files without a position, so every file finds a row.
 std::vector<demo_combo> demo_combos() {
   return {
-      {"grey_blur", "grey blur", "soft grey picture", 0, {"gray,on", "blur,on", "blur_size,2"}},
-      {"nega_mosaic", "nega mosaic", "inverted blocks", 1, {"nega,on", "mosaic,4"}},
-      {"poster", "poster", "few levels a channel", 2, {"posterize,96"}},
-      {"hue_turn", "hue turn", "turned colours", 3, {"hue,128", "saturation,120"}},
-      {"vivid", "vivid", "strong colours", 4, {"saturation,220", "gamma,150"}},
-      {"mirror_flip", "mirror flip", "mirrored and upside down", 5, {"mirror_hor,on", "flip_ver,on"}},
-      {"threshold", "threshold", "two colours", 6,
+      {"grey_blur", "grey blur", "soft grey picture", 2, {"gray,on", "blur,on", "blur_size,2"}},
+      {"nega_mosaic", "nega mosaic", "inverted blocks", 3, {"nega,on", "mosaic,4"}},
+      {"poster", "poster", "few levels a channel", 4, {"posterize,96"}},
+      {"hue_turn", "hue turn", "turned colours", 5, {"hue,128", "saturation,120"}},
+      {"vivid", "vivid", "strong colours", 6, {"saturation,220", "gamma,150"}},
+      {"mirror_flip", "mirror flip", "mirrored and upside down", 7, {"mirror_hor,on", "flip_ver,on"}},
+      {"threshold", "threshold", "two colours", 8,
        {"trashhold,110", "high_color,255,220,40", "low_color,20,0,60"}},
-      {"contour", "contour", "edges", 7, {"countour,64,cntr_luma"}},
+      {"contour", "contour", "edges", 9, {"countour,64,cntr_luma"}},
       {"gamma_low", "gamma low", "dark midtones", -1, {"gamma,60"}},
       {"tiles", "", "", -2, {"tile,6", "posterize,64"}},
+      // The warp, relief, mosaic, pixel and retro families; a few keep their full look only
+      // at frame size (the icon shows what 64 x 24 allows).
+      {"offset_warp", "offset warp", "bent through an offset map", 10, {"offset,200"}},
+      {"relief", "relief", "lit relief", 11, {"emboss,light", "emboss_level,100"}},
+      {"soft_mosaic", "soft mosaic", "interpolated blocks", 12, {"mosaic816,8_interpol"}},
+      {"mesh", "mesh", "flat triangles", 13, {"vectorize,400", "vectorize_type,flat_luma"}},
+      {"luma_blocks", "luma blocks", "blocks by brightness", 14, {"luma_pixel,16"}},
+      {"swap_sort", "swap sort", "swapped blocks, sorted rows", 15,
+       {"block_swap,128", "pixel_sort,gray_asc"}},
+      {"crt_copper", "crt copper", "old screen with copper bars", 16, {"crt,on", "copper,128,all"}},
+      {"raster_gap", "raster gap", "raster over held frames", 17, {"raster,3", "gapper,8"}},
+      {"split", "split", "anaglyph and shifted channels", 18,
+       {"anaglyph,40", "rgb_split,on", "rgb_split_rx,6", "rgb_split_bx,-6"}},
+      {"modulo_histo", "modulo histo", "wrapped levels, bent rows", 19, {"modulo,1", "histodistort,80"}},
+      {"dither_wire", "dither wire", "dithered wire relief", 20, {"dither,64,2", "vertical3d,32,wire_luma"}},
   };
 }
 

@@ -295,9 +295,11 @@ TEST_F(ComboTable, DemoCombosLoadWithTheirIcons) {
   std::vector<uint8_t> px(64 * 24 * 4, 0);
   ASSERT_EQ(tga_save("sormandelix/gui/wpe_combo_noicon.tga", px.data(), 64, 24, 2, true), 0);
   const int mark = log_count();
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(demo)) files += e.path().extension() == ".cmb";
   combo_load_all();
-  EXPECT_GE(combo_count, 8);
-  EXPECT_LE(combo_count, 12);
+  EXPECT_GE(files, 8);
+  EXPECT_EQ(combo_count, files);  // no two files ask for one row
   EXPECT_FALSE(testsup::log_has_since(mark, "error loading"));
   int unnamed = 0;
   for (int r = 0; r < combo_rows; ++r) {
