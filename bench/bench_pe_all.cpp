@@ -49,7 +49,8 @@ void BM_pe_all_ten_frames(benchmark::State& state) {
   std::mt19937 rng(static_cast<uint32_t>(e + 100));
   pe_settings block;
   pefx::random_block(&block, rng);
-  // Triggers no settings line switches on.
+  // Switches and triggers no settings line reaches.
+  block.rotate_90 = 1;
   block.lens_twirl = 1;
   block.screenshot_take = 1;
   block.fader_snap_take = 1;

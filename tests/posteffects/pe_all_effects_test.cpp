@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/mem.h"
+#include "core/pack.h"
 #include "core/rng.h"
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/chain/pe_chain.h"
@@ -16,6 +17,7 @@
 #include "posteffects/posteffects.h"
 #include "tests/posteffects/pe_fx_fixture.h"
 #include "tests/posteffects/pe_random_block.h"
+#include "tests/test_support.h"
 
 namespace {
 using pefx::random_block;
@@ -29,6 +31,8 @@ struct pool_guard {
   pefx::screen_guard screen;
   std::vector<uint8_t> glyphs;
   pool_guard(int32_t w, int32_t h) : screen(w, h) {
+    // The pack holds the offset maps, light pictures and fonts some effects need.
+    pack_open(("\"" + testsup::build_dir() + "/sormandelix.dat\"").c_str());
     frame_alloc_all();
     pe_proc(SRC_MSG_INIT, nullptr);
     if (pe_font_face_count == 0) {
@@ -50,6 +54,7 @@ struct pool_guard {
     }
     pe_release();
     frame_free_all();
+    pack_close();
   }
 };
 
@@ -67,6 +72,11 @@ void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt1
   const size_t n = static_cast<size_t>(screen_width) * screen_height;
   pe_settings b;
   random_block(&b, rng);
+  // Switches and triggers no settings line reaches (the editor's keys and buttons).
+  b.rotate_90 = 1;
+  b.lens_twirl = 1;
+  b.screenshot_take = 1;
+  b.fader_snap_take = 1;
   for (int k = 0; k < 3; ++k) {
     fill(*frame, n, rng);
     tick(&b, stage);
@@ -97,13 +107,9 @@ TEST(PeAllEffects, EveryEffectOnEveryStageAtTwoShapes) {
     // All of them at once through the chain procedure.
     for (int32_t stage = 0; stage < 4; ++stage) three_frames(nullptr, stage, &frame, rng);
   }
-  // Rows whose predicates hold for any switched-on block ran: one that never holds would hide
-  // its effect from this run.
-  for (int32_t e = 0; e < pe_effect_count; ++e)
-    for (const char* key : {"dither", "font", "vertical3d", "difference"})
-      if (!std::strcmp(pe_effects[e].key, key)) {
-        EXPECT_TRUE(ran[e]) << pe_effects[e].label;
-      }
+  // Every row ran at least once: a predicate that never holds would hide its effect from this
+  // run.
+  for (int32_t e = 0; e < pe_effect_count; ++e) EXPECT_TRUE(ran[e]) << pe_effects[e].label;
   pe_retro_size_check();  // the size gate back at the screen size
   eng_srand(rng_state);
 }
