@@ -38,20 +38,27 @@ void append(osc_parse_result* r, int32_t kind, const osc_arg& a) {
   ++r->arg_count;
 }
 
-osc_arg int_arg(int32_t i) {
+// Value-initialising the record clears only the union's first member: every byte is set here.
+osc_arg no_value() {
   osc_arg a{};
+  a.value.wide = 0;
+  return a;
+}
+
+osc_arg int_arg(int32_t i) {
+  osc_arg a = no_value();
   a.value.i = i;
   return a;
 }
 
 osc_arg float_arg(float f) {
-  osc_arg a{};
+  osc_arg a = no_value();
   a.value.f = f;
   return a;
 }
 
 osc_arg bool_arg(bool b) {
-  osc_arg a{};
+  osc_arg a = no_value();
   a.value.b = b ? 1 : 0;
   return a;
 }
@@ -203,13 +210,13 @@ void osc_parse_tagged_args(const uint8_t* data, int32_t size, osc_parse_result* 
       case 't':
         if (!room(8)) return;
         osc_parser_print("OSC_Parser::TypeTaggedArgs: [A 64-bit int] ");
-        append(result, OSC_ARG_INT64, osc_arg{});
+        append(result, OSC_ARG_INT64, no_value());
         pos += 8;
         break;
       case 'd':
         if (!room(8)) return;
         osc_parser_print("OSC_Parser::TypeTaggedArgs: [A 64-bit float] ");
-        append(result, OSC_ARG_FLOAT64, osc_arg{});
+        append(result, OSC_ARG_FLOAT64, no_value());
         pos += 8;
         break;
       case 'T':
@@ -219,10 +226,10 @@ void osc_parse_tagged_args(const uint8_t* data, int32_t size, osc_parse_result* 
         append(result, OSC_ARG_BOOL, bool_arg(false));
         break;
       case 'N':
-        append(result, OSC_ARG_NIL, osc_arg{});
+        append(result, OSC_ARG_NIL, no_value());
         break;
       case 'I':
-        append(result, OSC_ARG_INFINITUM, osc_arg{});
+        append(result, OSC_ARG_INFINITUM, no_value());
         break;
       case 's':
       case 'S':
