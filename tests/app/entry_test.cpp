@@ -232,8 +232,11 @@ TEST(EntryProgram, LauncherWindowIsCentredOnTheDesktop) {
       "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/bus DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus " +
       program() +
       " >run.out 2>&1 & pid=$!; "
-      "for i in $(seq 1 600); do grep -q \"gui windowed\" run.out && break; sleep 0.05; done; sleep 0.5; "
-      "DISPLAY=" + disp + " xwininfo -root -tree >tree.txt 2>&1; "
+      "for i in $(seq 1 600); do grep -q \"gui windowed\" run.out && break; sleep 0.05; done; "
+      // The window shows up a little after the log line (much later in the slower sanitizer
+      // builds): look until it is there at its place, for up to ten seconds.
+      "for i in $(seq 1 200); do DISPLAY=" + disp + " xwininfo -root -tree >tree.txt 2>&1; "
+      "grep -q \"Marvolen.*960x296+480+392\" tree.txt && break; sleep 0.05; done; "
       "kill -INT $pid; wait $pid; echo rc=$?; kill $xp; wait $xp'",
       &status);
   const std::string out = testsup::read_file(dir.path() + "/run.out") + rc;
