@@ -156,7 +156,8 @@ int cfg_list_open_saved(list_file* list) {
   if (join_path(path, list->folder, list->default_name ? list->default_name : "", true)) {
     const std::string saved = std::string("dat/") + path;
     uint8_t* text = nullptr;
-    const int32_t size = file_load(saved.c_str(), &text, 1);
+    // No saved copy is the usual case, not a read error: only an existing one is loaded.
+    const int32_t size = plat_exists(saved.c_str()) ? file_load(saved.c_str(), &text, 1) : -1;
     if (size >= 0 && text) {
       list->text = text;
       list->size = size;
