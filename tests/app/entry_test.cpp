@@ -212,6 +212,13 @@ TEST(EntryProgram, InterruptFinalisesTheExport) {
 // The built program on a real X server of the test's own: no token opens the launcher's
 // window, 960 x 296 client pixels centred on the 1920 x 1080 desktop.
 TEST(EntryProgram, LauncherWindowIsCentredOnTheDesktop) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  // Window placement on a real X server, not threading: the thread-checked binary is too slow
+  // to map its window in time on two cores; the other builds run it.
+  GTEST_SKIP() << "placement is checked in the other builds";
+#endif
+#endif
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0)
     GTEST_SKIP() << "no Xvfb or xwininfo";
   testsup::ScratchDir dir;
