@@ -141,12 +141,12 @@ void draw_back(int32_t x, int32_t y, gui_w_custom*) {
   for (const int32_t row : {7, 13, 19, 25}) gui_line_dotted(mx + 4, y + 8 * row - 4, mx + 315, y + 8 * row - 4, 2, white);
   gui_line_dotted(mx + 160, y + 4, mx + 160, y + 8 * 19 - 8, 4, white);
   gui_line_dotted(mx + 160, y + 8 * 19 + 4, mx + 160, y + 8 * 25 - 8, 4, white);
-  // Cells holding text go over the ground again.
+  // Cells holding text (blank cells hold 255) go over the ground again.
   const int32_t c0 = x / 8, r0 = y / 8;
   for (int32_t r = r0; r < r0 + 34 && r < gui_rows; ++r)
     for (int32_t c = c0; c < c0 + 80 + 20 * gui_preview_col && c < gui_cols; ++c) {
       const uint8_t ch = gui_cell.chr ? gui_cell.chr[r * gui_cols + c] : 0;
-      if (ch != 0 && ch != ' ') gui_cells_invalidate(c, r, 1, 1);
+      if (ch != 0 && ch != ' ' && ch != 255) gui_cells_invalidate(c, r, 1, 1);
     }
 }
 

@@ -423,6 +423,28 @@ TEST_F(MixerPanel, ColourBarMarksItsRow) {
   img_free(&art);
 }
 
+// Pictures and the ground stay on the surface once the redraw passes are over: the text cells
+// over the ground are painted again, the blank ones are not.
+TEST_F(MixerPanel, BarsAndGroundOutlastTheRedrawPasses) {
+  mix_state.fader_key_level = 0;
+  mix_state.fader2_key_level = 127;
+  for (int i = 0; i < 6; ++i) step();
+  // Key-level bars (16 x 8 at cell 11, 25 of each fader window): empty grey 64, full 255.
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      ASSERT_EQ(px(8 * 11 + x, 8 * (62 + 25) + y), 0x404040u) << x << "," << y;
+      ASSERT_EQ(px(8 * 31 + x, 8 * (62 + 25) + y), 0xFFFFFFu) << x << "," << y;
+    }
+  // The white outline of the first fader column, and text over the ground.
+  EXPECT_EQ(px(0, 8 * 62 + 100), 0xFFFFFFu);
+  EXPECT_EQ(px(159, 8 * 62 + 100), 0xFFFFFFu);
+  EXPECT_EQ(px(100, 8 * 62 + 263), 0xFFFFFFu);
+  int32_t lit = 0;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8 * 6; ++x) lit += px(8 * 8 + x, 8 * (62 + 3) + y) != 0;  // "fader1"
+  EXPECT_GT(lit, 20);
+}
+
 // The generated bar pictures: the hue wheel, eight entries a row, entry 0 at the bottom.
 TEST(MixerArt, HueStripsOfTheirSizes) {
   for (const gui_art_entry& e : gui_mixer_art) {
