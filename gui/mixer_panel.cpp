@@ -4,9 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
-#include "control/control.h"
-#include "core/clock.h"
 #include "gui/gui_main.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_standins.h"
@@ -277,13 +276,7 @@ void gui_fader_mode_pick_n(int32_t fader, int32_t i) {
     if (m.button == i) row = &m;
   if (!row || fader_mode_find(row->mode) < 0) return;
   fader_set_mode_n(fader, row->mode);
-  const fader_mode_state* st = mix_fader(fader - 1).state;
-  char value[2 * mix_text_len + 2];
-  if (st->param[0])
-    std::snprintf(value, sizeof value, "%s,%s", st->name, st->param);
-  else
-    std::snprintf(value, sizeof value, "%s", st->name);
-  rec_insert(eng_time_ms, fader == 1 ? "fader" : fader == 2 ? "fader2" : "fader3", value, 1);
+  fader_mode_record(fader);
 }
 
 void gui_fader_map_wheel_n(int32_t fader, int32_t x, int32_t y, int32_t wheel) {

@@ -1,6 +1,7 @@
 #include "data/gen/gen_gui_mixer.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "data/gen/gen_writers.h"

@@ -241,6 +241,12 @@ int fader_mode_key(int fader, uint32_t key) {
   const int i = fader_mode_find_key(key);
   if (i < 0) return 0;
   fader_set_mode_n(fader, xfade_modes[i].name);
+  fader_mode_record(fader);
+  return 1;
+}
+
+void fader_mode_record(int fader) {
+  if (!fader_valid(fader)) return;
   const fader_mode_state* st = mix_fader(fader - 1).state;
   char value[2 * xfade_text_len + 2];
   if (st->param[0])
@@ -248,7 +254,6 @@ int fader_mode_key(int fader, uint32_t key) {
   else
     std::snprintf(value, sizeof value, "%s", st->name);
   rec_insert(eng_time_ms, fader_event(fader), value, 1);
-  return 1;
 }
 
 int xfade_render(int fader, const char* mode_name, const char* param, int32_t position) {

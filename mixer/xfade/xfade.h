@@ -119,6 +119,9 @@ void fader_mode_input_n(int fader);  // fader 1..3
 // Selection by key for the fader whose view has the focus: when a row's key equals `key`,
 // selects it, records "fader" / "fader2" / "fader3" ("name" or "name,param") and returns 1.
 int fader_mode_key(int fader, uint32_t key);
+// The played "fader" / "fader2" / "fader3" line of the fader's current mode ("name" or
+// "name,param") at the current engine time, so a saved record replays a mode change.
+void fader_mode_record(int fader);
 
 // The render message of one fader (the mixer frame's step): finds the row named `mode_name`
 // (the fader's mode, or the history entry its sequencer plays), fills the context with the
