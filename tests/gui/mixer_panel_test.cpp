@@ -84,6 +84,7 @@ class MixerPanel : public ::testing::Test {
     gui_display_height = keep_gh;
     fader_map_count = keep_maps;
     input_focus = keep_focus;
+    gui_preview_col = 0;
     key_trigger_mode = 0;
     gui_key_grab = 0;
     midi_touchpad.configured = 0;
@@ -421,6 +422,38 @@ TEST_F(MixerPanel, ColourBarMarksItsRow) {
       ASSERT_EQ(px(8 * (40 + 21) + x, 8 * (62 + 7) + y), y == 19 ? v : quarter) << x << "," << y;
     }
   img_free(&art);
+}
+
+// With a preview column the panel is wider: fader 3 has its window at column 40, its buttons
+// record "fader3", the master moves to 60 and the info line's CF3 bar goes.
+TEST_F(MixerPanel, PreviewColumnShowsFaderThree) {
+  // Without it, the CF3 bar (64 pixels at column 85) reaches fader 3.
+  click(8 * 85 + 60, 8 * 95 + 3);
+  EXPECT_EQ(mix_state.cross_fade3, 255 * 60 / 63);
+  gui_preview_col = 1;
+  gui_main_bringup(kW, kH);
+  step();
+  step();
+  EXPECT_EQ(gui_mixer_all_window.w, 100);
+  EXPECT_EQ(gui_mixer_fader_windows[2].open, 1);
+  EXPECT_EQ(gui_mixer_fader_windows[2].x, 40);
+  EXPECT_EQ(gui_mixer_master_window.x, 60);
+  rec_clear();
+  click(wx(3, 1), wy(12));  // fader 3's "lum"
+  EXPECT_STREQ(mix_state.fader_state[2].name, "lumakey");
+  const std::vector<recorded> list = record_list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "fader3");
+  // KEYfocus at its own column 144.
+  input_focus = 5;
+  click(8 * 144 + 2, 8 * 95 + 3);
+  EXPECT_EQ(input_focus, 6);
+  // The CF3 bar (column 85) takes no input.
+  mix_state.cross_fade3 = 0;
+  click(8 * 85 + 60, 8 * 95 + 3);
+  EXPECT_EQ(mix_state.cross_fade3, 0);
+  gui_main_shutdown();
+  gui_preview_col = 0;
 }
 
 // Pictures and the ground stay on the surface once the redraw passes are over: the text cells
