@@ -118,11 +118,24 @@ void thumb_update(gui_w_picture* d) {
 const uint8_t white[3] = {255, 255, 255};
 const uint8_t black[3] = {0, 0, 0};
 
-// The black ground, the pattern bands of the areas and the lines between the widget groups;
-// the text cells over it are painted again in the next pass.
+// Non-blank text cells of a cell rectangle are painted again over the ground (blank cells hold
+// 255 and stay under it).
+void text_over_ground(int32_t col, int32_t row, int32_t w, int32_t h) {
+  if (!gui_cell.chr) return;
+  for (int32_t r = row; r < row + h && r < gui_rows; ++r)
+    for (int32_t c = col; c < col + w && c < gui_cols; ++c) {
+      const uint8_t ch = gui_cell.chr[r * gui_cols + c];
+      if (ch != 0 && ch != ' ' && ch != 255) gui_cells_invalidate(c, r, 1, 1);
+    }
+}
+
+// The black ground, the pattern bands of the areas and the lines between the widget groups.
+// The ground covers the fader columns and the master's left half; the master's right half
+// below its band is the information view's place, so it is left alone.
 void draw_back(int32_t x, int32_t y, gui_w_custom*) {
   const int32_t s = 160 * gui_preview_col;
-  gui_fill_rect(x, y, 640, 264, black);
+  const int32_t ground_w = 480 + s;
+  gui_fill_rect(x, y, ground_w, 264, black);
   gui_pattern_frame(x + 1, y + 1, 158, 262, 0);
   gui_pattern_frame(x + 160, y + 1, 159, 262, 1);
   if (s != 0) gui_pattern_frame(x + 320, y + 1, 159, 262, 2);
@@ -140,13 +153,8 @@ void draw_back(int32_t x, int32_t y, gui_w_custom*) {
   for (const int32_t row : {7, 13, 19, 25}) gui_line_dotted(mx + 4, y + 8 * row - 4, mx + 315, y + 8 * row - 4, 2, white);
   gui_line_dotted(mx + 160, y + 4, mx + 160, y + 8 * 19 - 8, 4, white);
   gui_line_dotted(mx + 160, y + 8 * 19 + 4, mx + 160, y + 8 * 25 - 8, 4, white);
-  // Cells holding text (blank cells hold 255) go over the ground again.
-  const int32_t c0 = x / 8, r0 = y / 8;
-  for (int32_t r = r0; r < r0 + 34 && r < gui_rows; ++r)
-    for (int32_t c = c0; c < c0 + 80 + 20 * gui_preview_col && c < gui_cols; ++c) {
-      const uint8_t ch = gui_cell.chr ? gui_cell.chr[r * gui_cols + c] : 0;
-      if (ch != 0 && ch != ' ' && ch != 255) gui_cells_invalidate(c, r, 1, 1);
-    }
+  text_over_ground(x / 8, y / 8, ground_w / 8, 33);
+  text_over_ground(mx / 8, y / 8, 40, 27);
 }
 
 void build_fader(int32_t f) {

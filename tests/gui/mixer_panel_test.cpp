@@ -476,6 +476,11 @@ TEST_F(MixerPanel, BarsAndGroundOutlastTheRedrawPasses) {
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 8 * 6; ++x) lit += px(8 * 8 + x, 8 * (62 + 3) + y) != 0;  // "fader1"
   EXPECT_GT(lit, 20);
+  // The information view beside the master's lower part keeps its pictures.
+  lit = 0;
+  for (int32_t y = 712; y < 760; ++y)
+    for (int32_t x = 488; x < 640; ++x) lit += px(x, y) != 0;
+  EXPECT_GT(lit, 100);
 }
 
 // The generated bar pictures: the hue wheel, eight entries a row, entry 0 at the bottom.
