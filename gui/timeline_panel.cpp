@@ -96,7 +96,9 @@ template <int K>
 void handle_set(int32_t px, int32_t w) {
   if (w <= 0) return;
   const int64_t s = gui_ruler_start_ms(&gui_timeline_ruler), l = gui_ruler_span_ms(&gui_timeline_ruler);
-  int64_t t = s + int64_t{px} * l / w;
+  // Rounded up, so the handle is drawn at the pixel it was set to (rounding down would move
+  // it a pixel left on the next draw, and a drag would creep).
+  int64_t t = s + (int64_t{px} * l + w - 1) / w;
   if (t > INT32_MAX) t = INT32_MAX;
   *handle_value(K) = static_cast<int32_t>(t);
   gui_timeline_ruler_redraw();
