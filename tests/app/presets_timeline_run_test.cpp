@@ -9,11 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "app/disp.h"
 #include "app/eng_run.h"
 #include "app/ui.h"
 #include "control/control.h"
 #include "control/launcher.h"
 #include "core/globals.h"
+#include "core/mem.h"
+#include "core/clock.h"
 #include "gui/gui.h"
 #include "gui/presets_panel.h"
 #include "gui/timeline.h"
