@@ -8,7 +8,6 @@
 #include "gui/gui.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_shrink.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "gui/gui.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "mixer/mix_frame.h"
 #include "posteffects/combo/combo.h"
 #include "sources/host/source_host.h"

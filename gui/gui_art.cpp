@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "gfx/picture.h"
 #include "gui/gui_font.h"
+#include "gui/panel_art.h"
 
 namespace {
 void put(image* p, int32_t x, int32_t y, uint32_t c) {
@@ -152,6 +153,12 @@ const gui_art_entry gui_art_table[] = {
     {"ico_tolvek.tga", 17, 17, ico_tolvek, 1},
     {"ico_off.tga", 24, 17, ico_off, 1},
     {"ico_lock.tga", 16, 16, ico_lock, 1},
+    {"pst.tga", 376, 8, gui_art_pst, 0},
+    {"pst_sel.tga", 40, 40, gui_art_pst_sel, 0},
+    {"pst_noicon.tga", 40, 40, gui_art_pst_noicon, 0},
+    {"tml.tga", 1568, 120, gui_art_tml, 0},
+    {"tml_cur.tga", 21, 10, gui_art_tml_cur, 0},
+    {"tml_buttons.tga", 44, 44, gui_art_tml_buttons, 0},
 };
 const int32_t gui_art_count = static_cast<int32_t>(sizeof gui_art_table / sizeof gui_art_table[0]);
 

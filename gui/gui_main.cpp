@@ -6,14 +6,16 @@
 #include "core/globals.h"
 #include "core/mem.h"
 #include "gui/gui.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/mixer_panel.h"
+#include "gui/presets_panel.h"
+#include "gui/timeline_panel.h"
 #include "sources/host/source_host.h"
 
 int32_t gui_preview_col = 0;
 uint8_t gui_view_changed = 0;
+uint8_t gui_f12_flag = 0;
 uint8_t& gui_hidden = gui_f12_flag;
 uint8_t gui_row_previews = 0;
 uint8_t gui_menu_open = 0, gui_structure_open = 0, gui_about_open = 0;
@@ -32,6 +34,7 @@ constexpr gui_builder builders[] = {
     gui_view_build, gui_upbar_build, gui_infoview_build,
     gui_menu_build, gui_about_build, gui_structure_build,
     gui_mixer_build, gui_info_line_build,
+    gui_presets_build, gui_timeline_build,
 };
 
 void clear_background() {
@@ -57,7 +60,7 @@ void follow_hidden() {
   hidden_shown = gui_hidden;
   if (gui_hidden)
     for (gui_window* w : {&gui_upbar_window, &gui_infoview_window, &gui_menu_window,
-                          &gui_about_window, &gui_structure_window})
+                          &gui_about_window, &gui_structure_window, &gui_presets_window, &gui_timeline_window})
       w->open = 0;
   if (gui_hidden) gui_mixer_hide();
   gui_full_redraw = static_cast<uint8_t>(redraw_count);
@@ -99,6 +102,8 @@ void gui_main_shutdown() {
   surface_bytes = 0;
   gui_windows_reset();
   gui_mixer_shutdown();
+  gui_presets_release();
+  gui_timeline_release();
   for (gui_window* w : {&gui_view_window, &gui_upbar_window, &gui_infoview_window, &gui_menu_window,
                         &gui_about_window, &gui_structure_window}) {
     gui_window_release(w);
@@ -118,6 +123,8 @@ void gui_redraw_all() {
   if (gui_menu_open) gui_window_draw(&gui_menu_window);
   if (gui_structure_open) gui_window_draw(&gui_structure_window);
   if (gui_about_open) gui_window_draw(&gui_about_window);
+  if (gui_presets_shown) gui_window_draw(&gui_presets_window);
+  if (gui_timeline_shown) gui_window_draw(&gui_timeline_window);
 }
 
 void gui_main_frame(uint32_t* surface, int32_t pitch) {

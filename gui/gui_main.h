@@ -10,6 +10,7 @@
 // View state and the pages over the preview.
 extern int32_t gui_preview_col;      // horizontal offset of the main windows in 160-pixel steps
 extern uint8_t gui_view_changed;
+extern uint8_t gui_f12_flag;          // toggled by F12 and by Right Ctrl + 4
 extern uint8_t& gui_hidden;          // the mixer's F12 flag: one flag
 extern uint8_t gui_row_previews;     // no row-preview column is drawn: stays 0
 extern uint8_t gui_menu_open, gui_structure_open, gui_about_open;

@@ -8,7 +8,6 @@
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets_pic.h"
 #include "gui/gui_window.h"

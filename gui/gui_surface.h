@@ -1,7 +1,7 @@
 // The GUI surface: where GUI drawing goes, the pointer and its sprite, the clip rectangle, the
 // current widget's cell origin and window area, the capture, and the dirty-rectangle list.
 // One state (aliases): the screen size is gui_display_width x gui_display_height (gui/gui.h),
-// the dirty flag `gui_dirty_on` is gui_dirty_mode, `redraw_count` is gui/gui_standins.h's.
+// the dirty flag `gui_dirty_on` is gui_dirty_mode, `redraw_count` is the text screen's (gui/gui_text.h).
 #pragma once
 #include <cstdint>
 

@@ -10,9 +10,9 @@
 #include "core/mem.h"
 #include "gui/gui_font.h"
 #include "gui/gui_font_data.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 
+int32_t redraw_count = 2;
 int32_t gui_cols = 0, gui_rows = 0;
 gui_cell_arrays gui_cell = {};
 uint32_t gui_fg_palette[16];

@@ -6,6 +6,9 @@
 #include "gfx/image.h"
 
 extern int32_t gui_cols, gui_rows;
+// Passes a changed cell is painted on (2 after a bring-up); widgets arm their picture
+// countdowns with it too.
+extern int32_t redraw_count;
 // Written and drawn characters and colours, flags (bit 7 no opaque background, bit 6 shaded,
 // bits 0..5 redraw countdown); cols x rows each, row-major.
 struct gui_cell_arrays {

@@ -14,7 +14,7 @@
 #include "gui/gui_font.h"
 #include "gui/gui_main.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 
 int32_t gui_infoview_page = 0;

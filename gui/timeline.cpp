@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "core/sound.h"
 #include "core/str.h"
-#include "gui/gui_standins.h"
+#include "gui/presets_panel.h"
 #include "mixer/transitions/transitions.h"
 
 timeline_state_t timeline_state{};

@@ -13,7 +13,7 @@
 #include "core/eng_settings.h"
 #include "core/input.h"
 #include "gui/gui.h"
-#include "gui/gui_standins.h"
+#include "gui/presets_panel.h"
 #include "gui/timeline.h"
 #include "mixer/mix_control.h"
 #include "mixer/mix_frame.h"
@@ -47,10 +47,16 @@ void act_master_volume(int32_t v) { mix_master_volume = v * 100 / 127; }
 void act_timeline(int32_t) { gui_timeline_toggle(); }
 void act_bpm_tap(int32_t) { clock_bpm_tap(); }
 void act_bpm_sync(int32_t) { clock_phase_restart(); }
-void act_autochange(int32_t) { gui_presets.autochange = gui_presets.autochange ? 0 : 1; }
-void act_autochange_time(int32_t v) { gui_presets.autochange_time = v * presets_time_step_ms; }
-void act_xfade(int32_t) { gui_presets.xfade = gui_presets.xfade ? 0 : 1; }
-void act_xfade_time(int32_t v) { gui_presets.xfade_time = v * presets_time_step_ms; }
+void act_autochange(int32_t) {
+  presets_state.autochange = presets_state.autochange ? 0 : 1;
+  // Switched on as the panel does: the sequence starts again.
+  if (!presets_state.autochange) return;
+  presets_state.autochange_timer = 0;
+  presets_state.autochange_last_step = -1;
+}
+void act_autochange_time(int32_t v) { gui_presets_set_autochange_time(v * presets_time_step_ms); }
+void act_xfade(int32_t) { presets_state.xfade = presets_state.xfade ? 0 : 1; }
+void act_xfade_time(int32_t v) { presets_state.xfade_time = v * presets_time_step_ms; }
 
 void apply(const mix_midi_control& c, int32_t v) {
   switch (c.reading) {
@@ -198,34 +204,4 @@ int mix_midi_control_apply(const char* name, int32_t value) {
   return 0;
 }
 
-void mix_launch_preset(uint8_t note) {
-  int32_t bank = 0, slot = 0;
-  if (lp_find_by_note(note, &bank, &slot) != 0) return;
-  constexpr int32_t motion = 5;
-  const int32_t delay = gui_presets.transition == motion ? gui_presets.xfade_time / 2 : 0;
-  lp_launch_slot(bank, slot, delay);
-  const char* slot_name = lp_slot_name(bank, slot);
-  std::snprintf(gui_presets.selected_name, sizeof gui_presets.selected_name, "%s",
-                slot_name ? slot_name : "");
-  gui_presets.selected_page = gui_presets.page;
-  gui_presets.selected_slot = slot;
-  gui_presets.name_shown = redraw_count;
-  if (!gui_presets.xfade) return;
-  // Field number `transition` of the '|' list, trimmed; an index past the list gives "".
-  char name[32] = {};
-  const char* p = gui_presets_transitions;
-  for (int32_t i = 0; p && i < gui_presets.transition; ++i) {
-    p = std::strchr(p, '|');
-    if (p) ++p;
-  }
-  if (p && gui_presets.transition >= 0) {
-    size_t n = std::strcspn(p, "|");
-    while (n && *p == ' ') ++p, --n;
-    while (n && p[n - 1] == ' ') --n;
-    if (n >= sizeof name) n = sizeof name - 1;
-    std::memcpy(name, p, n);
-  }
-  char value[96];
-  std::snprintf(value, sizeof value, "%d,%s,%d", gui_presets.xfade_time, name, gui_presets.param);
-  rec_insert(eng_time_ms, "fx_scene_fade", value, 0);
-}
+void mix_launch_preset(uint8_t note) { gui_presets_select_note(note); }

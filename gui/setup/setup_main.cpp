@@ -14,7 +14,6 @@
 #include "gfx/picture.h"
 #include "gui/gui.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/setup/setup.h"

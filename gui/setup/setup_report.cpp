@@ -8,7 +8,6 @@
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/file.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/setup/setup.h"

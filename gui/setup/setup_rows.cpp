@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "gui/gui_font.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/setup/setup.h"

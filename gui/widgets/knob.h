@@ -6,7 +6,7 @@
 
 #include "core/input.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets_pic.h"
 

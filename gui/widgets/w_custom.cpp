@@ -1,6 +1,6 @@
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 
 // Owner-drawn: pixel and cell draw procedures with countdowns (-1 = every pass), input.
 void gui_w_custom_proc(int32_t msg, void* p) {

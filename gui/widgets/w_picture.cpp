@@ -1,6 +1,6 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_widgets.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 
 // A picture drawn on the update passes its countdown allows.
 void gui_w_picture_proc(int32_t msg, void* p) {

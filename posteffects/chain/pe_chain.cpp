@@ -7,6 +7,7 @@
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "posteffects/chain/pe_input.h"
 #include "posteffects/kernels/mesh.h"
 #include "posteffects/posteffects.h"

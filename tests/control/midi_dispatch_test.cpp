@@ -18,7 +18,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
-#include "gui/gui_standins.h"
+#include "gui/presets_panel.h"
 #include "mixer/mix_control.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer_state.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "tests/gui/widget_harness.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "core/clock.h"
 #include "core/input.h"
 #include "gui/gui.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_text.h"
 #include "gui/gui_window.h"
 

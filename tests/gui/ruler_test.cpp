@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "tests/gui/widget_harness.h"
 
 namespace {

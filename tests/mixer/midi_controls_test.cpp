@@ -16,7 +16,7 @@
 #include "control/launcher.h"
 #include "core/cfg.h"
 #include "core/clock.h"
-#include "gui/gui_standins.h"
+#include "gui/presets_panel.h"
 #include "gui/timeline.h"
 #include "mixer/mix_control.h"
 #include "mixer/mix_frame.h"
@@ -173,12 +173,12 @@ TEST(MixMidi, EveryControlOfTheTable) {
       {"midi_mixer_master_volume", 127, none, [] { return mix_master_volume; }, 100},
       {"midi_mixer_master_volume", 64, none, [] { return mix_master_volume; }, 50},
       {"midi_mixer_master_volume", 1, none, [] { return mix_master_volume; }, 0},
-      {"midi_presets_autochange", 0, none, [] { return int32_t{gui_presets.autochange}; }, 1},
-      {"midi_presets_autochange", 0, [] { gui_presets.autochange = 1; }, [] { return int32_t{gui_presets.autochange}; }, 0},
-      {"midi_presets_autochange_time", 127, none, [] { return gui_presets.autochange_time; }, 31750},
-      {"midi_presets_autochange_time", 0, [] { gui_presets.autochange_time = 500; }, [] { return gui_presets.autochange_time; }, 0},
-      {"midi_presets_autochange_xfade", 3, none, [] { return int32_t{gui_presets.xfade}; }, 1},
-      {"midi_presets_autochange_xfade_time", 8, none, [] { return gui_presets.xfade_time; }, 2000},
+      {"midi_presets_autochange", 0, none, [] { return int32_t{presets_state.autochange}; }, 1},
+      {"midi_presets_autochange", 0, [] { presets_state.autochange = 1; }, [] { return int32_t{presets_state.autochange}; }, 0},
+      {"midi_presets_autochange_time", 127, none, [] { return presets_state.autochange_time; }, 31750},
+      {"midi_presets_autochange_time", 0, [] { presets_state.autochange_time = 500; }, [] { return presets_state.autochange_time; }, 1},
+      {"midi_presets_autochange_xfade", 3, none, [] { return int32_t{presets_state.xfade}; }, 1},
+      {"midi_presets_autochange_xfade_time", 8, none, [] { return presets_state.xfade_time; }, 2000},
   };
   int cc = 0;
   for (const midi_case& c : cases) {
@@ -284,22 +284,22 @@ TEST(MixMidi, PadsLaunchPresets) {
   for (int32_t s = 0; s < lp_slots_per_bank; ++s) lp_banks[0].slots[s].midi_note = lp_no_note;
   put_slot(3, 36, "intro", "fader,cross");
   put_slot(7, 40, "drop", "fader,adds");
-  gui_presets.page = 2;
-  gui_presets.xfade_time = 2000;
-  gui_presets.param = 3;
+  presets_state.page = 2;
+  presets_state.xfade_time = 2000;
+  presets_state.param = 3;
   const int32_t now = eng_time_ms;
 
   mix_launch_preset(99);  // no slot has it
   EXPECT_EQ(lp_pending_script, nullptr);
-  EXPECT_EQ(gui_presets.selected_slot, -1);
+  EXPECT_STREQ(presets_state.last_name, "");
 
   // Cross-fades off: selected and scheduled at once, nothing recorded.
   mix_launch_preset(36);
   EXPECT_EQ(lp_pending_script, lp_banks[0].slots[3].script);
   EXPECT_EQ(lp_pending_time, now);
-  EXPECT_STREQ(gui_presets.selected_name, "intro");
-  EXPECT_EQ(gui_presets.selected_page, 2);
-  EXPECT_EQ(gui_presets.selected_slot, 3);
+  EXPECT_STREQ(presets_state.last_name, "intro");
+  EXPECT_EQ(presets_state.last_bank, 0);
+  EXPECT_EQ(presets_state.last_slot, 3);
   EXPECT_TRUE(events().empty());
 
   const struct {
@@ -310,14 +310,14 @@ TEST(MixMidi, PadsLaunchPresets) {
               {2, 0, "2000,blow,3"},         {3, 0, "2000,stripe_shift,3"},
               {4, 0, "2000,block_move,3"},   {5, 1000, "2000,motion,3"},
               {6, 0, "2000,adds_blur,3"},    {7, 0, "2000,,3"}};
-  gui_presets.xfade = 1;
+  presets_state.xfade = 1;
   for (const auto& r : rows) {
     rec_clear();
-    gui_presets.transition = r.transition;
+    presets_state.xfade_type = r.transition;
     mix_launch_preset(40);
     EXPECT_EQ(lp_pending_script, lp_banks[0].slots[7].script);
     EXPECT_EQ(lp_pending_time, now + r.delay) << r.transition;
-    EXPECT_STREQ(gui_presets.selected_name, "drop");
+    EXPECT_STREQ(presets_state.last_name, "drop");
     const auto ev = events();
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].first, "fx_scene_fade");
