@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "gfx/picture.h"
 #include "gui/gui_font.h"
+#include "gui/pfx_art.h"
 
 namespace {
 void put(image* p, int32_t x, int32_t y, uint32_t c) {
@@ -152,6 +153,8 @@ const gui_art_entry gui_art_table[] = {
     {"ico_tolvek.tga", 17, 17, ico_tolvek, 1},
     {"ico_off.tga", 24, 17, ico_off, 1},
     {"ico_lock.tga", 16, 16, ico_lock, 1},
+    {"wpesel_sub.tga", 240, 64, gui_pfx_art_page_tabs, 0},
+    {"wpe_stage_sel.tga", 318, 16, gui_pfx_art_stage_tabs, 0},
 };
 const int32_t gui_art_count = static_cast<int32_t>(sizeof gui_art_table / sizeof gui_art_table[0]);
 
