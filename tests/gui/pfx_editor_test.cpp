@@ -34,10 +34,14 @@ class PfxEditor : public ::testing::Test {
   int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
   void* keep_live = live_stage_block;
   int32_t keep_offsets = pe_offset_entry_count;
+  uint32_t* keep_output = frame_output;
+  std::vector<uint32_t> frame = std::vector<uint32_t>(size_t(1280) * 721, 0xFF204060u);
 
   void SetUp() override {
+    // The information view reads the output frame at the output size.
     screen_width = 1280;
     screen_height = 720;
+    frame_output = frame.data();
     app_input = input_record{};
     src_pfx_stages_alloc(static_cast<int32_t>(sizeof(pe_settings)));
     live_stage_block = &pe_live_block;
@@ -52,6 +56,7 @@ class PfxEditor : public ::testing::Test {
     gui_main_shutdown();
     src_rows_release();
     live_stage_block = keep_live;
+    frame_output = keep_output;
     pe_offset_entry_count = keep_offsets;
     screen_width = keep_w;
     screen_height = keep_h;
