@@ -299,6 +299,40 @@ TEST_F(PfxEditor, RangesFollowTheOutputSize) {
   EXPECT_EQ(gui_pfx_fit.offset_map->maximum, 4);
 }
 
+// The corner group's RST button sets the shown stage back to its defaults, and only it.
+TEST_F(PfxEditor, ResetButtonDefaultsTheShownStage) {
+  block(0)->nega = 1;
+  block(1)->nega = 1;
+  click(page_x(41, 4), page_y(52));
+  EXPECT_EQ(block(0)->nega, 0);
+  EXPECT_EQ(block(1)->nega, 1);
+}
+
+// The strip pictures as the generator writes them: in every zone the selected and unselected
+// looks differ, and each stage's rows of the page strip carry that stage's own look.
+TEST(PfxArt, StripPicturesHaveBothLooksInEveryZone) {
+  struct strip {
+    const char* name;
+    int32_t rows;  // groups of 16 rows
+    std::vector<std::pair<int32_t, int32_t>> zones;
+  };
+  const strip strips[2] = {{"wpesel_sub.tga", 4, {{0, 39}, {44, 87}, {88, 127}, {132, 191}, {196, 239}}},
+                           {"wpe_stage_sel.tga", 1, {{0, 91}, {96, 187}, {192, 283}, {288, 317}}}};
+  for (const strip& st : strips) {
+    image pic{};
+    ASSERT_EQ(gui_art_make(*gui_art_find(st.name), &pic), 1) << st.name;
+    auto at = [&](int32_t x, int32_t y) { return reinterpret_cast<uint32_t*>(pic.pixels)[y * pic.width + x] & 0xFFFFFF; };
+    for (int32_t g = 0; g < st.rows; ++g)
+      for (const auto& z : st.zones) {
+        // The corner pixel is the face colour of each look.
+        EXPECT_NE(at(z.first, 16 * g + 7), at(z.first, 16 * g + 15)) << st.name << " " << g << " " << z.first;
+        EXPECT_NE(at(z.second, 16 * g), 0u) << st.name << " " << g << " " << z.second;
+        if (g > 0) EXPECT_NE(at(z.first, 16 * g), at(z.first, 0)) << st.name << " " << g;
+      }
+    img_free(&pic);
+  }
+}
+
 TEST_F(PfxEditor, EffectLabelPictures) {
   for (int32_t n = 0; n < pe_effect_count; ++n) {
     const gui_pfx_label& l = gui_pfx_labels[n];
