@@ -7,6 +7,7 @@
 #include "gfx/picture.h"
 #include "gui/gui_font.h"
 #include "gui/panel_art.h"
+#include "gui/pfx_art.h"
 
 namespace {
 void put(image* p, int32_t x, int32_t y, uint32_t c) {
@@ -159,6 +160,8 @@ const gui_art_entry gui_art_table[] = {
     {"tml.tga", 1568, 120, gui_art_tml, 0},
     {"tml_cur.tga", 21, 10, gui_art_tml_cur, 0},
     {"tml_buttons.tga", 44, 44, gui_art_tml_buttons, 0},
+    {"wpesel_sub.tga", 240, 64, gui_pfx_art_page_tabs, 0},
+    {"wpe_stage_sel.tga", 318, 16, gui_pfx_art_stage_tabs, 0},
 };
 const int32_t gui_art_count = static_cast<int32_t>(sizeof gui_art_table / sizeof gui_art_table[0]);
 

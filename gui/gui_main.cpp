@@ -11,6 +11,7 @@
 #include "gui/mixer_panel.h"
 #include "gui/presets_panel.h"
 #include "gui/timeline_panel.h"
+#include "gui/pfx_windows.h"
 #include "sources/host/source_host.h"
 
 int32_t gui_preview_col = 0;
@@ -35,6 +36,7 @@ constexpr gui_builder builders[] = {
     gui_menu_build, gui_about_build, gui_structure_build,
     gui_mixer_build, gui_info_line_build,
     gui_presets_build, gui_timeline_build,
+    gui_pfx_build,
 };
 
 void clear_background() {
@@ -63,6 +65,7 @@ void follow_hidden() {
                           &gui_about_window, &gui_structure_window, &gui_presets_window, &gui_timeline_window})
       w->open = 0;
   if (gui_hidden) gui_mixer_hide();
+  if (gui_hidden) gui_pfx_hide();
   gui_full_redraw = static_cast<uint8_t>(redraw_count);
 }
 }  // namespace
@@ -104,6 +107,7 @@ void gui_main_shutdown() {
   gui_mixer_shutdown();
   gui_presets_release();
   gui_timeline_release();
+  gui_pfx_release();
   for (gui_window* w : {&gui_view_window, &gui_upbar_window, &gui_infoview_window, &gui_menu_window,
                         &gui_about_window, &gui_structure_window}) {
     gui_window_release(w);
@@ -125,6 +129,7 @@ void gui_redraw_all() {
   if (gui_about_open) gui_window_draw(&gui_about_window);
   if (gui_presets_shown) gui_window_draw(&gui_presets_window);
   if (gui_timeline_shown) gui_window_draw(&gui_timeline_window);
+  gui_pfx_redraw();
 }
 
 void gui_main_frame(uint32_t* surface, int32_t pitch) {
