@@ -9,6 +9,8 @@
 #include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/pfx_combo_page.h"
+#include "gui/pfx_pipeline.h"
 #include "sources/host/source_host.h"
 
 int32_t gui_preview_col = 0;
@@ -95,6 +97,8 @@ void gui_main_shutdown() {
   gui_main_pixels = nullptr;
   surface_bytes = 0;
   gui_windows_reset();
+  gui_pfx_pipeline_release();
+  gui_pfx_combo_release();
   for (gui_window* w : {&gui_view_window, &gui_upbar_window, &gui_infoview_window, &gui_menu_window,
                         &gui_about_window, &gui_structure_window}) {
     gui_window_release(w);
