@@ -273,18 +273,14 @@ gui_window* gui_pfx_combo_page() {
   w_fade.help = "^HELP^";
   gui_combo_name[0] = gui_combo_desc[0] = 0;
   gui_combo_refresh = 0;
-  gui_window_create(&page, "POSTEFFECTS COMBO", 0, 0, 0, 0);
-  gui_window_add_layout(&page, layout);
-  gui_window_create_widgets(&page);
+  gui_pfx_page_make(&page, "POSTEFFECTS COMBO", layout);
   built = true;
   return &page;
 }
 
 void gui_pfx_combo_release() {
   if (!built) return;
-  gui_window_destroy_widgets(&page);
-  gui_window_release(&page);
-  page = gui_window{};
+  gui_pfx_page_forget(&page);
   img_free(&pic_sel);
   img_free(&pic_brackets);
   built = false;

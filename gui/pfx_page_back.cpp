@@ -43,3 +43,15 @@ void gui_pfx_page_reset() {
 }
 
 bool gui_pfx_page_back_due(const gui_w_custom* d) { return d && d->pixel_countdown >= redraw_count; }
+
+void gui_pfx_page_make(gui_window* page, const char* title, const gui_layout_row* layout) {
+  gui_window_create(page, title, 0, 0, 0, 0);
+  gui_window_add_layout(page, layout);
+  gui_window_create_widgets(page);
+}
+
+void gui_pfx_page_forget(gui_window* page) {
+  gui_window_destroy_widgets(page);
+  gui_window_release(page);
+  *page = gui_window{};
+}

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/gui_window.h"
+
 // Stage colour r, g, b and border pattern of stage 0..3 (others read as stage 0).
 const uint8_t* gui_pfx_stage_rgb(int32_t stage);
 int32_t gui_pfx_stage_pattern(int32_t stage);
@@ -18,3 +20,8 @@ void gui_pfx_page_cells(int32_t col, int32_t row);
 // The corner group's RST: the chain sets the live block of the stage shown to its defaults
 // (the pass that carried the press copies it into the stage's block); the diagram follows.
 void gui_pfx_page_reset();
+// A page window built from its layout table, its widgets created (title as given).
+struct gui_layout_row;
+void gui_pfx_page_make(gui_window* page, const char* title, const gui_layout_row* layout);
+// The page's widgets destroyed and the window forgotten.
+void gui_pfx_page_forget(gui_window* page);

@@ -174,9 +174,7 @@ gui_window* gui_pfx_pipeline_page() {
   gui_pfx_art_load("wpe_pipe_out.tga", &pic_out);
   gui_pfx_art_load("wpe_pipe_order.tga", &pic_order);
   make_labels();
-  gui_window_create(&page, "POSTEFFECTS PIPELINE", 0, 0, 0, 0);
-  gui_window_add_layout(&page, layout);
-  gui_window_create_widgets(&page);
+  gui_pfx_page_make(&page, "POSTEFFECTS PIPELINE", layout);
   // Chains started before the GUI came up have never been laid out: every stage (and the
   // live block) gets the default layout once, so the diagram is not sixty labels on one spot.
   for (int32_t s = 0; s < 4; ++s)
@@ -189,9 +187,7 @@ gui_window* gui_pfx_pipeline_page() {
 
 void gui_pfx_pipeline_release() {
   if (!built) return;
-  gui_window_destroy_widgets(&page);
-  gui_window_release(&page);
-  page = gui_window{};
+  gui_pfx_page_forget(&page);
   for (image* p : {&pic_in, &pic_out, &pic_order}) img_free(p);
   for (int32_t e = 0; e < pe_effect_count; ++e) {
     img_free(&label_plain[e]);

@@ -18,7 +18,7 @@
 #include "posteffects/combo/combo.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/gui/pfx_page_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -58,10 +58,9 @@ TEST(PfxComboIcon, CutStaysInsideTheFrame) {
   img_free(&icon);
 }
 
-class PfxComboPage : public GuiSurfaceTest {
+class PfxComboPage : public PfxPageTest {
  protected:
   static constexpr int32_t kCol = 2, kRow = 2;
-  int32_t keep_w = screen_width, keep_h = screen_height;
   uint32_t* keep_target = frame_target;
   uint8_t keep_present = gui_present;
   std::vector<uint32_t> frame;
@@ -70,54 +69,27 @@ class PfxComboPage : public GuiSurfaceTest {
 
   void SetUp() override {
     GuiSurfaceTest::SetUp();
-    screen_width = 1280;
-    screen_height = 720;
     frame.resize(size_t(1280) * 721);
     for (int32_t y = 0; y < 720; ++y)
       for (int32_t x = 0; x < 1280; ++x) frame[size_t(y) * 1280 + x] = frame_px(x, y);
     frame_target = frame.data();
     gui_present = 1;
     std::filesystem::create_directories("dat/sormandelix/combos");
-    src_pfx_stages_alloc(pe_block_size);
-    for (int s = 0; s < 4; ++s) {
-      src_pfx_stage_reset(s);
-      pe_combo_state_reset(s);
-    }
-    gui_pfx_stage = 0;
+    stages(1280, 720);
+    for (int s = 0; s < 4; ++s) pe_combo_state_reset(s);
   }
   void TearDown() override {
-    gui_capture.held = 0;
     gui_pfx_combo_release();
     combo_release();
     for (int s = 0; s < 4; ++s) pe_combo_state_reset(s);
-    pe_release();
     gui_present = keep_present;
     frame_target = keep_target;
-    screen_width = keep_w;
-    screen_height = keep_h;
-    GuiSurfaceTest::TearDown();
+    PfxPageTest::TearDown();
   }
   void show(int32_t stage) {
-    gui_pfx_stage = stage;
     page = gui_pfx_combo_page();
-    page->x = kCol;
-    page->y = kRow;
-    page->w = 47;
-    page->h = 54;
-    gui_window_enlist(page);
-    src_pfx_stage_to_live(stage);
-    gui_window_draw(page);
-    frames(2);
+    place(page, stage, kCol, kRow);
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      src_pfx_stage_to_live(gui_pfx_stage);
-      gui_cells_redraw(gui_surface.pixels, gui_surface.pitch);
-      gui_update_all();
-      src_pfx_live_to_stage(gui_pfx_stage);
-    }
-  }
-  static pe_settings& stage(int s) { return *reinterpret_cast<pe_settings*>(stage_blocks[s]); }
   // A used slot with its own settings (nega as given) and name.
   static void fill_slot(int32_t r, uint8_t nega = 0, const char* name = "X") {
     combo_slot& s = combo_table[r];

@@ -13,28 +13,21 @@
 #include "posteffects/combo/combo.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/gui/pfx_page_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
-class PfxPagesDump : public GuiSurfaceTest {
+class PfxPagesDump : public PfxPageTest {
  protected:
   testsup::ScratchDir dir_;
-  int32_t keep_w = screen_width, keep_h = screen_height;
   void SetUp() override {
     bring_up(1600, 900);
-    screen_width = 64;
-    screen_height = 32;
-    src_pfx_stages_alloc(pe_block_size);
-    for (int s = 0; s < 4; ++s) src_pfx_stage_reset(s);
+    stages(64, 32);
   }
   void TearDown() override {
     gui_pfx_pipeline_release();
     gui_pfx_combo_release();
-    pe_release();
-    screen_width = keep_w;
-    screen_height = keep_h;
-    GuiSurfaceTest::TearDown();
+    PfxPageTest::TearDown();
   }
 };
 
@@ -44,19 +37,7 @@ TEST_F(PfxPagesDump, EveryStageShowsBothPages) {
     for (int32_t i = 0; i < 2; ++i) {
       gui_windows_reset();
       surface.assign(surface.size(), 0);
-      gui_pfx_stage = stage;
-      gui_window* w = pages[i];
-      w->x = 81;
-      w->y = 6;
-      w->w = 47;
-      w->h = 54;
-      gui_window_enlist(w);
-      src_pfx_stage_to_live(stage);
-      gui_window_draw(w);
-      for (int k = 0; k < 2; ++k) {
-        gui_cells_redraw(gui_surface.pixels, gui_surface.pitch);
-        gui_update_all();
-      }
+      place(pages[i], stage, 81, 6);
       const std::string name = "page" + std::to_string(i) + "_stage" + std::to_string(stage) + ".tga";
       ASSERT_EQ(tga_save(name.c_str(), reinterpret_cast<const uint8_t*>(surface.data()), 1600, 900, 2, false), 0);
       int status = -1;

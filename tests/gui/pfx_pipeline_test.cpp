@@ -4,14 +4,16 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "core/mem.h"
+#include "gfx/coltab.h"
 #include "gui/gui_standins.h"
 #include "gui/pfx_pipeline.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/gui/pfx_page_fixture.h"
 
 namespace {
 pe_settings laid_out() {
@@ -66,47 +68,22 @@ TEST(PfxPipelineLayout, SortByHeightThenEffectNumber) {
   EXPECT_EQ(b.order[59], 7);
 }
 
-class PfxPipelinePage : public GuiSurfaceTest {
+class PfxPipelinePage : public PfxPageTest {
  protected:
   static constexpr int32_t kCol = 2, kRow = 2, X = 8 * kCol, Y = 8 * kRow;
-  int32_t keep_w = screen_width, keep_h = screen_height;
   gui_window* page = nullptr;
 
   void SetUp() override {
     GuiSurfaceTest::SetUp();
-    screen_width = 64;
-    screen_height = 32;
-    src_pfx_stages_alloc(pe_block_size);
-    for (int s = 0; s < 4; ++s) src_pfx_stage_reset(s);
-    gui_pfx_stage = 0;
+    stages(64, 32);
     page = gui_pfx_pipeline_page();
-    page->x = kCol;
-    page->y = kRow;
-    page->w = 47;
-    page->h = 54;
-    gui_window_enlist(page);
-    src_pfx_stage_to_live(0);
-    gui_window_draw(page);
-    frames(2);
+    place(page, 0, kCol, kRow);
   }
   void TearDown() override {
-    gui_capture.held = 0;
     gui_pfx_pipeline_release();
     gui_pfx_pipeline_dirty = 0;
-    pe_release();
-    screen_width = keep_w;
-    screen_height = keep_h;
-    GuiSurfaceTest::TearDown();
+    PfxPageTest::TearDown();
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      src_pfx_stage_to_live(gui_pfx_stage);
-      gui_cells_redraw(gui_surface.pixels, gui_surface.pitch);
-      gui_update_all();
-      src_pfx_live_to_stage(gui_pfx_stage);
-    }
-  }
-  static pe_settings& stage(int s) { return *reinterpret_cast<pe_settings*>(stage_blocks[s]); }
   void pointer(int32_t x, int32_t y, int32_t held, int32_t pressed) {
     gui_input = gui_input_t{};
     gui_input.x = x;
@@ -171,6 +148,39 @@ TEST_F(PfxPipelinePage, TheLastLabelDraggedToTheTopRunsFirst) {
 
 // Labels two columns apart, ten rows apart within a column: the drag stops at the right and
 // bottom edges.
+// FLIP (7) runs before MIRROR (8) in the default layout; MIRROR dragged above FLIP makes the
+// chain mirror first, which gives another picture.
+TEST_F(PfxPipelinePage, TheChainRendersInTheDraggedOrder) {
+  if (!coltab) gfx_init();
+  frame_alloc_all();
+  pe_proc(SRC_MSG_INIT, nullptr);
+  auto render = [](pe_settings b, std::vector<uint32_t> in) {
+    std::memcpy(frame_pool.frame_main, in.data(), in.size() * 4);
+    source_ctx r{};
+    r.row = 0;
+    r.params = &b;
+    r.frame = &frame_pool.frame_main;
+    r.chain_next = -1;
+    pe_proc(SRC_MSG_RENDER, &r);
+    return std::vector<uint32_t>(frame_pool.frame_main, frame_pool.frame_main + in.size());
+  };
+  std::vector<uint32_t> in(size_t(64) * 32);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  pe_settings only_flip = stage(0), only_mirror = stage(0);
+  only_flip.flip_hor = 1;
+  only_mirror.mirror_hor = 1;
+  const std::vector<uint32_t> flip_first = render(only_mirror, render(only_flip, in));
+  const std::vector<uint32_t> mirror_first = render(only_flip, render(only_mirror, in));
+  ASSERT_NE(flip_first, mirror_first);
+  stage(0).flip_hor = stage(0).mirror_hor = 1;
+  EXPECT_EQ(render(stage(0), in), flip_first);
+  drag(8, 0, 30 - 47);
+  ASSERT_EQ(stage(0).pos[8].y, 30);
+  EXPECT_EQ(render(stage(0), in), mirror_first);
+  pe_release();
+  frame_free_all();
+}
+
 TEST_F(PfxPipelinePage, DragsStopAtTheRightAndBottomEdges) {
   pe_settings& b = stage(0);
   for (int32_t e = 0; e < pe_effect_count; ++e) b.pos[e] = {e % 2 ? 200 : 0, e * 5};
