@@ -109,7 +109,11 @@ int gui_pfx_art_load(const char* name, image* pic) {
   img_free(pic);
   *pic = image{};
   const bool loaded = img_load(path, pic, -1, -1) == 0 && pic->pixels;
-  if (loaded && (!e || (pic->kind == e->kind && pic->width == e->w && pic->height == e->h))) return 1;
+  if (loaded && (!e || (pic->kind == e->kind && pic->width == e->w && pic->height == e->h))) {
+    // Keyed copies compare whole pixels: a 24-bit file's pixels are made opaque like ours.
+    if (pic->kind == 2) img_set_alpha(pic, 255);
+    return 1;
+  }
   img_free(pic);
   *pic = image{};
   log_msg("> gui < %s missing or of another form: drawn in code", path);

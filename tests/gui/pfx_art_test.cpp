@@ -81,7 +81,8 @@ TEST(PfxArt, LoaderTakesAFileOfTheRightFormOnly) {
   m[5] = 0xFF010203u;
   ASSERT_EQ(tga_save("sormandelix/gui/wpe_combo_sel.tga", made.pixels, 64, 24, 2, true), 0);
   EXPECT_EQ(gui_pfx_art_load("wpe_combo_sel.tga", &p), 1);
-  EXPECT_EQ(reinterpret_cast<const uint32_t*>(p.pixels)[5] & 0xFFFFFF, 0x010203u);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(p.pixels)[5], 0xFF010203u);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(p.pixels)[12 * 64 + 32], 0xFF808080u);  // the key
   // Another size: refused, drawn in code.
   ASSERT_EQ(tga_save("sormandelix/gui/wpe_combo_sel.tga", made.pixels, 32, 24, 2, true), 0);
   mark = log_count();
