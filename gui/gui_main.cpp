@@ -12,6 +12,8 @@
 #include "gui/presets_panel.h"
 #include "gui/timeline_panel.h"
 #include "gui/pfx_windows.h"
+#include "gui/pfx_combo_page.h"
+#include "gui/pfx_pipeline.h"
 #include "sources/host/source_host.h"
 
 int32_t gui_preview_col = 0;
@@ -108,6 +110,8 @@ void gui_main_shutdown() {
   gui_presets_release();
   gui_timeline_release();
   gui_pfx_release();
+  gui_pfx_pipeline_release();
+  gui_pfx_combo_release();
   for (gui_window* w : {&gui_view_window, &gui_upbar_window, &gui_infoview_window, &gui_menu_window,
                         &gui_about_window, &gui_structure_window}) {
     gui_window_release(w);

@@ -13,6 +13,7 @@
 #include "data/gen/gen_fonts.h"
 #include "data/gen/gen_gui.h"
 #include "data/gen/gen_gui_mixer.h"
+#include "data/gen/gen_pfx_art.h"
 #include "data/gen/gen_setup.h"
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_launcher.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
   ok &= gen_fonts(pack);
   ok &= gen_gui(pack);
   ok &= gen_gui_mixer(pack);
+  ok &= gen_pfx_art(pack);
   ok &= gen_setup(pack);
   ok &= gen_alfapic(pack);
   ok &= gen_fadermaps(pack);

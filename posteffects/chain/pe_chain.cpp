@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "control/control_standins.h"
+#include "core/globals.h"
 #include "core/mem.h"
 #include "gui/gui.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_text.h"
+#include "gui/pfx_pipeline.h"
 #include "posteffects/chain/pe_input.h"
 #include "posteffects/kernels/mesh.h"
 #include "posteffects/posteffects.h"
@@ -90,9 +91,9 @@ uint32_t*& pe_work_frame2(int32_t stage) { return frame_pool.frame_work2[stage_o
 
 void pe_defaults_message(int32_t stage) {
   pe_settings_defaults(&pe_live_block);
-  if (gui_active) {
+  if (gui_present) {
     gui_pfx_layout_labels(&pe_live_block);
-    ++redraw_count;
+    gui_pfx_pipeline_dirty = 1;
   }
   pe_combo_state_reset(stage);
   if (stage_ok(stage)) {

@@ -8,7 +8,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "gfx/tga_writer.h"
-#include "gui/gui_standins.h"
+#include "gui/pfx_combo_page.h"
 #include "platform/plat_file.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/combo/combo.h"

@@ -2,7 +2,7 @@
 // when the console GUI shows it); the frame is not changed.
 #include <mutex>
 
-#include "gui/gui_standins.h"
+#include "core/globals.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_startup.h"
@@ -25,7 +25,7 @@ void pe_fader_snap_process(source_ctx* ctx) {
     const uint32_t p = f[i];
     plane[i] = pe_grey_of_sum[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)];
   }
-  if (gui_active && fader_maps[index].thumb.pixels) gfx_thumb32x24_plane8(plane, fader_maps[index].thumb.pixels);
+  if (gui_present && fader_maps[index].thumb.pixels) gfx_thumb32x24_plane8(plane, fader_maps[index].thumb.pixels);
 }
 
 bool pe_fader_snap_active(const pe_settings* b) { return b->fader_snap_take != 0; }

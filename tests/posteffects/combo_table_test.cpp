@@ -16,7 +16,7 @@
 #include "core/pack.h"
 #include "gfx/picture.h"
 #include "gfx/tga_writer.h"
-#include "gui/gui_standins.h"
+#include "core/globals.h"
 #include "posteffects/combo/combo_file.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
@@ -172,10 +172,10 @@ TEST_F(ComboTable, UnreadableFileIsLoggedAndSkipped) {
 
 TEST_F(ComboTable, LabelsOnlyWithAGui) {
   put("a.cmb", "$combo_name,ab\r\ninit\r\n");
-  const uint8_t keep = gui_active;
-  gui_active = 1;
+  const uint8_t keep = gui_present;
+  gui_present = 1;
   combo_load_all();
-  gui_active = keep;
+  gui_present = keep;
   const image& l = combo_table[0].label;
   ASSERT_NE(l.pixels, nullptr);
   EXPECT_EQ(l.kind, 1);

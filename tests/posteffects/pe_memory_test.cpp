@@ -8,7 +8,7 @@
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "gfx/tga_writer.h"
-#include "gui/gui_standins.h"
+#include "core/globals.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_run.h"
@@ -122,7 +122,7 @@ TEST_F(PeMemory, MergeSwapsAlternate) {
 TEST_F(PeMemory, FaderSnapWritesTheCurrentMapNotItsThumbWithoutGui) {
   start(4, 2);
   const int32_t count0 = fader_map_count, map0 = mix_state.fader_map;
-  const uint8_t gui0 = gui_active;
+  const uint8_t gui0 = gui_present;
   const fader_map_entry saved[2] = {fader_maps[0], fader_maps[1]};
   std::vector<uint8_t> plane(4 * 3, 9), thumb(32 * 24, 0x77);
   fader_maps[1] = fader_map_entry{};
@@ -130,7 +130,7 @@ TEST_F(PeMemory, FaderSnapWritesTheCurrentMapNotItsThumbWithoutGui) {
   fader_maps[1].thumb = image{1, 32, 24, thumb.data(), nullptr, nullptr, 0};
   fader_map_count = 2;
   mix_state.fader_map = 1;
-  gui_active = 0;
+  gui_present = 0;
   b_.fader_snap_take = 1;
   const std::vector<uint32_t> in = {px(30, 60, 90), px(255, 255, 255), 0, px(1, 1, 1), px(0, 0, 2), 5, 6, 7};
   put(in);
@@ -138,12 +138,12 @@ TEST_F(PeMemory, FaderSnapWritesTheCurrentMapNotItsThumbWithoutGui) {
   EXPECT_EQ(b_.fader_snap_take, 0);
   EXPECT_EQ(plane, (std::vector<uint8_t>{60, 255, 0, 1, 0, 1, 2, 2, 9, 9, 9, 9}));
   EXPECT_EQ(thumb, std::vector<uint8_t>(32 * 24, 0x77));
-  gui_active = 1;
+  gui_present = 1;
   b_.fader_snap_take = 1;
   fill(px(30, 60, 90));
   render();
   EXPECT_EQ(thumb[0], 60);
-  gui_active = gui0;
+  gui_present = gui0;
   mix_state.fader_map = map0;
   fader_maps[0] = saved[0];
   fader_maps[1] = saved[1];
