@@ -9,6 +9,7 @@
 #include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/src_panels.h"
 #include "sources/host/source_host.h"
 
 int32_t gui_preview_col = 0;
@@ -30,6 +31,7 @@ using gui_builder = void (*)();
 constexpr gui_builder builders[] = {
     gui_view_build, gui_upbar_build, gui_infoview_build,
     gui_menu_build, gui_about_build, gui_structure_build,
+    gui_build_source_panels, gui_srcpanels_build,
 };
 
 void clear_background() {
@@ -57,6 +59,7 @@ void follow_hidden() {
     for (gui_window* w : {&gui_upbar_window, &gui_infoview_window, &gui_menu_window,
                           &gui_about_window, &gui_structure_window})
       w->open = 0;
+  if (gui_hidden) gui_srcpanels_close();
   gui_full_redraw = static_cast<uint8_t>(redraw_count);
 }
 }  // namespace
@@ -95,6 +98,7 @@ void gui_main_shutdown() {
   gui_main_pixels = nullptr;
   surface_bytes = 0;
   gui_windows_reset();
+  gui_srcpanels_release();
   for (gui_window* w : {&gui_view_window, &gui_upbar_window, &gui_infoview_window, &gui_menu_window,
                         &gui_about_window, &gui_structure_window}) {
     gui_window_release(w);
@@ -113,6 +117,7 @@ void gui_redraw_all() {
   if (gui_menu_open) gui_window_draw(&gui_menu_window);
   if (gui_structure_open) gui_window_draw(&gui_structure_window);
   if (gui_about_open) gui_window_draw(&gui_about_window);
+  gui_srcpanels_redraw();
 }
 
 void gui_main_frame(uint32_t* surface, int32_t pitch) {

@@ -10,3 +10,22 @@ struct gui_w_custom;
 void src_panel_fill(int32_t x, int32_t y, gui_w_custom* self);
 // Blanks the 45 x 22 cells from (col + 1, row), so the fill shows through.
 void src_panel_clear(int32_t col, int32_t row, gui_w_custom* self);
+
+struct gui_window;
+struct gui_layout_row;
+struct source_ctx;
+// Builds one panel window the way every source's panel is built: created at 0, 0, 0, 0 under
+// its title (a window built before is released first), the background widget, the layout
+// rows up to their end row (type -1), the create message, and private widget states.
+void src_panel_build(gui_window* w, const char* title, const gui_layout_row* rows);
+// The answer to message 11: both panels over the same layout, into the context's out-fields.
+void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const char* title,
+                      const gui_layout_row* rows);
+
+// The mixer row whose source panel the GUI is serving (the column of gui_srcpanel_column).
+int32_t src_panel_row();
+// Renders row 0..3 once without post-effects into the panels' own scratch frame (the source's
+// render refreshes its preview); nothing for other rows.
+void src_panel_preview_render(int32_t row);
+// The row a column shows (0 or 1), for sources that follow column 0 whichever column is served.
+int32_t gui_srcpanel_row_of(int32_t column);
