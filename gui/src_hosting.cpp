@@ -7,6 +7,7 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_standins.h"
 #include "gui/gui_text.h"
+#include "gui/src_panel.h"
 #include "gui/src_panels.h"
 #include "sources/host/source_host.h"
 
@@ -37,7 +38,8 @@ void cross_fill(int32_t x, int32_t y) {
 }  // namespace
 
 void gui_build_source_panels() {
-  for (int32_t i = 0; i < src_registry_count && source_registry[i].name; ++i) {
+  for (int32_t i = 0; i < src_registry_count; ++i) {
+    if (!source_registry[i].name) continue;
     source_entry& e = source_registry[i];
     if (e.load_state == 0 || !e.proc) continue;
     source_ctx ctx{};
@@ -55,10 +57,7 @@ void gui_release_source_panels() {
   for (int32_t i = 0; i < src_registry_count; ++i) {
     source_entry& e = source_registry[i];
     for (gui_window* p : {e.panel1, e.panel2})
-      if (p) {
-        gui_window_release(p);
-        p->open = 0;
-      }
+      if (p) src_panel_release(p);
     e.panel1 = e.panel2 = nullptr;
   }
 }

@@ -1,5 +1,6 @@
 #include "gui/src_panel.h"
 
+#include <cstring>
 #include <vector>
 
 #include "core/mem.h"
@@ -19,9 +20,27 @@ void src_panel_clear(int32_t col, int32_t row, gui_w_custom*) {
   gui_cells_clear(col + 1, row, 45, 22);
 }
 
+void src_panel_release(gui_window* w) {
+  if (!w) return;
+  // Each private copy owns what its widgets allocated on create (slider pictures).
+  if (w->is_private) {
+    for (gui_widget* g = w->widgets; g; g = g->next) {
+      if (!g->private_copy || !g->descriptor || g->private_size <= 0) continue;
+      std::memcpy(g->descriptor, g->private_copy, size_t(g->private_size));
+      gui_widget_rec rec{g->type, 0, 0, g->visible, g->descriptor};
+      gui_widget_dispatch(GUI_MSG_DESTROY, &rec);
+    }
+  } else {
+    gui_window_destroy_widgets(w);
+  }
+  gui_window_release(w);
+  w->open = 0;
+  w->is_private = 0;
+}
+
 void src_panel_build(gui_window* w, const char* title, const gui_layout_row* rows) {
   static gui_w_custom back_template{0, src_panel_fill, src_panel_clear, nullptr, 0};
-  gui_window_release(w);
+  src_panel_release(w);
   gui_window_create(w, title, 0, 0, 0, 0);
   w->open = 0;
   w->is_private = 0;

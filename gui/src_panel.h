@@ -18,6 +18,8 @@ struct source_ctx;
 // its title (a window built before is released first), the background widget, the layout
 // rows up to their end row (type -1), the create message, and private widget states.
 void src_panel_build(gui_window* w, const char* title, const gui_layout_row* rows);
+// Sends destroy to the panel's widgets (each private copy in turn) and frees its widget list.
+void src_panel_release(gui_window* w);
 // The answer to message 11: both panels over the same layout, into the context's out-fields.
 void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const char* title,
                       const gui_layout_row* rows);

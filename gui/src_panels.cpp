@@ -102,7 +102,8 @@ int32_t list_get(const gui_radio_item* items, int32_t n) {
 void build_lists() {
   source_count = tool_count = 0;
   int32_t left_out = 0;
-  for (int32_t i = 0; i < src_registry_count && source_registry[i].name; ++i) {
+  for (int32_t i = 0; i < src_registry_count; ++i) {
+    if (!source_registry[i].name) continue;
     const source_entry& e = source_registry[i];
     if (e.load_state == 0) continue;
     const bool src = (e.kind & src_kind_source) != 0, tool = (e.kind & src_kind_tool) != 0;

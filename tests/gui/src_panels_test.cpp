@@ -438,3 +438,22 @@ TEST_F(SourcePanels, SourcesBeyondTwentyAreLeftOutAndLoggedOnce) {
   EXPECT_GT(log_count(), mark);
 }
 }  // namespace
+
+namespace {
+// The strips on row 61: the selected tab in its row's colour, the others in the dark look.
+TEST_F(SourcePanels, StripsShowTheSelectedTabInTheRowsColour) {
+  start();
+  const int32_t y = 8 * 61;
+  struct strip_case {
+    int32_t x;
+    uint32_t colour;
+  };
+  const strip_case before[] = {{648, 0xC00000}, {648 + 65, 0x282828}, {1032, 0xC00000}, {1032 + 255, 0x282828}};
+  for (const strip_case& k : before) EXPECT_EQ(px(k.x, y), k.colour) << k.x;
+  click(648 + 70, y + 3);
+  step();
+  step();
+  const strip_case after[] = {{648, 0x282828}, {648 + 65, 0x008000}, {1032, 0xC00000}, {648 + 60, 0x282828}};
+  for (const strip_case& k : after) EXPECT_EQ(px(k.x, y), k.colour) << k.x;
+}
+}  // namespace
