@@ -62,12 +62,19 @@ void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const cha
 
 int32_t src_panel_row() { return gui_srcpanel_row(gui_srcpanel_column); }
 
-void src_panel_preview_render(int32_t row) {
+const uint32_t* src_panel_preview_render(int32_t row) {
   static std::vector<uint32_t> scratch;
-  if (row < 0 || row > 3 || screen_width <= 0 || screen_height <= 0) return;
+  if (row < 0 || row > 3 || screen_width <= 0 || screen_height <= 0) return nullptr;
   scratch.resize(size_t(screen_width) * size_t(screen_height));
   uint32_t* frame = scratch.data();
   src_row_render_plain(row, &frame);
+  return scratch.data();
+}
+
+void src_panel_preview_thumb(image* preview, const uint32_t* frame) {
+  if (!preview || !frame || !preview->pixels || preview->width != 80 || preview->height != 60) return;
+  gfx_thumb80x60(reinterpret_cast<uint32_t*>(preview->pixels), frame);
+  for (int32_t i = 0; i < 80 * 60; ++i) preview->pixels[4 * i + 3] = 0xFF;
 }
 
 int32_t gui_srcpanel_row_of(int32_t column) { return gui_srcpanel_row(column); }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/image.h"
+
 struct gui_w_custom;
 
 // Black 374 x 187 pixels from (x + 1, y - 4): the panel area inside the column's border.
@@ -27,7 +29,9 @@ void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const cha
 // The mixer row whose source panel the GUI is serving (the column of gui_srcpanel_column).
 int32_t src_panel_row();
 // Renders row 0..3 once without post-effects into the panels' own scratch frame (the source's
-// render refreshes its preview); nothing for other rows.
-void src_panel_preview_render(int32_t row);
+// render refreshes its preview) and returns that frame; null for other rows.
+const uint32_t* src_panel_preview_render(int32_t row);
+// Samples a frame (screen_width x screen_height) into an 80 x 60 32-bit preview, opaque.
+void src_panel_preview_thumb(image* preview, const uint32_t* frame);
 // The row a column shows (0 or 1), for sources that follow column 0 whichever column is served.
 int32_t gui_srcpanel_row_of(int32_t column);

@@ -28,10 +28,8 @@ void capture_panel_update(int32_t) {
 
 void capture_preview_store(int32_t row, const uint32_t* frame) {
   if (row < 0 || row > 3 || !frame || !gui_present) return;
-  image& p = capture_previews[row];
-  if (!p.pixels || p.width != 80 || p.height != 60) return;
-  gfx_thumb80x60(reinterpret_cast<uint32_t*>(p.pixels), frame);
-  for (int32_t i = 0; i < 80 * 60; ++i) p.pixels[4 * i + 3] = 0xFF;
+  if (!capture_previews[row].pixels) return;
+  src_panel_preview_thumb(&capture_previews[row], frame);
   capture_preview_valid[row] = 1;
 }
 

@@ -17,7 +17,8 @@ void update_hook(int32_t) {
   const int32_t r = src_panel_row();
   w_picture.picture = r >= 0 && r < 4 ? &picblur_previews[r] : nullptr;
   w_picture.countdown = redraw_count;
-  src_panel_preview_render(r);
+  // The rendered picture becomes the row's preview, so the panel shows what the row plays.
+  if (r >= 0 && r < 4) src_panel_preview_thumb(&picblur_previews[r], src_panel_preview_render(r));
 }
 // The wheel over the picture steps through the bank.
 void wheel(gui_w_picture*) {

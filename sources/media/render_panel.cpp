@@ -21,12 +21,13 @@ const gui_layout_row rows[] = {{GUI_W_HOOK, 0, 0, &w_hook},
                                {GUI_W_NUMBER, 12, 2, &w_pos},
                                {-1, 0, 0, nullptr}};
 
-// Shows the served row's preview and renders the row once (the rendered picture is not used).
+// Shows the served row's preview, rendered once here.
 void hook(int32_t) {
   const int32_t r = src_panel_row();
   w_picture.picture = r >= 0 && r < 4 ? &render_previews[r] : nullptr;
   w_picture.countdown = redraw_count;
-  src_panel_preview_render(r);
+  // The rendered picture becomes the row's preview, so the panel shows what the row plays.
+  if (r >= 0 && r < 4) src_panel_preview_thumb(&render_previews[r], src_panel_preview_render(r));
 }
 }  // namespace
 
