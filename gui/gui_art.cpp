@@ -8,6 +8,7 @@
 #include "gui/gui_font.h"
 #include "gui/panel_art.h"
 #include "gui/pfx_art.h"
+#include "gui/src_panels.h"
 
 namespace {
 void put(image* p, int32_t x, int32_t y, uint32_t c) {
@@ -142,6 +143,7 @@ const gui_art_entry gui_art_table[] = {
     {"preview_underlay.tga", 640, 16, draw_underlay, 0},
     {"preview_markers.tga", 88, 11, draw_markers, 0},
     {"winfoview_sel.tga", 152, 14, draw_info_tabs, 0},
+    {"wsrcsel.tga", 284, 16, gui_srcpanel_draw_tabs, 0},
     {"ico_fps25_off.tga", 16, 16, ico_fps25_off, 1},
     {"ico_fps25_on.tga", 16, 16, ico_fps25_on, 1},
     {"ico_monoscope.tga", 32, 24, ico_monoscope, 1},

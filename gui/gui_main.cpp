@@ -14,6 +14,7 @@
 #include "gui/pfx_windows.h"
 #include "gui/pfx_combo_page.h"
 #include "gui/pfx_pipeline.h"
+#include "gui/src_panels.h"
 #include "sources/host/source_host.h"
 
 int32_t gui_preview_col = 0;
@@ -39,6 +40,7 @@ constexpr gui_builder builders[] = {
     gui_mixer_build, gui_info_line_build,
     gui_presets_build, gui_timeline_build,
     gui_pfx_build,
+    gui_build_source_panels, gui_srcpanels_build,
 };
 
 void clear_background() {
@@ -68,6 +70,7 @@ void follow_hidden() {
       w->open = 0;
   if (gui_hidden) gui_mixer_hide();
   if (gui_hidden) gui_pfx_hide();
+  if (gui_hidden) gui_srcpanels_close();
   gui_full_redraw = static_cast<uint8_t>(redraw_count);
 }
 }  // namespace
@@ -112,6 +115,7 @@ void gui_main_shutdown() {
   gui_pfx_release();
   gui_pfx_pipeline_release();
   gui_pfx_combo_release();
+  gui_srcpanels_release();
   for (gui_window* w : {&gui_view_window, &gui_upbar_window, &gui_infoview_window, &gui_menu_window,
                         &gui_about_window, &gui_structure_window}) {
     gui_window_release(w);
@@ -134,6 +138,7 @@ void gui_redraw_all() {
   if (gui_presets_shown) gui_window_draw(&gui_presets_window);
   if (gui_timeline_shown) gui_window_draw(&gui_timeline_window);
   gui_pfx_redraw();
+  gui_srcpanels_redraw();
 }
 
 void gui_main_frame(uint32_t* surface, int32_t pitch) {

@@ -22,6 +22,7 @@
 #include "sources/media/capture_kernels.h"
 #include "sources/media/capture_ring.h"
 #include "sources/media/capture_window.h"
+#include "sources/media/media_panels.h"
 
 capture_state_t capture_state;
 capture_params capture_live;
@@ -237,6 +238,7 @@ void render(source_ctx* ctx) {
   const int32_t i = choose_slot(p);
   draw_slot(capture_ring.frames[i], p, ctx->input, *ctx->frame);
   finish_frame(ctx);
+  capture_preview_store(ctx->row, *ctx->frame);
   capture_state_t& s = capture_state;
   if (s.live.pixels && eng_time_ms != s.live_time && s.live.width == screen_width &&
       s.live.height == screen_height) {
@@ -351,6 +353,7 @@ int capture_proc(int32_t msg, source_ctx* ctx) {
     // A copied row runs the source too: its close will count it out again.
     case SRC_MSG_ROW_COPIED: capture_ring_user_add(); break;
     case SRC_MSG_SHUTDOWN: cap_window_close(); break;
+    case SRC_MSG_BUILD_PANEL: capture_build_panel(ctx); break;
     default: break;
   }
   ctx->live_block = &capture_live;

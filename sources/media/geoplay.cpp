@@ -12,6 +12,7 @@
 #include "gfx/model.h"
 #include "gfx/raster.h"
 #include "gfx/trifill.h"
+#include "sources/media/media_panels.h"
 
 int32_t geoplay_resume[geoplay_max_videos][geoplay_rows];
 
@@ -230,6 +231,7 @@ int geoplay_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_LOAD_LINE:
       geoplay_load_line(p, ctx->line, row);
       break;
+    case SRC_MSG_BUILD_PANEL: geoplay_build_panel(ctx, &live); break;
     default:
       break;
   }

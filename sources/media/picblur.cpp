@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/str.h"
+#include "sources/media/media_panels.h"
 
 picblur_params picblur_live;
 int32_t picblur_scale_wid[picblur_rows];
@@ -255,7 +256,7 @@ int picblur_proc(int32_t msg, source_ctx* ctx) {
       if (p) p->reload = 1;
       rotate_rows(ctx);
       break;
-    case SRC_MSG_BUILD_PANEL: ctx->panel1 = ctx->panel2 = nullptr; break;
+    case SRC_MSG_BUILD_PANEL: picblur_build_panels(ctx); break;
     case SRC_MSG_POOL_ADD: picblur_pool_add(ctx->pool_kind, ctx->pool_item); break;
     default: break;
   }

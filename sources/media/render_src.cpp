@@ -10,6 +10,7 @@
 #include "core/str.h"
 #include "gfx/raster.h"
 #include "mixer/mix_frame.h"
+#include "sources/media/media_panels.h"
 
 render_params render_live{};
 
@@ -107,6 +108,7 @@ int render_proc(int32_t msg, source_ctx* ctx) {
       // it would stop the store under the row it was copied from.
       render_ring_users = (render_ring_users + 1) & 255;
       break;
+    case SRC_MSG_BUILD_PANEL: render_build_panels(ctx); break;
     default:
       break;
   }

@@ -16,6 +16,7 @@
 #include "core/str.h"
 #include "gfx/raster.h"
 #include "sources/media/flash_host.h"
+#include "sources/media/media_panels.h"
 
 swfplay_movie swfplay_movies[swfplay_max_movies];
 int32_t swfplay_movie_count = 0;
@@ -188,6 +189,7 @@ void render(source_ctx* ctx) {
   for (int32_t y = 0; y < bh; ++y)
     std::memcpy(f + static_cast<int64_t>(y) * bw, bits + static_cast<int64_t>(bh - 1 - y) * bw,
                 static_cast<size_t>(bw) * 4);
+  swfplay_thumb_store(row, f);
 }
 
 void shutdown() {
@@ -242,6 +244,7 @@ int swfplay_proc(int32_t msg, source_ctx* ctx) {
       if (row_ok(ctx)) flash_unload(ctx->row);
       break;
     case SRC_MSG_SHUTDOWN: shutdown(); break;
+    case SRC_MSG_BUILD_PANEL: swfplay_build_panel(ctx); break;
     default: break;
   }
   ctx->live_block = &swfplay_live;

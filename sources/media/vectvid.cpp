@@ -17,6 +17,7 @@
 #include "gfx/render_slot.h"
 #include "gfx/trifill.h"
 #include "sources/media/vec_file.h"
+#include "sources/media/media_panels.h"
 
 namespace {
 constexpr int32_t kClips = 2;
@@ -212,6 +213,7 @@ int vectvid_proc(int32_t msg, source_ctx* ctx) {
       restart(p, c);
       break;
     }
+    case SRC_MSG_BUILD_PANEL: vectvid_build_panel(ctx); break;
     default:
       break;
   }

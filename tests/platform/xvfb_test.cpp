@@ -24,6 +24,8 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui_main.h"
+#include "gui/src_panels.h"
+#include "sources/host/source_host.h"
 #include "mixer/mix_frame.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_file.h"
@@ -249,3 +251,45 @@ TEST_F(XvfbTest, EngineRunWithTheGuiRoleShowsTheGuiWindow) {
   eng_shutdown();
 }
 }  // namespace
+
+// Both source-panel columns hosting each media source's panel, read back from the X server:
+// the desktop shows the GUI surface, and each column's panel area holds its widgets (or, in
+// column 1 for a source with one panel, the EFFECT NO GUI cross), with render workers running.
+TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini",
+                      "noloader\nnosound\nfps25\nres_x=320\nres_y=240\nrender_mth=4\ndisplay_secondary=gui\n"
+                      "source_render\nsource_geoplay\nsource_picblur\nsource_vectvid\nsource_capture\n");
+  eng_run_options opt;
+  opt.tokens = "win";
+  opt.displays = 1;
+  opt.idle = app_ui_pump_once;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  ASSERT_EQ(gui_present, 1);
+  ASSERT_EQ(eng_run_frames(2), 2);
+  gui_srcpanel_select1(1 + 5);
+  auto lit_in = [](const std::vector<uint32_t>& px, int32_t c) {
+    int32_t lit = 0;
+    const int32_t x0 = 8 * (81 + 48 * c + 1), y0 = 8 * 72;
+    for (int32_t y = y0; y < y0 + 8 * 22; ++y)
+      for (int32_t x = x0; x < x0 + 8 * 45; ++x) lit += (px[size_t(y) * 1600 + x] & 0xFFFFFF) != 0;
+    return lit;
+  };
+  for (const char* name : {"render", "geoplay", "picblur", "vectvid", "capture"}) {
+    const int32_t idx = src_registry_find(name);
+    ASSERT_GE(idx, 0) << name;
+    if (source_registry[idx].load_state == 0) continue;  // data absent here
+    ASSERT_EQ(src_row_load(0, idx), 1) << name;
+    ASSERT_EQ(src_row_load(1, idx), 1) << name;
+    ASSERT_EQ(eng_run_frames(3), 3) << name;
+    app_ui_pump_once();
+    ASSERT_EQ(eng_run_frames(1), 1) << name;
+    app_ui_pump_once();
+    auto shown = grab_from_desktop(gui_window_handle, 1600, 900);
+    ASSERT_EQ(shown.size(), size_t(1600) * 900) << "could not read the desktop back";
+    EXPECT_EQ(colour_mismatches(shown.data(), gui_main_pixels, shown.size()), 0u) << name;
+    const bool widgets = std::string(name) != "vectvid";
+    if (widgets) EXPECT_GT(lit_in(shown, 0), 200) << name;
+    EXPECT_GT(lit_in(shown, 1), 200) << name;
+  }
+}
