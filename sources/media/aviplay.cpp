@@ -9,6 +9,7 @@
 #include "core/str.h"
 #include "gfx/raster.h"
 #include "sources/media/aviplay.h"
+#include "sources/media/aviplay_panel.h"
 #include "sources/media/vec_file.h"
 
 namespace {
@@ -172,6 +173,9 @@ int aviplay_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_SHUTDOWN:
       shutdown_rows();
       avi_library_exit();
+      break;
+    case SRC_MSG_BUILD_PANEL:
+      aviplay_build_panels(ctx);
       break;
     default:
       break;
