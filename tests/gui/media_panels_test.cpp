@@ -308,6 +308,30 @@ TEST_F(SliderPanel, TimeSettersWorkInFortyMsStepsAndKeepTheSlotAboveZero) {
   EXPECT_EQ(slider_banks[26].still_ms, 40);
 }
 
+TEST_F(SliderPanel, TheCurrentBanksLetterBlinksFromItsChange) {
+  host(ctx.panel1, 0, 3);
+  const uint32_t ink = 0xFFFFFF;  // row 3
+  eng_time_ms = 10000;
+  P().bank = 1;  // cell 0
+  frames(2);
+  struct at_time {
+    int32_t ms;
+    bool shown;
+  };
+  const at_time times[] = {{10000, true}, {10499, true}, {10500, false}, {10999, false}, {11000, true}};
+  for (const at_time& t : times) {
+    eng_time_ms = t.ms;
+    frame();
+    EXPECT_EQ(count(1, 8, 13, 9, 10, 10, ink) > 0, t.shown) << t.ms;
+  }
+  // Another bank restarts the blink; the old cell gets its own letter back from the grid.
+  eng_time_ms = 20700;
+  P().bank = 26;  // cell 10
+  frames(3);
+  EXPECT_GT(count(1, 8, 13, 27 + 9, 10, 10, ink), 0);
+  EXPECT_GT(count(1, 8, 13, 9, 10, 10, ink), 0);
+}
+
 // ---- clip player --------------------------------------------------------------------------------
 
 class AviplayPanel : public MediaPanel {
@@ -509,5 +533,53 @@ TEST_F(AviplayPanel, TransportButtons) {
   click(14, 3, 92 + 5, 6 + 5);  // stop
   EXPECT_EQ(P.clip, -1);
   EXPECT_EQ(P.scratch, 0);
+}
+// ---- generated skin ---------------------------------------------------------------------------
+
+TEST(AviplaySkin, PartsSitWhereThePanelCutsThem) {
+  const gen_skin_picture b = gen_skin::buttons(), i = gen_skin::icons(), k = gen_skin::banks();
+  const gen_skin_picture n = gen_skin::info(), c = gen_skin::corrupt();
+  struct size_case {
+    const gen_skin_picture* p;
+    int w, h;
+  };
+  const size_case sizes[] = {{&b, 128, 44}, {&i, 29, 19}, {&k, 110, 44}, {&n, 24, 9}, {&c, 36, 27}};
+  for (const size_case& s : sizes) {
+    EXPECT_EQ(s.p->w, s.w);
+    EXPECT_EQ(s.p->h, s.h);
+    for (size_t a = 3; a < s.p->rgba.size(); a += 4) ASSERT_EQ(s.p->rgba[a], 255);
+  }
+  auto colour = [](const gen_skin_picture& p, int x, int y) {
+    const uint8_t* q = &p.rgba[(size_t(y) * p.w + x) * 4];
+    return uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+  };
+  // The handles' drawn pixels lie inside their parts; black (transparent) between them.
+  struct part {
+    int x, y, w, h;
+  };
+  const part handles[] = {{0, 0, 6, 19}, {10, 0, 6, 19}, {20, 0, 9, 16}};
+  int inside = 0;
+  for (int y = 0; y < i.h; ++y)
+    for (int x = 0; x < i.w; ++x) {
+      bool in = false;
+      for (const part& h : handles) in |= x >= h.x && x < h.x + h.w && y >= h.y && y < h.y + h.h;
+      if (!in) EXPECT_EQ(colour(i, x, y), 0u) << x << "," << y;
+      inside += in && colour(i, x, y) != 0;
+    }
+  EXPECT_GT(inside, 40);
+  // Every button and digit differs between its off and on looks.
+  static const int xs[10] = {0, 14, 28, 39, 50, 64, 78, 92, 106, 117};
+  for (int d = 0; d < 10; ++d) {
+    EXPECT_NE(colour(b, xs[d] + 1, 1), colour(b, xs[d] + 1, 12)) << d;
+    EXPECT_NE(colour(k, 11 * d + 1, 1), colour(k, 11 * d + 1, 12)) << d;
+  }
+  // Badges: ink inside each part, white (transparent) around it.
+  const part badges[] = {{0, 0, 9, 9}, {9, 0, 4, 9}, {13, 0, 5, 9}, {18, 1, 6, 7}};
+  for (const part& p : badges) {
+    int ink = 0;
+    for (int y = p.y; y < p.y + p.h; ++y)
+      for (int x = p.x; x < p.x + p.w; ++x) ink += colour(n, x, y) != 0xFFFFFF;
+    EXPECT_GT(ink, 3) << p.x;
+  }
 }
 }  // namespace
