@@ -4,18 +4,15 @@
 #include "gui/gui_text.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_window.h"
+#include "gui/src_panel.h"
+#include "gui/src_panels.h"
 #include "sources/host/source_host.h"
 
-namespace {
-int32_t served_place = 0;
-int32_t served_row[2] = {0, 1};
-}  // namespace
-
-int32_t media_panel_place() { return served_place; }
-int32_t media_panel_row() { return served_row[served_place & 1]; }
+int32_t media_panel_place() { return gui_srcpanel_column & 1; }
+int32_t media_panel_row() { return src_panel_row(); }
 void media_panel_serve(int32_t place, int32_t row) {
-  served_place = place & 1;
-  served_row[served_place] = row;
+  gui_srcpanel_column = place & 1;
+  gui_srcpanel_columns[place & 1].row = row;
 }
 
 void media_previews_alloc(media_previews* p) {

@@ -5,11 +5,13 @@
 
 #include "gfx/image.h"
 
-// The mixer row whose panel the GUI is serving (0..3 for the source rows).
+// The mixer row whose panel the GUI is serving (0..3 for the source rows): the row of the
+// column being served.
 int32_t media_panel_row();
-// The panel place (0 or 1) being served.
+// The panel place (column 0 or 1) being served.
 int32_t media_panel_place();
-// Set by the panel hosting before a panel's pass (and by tests that host a panel themselves).
+// Serves column `place` showing `row`, as the hosting's before-callback does (tests that host a
+// panel window themselves).
 void media_panel_serve(int32_t place, int32_t row);
 
 // Four 80 x 60 previews, one per source row, each with a flag set when the row's own render made

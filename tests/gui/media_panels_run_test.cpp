@@ -16,6 +16,7 @@
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/gui_window.h"
+#include "gui/src_panels.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/media_panel.h"
@@ -41,6 +42,8 @@ class MediaPanelRun : public ::testing::Test {
   testsup::ScratchDir dir;
   std::vector<uint32_t> surface = std::vector<uint32_t>(size_t(kW) * kH, 0);
   int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
+  int32_t old_column = gui_srcpanel_column;
+  int32_t old_rows[2] = {gui_srcpanel_columns[0].row, gui_srcpanel_columns[1].row};
 
   void SetUp() override {
     fs::create_directories("dat/aviplay");
@@ -58,7 +61,9 @@ class MediaPanelRun : public ::testing::Test {
     gui_surface.pixels = nullptr;
     gui_display_width = keep_gw;
     gui_display_height = keep_gh;
-    media_panel_serve(0, 0);
+    gui_srcpanel_columns[0].row = old_rows[0];
+    gui_srcpanel_columns[1].row = old_rows[1];
+    gui_srcpanel_column = old_column;
     eng_shutdown();
     pack_close();
   }

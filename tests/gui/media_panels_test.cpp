@@ -19,6 +19,7 @@
 #include "gfx/scale.h"
 #include "gui/gui_font.h"
 #include "gui/gui_text.h"
+#include "gui/src_panels.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/aviplay_panel.h"
@@ -63,6 +64,8 @@ class MediaPanel : public GuiSurfaceTest {
   testsup::ScratchDir dir;
   gui_window* shown = nullptr;
   int32_t old_w = screen_width, old_h = screen_height;
+  int32_t old_column = gui_srcpanel_column;
+  int32_t old_rows[2] = {gui_srcpanel_columns[0].row, gui_srcpanel_columns[1].row};
 
   void SetUp() override {
     GuiSurfaceTest::SetUp();
@@ -75,8 +78,9 @@ class MediaPanel : public GuiSurfaceTest {
   }
   void TearDown() override {
     GuiSurfaceTest::TearDown();
-    media_panel_serve(0, 0);
-    media_panel_serve(1, 1);
+    gui_srcpanel_columns[0].row = old_rows[0];
+    gui_srcpanel_columns[1].row = old_rows[1];
+    gui_srcpanel_column = old_column;
     cfg_reset();
     screen_width = old_w;
     screen_height = old_h;
@@ -563,7 +567,9 @@ TEST(AviplaySkin, PartsSitWhereThePanelCutsThem) {
     for (int x = 0; x < i.w; ++x) {
       bool in = false;
       for (const part& h : handles) in |= x >= h.x && x < h.x + h.w && y >= h.y && y < h.y + h.h;
-      if (!in) EXPECT_EQ(colour(i, x, y), 0u) << x << "," << y;
+      if (!in) {
+        EXPECT_EQ(colour(i, x, y), 0u) << x << "," << y;
+      }
       inside += in && colour(i, x, y) != 0;
     }
   EXPECT_GT(inside, 40);
