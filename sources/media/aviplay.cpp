@@ -156,6 +156,7 @@ int aviplay_proc(int32_t msg, source_ctx* ctx) {
         gfx_clear(*ctx->frame);
       else
         avi_render(ctx, p);
+      media_preview_store(&avi_row_previews, ctx->row, *ctx->frame);
       break;
     case SRC_MSG_SAVE:
       if (ctx->write_line) save_lines(p, ctx->write_line);

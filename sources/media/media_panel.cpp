@@ -1,5 +1,6 @@
 #include "sources/media/media_panel.h"
 
+#include "core/globals.h"
 #include "core/mem.h"
 #include "gui/gui_text.h"
 #include "gui/gui_prims.h"
@@ -20,6 +21,14 @@ void media_previews_alloc(media_previews* p) {
     if (!p->pic[r].pixels) img_alloc32(&p->pic[r], 80, 60);
     p->fresh[r] = 0;
   }
+}
+
+void media_preview_store(media_previews* p, int32_t row, const uint32_t* frame) {
+  if (!gui_present || row < 0 || row > 3 || !frame || row != media_panel_row()) return;
+  image& pic = p->pic[row];
+  if (!pic.pixels || pic.width != 80 || pic.height != 60) return;
+  gfx_thumb80x60(reinterpret_cast<uint32_t*>(pic.pixels), frame);
+  p->fresh[row] = 1;
 }
 
 void media_preview_refresh(media_previews* p, int32_t row) {

@@ -21,6 +21,9 @@ struct media_previews {
   uint8_t fresh[4];
 };
 void media_previews_alloc(media_previews* p);
+// The render's part: a row whose panel the GUI is serving samples its finished frame into its
+// preview and marks it fresh (the GUI pass runs after the render pass, never beside it).
+void media_preview_store(media_previews* p, int32_t row, const uint32_t* frame);
 // Makes the row's preview when its render did not: renders the row once without post-effects
 // into the first work frame and samples it. The render works on the row's copy, so the live
 // block is reloaded from it afterwards (the host stores the live block back after the pass).

@@ -266,7 +266,10 @@ int slider_proc(int32_t msg, source_ctx* ctx) {
       input(p, ctx->input, row);
       break;
     case SRC_MSG_RENDER:
-      if (ctx->frame) slider_render(p, *ctx->frame, row);
+      if (ctx->frame) {
+        slider_render(p, *ctx->frame, row);
+        slider_preview_store(row, *ctx->frame);
+      }
       break;
     case SRC_MSG_SAVE: {
       if (!ctx->write_line) break;

@@ -79,5 +79,7 @@ void slider_slots_empty(slider_params* p);
 struct gui_window;
 extern gui_window slider_panels[2];
 void slider_panel_build(source_ctx* ctx);
+// The render's preview of a row whose panel the GUI is serving.
+void slider_preview_store(int32_t row, const uint32_t* frame);
 // Cell of the key grid that shows a bank, -1 none (filled by the build).
 extern int32_t slider_cell_map[40];

@@ -200,6 +200,8 @@ void hook(int32_t) {
 }
 }  // namespace
 
+void slider_preview_store(int32_t row, const uint32_t* frame) { media_preview_store(&previews, row, frame); }
+
 void slider_panel_build(source_ctx* ctx) {
   media_previews_alloc(&previews);
   for (int32_t& c : slider_cell_map) c = -1;

@@ -12,6 +12,7 @@
 
 #include "core/cfg.h"
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "data/gen/gen_aviplay_skin.h"
@@ -538,6 +539,33 @@ TEST_F(AviplayPanel, TransportButtons) {
   EXPECT_EQ(P.clip, -1);
   EXPECT_EQ(P.scratch, 0);
 }
+TEST_F(MediaPanel, RenderStoresThePreviewOfTheServedRowOnly) {
+  media_previews pv{};
+  media_previews_alloc(&pv);
+  std::vector<uint32_t> frame(size_t(screen_width) * screen_height, 0xFF3366CCu);
+  const uint8_t keep = gui_present;
+  media_panel_serve(1, 2);
+  struct store_case {
+    uint8_t present;
+    int32_t row;
+    bool stored;
+  };
+  const store_case cases[] = {{1, 2, true}, {1, 1, false}, {0, 2, false}, {1, 7, false}};
+  for (const store_case& c : cases) {
+    std::memset(pv.pic[2].pixels, 0, 80 * 60 * 4);
+    std::memset(pv.pic[1].pixels, 0, 80 * 60 * 4);
+    pv.fresh[1] = pv.fresh[2] = 0;
+    gui_present = c.present;
+    media_preview_store(&pv, c.row, frame.data());
+    const int32_t r = c.row >= 0 && c.row < 4 ? c.row : 2;
+    const uint32_t px0 = reinterpret_cast<const uint32_t*>(pv.pic[r].pixels)[0] & 0xFFFFFF;
+    EXPECT_EQ(px0, c.stored ? 0x3366CCu : 0u) << int(c.present) << " " << c.row;
+    EXPECT_EQ(pv.fresh[r], c.stored ? 1 : 0) << int(c.present) << " " << c.row;
+  }
+  gui_present = keep;
+  for (image& i : pv.pic) img_free(&i);
+}
+
 // ---- generated skin ---------------------------------------------------------------------------
 
 TEST(AviplaySkin, PartsSitWhereThePanelCutsThem) {
