@@ -539,6 +539,37 @@ TEST_F(AviplayPanel, TransportButtons) {
   EXPECT_EQ(P.clip, -1);
   EXPECT_EQ(P.scratch, 0);
 }
+TEST_F(AviplayPanel, AClipThatFailedToOpenShowsTheCorruptPictureWithoutItsLetter) {
+  avi_clips[1].open_failed = 1;  // on A
+  ctx = source_ctx{};
+  aviplay_proc(SRC_MSG_BUILD_PANEL, &ctx);
+  ASSERT_NE(avi_clips[1].thumb.pixels, nullptr);
+  EXPECT_EQ(avi_clips[1].thumb.width, 36);
+  EXPECT_EQ(avi_clips[0].thumb.pixels, nullptr);
+  host(ctx.panel1, 0, 1);
+  EXPECT_EQ(wpx(1, 12, 7 + 1, 27 + 13), 0x282828u);  // the corrupt picture's ground
+  EXPECT_EQ(count(1, 12, 7 + 13, 27 + 9, 10, 10, 0xBEF080), 0);
+  EXPECT_GT(count(1, 12, 13, 9, 10, 10, 0xBEF080), 0);
+  click(1, 12, 7 + 10, 27 + 10);
+  EXPECT_EQ(P.clip, -1);
+}
+
+TEST_F(AviplayPanel, WheelOverPreviewOrBarJogsInScratchModeOnly) {
+  avi_clip_select(&P, 0);
+  host(ctx.panel1, 0, 0);
+  struct jog_case {
+    uint8_t scratch;
+    int32_t x, y, wheel, jog;
+  };
+  const jog_case cases[] = {{1, 10, 10, 3, 3}, {1, 100, 12, -2, -2}, {0, 10, 10, 5, 0}, {1, 10, 70, 4, 0}};
+  for (const jog_case& c : cases) {
+    P.scratch = c.scratch;
+    P.jog = 0;
+    wheel(1, 0, c.x, c.y, c.wheel);
+    EXPECT_EQ(P.jog, c.jog) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(MediaPanel, RenderStoresThePreviewOfTheServedRowOnly) {
   media_previews pv{};
   media_previews_alloc(&pv);
