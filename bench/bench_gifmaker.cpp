@@ -22,6 +22,15 @@ gifmaker_params fixed_512() {
   cfg_reset();
   return p;
 }
+
+// An animation that grew long is begun again outside the timing.
+void bound_animation(benchmark::State& state, gifmaker_params* p) {
+  if (p->frame_count < kFramesPerAnimation) return;
+  state.PauseTiming();
+  gif_anim_close();
+  p->frame_count = 0;
+  state.ResumeTiming();
+}
 }  // namespace
 
 static void BM_gifmaker_frame_512x512(benchmark::State& state) {
@@ -31,12 +40,7 @@ static void BM_gifmaker_frame_512x512(benchmark::State& state) {
   const std::vector<uint32_t> output = bench_frame();
   gifmaker_params p = fixed_512();
   for (auto _ : state) {
-    if (p.frame_count >= kFramesPerAnimation) {
-      state.PauseTiming();
-      gif_anim_close();
-      p.frame_count = 0;
-      state.ResumeTiming();
-    }
+    bound_animation(state, &p);
     gifmaker_capture_frame(&p, output.data());
   }
   gif_anim_close();
@@ -54,12 +58,7 @@ static void BM_gifmaker_render_1280x720(benchmark::State& state) {
   std::vector<uint32_t> view(output.size() + kBenchW);
   gifmaker_params p = fixed_512();
   for (auto _ : state) {
-    if (p.frame_count >= kFramesPerAnimation) {
-      state.PauseTiming();
-      gif_anim_close();
-      p.frame_count = 0;
-      state.ResumeTiming();
-    }
+    bound_animation(state, &p);
     p.add_request = 1;
     gifmaker_render(&p, output.data(), view.data());
   }

@@ -57,7 +57,7 @@ class Browser : public ::testing::Test {
     fs::create_directories("a/b");
     fs::create_directories("a/sub");
     testsup::write_file("a/b/x.txt", "x");
-    testsup::write_file("a/pic.png", png(2, 1, 4, {0, 0, 255, 255, 255, 255, 255, 0}));
+    testsup::write_file("a/pic.png", png(3, 1, 4, {0, 0, 255, 255, 255, 255, 255, 0, 255, 0, 0, 128}));
     testsup::write_file("a/rgb.png", png(8, 2, 3, std::vector<uint8_t>(48, 0)));
     browser_list_free();
     browser_list.refresh = 0;
@@ -193,8 +193,12 @@ TEST_F(Browser, APictureWithAlphaIsDrawnOverAmber) {
   const uint32_t amber = 0xFFC000;
   EXPECT_EQ(frame[0] & 0xFFFFFF, 0x0000FFu);  // opaque blue over amber: blue
   EXPECT_EQ(frame[1] & 0xFFFFFF, amber);      // fully transparent white: amber
-  EXPECT_EQ(frame[2] & 0xFFFFFF, amber);      // beside the picture
-  EXPECT_EQ(frame[4] & 0xFFFFFF, amber);      // below it
+  // Half-transparent red: red stays, amber's green is halved.
+  EXPECT_NEAR(int(frame[2] >> 16 & 255), 255, 1);
+  EXPECT_NEAR(int(frame[2] >> 8 & 255), 192 * 127 / 255, 2);
+  EXPECT_NEAR(int(frame[2] & 255), 0, 1);
+  EXPECT_EQ(frame[3] & 0xFFFFFF, amber);  // beside the picture
+  EXPECT_EQ(frame[4] & 0xFFFFFF, amber);  // below it
 }
 
 TEST_F(Browser, PanScrollsAWidePictureEdgeToEdge) {
