@@ -21,7 +21,6 @@ void gui_frame(uint8_t* pixels, int32_t, int32_t pitch_bytes) {
   gui_update_all();
 }
 
-void tool_clipboard_paste() {}
 // The toolbar's shutter animations show the requests.
 void gui_snap_screen_start() {
   gui_snap_screen_shown = 1;

@@ -10,13 +10,20 @@
 #include "sources/media/geoplay.h"
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
+#include "tools/browser.h"
+#include "tools/clipboard.h"
+#include "tools/gifmaker.h"
 
 source_entry source_registry[src_registry_count + 1] = {
     {},                                                          // 0
     {},                                                          // 1
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                  // 4..14
+    {}, {}, {}, {}, {}, {},                                      // 4..9
+    {gifmaker_proc, "gifmaker", "gifmake", src_kind_tool},     // 10
+    {browser_proc, "browser", "browser", src_kind_tool},       // 11
+    {clipboard_proc, "clipboard", "clipbrd", src_kind_tool},   // 12
+    {}, {},                                                      // 13..14
     {render_proc, "render", "render", src_kind_source},         // 15
     {capture_proc, "capture", "capture", src_kind_source},           // 16
     {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
