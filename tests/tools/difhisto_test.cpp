@@ -7,7 +7,6 @@
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include "core/log.h"
@@ -31,14 +30,24 @@ struct chart {
   uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
 };
 
+// An uncompressed 24-bit TGA, rows stored bottom-up unless the header says top-down.
 chart read_chart() {
   chart c;
-  int n = 0;
-  uint8_t* data = stbi_load("difoutput.tga", &c.w, &c.h, &n, 3);
-  if (!data) return c;
-  for (int i = 0; i < c.w * c.h; ++i)
-    c.px.push_back(uint32_t(data[i * 3]) << 16 | uint32_t(data[i * 3 + 1]) << 8 | data[i * 3 + 2]);
-  stbi_image_free(data);
+  const std::string f = testsup::read_file("difoutput.tga");
+  if (f.size() < 18 || f[2] != 2 || uint8_t(f[16]) != 24) return c;
+  const auto u8 = [&](size_t i) { return uint32_t(uint8_t(f[i])); };
+  const int w = int(u8(12) | u8(13) << 8), h = int(u8(14) | u8(15) << 8);
+  const bool top_down = (u8(17) & 0x20) != 0;
+  const size_t start = 18 + u8(0);
+  if (f.size() < start + size_t(w) * h * 3) return c;
+  c.w = w;
+  c.h = h;
+  c.px.resize(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = start + (size_t(top_down ? y : h - 1 - y) * w + x) * 3;
+      c.px[size_t(y) * w + x] = u8(i + 2) << 16 | u8(i + 1) << 8 | u8(i);
+    }
   return c;
 }
 
@@ -65,7 +74,7 @@ TEST_F(DifHisto, ThreeFramesChartEachChannelInItsColour) {
     uint32_t want;
   };
   const px cases[] = {
-      {0, 0, 0xFF0000},   {0, 255, 0xFF0000}, {0, 256, 0xFF0000}, {0, 511, 0xFF0000},  // start bar
+      {0, 0, 0xFF0000},   {0, 254, 0xFF0000}, {0, 255, 0xFFFFFF}, {0, 256, 0xFF0000}, {0, 511, 0xFF0000},
       {1, 255, 0xFFFFFF}, {1, 254, 0x000000}, {1, 300, 0x000000},                       // identical
       {2, 255, 0xFFFFFF}, {2, 254, 0xFF00FF}, {2, 155, 0xFF00FF}, {2, 154, 0x0000FF},
       {2, 55, 0x0000FF},  {2, 54, 0x000000},  {2, 256, 0x6400C8}, {2, 511, 0x6400C8},

@@ -31,8 +31,11 @@ class ToolPanels : public GuiSurfaceTest {
     proc(SRC_MSG_BUILD_PANEL, &ctx);
     for (gui_window* w : {ctx.panel1, ctx.panel2})
       if (w) {
+        // As the panel host places and sizes them.
         w->x = col;
         w->y = row;
+        w->w = 46;
+        w->h = 23;
       }
     return ctx;
   }
@@ -93,12 +96,13 @@ TEST_F(ToolPanels, ColoursAnswerEveryMessageAndShareValues) {
 }
 
 TEST_F(ToolPanels, GeneratorsTitleFollowsTheStageAndSwitchesEditTheGenerators) {
-  gui_pfx_stage = 3;
   const source_ctx ctx = build(generators_proc);
   EXPECT_EQ(ctx.block_size, 1);
   ASSERT_NE(ctx.panel2, nullptr);
   EXPECT_STREQ(ctx.panel1->title, "GENERATORS");
   show(ctx.panel1);
+  gui_pfx_stage = 3;  // the editor on the master chain
+  frame();
   EXPECT_EQ(text(1, 10, 24), "POSTEFFECTS 4 generators");
   EXPECT_EQ(text(1, 1, 16), "MIXER generators");
   gui_pfx_stage = 1;
@@ -128,8 +132,8 @@ TEST_F(ToolPanels, LevelZeroSilencesEveryGenerator) {
     for (int i = 0; i < 11; ++i) {
       gen_init(gens[i]);
       gens[i]->rand = 0;
-      gens[i]->sin = 100;
-      gens[i]->off = 32;  // a quarter cycle: the sine is at its top
+      gens[i]->sin = 0;
+      gens[i]->offset = 50;
       gen_step(gens[i], 1, 1);
       if (level == 0) EXPECT_EQ(gens[i]->out1, 0) << i;
       else EXPECT_NE(gens[i]->out1, 0) << i;

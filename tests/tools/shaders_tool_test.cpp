@@ -82,8 +82,12 @@ TEST_F(ShadersTool, RowShowsTheReadBackFrameOnePassBehind) {
   shaders_proc(SRC_MSG_RENDER, &r);  // nothing read back yet: black
   EXPECT_EQ(row[100], 0u);
   EXPECT_EQ(glout_state.capture_request, 1);
-  std::vector<uint32_t> out = pattern;
-  glout_pass(0, 0, out.data(), 0);
+  // The pack buffers hold results once two passes have run.
+  for (int n = 0; n < 3; ++n) {
+    std::vector<uint32_t> out = pattern;
+    glout_state.capture_request = 1;
+    glout_pass(0, 40 * n, out.data(), 0);
+  }
   EXPECT_EQ(glout_state.capture_done, 1);
   shaders_proc(SRC_MSG_RENDER, &r);
   EXPECT_EQ(glout_state.capture_done, 0);
