@@ -8,6 +8,7 @@
 #include "control/control.h"
 #include "control/launcher.h"
 #include "control/lp_grid.h"
+#include "control/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/rng.h"
@@ -55,14 +56,25 @@ class LaunchpadTool : public ::testing::Test {
     ctx.params = &p;
     launchpad_proc(SRC_MSG_TICK, &ctx);
   }
-  // One record target on page 4, enabled.
+  static void latched(int32_t status, int32_t data1, int32_t data2) {
+    lp_latch_message(static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
+    int32_t s = 0, d1 = 0, d2 = 0;
+    ASSERT_EQ(lp_latch_take(&lp_latch, &s, &d1, &d2), 1);
+    lp_handle_message(s, d1, d2);
+  }
+  // One record target on page 4, enabled by the pads through the latch: page 4, sub-bank 1,
+  // then the pad.
   void one_record_pad() {
     std::filesystem::create_directories("dat/sormandelix/launcher/records");
     testsup::write_file("dat/sormandelix/launcher/records/r0.crs", "log,picked");
     testsup::write_file("dat/sormandelix/launcher/list.txt", "$scene,records\n_ r0.crs\n");
     lp_startup();
     ASSERT_EQ(lp_grid.lp_record_count, 1);
-    lp_grid.lp_enabled[lp_pad_index(4, 0, 0)] = 1;
+    latched(176, 108, 127);
+    latched(144, 16 * 1 + 8, 127);
+    latched(144, 0, 127);
+    ASSERT_EQ(lp_grid.lp_enabled[lp_pad_index(4, 0, 0)], 1);
+    lp_pending_record = nullptr;
   }
 };
 
