@@ -13,6 +13,9 @@
 #include "tests/gui/gui_fixture.h"
 #include "tools/colours.h"
 #include "tools/gentool.h"
+#include "tools/launchpad_tool.h"
+#include "tools/shaders_tool.h"
+#include "glout/glout.h"
 #include "tools/painter.h"
 
 namespace {
@@ -173,5 +176,35 @@ TEST_F(ToolPanels, PainterPanelButtonsAndMapWheel) {
   gui_windows_reset();
   fader_map_count = 0;
   painter_live = painter_params{};
+}
+// The launchpad's one panel and the shaders' two draw and edit their bound values.
+TEST_F(ToolPanels, LaunchpadAndShadersPanelsEditTheirValues) {
+  const launchpad_params keep_lp = launchpad_live;
+  source_ctx lp = build(launchpad_proc);
+  ASSERT_NE(lp.panel1, nullptr);
+  EXPECT_EQ(lp.panel2, nullptr);
+  EXPECT_STREQ(lp.panel1->title, "LAUNCHPAD");
+  launchpad_live.randomize = 0;
+  launchpad_live.fft = 0;
+  show(lp.panel1);
+  EXPECT_EQ(text(1, 1, 9), "randomize");
+  click_cell(1, 1);
+  EXPECT_EQ(launchpad_live.randomize, 1);
+  click_cell(30, 1);
+  EXPECT_EQ(launchpad_live.fft, 1);
+  launchpad_live = keep_lp;
+
+  const glout_state_t keep_gl = glout_state;
+  glout_state.glout_shader_on = 0;
+  source_ctx sh = build(shaders_proc);
+  ASSERT_NE(sh.panel2, nullptr);
+  EXPECT_STREQ(sh.panel2->title, "SHADERS");
+  EXPECT_EQ(sh.block_size, 1);
+  show(sh.panel2);
+  EXPECT_EQ(text(36, 3, 7), "shaders");
+  click_cell(36, 3);
+  EXPECT_EQ(glout_state.glout_shader_on, 1);
+  gui_windows_reset();
+  glout_state = keep_gl;
 }
 }  // namespace
