@@ -4,6 +4,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -138,11 +139,18 @@ bool make_resources() {
 }
 }  // namespace
 
+std::atomic<int> plat_gl_fail_next{0};
+
 int plat_gl_init(int width, int height) {
   if (gl.ready) plat_gl_shutdown();
   gl.error[0] = 0;
   if (width < 1 || height < 1 || width > 16384 || height > 16384) {
     set_error("bad frame size");
+    return 0;
+  }
+  if (plat_gl_fail_next) {
+    plat_gl_fail_next = 0;
+    set_error("context refused (test)");
     return 0;
   }
   gl.width = width;

@@ -4,12 +4,15 @@
 // platform (llvmpipe needs no GPU and no display), with GLEW for the entry points.
 // Every call belongs to the thread that called plat_gl_init.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Makes the context and the w x h pass resources (texture, framebuffer object, 2 + 2 pixel
 // buffers of w x h x 4 bytes). 1 done, 0 failed (everything made so far is released; the
 // reason is in plat_gl_error).
 int plat_gl_init(int width, int height);
+// Test hook: the next plat_gl_init fails as a context that can't be made (and clears it).
+extern std::atomic<int> plat_gl_fail_next;
 void plat_gl_shutdown();
 int plat_gl_ready();
 int plat_gl_width();

@@ -23,6 +23,7 @@
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_music.h"
+#include "data/gen/gen_paintblob.h"
 #include "data/gen/gen_posteffects.h"
 #include "data/gen/gen_slider.h"
 #include "data/gen/gen_splash.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
   ok &= gen_launcher(pack);
   ok &= gen_slider(pack);
   ok &= gen_aviplay_skin(pack);
+  ok &= gen_paintblob(pack);
   ok &= gen_marvolen(pack, loose);
   ok &= gen_timeline(pack);
   ok &= make_loose(loose, p);

@@ -58,8 +58,19 @@ bool load_line(void*, uint8_t key, const char* name) {
   fader_map_entry& e = fader_maps[fader_map_count];
   clear_entry(e);
   std::snprintf(e.path, sizeof e.path, "%s%s", kFolder, name);
-  // An empty name would load the folder itself; the loader logs its own failures.
-  if (!*name || img_load(e.path, &e.picture, screen_width, screen_height) != 0) {
+  // An empty name would load the folder itself; the loader logs its own failures. A map the
+  // painter saved under dat/ is read before the pack's copy of the same name.
+  char saved[4096 + sizeof e.path + 8];
+  const char* from = e.path;
+  if (*name && file_exists_disk(e.path, 1)) {
+    char cwd[4096];
+    file_current_dir(cwd, sizeof cwd);
+    if (cwd[0]) {
+      std::snprintf(saved, sizeof saved, "%s/dat/%s", cwd, e.path);
+      from = saved;
+    }
+  }
+  if (!*name || img_load(from, &e.picture, screen_width, screen_height) != 0) {
     clear_entry(e);
     return true;
   }

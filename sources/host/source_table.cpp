@@ -13,22 +13,34 @@
 #include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/gifmaker.h"
+#include "tools/colours.h"
+#include "tools/gentool.h"
+#include "tools/launchpad_tool.h"
+#include "tools/painter.h"
+#include "tools/shaders_tool.h"
 
 source_entry source_registry[src_registry_count + 1] = {
     {},                                                          // 0
     {},                                                          // 1
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
-    {}, {}, {}, {}, {}, {},                                      // 4..9
-    {gifmaker_proc, "gifmaker", "gifmake", src_kind_tool},     // 10
-    {browser_proc, "browser", "browser", src_kind_tool},       // 11
-    {clipboard_proc, "clipboard", "clipbrd", src_kind_tool},   // 12
+    {}, {}, {},                                                  // 4..6
+    {launchpad_proc, "launchpad", "launchp", src_kind_tool},     // 7
+    {}, {},                                                      // 8..9
+    {gifmaker_proc, "gifmaker", "gifmake", src_kind_tool},       // 10
+    {browser_proc, "browser", "browser", src_kind_tool},         // 11
+    {clipboard_proc, "clipboard", "clipbrd", src_kind_tool},     // 12
     {}, {},                                                      // 13..14
     {render_proc, "render", "render", src_kind_source},         // 15
     {capture_proc, "capture", "capture", src_kind_source},           // 16
     {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
     {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 19..28
+    {painter_proc, "painter", "painter", src_kind_source},       // 19
+    {painter_proc, "painter", "painter", src_kind_tool},         // 20
+    {colors_proc, "colors", "colors", src_kind_tool},            // 21
+    {generators_proc, "generators", "gens", src_kind_tool},      // 22
+    {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
+    {}, {}, {}, {}, {},                                          // 24..28
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {}, {}, {}, {}, {}, {}, {},                                  // 40..46

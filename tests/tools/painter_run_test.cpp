@@ -1,0 +1,112 @@
+// The painter in engine runs: a scripted drag in row 0, ">put<" and ">save<" on the fader
+// map, and the saved map read at the next start before the pack's copy.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/eng_run.h"
+#include "core/input.h"
+#include "core/mem.h"
+#include "core/pack.h"
+#include "gfx/tga_writer.h"
+#include "mixer/xfade/fader_maps.h"
+#include "sources/host/source_host.h"
+#include "tests/test_support.h"
+#include "tools/painter.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+void write_blob() {
+  std::vector<uint8_t> px(size_t(painter_blob_side) * painter_blob_side);
+  painter_blob_make(px.data());
+  fs::create_directories("dat/sormandelix/tools");
+  ASSERT_EQ(tga_save(painter_blob_name, px.data(), painter_blob_side, painter_blob_side, 1, true), 0);
+}
+
+// The pointer held down at (x, y) of row `row`'s view, handed to the row as message 3.
+void drag_to(int32_t row, int32_t x, int32_t y) {
+  app_input.kind = 3;
+  app_input.view_x[row + 3] = x;
+  app_input.view_y[row + 3] = y;
+  app_input.view_left[row + 3] = 1;
+  source_ctx ctx{};
+  src_row_send(row, SRC_MSG_INPUT, &ctx);
+  app_input = input_record{};
+}
+
+struct PainterRun : public ::testing::Test {
+  testsup::ScratchDir dir;
+  void SetUp() override {
+    const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
+    ASSERT_EQ(pack_open(pack.c_str()), 0);
+    write_blob();
+    testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\nres_x=160\n"
+                                           "res_y=120\nrender_mth=0\nsource_painter\ntool_painter\n");
+  }
+  void TearDown() override {
+    eng_shutdown();
+    pack_close();
+    app_input = input_record{};
+  }
+};
+
+TEST_F(PainterRun, DragPaintsPutAndSaveReachTheMap) {
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(screen_width, 160);
+  const int32_t idx = src_registry_find("painter");
+  ASSERT_GE(idx, 0);
+  EXPECT_EQ(source_registry[idx].block_size, 64);
+  ASSERT_EQ(painter_blob_ok, 1);
+  ASSERT_EQ(src_row_load(0, idx), 1);
+  uint64_t last = 0;
+  int changes = 0;
+  for (int n = 0; n < 60; ++n) {
+    drag_to(0, 10 + 2 * n, 20 + n);
+    ASSERT_EQ(eng_run_frames(1), 1);
+    const uint32_t* out = frame_pool.frame_output;
+    bool lit = false;
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < 160 * 120; ++i) {
+      lit = lit || (out[i] & 0xFFFFFF) != 0;
+      h = (h ^ (out[i] & 0xFFFFFF)) * 1099511628211ull;
+    }
+    EXPECT_TRUE(lit) << n;
+    if (n && h != last) ++changes;
+    last = h;
+  }
+  EXPECT_GE(changes, 55);
+
+  auto* p = reinterpret_cast<painter_params*>(source_rows[0].params);
+  ASSERT_GE(fader_map_count, 1);
+  p->map = 0;
+  std::vector<uint8_t> thumb(fader_maps[0].thumb.pixels, fader_maps[0].thumb.pixels + 32 * 24);
+  p->put = 1;
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_EQ(p->put, 0);
+  EXPECT_NE(std::vector<uint8_t>(fader_maps[0].thumb.pixels, fader_maps[0].thumb.pixels + 32 * 24), thumb);
+  // The painted trail is bright in the map, the untouched corner black.
+  const uint8_t* plane = fader_maps[0].picture.pixels;
+  EXPECT_GT(plane[(20 + 30) * 160 + 10 + 60], 100);
+  EXPECT_EQ(plane[119 * 160 + 159], 0);
+
+  p->save = 1;
+  ASSERT_EQ(eng_run_frames(1), 1);
+  const std::string saved = std::string("dat/") + fader_maps[0].path;
+  const std::vector<uint8_t> kept(plane, plane + 160 * 120);
+  int status = 0;
+  const std::string id = testsup::run_command("identify -format '%w %h %[channels] %z' '" + saved + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(id.substr(0, 8), "160 120 ") << id;
+  EXPECT_NE(id.find("gray"), std::string::npos) << id;
+  eng_shutdown();
+
+  // The next start reads the saved map, not the pack's.
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_GE(fader_map_count, 1);
+  EXPECT_EQ(std::vector<uint8_t>(fader_maps[0].picture.pixels, fader_maps[0].picture.pixels + 160 * 120), kept);
+}
+}  // namespace
