@@ -7,7 +7,6 @@
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "gui/gui_main.h"
-#include "gui/gui_standins.h"
 
 namespace {
 constexpr int32_t kGuiW = 1600, kGuiH = 900;

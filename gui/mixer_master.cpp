@@ -6,7 +6,7 @@
 
 #include "control/control.h"
 #include "core/clock.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/mixer_art.h"
 #include "gui/mixer_panel.h"
 #include "gui/mixer_widgets.h"

@@ -8,7 +8,7 @@
 #include "core/mem.h"
 #include "gfx/imgcache.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_surface.h"
 #include "gui/pfx_labels.h"
 #include "gui/pfx_windows.h"

@@ -7,7 +7,6 @@
 #include "core/input.h"
 #include "core/mem.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"

@@ -1,7 +1,6 @@
 #include "gui/pfx_page_back.h"
 
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_widgets.h"
 #include "gui/gui_text.h"
 #include "gui/gui_window.h"

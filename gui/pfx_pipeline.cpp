@@ -6,7 +6,7 @@
 
 #include "gui/gui_font.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets.h"
 #include "gui/pfx_page_art.h"

@@ -9,7 +9,6 @@
 #include "gui/gui_font.h"
 #include "gui/gui_main.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/pfx_labels.h"

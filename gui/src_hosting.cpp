@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_text.h"
 #include "gui/src_panel.h"
 #include "gui/src_panels.h"

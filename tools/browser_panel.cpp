@@ -2,7 +2,6 @@
 // update hook that builds the list when it is absent.
 #include <cstdio>
 
-#include "gui/gui_standins.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 #include "sources/host/source_host.h"

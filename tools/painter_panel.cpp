@@ -1,6 +1,6 @@
 // The painter's two panels and their callbacks, all on the live block.
 #include "gui/gui_surface.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_widgets_pic.h"
 #include "mixer/xfade/fader_maps.h"
 #include "tools/painter.h"

@@ -1,5 +1,5 @@
 #include "core/globals.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 #include "gui/src_panel.h"
 #include "sources/media/media_panels.h"

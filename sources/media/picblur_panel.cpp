@@ -1,4 +1,4 @@
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets.h"
 #include "gui/src_panel.h"

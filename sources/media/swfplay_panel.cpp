@@ -1,4 +1,4 @@
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 #include "gui/gui_widgets_pic.h"
 #include "core/globals.h"

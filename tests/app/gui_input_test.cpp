@@ -11,7 +11,6 @@
 #include "core/eng_settings.h"
 #include "core/globals.h"
 #include "gui/gui.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_widgets.h"
 
 namespace {

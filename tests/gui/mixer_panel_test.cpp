@@ -17,7 +17,6 @@
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "gui/gui_main.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets_pic.h"

@@ -12,7 +12,6 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
-#include "gui/gui_standins.h"
 #include "gui/pfx_combo_page.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/combo/combo.h"

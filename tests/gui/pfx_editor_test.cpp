@@ -14,7 +14,6 @@
 #include "gui/gui_art.h"
 #include "gui/gui.h"
 #include "gui/gui_main.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 #include "gui/pfx_callbacks.h"

@@ -7,7 +7,6 @@
 #include "core/globals.h"
 #include "core/mem.h"
 #include "gfx/tga_writer.h"
-#include "gui/gui_standins.h"
 #include "gui/pfx_combo_page.h"
 #include "gui/pfx_pipeline.h"
 #include "posteffects/combo/combo.h"

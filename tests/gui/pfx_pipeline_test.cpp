@@ -8,7 +8,6 @@
 
 #include "core/mem.h"
 #include "gfx/coltab.h"
-#include "gui/gui_standins.h"
 #include "gui/pfx_pipeline.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/posteffects.h"

@@ -16,7 +16,6 @@
 #include "core/log.h"
 #include "gui/gui.h"
 #include "gui/gui_main.h"
-#include "gui/gui_standins.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
