@@ -18,7 +18,7 @@ void start_values() {
 // Static storage starts with the documented values, before any message.
 const bool started = (start_values(), true);
 
-gui_w_custom frame{0, tool_panel_fill, tool_panel_clear, nullptr, 0};
+gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_palette palettes[5];
 
 struct group_widgets {

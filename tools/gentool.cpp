@@ -20,7 +20,7 @@ const char* const inv_on = "#03#inv~166~#01#~162~~163~";
 const char* const neg_off = "#03#neg~166~#05#~160~~161~";
 const char* const neg_on = "#03#neg~166~#01#~162~~163~";
 
-gui_w_custom frame{0, tool_panel_fill, tool_panel_clear, nullptr, 0};
+gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_slider level;
 gui_w_label mixer_label{"MIXER generators"};
 gui_w_label mixer_names{"CF~1~    CF~2~    CF~3~    GEN    MOUSE"};

@@ -56,7 +56,7 @@ void spectrum_bands(const launchpad_params& p) {
 }
 
 // ---- panel ----
-gui_w_custom frame{0, tool_panel_fill, tool_panel_clear, nullptr, 0};
+gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_toggle t_random, t_cross, t_fft;
 const gui_option transitions[3] = {{"CROSS", ""}, {"ADDSA", ""}, {"BLOOW", ""}};
 const gui_option targets[3][3] = {{{"F1 RND", ""}, {"F1 SIN", ""}, {"F1 FRQ", ""}},

@@ -23,7 +23,7 @@ void map_thumb(gui_w_picture* d) {
   d->countdown = redraw_count;
 }
 
-gui_w_custom frame{0, tool_panel_fill, tool_panel_clear, nullptr, 0};
+gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_palette colour;
 const gui_option modes[2] = {{"PAINT", ""}, {"ERASE", ""}};
 gui_w_choice mode;

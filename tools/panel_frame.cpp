@@ -3,13 +3,6 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_text.h"
 
-void tool_panel_fill(int32_t x, int32_t y, gui_w_custom*) {
-  static const uint8_t black[3] = {0, 0, 0};
-  gui_fill_rect(x + 1, y - 4, 374, 187, black);
-}
-
-void tool_panel_clear(int32_t col, int32_t row, gui_w_custom*) { gui_cells_clear(col + 1, row, 45, 22); }
-
 gui_w_slider tool_slider(int32_t* value, const char* label, int32_t lo, int32_t hi, uint8_t kind,
                          uint8_t w, uint8_t h, const char* help) {
   gui_w_slider s{};

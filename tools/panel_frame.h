@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "gui/gui_widgets.h"
+#include "gui/src_panel.h"
 
-void tool_panel_fill(int32_t x, int32_t y, gui_w_custom*);
-void tool_panel_clear(int32_t col, int32_t row, gui_w_custom*);
 
 // A slider bound to `value`: bar kind (0 vertical, 1 horizontal), w x h cells.
 gui_w_slider tool_slider(int32_t* value, const char* label, int32_t lo, int32_t hi, uint8_t kind,

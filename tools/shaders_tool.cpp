@@ -31,7 +31,7 @@ void pad_draw(gui_w_xypad* d) {
   }
 }
 
-gui_w_custom frame{0, tool_panel_fill, tool_panel_clear, nullptr, 0};
+gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_choicelbl selector;
 gui_w_button reload{"#09#~133~reload~134~", shaders_reload_button, ""};
 gui_w_label point_label{"#02#point~166~"};

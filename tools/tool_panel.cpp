@@ -4,14 +4,7 @@
 #include "gui/gui_text.h"
 #include "sources/host/source_host.h"
 
-void tool_panel_fill(int32_t x, int32_t y, gui_w_custom*) {
-  static const uint8_t black[3] = {0, 0, 0};
-  gui_fill_rect(x + 1, y - 4, 374, 187, black);
-}
-
-void tool_panel_clear(int32_t col, int32_t row, gui_w_custom*) { gui_cells_clear(col + 1, row, 45, 22); }
-
-gui_w_custom tool_panel_background{0, tool_panel_fill, tool_panel_clear, nullptr, 0};
+gui_w_custom tool_panel_background{0, src_panel_fill, src_panel_clear, nullptr, 0};
 
 void tool_panels_build(gui_window* windows, const char* title, const gui_layout_row* layout,
                        source_ctx* ctx) {

@@ -4,12 +4,10 @@
 #include <cstdint>
 
 #include "gui/gui_widgets.h"
+#include "gui/src_panel.h"
 
 struct source_ctx;
 
-// The background of a hosted panel: the frame area cleared to black, its cells emptied.
-void tool_panel_fill(int32_t x, int32_t y, gui_w_custom* self);
-void tool_panel_clear(int32_t col, int32_t row, gui_w_custom* self);
 extern gui_w_custom tool_panel_background;
 
 // Builds windows[0] and windows[1] titled `title` at cell 0, 0 with size 0 x 0 (the hosting
