@@ -17,6 +17,7 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_repaint.h"
 #include "gui/gui_widgets.h"
 #include "gui/timeline.h"
 #include "mixer/mixer_state.h"
@@ -40,6 +41,8 @@ void background_pixels(int32_t x, int32_t y, gui_w_custom*) {
   gui_blit(x, y, -1, -1, &background, 0, 0);
   gui_rect(x, y + 8, 376, 424, panel_rgb);
   gui_line_dotted(x, y + 384, x + 375, y + 384, 2, panel_rgb);
+  // The fill came after this pass's cells: the panel's text is painted again over it.
+  gui_cells_repaint_text(x / 8, y / 8, 47, 54);
 }
 // Text must not cover the grid.
 void background_cells(int32_t col, int32_t row, gui_w_custom*) { gui_cells_clear(col + 1, row + 2, 45, 51); }

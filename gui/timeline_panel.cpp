@@ -8,6 +8,7 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_repaint.h"
 #include "gui/presets_panel.h"
 #include "gui/timeline.h"
 
@@ -34,6 +35,8 @@ void background(int32_t x, int32_t y, gui_w_custom*) {
   gui_fill_rect(x, y, 1568, 120, black_rgb);
   gui_rect(x, y + 8, 1568, 120, outline_rgb);
   gui_blit(x, y, -1, -1, &tml, 0, 0);
+  // The fill came after this pass's cells: the panel's text is painted again over it.
+  gui_cells_repaint_text(x / 8, y / 8, 196, 16);
 }
 void nothing(int32_t, int32_t, gui_w_custom*) {}
 

@@ -185,3 +185,28 @@ TEST(PanelArt, PicturesHaveTheirSizesAndKeys) {
   for (image* p : {&sel, &cur, &buttons}) img_free(p);
 }
 }  // namespace
+
+namespace {
+// With TIMELINE mode on a left click also adds the preset as a cue at the cursor; "replace"
+// puts the last selected preset (its own bank, not the page shown) into the selected cue.
+TEST_F(Presets, TimelineModeAddsCuesAndReplaceUsesTheLastPresetsBank) {
+  put_slot(0, 2, "a.crs", "mixer,blur,1\r\n", 0x101080);
+  put_slot(3, 7, "b.crs", "mixer,blur,2\r\n", 0, 50);
+  click(preset_cell_x(1), preset_cell_y(52));  // "TIMELINE mode"
+  ASSERT_EQ(timeline_mode_on, 1);
+  timeline_cursor = 7000;
+  click(icon_x(2) + 20, icon_y(2) + 20);
+  ASSERT_EQ(timeline_state.count, 1);
+  EXPECT_STREQ(timeline_state.cues[0].name, "a.crs");
+  EXPECT_EQ(timeline_state.cues[0].time, 7000);
+  gui_timeline_select_cue(0);
+  presets_state.page = 1;
+  mix_launch_preset(50);  // bank 3 while page 1 is shown
+  EXPECT_EQ(timeline_state.count, 1);  // a MIDI launch adds no cue
+  click(preset_cell_x(18), preset_cell_y(52));  // "replace"
+  EXPECT_STREQ(timeline_state.cues[0].name, "b.crs");
+  EXPECT_EQ(timeline_state.cues[0].bank, 3);
+  EXPECT_EQ(timeline_state.cues[0].slot, 7);
+  EXPECT_EQ(timeline_state.cues[0].time, 7000);
+}
+}  // namespace

@@ -130,3 +130,25 @@ TEST_F(TimelinePanel, RowItemStaysWithinTheCues) {
   EXPECT_FALSE(gui_timeline_row_window.open);
 }
 }  // namespace
+
+namespace {
+// The panels' black backgrounds are filled after the cells of the same pass: their labels are
+// painted again over them, and the empty cells leave the pictures alone.
+TEST_F(TimelinePanel, LabelsShowOverThePanelBackgroundsAndPicturesStay) {
+  put_slot(0, 0, "one.crs", "mixer,blur,1\r\n", 0x12AB34);
+  gui_presets_redraw();
+  for (int i = 0; i < 4; ++i) step();
+  auto lit = [&](int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y0 + h; ++y)
+      for (int32_t x = x0; x < x0 + w; ++x) n += px(x, y) != 0;
+    return n;
+  };
+  EXPECT_GT(lit(8 * 130, 8 * 57, 8 * 13, 8), 20);   // "TIMELINE mode" of PRESETS
+  EXPECT_GT(lit(8 * 130, 8 * 55, 8 * 4, 8), 10);    // "last"
+  EXPECT_GT(lit(8 * 13, 8 * 98, 8 * 4, 8), 10);     // "loop" of TIMELINE
+  EXPECT_GT(lit(8 * 128, 8 * 110, 8 * 6, 8), 10);   // "save"
+  EXPECT_EQ(px(icon_x(0) + 20, icon_y(0) + 20), 0x12AB34u);
+  EXPECT_NE(lit(8, 8 * 98, 44, 11), 0);              // the play buttons
+}
+}  // namespace
