@@ -72,8 +72,9 @@ void browser_list_free() {
   for (int32_t i = 0; i < browser_list.count; ++i)
     if (browser_list.entries[i].name)
       mem_free(browser_list.entries[i].name, int64_t(browser_list.entries[i].length) + 1);
-  if (browser_list.entries) mem_free(browser_list.entries, int64_t(browser_list.count) * int64_t(sizeof(browser_entry)));
+  if (browser_list.entries) mem_free(browser_list.entries, int64_t(browser_list.capacity) * int64_t(sizeof(browser_entry)));
   browser_list.entries = nullptr;
+  browser_list.capacity = 0;
   browser_list.count = 0;
   browser_list.top = 0;
   browser_list.present = 0;
@@ -90,6 +91,7 @@ void browser_list_build(const char* folder) {
   const bool parent = std::strcmp(folder, "/") != 0 && folder[0] != 0;
   const int32_t total = drive_count + int32_t(found.size()) + (parent ? 1 : 0);
   if (total > 0 && !mem_alloc(&browser_list.entries, int64_t(total) * int64_t(sizeof(browser_entry)), 1)) return;
+  browser_list.capacity = total;
   browser_list.count = total;
   int32_t n = 0;
   for (int b = 0; b < 32; ++b) {

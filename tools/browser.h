@@ -32,6 +32,7 @@ struct browser_entry {
 };
 struct browser_list_t {
   browser_entry* entries;
+  int32_t capacity;  // entries allocated
   int32_t count;
   int32_t top;
   uint8_t refresh;

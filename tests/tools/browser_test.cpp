@@ -129,6 +129,19 @@ TEST_F(Browser, OpeningAFolderWalksIntoIt) {
   EXPECT_EQ(browser_selected_index(), 0);
 }
 
+TEST_F(Browser, ListsAndPicturesGiveBackEveryCountedByte) {
+  const int64_t start = mem_total.load();
+  for (int i = 0; i < 3; ++i) {
+    go(root + "a/");
+    open("pic.png");
+    open("rgb.png");
+  }
+  browser_list_free();
+  img_free(&p.picture);
+  p.loaded = 0;
+  EXPECT_EQ(mem_total.load(), start);
+}
+
 TEST_F(Browser, APathThatWouldPassTheBoundStaysAsItWas) {
   go(root + "a/");
   std::string deep = "/" + std::string(browser_path_max - 4, 'd') + "/";
