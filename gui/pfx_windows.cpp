@@ -11,8 +11,10 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/pfx_combo_page.h"
 #include "gui/pfx_labels.h"
 #include "gui/pfx_pages.h"
+#include "gui/pfx_pipeline.h"
 #include "posteffects/chain/pe_chain.h"
 #include "sources/host/source_host.h"
 
@@ -119,7 +121,8 @@ void empty_page_draw(int32_t x, int32_t y, gui_w_custom*) { gui_pfx_page_backgro
 }  // namespace
 
 gui_pfx_page_getter gui_pfx_page_getters[GUI_PFX_PAGES] = {gui_pfx_set1_page, gui_pfx_set2_page,
-                                                           gui_pfx_set3_page, nullptr, nullptr};
+                                                           gui_pfx_set3_page, gui_pfx_pipeline_page,
+                                                           gui_pfx_combo_page};
 
 gui_window* gui_pfx_page_window(int32_t page) {
   if (page < 0 || page >= GUI_PFX_PAGES) return nullptr;
