@@ -177,8 +177,10 @@ gui_window* gui_pfx_pipeline_page() {
   gui_pfx_page_make(&page, "POSTEFFECTS PIPELINE", layout);
   // Chains started before the GUI came up have never been laid out: every stage (and the
   // live block) gets the default layout once, so the diagram is not sixty labels on one spot.
+  // Only blocks of the post-effect chain's size are its settings (tests run smaller chains).
   for (int32_t s = 0; s < 4; ++s)
-    if (stage_blocks[s]) gui_pfx_layout_if_unset(reinterpret_cast<pe_settings*>(stage_blocks[s]));
+    if (stage_blocks[s] && stage_block_size >= static_cast<int32_t>(sizeof(pe_settings)))
+      gui_pfx_layout_if_unset(reinterpret_cast<pe_settings*>(stage_blocks[s]));
   gui_pfx_layout_if_unset(&pe_live_block);
   drag = {};
   built = true;
