@@ -27,6 +27,7 @@ TEST(PainterThreads, TwoRowsPaintInRenderModeFour) {
                                          "render_mth=4\nsource_painter\n");
   ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
   ASSERT_EQ(eng_render_mode, 4);
+  ASSERT_EQ(painter_blob_ok, 1);
   const int32_t idx = src_registry_find("painter");
   for (int32_t row : {0, 1, 2}) ASSERT_EQ(src_row_load(row, idx), 1);
   for (int n = 0; n < 40; ++n) {
@@ -38,6 +39,11 @@ TEST(PainterThreads, TwoRowsPaintInRenderModeFour) {
       p->alpha_brush = static_cast<uint8_t>(row != 1);
     }
     ASSERT_EQ(eng_run_frames(1), 1);
+  }
+  // Each row drew its own trail: row 2 erases, rows 0 and 1 paint.
+  for (int32_t row : {0, 1, 2}) {
+    const auto* p = reinterpret_cast<const painter_params*>(source_rows[row].params);
+    EXPECT_EQ(p->last_x, 10 + 3 * 39 + row) << row;
   }
   eng_shutdown();
   pack_close();
