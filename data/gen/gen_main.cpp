@@ -7,6 +7,7 @@
 
 #include "core/tga_paletted.h"
 #include "data/gen/gen_alfapic.h"
+#include "data/gen/gen_aviplay_skin.h"
 #include "data/gen/gen_combos.h"
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_fadermaps.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   ok &= gen_geoplay(pack);
   ok &= gen_launcher(pack);
   ok &= gen_slider(pack);
+  ok &= gen_aviplay_skin(pack);
   ok &= gen_marvolen(pack, loose);
   ok &= gen_timeline(pack);
   ok &= make_loose(loose, p);

@@ -398,8 +398,7 @@ int alfapic_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_RENDER: render(ctx); break;
     case SRC_MSG_SAVE: save(ctx); break;
     case SRC_MSG_LOAD_LINE: alfapic_load_param(ctx); break;
-    // The panels wait for the GUI toolkit; the hook answers with none.
-    case SRC_MSG_BUILD_PANEL: ctx->panel1 = ctx->panel2 = nullptr; break;
+    case SRC_MSG_BUILD_PANEL: alfapic_build_panels(ctx); break;
     case SRC_MSG_POOL_READY: alfapic_collect_pictures(ctx); break;
     case SRC_MSG_POOL_ADD:
       if (ctx->pool_kind == 0 && ctx->pool_item && ctx->pool_item->kind == 2)

@@ -46,3 +46,9 @@ void alfapic_load_param(source_ctx* ctx);
 // Empties the list and releases the pictures the list file brought in. The image cache still
 // points at them: clear it first (end of a run, tests).
 void alfapic_pictures_release();
+
+// The two panels (message 11): windows titled "BLACK" over the live block.
+struct gui_window;
+extern gui_window alfapic_panels[2];
+void alfapic_build_panel(int32_t k);
+void alfapic_build_panels(source_ctx* ctx);

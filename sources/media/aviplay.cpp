@@ -9,6 +9,7 @@
 #include "core/str.h"
 #include "gfx/raster.h"
 #include "sources/media/aviplay.h"
+#include "sources/media/aviplay_panel.h"
 #include "sources/media/vec_file.h"
 
 namespace {
@@ -155,6 +156,7 @@ int aviplay_proc(int32_t msg, source_ctx* ctx) {
         gfx_clear(*ctx->frame);
       else
         avi_render(ctx, p);
+      media_preview_store(&avi_row_previews, ctx->row, *ctx->frame);
       break;
     case SRC_MSG_SAVE:
       if (ctx->write_line) save_lines(p, ctx->write_line);
@@ -172,6 +174,9 @@ int aviplay_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_SHUTDOWN:
       shutdown_rows();
       avi_library_exit();
+      break;
+    case SRC_MSG_BUILD_PANEL:
+      aviplay_build_panels(ctx);
       break;
     default:
       break;

@@ -242,6 +242,13 @@ void load_line(slider_params* p, const char* line) {
 }
 }  // namespace
 
+slider_params* slider_live_block() { return &live; }
+
+void slider_slots_empty(slider_params* p) {
+  empty_slot(&p->cur, &p->cur_index);
+  empty_slot(&p->next, &p->next_index);
+}
+
 int slider_proc(int32_t msg, source_ctx* ctx) {
   slider_params* p = params_of(ctx);
   const int32_t row = ctx ? ctx->row : 0;
@@ -259,7 +266,10 @@ int slider_proc(int32_t msg, source_ctx* ctx) {
       input(p, ctx->input, row);
       break;
     case SRC_MSG_RENDER:
-      if (ctx->frame) slider_render(p, *ctx->frame, row);
+      if (ctx->frame) {
+        slider_render(p, *ctx->frame, row);
+        slider_preview_store(row, *ctx->frame);
+      }
       break;
     case SRC_MSG_SAVE: {
       if (!ctx->write_line) break;
@@ -303,6 +313,9 @@ int slider_proc(int32_t msg, source_ctx* ctx) {
       break;
     case SRC_MSG_ROW_SWAP:
       slider_swap_rows(ctx->swap_first, ctx->swap_second);
+      break;
+    case SRC_MSG_BUILD_PANEL:
+      slider_panel_build(ctx);
       break;
     default:
       break;

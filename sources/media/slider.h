@@ -70,3 +70,16 @@ int32_t slider_slot_ms(const slider_bank& b);
 // Row side.
 void slider_tick(slider_params* p, int32_t elapsed_ms, int32_t row);
 void slider_render(const slider_params* p, uint32_t* frame, int32_t row);
+
+// The live block the panels edit, and both picture slots of a block emptied.
+slider_params* slider_live_block();
+void slider_slots_empty(slider_params* p);
+
+// The two panels (message 11) and what they share.
+struct gui_window;
+extern gui_window slider_panels[2];
+void slider_panel_build(source_ctx* ctx);
+// The render's preview of a row whose panel the GUI is serving.
+void slider_preview_store(int32_t row, const uint32_t* frame);
+// Cell of the key grid that shows a bank, -1 none (filled by the build).
+extern int32_t slider_cell_map[40];
