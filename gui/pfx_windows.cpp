@@ -15,6 +15,7 @@
 #include "gui/pfx_labels.h"
 #include "gui/pfx_pages.h"
 #include "gui/pfx_pipeline.h"
+#include "gui/src_panels.h"
 #include "posteffects/chain/pe_chain.h"
 #include "sources/host/source_host.h"
 
@@ -27,8 +28,6 @@ gui_w_tabs gui_pfx_stage_tabs = {};
 image gui_pfx_tab_picture{}, gui_pfx_stage_picture{};
 image gui_pfx_zoom_thumb{}, gui_pfx_gamma_curve{};
 gui_pfx_label gui_pfx_labels[pe_effect_count] = {};
-void (*gui_pfx_srcpanel_select0)(int32_t) = nullptr;
-uint8_t gui_pfx_srcpanel_lock = 0;
 
 const gui_pfx_stage_look gui_pfx_looks[4] = {
     {"POSTEFFECTS 1", 0xFFD8D8, {192, 0, 0}, 3},
@@ -188,8 +187,8 @@ void gui_pfx_select_stage(int32_t n) {
   if (n >= 0 && n <= 3) gui_pfx_stage = n;
   src_pfx_stage_to_live(gui_pfx_stage);
   if (built) show_stage();
-  if (gui_pfx_srcpanel_lock && n >= 0 && n <= 3 && !from_panels && gui_pfx_srcpanel_select0)
-    gui_pfx_srcpanel_select0(n + 5);
+  if (gui_srcpanel_lock && n >= 0 && n <= 3 && !from_panels)
+    gui_srcpanel_select0(n + 5);
 }
 
 void gui_pfx_stage_keys() {
@@ -202,7 +201,7 @@ void gui_pfx_stage_keys() {
   gui_pfx_stage = s;
   src_pfx_stage_to_live(s);
   if (built) show_stage();
-  if (gui_pfx_srcpanel_lock && gui_pfx_srcpanel_select0) gui_pfx_srcpanel_select0(s + 5);
+  if (gui_srcpanel_lock) gui_srcpanel_select0(s + 5);
   gui_pfx_stage_tabs.selected = s;
   gui_pfx_stage_tabs.countdown = redraw_count;
 }

@@ -46,11 +46,6 @@ struct gui_pfx_stage_look {
 };
 extern const gui_pfx_stage_look gui_pfx_looks[4];
 
-// The source panels' stage-follow call (n + 5 = the row to show, no call back); null until the
-// source panels exist.
-extern void (*gui_pfx_srcpanel_select0)(int32_t n);
-extern uint8_t gui_pfx_srcpanel_lock;
-
 void gui_pfx_build();
 // Destroys the widgets and forgets the windows (end of a run, a second build).
 void gui_pfx_release();

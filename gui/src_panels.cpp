@@ -1,4 +1,5 @@
 #include "gui/src_panels.h"
+#include "gui/pfx_windows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,17 +23,8 @@ int32_t gui_source_list[gui_srcpanel_list_max + 1] = {-1};
 int32_t gui_tool_list[gui_srcpanel_list_max + 1] = {-1};
 image gui_srcpanel_tab_picture{};
 
-namespace {
-// The least stage change while no post-effect editor is built: the live block follows.
-void stage_through_live(int32_t n) {
-  if (n >= 4) n -= 4;
-  if (n < 0 || n > 3) return;
-  src_pfx_live_to_stage(gui_pfx_stage);
-  gui_pfx_stage = n;
-  src_pfx_stage_to_live(gui_pfx_stage);
-}
-}  // namespace
-void (*gui_srcpanel_stage_hook)(int32_t n) = stage_through_live;
+// The lock shows the post-effect stage of the row chosen (tests put their own hook here).
+void (*gui_srcpanel_stage_hook)(int32_t n) = gui_pfx_select_stage;
 
 namespace {
 constexpr const char* titles[5] = {"SOURCE 1", "SOURCE 2", "SOURCE 3", "SOURCE M", "TOOL"};

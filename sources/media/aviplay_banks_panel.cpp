@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets.h"
 #include "sources/media/aviplay.h"

@@ -10,7 +10,7 @@
 #include "gfx/picture.h"
 #include "gui/gui_font.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_standins.h"
+#include "gui/gui_text.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets.h"
 #include "gui/gui_widgets_pic.h"
