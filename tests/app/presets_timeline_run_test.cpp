@@ -1,4 +1,4 @@
-// The PRESETS and TIMELINE panels in an engine run with the GUI window: a preset clicked
+// The mixer, PRESETS and TIMELINE panels in an engine run with the GUI window: a preset clicked
 // through the platform's pointer injector reaches its row, the play button fires the first
 // cue, the stop button keeps the take in dat/ and empties the list.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "gui/gui.h"
 #include "gui/presets_panel.h"
+#include "mixer/mixer_state.h"
 #include "gui/timeline.h"
 #include "platform/plat_video.h"
 #include "sources/host/source_host.h"
@@ -87,6 +88,11 @@ TEST_F(PresetsTimelineRun, PresetClickPlayAndStopThroughTheGuiWindow) {
   ASSERT_EQ(bank, 0);
   ASSERT_EQ(eng_run_frames(1), 1);
 
+  // Fader 2's "lum" button in the mixer panel sets its mode and leaves a played "fader2" line.
+  click(8 * (20 + 1) + 3, 8 * (62 + 12) + 3);
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_STREQ(mix_state.fader_state[1].name, "lumakey");
+
   // The preset's icon on the grid (scene fade off): its source is in row 1 by the next frame.
   ASSERT_EQ(presets_state.xfade, 0);
   click(8 * 129 + 6 + 46 * (slot % 8) + 20, 8 * 7 + 46 * (slot / 8) + 20);
@@ -113,6 +119,7 @@ TEST_F(PresetsTimelineRun, PresetClickPlayAndStopThroughTheGuiWindow) {
   const std::string take = testsup::read_file("dat/take.ctl");
   EXPECT_NE(take.find("insert"), std::string::npos) << take;
   EXPECT_NE(take.find("two.crs"), std::string::npos) << take;
+  EXPECT_NE(take.find("fader2"), std::string::npos) << take;
   EXPECT_EQ(rec_list.tail, &rec_list.head);
   ASSERT_EQ(eng_run_frames(2), 2);
 }
