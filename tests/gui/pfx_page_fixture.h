@@ -12,6 +12,8 @@ class PfxPageTest : public GuiSurfaceTest {
 
   // Stage blocks for a w x h frame, each reset by the chain.
   void stages(int32_t w, int32_t h) {
+    // Buffers an earlier test left at another frame size go first.
+    pe_release();
     screen_width = w;
     screen_height = h;
     src_pfx_stages_alloc(pe_block_size);

@@ -265,6 +265,11 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
   opt.displays = 1;
   opt.idle = app_ui_pump_once;
   ASSERT_EQ(eng_run_start(opt), 1);
+  // The run ends with the test, whichever way it leaves: render workers left waiting would
+  // hold the program at exit.
+  struct run_end {
+    ~run_end() { eng_shutdown(); }
+  } end_run;
   ASSERT_EQ(gui_present, 1);
   ASSERT_EQ(eng_run_frames(2), 2);
   gui_srcpanel_select1(1 + 5);
