@@ -259,7 +259,8 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini",
                       "noloader\nnosound\nfps25\nres_x=320\nres_y=240\nrender_mth=4\ndisplay_secondary=gui\n"
-                      "source_render\nsource_geoplay\nsource_picblur\nsource_vectvid\nsource_capture\n");
+                      "source_render\nsource_geoplay\nsource_picblur\nsource_vectvid\nsource_capture\n"
+                      "source_aviplay\nsource_alfapic\nsource_slider\n");
   eng_run_options opt;
   opt.tokens = "win";
   opt.displays = 1;
@@ -280,10 +281,13 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
       for (int32_t x = x0; x < x0 + 8 * 45; ++x) lit += (px[size_t(y) * 1600 + x] & 0xFFFFFF) != 0;
     return lit;
   };
-  for (const char* name : {"render", "geoplay", "picblur", "vectvid", "capture"}) {
+  int32_t hosted = 0;
+  for (const char* name :
+       {"render", "geoplay", "picblur", "vectvid", "capture", "aviplay", "alfapic", "slider"}) {
     const int32_t idx = src_registry_find(name);
     ASSERT_GE(idx, 0) << name;
     if (source_registry[idx].load_state == 0) continue;  // data absent here
+    ++hosted;
     ASSERT_EQ(src_row_load(0, idx), 1) << name;
     ASSERT_EQ(src_row_load(1, idx), 1) << name;
     ASSERT_EQ(eng_run_frames(3), 3) << name;
@@ -297,4 +301,6 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
     if (widgets) EXPECT_GT(lit_in(shown, 0), 200) << name;
     EXPECT_GT(lit_in(shown, 1), 200) << name;
   }
+  // Everything but geoplay (a video list on disk) and capture (a device) is hosted here.
+  EXPECT_GE(hosted, 6);
 }
