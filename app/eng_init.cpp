@@ -10,7 +10,9 @@
 #include "app/engine.h"
 #include "app/entry.h"
 #include "app/input.h"
+#include "console/console_hooks.h"
 #include "control/control.h"
+#include "control/presets.h"
 #include "control/launcher.h"
 #include "control/midi_in.h"
 #include "control/osc.h"
@@ -26,7 +28,7 @@
 #include "glout/glout.h"
 #include "app/gui_run.h"
 #include "gui/gui.h"
-#include "gui/timeline.h"
+#include "control/timeline.h"
 #include "mixer/master/master.h"
 #include "mixer/mixer.h"
 #include "platform/plat_file.h"
@@ -103,7 +105,12 @@ void eng_init() {
   clock_frame_hook = [](int32_t frame_delta) {
     mix_apply_xfade_gens();
     mix_tick(frame_delta);
+    // Preset auto-play: the presets' settings, the launcher's flagged slots.
+    gui_presets_autochange(frame_delta);
   };
+  // The hooks by which the floors below reach control and the console.
+  control_hooks_install();
+  console_hooks_install();
   eng_displays_recreate_hook = [] {
     disp_release_all();
     disp_recreate();

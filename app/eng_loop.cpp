@@ -15,9 +15,11 @@
 #include "app/osd.h"
 #include "control/control.h"
 #include "control/state_write.h"
-#include "gui/timeline.h"
+#include "control/timeline.h"
 #include "control/osc.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
+#include "console/gui_main.h"
+#include "core/midi_controls.h"
 #include "control/launcher.h"
 #include "core/avi_writer.h"
 #include "core/cfg.h"
@@ -29,10 +31,11 @@
 #include "glout/glout.h"
 #include "gfx/tga_writer.h"
 #include "gui/gui.h"
-#include "mixer/mix_control.h"
+#include "control/mix_control.h"
 #include "mixer/mixer.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
+#include "tools/clipboard.h"
 
 uint8_t eng_ui_attached = 1;
 

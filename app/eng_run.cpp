@@ -11,7 +11,7 @@
 #include "app/ui.h"
 #include "control/control.h"
 #include "control/rec_line.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/globals.h"

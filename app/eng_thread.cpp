@@ -15,6 +15,7 @@
 #include "app/input.h"
 #include "app/splash.h"
 #include "app/ui.h"
+#include "console/console_hooks.h"
 #include "control/control.h"
 #include "control/midi_in.h"
 #include "core/cfg.h"
@@ -25,13 +26,14 @@
 #include "core/sound.h"
 #include "gfx/imgcache.h"
 #include "glout/glout.h"
-#include "gui/timeline.h"
+#include "control/timeline.h"
 #include "mixer/mixer.h"
 #include "mixer/xfade/fader_maps.h"
 #include "platform/plat_midi.h"
 #include "platform/plat_video.h"
 #include "scene/scene.h"
 #include "sources/host/source_host.h"
+#include "sources/table/source_table.h"
 
 
 namespace {
@@ -65,6 +67,8 @@ bool frame_pool_ready() {
 }
 
 void engine_startup() {
+  // The table of sources and tools (once per process).
+  src_table_install();
   // 2.
   log_banner();
   // 3. The GL context stays current on this thread; the key goes either way, so the output
@@ -175,6 +179,8 @@ void engine_shutdown() {
   // Every worker is ended and joined, in render mode 2 as well.
   eng_render_stop();
   src_unload_all();
+  console_hooks_clear();
+  control_hooks_clear();
   eng_ready.store(0, std::memory_order_release);
   if (loop_counted) eng_loop_active.fetch_sub(1, std::memory_order_acq_rel);
   loop_counted = false;

@@ -16,7 +16,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "gui/gui.h"
-#include "gui/gui_main.h"
+#include "console/gui_main.h"
 #include "mixer/mix_frame.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include "app/ui.h"
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
+#include "core/midi_controls.h"
 #include "control/midi_in.h"
 #include "core/clock.h"
 #include "core/globals.h"
@@ -14,7 +15,7 @@
 #include "gfx/blitters.h"
 #include "gfx/lines.h"
 #include "gui/gui_font.h"
-#include "mixer/mix_control.h"
+#include "control/mix_control.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/xfade.h"
 #include "sources/host/source_host.h"

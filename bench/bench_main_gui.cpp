@@ -6,7 +6,7 @@
 #include "bench/bench_util.h"
 #include "core/mem.h"
 #include "gui/gui.h"
-#include "gui/gui_main.h"
+#include "console/gui_main.h"
 
 namespace {
 constexpr int32_t kGuiW = 1600, kGuiH = 900;

@@ -10,7 +10,7 @@
 #include "mixer/master/master.h"
 #include "mixer/master/master_kernels.h"
 #include "mixer/mixer_state.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 constexpr int64_t kPixels = static_cast<int64_t>(kBenchW) * kBenchH;

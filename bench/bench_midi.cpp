@@ -2,7 +2,7 @@
 // line and dispatched through the relative knobs, the touch-pad and the mixer's named controls.
 #include "bench/bench_util.h"
 #include "control/control.h"
-#include "control/midi_controls.h"
+#include "core/midi_controls.h"
 #include "control/midi_in.h"
 #include "core/cfg.h"
 #include "core/clock.h"

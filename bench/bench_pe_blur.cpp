@@ -9,7 +9,7 @@
 #include "posteffects/kernels/blur_fixed.h"
 #include "posteffects/kernels/luma_blur.h"
 #include "posteffects/kernels/median.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 std::vector<uint32_t> pool_frame(uint32_t seed) {

@@ -10,7 +10,7 @@
 #include "posteffects/kernels/kaleido.h"
 #include "posteffects/kernels/tile_edges.h"
 #include "posteffects/kernels/zoom_lanczos.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 void finish(benchmark::State& state, const std::vector<uint32_t>& f) {

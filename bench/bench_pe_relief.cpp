@@ -12,7 +12,7 @@
 #include "posteffects/effects/pe_fx_relief.h"
 #include "posteffects/kernels/pixelate.h"
 #include "posteffects/kernels/relief.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 // Stage 0 with a generated light picture and the stage's relief table. Every iteration starts

@@ -13,7 +13,7 @@
 #include "posteffects/kernels/channel_split.h"
 #include "posteffects/kernels/modulo.h"
 #include "posteffects/kernels/retro.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 // Stage 0 with the held buffers of the gapper as well, of the frame's size.

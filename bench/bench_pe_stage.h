@@ -7,7 +7,7 @@
 
 #include "bench/bench_util.h"
 #include "posteffects/chain/pe_chain.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 struct BenchPeStage {
   BenchScreen screen;

@@ -14,7 +14,7 @@
 #include "posteffects/kernels/plane3d.h"
 #include "posteffects/kernels/sphere.h"
 #include "posteffects/kernels/warp_maps.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 // Smooth offset pictures: slow waves across the frame.

@@ -4,7 +4,7 @@
 
 #include "bench/bench_util.h"
 #include "posteffects/chain/pe_startup.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
 
 namespace {

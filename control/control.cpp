@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "control/launcher.h"
+#include "control/mix_control.h"
 #include "control/midi_in.h"
 #include "core/cfg.h"
 #include "core/clock.h"

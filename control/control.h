@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "control/midi_controls.h"
+#include "control/midi_mapper.h"
 #include "core/clock.h"
+#include "core/time_text.h"
 #include "control/lp_grid.h"
 
 // One event of the time-ordered record list.
@@ -68,6 +69,11 @@ extern export_settings_t export_settings;
 
 // Run start: seed, frame pool, replay with its start and restart times, folders, export
 // settings, clocks. Run end: the record list saved to "record", the launcher released.
+// The hooks by which the floors below reach control (the mixer's line recorder): the shell
+// installs them at start-up and clears them at shutdown.
+void control_hooks_install();
+void control_hooks_clear();
+
 void rec_startup();
 void rec_shutdown();
 // The export settings the configuration gives for a frame of that size.
@@ -96,9 +102,6 @@ void rec_expand_event(rec_event* ev);
 
 // Time stamps HH:MM:SS.mmm, records files.
 constexpr int rec_line_max = 1023;  // characters of one event line, read or written
-int script_is_time(const char* text);
-int32_t script_parse_time(const char* text);
-void rec_format_time(char* out, int32_t ms);  // out holds at least 16 bytes
 int rec_load_file(const char* name);
 // The loader's body on a text in memory (the file's bytes); 1.
 int rec_load_text(const char* text, int32_t size);

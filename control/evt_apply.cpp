@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
+#include "core/midi_controls.h"
 #include "control/evt_script.h"
 #include "core/clock.h"
 #include "core/eng_settings.h"
@@ -15,7 +16,7 @@
 #include "core/sound.h"
 #include "core/str.h"
 #include "gui/gui.h"
-#include "mixer/mix_control.h"
+#include "control/mix_control.h"
 #include "sources/host/source_host.h"
 
 // The order is the matching order; names are compared exactly.

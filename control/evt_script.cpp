@@ -7,7 +7,7 @@
 
 #include "control/launcher.h"
 #include "control/rec_line.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/file.h"
 #include "core/log.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "control/control.h"
-#include "control/midi_controls.h"
+#include "core/midi_controls.h"
 #include "core/clock.h"
 #include "core/input.h"
-#include "mixer/mix_control.h"
+#include "control/mix_control.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer_state.h"
 #include "sources/host/source_host.h"

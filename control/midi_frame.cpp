@@ -3,17 +3,16 @@
 #include <mutex>
 
 #include "control/control.h"
-#include "control/control_standins.h"
 #include "control/lp_grid.h"
-#include "control/midi_controls.h"
+#include "core/midi_controls.h"
 #include "control/midi_in.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
 #include "core/globals.h"
-#include "gui/timeline.h"
+#include "control/timeline.h"
 #include "posteffects/combo/combo.h"
-#include "mixer/mix_control.h"
+#include "control/mix_control.h"
 #include "sources/host/source_host.h"
 
 void lp_handle_message(int32_t status, int32_t data1, int32_t data2) {

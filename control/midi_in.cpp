@@ -12,7 +12,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/str.h"
-#include "gui/timeline.h"
+#include "control/timeline.h"
 #include "platform/plat_midi.h"
 
 int32_t midi_in_count = 0;

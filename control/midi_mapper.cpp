@@ -1,8 +1,8 @@
 // Start-up of the MIDI controls: bindings from the configuration, touch-pad, relative banks.
 #include "control/control.h"
-#include "control/control_standins.h"
-#include "control/midi_controls.h"
+#include "control/midi_mapper.h"
 #include "control/midi_in.h"
+#include "gui/gui_font.h"
 #include "core/cfg.h"
 #include "core/log.h"
 
@@ -51,4 +51,12 @@ void midi_input_reopen() {
   log_msg("> midi < reopen");
   app_midi_in_close_all();
   app_midi_in_open_all();
+}
+
+void midi_controls_draw(uint32_t* frame) {
+  if (!frame) return;
+  for (int32_t i = 0; i < midi_control_count; ++i) {
+    const midi_control& c = midi_controls[i];
+    gui_frame_printf(frame, 0, 8 * i, 0, "%s %d %d", c.name, c.cc, c.enabled);
+  }
 }

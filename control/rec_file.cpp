@@ -5,7 +5,7 @@
 
 #include "control/control.h"
 #include "control/rec_line.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/file.h"
 #include "core/log.h"
 #include "core/str.h"
@@ -32,33 +32,6 @@ void append_flat(std::string& out, const char* t) {
   for (; *t; ++t) out += (*t == '\r' || *t == '\n') ? ' ' : *t;
 }
 }  // namespace
-
-int script_is_time(const char* text) {
-  if (!text || strnlen(text, 12) < 12) return 0;
-  return text[2] == ':' && text[5] == ':' && text[8] == '.';
-}
-
-int32_t script_parse_time(const char* text) {
-  static const int32_t weight[12] = {36000000, 3600000, 0, 600000, 60000, 0,
-                                     10000,    1000,    0, 100,    10,    1};
-  if (!text) return 0;
-  const size_t len = strnlen(text, 12);
-  int64_t ms = 0;
-  // Digit places are not checked; places past the text's end count as '0'.
-  for (size_t k = 0; k < 12; ++k)
-    if (weight[k] && k < len) ms += static_cast<int64_t>(weight[k]) * (text[k] - '0');
-  if (ms > INT32_MAX) ms = INT32_MAX;
-  if (ms < INT32_MIN) ms = INT32_MIN;
-  return static_cast<int32_t>(ms);
-}
-
-void rec_format_time(char* out, int32_t t) {
-  const int32_t ms = t % 1000;
-  const int32_t s = (t - ms) / 1000;
-  const int32_t m = s / 60;
-  const int32_t h = m / 60;
-  if (std::snprintf(out, 16, "%02d:%02d:%02d.%03d", h, m - h * 60, s - m * 60, ms) < 0) out[0] = 0;
-}
 
 int rec_load_text(const char* text, int32_t size) {
   rec_clear();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "control/control.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/str.h"

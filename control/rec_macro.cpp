@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "control/control.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/rng.h"
 #include "core/str.h"
 

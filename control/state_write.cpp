@@ -6,7 +6,7 @@
 #include <string>
 
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
 #include "control/launcher.h"
 #include "control/lp_grid.h"
 #include "core/eng_settings.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/time_text.h"
 #include "core/log.h"
 #include "fuzz/fuzz_tempdir.h"
 #include "platform/plat_file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/coltab.h"

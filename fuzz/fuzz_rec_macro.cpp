@@ -7,7 +7,7 @@
 #include <string>
 
 #include "control/control.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/rng.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

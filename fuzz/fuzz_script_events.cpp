@@ -12,7 +12,7 @@
 #include "control/evt_script.h"
 #include "control/launcher.h"
 #include "control/rec_line.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/file.h"
 #include "fuzz/fuzz_tempdir.h"

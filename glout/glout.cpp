@@ -14,6 +14,7 @@
 #include "core/str.h"
 #include "mixer/frame_mixer.h"
 #include "mixer/mix_routing.h"
+#include "mixer/mixer.h"
 #include "platform/plat_gl.h"
 #include "sources/host/source_host.h"
 
@@ -183,6 +184,7 @@ void glout_process_frame(const uint32_t* frame) {
 void glout_swap() { sleep_ms(1); }
 
 void glout_shutdown() {
+  mix_gl_pass_hook = nullptr;
   for (auto& p : glout_programs) {
     plat_gl_delete_program(p);
     p = 0;
@@ -193,6 +195,8 @@ void glout_shutdown() {
 int glout_ready() { return plat_gl_ready(); }
 
 void glout_shaders_init() {
+  // The mixer runs the pass at its mix points from now on.
+  mix_gl_pass_hook = glout_pass;
   glout_state = glout_state_t{};
   glout_pass_warmup = 0;
   glout_state.glout_shader_on = 0;

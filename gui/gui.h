@@ -1,4 +1,4 @@
-// The console GUI as the engine shell sees it: its flags, sizes and entry points. The timeline lives in gui/timeline.
+// The GUI's shared flags and sizes: set by the shell, the key path and the console, read by all.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,15 +16,13 @@ extern int32_t gui_pointer_y;
 // Full-redraw countdown of the GUI (set by the mixer keys and the UI thread too).
 extern std::atomic<uint8_t> gui_full_redraw;
 extern uint8_t tool_paste_request;   // set by the clipboard tool, taken by the frame update
+// The GUI hidden (F12, Right Ctrl + 4): the key path toggles it, the console reads it.
+extern uint8_t gui_f12_flag;
+extern uint8_t& gui_hidden;
 extern uint8_t gui_snap_screen_shown;
 extern uint8_t gui_snap_state_shown;
-
-// The per-frame pass of a GUI drawn into a window bitmap: the due cells, then the update pass.
-void gui_frame(uint8_t* pixels, int32_t zero, int32_t pitch_bytes);
-// The setup screen brought up on a gui_display_width x gui_display_height screen (1024 x 768
-// when unset): SETUP MAIN listed and drawn (gui/setup).
-void gui_setup_init(uint8_t new_config);
-void tool_clipboard_paste();
-// The screen-snap and state-snap indicators of the Print Screen chords.
+// The screen-snap and state-snap indicators of the Print Screen chords: the toolbar's shutter
+// animations run while their counters are set.
+extern int32_t gui_snap_anim, gui_state_anim;
 void gui_snap_screen_start();
 void gui_snap_state_start();

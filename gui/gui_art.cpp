@@ -8,7 +8,6 @@
 #include "gui/gui_font.h"
 #include "gui/panel_art.h"
 #include "gui/pfx_art.h"
-#include "gui/src_panels.h"
 
 namespace {
 void put(image* p, int32_t x, int32_t y, uint32_t c) {

@@ -61,6 +61,9 @@ struct gui_w_choiceref {
 constexpr int32_t gui_modsrc_count = 12;
 extern const int32_t gui_modsrc_codes[gui_modsrc_count];
 extern const char* const gui_modsrc_labels[gui_modsrc_count];
+// Every single-generator parameter may follow any of the six generators ("posteffects_gens_all":
+// the post-effects' start-up sets it).
+extern uint8_t gui_modsrc_all;
 // Position of a code in gui_modsrc_codes, -1 when it is none of them.
 int32_t gui_modsrc_find(int32_t code);
 

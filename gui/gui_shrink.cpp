@@ -7,8 +7,8 @@
 #include "gui/gui.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_surface.h"
-#include "mixer/kernels/mix_kernels.h"
 
+gui_shrink_blend_fn gui_shrink_blend = nullptr;
 gui_shrink_t gui_shrink = {};
 
 namespace {
@@ -76,8 +76,7 @@ void gui_shrink_step(uint32_t* picture, int32_t pitch, uint8_t step) {
   for (int32_t y = 0; y < H; ++y) {
     uint32_t* snap = gui_shrink.snapshot + int64_t{y} * W;
     const uint32_t* src = work + int64_t{y} * W;
-    mix_blend_frames(snap, src, 128, W);
-    mix_blend_lumakey(0, snap, src, 128, W);
+    if (gui_shrink_blend) gui_shrink_blend(snap, src, W);
   }
   gui_surface.pixels = kept_pixels;
   gui_surface.pitch = kept_pitch;

@@ -9,6 +9,10 @@ struct gui_shrink_t {
   int32_t scaled_w, scaled_h;
 };
 extern gui_shrink_t gui_shrink;
+// The trail: each snapshot row takes the new row half and half through the mixer's blend
+// kernels, which the console hands in at start-up (none: the snapshot keeps its picture).
+using gui_shrink_blend_fn = void (*)(uint32_t* snapshot_row, const uint32_t* row, int32_t width);
+extern gui_shrink_blend_fn gui_shrink_blend;
 
 // Step 0 takes the copy, 63 releases the buffers; steps between may be skipped.
 void gui_shrink_step(uint32_t* picture, int32_t pitch, uint8_t step);

@@ -6,7 +6,7 @@
 
 #include "gfx/image.h"
 #include "gui/gui_widgets.h"
-#include "mixer/master/master.h"
+#include "gfx/hue_palette.h"
 
 struct gui_w_sliderpair {
   gui_w_slider* a;

@@ -6,13 +6,13 @@
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
-#include "sources/host/source_host.h"
 
 gui_window_node* gui_window_list = nullptr;
 gui_input_t gui_input = {};
 gui_capture_t gui_capture = {};
 uint8_t gui_key_grab = 0;
 int32_t gui_pfx_stage = 0;
+gui_dispatch_hooks_t gui_dispatch_hooks = {};
 
 namespace {
 // The globals a pass changes, put back when it ends so nested passes see their own.
@@ -204,7 +204,7 @@ void gui_window_list_draw_all() {
 void gui_dispatch_input() {
   const saved_state s;
   const int32_t px = s.x, py = s.y;
-  src_pfx_stage_to_live(gui_pfx_stage);
+  if (gui_dispatch_hooks.begin) gui_dispatch_hooks.begin();
   if ((gui_input.kind == 1 || gui_input.kind == 3) && !gui_key_grab) {
     // Key road: only the key widgets, without origin or pointer.
     for (gui_window_node* n = gui_window_list; n; n = n->next) {
@@ -264,7 +264,7 @@ void gui_dispatch_input() {
       }
     }
   }
-  src_pfx_live_to_stage(gui_pfx_stage);
+  if (gui_dispatch_hooks.end) gui_dispatch_hooks.end();
   s.restore();
 }
 

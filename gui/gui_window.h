@@ -78,6 +78,13 @@ struct gui_capture_t {
 extern gui_capture_t gui_capture;
 extern uint8_t gui_key_grab;
 extern int32_t gui_pfx_stage;
+// Around each input dispatch: the console brings the shown post-effect stage's block into the
+// live block before the widgets see the event, and stores it back after.
+struct gui_dispatch_hooks_t {
+  void (*begin)();
+  void (*end)();
+};
+extern gui_dispatch_hooks_t gui_dispatch_hooks;
 
 int gui_window_create(gui_window* w, const char* title, int32_t x, int32_t y, int32_t cw, int32_t ch);
 gui_widget* gui_window_add(gui_window* w, int32_t col, int32_t row, void* descriptor, int32_t type);

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "core/mem.h"
-#include "gui/src_panels.h"
-
+#include "gfx/scale.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
-#include "sources/host/source_host.h"
+
+int32_t gui_srcpanel_column = 0;
+gui_srcpanel_row_fn gui_srcpanel_row_hook = nullptr;
 
 void src_panel_fill(int32_t x, int32_t y, gui_w_custom*) {
   static const uint8_t black[3] = {0, 0, 0};
@@ -51,25 +52,7 @@ void src_panel_build(gui_window* w, const char* title, const gui_layout_row* row
   gui_window_private(w);
 }
 
-void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const char* title,
-                      const gui_layout_row* rows) {
-  if (!ctx) return;
-  src_panel_build(p1, title, rows);
-  src_panel_build(p2, title, rows);
-  ctx->panel1 = p1;
-  ctx->panel2 = p2;
-}
-
-int32_t src_panel_row() { return gui_srcpanel_row(gui_srcpanel_column); }
-
-const uint32_t* src_panel_preview_render(int32_t row) {
-  static std::vector<uint32_t> scratch;
-  if (row < 0 || row > 3 || screen_width <= 0 || screen_height <= 0) return nullptr;
-  scratch.resize(size_t(screen_width) * size_t(screen_height));
-  uint32_t* frame = scratch.data();
-  src_row_render_plain(row, &frame);
-  return scratch.data();
-}
+int32_t src_panel_row() { return gui_srcpanel_row_of(gui_srcpanel_column); }
 
 void src_panel_preview_thumb(image* preview, const uint32_t* frame) {
   if (!preview || !frame || !preview->pixels || preview->width != 80 || preview->height != 60) return;
@@ -77,4 +60,6 @@ void src_panel_preview_thumb(image* preview, const uint32_t* frame) {
   for (int32_t i = 0; i < 80 * 60; ++i) preview->pixels[4 * i + 3] = 0xFF;
 }
 
-int32_t gui_srcpanel_row_of(int32_t column) { return gui_srcpanel_row(column); }
+int32_t gui_srcpanel_row_of(int32_t column) {
+  return gui_srcpanel_row_hook ? gui_srcpanel_row_hook(column & 1) : 0;
+}

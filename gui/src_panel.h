@@ -15,22 +15,20 @@ void src_panel_clear(int32_t col, int32_t row, gui_w_custom* self);
 
 struct gui_window;
 struct gui_layout_row;
-struct source_ctx;
 // Builds one panel window the way every source's panel is built: created at 0, 0, 0, 0 under
 // its title (a window built before is released first), the background widget, the layout
 // rows up to their end row (type -1), the create message, and private widget states.
 void src_panel_build(gui_window* w, const char* title, const gui_layout_row* rows);
 // Sends destroy to the panel's widgets (each private copy in turn) and frees its widget list.
 void src_panel_release(gui_window* w);
-// The answer to message 11: both panels over the same layout, into the context's out-fields.
-void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const char* title,
-                      const gui_layout_row* rows);
 
+// The source-panel column the GUI serves (0 or 1), and the row a column shows: the console's
+// columns set the one and answer the other (no console: row 0).
+extern int32_t gui_srcpanel_column;
+using gui_srcpanel_row_fn = int32_t (*)(int32_t column);
+extern gui_srcpanel_row_fn gui_srcpanel_row_hook;
 // The mixer row whose source panel the GUI is serving (the column of gui_srcpanel_column).
 int32_t src_panel_row();
-// Renders row 0..3 once without post-effects into the panels' own scratch frame (the source's
-// render refreshes its preview) and returns that frame; null for other rows.
-const uint32_t* src_panel_preview_render(int32_t row);
 // Samples a frame (screen_width x screen_height) into an 80 x 60 32-bit preview, opaque.
 void src_panel_preview_thumb(image* preview, const uint32_t* frame);
 // The row a column shows (0 or 1), for sources that follow column 0 whichever column is served.

@@ -1,5 +1,6 @@
+#include "gui/panel_art.h"
+
 #include "gui/gui_font.h"
-#include "gui/src_panels.h"
 
 namespace {
 void fill(image* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t c) {

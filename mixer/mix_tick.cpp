@@ -5,7 +5,6 @@
 #include "core/clock.h"
 #include "core/eng_settings.h"
 #include "gui/gui.h"
-#include "gui/presets_panel.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "mixer/param_gen.h"
@@ -47,6 +46,4 @@ void mix_tick(int32_t elapsed_ms) {
   // View mode 8 shows the tool row: it renders into the spare input buffer.
   if (eng_tool_count > 0 && gui_view_mode == 8 && mix_input_buffers[8])
     src_row_render(4, &mix_input_buffers[8]);
-  // Preset auto-play: the panel's settings, the launcher's flagged slots.
-  gui_presets_autochange(elapsed_ms);
 }

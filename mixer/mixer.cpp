@@ -11,7 +11,6 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
-#include "glout/glout.h"
 #include "gui/gui.h"
 #include "mixer/master/master.h"
 #include "mixer/mix_frame.h"
@@ -21,13 +20,16 @@
 #include "sources/host/source_host.h"
 
 
+mix_record_fn mix_record_hook = nullptr;
+mix_gl_pass_fn mix_gl_pass_hook = nullptr;
+
 namespace {
 
 // The overlay generators' steps, and the GLSL output pass at a mix point.
 void overlay_snapshot() { overlay_gen_snapshot(); }
 void overlay_pass() { mix_overlay_pass(); }
 void glsl_stage(int32_t mix_point, const char*, uint32_t* frame) {
-  glout_pass(mix_point, eng_time_ms, frame, 0);
+  if (mix_gl_pass_hook) mix_gl_pass_hook(mix_point, eng_time_ms, frame, 0);
 }
 
 struct fader_desc {

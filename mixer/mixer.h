@@ -27,8 +27,13 @@ void mix_tick(int32_t elapsed_ms);
 void mix_input_reset();
 void mix_input_to_row(int32_t view);
 void fader_mode_input(int32_t view);
-// The mixer keyboard for the key in app_input (mixer/mix_keys.cpp, mixer/mix_control.h).
-void mix_key_input();
+// Lines the mixer plays by itself (a fader mode chosen by key, a mode's own edit) go into the
+// event list as played lines; control installs the recorder at start-up (none: not recorded).
+using mix_record_fn = void (*)(int32_t time_ms, const char* name, const char* value);
+extern mix_record_fn mix_record_hook;
+// The GL output pass at a mix point: glout/ installs it when its shaders start.
+using mix_gl_pass_fn = void (*)(int32_t mix_point, int32_t time_ms, uint32_t* frame, int32_t no_swap);
+extern mix_gl_pass_fn mix_gl_pass_hook;
 // Fader automation, normal path only: rotation, map inversion and the mode sequencers (this
 // frame's mode and parameter text of each fader), then the outline colours.
 void fader_auto_prepare(int32_t delta_ms);

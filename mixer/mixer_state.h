@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/hue_palette.h"
 #include "gfx/image.h"
 #include "mixer/param_gen.h"
 
@@ -14,10 +15,6 @@ constexpr int mix_history_len = 8;
 struct fader_mode_state {
   char name[mix_text_len];   // cross-fade mode name, "cross" at reset
   char param[mix_text_len];  // its parameter text
-};
-
-struct mix_rgb {
-  uint8_t r, g, b;
 };
 
 struct mixer_state {

@@ -9,14 +9,27 @@ import os
 import re
 import sys
 
-# Bottom up. Folders of one layer may include each other.
+# Bottom up. Folders of one floor may include each other; a floor of two folders says why.
 LAYERS = [
     ["platform"],
     ["core"],
     ["gfx"],
-    ["sources/host", "sources/media", "sources/generative", "sources/pictures",
-     "sources/scenes", "sources/productions", "mixer", "posteffects", "control", "gui",
-     "tools", "scene", "glout"],
+    # The GUI toolkit: text screen, widgets, windows, panel frames. It knows no subsystem.
+    ["gui"],
+    # The rows' protocol: the source host renders the rows the mixer mixes and gives every row
+    # the mixer's pointer, so the two stay mutual.
+    ["mixer", "sources/host"],
+    ["posteffects"],
+    # The GL output pass and the demo scene share the GL context.
+    ["glout", "scene"],
+    ["sources/media", "sources/generative", "sources/pictures", "sources/scenes",
+     "sources/productions"],
+    ["control"],
+    ["tools"],
+    # The table of sources and tools names every source and tool procedure.
+    ["sources/table"],
+    # The operator console: the panels and pages that drive the subsystems.
+    ["console"],
     ["app"],
     # Content generators and the pack builder run at build time, above the engine.
     ["data", "packtool"],

@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,12 +10,30 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "control/midi_controls.h"
+#include "control/midi_mapper.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "console/console_hooks.h"
+#include "control/control.h"
+#include "sources/table/source_table.h"
 
 namespace testsup {
 namespace fs = std::filesystem;
+
+// Every test starts with what the engine's start-up installs: the table of sources and the
+// hooks by which the floors below reach control and the console.
+class StartUpHooks : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    src_table_install();
+    control_hooks_install();
+    console_hooks_install();
+  }
+};
+const bool hooks_listener = [] {
+  src_table_install();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new StartUpHooks);
+  return true;
+}();
 
 ScratchDir::ScratchDir() {
   old_ = fs::current_path().string();

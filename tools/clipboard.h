@@ -28,6 +28,8 @@ extern clipboard_params clipboard_live;
 
 int clipboard_proc(int32_t msg, source_ctx* ctx);
 void clipboard_defaults(clipboard_params* p);
+// Carries out a paste the tool asked for (`tool_paste_request`), at the end of a frame.
+void tool_clipboard_paste();
 // 0 copy, 1 paste (a request served by the frame update, only once a snapshot is held).
 void clipboard_button(int32_t index);
 void clipboard_copy();

@@ -6,7 +6,7 @@
 
 #include "data/gen/gen_writers.h"
 #include "gfx/image.h"
-#include "gui/mixer_art.h"
+#include "console/mixer_art.h"
 
 bool gen_gui_mixer(const std::string& pack_dir) {
   bool ok = true;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/pfx_page_art.h"
+#include "console/pfx_page_art.h"
 
 // The TGA bytes of one entry: 8-bit grey, or 32-bit with every pixel opaque.
 std::vector<uint8_t> gen_pfx_art_tga(const gui_pfx_art_entry& e);

@@ -1,11 +1,12 @@
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets.h"
-#include "posteffects/chain/pe_startup.h"
 
 const int32_t gui_modsrc_codes[gui_modsrc_count] = {1, 2, 3, 4, 5, 6, 76, 77, 12, 34, 56, 75};
 const char* const gui_modsrc_labels[gui_modsrc_count] = {"gn1", "gn2", "gn3", "gn4", "gn5", "gn6",
                                                           "tpx", "tpy", "g12", "g34", "g56", "txy"};
+
+uint8_t gui_modsrc_all = 0;
 
 int32_t gui_modsrc_find(int32_t code) {
   for (int32_t i = 0; i < gui_modsrc_count; ++i)
@@ -19,7 +20,7 @@ bool is_pair(int32_t code) { return code == 12 || code == 34 || code == 56; }
 // Which sources a parameter with own codes a and b may follow.
 bool allowed(int32_t pos, int32_t a, int32_t b) {
   const bool singles = a < 10 && b < 10;
-  if (pos <= 5) return (pe_gens_all && singles) || pos == a - 1 || pos == b - 1;
+  if (pos <= 5) return (gui_modsrc_all && singles) || pos == a - 1 || pos == b - 1;
   if (pos <= 7) return midi_touchpad_on && singles;
   if (pos <= 10) return is_pair(a);
   return midi_touchpad_on && (a == 12 || a == 34 || b == 12 || b == 34);

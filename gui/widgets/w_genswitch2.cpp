@@ -1,4 +1,4 @@
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"

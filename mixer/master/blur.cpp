@@ -8,7 +8,7 @@
 #include "mixer/master/master.h"
 #include "mixer/master/master_kernels.h"
 #include "mixer/mixer_state.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 uint8_t mix_blur_primed = 0;
 

@@ -7,7 +7,6 @@
 #include "mixer/mixer_state.h"
 
 // ---- colour stage ----
-extern const mix_rgb mix_hue_palette[256];  // hue wheel (also the GUI's hue_palette)
 extern const uint8_t mix_curve_bright[256];  // tone curve at brightness 127
 extern const uint8_t mix_curve_dark[256];    // tone curve at brightness 0
 // Channel tables [0] blue, [1] green, [2] red, rebuilt every normal frame.

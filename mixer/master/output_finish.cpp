@@ -9,7 +9,7 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/master/master.h"
 #include "mixer/mixer_state.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 uint8_t overlay_on = 0;
 image overlay_picture = {};

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/mem.h"
 

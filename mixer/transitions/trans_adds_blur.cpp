@@ -5,7 +5,7 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/transitions/trans_buffers.h"
 #include "mixer/transitions/transitions.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void mix_trans_adds_blur(uint32_t* dst, uint32_t* snapshot, const uint32_t* current,
                          int32_t elapsed, int32_t duration, int32_t) {

@@ -5,11 +5,13 @@
 #include <climits>
 #include <cstring>
 
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "mixer/transitions/trans_buffers.h"
+
+const char gui_presets_transitions[] = "cross|adds|blow|stripe_shift|block_move|motion|adds_blur";
 
 const preset_transition preset_transitions[preset_transition_count + 1] = {
     {"cross", nullptr, 1, mix_trans_cross, nullptr},

@@ -22,6 +22,8 @@ struct preset_transition {
 // Seven kinds and a terminating row; the row index is the kind number.
 constexpr int32_t preset_transition_count = 7;
 extern const preset_transition preset_transitions[preset_transition_count + 1];
+// The transitions by index as the presets panel and the timeline list them, fields separated by '|'.
+extern const char gui_presets_transitions[];
 
 enum : uint8_t {
   trans_kind_cross = 0,

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/control.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
@@ -228,7 +227,7 @@ void fader_mode_input_n(int fader) {
   ctx.param[xfade_text_len - 1] = 0;
   if (std::strcmp(ctx.param, before) == 0) return;
   text_copy(f.state->param, ctx.param);
-  rec_insert(eng_time_ms, fader_param_event(fader), f.state->param, 1);
+  if (mix_record_hook) mix_record_hook(eng_time_ms, fader_param_event(fader), f.state->param);
   text_copy(f.param_seq[history_slot(*f.seq_index + xfade_history_len - 1)], f.state->param);
 }
 
@@ -253,7 +252,7 @@ void fader_mode_record(int fader) {
     std::snprintf(value, sizeof value, "%s,%s", st->name, st->param);
   else
     std::snprintf(value, sizeof value, "%s", st->name);
-  rec_insert(eng_time_ms, fader_event(fader), value, 1);
+  if (mix_record_hook) mix_record_hook(eng_time_ms, fader_event(fader), value);
 }
 
 int xfade_render(int fader, const char* mode_name, const char* param, int32_t position) {

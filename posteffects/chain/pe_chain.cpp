@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/globals.h"
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "gui/gui_text.h"
-#include "gui/pfx_pipeline.h"
 #include "posteffects/chain/pe_input.h"
+#include "posteffects/chain/pe_order.h"
 #include "posteffects/kernels/mesh.h"
 #include "posteffects/posteffects.h"
 

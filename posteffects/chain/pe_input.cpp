@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/mem.h"
 #include "core/rng.h"
 #include "core/str.h"

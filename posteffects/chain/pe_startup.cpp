@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/str.h"
+#include "gui/gui_widgets.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "posteffects/chain/pe_chain.h"
@@ -337,6 +338,7 @@ void pe_startup() {
   for (int32_t s = 0; s < 4; ++s) pe_combo_state_reset(s);
   startup_pause();
   pe_gens_all = cfg_has("posteffects_gens_all") ? 1 : 0;
+  gui_modsrc_all = pe_gens_all;
   pe_geom_size_report();
   pe_retro_size_check();
 }

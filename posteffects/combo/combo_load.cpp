@@ -7,7 +7,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "gfx/picture.h"
-#include "gui/pfx_combo_page.h"
+#include "gui/gui_labels.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/combo/combo.h"
 #include "posteffects/combo/combo_file.h"

@@ -8,7 +8,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "gfx/tga_writer.h"
-#include "gui/pfx_combo_page.h"
+#include "gui/gui_labels.h"
 #include "platform/plat_file.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/combo/combo.h"

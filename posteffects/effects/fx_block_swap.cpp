@@ -3,7 +3,7 @@
 #include "core/mem.h"
 #include "posteffects/effects/pe_fx_relief.h"
 #include "posteffects/kernels/block_swap.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_block_swap_process(source_ctx* ctx) {
   uint32_t** frame = ctx->frame;

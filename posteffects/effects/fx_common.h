@@ -7,7 +7,7 @@
 #include "core/mem.h"
 #include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_chain.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 inline uint32_t* pe_fx_frame(source_ctx* ctx) { return ctx && ctx->frame ? *ctx->frame : nullptr; }
 

@@ -3,7 +3,7 @@
 
 #include "core/mem.h"
 #include "posteffects/effects/pe_fx.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_gausian_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);

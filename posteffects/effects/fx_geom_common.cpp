@@ -6,7 +6,7 @@
 #include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "posteffects/effects/pe_fx_geom.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_exchange(source_ctx* ctx) { mem_swap_ptr(*ctx->frame, pe_work_frame(pe_stage(ctx))); }
 

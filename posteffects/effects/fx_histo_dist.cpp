@@ -5,7 +5,7 @@
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/kernels/channel_rows.h"
 #include "posteffects/kernels/row_shift.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 int32_t histograms[4][histogram_bins];

@@ -4,7 +4,7 @@
 #include "core/mem.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/kernels/kaleido.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_kaleido_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);

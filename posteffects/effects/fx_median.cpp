@@ -2,7 +2,7 @@
 #include "core/mem.h"
 #include "posteffects/effects/pe_fx.h"
 #include "posteffects/kernels/median.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_median_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);

@@ -1,6 +1,6 @@
 // NEGA: B, G and R of every pixel inverted, the fourth byte kept.
 #include "posteffects/effects/pe_fx.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_nega_process(source_ctx* ctx) {
   if (ctx->frame && *ctx->frame) pe_negate(*ctx->frame);

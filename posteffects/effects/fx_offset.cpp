@@ -5,7 +5,7 @@
 #include "posteffects/effects/pe_fx_warp.h"
 #include "posteffects/kernels/offset_remap.h"
 #include "posteffects/kernels/warp_maps.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_offset_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);

@@ -1,6 +1,6 @@
 // OVERLAY: a picture of the overlay list, centred and moved, drawn with its own alpha (mode
 // alfa) or blended into the frame by one of the ten modes.
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "gfx/blit.h"
 #include "gfx/blitters.h"
 #include "gfx/imgcache.h"

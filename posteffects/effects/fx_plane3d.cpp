@@ -1,12 +1,12 @@
 // 3D PLANE: the frame shown as a plane turned in 3D and projected with perspective.
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/mem.h"
 #include "gfx/raster.h"
 #include "mixer/param_gen.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/effects/pe_fx_warp.h"
 #include "posteffects/kernels/plane3d.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_plane3d_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);

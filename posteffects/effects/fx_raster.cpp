@@ -3,7 +3,7 @@
 #include "core/rng.h"
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/kernels/retro.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 constexpr uint8_t type5[16] = {2, 14, 0, 11, 12, 10, 9, 8, 7, 6, 5, 3, 4, 15, 1, 13};

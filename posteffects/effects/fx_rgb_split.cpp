@@ -1,10 +1,10 @@
 // RGB SPLIT: blue, green and red moved by three offsets with wrap-around; the level scales the
 // offsets, rotates them from channel to channel, or both.
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/mem.h"
 #include "posteffects/effects/pe_fx_retro.h"
 #include "posteffects/kernels/channel_split.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 struct slot {

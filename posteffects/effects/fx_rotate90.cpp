@@ -4,7 +4,7 @@
 #include "gfx/scale.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/kernels/geom_kernels.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_rotate90_process(source_ctx* ctx) {
   const pe_settings* b = pe_block(ctx);

@@ -2,7 +2,7 @@
 #include "core/mem.h"
 #include "mixer/kernels/mix_sharpen.h"
 #include "posteffects/effects/pe_fx.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_sharpen_process(source_ctx* ctx) {
   uint32_t*& work = pe_work_frame(pe_stage(ctx));

@@ -1,7 +1,7 @@
 // SHIFT: the frame scrolled with wrap-around; the tick advances the position.
 #include "core/mem.h"
 #include "posteffects/effects/pe_fx_geom.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 int32_t wrap(int32_t v, int32_t n) {

@@ -4,7 +4,7 @@
 #include "gfx/raster.h"
 #include "gfx/texture_tri.h"
 #include "posteffects/effects/pe_fx_geom.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_stretch_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);

@@ -3,7 +3,7 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "posteffects/effects/fx_common.h"
 #include "posteffects/effects/pe_fx.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_threshold_process(source_ctx* ctx) {
   uint32_t* f = pe_fx_frame(ctx);

@@ -3,7 +3,7 @@
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/kernels/geom_kernels.h"
 #include "posteffects/kernels/zoom_lanczos.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 void pe_zoom_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);

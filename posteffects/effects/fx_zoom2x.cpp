@@ -3,7 +3,7 @@
 #include "core/mem.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/kernels/geom_kernels.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }

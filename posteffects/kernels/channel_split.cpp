@@ -5,7 +5,7 @@
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
 #include "posteffects/chain/pe_chain.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 int64_t true_mod(int64_t v, int64_t n) {

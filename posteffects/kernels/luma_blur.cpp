@@ -3,7 +3,7 @@
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 int32_t clamp_r(int32_t r) { return r < 0 ? 0 : r > 255 ? 255 : r; }

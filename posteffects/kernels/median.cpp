@@ -7,7 +7,7 @@
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -9,7 +9,7 @@
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #endif
 
 #include "core/mem.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 void luma_sizes(int32_t dark, int32_t a, int32_t* size) {

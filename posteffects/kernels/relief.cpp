@@ -11,7 +11,7 @@
 
 #include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace {
 inline uint8_t byte_at(const uint32_t* f, int64_t i, int c) { return static_cast<uint8_t>(f[i] >> (8 * c)); }

@@ -6,7 +6,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "posteffects/kernels/warp_maps.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 int32_t* pe_sphere_angle_map = nullptr;
 int32_t* pe_sphere_dist_map = nullptr;

@@ -11,10 +11,9 @@
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "mixer/mix_routing.h"
-#include "posteffects/posteffects.h"
 #include "sources/host/source_host_internal.h"
 
-source_proc src_pfx_proc = pe_proc;
+source_proc src_pfx_proc = nullptr;
 
 namespace {
 // Remainders of the tick: rows 0..3 and the master.
@@ -30,6 +29,8 @@ source_entry* src_row_entry(int32_t row) {
   source_entry* e = &source_registry[s];
   return e->proc ? e : nullptr;
 }
+
+source_entry source_registry[src_registry_count + 1] = {};
 
 int32_t src_registry_find(const char* name) {
   if (!name) return -1;

@@ -92,7 +92,7 @@ struct source_entry {
   int32_t block_size = 0;
 };
 // The fixed table: src_registry_count entries, then an end row with a null procedure and name.
-// Adding a source is one row in sources/host/source_table.cpp.
+// Adding a source is one row in sources/table/source_table.cpp.
 constexpr int32_t src_registry_count = 56;
 extern source_entry source_registry[src_registry_count + 1];
 // Registry index by name, -1 when no entry has it.
@@ -176,3 +176,12 @@ void src_rows_release();
 // whole frame (screen_width x screen_height) and may run on several threads at once.
 using src_test_render_fn = void (*)(int32_t row, uint32_t* frame);
 void src_set_test_render(src_test_render_fn fn);
+
+// Source panels (message 11). The answer: both panels built over the same layout
+// (src_panel_build), into the context's out-fields.
+struct gui_layout_row;
+void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const char* title,
+                      const gui_layout_row* rows);
+// Renders row 0..3 once without post-effects into the panels' own scratch frame (the source's
+// render refreshes its preview) and returns that frame; null for other rows.
+const uint32_t* src_panel_preview_render(int32_t row);

@@ -82,8 +82,6 @@ void avi_clip_parse_line(const char* line, const char* override_name, int confin
 void avi_list_read_mem(const char* text, int32_t size);
 // Folds one line into the list hash.
 uint32_t avi_hash_line(uint32_t h, const char* line);
-// HH:MM:SS.mmm into milliseconds (separators not checked; a short text counts as zeros).
-int32_t script_parse_time(const char* text);
 
 // One row's state. Rows copy it whole.
 struct aviplay_params {

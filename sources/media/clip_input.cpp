@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/rng.h"

@@ -9,6 +9,7 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "core/str.h"
+#include "core/time_text.h"
 #include "sources/media/aviplay.h"
 
 namespace {

@@ -6,15 +6,10 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_window.h"
 #include "gui/src_panel.h"
-#include "gui/src_panels.h"
 #include "sources/host/source_host.h"
 
 int32_t media_panel_place() { return gui_srcpanel_column & 1; }
 int32_t media_panel_row() { return src_panel_row(); }
-void media_panel_serve(int32_t place, int32_t row) {
-  gui_srcpanel_column = place & 1;
-  gui_srcpanel_columns[place & 1].row = row;
-}
 
 void media_previews_alloc(media_previews* p) {
   for (int32_t r = 0; r < 4; ++r) {

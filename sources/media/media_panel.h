@@ -10,9 +10,6 @@
 int32_t media_panel_row();
 // The panel place (column 0 or 1) being served.
 int32_t media_panel_place();
-// Serves column `place` showing `row`, as the hosting's before-callback does (tests that host a
-// panel window themselves).
-void media_panel_serve(int32_t place, int32_t row);
 
 // Four 80 x 60 previews, one per source row, each with a flag set when the row's own render made
 // it this frame.

@@ -1,7 +1,7 @@
 // Keys and the mouse of "picblur": letter commands, pictures by key letter, banks by digit,
 // folder browsing, the left button placing the picture, and the row's relative MIDI knobs and
 // the touch pad.
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/input.h"
 #include "core/mem.h"
 #include "core/rng.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/globals.h"
 #include "core/mem.h"
 #include "core/str.h"

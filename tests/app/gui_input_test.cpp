@@ -7,7 +7,7 @@
 
 #include "app/input.h"
 #include "app/ui.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
 #include "core/eng_settings.h"
 #include "core/globals.h"
 #include "gui/gui.h"

@@ -10,11 +10,11 @@
 
 #include "app/eng_run.h"
 #include "app/ui.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gui/gui_font.h"
-#include "mixer/mix_control.h"
+#include "control/mix_control.h"
 #include "mixer/mixer_state.h"
 #include "platform/plat_video.h"
 #include "sources/host/source_host.h"

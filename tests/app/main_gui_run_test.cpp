@@ -21,7 +21,7 @@
 #include "control/midi_in.h"
 #include "gui/gui_font.h"
 #include "gui/gui.h"
-#include "gui/gui_main.h"
+#include "console/gui_main.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mix_routing.h"
 #include "platform/plat_midi.h"

@@ -7,14 +7,15 @@
 
 #include "app/osd.h"
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
+#include "core/midi_controls.h"
 #include "control/midi_in.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui_font.h"
-#include "mixer/mix_control.h"
+#include "control/mix_control.h"
 #include "mixer/mixer_state.h"
 #include "platform/plat_midi.h"
 

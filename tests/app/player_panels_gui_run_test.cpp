@@ -10,7 +10,7 @@
 #include "app/ui.h"
 #include "core/globals.h"
 #include "gui/gui.h"
-#include "gui/src_panels.h"
+#include "console/src_panels.h"
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/aviplay.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
 #include "control/evt_apply.h"
 #include "control/evt_script.h"
 #include "core/clock.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
 #include "core/globals.h"
 #include "core/input.h"
 #include "sources/host/source_host.h"

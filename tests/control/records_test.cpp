@@ -8,7 +8,7 @@
 
 #include "control/control.h"
 #include "control/rec_line.h"
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/file.h"
 #include "core/input.h"

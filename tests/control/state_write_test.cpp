@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "control/requests.h"
 #include "control/evt_apply.h"
 #include "control/launcher.h"
 #include "control/lp_grid.h"

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "control/control_standins.h"
-#include "posteffects/chain/pe_startup.h"
+#include "core/midi_controls.h"
 #include "tests/gui/widget_harness.h"
 
 namespace {
@@ -31,7 +30,7 @@ class Selectors : public WidgetHarness {
     radio_value = 0;
     radio_sets.clear();
     fn_value = 0;
-    pe_gens_all = 0;
+    gui_modsrc_all = 0;
     midi_touchpad_on = 0;
   }
   // The labels shown after each click on a switch's label.
@@ -45,7 +44,7 @@ class Selectors : public WidgetHarness {
     return seen;
   }
   void TearDown() override {
-    pe_gens_all = 0;
+    gui_modsrc_all = 0;
     midi_touchpad_on = 0;
     WidgetHarness::TearDown();
   }
@@ -165,7 +164,7 @@ TEST_F(Selectors, GenSwitchCyclesTheSourcesItAccepts) {
   EXPECT_EQ(cycle(3), (std::vector<std::string>{"gn2", "gn1", "gn2"}));
   EXPECT_EQ(mod, 2);
 
-  pe_gens_all = 1;
+  gui_modsrc_all = 1;
   EXPECT_EQ(cycle(6), (std::vector<std::string>{"gn3", "gn4", "gn5", "gn6", "gn1", "gn2"}));
   midi_touchpad_on = 1;
   EXPECT_EQ(cycle(7), (std::vector<std::string>{"gn3", "gn4", "gn5", "gn6", "tpx", "tpy", "gn1"}));

@@ -11,7 +11,7 @@
 #include "gfx/coltab.h"
 #include "mixer/master/master.h"
 #include "mixer/mixer_state.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace mastertest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/script_define.h"
+#include "core/script_define.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "frame_support.h"

@@ -1,4 +1,4 @@
-// Preset auto-play in the mixer tick: the flagged launcher slots selected in the panel's order
+// Preset auto-play in the frame's tick: the flagged launcher slots selected in the panel's order
 // and time, through the panel's one selection.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "control/launcher.h"
 #include "core/clock.h"
 #include "core/globals.h"
-#include "gui/presets_panel.h"
+#include "control/presets.h"
 #include "mixer/mixer.h"
 
 namespace {
@@ -40,7 +40,9 @@ class PresetAutoplay : public ::testing::Test {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (int32_t t = 100; t <= ms; t += 100) {
       eng_time_ms = t;
+      // The frame's tick: the mixer's share, then the presets' auto-play.
       mix_tick(100);
+      gui_presets_autochange(100);
       if (!lp_pending_script) continue;
       out.push_back({t, presets_state.last_bank * 64 + presets_state.last_slot});
       lp_pending_script = nullptr;

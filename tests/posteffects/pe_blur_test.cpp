@@ -19,7 +19,7 @@
 #include "posteffects/kernels/blur_fixed.h"
 #include "posteffects/kernels/luma_blur.h"
 #include "posteffects/kernels/median.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "tests/test_support.h"
 
 namespace {

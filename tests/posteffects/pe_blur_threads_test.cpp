@@ -9,7 +9,7 @@
 #include "app/engine.h"
 #include "core/clock.h"
 #include "core/mem.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"

@@ -7,7 +7,7 @@
 
 #include "core/mem.h"
 #include "posteffects/chain/pe_chain.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 
 namespace pefx {
 struct screen_guard {

@@ -25,7 +25,7 @@
 #include "posteffects/kernels/kaleido.h"
 #include "posteffects/kernels/tile_edges.h"
 #include "posteffects/kernels/zoom_lanczos.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
 #include "tests/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/cfg.h"
 #include "core/input.h"
 #include "posteffects/posteffects.h"

@@ -9,7 +9,7 @@
 
 #include "core/mem.h"
 #include "posteffects/chain/pe_run.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "tests/test_support.h"
 
 namespace {

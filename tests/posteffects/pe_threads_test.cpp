@@ -13,7 +13,7 @@
 #include "core/mem.h"
 #include "core/str.h"
 #include "mixer/mixer_state.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"

@@ -19,7 +19,7 @@
 #include "posteffects/kernels/plane3d.h"
 #include "posteffects/kernels/sphere.h"
 #include "posteffects/kernels/warp_maps.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
 #include "tests/posteffects/pe_fx_fixture.h"
 #include "tests/test_support.h"

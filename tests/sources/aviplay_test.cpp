@@ -16,7 +16,8 @@
 
 #include "app/eng_run.h"
 #include "app/engine.h"
-#include "control/control_standins.h"
+#include "core/time_text.h"
+#include "core/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -28,7 +29,7 @@
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/xfade.h"
-#include "posteffects/pe_kernels.h"
+#include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
 #include "sources/media/aviplay.h"
 #include "tests/test_support.h"

@@ -14,7 +14,7 @@
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/input.h"
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"

@@ -9,7 +9,7 @@
 
 #include "app/engine.h"
 #include "control/control.h"
-#include "control/control_standins.h"
+#include "core/midi_controls.h"
 #include "core/cfg.h"
 #include "core/log.h"
 #include "core/mem.h"

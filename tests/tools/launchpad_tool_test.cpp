@@ -8,7 +8,7 @@
 #include "control/control.h"
 #include "control/launcher.h"
 #include "control/lp_grid.h"
-#include "control/midi_controls.h"
+#include "core/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/rng.h"

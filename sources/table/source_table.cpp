@@ -1,0 +1,66 @@
+// The table of sources and tools in its fixed order: the place of an entry is its registry
+// index in rows, events and GUI lists. A place whose source is not built here keeps its name
+// with no procedure (an enabled one logs its skip line); unnamed places are free.
+#include "sources/table/source_table.h"
+
+#include "posteffects/posteffects.h"
+#include "sources/host/source_host.h"
+#include "sources/media/alfapic.h"
+#include "sources/media/picblur.h"
+#include "sources/media/render_src.h"
+#include "sources/media/capture.h"
+#include "sources/media/aviplay.h"
+#include "sources/media/geoplay.h"
+#include "sources/media/slider.h"
+#include "sources/media/vectvid.h"
+#include "tools/browser.h"
+#include "tools/clipboard.h"
+#include "tools/gifmaker.h"
+#include "tools/colours.h"
+#include "tools/gentool.h"
+#include "tools/launchpad_tool.h"
+#include "tools/painter.h"
+#include "tools/shaders_tool.h"
+
+namespace {
+const source_entry table_rows[src_registry_count + 1] = {
+    {},                                                          // 0
+    {},                                                          // 1
+    {},                                                          // 2
+    {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
+    {}, {}, {},                                                  // 4..6
+    {launchpad_proc, "launchpad", "launchp", src_kind_tool},     // 7
+    {}, {},                                                      // 8..9
+    {gifmaker_proc, "gifmaker", "gifmake", src_kind_tool},       // 10
+    {browser_proc, "browser", "browser", src_kind_tool},         // 11
+    {clipboard_proc, "clipboard", "clipbrd", src_kind_tool},     // 12
+    {}, {},                                                      // 13..14
+    {render_proc, "render", "render", src_kind_source},         // 15
+    {capture_proc, "capture", "capture", src_kind_source},           // 16
+    {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
+    {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
+    {painter_proc, "painter", "painter", src_kind_source},       // 19
+    {painter_proc, "painter", "painter", src_kind_tool},         // 20
+    {colors_proc, "colors", "colors", src_kind_tool},            // 21
+    {generators_proc, "generators", "gens", src_kind_tool},      // 22
+    {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
+    {}, {}, {}, {}, {},                                          // 24..28
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
+    {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
+    {}, {}, {}, {}, {}, {}, {},                                  // 40..46
+    {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
+    {slider_proc, "slider", "slider", src_kind_source},          // 48
+    {},                                                          // 49
+    {}, {}, {}, {}, {}, {},                                      // 50..55
+    {},                                                          // end row
+};
+static_assert(sizeof(table_rows) / sizeof(table_rows[0]) == src_registry_count + 1);
+bool installed = false;
+}  // namespace
+
+void src_table_install() {
+  if (installed) return;
+  installed = true;
+  for (int32_t i = 0; i <= src_registry_count; ++i) source_registry[i] = table_rows[i];
+  src_pfx_proc = pe_proc;
+}

@@ -1,0 +1,466 @@
+// The operator GUI of an engine run on its own surface: view modes and keys, the preview's
+// border and markers, the information view's pages, the toolbar and the pages over the preview.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "control/requests.h"
+#include "core/midi_controls.h"
+#include "control/midi_in.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/eng_settings.h"
+#include "core/globals.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "gui/gui.h"
+#include "gui/gui_art.h"
+#include "gui/gui_font.h"
+#include "console/gui_main.h"
+#include "gui/gui_surface.h"
+#include "gui/gui_text.h"
+#include "gui/gui_widgets.h"
+#include "mixer/mix_frame.h"
+#include "sources/host/source_host.h"
+
+namespace {
+class MainGui : public ::testing::Test {
+ protected:
+  static constexpr int32_t kW = 1600, kH = 900;
+  int32_t keep_w = screen_width, keep_h = screen_height;
+  int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
+  std::vector<uint32_t> frame;
+  uint32_t* keep_output = nullptr;
+
+  void SetUp() override {
+    gui_view_mode = 0;
+    eng_state = 0;
+    eng_time_ms = 0;
+    eng_video_export = 0;
+    eng_video_frames = 0;
+    snap_screen_request = snap_state_request = 0;
+    app_print_request = 0;
+    mix_monoscope = 0;
+    app_input = input_record{};
+    use_frame(64, 48);
+    gui_main_bringup(kW, kH);
+    ASSERT_NE(gui_main_pixels, nullptr);
+    step();
+    step();
+  }
+  void TearDown() override {
+    gui_main_shutdown();
+    frame_output = keep_output;
+    screen_width = keep_w;
+    screen_height = keep_h;
+    gui_display_width = keep_gw;
+    gui_display_height = keep_gh;
+    gui_view_mode = 0;
+    gui_hidden = 0;
+    eng_state = 0;
+    eng_time_ms = 0;
+    eng_video_export = 0;
+    eng_video_frames = 0;
+    eng_fps_sum = 0;
+    eng_frame_count = 0;
+    snap_screen_request = snap_state_request = 0;
+    app_print_request = 0;
+    mix_monoscope = 0;
+    eng_master_with_fx = eng_master_last = 0;
+    rec_recording_off = 0;
+    rec_clear();
+    app_input = input_record{};
+    while (cfg_has("fastquit")) cfg_remove("fastquit");
+  }
+  void use_frame(int32_t w, int32_t h) {
+    if (!keep_output) keep_output = frame_output;
+    screen_width = w;
+    screen_height = h;
+    frame.assign(size_t(w) * h, 0xFF102030u);
+    frame_output = frame.data();
+  }
+  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
+  uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
+  void key(uint8_t scan, bool shift) {
+    gui_input = gui_input_t{};
+    gui_input.kind = 1;
+    gui_input.key_code = scan;
+    gui_input.shift = shift ? 1 : 0;
+    gui_dispatch_input();
+  }
+  void click(int32_t x, int32_t y) {
+    gui_input = gui_input_t{};
+    gui_input.kind = 0;
+    gui_input.x = x;
+    gui_input.y = y;
+    gui_input.left_held = 1;
+    gui_input.left_pressed = 1;
+    gui_dispatch_input();
+    gui_input.left_pressed = 0;
+    gui_input.left_held = 0;
+    gui_dispatch_input();
+  }
+  // Toolbar icon at column c of UPBAR (x 648 + 8c).
+  void click_bar(int32_t col, int32_t dx = 4, int32_t dy = 4) { click(8 * (81 + col) + dx, dy); }
+};
+
+TEST(GuiFormatFps, ZerosAndNumber) {
+  struct c {
+    float rate;
+    const char* text;
+  };
+  const c cases[] = {{25.0f, "[0|25.0]"}, {7.5f, "[00|7.5]"}, {999.0f, "[|999.0]"},
+                     {1234.5f, "[|999.0]"}, {100.0f, "[|100.0]"}, {0.0f, "[00|0.0]"}};
+  for (const c& k : cases) {
+    char out[64];
+    gui_format_fps(out, sizeof out, "[%s|%s]", k.rate);
+    EXPECT_STREQ(out, k.text) << k.rate;
+  }
+}
+
+// Every toolbar icon and picture of the generator has the size the GUI copies it at, and a
+// missing icon is left blank at its size.
+TEST(GuiArt, IconsHaveTheirSizesAndAMissingOneStaysBlank) {
+  for (int32_t i = 0; i < gui_art_count; ++i) {
+    image pic{};
+    ASSERT_EQ(gui_art_make(gui_art_table[i], &pic), 1);
+    EXPECT_EQ(pic.width, gui_art_table[i].w) << gui_art_table[i].name;
+    EXPECT_EQ(pic.height, gui_art_table[i].h) << gui_art_table[i].name;
+    img_free(&pic);
+  }
+  image pic{};
+  int mark = log_count();
+  EXPECT_EQ(gui_icon_load("ico_nothing_here.tga", &pic, 16, 16), 0);
+  ASSERT_NE(pic.pixels, nullptr);
+  EXPECT_EQ(pic.width, 16);
+  for (int64_t i = 0; i < img_bytes(&pic); ++i) ASSERT_EQ(pic.pixels[i], 0);
+  EXPECT_GT(log_count(), mark);
+  img_free(&pic);
+}
+
+TEST_F(MainGui, ViewKeysSelectModesAndDrawTheBorder) {
+  key(0x3F, true);  // Shift+F5: tab 4, Source 1
+  EXPECT_EQ(gui_view_mode, 1);
+  EXPECT_EQ(gui_view_tab_selected(), 4);
+  step();
+  EXPECT_EQ(px(641, 100), 0xC00000u);
+  EXPECT_EQ(px(642, 481), 0xC00000u);
+  EXPECT_EQ(px(300, 482), 0xC00000u);
+  // Shift+F3 picks tab 2 (fader-1 mix); pressed again it changes nothing.
+  key(0x3D, true);
+  EXPECT_EQ(gui_view_mode, 5);
+  gui_view_mode = 3;  // a change the key would overwrite
+  key(0x3D, true);
+  EXPECT_EQ(gui_view_mode, 3);
+  // F3 without Shift is not taken.
+  gui_view_mode = 0;
+  key(0x3D, false);
+  key(0x3B, false);
+  EXPECT_EQ(gui_view_mode, 0);
+}
+
+TEST_F(MainGui, QuarterViewBorderAlternatesColours) {
+  key(0x3C, true);  // Shift+F2: all quarters
+  EXPECT_EQ(gui_view_mode, 7);
+  step();
+  step();
+  EXPECT_EQ(px(641, 0), 0x008000u);
+  EXPECT_EQ(px(641, 1), 0xC00000u);
+  EXPECT_EQ(px(642, 0), 0x0000C0u);
+  EXPECT_EQ(px(642, 1), 0xFFFFFFu);
+  EXPECT_EQ(px(10, 481), 0x008000u);
+  EXPECT_EQ(px(11, 481), 0x0000C0u);
+}
+
+TEST_F(MainGui, TabNineIsTheToolRowWithNoKey) {
+  click(3 + 490, 61 * 8 + 3 + 4);
+  EXPECT_EQ(gui_view_mode, 8);
+  step();
+  EXPECT_EQ(px(641, 10), 0xFFA800u);
+}
+
+TEST_F(MainGui, ShiftF12HidesAllButTheViewWindow) {
+  key(0x58, true);
+  EXPECT_EQ(gui_hidden, 1);
+  EXPECT_EQ(gui_f12_flag, 1);
+  key(0x58, true);
+  EXPECT_EQ(gui_hidden, 0);
+  EXPECT_EQ(gui_full_redraw, redraw_count);
+}
+
+// 1920 x 1080: the preview is 360 high from y 60; Source 1's pointer at the frame's centre
+// puts its marker's corner at (315, 235).
+TEST_F(MainGui, MarkerOfSourceOneAtTheFrameCentre) {
+  use_frame(1920, 1080);
+  int32_t ph = 0, off = 0;
+  gui_preview_letterbox(&ph, &off);
+  EXPECT_EQ(ph, 360);
+  EXPECT_EQ(off, 60);
+  gui_view_mode = 1;
+  app_input.view_x[3] = 960;
+  app_input.view_y[3] = 540;
+  gui_preview_mouse_mode = 1;
+  step();
+  step();
+  image strip{};
+  gui_art_make(*gui_art_find("preview_markers.tga"), &strip);
+  auto cell = [&](int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t*>(strip.pixels)[y * strip.width + 33 + x] & 0xFFFFFF;
+  };
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 11; ++x)
+      if (cell(x, y)) {
+        EXPECT_EQ(px(315 + x, 235 + y), cell(x, y)) << x << "," << y;
+      }
+  img_free(&strip);
+  gui_preview_mouse_mode = 0;
+}
+
+TEST_F(MainGui, PressOnThePreviewCapturesUnlessAPageIsOpen) {
+  click(100, 100);
+  gui_input.kind = 0;
+  gui_input.left_pressed = 1;
+  gui_input.left_held = 1;
+  gui_input.x = 100;
+  gui_input.y = 100;
+  gui_dispatch_input();
+  EXPECT_EQ(gui_capture.held, 1);
+  gui_input.left_pressed = 0;
+  gui_input.left_held = 0;
+  gui_dispatch_input();
+  EXPECT_EQ(gui_capture.held, 0);
+  gui_about_open = 1;
+  gui_input.left_pressed = 1;
+  gui_input.left_held = 1;
+  gui_dispatch_input();
+  EXPECT_EQ(gui_capture.held, 0);
+  gui_about_open = 0;
+}
+
+// The information view's text page against the same lines printed into a picture of its own.
+class InfoView : public MainGui {
+ protected:
+  image expect{};
+  void SetUp() override {
+    MainGui::SetUp();
+    img_alloc8(&expect, 152, 35);
+  }
+  void TearDown() override {
+    img_free(&expect);
+    MainGui::TearDown();
+  }
+  void line(int32_t x, int32_t y, const char* t, int32_t font = 0) {
+    gui_image_print_text(&expect, 200, x, y, font, t);
+  }
+  void page(int32_t p) {
+    gui_infoview_select(p);
+    gui_infoview_paint();
+  }
+  bool same() {
+    return std::memcmp(expect.pixels, gui_infoview_text.pixels, size_t(img_bytes(&expect))) == 0;
+  }
+};
+
+TEST_F(InfoView, RecordPageShowsTheEventsBeforeTheClock) {
+  rec_clear();
+  rec_insert(1000, "fader", "10", 1);
+  rec_insert(2000, "blur", nullptr, 1);
+  rec_insert(5000, "fader", "99", 1);
+  eng_time_ms = 3000;
+  page(2);
+  line(0, 28, "00:00:02.000,blur");
+  line(0, 21, "00:00:01.000,fader,10");
+  EXPECT_TRUE(same());
+  // All events later than the clock: nothing.
+  eng_time_ms = 500;
+  page(2);
+  std::memset(expect.pixels, 0, size_t(img_bytes(&expect)));
+  EXPECT_TRUE(same());
+  rec_recording_off = 1;
+  page(2);
+  line(40, 20, "RECORD DISABLED");
+  EXPECT_TRUE(same());
+}
+
+TEST_F(InfoView, LogPageShowsLinesLiterallyAndScrolls) {
+  log_msg("first %s", "line");
+  log_msg("%s", "100% sure %d %s");
+  page(3);
+  line(0, 28, "100% sure %d %s");
+  line(0, 21, "first line");
+  // Only the two newest lines are checked: earlier ones fill the rows above.
+  for (int32_t y = 21; y < 35; ++y)
+    EXPECT_EQ(std::memcmp(expect.pixels + y * 152, gui_infoview_text.pixels + y * 152, 152), 0) << y;
+  // Scrolled past the oldest line: empty; the scroll never goes below 0.
+  gui_infoview_scroll = 1 << 30;
+  gui_infoview_paint();
+  std::memset(expect.pixels, 0, size_t(img_bytes(&expect)));
+  EXPECT_TRUE(same());
+  gui_infoview_scroll = 0;
+}
+
+TEST_F(InfoView, MidiPageWithAndWithoutInputs) {
+  const int32_t keep = midi_in_count;
+  midi_in_count = 0;
+  page(4);
+  line(40, 14, "NO MIDI PRESENT");
+  EXPECT_TRUE(same());
+  midi_in_count = 1;
+  const midi_monitor_t keep_mon = midi_monitor;
+  midi_monitor = midi_monitor_t{};
+  std::strcpy(midi_monitor.lines[midi_monitor_lines - 1].name, "cc 7 (7)");
+  std::strcpy(midi_monitor.lines[midi_monitor_lines - 1].value, "64");
+  page(4);
+  std::memset(expect.pixels, 0, size_t(img_bytes(&expect)));
+  line(18 - 12, 28, "64", 1);
+  line(24, 28, "cc 7 (7)");
+  EXPECT_TRUE(same());
+  midi_monitor = keep_mon;
+  midi_in_count = keep;
+}
+
+TEST_F(InfoView, HistogramShadeOfABarOfTwenty) {
+  // Rows counted from the bottom (33): the top row of a 20-high bar is 14, its lowest five 255.
+  EXPECT_EQ(gui_infoview_shade[33 - 20][20], 14);
+  for (int32_t r = 29; r <= 33; ++r) EXPECT_EQ(gui_infoview_shade[r][20], 255) << r;
+  EXPECT_EQ(gui_infoview_shade[33 - 21][20], 0);
+  // One grey level: the three bars coincide, so the picture is grey.
+  std::fill(frame.begin(), frame.end(), 0xFF808080u);
+  page(0);
+  const auto* h = reinterpret_cast<const uint32_t*>(gui_infoview_histo.pixels);
+  for (int32_t i = 0; i < 152 * 34; ++i) {
+    const uint32_t p = h[i];
+    ASSERT_EQ(p & 0xFF, (p >> 8) & 0xFF);
+    ASSERT_EQ(p & 0xFF, (p >> 16) & 0xFF);
+  }
+}
+
+TEST_F(MainGui, RecordButtonStartsAndStopsTheExport) {
+  click_bar(21);
+  EXPECT_EQ(eng_video_export, 1);
+  EXPECT_EQ(eng_video_frames, 0);
+  click_bar(21);
+  EXPECT_EQ(eng_video_export, 2);
+  click_bar(21);
+  EXPECT_EQ(eng_video_export, 2);
+}
+
+TEST_F(MainGui, MonoscopeAndSnapshotButtons) {
+  click_bar(14, 20, 20);
+  EXPECT_EQ(mix_monoscope, 1);
+  app_print_request = 1;
+  click_bar(25);
+  EXPECT_EQ(snap_screen_request, 1);
+  EXPECT_EQ(app_print_request.load(), 0);
+  EXPECT_EQ(gui_snap_anim, 1);
+  click_bar(29);
+  EXPECT_EQ(snap_state_request, 1);
+  EXPECT_EQ(gui_state_anim, 1);
+  // The shutter runs its steps and ends at 0.
+  for (int i = 0; i < 20; ++i) step();
+  EXPECT_EQ(gui_snap_anim, 0);
+  EXPECT_EQ(gui_state_anim, 0);
+}
+
+TEST_F(MainGui, QuitIconFastAndWithPrompt) {
+  cfg_add_line("fastquit");
+  click_bar(44);
+  EXPECT_EQ(eng_state.load(), 2);
+  eng_state = 0;
+  cfg_remove("fastquit");
+  click_bar(44);
+  EXPECT_EQ(eng_state.load(), 1);
+  eng_time_ms = 1000;
+  step();
+  // N cancels.
+  click_bar(44, 20, 28);
+  EXPECT_EQ(eng_state.load(), 0);
+  click_bar(44);
+  EXPECT_EQ(eng_state.load(), 1);
+  click_bar(44, 2, 28);
+  EXPECT_EQ(eng_state.load(), 2);
+}
+
+TEST_F(MainGui, PageButtonsKeepOnePageOpen) {
+  click_bar(34);
+  EXPECT_EQ(gui_menu_open, 1);
+  click_bar(37);
+  EXPECT_EQ(gui_menu_open, 0);
+  EXPECT_EQ(gui_structure_open, 1);
+  EXPECT_EQ(gui_structure_window.open, 1);
+  EXPECT_EQ(gui_menu_window.open, 0);
+  click_bar(37);
+  EXPECT_EQ(gui_structure_open, 0);
+  EXPECT_EQ(gui_menu_open + gui_about_open, 0);
+  click_bar(41);
+  EXPECT_EQ(gui_about_open, 1);
+  click_bar(41);
+  EXPECT_EQ(gui_about_open, 0);
+}
+
+TEST_F(MainGui, StructureDiagramPlacesBoxes) {
+  structure_node* t = gui_structure_table(1, 0);
+  gui_structure_paint(48, 160, t);
+  auto y_of = [&](int32_t id) {
+    for (structure_node* n = t; n->id != -1; ++n)
+      if (n->id == id) return n->y;
+    return -1;
+  };
+  const int32_t ids[] = {0, 1, 2, 3, 8, 9, 10};
+  const int32_t ys[] = {304, 256, 208, 160, 280, 244, 202};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(y_of(ids[i]), ys[i]) << ids[i];
+  // Both flags 0: PFX 4 in column 6 after the final correction, output in column 7.
+  structure_node* z = gui_structure_table(0, 0);
+  gui_structure_paint(48, 160, z);
+  for (structure_node* n = z; n->id != -1; ++n) {
+    if (n->id == 7) {
+      EXPECT_EQ(n->x, 48 + 68 * 6);
+    }
+    if (n->id == 12) {
+      EXPECT_EQ(n->x, 48 + 68 * 7);
+    }
+  }
+}
+
+TEST_F(MainGui, AboutAverageRate) {
+  eng_fps_sum = 100 * 50.0f + 100 * 25.0f;
+  eng_frame_count = 200;
+  uint8_t force = 0;
+  EXPECT_STREQ(gui_avg_fps_text(0, &force), "#20#0#2d#37.5#20#~169~~170~#22#AVERAGE FPS");
+}
+
+TEST_F(MainGui, FrameRateGraphColumn) {
+  // 25.5: a 26-pixel bar (rows 5..30) in the colour half way between entries 25 and 26, the
+  // highlight at row 4, grey above.
+  gui_upbar_fps_graph_step(25.5f);
+  const auto* g = reinterpret_cast<const uint32_t*>(gui_upbar_graph.pixels);
+  auto at = [&](int32_t r) { return g[r * 80 + 79] & 0xFFFFFF; };
+  const uint32_t colour = uint32_t(23 - 23 * 64 / 127) << 16 | 0xFF00;
+  for (int32_t r = 5; r <= 30; ++r) EXPECT_EQ(at(r), colour) << r;
+  const uint32_t hl = uint32_t(0x40 + (int32_t((colour >> 16) & 0xFF) - 0x40) * 64 / 127) << 16 |
+                      uint32_t(0x40 + (0xFF - 0x40) * 64 / 127) << 8 | uint32_t(0x40 + (0 - 0x40) * 64 / 127);
+  EXPECT_EQ(at(4), hl);
+  for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(at(r), 0x404040u) << r;
+  gui_upbar_fps_graph_step(40.0f);
+  for (int32_t r = 0; r <= 30; ++r) EXPECT_EQ(at(r), 0xFFFFFFu) << r;
+}
+}  // namespace
+
+namespace {
+TEST_F(MainGui, MenuResetButtonsAndMidiInit) {
+  mix_monoscope = 1;
+  for (int32_t row = 0; row < 4; ++row) source_rows[row].source = 2;
+  gui_menu_reset_click(1);
+  for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(source_rows[row].source, -1) << row;
+  EXPECT_EQ(mix_monoscope, 0);
+  const int32_t before = midi_reopen_count;
+  gui_menu_reset_click(2);
+  EXPECT_EQ(midi_reopen_count, before + 1);
+  src_rows_init();
+}
+}  // namespace

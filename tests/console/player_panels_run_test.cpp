@@ -1,0 +1,198 @@
+// The media sources' panels hosted in an engine run (render mode 4 runs the rows on their
+// threads): each panel shows the row it is given, its edits land in that row's copy, and the
+// row's parameter lines carry them to another row.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/eng_run.h"
+#include "app/engine.h"
+#include "core/clock.h"
+#include "core/pack.h"
+#include "gui/gui.h"
+#include "gui/gui_surface.h"
+#include "gui/gui_text.h"
+#include "gui/gui_window.h"
+#include "console/src_panels.h"
+#include "sources/media/alfapic.h"
+#include "sources/media/aviplay.h"
+#include "sources/media/media_panel.h"
+#include "sources/media/slider.h"
+#include "tests/console/column_fixture.h"
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int32_t kW = 640, kH = 480, kCol = 2, kRow = 2;
+int32_t hosted_row = 1;
+void before() {
+  media_panel_serve(0, hosted_row);
+  src_row_load_params(hosted_row);
+}
+void after() { src_row_save_params(hosted_row); }
+
+std::vector<std::string> saved;
+void keep_line(const char* l) { saved.emplace_back(l); }
+
+class MediaPanelRun : public ::testing::Test {
+ protected:
+  testsup::ScratchDir dir;
+  std::vector<uint32_t> surface = std::vector<uint32_t>(size_t(kW) * kH, 0);
+  int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
+  int32_t old_column = gui_srcpanel_column;
+  int32_t old_rows[2] = {gui_srcpanel_columns[0].row, gui_srcpanel_columns[1].row};
+
+  void SetUp() override {
+    fs::create_directories("dat/aviplay");
+    fs::create_symlink(testsup::build_dir() + "/dat/aviplay/clip_mjpeg_320.avi", "dat/aviplay/clip_mjpeg_320.avi");
+    testsup::write_file("dat/aviplay/test.txt", "0 q clip_mjpeg_320.avi name=m\n");
+    testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\nres_x=160\nres_y=120\n"
+                                           "render_mth=4\nsource_slider\nsource_alfapic\n"
+                                           "source_aviplay\naviplay_list=test.txt\n");
+    const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
+    ASSERT_EQ(pack_open(pack.c_str()), 0);
+    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  }
+  void TearDown() override {
+    gui_windows_reset();
+    gui_surface.pixels = nullptr;
+    gui_display_width = keep_gw;
+    gui_display_height = keep_gh;
+    gui_srcpanel_columns[0].row = old_rows[0];
+    gui_srcpanel_columns[1].row = old_rows[1];
+    gui_srcpanel_column = old_column;
+    eng_shutdown();
+    pack_close();
+  }
+  // Builds the entry's panels and hosts the first one for `row` on a surface of our own.
+  gui_window* host(const char* name, int32_t row) {
+    const int32_t e = src_registry_find(name);
+    EXPECT_GE(e, 0) << name;
+    if (e < 0) return nullptr;
+    source_ctx c{};
+    source_registry[e].proc(SRC_MSG_BUILD_PANEL, &c);
+    EXPECT_NE(c.panel1, nullptr) << name;
+    EXPECT_NE(c.panel2, nullptr) << name;
+    if (!c.panel1) return nullptr;
+    EXPECT_EQ(src_row_load(row, e), 1);
+    gui_surface_reset(kW, kH);
+    surface.assign(size_t(kW) * kH, 0);
+    gui_surface.pixels = surface.data();
+    gui_surface.pitch = kW * 4;
+    hosted_row = row;
+    gui_window* w = c.panel1;
+    w->x = kCol;
+    w->y = kRow;
+    w->w = 47;
+    w->h = 25;
+    gui_window_set_callbacks(w, before, after);
+    gui_window_enlist(w);
+    w->open = 1;
+    gui_window_list_draw_all();
+    return w;
+  }
+  // Engine frames, each followed by a GUI pass, as the engine composes its GUI.
+  void run(int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(eng_run_frames(1), 1);
+      gui_cells_redraw(gui_surface.pixels, gui_surface.pitch);
+      gui_update_all();
+    }
+  }
+  void click(int32_t wc, int32_t wr, int32_t x, int32_t y, int32_t right = 0) {
+    for (int k = 0; k < 2; ++k) {
+      gui_input = gui_input_t{};
+      gui_input.x = 8 * (kCol + wc) + x;
+      gui_input.y = 8 * (kRow + wr) + y;
+      gui_input.left_held = gui_input.left_pressed = k == 0 && !right;
+      gui_input.right_held = gui_input.right_pressed = k == 0 && right;
+      gui_dispatch_input();
+    }
+  }
+  uint32_t wpx(int32_t wc, int32_t wr, int32_t x, int32_t y) const {
+    return surface[size_t(8 * (kRow + wr) + y) * kW + 8 * (kCol + wc) + x] & 0xFFFFFF;
+  }
+  std::vector<std::string> lines_of(int32_t row) {
+    saved.clear();
+    source_ctx c{};
+    c.write_line = keep_line;
+    src_row_send(row, SRC_MSG_SAVE, &c);
+    return saved;
+  }
+  void load_lines(int32_t row, const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+      source_ctx c{};
+      c.line = l.c_str();
+      src_row_send(row, SRC_MSG_LOAD_LINE, &c);
+    }
+  }
+  static bool has(const std::vector<std::string>& v, const std::string& s) {
+    for (const std::string& l : v)
+      if (l == s) return true;
+    return false;
+  }
+};
+
+TEST_F(MediaPanelRun, AlfapicPadEditReachesTheShownRowAndItsLines) {
+  gui_window* w = host("alfapic", 1);
+  ASSERT_NE(w, nullptr);
+  run(3);
+  click(1, 0, 10, 10, 1);  // right click on layer 1's pad
+  const auto* p = reinterpret_cast<const alfapic_params*>(source_rows[1].params);
+  EXPECT_EQ(p->x1, 512);
+  EXPECT_EQ(p->y1, 512);
+  run(2);
+  EXPECT_EQ(wpx(1, 0, 32, 32), 0xFFFFFFu);  // the pad shows the row's values
+  const std::vector<std::string> lines = lines_of(1);
+  EXPECT_TRUE(has(lines, "x1,512"));
+  ASSERT_EQ(src_row_load(2, src_registry_find("alfapic")), 1);
+  load_lines(2, lines);
+  EXPECT_EQ(reinterpret_cast<const alfapic_params*>(source_rows[2].params)->x1, 512);
+  EXPECT_EQ(reinterpret_cast<const alfapic_params*>(source_rows[2].params)->y1, 512);
+}
+
+TEST_F(MediaPanelRun, ClipPlayerPanelStartsAClipInItsRowAndShowsItsPreview) {
+  gui_window* w = host("aviplay", 2);
+  ASSERT_NE(w, nullptr);
+  run(2);
+  click(1, 12, 10, 10);  // Q of bank 0
+  const auto* p = reinterpret_cast<const aviplay_params*>(source_rows[2].params);
+  EXPECT_EQ(p->clip, 0);
+  EXPECT_EQ(p->clip_length, 100);
+  run(4);
+  // The preview of row 2 is on the panel: not every pixel black.
+  int lit = 0;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 80; ++x) lit += wpx(1, 0, x, y) != 0;
+  EXPECT_GT(lit, 100);
+  const std::vector<std::string> lines = lines_of(2);
+  ASSERT_EQ(src_row_load(3, src_registry_find("aviplay")), 1);
+  load_lines(3, lines);
+  EXPECT_EQ(reinterpret_cast<const aviplay_params*>(source_rows[3].params)->clip, 0);
+  src_row_close(2);
+  src_row_close(3);
+}
+
+TEST_F(MediaPanelRun, SlideShowPanelPicksABankForItsRow) {
+  gui_window* w = host("slider", 1);
+  ASSERT_NE(w, nullptr);
+  int32_t cell = -1;
+  for (int32_t c = 0; c < 40 && cell < 0; ++c)
+    if (slider_cell_map[c] >= 0 && slider_banks[slider_cell_map[c]].has_pictures) cell = c;
+  ASSERT_GE(cell, 0);
+  run(2);
+  const int32_t shift = cell / 10 == 2 ? 7 : cell / 10 == 3 ? 28 : 0;
+  click(1, 8, (cell % 10) * 36 + shift + 5, (cell / 10) * 27 + 5);
+  const auto* p = reinterpret_cast<const slider_params*>(source_rows[1].params);
+  EXPECT_EQ(p->bank, slider_cell_map[cell]);
+  run(4);
+  char want[32];
+  std::snprintf(want, sizeof want, "bank,%d", slider_cell_map[cell]);
+  EXPECT_TRUE(has(lines_of(1), want));
+  src_row_close(1);
+}
+}  // namespace

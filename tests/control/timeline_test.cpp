@@ -1,0 +1,411 @@
+// The timeline: its music in sound slot 7 follows the engine clock, its cues reach the record
+// list once per start, and a stop clears both.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "control/launcher.h"
+#include "core/cfg.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "core/pack_writer.h"
+#include "core/sound.h"
+#include "control/timeline.h"
+#include "platform/plat_audio.h"
+#include "tests/test_support.h"
+
+using testsup::log_has_since;
+using testsup::ScratchDir;
+
+namespace {
+// Half a second of a quiet 16-bit stereo tone.
+std::string small_wav() {
+  const uint32_t frames = 22050;
+  std::string w = "RIFF";
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<char>(v >> (8 * i))); };
+  auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) w.push_back(static_cast<char>(v >> (8 * i))); };
+  u32(36 + frames * 4);
+  w += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(44100);
+  u32(44100 * 4);
+  u16(4);
+  u16(16);
+  w += "data";
+  u32(frames * 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int v = static_cast<int>(std::lround(3000.0 * std::sin(i * 0.05)));
+    u16(static_cast<uint32_t>(v));
+    u16(static_cast<uint32_t>(v));
+  }
+  return w;
+}
+
+struct seen_event {
+  int32_t time;
+  std::string name, value;
+  uint8_t played;
+};
+
+std::vector<seen_event> record_list() {
+  std::vector<seen_event> out;
+  for (rec_event* e = &rec_list.head; e && e != rec_list.tail; e = e->next)
+    out.push_back({e->time, e->name ? e->name : "", e->value ? e->value : "", e->played});
+  return out;
+}
+
+class Timeline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", (dir_.path() + "/played.raw").c_str(), 1);
+    plat_audio_quit();
+    snd_init();
+    cfg_reset();
+    rec_clear();
+    rec_range_loop = {};
+    clock_seek(0);
+    ASSERT_EQ(::mkdir("dat", 0755), 0);
+  }
+  void TearDown() override {
+    gui_timeline_stop();
+    gui_timeline_clear();
+    timeline_state.loop_on = 0;
+    timeline_state.loop_start = timeline_state.loop_end = 0;
+    timeline_cursor = 0;
+    timeline_mode_on = 0;
+    lp_free_banks();
+    snd_release_all();
+    plat_audio_quit();
+    cfg_reset();
+    rec_clear();
+    rec_range_loop = {};
+    clock_seek(0);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+  }
+  ScratchDir dir_;
+};
+}  // namespace
+
+TEST_F(Timeline, LoadOpensTheMusicInSlotSevenAndReadsTheCues) {
+  testsup::write_file("dat/song.wav", small_wav());
+  testsup::write_file("dat/cues.ctd",
+                      "a.sta 1000 0 0 cross 1\r\n"
+                      "b.sta 20000 1 3001 5 1\r\n"
+                      "c.sta 500 0 0 cross 0\r\n"
+                      "d.sta 4000 1 800 cross 1\r\n");
+  cfg_add_line("timeline_music=song.wav");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  EXPECT_EQ(timeline_state.music_loaded, 1);
+  EXPECT_EQ(snd_slots[timeline_music_slot].open, 1);
+  ASSERT_EQ(timeline_state.count, 4);
+  EXPECT_STREQ(timeline_state.cues[1].name, "b.sta");
+  EXPECT_EQ(timeline_state.cues[1].time, 20000);
+  EXPECT_EQ(timeline_state.cues[1].xfade_time, 3001);
+  EXPECT_EQ(timeline_state.cues[2].active, 0);
+}
+
+TEST_F(Timeline, StartPostsActiveCuesOnceAndSeeksClockAndMusic) {
+  testsup::write_file("dat/song.wav", small_wav());
+  testsup::write_file("dat/cues.ctd",
+                      "a.sta 1000 0 0 cross 1\r\n"
+                      "b.sta 20000 1 3001 5 1\r\n"
+                      "c.sta 500 0 0 cross 0\r\n"
+                      "d.sta 4000 1 800 cross 1\r\n");
+  cfg_add_line("timeline_music=song.wav");
+  cfg_add_line("timeline=cues.ctd");
+  cfg_add_line("timeline_time=1500");
+  gui_timeline_load();
+  gui_timeline_start();
+  EXPECT_EQ(timeline_playing, 1);
+  EXPECT_EQ(eng_time_ms, 1500);
+  EXPECT_TRUE(snd_playing(timeline_music_slot));
+
+  const std::vector<seen_event> want = {
+      {1000, "insert", "a.sta", 0},
+      {4000, "insert", "d.sta", 0},
+      {4000, "fx_scene_fade", "800,cross,10", 0},
+      {18500, "fx_scene_fade", "3001,motion,10", 0},  // motion starts half its time early
+      {20000, "insert", "b.sta", 0},
+  };
+  auto check = [&](const char* when) {
+    const std::vector<seen_event> got = record_list();
+    ASSERT_EQ(got.size(), want.size()) << when;
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].time, want[i].time) << when << " " << i;
+      EXPECT_EQ(got[i].name, want[i].name) << when << " " << i;
+      EXPECT_EQ(got[i].value, want[i].value) << when << " " << i;
+      EXPECT_EQ(got[i].played, want[i].played) << when << " " << i;
+    }
+  };
+  check("first start");
+
+  // A second start while playing: back to the start, the cues are not posted again.
+  clock_seek(7000);
+  gui_timeline_start();
+  EXPECT_EQ(eng_time_ms, 1500);
+  check("second start");
+  EXPECT_TRUE(snd_playing(timeline_music_slot));
+
+  gui_timeline_stop();
+  EXPECT_EQ(timeline_playing, 0);
+  EXPECT_EQ(eng_time_ms, 0);
+  EXPECT_TRUE(record_list().empty());
+  EXPECT_FALSE(snd_playing(timeline_music_slot));
+  EXPECT_EQ(snd_slots[timeline_music_slot].open, 1);  // stopped, not closed
+
+  // After a stop a start posts the cues again, once.
+  gui_timeline_start();
+  check("start after stop");
+}
+
+TEST_F(Timeline, LoopOnStartsAtTheLoopStartWithEarlierCuesPlayed) {
+  testsup::write_file("dat/cues.ctd", "a.sta 1000 0 0 cross 1\r\nb.sta 12000 0 0 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  timeline_state.loop_on = 1;
+  timeline_state.loop_start = 10000;
+  timeline_state.loop_end = 60000;
+  gui_timeline_start();
+  EXPECT_EQ(eng_time_ms, 10000);
+  const std::vector<seen_event> got = record_list();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].played, 1);
+  EXPECT_EQ(got[1].played, 0);
+}
+
+TEST_F(Timeline, MissingMusicIsLoggedAndTheTimelineRunsWithout) {
+  cfg_add_line("timeline_music=nothing-here.mp3");
+  const int mark = log_count();
+  gui_timeline_load();
+  EXPECT_TRUE(log_has_since(mark, "> timeline < error init sound file: nothing-here.mp3"));
+  EXPECT_EQ(timeline_state.music_loaded, 0);
+  EXPECT_EQ(timeline_state.count, 0);  // no timeline file either
+  gui_timeline_start();
+  EXPECT_EQ(timeline_playing, 1);
+  EXPECT_FALSE(snd_playing(timeline_music_slot));
+}
+
+TEST_F(Timeline, ToggleStopsWhenPlayingElseStarts) {
+  gui_timeline_load();
+  gui_timeline_toggle();
+  EXPECT_EQ(timeline_playing, 1);
+  gui_timeline_toggle();
+  EXPECT_EQ(timeline_playing, 0);
+}
+
+namespace {
+std::vector<std::string> fired;
+int no_special(rec_event*) { return 0; }
+void keep_fired(rec_event* ev) {
+  fired.push_back(std::to_string(ev->time) + " " + ev->name + (ev->value ? std::string(" ") + ev->value : ""));
+}
+std::vector<std::string> play_until(int32_t now) {
+  fired.clear();
+  rec_play_due(now, no_special, keep_fired);
+  return fired;
+}
+}  // namespace
+
+TEST_F(Timeline, FileLinesFollowTheReadingRules) {
+  struct row {
+    const char* name;
+    std::string text;
+    int32_t count;
+    int32_t cue;  // the cue checked
+    const char* preset;
+    int32_t time, xfade_time;
+    uint8_t type, active;
+  } rows[] = {
+      {"time abc keeps the previous values", "a 100 1 300 adds 1\r\nb abc 0 0 cross 0\r\n", 2, 1, "b", 100, 300, 1, 1},
+      {"digits 5 give motion", "a 100 1 300 5 1\r\n", 1, 0, "a", 100, 300, 5, 1},
+      {"the name motion too", "a 100 1 300 motion 1\r\n", 1, 0, "a", 100, 300, 5, 1},
+      {"an unknown name keeps the index", "a 1 0 0 blow 1\r\nb 2 0 0 fade 0\r\n", 2, 1, "b", 2, 0, 2, 0},
+      {"an empty line copies the previous", "a 7 1 9 adds_blur 1\r\n\r\n", 2, 1, "a", 7, 9, 6, 1},
+      {"a comment line ends the list", "a 7 1 9 cross 1\r\n# more\r\nb 8 0 0 cross 1\r\n", 1, 0, "a", 7, 9, 0, 1},
+  };
+  for (const row& r : rows) {
+    testsup::write_file("dat/cues.ctd", r.text);
+    cfg_reset();
+    cfg_add_line("timeline=cues.ctd");
+    gui_timeline_load();
+    ASSERT_EQ(timeline_state.count, r.count) << r.name;
+    const timeline_cue& c = timeline_state.cues[r.cue];
+    EXPECT_STREQ(c.name, r.preset) << r.name;
+    EXPECT_EQ(c.time, r.time) << r.name;
+    EXPECT_EQ(c.xfade_time, r.xfade_time) << r.name;
+    EXPECT_EQ(c.xfade_type, r.type) << r.name;
+    EXPECT_EQ(c.active, r.active) << r.name;
+    EXPECT_EQ(c.bank, 0) << r.name;
+    EXPECT_EQ(c.slot, 0) << r.name;
+  }
+  std::string many;
+  for (int i = 0; i < 1030; ++i) many += "p" + std::to_string(i) + " " + std::to_string(i) + " 0 0 cross 1\r\n";
+  testsup::write_file("dat/cues.ctd", many);
+  gui_timeline_load();
+  EXPECT_EQ(timeline_state.count, 1024);
+  EXPECT_STREQ(timeline_state.cues[1023].name, "p1023");
+}
+
+TEST_F(Timeline, StartTimeFiresEarlierCuesInTheFirstFrame) {
+  testsup::write_file("dat/song.wav", small_wav());
+  testsup::write_file("dat/cues.ctd",
+                      "late 70000 0 0 cross 1\r\nb 30000 0 0 cross 1\r\na 1000 0 0 cross 1\r\noff 2000 0 0 cross 0\r\n");
+  cfg_add_line("timeline_music=song.wav");
+  cfg_add_line("timeline=cues.ctd");
+  cfg_add_line("timeline_time=65000");
+  gui_timeline_load();
+  gui_timeline_start();
+  EXPECT_EQ(eng_time_ms, 65000);
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 65.0);
+  EXPECT_EQ(play_until(eng_time_ms), (std::vector<std::string>{"1000 insert a", "30000 insert b"}));
+  EXPECT_EQ(play_until(70000), (std::vector<std::string>{"70000 insert late"}));
+}
+
+TEST_F(Timeline, LoopReturnsToItsStartAndFiresTheCuesFromThereOnceMore) {
+  testsup::write_file("dat/song.wav", small_wav());
+  testsup::write_file("dat/cues.ctd", "a 5000 0 0 cross 1\r\nb 12000 0 0 cross 1\r\nc 25000 0 0 cross 1\r\n");
+  cfg_add_line("timeline_music=song.wav");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  timeline_cursor = 10000;
+  gui_timeline_set_range(2);
+  timeline_cursor = 20000;
+  EXPECT_EQ(gui_timeline_set_range(3), 20000);
+  timeline_state.loop_on = 1;
+  gui_timeline_start();
+  EXPECT_EQ(eng_time_ms, 10000);
+  EXPECT_TRUE(play_until(10000).empty());  // "a" lies before the loop: never fired
+  EXPECT_EQ(play_until(19999), (std::vector<std::string>{"12000 insert b"}));
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 10.0);
+  clock_seek(20000);
+  snd_seek(timeline_music_slot, 20.0);
+  gui_timeline_loop_check();
+  EXPECT_EQ(eng_time_ms, 10000);
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 10.0);  // the music returns with the clock
+  EXPECT_EQ(play_until(19999), (std::vector<std::string>{"12000 insert b"}));
+  EXPECT_TRUE(play_until(19999).empty());  // once per pass
+  gui_timeline_loop_check();             // before the end: nothing
+  EXPECT_EQ(eng_time_ms, 10000);
+  // A loop end set before the start is kept at the start.
+  timeline_cursor = 3000;
+  EXPECT_EQ(gui_timeline_set_range(3), 10000);
+}
+
+TEST_F(Timeline, StopSavesTheTakeBeforeEmptyingTheList) {
+  cfg_add_line("record=take.ctl");
+  gui_timeline_load();
+  gui_timeline_start();
+  rec_insert(100, "log", "first", 1);
+  rec_insert(200, "log", "second", 1);
+  gui_timeline_stop();
+  EXPECT_TRUE(record_list().empty());
+  const std::string take = testsup::read_file("dat/take.ctl");
+  EXPECT_NE(take.find("log,first"), std::string::npos);
+  EXPECT_NE(take.find("log,second"), std::string::npos);
+  rec_insert(300, "log", "after", 1);
+  rec_shutdown();
+  const std::string next = testsup::read_file("dat/take001.ctl");
+  EXPECT_NE(next.find("log,after"), std::string::npos);
+  EXPECT_EQ(next.find("log,first"), std::string::npos);
+  EXPECT_EQ(testsup::read_file("dat/take.ctl"), take);  // never overwritten
+  // With "norecord" nothing is saved.
+  rec_recording_off = 1;
+  gui_timeline_start();
+  rec_insert(100, "log", "x", 1);
+  gui_timeline_stop();
+  rec_recording_off = 0;
+  EXPECT_FALSE(std::filesystem::exists("dat/take002.ctl"));
+}
+
+TEST_F(Timeline, EditedCuesSaveAndReadBackAndWinOverThePack) {
+  testsup::write_file("one.crs", "log,one\r\n");
+  testsup::write_file("two.crs", "log,two\r\n");
+  ASSERT_EQ(lp_add_preset("one.crs", 0), 0);
+  ASSERT_EQ(lp_add_preset("two.crs", 0), 0);
+  testsup::write_file("bad name.crs", "log,x\r\n");
+  ASSERT_EQ(lp_add_preset("bad name.crs", 0), 0);
+  cfg_add_line("timeline=edited.ctd");
+  gui_timeline_load();
+  timeline_cursor = 4000;
+  gui_timeline_add_slot_cue(0, 1);
+  timeline_cursor = 1000;
+  gui_timeline_add_slot_cue(0, 0);
+  const int mark = log_count();
+  gui_timeline_add_slot_cue(0, 2);  // a blank would split the name in the file
+  EXPECT_TRUE(log_has_since(mark, "> timeline < preset name refused"));
+  ASSERT_EQ(timeline_state.count, 2);
+  EXPECT_STREQ(timeline_state.cues[0].name, "two.crs");
+  EXPECT_EQ(timeline_state.cues[0].time, 4000);
+  EXPECT_EQ(timeline_state.cues[0].slot, 1);
+  gui_timeline_select_cue(0);
+  EXPECT_EQ(timeline_state.edit_time, 4000);
+  timeline_state.cues[0].xfade = 1;
+  timeline_state.cues[0].xfade_time = 2000;
+  timeline_state.cues[0].xfade_type = 5;
+  gui_timeline_step(1);
+  EXPECT_EQ(timeline_state.selected, 1);
+  gui_timeline_step(1);
+  EXPECT_EQ(timeline_state.selected, 0);
+  gui_timeline_step(0);
+  EXPECT_EQ(timeline_state.selected, 1);
+  gui_timeline_set_cue_slot(0, 1);
+  EXPECT_STREQ(timeline_state.cues[1].name, "two.crs");
+  EXPECT_EQ(timeline_state.cues[1].time, 1000);
+  gui_timeline_set_cue_slot(0, 0);
+  timeline_mode_on = 1;
+  gui_timeline_add_cue("one.crs");
+  gui_timeline_add_cue("nothing.crs");
+  ASSERT_EQ(timeline_state.count, 3);
+  gui_timeline_select_cue(2);
+  gui_timeline_delete_cue();
+  EXPECT_EQ(timeline_state.count, 2);
+  EXPECT_EQ(timeline_state.selected, -1);
+  EXPECT_EQ(timeline_row_shown, 0);
+
+  const int saved_mark = log_count();
+  ASSERT_EQ(gui_timeline_save(), 0);
+  EXPECT_TRUE(log_has_since(saved_mark, "timeline saved"));
+  EXPECT_EQ(testsup::read_file("dat/edited.ctd"), "two.crs 4000 1 2000 motion 1\r\none.crs 1000 0 0 cross 1\r\n");
+
+  // A pack with an older copy of the same list: the saved one is read.
+  std::vector<pack_source> src(1);
+  src[0].name = "edited.ctd";
+  const std::string old = "old.crs 5 0 0 cross 1\r\n";
+  src[0].bytes.assign(old.begin(), old.end());
+  std::string error;
+  ASSERT_EQ(pack_write_file("test.dat", src, &error), 0) << error;
+  ASSERT_EQ(pack_open("test.dat"), 0);
+  ASSERT_EQ(pack_count, 1);
+  gui_timeline_load();
+  pack_close();
+  ASSERT_EQ(timeline_state.count, 2);
+  EXPECT_STREQ(timeline_state.cues[0].name, "two.crs");
+  EXPECT_EQ(timeline_state.cues[0].xfade_type, 5);
+  EXPECT_EQ(timeline_state.cues[0].slot, 0);  // cues from the file name slot 0 of bank 0
+  EXPECT_STREQ(timeline_state.cues[1].name, "one.crs");
+}
+
+TEST_F(Timeline, FailedSaveIsNotReportedAsSaved) {
+  cfg_add_line("timeline=sub/cues.ctd");
+  gui_timeline_load();
+  testsup::write_file("dat/sub", "a file where the folder should be");
+  const int mark = log_count();
+  EXPECT_EQ(gui_timeline_save(), 1);
+  EXPECT_TRUE(log_has_since(mark, "confman: error saving config TIMELINE"));
+  EXPECT_FALSE(log_has_since(mark, "timeline saved"));
+}
