@@ -12,6 +12,7 @@
 #include "gui/gui_widgets.h"
 #include "console/pfx_page_art.h"
 #include "console/pfx_page_back.h"
+#include "console/pfx_windows.h"
 #include "posteffects/combo/combo.h"
 #include "sources/host/source_host.h"
 
@@ -87,7 +88,7 @@ void redraw_grid() {
 void back_draw(int32_t x, int32_t y, gui_w_custom* d) {
   if (!gui_pfx_page_back_due(d)) return;
   gui_pfx_page_back(x, y);
-  gui_line_dotted(x, y + 371, x + 375, y + 371, 2, gui_pfx_stage_rgb(gui_pfx_stage));
+  gui_line_dotted(x, y + 371, x + 375, y + 371, 2, gui_pfx_shown_look().rgb);
 }
 void back_cells(int32_t col, int32_t row, gui_w_custom*) { gui_pfx_page_cells(col, row); }
 

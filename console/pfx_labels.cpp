@@ -7,7 +7,8 @@
 
 #include "gui/gui_prims.h"
 #include "console/pfx_callbacks.h"
-#include "gui/gui_text.h"
+#include "console/pfx_page_back.h"
+#include "console/pfx_pages.h"
 #include "console/pfx_windows.h"
 #include "posteffects/chain/pe_chain.h"
 
@@ -143,7 +144,7 @@ void gui_pfx_add_corner(gui_window* w, int corner_button_only) {
     gui_pfx_cycle(p, 41, 48, gui_pfx_plusfx_pos_get, gui_pfx_plusfx_pos_set, chained, 4);
     gui_pfx_toggle(p, 41, 50, &pe_live_block.allfx, "p#0e#~159~~166~#05#~160~~161~", "p#0e#~159~~166~#01#~162~~163~");
   }
-  gui_pfx_button(p, 41, 52, "#09#~175~RST~134~", gui_pfx_defaults);
+  gui_pfx_button(p, 41, 52, "#09#~175~RST~134~", gui_pfx_page_reset);
 }
 
 gui_w_numberfmt* gui_pfx_numberfmt(gui_pfx_page_ctx& p, int32_t c, int32_t r, int32_t* v, int32_t lo,
@@ -264,14 +265,19 @@ void gui_pfx_knob_group_at(gui_pfx_page_ctx& p, int32_t c, int32_t r, const gui_
   if (g.type && g.options) gui_pfx_choice(p, c + 4, r + 1, g.type, g.options, g.n_options, g.choice_help);
 }
 
+void gui_pfx_level_strip(gui_pfx_page_ctx& p, int32_t c, int32_t r, int32_t* level, uint8_t* fader, uint8_t* dir,
+                         uint8_t* gen, int32_t faders) {
+  gui_pfx_slider(p, c, r, 3, 4, level, 0, 255, "");
+  gui_pfx_number(p, c, r + 4, level, 0, 255, "level");
+  gui_pfx_fader_choice(p, c + 4, r, fader, faders);
+  gui_pfx_dir_switch(p, c + 4, r + 1, dir);
+  gui_pfx_genswitch(p, c + 4, r + 2, gen);
+}
+
 void gui_pfx_slider_group(gui_pfx_page_ctx& p, int32_t c, int32_t r, const char* name, uint8_t* on,
                           int32_t* level, uint8_t* fader, uint8_t* dir, uint8_t* gen) {
   gui_pfx_effect_switch(p, c, r, name, on);
-  gui_pfx_slider(p, c, r + 2, 3, 4, level, 0, 255, "");
-  gui_pfx_number(p, c, r + 6, level, 0, 255, "level");
-  gui_pfx_fader_choice(p, c + 4, r + 2, fader);
-  gui_pfx_dir_switch(p, c + 4, r + 3, dir);
-  gui_pfx_genswitch(p, c + 4, r + 4, gen);
+  gui_pfx_level_strip(p, c, r + 2, level, fader, dir, gen);
 }
 
 void gui_pfx_generator_strip(gui_pfx_page_ctx& p, int32_t k, int32_t c) {
@@ -314,15 +320,17 @@ void gui_pfx_generator_strip(gui_pfx_page_ctx& p, int32_t k, int32_t c) {
 }
 
 namespace {
-void background_draw(int32_t x, int32_t y, gui_w_custom* d);
-void background_cells(int32_t col, int32_t row, gui_w_custom*) { gui_cells_clear(col + 1, row + 1, 45, 52); }
 struct page_background {
   gui_w_custom custom;
   int32_t page;
 };
+// The SET pages paint their background on every pass of the countdown, with the page's
+// separators over it.
 void background_draw(int32_t x, int32_t y, gui_w_custom* d) {
-  gui_pfx_page_background(x, y, reinterpret_cast<page_background*>(d)->page);
+  gui_pfx_page_back(x, y);
+  gui_pfx_page_separators(x, y, reinterpret_cast<page_background*>(d)->page);
 }
+void background_cells(int32_t col, int32_t row, gui_w_custom*) { gui_pfx_page_cells(col, row); }
 }  // namespace
 
 void gui_pfx_background(gui_pfx_page_ctx& p, int32_t pg) {

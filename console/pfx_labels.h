@@ -86,6 +86,11 @@ struct gui_pfx_knob_group {
   const char* choice_help = "";
 };
 void gui_pfx_knob_group_at(gui_pfx_page_ctx& p, int32_t c, int32_t r, const gui_pfx_knob_group& g);
+// A level slider (rows r..r+3) over its number, the fader choice (of the first `faders`), the
+// direction and the generator switch beside it at column c + 4.
+void gui_pfx_level_strip(gui_pfx_page_ctx& p, int32_t c, int32_t r, int32_t* level, uint8_t* fader, uint8_t* dir,
+                         uint8_t* gen, int32_t faders = 10);
+// The effect's switch with a level strip two rows below it.
 void gui_pfx_slider_group(gui_pfx_page_ctx& p, int32_t c, int32_t r, const char* name, uint8_t* on,
                           int32_t* level, uint8_t* fader, uint8_t* dir, uint8_t* gen);
 // Generator k (1..6) of the live block at column c, rows 47..51.

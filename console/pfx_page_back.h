@@ -1,18 +1,17 @@
-// What the PIPELINE and COMBO pages of the post-effect editor share: the page background in
-// the colours of the stage shown, and the cell blanking under the pixel drawing.
+// What every page of the post-effect editor shares: the page background in the colours of the
+// stage shown, the cell blanking under the pixel drawing, the corner group's RST and the page
+// windows' making and forgetting.
 #pragma once
 #include <cstdint>
 
 #include "gui/gui_window.h"
 
-// Stage colour r, g, b and border pattern of stage 0..3 (others read as stage 0).
-const uint8_t* gui_pfx_stage_rgb(int32_t stage);
-int32_t gui_pfx_stage_pattern(int32_t stage);
 // The background at the page's top-left pixel (x, y): black 374 x 422 from (x+1, y+1), the
-// stage's border bands and the corner box around the corner group.
+// stage's border bands and the corner box around the corner group. The fill covers the text
+// the pass's cells painted, so the page's text cells are marked to be painted again.
 void gui_pfx_page_back(int32_t x, int32_t y);
-// The background is painted on the first pass after a draw only: the text cells are painted
-// before the widgets in every pass, so the second pass paints them over it.
+// The first pass after a draw. The PIPELINE and COMBO pages paint their background on it only,
+// so their text is covered for that one pass; the SET pages paint on every pass of the countdown.
 struct gui_w_custom;
 bool gui_pfx_page_back_due(const gui_w_custom* d);
 // Blanks the 45 x 52 cells from cell (col + 1, row + 1), so the pixel drawing shows.

@@ -4,6 +4,7 @@
 #include "gui/gui_widgets.h"
 #include "gui/gui_widgets_pic.h"
 #include "console/pfx_labels.h"
+#include "console/pfx_page_back.h"
 #include "console/pfx_windows.h"
 #include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_settings.h"
@@ -17,7 +18,7 @@ gui_window pages[3] = {};
 bool pages_built = false;
 
 void dotted(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  gui_line_dotted(x0, y0, x1, y1, 2, gui_pfx_looks[gui_pfx_stage & 3].rgb);
+  gui_line_dotted(x0, y0, x1, y1, 2, gui_pfx_shown_look().rgb);
 }
 
 // Separator rows per page: across, columns 0..15, 16..31, 32..46; -1 ends a list.
@@ -48,11 +49,7 @@ void gui_pfx_pages_build() {
 
 void gui_pfx_pages_release() {
   if (!pages_built) return;
-  for (gui_window& w : pages) {
-    if (w.widgets) gui_window_destroy_widgets(&w);
-    gui_window_release(&w);
-    w.open = 0;
-  }
+  for (gui_window& w : pages) gui_pfx_page_forget(&w);
   pages_built = false;
   gui_pfx_fit = gui_pfx_fitted{};
 }

@@ -2,15 +2,13 @@
 // in pipeline order from the pipe-in picture to the pipe-out picture, and the label drag.
 #include "console/pfx_pipeline.h"
 
-#include <cstring>
-
-#include "gui/gui_font.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_text.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_widgets.h"
 #include "console/pfx_page_art.h"
 #include "console/pfx_page_back.h"
+#include "console/pfx_windows.h"
 #include "posteffects/chain/pe_chain.h"
 #include "sources/host/source_host.h"
 
@@ -19,9 +17,6 @@ namespace {
 gui_window page{};
 bool built = false;
 image pic_in{}, pic_out{}, pic_order{};
-// Per effect: the framed label (255 ink on 0, frame 200) and the highlighted one (0 on 255).
-image label_plain[pe_effect_count], label_lit[pe_effect_count];
-int32_t label_w[pe_effect_count];
 
 struct drag_state {
   uint8_t on;
@@ -34,25 +29,8 @@ constexpr uint8_t connector_rgb[3] = {200, 200, 200};
 constexpr uint8_t active_rgb[3] = {255, 160, 0};
 constexpr uint8_t black[3] = {0, 0, 0};
 
-void make_labels() {
-  for (int32_t e = 0; e < pe_effect_count; ++e) {
-    const int32_t w = gui_pfx_label_width(e);
-    label_w[e] = w;
-    const char* text = pe_effects[e].label ? pe_effects[e].label : "";
-    image& n = label_plain[e];
-    if (img_alloc8(&n, w, 9)) {
-      gui_image_print_text(&n, 255, 2, 2, GUI_FONT_6X6_PROP, text);
-      std::memset(n.pixels, 200, size_t(w));
-      std::memset(n.pixels + 8 * w, 200, size_t(w));
-      for (int32_t y = 1; y < 8; ++y) n.pixels[y * w] = n.pixels[y * w + w - 1] = 200;
-    }
-    image& h = label_lit[e];
-    if (img_alloc8(&h, w, 9)) {
-      std::memset(h.pixels, 255, size_t(w) * 9);
-      gui_image_print_text(&h, 0, 2, 2, GUI_FONT_6X6_PROP, text);
-    }
-  }
-}
+// The labels are the editor's pictures (gui_pfx_labels): framed, or highlighted when active.
+int32_t label_w(int32_t e) { return gui_pfx_labels[e].w; }
 
 void hook(int32_t);
 void back_draw(int32_t x, int32_t y, gui_w_custom*);
@@ -97,14 +75,14 @@ void diagram_draw(int32_t X, int32_t Y, gui_w_custom*) {
   gui_fill_rect(X + 8, Y + 23, gui_pfx_pipe_w, 378, black);
   const int32_t ox = X + 8, oy = Y + 31;
   const int32_t first = order_at(b, 0), last = order_at(b, pe_effect_count - 1);
-  gui_line_dotted(X + 186, Y + 23, ox + b.pos[first].x + label_w[first] / 2, oy - 1 + b.pos[first].y, 2,
+  gui_line_dotted(X + 186, Y + 23, ox + b.pos[first].x + label_w(first) / 2, oy - 1 + b.pos[first].y, 2,
                   connector_rgb);
-  gui_line_dotted(ox + b.pos[last].x + label_w[last] / 2, oy + 9 + b.pos[last].y, X + 186, Y + 401, 2,
+  gui_line_dotted(ox + b.pos[last].x + label_w(last) / 2, oy + 9 + b.pos[last].y, X + 186, Y + 401, 2,
                   connector_rgb);
   for (int32_t k = 0; k + 1 < pe_effect_count; ++k) {
     const int32_t a = order_at(b, k), c = order_at(b, k + 1);
     const pe_pos A = b.pos[a], B = b.pos[c];
-    const int32_t wa = label_w[a], wb = label_w[c];
+    const int32_t wa = label_w(a), wb = label_w(c);
     if (B.x > A.x + wa)
       gui_line_dotted(ox + A.x + wa, oy + 4 + A.y, ox + B.x, oy + 4 + B.y, 2, connector_rgb);
     else if (A.x > B.x + wb)
@@ -115,19 +93,19 @@ void diagram_draw(int32_t X, int32_t Y, gui_w_custom*) {
   for (int32_t e = 0; e < pe_effect_count; ++e) {
     const int32_t x = ox + b.pos[e].x, y = oy + b.pos[e].y;
     const bool on = pe_effects[e].active && pe_effects[e].active(&b);
-    if (on) gui_blit_ramp(x, y, -1, -1, &label_lit[e], 0, 0, active_rgb);
-    else gui_blit_grey(x, y, -1, -1, &label_plain[e], 0, 0);
+    if (on) gui_blit_ramp(x, y, -1, -1, &gui_pfx_labels[e].highlighted, 0, 0, active_rgb);
+    else gui_blit_grey(x, y, -1, -1, &gui_pfx_labels[e].normal, 0, 0);
   }
 }
 
 // Refused when the label would share a row with another or come within one pixel of it.
 bool place_ok(const pe_settings& b, int32_t e, int32_t x, int32_t y) {
-  const int32_t w = label_w[e];
+  const int32_t w = label_w(e);
   for (int32_t j = 0; j < pe_effect_count; ++j) {
     if (j == e) continue;
     const pe_pos p = b.pos[j];
     if (y == p.y) return false;
-    const bool apart = x + w - 1 < p.x - 1 || x > p.x + label_w[j] || y + 8 < p.y - 1 || y > p.y + 9;
+    const bool apart = x + w - 1 < p.x - 1 || x > p.x + label_w(j) || y + 8 < p.y - 1 || y > p.y + 9;
     if (!apart) return false;
   }
   return true;
@@ -143,7 +121,7 @@ void diagram_input(int32_t, int32_t, gui_w_custom*) {
     if (gui_input.x < 8 || gui_input.x > 368 || gui_input.y < 31 || gui_input.y > 392) return;
     for (int32_t e = 0; e < pe_effect_count; ++e) {
       const pe_pos p = b.pos[e];
-      if (px >= p.x && px < p.x + label_w[e] && py >= p.y && py < p.y + 9) {
+      if (px >= p.x && px < p.x + label_w(e) && py >= p.y && py < p.y + 9) {
         drag = {1, e, px - p.x, py - p.y};
         gui_capture.held = 1;
         return;
@@ -157,7 +135,7 @@ void diagram_input(int32_t, int32_t, gui_w_custom*) {
     return;
   }
   const int32_t e = drag.effect;
-  const int32_t x = gui_clamp(px - drag.grab_x, 0, gui_pfx_pipe_w - label_w[e]);
+  const int32_t x = gui_clamp(px - drag.grab_x, 0, gui_pfx_pipe_w - label_w(e));
   const int32_t y = gui_clamp(py - drag.grab_y, 0, gui_pfx_pipe_bottom);
   if (x == b.pos[e].x && y == b.pos[e].y) return;
   if (!place_ok(b, e, x, y)) return;
@@ -172,7 +150,7 @@ gui_window* gui_pfx_pipeline_page() {
   gui_pfx_art_load("wpe_pipe_in.tga", &pic_in);
   gui_pfx_art_load("wpe_pipe_out.tga", &pic_out);
   gui_pfx_art_load("wpe_pipe_order.tga", &pic_order);
-  make_labels();
+  gui_pfx_make_effect_labels();
   gui_pfx_page_make(&page, "POSTEFFECTS PIPELINE", layout);
   // Chains started before the GUI came up have never been laid out: every stage (and the
   // live block) gets the default layout once, so the diagram is not sixty labels on one spot.
@@ -190,10 +168,6 @@ void gui_pfx_pipeline_release() {
   if (!built) return;
   gui_pfx_page_forget(&page);
   for (image* p : {&pic_in, &pic_out, &pic_order}) img_free(p);
-  for (int32_t e = 0; e < pe_effect_count; ++e) {
-    img_free(&label_plain[e]);
-    img_free(&label_lit[e]);
-  }
   drag = {};
   built = false;
 }

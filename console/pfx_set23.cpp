@@ -158,11 +158,7 @@ void gui_pfx_set3_build(gui_window* w) {
   gui_pfx_picture(p, 17, 3, nullptr, gui_pfx_grad_thumb_input, gui_pfx_grad_thumb_update);
   gui_pfx_fit.grad_map = gui_pfx_number(p, 22, 3, &b.grad_map_pic, 0, 0, "map");
   gui_pfx_small_switch(p, 22, 4, "inv", &b.grad_map_inv);
-  gui_pfx_slider(p, 17, 7, 3, 4, &b.grad_map_level, 0, 255, "");
-  gui_pfx_number(p, 17, 11, &b.grad_map_level, 0, 255, "level");
-  gui_pfx_fader_choice(p, 21, 7, &b.grad_map_fader);
-  gui_pfx_dir_switch(p, 21, 8, &b.grad_map_level_dir);
-  gui_pfx_genswitch(p, 21, 9, &b.grad_map_level_gen);
+  gui_pfx_level_strip(p, 17, 7, &b.grad_map_level, &b.grad_map_fader, &b.grad_map_level_dir, &b.grad_map_level_gen);
   // GRADIENT SHADE.
   gui_pfx_label_at(p, 17, 26, "#0e#GRADIENT SHADE");
   gui_pfx_number(p, 17, 28, &b.grad_interval, 1, 256, "interval");
@@ -182,11 +178,7 @@ void gui_pfx_set3_build(gui_window* w) {
   gui_pfx_fit.overlay_pic = gui_pfx_number(p, 38, 3, &b.overlay_pic, 0, 0, nullptr, "#02#~169~PIC");
   gui_pfx_number(p, 38, 4, &b.overlay_pic_len, 0, 999, "len");
   gui_pfx_genswitch(p, 38, 5, &b.overlay_pic_len_gen);
-  gui_pfx_slider(p, 33, 7, 3, 4, &b.overlay_level, 0, 255, "");
-  gui_pfx_number(p, 33, 11, &b.overlay_level, 0, 255, "level");
-  gui_pfx_fader_choice(p, 37, 7, &b.overlay_fader, 11);
-  gui_pfx_dir_switch(p, 37, 8, &b.overlay_level_dir);
-  gui_pfx_genswitch(p, 37, 9, &b.overlay_level_gen);
+  gui_pfx_level_strip(p, 33, 7, &b.overlay_level, &b.overlay_fader, &b.overlay_level_dir, &b.overlay_level_gen, 11);
   gui_pfx_pad(p, 33, 13, 33, 33, &b.overlay_pos_x, &b.overlay_pos_y, -960, 960, gui_pfx_pad_cross);
   gui_pfx_label_at(p, 38, 13, "#02#pos");
   gui_pfx_numberfmt(p, 38, 14, &b.overlay_pos_x, -960, 960, "%04d#02#~169~x");

@@ -11,8 +11,10 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_repaint.h"
 #include "console/pfx_combo_page.h"
 #include "console/pfx_labels.h"
+#include "console/pfx_page_back.h"
 #include "console/pfx_pages.h"
 #include "console/pfx_pipeline.h"
 #include "console/src_panels.h"
@@ -36,31 +38,20 @@ const gui_pfx_stage_look gui_pfx_looks[4] = {
     {"MASTER POSTEFFECTS", 0xC8C8C8, {192, 192, 192}, 9},
 };
 
+const gui_pfx_stage_look& gui_pfx_shown_look() { return gui_pfx_looks[gui_pfx_stage & 3]; }
+
 namespace {
 bool built = false;
-gui_window empty_page{};  // the slot of a page nobody provides yet
+bool labels_made = false;
 
 gui_w_keys w_tab_keys{gui_pfx_tab_keys, 0};
 gui_w_keys w_stage_keys{gui_pfx_stage_keys, 0};
 
-// Repaints, after the pixel drawing, the written cells of an area (blank cells stay see-through).
-void cells_again(int32_t col, int32_t row, int32_t w, int32_t h) {
-  if (!gui_cell.chr) return;
-  for (int32_t r = row; r < row + h; ++r) {
-    if (r < 0 || r >= gui_rows) continue;
-    for (int32_t c = col; c < col + w; ++c) {
-      if (c < 0 || c >= gui_cols) continue;
-      const int32_t i = r * gui_cols + c;
-      if (gui_cell.chr[i] != 255) gui_cell.drawn_colour[i] = static_cast<uint8_t>(~gui_cell.colour[i]);
-    }
-  }
-}
-
 void frame_pixels(int32_t x, int32_t y, gui_w_custom*) {
   const uint8_t black[3] = {0, 0, 0};
   gui_fill_rect(x, y + 8, 376, 424, black);
-  gui_rect(x, y + 8, 376, 424, gui_pfx_looks[gui_pfx_stage & 3].rgb);
-  cells_again(x / 8, y / 8, 47, 54);
+  gui_rect(x, y + 8, 376, 424, gui_pfx_shown_look().rgb);
+  gui_cells_repaint_text(x / 8, y / 8, 47, 54);
 }
 void frame_cells(int32_t col, int32_t row, gui_w_custom*) { gui_cells_clear(col + 1, row + 2, 45, 51); }
 gui_w_custom w_frame[4] = {{-1, frame_pixels, frame_cells, nullptr, 0}, {-1, frame_pixels, frame_cells, nullptr, 0},
@@ -101,22 +92,13 @@ void stage_tabs_make() {
 
 // Step 5 of the stage change: the tint, one window open.
 void show_stage() {
-  gui_set_fg_colour(14, gui_pfx_looks[gui_pfx_stage].tint);
+  gui_set_fg_colour(14, gui_pfx_shown_look().tint);
   for (int32_t s = 0; s < 4; ++s)
     if (s != gui_pfx_stage) gui_window_close(&gui_pfx_stage_windows[s]);
   gui_window_draw(&gui_pfx_stage_windows[gui_pfx_stage]);
   gui_cells_flag_changed();
 }
 
-void release_window(gui_window* w) {
-  if (w->widgets) gui_window_destroy_widgets(w);
-  gui_window_release(w);
-  w->open = 0;
-}
-
-void empty_page_draw(int32_t x, int32_t y, gui_w_custom*);
-gui_w_custom w_empty{-1, empty_page_draw, nullptr, nullptr, 0};
-void empty_page_draw(int32_t x, int32_t y, gui_w_custom*) { gui_pfx_page_background(x, y, GUI_PFX_PIPELINE); }
 }  // namespace
 
 gui_pfx_page_getter gui_pfx_page_getters[GUI_PFX_PAGES] = {gui_pfx_set1_page, gui_pfx_set2_page,
@@ -125,25 +107,7 @@ gui_pfx_page_getter gui_pfx_page_getters[GUI_PFX_PAGES] = {gui_pfx_set1_page, gu
 
 gui_window* gui_pfx_page_window(int32_t page) {
   if (page < 0 || page >= GUI_PFX_PAGES) return nullptr;
-  gui_window* w = gui_pfx_page_getters[page] ? gui_pfx_page_getters[page]() : nullptr;
-  return w ? w : &empty_page;
-}
-
-void gui_pfx_page_background(int32_t x, int32_t y, int32_t page) {
-  const gui_pfx_stage_look& look = gui_pfx_looks[gui_pfx_stage & 3];
-  const uint8_t black[3] = {0, 0, 0};
-  const uint8_t* c = look.rgb;
-  gui_fill_rect(x + 1, y + 1, 374, 422, black);
-  gui_fill_pattern(x + 1, y + 1, 374, 4, look.pattern);
-  gui_fill_pattern(x + 1, y + 419, 319, 4, look.pattern);
-  gui_fill_pattern(x + 1, y + 1, 4, 422, look.pattern);
-  gui_fill_pattern(x + 371, y + 1, 4, 410, look.pattern);
-  gui_line(x + 320, y + 411, x + 375, y + 411, c);
-  gui_line(x + 320, y + 411, x + 320, y + 423, c);
-  gui_line(x + 321, y + 423, x + 375, y + 423, black);
-  gui_line(x + 375, y + 412, x + 375, y + 423, black);
-  gui_pfx_page_separators(x, y, page);
-  cells_again(x / 8, y / 8, 47, 53);
+  return gui_pfx_page_getters[page] ? gui_pfx_page_getters[page]() : nullptr;
 }
 
 void gui_pfx_tab_select(int32_t stage, int32_t tab) {
@@ -206,14 +170,9 @@ void gui_pfx_stage_keys() {
   gui_pfx_stage_tabs.countdown = redraw_count;
 }
 
-void gui_pfx_defaults() {
-  if (!src_pfx_proc) return;
-  source_ctx ctx{};
-  ctx.row = gui_pfx_stage;
-  src_pfx_proc(SRC_MSG_RESET, &ctx);
-}
-
 void gui_pfx_make_effect_labels() {
+  if (labels_made) return;
+  labels_made = true;
   for (int32_t n = 0; n < pe_effect_count; ++n) {
     gui_pfx_label& l = gui_pfx_labels[n];
     img_free(&l.normal);
@@ -262,8 +221,6 @@ void gui_pfx_build() {
   gui_window_add(&gui_pfx_strip_window, 0, 0, &gui_pfx_stage_tabs, GUI_W_TABS);
   // 4. The pages.
   gui_pfx_pages_build();
-  gui_window_create(&empty_page, "POSTEFFECTS EMPTY", 0, 0, 0, 0);
-  gui_window_add(&empty_page, 0, 0, &w_empty, GUI_W_CUSTOM);
   // 5.
   for (int32_t s = 0; s < 4; ++s) gui_pfx_child[s].child = gui_pfx_page_window(GUI_PFX_SET1);
   // 6.
@@ -271,7 +228,7 @@ void gui_pfx_build() {
   gui_window_create_widgets(&gui_pfx_strip_window);
   for (int32_t p = 0; p < GUI_PFX_PAGES; ++p) {
     gui_window* w = gui_pfx_page_window(p);
-    if (p < GUI_PFX_PIPELINE || w == &empty_page) gui_window_create_widgets(w);
+    if (p < GUI_PFX_PIPELINE && w) gui_window_create_widgets(w);
   }
   built = true;
   // 7.
@@ -287,10 +244,9 @@ void gui_pfx_build() {
 
 void gui_pfx_release() {
   if (built) {
-    for (gui_window& w : gui_pfx_stage_windows) release_window(&w);
-    release_window(&gui_pfx_strip_window);
+    for (gui_window& w : gui_pfx_stage_windows) gui_pfx_page_forget(&w);
+    gui_pfx_page_forget(&gui_pfx_strip_window);
     gui_pfx_pages_release();
-    release_window(&empty_page);
     gui_pfx_groups_clear();
   }
   built = false;
@@ -304,11 +260,12 @@ void gui_pfx_release() {
     img_free(&l.highlighted);
     l = gui_pfx_label{};
   }
+  labels_made = false;
 }
 
 void gui_pfx_redraw() {
   if (!built) return;
-  gui_set_fg_colour(14, gui_pfx_looks[gui_pfx_stage & 3].tint);
+  gui_set_fg_colour(14, gui_pfx_shown_look().tint);
   gui_window_draw(&gui_pfx_stage_windows[gui_pfx_stage & 3]);
   gui_window_draw(&gui_pfx_strip_window);
 }

@@ -1,5 +1,7 @@
 // Text over a panel's own pixel background: a background filled after the pass that painted
 // the cells has covered their text, so the text cells are painted again on the next passes.
+// Every panel, page or frame that fills its background in a custom widget's pixel pass marks
+// its area with this after the fill.
 #pragma once
 #include <cstdint>
 
