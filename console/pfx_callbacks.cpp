@@ -7,6 +7,7 @@
 
 #include "core/mem.h"
 #include "gfx/imgcache.h"
+#include "gui/art_pixels.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_text.h"
 #include "gui/gui_surface.h"
@@ -35,10 +36,6 @@ image* blank_picture() {
 
 bool in_thumb(const gui_w_picture*) {
   return gui_input.kind == 0 && gui_mouse_in(0, 0, 31, 23);
-}
-
-void set_pixel(image* p, int32_t x, int32_t y, uint8_t v) {
-  if (p->pixels && x >= 0 && y >= 0 && x < p->width && y < p->height) p->pixels[y * p->width + x] = v;
 }
 }  // namespace
 
@@ -162,15 +159,15 @@ void gui_pfx_gamma_curve_update(gui_w_picture* d) {
   if (level == gamma_shown || !p->pixels) return;
   gamma_shown = level;
   std::memset(p->pixels, 64, 24 * 24);
-  for (int32_t k = 0; k < 24; ++k) set_pixel(p, k, 23 - k, 128);
+  for (int32_t k = 0; k < 24; ++k) gui_art_put(p, k, 23 - k, 128);
   const double g = gui_pfx_gamma_of(level);
   int32_t prev = -1;
   for (int32_t k = 0; k < 24; ++k) {
     int32_t r = static_cast<int32_t>(23 - 23 * std::pow(k / 23.0, 1 / g));
     if (r < 0) r = 23;
-    set_pixel(p, k, r, 255);
+    gui_art_put(p, k, r, 255);
     if (prev >= 0 && prev - r >= 2)
-      for (int32_t y = r; y < prev; ++y) set_pixel(p, k, y, 255);
+      for (int32_t y = r; y < prev; ++y) gui_art_put(p, k, y, 255);
     prev = r;
   }
   d->countdown = redraw_count;
@@ -248,20 +245,20 @@ void gui_pfx_zoom_thumb_update(gui_w_picture* d) {
   zoom_sy = sy;
   std::memset(p->pixels, 64, 32 * 24);
   for (int32_t i = 0; i < 16; ++i) {
-    set_pixel(p, sx + i, sy, 128);
-    set_pixel(p, sx + i, sy + 11, 128);
+    gui_art_put(p, sx + i, sy, 128);
+    gui_art_put(p, sx + i, sy + 11, 128);
   }
   for (int32_t j = 0; j < 12; ++j) {
-    set_pixel(p, sx, sy + j, 128);
-    set_pixel(p, sx + 15, sy + j, 128);
+    gui_art_put(p, sx, sy + j, 128);
+    gui_art_put(p, sx + 15, sy + j, 128);
   }
   const int32_t px = static_cast<int32_t>(int64_t{b.zoom2x_pos_x} * 31 / (w - 1));
   const int32_t py = static_cast<int32_t>(int64_t{b.zoom2x_pos_y} * 23 / (h - 1));
-  set_pixel(p, px, py, 255);
-  if (px < 30) set_pixel(p, px + 2, py, 255);
-  if (px >= 2) set_pixel(p, px - 2, py, 255);
-  if (py >= 2) set_pixel(p, px, py - 2, 255);
-  if (py < 22) set_pixel(p, px, py + 2, 255);
+  gui_art_put(p, px, py, 255);
+  if (px < 30) gui_art_put(p, px + 2, py, 255);
+  if (px >= 2) gui_art_put(p, px - 2, py, 255);
+  if (py >= 2) gui_art_put(p, px, py - 2, 255);
+  if (py < 22) gui_art_put(p, px, py + 2, 255);
   d->countdown = redraw_count;
 }
 void gui_pfx_zoom_thumb_input(gui_w_picture*) {
@@ -282,8 +279,8 @@ void gui_pfx_thumbs_forget() {
 void gui_pfx_pad_cross(gui_w_xypad* d) { gui_image_cross(&d->picture, d->width); }
 void gui_pfx_pad_plus(gui_w_xypad* d) {
   for (int32_t k = -2; k <= 2; ++k) {
-    set_pixel(&d->picture, 12 + k, 12, 128);
-    set_pixel(&d->picture, 12, 12 + k, 128);
+    gui_art_put(&d->picture, 12 + k, 12, 128);
+    gui_art_put(&d->picture, 12, 12 + k, 128);
   }
 }
 void gui_pfx_pad_ring(gui_w_xypad* d) {
@@ -292,7 +289,7 @@ void gui_pfx_pad_ring(gui_w_xypad* d) {
   int32_t x = 12, y = 0, err = 1 - x;
   while (x >= y) {
     const int32_t pts[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
-    for (const auto& q : pts) set_pixel(&d->picture, 12 + q[0], 12 + q[1], 128);
+    for (const auto& q : pts) gui_art_put(&d->picture, 12 + q[0], 12 + q[1], 128);
     ++y;
     if (err < 0) {
       err += 2 * y + 1;

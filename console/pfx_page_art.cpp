@@ -5,21 +5,10 @@
 
 #include "core/log.h"
 #include "gfx/picture.h"
+#include "gui/art_pixels.h"
 #include "gui/gui_font.h"
 
 namespace {
-void put(image* p, int32_t x, int32_t y, uint32_t c) {
-  if (x < 0 || y < 0 || x >= p->width || y >= p->height) return;
-  if (p->kind == 1) p->pixels[int64_t{y} * p->width + x] = static_cast<uint8_t>(c);
-  else reinterpret_cast<uint32_t*>(p->pixels)[int64_t{y} * p->width + x] = c | 0xFF000000u;
-}
-void fill(image* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t c) {
-  for (int32_t j = y; j < y + h; ++j)
-    for (int32_t i = x; i < x + w; ++i) put(p, i, j, c);
-}
-void text(image* p, int32_t x, int32_t y, uint32_t c, const char* t) {
-  gui_image_print_text(p, c, x, y, GUI_FONT_6X6_PROP, t);
-}
 int32_t text_w(const char* t) {
   int32_t w = 0;
   gui_text_size(&w, nullptr, GUI_FONT_6X6_PROP, "%s", t);
@@ -28,57 +17,52 @@ int32_t text_w(const char* t) {
 
 // A funnel narrowing downwards to the middle of the bottom row, its name above.
 void pipe_in(image* p) {
-  text(p, (p->width - text_w("IN")) / 2, 0, 230, "IN");
+  gui_art_text(p, (p->width - text_w("IN")) / 2, 0, 230, "IN");
   const int32_t mid = p->width / 2;
   for (int32_t y = 8; y < p->height; ++y) {
     const int32_t half = (p->height - 1 - y) * mid / (p->height - 8);
-    put(p, mid - half, y, 170);
-    put(p, mid + half, y, 170);
+    gui_art_put(p, mid - half, y, 170);
+    gui_art_put(p, mid + half, y, 170);
   }
-  fill(p, mid, 8, 1, p->height - 8, 110);
+  gui_art_fill(p, mid, 8, 1, p->height - 8, 110);
 }
 // A funnel widening downwards from the middle of the top row, its name below.
 void pipe_out(image* p) {
   const int32_t mid = p->width / 2, rows = p->height - 8;
   for (int32_t y = 0; y < rows; ++y) {
     const int32_t half = y * mid / rows;
-    put(p, mid - half, y, 170);
-    put(p, mid + half, y, 170);
+    gui_art_put(p, mid - half, y, 170);
+    gui_art_put(p, mid + half, y, 170);
   }
-  fill(p, mid, 0, 1, rows, 110);
-  text(p, (p->width - text_w("OUT")) / 2, rows + 1, 230, "OUT");
+  gui_art_fill(p, mid, 0, 1, rows, 110);
+  gui_art_text(p, (p->width - text_w("OUT")) / 2, rows + 1, 230, "OUT");
 }
 // "ORDER" with an arrow pointing down beside it.
 void pipe_order(image* p) {
-  text(p, 0, 2, 200, "ORDER");
+  gui_art_text(p, 0, 2, 200, "ORDER");
   const int32_t ax = p->width - 4;
-  fill(p, ax, 0, 1, p->height - 2, 200);
+  gui_art_fill(p, ax, 0, 1, p->height - 2, 200);
   for (int32_t k = 1; k <= 3; ++k) {
-    put(p, ax - k, p->height - 2 - k, 200);
-    put(p, ax + k, p->height - 2 - k, 200);
+    gui_art_put(p, ax - k, p->height - 2 - k, 200);
+    gui_art_put(p, ax + k, p->height - 2 - k, 200);
   }
 }
 // The automatic-change mark over an icon: a yellow frame and a corner flag; 808080 is left out.
 void combo_sel(image* p) {
-  fill(p, 0, 0, p->width, p->height, 0x808080);
-  for (int32_t k = 0; k < 2; ++k) {
-    fill(p, k, k, p->width - 2 * k, 1, 0xFFE000);
-    fill(p, k, p->height - 1 - k, p->width - 2 * k, 1, 0xFFE000);
-    fill(p, k, k, 1, p->height - 2 * k, 0xFFE000);
-    fill(p, p->width - 1 - k, k, 1, p->height - 2 * k, 0xFFE000);
-  }
-  for (int32_t j = 0; j < 8; ++j) fill(p, p->width - 10 + j, 2 + j, 8 - j, 1, 0xFFE000);
+  gui_art_fill(p, 0, 0, p->width, p->height, 0x808080);
+  for (int32_t k = 0; k < 2; ++k) gui_art_frame(p, k, k, p->width - 2 * k, p->height - 2 * k, 0xFFE000);
+  for (int32_t j = 0; j < 8; ++j) gui_art_fill(p, p->width - 10 + j, 2 + j, 8 - j, 1, 0xFFE000);
 }
 // Bracket columns: 0..2 a tagged "[", 3..5 a tagged "]", 6..8 the untagged look of both.
 void combo_seln(image* p) {
   const uint32_t tag = 0xFF3030, plain = 0x505050;
-  fill(p, 0, 0, 1, 7, tag);
-  fill(p, 1, 0, 2, 1, tag);
-  fill(p, 1, 6, 2, 1, tag);
-  fill(p, 5, 0, 1, 7, tag);
-  fill(p, 3, 0, 2, 1, tag);
-  fill(p, 3, 6, 2, 1, tag);
-  fill(p, 7, 1, 1, 5, plain);
+  gui_art_fill(p, 0, 0, 1, 7, tag);
+  gui_art_fill(p, 1, 0, 2, 1, tag);
+  gui_art_fill(p, 1, 6, 2, 1, tag);
+  gui_art_fill(p, 5, 0, 1, 7, tag);
+  gui_art_fill(p, 3, 0, 2, 1, tag);
+  gui_art_fill(p, 3, 6, 2, 1, tag);
+  gui_art_fill(p, 7, 1, 1, 5, plain);
 }
 }  // namespace
 

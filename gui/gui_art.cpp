@@ -5,32 +5,26 @@
 
 #include "core/log.h"
 #include "gfx/picture.h"
-#include "gui/gui_font.h"
+#include "gui/art_pixels.h"
 #include "gui/panel_art.h"
 #include "gui/pfx_art.h"
 
 namespace {
-void put(image* p, int32_t x, int32_t y, uint32_t c) {
-  if (x < 0 || y < 0 || x >= p->width || y >= p->height) return;
-  reinterpret_cast<uint32_t*>(p->pixels)[int64_t{y} * p->width + x] = c;
-}
-void fill(image* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t c) {
-  for (int32_t j = y; j < y + h; ++j)
-    for (int32_t i = x; i < x + w; ++i) put(p, i, j, c);
-}
-void frame(image* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t c) {
-  fill(p, x, y, w, 1, c);
-  fill(p, x, y + h - 1, w, 1, c);
-  fill(p, x, y, 1, h, c);
-  fill(p, x + w - 1, y, 1, h, c);
-}
-void disc(image* p, int32_t cx, int32_t cy, int32_t r, uint32_t c) {
-  for (int32_t j = -r; j <= r; ++j)
-    for (int32_t i = -r; i <= r; ++i)
-      if (i * i + j * j <= r * r) put(p, cx + i, cy + j, c);
-}
-void text(image* p, int32_t x, int32_t y, uint32_t c, const char* t) {
-  gui_image_print_text(p, c, x, y, 0, t);
+// A strip of tabs in two looks: tab i spans x0[i]..x1[i], its selected look (face, ink) in
+// rows 0..h-1 and its other look (dim face, dim ink) h rows lower, its name dx, dy inside.
+struct tab_looks {
+  int32_t h, dx, dy;
+  uint32_t face, ink, dim_face, dim_ink;
+};
+void draw_tabs(image* p, int32_t n, const int32_t* x0, const int32_t* x1, const char* const* names,
+               const tab_looks& l) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t w = x1[i] - x0[i] + 1;
+    gui_art_fill(p, x0[i], 0, w, l.h, l.face);
+    gui_art_text(p, x0[i] + l.dx, l.dy, l.ink, names[i]);
+    gui_art_fill(p, x0[i], l.h, w, l.h, l.dim_face);
+    gui_art_text(p, x0[i] + l.dx, l.h + l.dy, l.dim_ink, names[i]);
+  }
 }
 
 // View tabs: the selected look on rows 0..8, the other look 9 rows lower.
@@ -39,26 +33,20 @@ constexpr int32_t tab_x1[9] = {51, 108, 159, 210, 279, 348, 417, 475, 518};
 const char* const tab_names[9] = {"OUT", "QUAD", "MIX 1", "MIX 2", "SOURCE 1", "SOURCE 2",
                                   "SOURCE 3", "SOURCE M", "TOOL"};
 void draw_view_tabs(image* p) {
-  for (int32_t i = 0; i < 9; ++i) {
-    const int32_t w = tab_x1[i] - tab_x0[i] + 1;
-    fill(p, tab_x0[i], 0, w, 9, 0xC0C0C0);
-    text(p, tab_x0[i] + 3, 1, 0x000000, tab_names[i]);
-    fill(p, tab_x0[i], 9, w, 9, 0x303030);
-    text(p, tab_x0[i] + 3, 10, 0xA0A0A0, tab_names[i]);
-  }
+  draw_tabs(p, 9, tab_x0, tab_x1, tab_names, {9, 3, 1, 0xC0C0C0, 0x000000, 0x303030, 0xA0A0A0});
 }
 void draw_underlay(image* p) {
-  fill(p, 0, 0, p->width, p->height, 0x101010);
-  fill(p, 0, 0, p->width, 1, 0x404040);
+  gui_art_fill(p, 0, 0, p->width, p->height, 0x101010);
+  gui_art_fill(p, 0, 0, p->width, 1, 0x404040);
 }
 // Marker cells of 11 pixels: a ring in the input's colour around a black (see-through) middle.
 constexpr uint32_t marker_colours[8] = {0xFFFFFF, 0xC08000, 0x808080, 0xC00000,
                                         0x00C000, 0x4040FF, 0xFFFF00, 0xFFA800};
 void draw_markers(image* p) {
   for (int32_t i = 0; i < 8; ++i) {
-    disc(p, 11 * i + 5, 5, 5, marker_colours[i]);
-    disc(p, 11 * i + 5, 5, 3, 0x000000);
-    put(p, 11 * i + 5, 5, marker_colours[i]);
+    gui_art_disc(p, 11 * i + 5, 5, 5, marker_colours[i]);
+    gui_art_disc(p, 11 * i + 5, 5, 3, 0x000000);
+    gui_art_put(p, 11 * i + 5, 5, marker_colours[i]);
   }
 }
 // Information-view tabs: selected looks on rows 0..6, normal looks on rows 7..13; x 32..34
@@ -67,73 +55,67 @@ constexpr int32_t info_x0[5] = {0, 35, 79, 113, 132};
 constexpr int32_t info_x1[5] = {32, 75, 109, 128, 151};
 const char* const info_names[5] = {"HIST", "EMPTY", "REC", "LOG", "MIDI"};
 void draw_info_tabs(image* p) {
-  for (int32_t i = 0; i < 5; ++i) {
-    const int32_t w = info_x1[i] - info_x0[i] + 1;
-    fill(p, info_x0[i], 0, w, 7, 0xB0B0B0);
-    text(p, info_x0[i] + 1, 0, 0x000000, info_names[i]);
-    fill(p, info_x0[i], 7, w, 7, 0x282828);
-    text(p, info_x0[i] + 1, 7, 0x909090, info_names[i]);
-  }
-  fill(p, 32, 0, 3, 7, 0x606060);
+  draw_tabs(p, 5, info_x0, info_x1, info_names, {7, 1, 0, 0xB0B0B0, 0x000000, 0x282828, 0x909090});
+  gui_art_fill(p, 32, 0, 3, 7, 0x606060);
 }
 
 void icon_base(image* p, uint32_t c) {
-  fill(p, 0, 0, p->width, p->height, 0x202020);
-  frame(p, 0, 0, p->width, p->height, c);
+  gui_art_fill(p, 0, 0, p->width, p->height, 0x202020);
+  gui_art_frame(p, 0, 0, p->width, p->height, c);
 }
 void ico_fps25(image* p, bool on) {
   icon_base(p, on ? 0x40FF40 : 0x606060);
-  text(p, 2, 4, on ? 0x40FF40 : 0x808080, "25");
+  gui_art_text(p, 2, 4, on ? 0x40FF40 : 0x808080, "25");
 }
 void ico_fps25_off(image* p) { ico_fps25(p, false); }
 void ico_fps25_on(image* p) { ico_fps25(p, true); }
 void ico_monoscope(image* p) {
   const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
-  for (int32_t i = 0; i < 8; ++i) fill(p, 4 * i, 0, 4, p->height, bars[i]);
-  frame(p, 0, 0, p->width, p->height, 0x808080);
+  for (int32_t i = 0; i < 8; ++i) gui_art_fill(p, 4 * i, 0, 4, p->height, bars[i]);
+  gui_art_frame(p, 0, 0, p->width, p->height, 0x808080);
 }
 void ico_rec(image* p, bool on) {
   icon_base(p, 0x606060);
-  disc(p, 8, 8, 5, on ? 0xFF2020 : 0x602020);
+  gui_art_disc(p, 8, 8, 5, on ? 0xFF2020 : 0x602020);
 }
 void ico_rec_on(image* p) { ico_rec(p, true); }
 void ico_rec_off(image* p) { ico_rec(p, false); }
 void ico_snap(image* p) {
-  fill(p, 1, 3, 15, 10, 0x909090);
-  fill(p, 5, 1, 6, 2, 0x909090);
-  disc(p, 8, 8, 3, 0x202020);
-  fill(p, 1, 13, 16, 3, 0x606060);
+  gui_art_fill(p, 1, 3, 15, 10, 0x909090);
+  gui_art_fill(p, 5, 1, 6, 2, 0x909090);
+  gui_art_disc(p, 8, 8, 3, 0x202020);
+  gui_art_fill(p, 1, 13, 16, 3, 0x606060);
 }
 void ico_preset(image* p) {
-  fill(p, 2, 1, 13, 12, 0xC0A040);
-  frame(p, 2, 1, 13, 12, 0x806020);
-  fill(p, 1, 13, 16, 3, 0x606060);
+  gui_art_fill(p, 2, 1, 13, 12, 0xC0A040);
+  gui_art_frame(p, 2, 1, 13, 12, 0x806020);
+  gui_art_fill(p, 1, 13, 16, 3, 0x606060);
 }
 void ico_setup(image* p) {
   icon_base(p, 0x808080);
-  for (int32_t r = 3; r < 14; r += 4) fill(p, 3, r, 11, 2, 0xC0C0C0);
+  for (int32_t r = 3; r < 14; r += 4) gui_art_fill(p, 3, r, 11, 2, 0xC0C0C0);
 }
 void ico_structure(image* p) {
   icon_base(p, 0x808080);
-  frame(p, 2, 3, 6, 4, 0xFF4040);
-  frame(p, 2, 9, 6, 4, 0x40FF40);
-  frame(p, 13, 6, 6, 4, 0xFFFFFF);
-  fill(p, 8, 5, 5, 1, 0xC0C0C0);
-  fill(p, 8, 10, 5, 1, 0xC0C0C0);
+  gui_art_frame(p, 2, 3, 6, 4, 0xFF4040);
+  gui_art_frame(p, 2, 9, 6, 4, 0x40FF40);
+  gui_art_frame(p, 13, 6, 6, 4, 0xFFFFFF);
+  gui_art_fill(p, 8, 5, 5, 1, 0xC0C0C0);
+  gui_art_fill(p, 8, 10, 5, 1, 0xC0C0C0);
 }
 void ico_tolvek(image* p) {
   icon_base(p, 0x808080);
-  text(p, 5, 4, 0xFFC040, "i");
+  gui_art_text(p, 5, 4, 0xFFC040, "i");
 }
 void ico_off(image* p) {
   icon_base(p, 0x40C040);
-  disc(p, 12, 8, 5, 0x40C040);
-  disc(p, 12, 8, 3, 0x202020);
-  fill(p, 11, 2, 3, 6, 0x40C040);
+  gui_art_disc(p, 12, 8, 5, 0x40C040);
+  gui_art_disc(p, 12, 8, 3, 0x202020);
+  gui_art_fill(p, 11, 2, 3, 6, 0x40C040);
 }
 void ico_lock(image* p) {
-  fill(p, 3, 7, 10, 8, 0xC0C0C0);
-  frame(p, 5, 2, 6, 6, 0xC0C0C0);
+  gui_art_fill(p, 3, 7, 10, 8, 0xC0C0C0);
+  gui_art_frame(p, 5, 2, 6, 6, 0xC0C0C0);
 }
 }  // namespace
 
@@ -182,8 +164,9 @@ int gui_art_make(const gui_art_entry& e, image* pic) {
   return 1;
 }
 
-int gui_art_load(const char* name, image* pic) {
-  const gui_art_entry* e = gui_art_find(name);
+int gui_art_load(const char* name, image* pic) { return gui_art_load_as(name, gui_art_find(name), pic); }
+
+int gui_art_load_as(const char* name, const gui_art_entry* e, image* pic) {
   char path[160];
   std::snprintf(path, sizeof path, "sormandelix/gui/%s", name);
   img_free(pic);

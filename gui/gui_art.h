@@ -20,3 +20,5 @@ int gui_art_make(const gui_art_entry& e, image* pic);
 // table gives, a plain picture is drawn in code (or, for an icon, left blank) and logged.
 // 1 when the file was taken.
 int gui_art_load(const char* name, image* pic);
+// The same for entry e of another table (null: a file of any size, nothing drawn in its place).
+int gui_art_load_as(const char* name, const gui_art_entry* e, image* pic);

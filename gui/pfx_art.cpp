@@ -2,24 +2,17 @@
 
 #include <cstdint>
 
-#include "gui/gui_font.h"
+#include "gui/art_pixels.h"
 
 namespace {
-void fill(image* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t c) {
-  for (int32_t j = y; j < y + h; ++j)
-    for (int32_t i = x; i < x + w; ++i)
-      if (i >= 0 && j >= 0 && i < p->width && j < p->height)
-        reinterpret_cast<uint32_t*>(p->pixels)[int64_t{j} * p->width + i] = c;
-}
-
 // One tab in both looks: a lit face with dark text, and a dim face with the stage's ink.
 void tab(image* p, int32_t x0, int32_t x1, int32_t y, uint32_t lit, uint32_t dim, const char* t) {
   const int32_t w = x1 - x0 + 1;
-  fill(p, x0, y, w, 8, lit);
-  gui_image_print_text(p, 0x000000, x0 + 2, y + 1, 0, t);
-  fill(p, x0, y + 8, w, 8, 0x202020);
-  fill(p, x0, y + 8, w, 1, dim);
-  gui_image_print_text(p, dim, x0 + 2, y + 9, 0, t);
+  gui_art_fill(p, x0, y, w, 8, lit);
+  gui_art_text(p, x0 + 2, y + 1, 0x000000, t);
+  gui_art_fill(p, x0, y + 8, w, 8, 0x202020);
+  gui_art_fill(p, x0, y + 8, w, 1, dim);
+  gui_art_text(p, x0 + 2, y + 9, dim, t);
 }
 
 constexpr uint32_t lit_of[4] = {0xFF9090, 0x90E090, 0x9090FF, 0xC8C8C8};

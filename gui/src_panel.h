@@ -1,4 +1,4 @@
-// The background every source and tool panel starts with: its first widget is a GUI_W_CUSTOM
+// The panel windows of sources and tools, built one way: the first widget is a GUI_W_CUSTOM
 // whose pixel callback is src_panel_fill and whose cell callback is src_panel_clear, so the
 // panel area below a column's controls is black and its cells blank before its own widgets.
 #pragma once
@@ -15,9 +15,10 @@ void src_panel_clear(int32_t col, int32_t row, gui_w_custom* self);
 
 struct gui_window;
 struct gui_layout_row;
-// Builds one panel window the way every source's panel is built: created at 0, 0, 0, 0 under
-// its title (a window built before is released first), the background widget, the layout
-// rows up to their end row (type -1), the create message, and private widget states.
+// Builds one source or tool panel window: created at 0, 0, 0, 0 under its title (a window
+// built before is released first), the background widget, the layout rows up to their end row
+// (type -1), the create message, and private widget states. The rows hold the panel's own
+// widgets only; both columns' windows over one layout come from src_panel_answer.
 void src_panel_build(gui_window* w, const char* title, const gui_layout_row* rows);
 // Sends destroy to the panel's widgets (each private copy in turn) and frees its widget list.
 void src_panel_release(gui_window* w);

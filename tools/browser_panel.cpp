@@ -6,7 +6,6 @@
 #include "gui/gui_widgets.h"
 #include "sources/host/source_host.h"
 #include "tools/browser.h"
-#include "tools/tool_panel.h"
 
 namespace {
 
@@ -86,10 +85,9 @@ void browser_button(int32_t index) {
 void browser_build_panels(source_ctx* ctx) {
   static const gui_layout_row rows[] = {
       {GUI_W_HOOK, 0, 0, &hook_w},
-      {GUI_W_CUSTOM, 0, 0, &tool_panel_background},
       {GUI_W_CUSTOM, 0, 0, &list_w},
       {GUI_W_BUTTONS, 1, 0, &buttons_w},
       {-1, 0, 0, nullptr},
   };
-  tool_panels_build(panels, "BROWSER", rows, ctx);
+  src_panel_answer(ctx, &panels[0], &panels[1], "BROWSER", rows);
 }

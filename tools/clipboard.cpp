@@ -5,9 +5,9 @@
 #include "core/eng_settings.h"
 #include "core/mem.h"
 #include "gui/gui.h"
+#include "gui/gui_widgets.h"
 #include "mixer/mixer_state.h"
 #include "sources/host/source_host.h"
-#include "tools/tool_panel.h"
 
 clipboard_snapshot_t clipboard_snapshot{};
 clipboard_params clipboard_live{};
@@ -137,9 +137,8 @@ gui_w_toggle src_toggle[4], pfx_toggle[4];
 gui_window panels[2];
 
 void build_panels(source_ctx* ctx) {
-  gui_layout_row rows[4 + 16 + 1];
+  gui_layout_row rows[3 + 16 + 1];
   int n = 0;
-  rows[n++] = {GUI_W_CUSTOM, 0, 0, &tool_panel_background};
   rows[n++] = {GUI_W_BUTTONS, 1, 1, &buttons_w};
   rows[n++] = {GUI_W_TOGGLE, 11, 3, &mixer_w};
   rows[n++] = {GUI_W_LABEL, 1, 3, &paste_label};
@@ -154,7 +153,7 @@ void build_panels(source_ctx* ctx) {
     rows[n++] = {GUI_W_TOGGLE, 13, 6 + 3 * k, &pfx_toggle[k]};
   }
   rows[n] = {-1, 0, 0, nullptr};
-  tool_panels_build(panels, "CLIPBOARD", rows, ctx);
+  src_panel_answer(ctx, &panels[0], &panels[1], "CLIPBOARD", rows);
 }
 
 }  // namespace

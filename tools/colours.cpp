@@ -18,7 +18,6 @@ void start_values() {
 // Static storage starts with the documented values, before any message.
 const bool started = (start_values(), true);
 
-gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_palette palettes[5];
 
 struct group_widgets {
@@ -31,15 +30,14 @@ group_widgets groups[3];
 const char* const col_labels[3] = {"#02#~169~dot1 col", "#02#~169~dot2 col", "#02#~169~dot3 col"};
 const char* const size_labels[3] = {"#02#~169~dot1 size", "#02#~169~dot2 size", "#02#~169~dot3 size"};
 
-// 1 frame + 5 palettes + 3 x 10 group widgets + end row.
-gui_layout_row layout[1 + 5 + 30 + 1];
+// 5 palettes + 3 x 10 group widgets + end row.
+gui_layout_row layout[5 + 30 + 1];
 
 void make_layout() {
   static bool made = false;
   if (made) return;
   made = true;
   int k = 0;
-  layout[k++] = {GUI_W_CUSTOM, 0, 0, &frame};
   for (int i = 0; i < 5; ++i) {
     palettes[i] = gui_w_palette{};
     palettes[i].red = &tool_colours[i].r;
@@ -86,7 +84,7 @@ void colours_reset() {
 gui_window* colors_build_panel(int32_t n) {
   if (n < 0 || n > 1) return nullptr;
   make_layout();
-  tool_build_window(&windows[n], "ZQ-COLORS", layout);
+  src_panel_build(&windows[n], "ZQ-COLORS", layout);
   return &windows[n];
 }
 

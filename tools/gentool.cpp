@@ -20,7 +20,6 @@ const char* const inv_on = "#03#inv~166~#01#~162~~163~";
 const char* const neg_off = "#03#neg~166~#05#~160~~161~";
 const char* const neg_on = "#03#neg~166~#01#~162~~163~";
 
-gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_slider level;
 gui_w_label mixer_label{"MIXER generators"};
 gui_w_label mixer_names{"CF~1~    CF~2~    CF~3~    GEN    MOUSE"};
@@ -28,7 +27,7 @@ gui_w_toggle mix_inv[5], mix_neg[5];
 gui_w_textfn pe_title;
 gui_w_label pe_names{"GEN~1~   GEN~2~   GEN~3~   GEN~4~   GEN~5~   GEN~6~"};
 gui_w_toggle pe_inv[6], pe_neg[6];
-gui_layout_row layout[1 + 1 + 2 + 10 + 1 + 1 + 12 + 1];
+gui_layout_row layout[1 + 2 + 10 + 1 + 1 + 12 + 1];
 
 param_gen* mixer_gen(int i) {
   param_gen* const gens[5] = {&mix_state.cross_fade_gen, &mix_state.cross_fade2_gen,
@@ -42,7 +41,6 @@ void make_layout() {
   made = true;
   int k = 0;
   level = tool_slider(&mix_state.mix_gen_master_level, "lvl", 0, 127, 0, 3, 8, "");
-  layout[k++] = {GUI_W_CUSTOM, 0, 0, &frame};
   layout[k++] = {GUI_W_SLIDER, 38, 1, &level};
   layout[k++] = {GUI_W_LABEL, 1, 1, &mixer_label};
   layout[k++] = {GUI_W_LABEL, 1, 3, &mixer_names};
@@ -78,9 +76,7 @@ const char* generators_title() {
 int generators_proc(int32_t msg, source_ctx* ctx) {
   if (msg == SRC_MSG_BUILD_PANEL) {
     make_layout();
-    for (gui_window& w : windows) tool_build_window(&w, "GENERATORS", layout);
-    ctx->panel1 = &windows[0];
-    ctx->panel2 = &windows[1];
+    src_panel_answer(ctx, &windows[0], &windows[1], "GENERATORS", layout);
   }
   ctx->live_block = &block;
   ctx->block_size = 1;

@@ -13,9 +13,9 @@
 #include "core/str.h"
 #include "gfx/gif_anim.h"
 #include "gfx/raster.h"
+#include "gui/gui_widgets.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
-#include "tools/tool_panel.h"
 
 gifmaker_params gifmaker_live{};
 
@@ -237,7 +237,6 @@ void build_panels(source_ctx* ctx) {
   w_sx.maximum = w_ex.maximum = w_fixw.maximum = screen_width - 1;
   w_sy.maximum = w_ey.maximum = w_fixh.maximum = screen_height - 1;
   const gui_layout_row rows[] = {
-      {GUI_W_CUSTOM, 0, 0, &tool_panel_background},
       {GUI_W_NUMBERFMT, 1, 1, &w_sx},
       {GUI_W_NUMBERFMT, 1, 2, &w_sy},
       {GUI_W_NUMBERFMT, 1, 3, &w_ex},
@@ -256,7 +255,7 @@ void build_panels(source_ctx* ctx) {
       {GUI_W_TOGGLE, 20, 12, &w_endless},
       {-1, 0, 0, nullptr},
   };
-  tool_panels_build(panels, "GIFMAKER", rows, ctx);
+  src_panel_answer(ctx, &panels[0], &panels[1], "GIFMAKER", rows);
 }
 
 gifmaker_params* block_of(source_ctx* ctx) {

@@ -56,7 +56,6 @@ void spectrum_bands(const launchpad_params& p) {
 }
 
 // ---- panel ----
-gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_toggle t_random, t_cross, t_fft;
 const gui_option transitions[3] = {{"CROSS", ""}, {"ADDSA", ""}, {"BLOOW", ""}};
 const gui_option targets[3][3] = {{{"F1 RND", ""}, {"F1 SIN", ""}, {"F1 FRQ", ""}},
@@ -64,7 +63,7 @@ const gui_option targets[3][3] = {{{"F1 RND", ""}, {"F1 SIN", ""}, {"F1 FRQ", ""
                                   {{"F3 RND", ""}, {"F3 SIN", ""}, {"F3 FRQ", ""}}};
 gui_w_choice c_transition, c_target[3];
 gui_w_slider bars[9];
-gui_layout_row layout[1 + 3 + 1 + 9 + 3 + 1];
+gui_layout_row layout[3 + 1 + 9 + 3 + 1];
 
 void make_layout() {
   static bool made = false;
@@ -81,7 +80,6 @@ void make_layout() {
   const int32_t lo[9] = {100, 1, 100, 0, 0, 0, 0, 0, 0};
   const int32_t hi[9] = {30000, 10000, 5000, 10000, 10000, 10000, 768, 768, 768};
   int k = 0;
-  layout[k++] = {GUI_W_CUSTOM, 0, 0, &frame};
   layout[k++] = {GUI_W_TOGGLE, 1, 1, &t_random};
   layout[k++] = {GUI_W_TOGGLE, 15, 1, &t_cross};
   layout[k++] = {GUI_W_TOGGLE, 30, 1, &t_fft};
@@ -124,7 +122,7 @@ int launchpad_proc(int32_t msg, source_ctx* ctx) {
       break;
     case SRC_MSG_BUILD_PANEL:
       make_layout();
-      tool_build_window(&window, "LAUNCHPAD", layout);
+      src_panel_build(&window, "LAUNCHPAD", layout);
       ctx->panel1 = &window;
       break;
     default:

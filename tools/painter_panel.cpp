@@ -23,7 +23,6 @@ void map_thumb(gui_w_picture* d) {
   d->countdown = redraw_count;
 }
 
-gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_palette colour;
 const gui_option modes[2] = {{"PAINT", ""}, {"ERASE", ""}};
 gui_w_choice mode;
@@ -35,7 +34,7 @@ gui_w_number map_number;
 const gui_button_item map_items[4] = {
     {0, 0, ">get<", "^desc^"}, {0, 1, ">put<", "^desc^"}, {0, 2, ">add<", "^desc^"}, {0, 3, ">save<", "^desc^"}};
 gui_w_buttons map_buttons{4, painter_map_buttons, map_items};
-gui_layout_row layout[12];
+gui_layout_row layout[11];
 
 void make_layout() {
   static bool made = false;
@@ -53,14 +52,14 @@ void make_layout() {
     keep = tool_toggle(&painter_live.keep, "#02#keep~166~#05#~160~~161~", "#02#keep~166~#01#~162~~163~");
     live = tool_toggle(&painter_live.live, "#0e#live~166~#05#~160~~161~", "#0e#live~166~#01#~162~~163~");
     thumb = gui_w_picture{nullptr, "^HELP^", map_wheel, map_thumb, 0};
-    const gui_layout_row rows[12] = {
-        {GUI_W_CUSTOM, 0, 0, &frame},        {GUI_W_PALETTE, 1, 0, &colour},
-        {GUI_W_CHOICE, 1, 5, &mode},         {GUI_W_SLIDER, 1, 7, &size_bar},
-        {GUI_W_SLIDER, 6, 7, &alfa_bar},     {GUI_W_BUTTON, 20, 7, &clear_button},
-        {GUI_W_TOGGLE, 20, 9, &keep},        {GUI_W_PICTURE, 30, 7, &thumb},
-        {GUI_W_NUMBER, 30, 11, &map_number}, {GUI_W_BUTTONS, 35, 7, &map_buttons},
-        {GUI_W_TOGGLE, 35, 12, &live},       {-1, 0, 0, nullptr}};
-    for (int i = 0; i < 12; ++i) layout[i] = rows[i];
+    const gui_layout_row rows[11] = {
+        {GUI_W_PALETTE, 1, 0, &colour},      {GUI_W_CHOICE, 1, 5, &mode},
+        {GUI_W_SLIDER, 1, 7, &size_bar},     {GUI_W_SLIDER, 6, 7, &alfa_bar},
+        {GUI_W_BUTTON, 20, 7, &clear_button}, {GUI_W_TOGGLE, 20, 9, &keep},
+        {GUI_W_PICTURE, 30, 7, &thumb},      {GUI_W_NUMBER, 30, 11, &map_number},
+        {GUI_W_BUTTONS, 35, 7, &map_buttons}, {GUI_W_TOGGLE, 35, 12, &live},
+        {-1, 0, 0, nullptr}};
+    for (int i = 0; i < 11; ++i) layout[i] = rows[i];
   }
   // The map count is known only once the maps are loaded.
   map_number = gui_w_number{"#02#~169~map", 0, fader_map_count > 0 ? fader_map_count - 1 : 0,
@@ -83,6 +82,6 @@ void painter_map_buttons(int32_t index) {
 gui_window* painter_build_panel(int32_t n) {
   if (n < 0 || n > 1) return nullptr;
   make_layout();
-  tool_build_window(&windows[n], "ZQ-COLORS", layout);
+  src_panel_build(&windows[n], "ZQ-COLORS", layout);
   return &windows[n];
 }

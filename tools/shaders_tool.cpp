@@ -31,7 +31,6 @@ void pad_draw(gui_w_xypad* d) {
   }
 }
 
-gui_w_custom frame{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_choicelbl selector;
 gui_w_button reload{"#09#~133~reload~134~", shaders_reload_button, ""};
 gui_w_label point_label{"#02#point~166~"};
@@ -50,7 +49,7 @@ gui_w_genswitch gen;
 gui_w_xypad pad;
 gui_w_slider params[4];
 gui_w_button defaults{"#09#~133~r~134~", shaders_defaults_button, ""};
-gui_layout_row layout[18];
+gui_layout_row layout[17];
 
 void make_layout() {
   static bool made = false;
@@ -80,17 +79,17 @@ void make_layout() {
     int32_t* const values[4] = {&s.param1, &s.param2, &s.param3, &s.param4};
     const char* const labels[4] = {"#02#p 1", "#02#p 2", "#02#p 3", "#02#p 4"};
     for (int i = 0; i < 4; ++i) params[i] = tool_slider(values[i], labels[i], -512, 512, 0, 3, 8, "^DESC^");
-    const gui_layout_row rows[18] = {
-        {GUI_W_CUSTOM, 0, 0, &frame},         {GUI_W_CHOICELBL, 1, 1, &selector},
-        {GUI_W_BUTTON, 38, 1, &reload},       {GUI_W_LABEL, 1, 3, &point_label},
-        {GUI_W_CHOICE, 8, 3, &point},         {GUI_W_TOGGLE, 36, 3, &pass_on},
-        {GUI_W_SLIDER, 1, 5, &level_bar},     {GUI_W_NUMBER, 2, 13, &level_number},
-        {GUI_W_CHOICE, 7, 5, &fader},         {GUI_W_TOGGLE, 7, 7, &dir},
-        {GUI_W_GENSWITCH, 7, 9, &gen},        {GUI_W_XYPAD, 21, 5, &pad},
-        {GUI_W_SLIDER, 30, 5, &params[0]},    {GUI_W_SLIDER, 34, 5, &params[1]},
-        {GUI_W_SLIDER, 39, 5, &params[2]},    {GUI_W_SLIDER, 43, 5, &params[3]},
-        {GUI_W_BUTTON, 43, 15, &defaults},    {-1, 0, 0, nullptr}};
-    for (int i = 0; i < 18; ++i) layout[i] = rows[i];
+    const gui_layout_row rows[17] = {
+        {GUI_W_CHOICELBL, 1, 1, &selector},   {GUI_W_BUTTON, 38, 1, &reload},
+        {GUI_W_LABEL, 1, 3, &point_label},    {GUI_W_CHOICE, 8, 3, &point},
+        {GUI_W_TOGGLE, 36, 3, &pass_on},      {GUI_W_SLIDER, 1, 5, &level_bar},
+        {GUI_W_NUMBER, 2, 13, &level_number}, {GUI_W_CHOICE, 7, 5, &fader},
+        {GUI_W_TOGGLE, 7, 7, &dir},           {GUI_W_GENSWITCH, 7, 9, &gen},
+        {GUI_W_XYPAD, 21, 5, &pad},           {GUI_W_SLIDER, 30, 5, &params[0]},
+        {GUI_W_SLIDER, 34, 5, &params[1]},    {GUI_W_SLIDER, 39, 5, &params[2]},
+        {GUI_W_SLIDER, 43, 5, &params[3]},    {GUI_W_BUTTON, 43, 15, &defaults},
+        {-1, 0, 0, nullptr}};
+    for (int i = 0; i < 17; ++i) layout[i] = rows[i];
   }
   selector = gui_w_choicelbl{glout_state.glout_shader_count, &shaders_selector, -1,
                              shaders_shader_label, nullptr, nullptr};
@@ -162,9 +161,7 @@ int shaders_proc(int32_t msg, source_ctx* ctx) {
       break;
     case SRC_MSG_BUILD_PANEL:
       make_layout();
-      for (gui_window& w : windows) tool_build_window(&w, "SHADERS", layout);
-      ctx->panel1 = &windows[0];
-      ctx->panel2 = &windows[1];
+      src_panel_answer(ctx, &windows[0], &windows[1], "SHADERS", layout);
       break;
     default:
       break;

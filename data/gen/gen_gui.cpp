@@ -39,19 +39,17 @@ bool gen_gui(const std::string& pack_dir) {
   ok &= gen_write_file(pack_dir + "/sormandelix/gui/patterns.tga", gen_tga(rgba.data(), 512, 16, 4));
   // The main GUI's toolbar icons, view tabs, preview strips and information-view tabs, at the
   // sizes the GUI copies them at.
-  for (int32_t i = 0; i < gui_art_count; ++i) {
-    const gui_art_entry& e = gui_art_table[i];
+  ok &= gen_gui_art(pack_dir, gui_art_table, gui_art_count);
+  return ok;
+}
+
+bool gen_gui_art(const std::string& pack_dir, const gui_art_entry* table, int32_t count) {
+  bool ok = true;
+  for (int32_t i = 0; i < count; ++i) {
     image pic{};
-    if (!gui_art_make(e, &pic)) return false;
-    std::vector<uint8_t> out(size_t(e.w) * size_t(e.h) * 4);
-    for (size_t p = 0; p < out.size(); p += 4) {
-      out[p] = pic.pixels[p + 2];
-      out[p + 1] = pic.pixels[p + 1];
-      out[p + 2] = pic.pixels[p];
-      out[p + 3] = pic.pixels[p + 3];
-    }
+    if (!gui_art_make(table[i], &pic)) return false;
+    ok &= gen_write_file(pack_dir + "/sormandelix/gui/" + table[i].name, gen_tga_image(pic));
     img_free(&pic);
-    ok &= gen_write_file(pack_dir + "/sormandelix/gui/" + e.name, gen_tga(out.data(), e.w, e.h, 4));
   }
   return ok;
 }

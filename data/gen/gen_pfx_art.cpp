@@ -5,20 +5,7 @@
 std::vector<uint8_t> gen_pfx_art_tga(const gui_pfx_art_entry& e) {
   image pic{};
   if (!gui_pfx_art_make(e, &pic)) return {};
-  std::vector<uint8_t> out;
-  if (e.kind == 1) {
-    out = gen_tga(pic.pixels, e.w, e.h, 1);
-  } else {
-    // The picture holds B, G, R, A; the writer takes R, G, B, A.
-    std::vector<uint8_t> rgba(size_t(e.w) * size_t(e.h) * 4);
-    for (size_t p = 0; p < rgba.size(); p += 4) {
-      rgba[p] = pic.pixels[p + 2];
-      rgba[p + 1] = pic.pixels[p + 1];
-      rgba[p + 2] = pic.pixels[p];
-      rgba[p + 3] = 255;
-    }
-    out = gen_tga(rgba.data(), e.w, e.h, 4);
-  }
+  std::vector<uint8_t> out = gen_tga_image(pic);
   img_free(&pic);
   return out;
 }

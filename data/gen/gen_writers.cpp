@@ -66,6 +66,20 @@ bytes gen_tga(const uint8_t* px, int width, int height, int channels) {
   return b;
 }
 
+bytes gen_tga_image(const image& pic) {
+  if (!pic.pixels) return {};
+  if (pic.kind == 1) return gen_tga(pic.pixels, pic.width, pic.height, 1);
+  // The picture holds B, G, R, A; the writer takes R, G, B, A.
+  bytes rgba(size_t(pic.width) * size_t(pic.height) * 4);
+  for (size_t p = 0; p < rgba.size(); p += 4) {
+    rgba[p] = pic.pixels[p + 2];
+    rgba[p + 1] = pic.pixels[p + 1];
+    rgba[p + 2] = pic.pixels[p];
+    rgba[p + 3] = 255;
+  }
+  return gen_tga(rgba.data(), pic.width, pic.height, 4);
+}
+
 bytes gen_psd_rgb(const uint8_t* rgb, int width, int height) {
   bytes b = {'8', 'B', 'P', 'S'};
   be16(b, 1);                           // version

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/image.h"
+
 using bytes = std::vector<uint8_t>;
 
 // Writes a file, making its folders; false (with a message on stderr) on failure.
@@ -12,6 +14,8 @@ bool gen_write_file(const std::string& path, const bytes& data);
 // Uncompressed TGA from top-down pixels. channels 1 (type 3 grey), 3 (type 2, B G R) or
 // 4 (type 2 with 8 alpha bits). Rows are stored bottom-up.
 bytes gen_tga(const uint8_t* rgba, int width, int height, int channels);
+// TGA of a picture drawn in code: an 8-bit one as grey, a 32-bit one with every pixel opaque.
+bytes gen_tga_image(const image& pic);
 
 // Uncompressed 8-bit RGB Photoshop document from top-down RGB triples.
 bytes gen_psd_rgb(const uint8_t* rgb, int width, int height);

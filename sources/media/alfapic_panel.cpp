@@ -14,8 +14,6 @@ gui_window alfapic_panels[2];
 namespace {
 alfapic_params& P = alfapic_live;
 
-gui_w_custom frame_w{0, src_panel_fill, src_panel_clear, nullptr, 0};
-
 gui_w_toggle toggle(uint8_t* v, const char* off, const char* on) { return {v, -1, off, "", on, ""}; }
 gui_w_slider bar(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w = 1, uint8_t h = 8,
                  uint8_t flags = 0) {
@@ -102,11 +100,10 @@ gui_w_toggle blend_w = toggle(&P.blend_mode, "blend~166~#05#~160~~161~", "blend~
 gui_w_slider level_w = bar("xf", 0, 255, &P.level, 8, 1, 1);
 
 // The widgets in the order they are added.
-gui_layout_row layout[52];
+gui_layout_row layout[51];
 void make_layout() {
   int n = 0;
   auto add = [&](int32_t type, int32_t col, int32_t row, void* d) { layout[n++] = {type, col, row, d}; };
-  add(GUI_W_CUSTOM, 0, 0, &frame_w);
   add(GUI_W_TOGGLE, 40, 21, &clear_bg_w);
   add(GUI_W_XYPAD, 1, 0, &pad1_w);
   add(GUI_W_SLIDER, 10, 0, &alfa1_w);
@@ -133,7 +130,7 @@ void make_layout() {
 
 void alfapic_build_panel(int32_t k) {
   make_layout();
-  media_panel_window(&alfapic_panels[k & 1], "BLACK", layout);
+  src_panel_build(&alfapic_panels[k & 1], "BLACK", layout);
 }
 
 void alfapic_build_panels(source_ctx* ctx) {

@@ -336,7 +336,6 @@ gui_w_slider vbar(int32_t* v, int32_t lo, int32_t hi, uint8_t w) {
 }
 
 gui_w_hook update_w{1 << GUI_MSG_UPDATE, panel_update};
-gui_w_custom frame_w{0, src_panel_fill, src_panel_clear, nullptr, 0};
 gui_w_textfn title_w{{}, clip_title, 0, nullptr, "", 0};
 gui_w_label fps_label_w{"FPS"};
 gui_w_slider fps_w = vbar(&P.fps_scale, -128, 128, 3);
@@ -349,24 +348,23 @@ gui_w_toggle mouse_w{&P.mouse_pos, -1, "#03#mpos~166~#05#~160~~161~", "^HELP^", 
 gui_w_label scratch_label_w{"scratch"};
 gui_w_picture time_w{nullptr, "", nullptr, time_update, 0};
 
-gui_layout_row layout[28];
+gui_layout_row layout[27];
 void make_layout() {
   bar_w = gui_w_custom{0, bar_draw, nullptr, nullptr, 0};
   preview_w.input = preview_input;
   time_w.picture = &aviplay_panel_state[0].pic_time;
   make_transport();
-  const gui_layout_row rows[21] = {
-      {GUI_W_HOOK, 0, 0, &update_w},      {GUI_W_CUSTOM, 0, 0, &frame_w},
-      {GUI_W_PICTURE, 1, 0, &preview_w},  {GUI_W_TEXTFN, 11, 6, &title_w},
-      {GUI_W_LABEL, 33, 0, &fps_label_w}, {GUI_W_SLIDER, 33, 1, &fps_w},
-      {GUI_W_PICBUTTONS, 14, 3, &transport_w}, {GUI_W_CUSTOM, 12, 0, &bar_w},
-      {GUI_W_HANDLE, 12, 0, &start_w},    {GUI_W_HANDLE, 12, 0, &end_w},
-      {GUI_W_HANDLE, 12, 0, &pos_w},      {GUI_W_TOGGLE, 25, 8, &rand_w},
-      {GUI_W_LABEL, 37, 0, &x_label_w},   {GUI_W_SLIDER, 37, 1, &xfade_time_w},
-      {GUI_W_TOGGLE, 32, 8, &xfade_w},    {GUI_W_TOGGLE, 39, 8, &mouse_w},
-      {GUI_W_LABEL, 39, 0, &scratch_label_w}, {GUI_W_XYPADFN, 39, 1, &pad_w},
-      {GUI_W_PICTURE, 1, 8, &time_w},     {GUI_W_CYCLE, 12, 8, &pingpong_w},
-      {GUI_W_CYCLE, 21, 8, &loop_w}};
+  const gui_layout_row rows[20] = {
+      {GUI_W_HOOK, 0, 0, &update_w},          {GUI_W_PICTURE, 1, 0, &preview_w},
+      {GUI_W_TEXTFN, 11, 6, &title_w},        {GUI_W_LABEL, 33, 0, &fps_label_w},
+      {GUI_W_SLIDER, 33, 1, &fps_w},          {GUI_W_PICBUTTONS, 14, 3, &transport_w},
+      {GUI_W_CUSTOM, 12, 0, &bar_w},          {GUI_W_HANDLE, 12, 0, &start_w},
+      {GUI_W_HANDLE, 12, 0, &end_w},          {GUI_W_HANDLE, 12, 0, &pos_w},
+      {GUI_W_TOGGLE, 25, 8, &rand_w},         {GUI_W_LABEL, 37, 0, &x_label_w},
+      {GUI_W_SLIDER, 37, 1, &xfade_time_w},   {GUI_W_TOGGLE, 32, 8, &xfade_w},
+      {GUI_W_TOGGLE, 39, 8, &mouse_w},        {GUI_W_LABEL, 39, 0, &scratch_label_w},
+      {GUI_W_XYPADFN, 39, 1, &pad_w},         {GUI_W_PICTURE, 1, 8, &time_w},
+      {GUI_W_CYCLE, 12, 8, &pingpong_w},      {GUI_W_CYCLE, 21, 8, &loop_w}};
   int n = 0;
   for (const auto& r : rows) layout[n++] = r;
   for (const auto& r : aviplay_grid_layout) layout[n++] = r;
@@ -411,7 +409,7 @@ void aviplay_build_panels(source_ctx* ctx) {
     load_place(aviplay_panel_state[k]);
     if (k == 0) give_corrupt_thumbs(aviplay_panel_state[0].pic_corrupt);
     make_layout();
-    media_panel_window(&aviplay_panels[k], "AVIPLAY", layout);
+    src_panel_build(&aviplay_panels[k], "AVIPLAY", layout);
   }
   ctx->panel1 = &aviplay_panels[0];
   ctx->panel2 = &aviplay_panels[1];

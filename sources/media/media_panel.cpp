@@ -4,7 +4,6 @@
 #include "core/mem.h"
 #include "gui/gui_text.h"
 #include "gui/gui_prims.h"
-#include "gui/gui_window.h"
 #include "gui/src_panel.h"
 #include "sources/host/source_host.h"
 
@@ -41,19 +40,6 @@ void media_preview_refresh(media_previews* p, int32_t row) {
 const uint8_t* media_row_letter_rgb(int32_t row) {
   static const uint8_t rgb[4][3] = {{255, 170, 128}, {190, 240, 128}, {128, 190, 255}, {255, 255, 255}};
   return rgb[row >= 0 && row < 4 ? row : 3];
-}
-
-void media_panel_window(gui_window* w, const char* title, const gui_layout_row* rows) {
-  if (w->widgets || w->title) {
-    gui_window_private_load(w);
-    gui_window_destroy_widgets(w);
-    gui_window_release(w);
-    *w = gui_window{};
-  }
-  gui_window_create(w, title, 0, 0, 0, 0);
-  gui_window_add_layout(w, rows);
-  gui_window_create_widgets(w);
-  gui_window_private(w);
 }
 
 void media_key_letter(int32_t x, int32_t y, char c, const uint8_t* rgb) {

@@ -33,12 +33,6 @@ const uint8_t* media_row_letter_rgb(int32_t row);
 // The keyboard-shaped grid of 36 x 27 cells: the shift of each grid row in pixels.
 constexpr int32_t media_cell_w = 36, media_cell_h = 27;
 
-struct gui_window;
-struct gui_layout_row;
-// (Re)builds a panel window at 0, 0 of size 0, 0 from a layout (ending with type -1): a window
-// built before is released first; the window gets private copies of the shared descriptors.
-void media_panel_window(gui_window* w, const char* title, const gui_layout_row* rows);
-
 // The key character c as the GUI font's 10 x 10 outlined glyph mask at (x, y), its ink in rgb.
 void media_key_letter(int32_t x, int32_t y, char c, const uint8_t* rgb);
 // The outlines of a hovered grid cell: white 36 x 27 at (x, y), black 34 x 25 one pixel inside.

@@ -137,7 +137,6 @@ void placeholder(int32_t x, int32_t y, gui_w_custom* d) {
 
 // ---- descriptors ------------------------------------------------------------------------------
 
-gui_w_custom frame_w{0, src_panel_fill, src_panel_clear, nullptr, 0};
 void hook(int32_t);
 gui_w_hook hook_w{1 << GUI_MSG_UPDATE, hook};
 gui_w_custom placeholder_w{0, placeholder, nullptr, nullptr, 0};
@@ -161,15 +160,14 @@ gui_w_icongrid grid_w{10, 4, 0, 0, cell_enabled, media_cell_w, media_cell_h, cel
                       "^HELP^", 0, 0, 0};
 
 const gui_layout_row layout[] = {
-    {GUI_W_CUSTOM, 0, 0, &frame_w},       {GUI_W_HOOK, 0, 0, &hook_w},
-    {GUI_W_CUSTOM, 1, 0, &placeholder_w}, {GUI_W_PICTURE, 1, 0, &preview_w},
-    {GUI_W_LABEL, 12, 0, &bank_label_w},  {GUI_W_TEXTFN, 12, 1, &name_w},
-    {GUI_W_KNOBFN, 23, 3, &cross_knob_w}, {GUI_W_NUMBERFN, 23, 6, &cross_num_w},
-    {GUI_W_KNOBFN, 12, 3, &still_knob_w}, {GUI_W_NUMBERFN, 12, 6, &still_num_w},
-    {GUI_W_CYCLE, 39, 3, &rand_w},        {GUI_W_CHOICEFN, 39, 4, &mode_w},
-    {GUI_W_TOGGLE, 37, 5, &scroll_w},     {GUI_W_TOGGLE, 38, 6, &pause_w},
-    {GUI_W_CUSTOM, 1, 8, &selected_w},    {GUI_W_ICONGRID, 1, 8, &grid_w},
-    {-1, 0, 0, nullptr}};
+    {GUI_W_HOOK, 0, 0, &hook_w},          {GUI_W_CUSTOM, 1, 0, &placeholder_w},
+    {GUI_W_PICTURE, 1, 0, &preview_w},    {GUI_W_LABEL, 12, 0, &bank_label_w},
+    {GUI_W_TEXTFN, 12, 1, &name_w},       {GUI_W_KNOBFN, 23, 3, &cross_knob_w},
+    {GUI_W_NUMBERFN, 23, 6, &cross_num_w}, {GUI_W_KNOBFN, 12, 3, &still_knob_w},
+    {GUI_W_NUMBERFN, 12, 6, &still_num_w}, {GUI_W_CYCLE, 39, 3, &rand_w},
+    {GUI_W_CHOICEFN, 39, 4, &mode_w},     {GUI_W_TOGGLE, 37, 5, &scroll_w},
+    {GUI_W_TOGGLE, 38, 6, &pause_w},      {GUI_W_CUSTOM, 1, 8, &selected_w},
+    {GUI_W_ICONGRID, 1, 8, &grid_w},      {-1, 0, 0, nullptr}};
 
 void hook(int32_t) {
   panel_state& s = S();
@@ -214,7 +212,7 @@ void slider_panel_build(source_ctx* ctx) {
     state[k].selected = -1;
     state[k].since = 0;
     if (!state[k].icon.pixels) img_alloc32(&state[k].icon, media_cell_w, media_cell_h);
-    media_panel_window(&slider_panels[k], "SLIDER", layout);
+    src_panel_build(&slider_panels[k], "SLIDER", layout);
   }
   ctx->panel1 = &slider_panels[0];
   ctx->panel2 = &slider_panels[1];
