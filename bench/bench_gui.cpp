@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "console/gui_main.h"
 #include "gfx/image.h"
 #include "gui/gui.h"
 #include "gui/gui_prims.h"

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_pe_stage.h"
 #include "bench/bench_util.h"
 #include "core/mem.h"
 #include "core/pack.h"
@@ -42,20 +43,8 @@ std::vector<int32_t> used_rows() {
   return rows;
 }
 
-void render(int32_t stage, pe_settings* block, uint32_t** frame) {
-  source_ctx t{};
-  t.row = static_cast<uint8_t>(stage);
-  t.params = block;
-  t.time_step = 20;
-  pe_proc(SRC_MSG_TICK, &t);
-  source_ctx c{};
-  c.row = static_cast<uint8_t>(stage);
-  c.params = block;
-  c.frame = frame;
-  c.chain_next = -1;
-  pe_proc(SRC_MSG_RENDER, &c);
-  benchmark::DoNotOptimize(*frame);
-}
+// Each frame ticks 20 ms, as at 50 frames a second.
+constexpr int32_t kTickMs = 20;
 
 void BM_pe_combo_stage0(benchmark::State& state) {
   ComboChain chain;
@@ -71,7 +60,7 @@ void BM_pe_combo_stage0(benchmark::State& state) {
   std::vector<uint32_t> frame(static_cast<size_t>(kBenchW) * (kBenchH + 1));
   std::memcpy(frame.data(), picture.data(), picture.size() * 4);
   uint32_t* f = frame.data();
-  for (auto _ : state) render(0, &block, &f);
+  for (auto _ : state) bench_pe_render(0, &block, &f, kTickMs);
   state.SetLabel(combo_table[rows[k]].name);
   bench_set_fps(state);
 }
@@ -98,8 +87,9 @@ void BM_pe_combo_four_stages(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::thread workers[3];
-    for (int s = 1; s < 4; ++s) workers[s - 1] = std::thread([&, s] { render(s, &blocks[s], &f[s]); });
-    render(0, &blocks[0], &f[0]);
+    for (int s = 1; s < 4; ++s)
+      workers[s - 1] = std::thread([&, s] { bench_pe_render(s, &blocks[s], &f[s], kTickMs); });
+    bench_pe_render(0, &blocks[0], &f[0], kTickMs);
     for (std::thread& w : workers) w.join();
   }
   bench_set_fps(state);

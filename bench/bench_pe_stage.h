@@ -2,12 +2,33 @@
 // the stage's two work frames (one row taller than the frame, as the chain makes them, the
 // work frames cleared) and a settings block at its defaults; the stage's own pointers come
 // back at the end. run() drives a process procedure on the frame, one call per iteration.
+// bench_pe_render() runs a whole stage through the chain's procedure instead.
 #pragma once
 #include <vector>
 
 #include "bench/bench_util.h"
 #include "posteffects/chain/pe_chain.h"
 #include "gfx/pe_kernels.h"
+#include "posteffects/posteffects.h"
+
+// One frame of `stage` with `block` through the chain's procedure, unchained: a tick of
+// `tick_ms` first where it is above 0 (generators and timed effects move on), then the render.
+inline void bench_pe_render(int32_t stage, pe_settings* block, uint32_t** frame, int32_t tick_ms = 0) {
+  if (tick_ms > 0) {
+    source_ctx t{};
+    t.row = static_cast<uint8_t>(stage);
+    t.params = block;
+    t.time_step = tick_ms;
+    pe_proc(SRC_MSG_TICK, &t);
+  }
+  source_ctx c{};
+  c.row = static_cast<uint8_t>(stage);
+  c.params = block;
+  c.frame = frame;
+  c.chain_next = -1;
+  pe_proc(SRC_MSG_RENDER, &c);
+  benchmark::DoNotOptimize(*frame);
+}
 
 struct BenchPeStage {
   BenchScreen screen;

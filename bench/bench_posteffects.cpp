@@ -2,6 +2,7 @@
 // NEGA at 4096x2160 (start-up included).
 #include <cstring>
 
+#include "bench/bench_pe_stage.h"
 #include "bench/bench_util.h"
 #include "posteffects/chain/pe_startup.h"
 #include "gfx/pe_kernels.h"
@@ -22,17 +23,6 @@ void BM_pe_negate(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_negate)->Arg(1)->Arg(0);
 
-// One render of stage 0 with `block`, unchained.
-void render_stage0(pe_settings* block, uint32_t** frame) {
-  source_ctx r{};
-  r.row = 0;
-  r.params = block;
-  r.frame = frame;
-  r.chain_next = -1;
-  pe_proc(SRC_MSG_RENDER, &r);
-  benchmark::DoNotOptimize(*frame);
-}
-
 // A stage with nothing switched on: the sort and sixty predicates.
 void BM_pe_empty_stage(benchmark::State& state) {
   BenchScreen screen;
@@ -44,7 +34,7 @@ void BM_pe_empty_stage(benchmark::State& state) {
   std::memcpy(&block, &pe_live_block, sizeof block);
   block.pos_gen = 0;
   uint32_t* frame = f.data();
-  for (auto _ : state) render_stage0(&block, &frame);
+  for (auto _ : state) bench_pe_render(0, &block, &frame);
   bench_set_fps(state);
 }
 BENCHMARK(BM_pe_empty_stage);
@@ -64,7 +54,7 @@ void BM_pe_chain_nega_4k(benchmark::State& state) {
     std::memcpy(&block, &pe_live_block, sizeof block);
     block.nega = 1;
     uint32_t* frame = f.data();
-    render_stage0(&block, &frame);
+    bench_pe_render(0, &block, &frame);
   }
   pe_release();
   screen_width = w0;

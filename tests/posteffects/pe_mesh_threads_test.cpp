@@ -4,18 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 
-#include "app/eng_run.h"
-#include "app/engine.h"
 #include "core/clock.h"
-#include "core/mem.h"
-#include "core/pack.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx_mesh.h"
 #include "posteffects/posteffects.h"
-#include "sources/host/source_host.h"
-#include "tests/test_support.h"
+#include "tests/posteffects/pe_threads_fixture.h"
 
 namespace {
 void pattern(int32_t row, uint32_t* frame) {
@@ -41,33 +35,25 @@ void counted_vectorize(source_ctx* ctx) {
   ++calls[s];
 }
 
-class PeMeshThreads : public ::testing::Test {
+class PeMeshThreads : public PeThreadsFixture {
  protected:
   void SetUp() override {
-    std::memcpy(saved_, pe_effects, sizeof saved_);
+    PeThreadsFixture::SetUp();
     for (int s = 0; s < 4; ++s) lit[s] = 0, calls[s] = 0;
   }
-  void TearDown() override {
-    eng_shutdown();
-    pack_close();
-    src_set_test_render(nullptr);
-    std::memcpy(pe_effects, saved_, sizeof saved_);
-  }
-  pe_effect saved_[pe_effect_count];
 };
 
 TEST_F(PeMeshThreads, VectorizeOnThreeStagesAcrossWorkers) {
   testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini", "fps25\nfps_video=25\nnosound\ntimeline_play\nres_x=320\nres_y=240\nrender_mth=4\n");
-  src_set_test_render(pattern);
-  ASSERT_EQ(pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()), 0);  // the light picture
+  prepare(320, 240, pattern);
+  ASSERT_EQ(open_pack(), 0);  // the light picture
   for (auto& e : pe_effects)
     if (e.process == pe_vectorize_process) e.process = counted_vectorize;
   ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
   ASSERT_EQ(pe_emboss_light.kind, 1);  // EMBOSS runs, not skipped
   const int stages[3] = {0, 1, 3};
   for (int k = 0; k < 3; ++k) {
-    auto* b = reinterpret_cast<pe_settings*>(stage_blocks[stages[k]]);
+    pe_settings* b = stage(stages[k]);
     b->vectorize = 1;
     b->vectorize_level = 200 + 400 * k;
     b->vectorize_type = k == 1 ? 0 : 1;
@@ -77,9 +63,7 @@ TEST_F(PeMeshThreads, VectorizeOnThreeStagesAcrossWorkers) {
     b->emboss_type = static_cast<uint8_t>(k);
     b->emboss_level = 40 + 40 * k;
   }
-  auto* b0 = reinterpret_cast<pe_settings*>(stage_blocks[0]);
-  b0->plusfx = 1;
-  b0->plusfx_pos = 1;
+  chain_into(0, 1);
   for (int f = 0; f < 200; ++f) ASSERT_EQ(eng_run_frames(1), 1);
   eng_shutdown();
   EXPECT_EQ(eng_render_mode, 4);
