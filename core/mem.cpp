@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "platform/plat_mem.h"
 
 std::atomic<int64_t> mem_total{0};
 thread_local uint8_t app_error_flag = 0;
@@ -37,12 +38,17 @@ int mem_alloc(void* out_ptr_addr, int64_t size, int count) {
   // Round up so vector kernels may read whole 64-byte lines at the end of a block.
   size_t rounded = (static_cast<size_t>(size) + 63) & ~size_t{63};
   if (rounded == 0) rounded = 64;
-  void* p = std::aligned_alloc(64, rounded);
+  // Blocks of a frame and more start on a large page and ask for large pages: their first
+  // write (the clearing below) is then a small part of the cost it is with 4 KB pages.
+  const bool large = rounded >= plat_mem_large_page;
+  if (large) rounded = (rounded + plat_mem_large_page - 1) & ~(plat_mem_large_page - 1);
+  void* p = std::aligned_alloc(large ? plat_mem_large_page : 64, rounded);
   if (!p) {
     log_msg("ALLOC_MEM ERROR [size:%lld]", static_cast<long long>(size));
     app_error_flag = 1;
     return 0;
   }
+  if (large) plat_mem_advise_large(p, rounded);
   std::memset(p, 0, rounded);
   *out = p;
   if (count) mem_total.fetch_add(size, std::memory_order_relaxed);

@@ -1,0 +1,12 @@
+// Memory as the operating system hands it out.
+#pragma once
+#include <cstddef>
+
+// Asks for large pages behind [p, p + n) (whole 2 MB pages inside it). Fresh memory is then
+// faulted in 2 MB at a time instead of 4 KB: on virtual machines the first write to a block of
+// frames otherwise costs far more than the write itself. A hint only; nothing changes where the
+// system has no large pages.
+void plat_mem_advise_large(void* p, size_t n);
+// The size from which plat_mem_advise_large is worth asking for (and the alignment that lets a
+// block use it whole).
+constexpr size_t plat_mem_large_page = size_t{2} << 20;
