@@ -95,6 +95,12 @@ void seek_to_start() {
 // Every active cue as event lines; with the loop on, cues before its start count as played.
 void post_cues() {
   timeline_state_t& t = timeline_state;
+  // Cues are the operator's own lines, whatever event started the timeline (an OSC "play"
+  // included): they may name any regular file.
+  const uint8_t outer_origin = rec_insert_origin;
+  const rec_insert_marks_t outer_marks = rec_insert_marks;
+  rec_insert_origin = rec_origin_timeline;
+  rec_insert_marks = {};
   for (int32_t i = 0; i < t.count; ++i) {
     const timeline_cue& c = t.cues[i];
     if (!c.active || !c.name) continue;
@@ -111,6 +117,8 @@ void post_cues() {
     if (at > INT32_MAX) at = INT32_MAX;
     rec_insert(static_cast<int32_t>(at), "fx_scene_fade", value, played);
   }
+  rec_insert_origin = outer_origin;
+  rec_insert_marks = outer_marks;
 }
 
 void refresh_edit_copies() {

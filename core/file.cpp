@@ -95,15 +95,28 @@ bool case_blind_path(const char* path, char (&out)[name_max]) {
   return true;
 }
 
+// Reads only regular files: a FIFO would hold the engine in open() or read(), a device or a
+// folder has no end to read to. Anything else there is refused with a line.
+int open_regular(const char* path, plat_file_kind* kind) {
+  const int fd = plat_open_read_regular(path, kind);
+  if (fd >= 0 || *kind == plat_kind_missing || *kind == plat_kind_regular) return fd;
+  static const char* const words[] = {"", "", "folder", "FIFO", "device", "special file"};
+  log_msg("! %.200s is a %s, not a file - not read", path, words[*kind]);
+  return -1;
+}
+
 int open_file_not_dir(const char* path) {
-  if (plat_is_dir(path)) return -1;
-  int fd = plat_open_read(path);
-  if (fd >= 0 || plat_exists(path)) return fd;
+  plat_file_kind kind = plat_kind_missing;
+  int fd = open_regular(path, &kind);
+  if (fd >= 0 || kind != plat_kind_missing) return fd;
   // Linux names are case-sensitive, the engine's are not: a mixed-case file is still found.
   char found[name_max];
-  if (!case_blind_path(path, found) || plat_is_dir(found)) return -1;
-  return plat_open_read(found);
+  if (!case_blind_path(path, found)) return -1;
+  return open_regular(found, &kind);
 }
+
+// The most a load may read (file_load_max narrows it for its call).
+thread_local int64_t load_limit = 0x7FFFFFFE;
 
 // Reads a whole disk file into a counted zero-terminated buffer. -1 when it can't be opened;
 // -2 (app_error_flag set) when it opened but couldn't be read whole.
@@ -111,6 +124,13 @@ int32_t load_disk(const char* path, uint8_t** out) {
   int fd = open_file_not_dir(path);
   if (fd < 0) return -1;
   int64_t size = plat_file_size_fd(fd);
+  if (size > load_limit) {
+    log_msg("! %.200s holds %lld bytes, more than the %lld it may - not read", path,
+            static_cast<long long>(size), static_cast<long long>(load_limit));
+    plat_close(fd);
+    app_error_flag = 1;
+    return -2;
+  }
   uint8_t* buf = nullptr;
   if (size < 0 || size >= 0x7FFFFFFF || !mem_alloc(&buf, size + 1, 1) ||
       plat_read(fd, buf, size) != size) {
@@ -280,6 +300,22 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
   return size;
 }
 
+int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size) {
+  const int64_t outer = load_limit;
+  load_limit = max_size < outer ? max_size : outer;
+  int32_t size = file_load(name, out, from_disk);
+  load_limit = outer;
+  // A pack entry is known by its stored size only; its content is measured once read.
+  if (size > max_size) {
+    log_msg("! %.200s holds %d bytes, more than the %lld it may - not read", name, size,
+            static_cast<long long>(max_size));
+    file_free(*out, size);
+    *out = nullptr;
+    size = -1;
+  }
+  return size;
+}
+
 void file_free(uint8_t* buf, int32_t size) {
   if (buf) mem_free(buf, int64_t{size} + 1);
 }
@@ -295,7 +331,8 @@ int file_open_read(const char* name) {
   if (!copy_name(folded, sizeof folded, name, true)) return -1;
   int32_t position = pack_entry_offset(folded);
   if (position != 0) {
-    int fd = plat_open_read(pack_path);
+    plat_file_kind kind = plat_kind_missing;
+    int fd = open_regular(pack_path, &kind);
     if (fd < 0 || plat_seek_from_end(fd, position) < 0) {
       plat_close(fd);
       app_error_flag = 1;

@@ -7,9 +7,15 @@
 // A new zero-terminated buffer of size + 1 bytes, counted in mem_total; release it with
 // file_free. from_disk: the name is a disk path; else the pack, then "dat/". -1 on failure.
 int32_t file_load(const char* name, uint8_t** out, int from_disk);
+// As file_load, for a file that may hold at most max_size bytes: a larger one is refused
+// with a line (-1), a disk file before any of it is read.
+int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size);
 void file_free(uint8_t* buf, int32_t size);
 
-int file_open_read(const char* name);  // pack entry (positioned) or "dat/" file; -1
+// Pack entry (positioned) or "dat/" file; -1. Every disk file the layer reads is opened
+// without blocking and only when it is a regular file (a FIFO, device or folder is refused
+// with a line).
+int file_open_read(const char* name);
 int file_exists(const char* name);
 int file_open(const char* name, int overwrite, int in_dat);  // read-write handle or -1
 int file_delete(const char* name, int in_dat);

@@ -17,6 +17,44 @@
 #endif
 
 int plat_open_read(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+
+namespace {
+plat_file_kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return plat_kind_regular;
+  if (S_ISDIR(mode)) return plat_kind_folder;
+  if (S_ISFIFO(mode)) return plat_kind_fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return plat_kind_device;
+  return plat_kind_other;
+}
+}  // namespace
+
+int plat_open_read_regular(const char* path, plat_file_kind* kind) {
+  plat_file_kind found = plat_kind_missing;
+  int fd = -1;
+  struct stat st;
+  // The kind first, so a device is never opened; then the open handle's own kind, in case the
+  // name was changed in between.
+  if (path && ::stat(path, &st) == 0) {
+    found = kind_of(st.st_mode);
+    if (found == plat_kind_regular) {
+      fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        found = kind_of(st.st_mode);
+        if (found != plat_kind_regular) {
+          ::close(fd);
+          fd = -1;
+        } else {
+          ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
+      } else if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  }
+  if (kind) *kind = found;
+  return fd;
+}
 int plat_open_rw_create(const char* path) { return ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
 int plat_open_write_trunc(const char* path) {
   return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -7,6 +7,18 @@
 
 // Byte handles: -1 for none. Files are always binary.
 int plat_open_read(const char* path);
+// What a path names.
+enum plat_file_kind : int {
+  plat_kind_missing = 0,  // nothing there (or no access)
+  plat_kind_regular,
+  plat_kind_folder,
+  plat_kind_fifo,
+  plat_kind_device,       // character or block device
+  plat_kind_other,        // socket and the like
+};
+// Opens a regular file for reading; any other kind is refused (-1) without waiting: the open
+// never blocks, so a FIFO without a writer cannot hold the caller. *kind says what was found.
+int plat_open_read_regular(const char* path, plat_file_kind* kind);
 // Opens for reading and writing, creating the file (owner read/write) without truncating.
 int plat_open_rw_create(const char* path);
 // Opens for writing, creating or truncating.

@@ -2,8 +2,11 @@
 // list once per start, and a stop clears both.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -408,4 +411,34 @@ TEST_F(Timeline, FailedSaveIsNotReportedAsSaved) {
   EXPECT_EQ(gui_timeline_save(), 1);
   EXPECT_TRUE(log_has_since(mark, "confman: error saving config TIMELINE"));
   EXPECT_FALSE(log_has_since(mark, "timeline saved"));
+}
+
+// Cues are the operator's own lines whatever starts the timeline (here MIDI Start, whose lines
+// may not name outside files): a cue may name any regular file, and only a regular file.
+TEST_F(Timeline, CuesNameAnyRegularFileWhoeverStartsThem) {
+  testsup::write_file("show.sta", "log,from the cue\n");
+  ASSERT_EQ(::mkfifo("pipe.sta", 0600), 0);
+  const int held = ::open("pipe.sta", O_RDWR | O_NONBLOCK);  // an opener finds it empty
+  ASSERT_GE(held, 0);
+  const std::string show = dir_.path() + "/show.sta", pipe = dir_.path() + "/pipe.sta";
+  testsup::write_file("dat/cues.ctd", show + " 100 0 0 cross 1\r\n" + pipe + " 200 0 0 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  ASSERT_EQ(timeline_state.count, 2);
+  rec_insert_origin = rec_origin_midi;  // as while MIDI Start is dispatched
+  gui_timeline_start();
+  rec_insert_origin = rec_origin_live;
+  int cues = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
+    EXPECT_EQ(e->origin, rec_origin_timeline) << e->name;
+    ++cues;
+  }
+  EXPECT_EQ(cues, 2);
+  const int mark = log_count();
+  rec_play_due(300, evt_special, evt_apply_entry);
+  const auto lines = testsup::log_lines_since(mark);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "from the cue"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "! " + pipe + " is a FIFO, not a file - not read"),
+            lines.end());
+  ::close(held);
 }
