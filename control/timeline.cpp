@@ -197,7 +197,9 @@ void gui_timeline_load() {
   gui_timeline_clear();
   rd = file_fields{};
   if (!cfg_list_open_saved(&timeline_list)) return;
-  while (t.count < timeline_max_cues && cfg_list_read(&timeline_list, cue_schema)) {
+  // Comments and blank lines are passed over; a record short of a field is refused (logged).
+  while (cfg_list_read_whole(&timeline_list, cue_schema)) {
+    if (t.count >= timeline_max_cues) break;
     rd.name[sizeof rd.name - 1] = 0;
     rd.xfade_type[sizeof rd.xfade_type - 1] = 0;
     // An unknown transition keeps the previous line's.

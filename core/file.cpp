@@ -351,20 +351,29 @@ int file_exists(const char* name) {
   return 1;
 }
 
-int file_open(const char* name, int overwrite, int in_dat) {
+int file_open(const char* name, int overwrite, int in_dat, char* chosen, size_t chosen_size) {
   char path[name_max];
+  if (chosen && chosen_size) chosen[0] = 0;
   if (!name || !disk_path(path, name, in_dat)) return -1;
+  // The path tried is told even when its creation fails, so a failure names the real file.
+  auto create = [&](const char* p) {
+    if (chosen && chosen_size) str_copy(chosen, chosen_size, p);
+    return plat_create_new(p);
+  };
   if (overwrite) {
     plat_chmod(path, 0600);
     plat_unlink(path);
-    return plat_open_rw_create(path);
+    return create(path);
   }
   // The target itself counts too, so a file outside "dat/" is never overwritten in place.
   auto taken = [in_dat](const char* n) {
     char p[name_max];
-    return file_exists(n) || !disk_path(p, n, in_dat) || plat_exists(p);
+    return file_exists(n) || !disk_path(p, n, in_dat) || plat_name_taken(p);
   };
-  if (!taken(name)) return plat_open_rw_create(path);
+  if (!taken(name)) {
+    const int fd = create(path);
+    if (fd >= 0 || !plat_name_taken(path)) return fd;
+  }
 
   std::string whole(name);
   size_t slash = whole.find_last_of("/\\");
@@ -378,9 +387,11 @@ int file_open(const char* name, int overwrite, int in_dat) {
                                       ext.c_str())
                       : std::snprintf(candidate, sizeof candidate, "%s%03d", base.c_str(), k);
     if (len < 0 || static_cast<size_t>(len) >= sizeof candidate) return -1;
-    if (!taken(candidate)) {
-      return disk_path(path, candidate, in_dat) ? plat_open_rw_create(path) : -1;
-    }
+    if (taken(candidate)) continue;
+    if (!disk_path(path, candidate, in_dat)) return -1;
+    // A name made meanwhile (another writer, a planted link) moves on to the next number.
+    const int fd = create(path);
+    if (fd >= 0 || !plat_name_taken(path)) return fd;
   }
   return -1;
 }
@@ -434,6 +445,10 @@ const char* file_find_nth(const char* pattern, int n, int absolute, uint8_t* is_
   file_find_record.attrib = e.is_dir ? 0x10 : 0;
   if (is_dir) *is_dir = e.is_dir ? 1 : 0;
   return file_find_record.name;
+}
+
+std::vector<plat_dir_entry> file_find_all(const char* pattern, int absolute) {
+  return search(pattern, absolute);
 }
 
 int file_walk(const char* folder, void* ctx, file_walk_fn fn, int absolute) {

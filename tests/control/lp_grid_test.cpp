@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -348,6 +349,27 @@ TEST_F(LpGrid, SavedStatesJoinTheListRecordsAndARandomPickLaunches) {
   lp_grid.lp_enabled[lp_pad_index(4, 0, 0)] = 1;
   lp_pick_random_record_target();
   EXPECT_EQ(lp_pending_record, nullptr);
+}
+
+// More saved states than record pads: the pads fill in name order, the rest are counted in one
+// line and not read.
+TEST_F(LpGrid, SavedStatesPastTheRecordPadsAreCounted) {
+  data_file("sormandelix/launcher/records/r0.crs", "log,r0");
+  list("$scene,records\n_ r0.crs\n");
+  std::filesystem::create_directory("state");
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "state/s%03d.crs", i);
+    testsup::write_file(name, "log," + std::to_string(i));
+  }
+  std::filesystem::create_directory("state/folder.crs");
+  cfg_add_line("launchpad_load_states");
+  const int mark = log_count();
+  lp_startup();
+  EXPECT_EQ(lp_grid.lp_record_count, 192);
+  EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(4, 0, 1)], "log,0");
+  EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(6, 7, 7)], "log,190");
+  EXPECT_TRUE(testsup::log_has_since(mark, "launcher: 9 saved states past the 192 record pads skipped"));
 }
 
 TEST_F(LpGrid, RecordTargetsAddedAndReloadedFromDisk) {
