@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // A new zero-terminated buffer of size + 1 bytes, counted in mem_total; release it with
-// file_free. from_disk: the name is a disk path; else the pack, then "dat/". -1 on failure.
+// file_free. from_disk: the name is a disk path; else the pack, then "dat/", and an absolute
+// name is read from disk. -1 on failure; a data file found nowhere logs its name as given.
 int32_t file_load(const char* name, uint8_t** out, int from_disk);
 void file_free(uint8_t* buf, int32_t size);
 
