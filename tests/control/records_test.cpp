@@ -290,6 +290,18 @@ TEST_F(Records, SetVariables) {
   EXPECT_EQ(replaced, 1);
 }
 
+// A value with no comma after the name stores nothing; a comma with nothing after it stores "".
+TEST_F(Records, SetWithoutTextStoresNothing) {
+  rec_insert(0, "set", "str,color,red", 0);
+  rec_insert(0, "set", "str,color", 0);
+  rec_insert(0, "set", "str,fresh", 0);
+  rec_insert(0, "set", "str,empty,", 0);
+  frame(0);
+  EXPECT_STREQ(script_get_var("color"), "red");
+  EXPECT_EQ(script_get_var("fresh"), nullptr);
+  EXPECT_STREQ(script_get_var("empty"), "");
+}
+
 TEST_F(Records, TimeTriggerFiresOnceAtFrameTime) {
   rec_insert(0, "trigger", "time,00:00:05.000,mixer,blur,10", 0);
   applied.clear();
