@@ -45,7 +45,8 @@ void state_write_line(const char* line) { put(line_prefix, line ? line : ""); }
 
 template <typename... A>
 void putf(const char* prefix, const char* fmt, A... args) {
-  char value[256];
+  // Room for a whole line: a longer value is refused by put(), never cut.
+  char value[rec_line_max + 2];
   std::snprintf(value, sizeof value, fmt, args...);
   put(prefix, value);
 }
