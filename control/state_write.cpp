@@ -9,6 +9,7 @@
 #include "control/requests.h"
 #include "control/launcher.h"
 #include "control/lp_grid.h"
+#include "control/presets.h"
 #include "core/eng_settings.h"
 #include "core/file.h"
 #include "core/input.h"
@@ -221,6 +222,7 @@ int state_write(const uint32_t* frame, const char* path, char* written, int writ
     lp_add_record_target(crs.c_str());
     lp_add_preset(crs.c_str(), 0);
   }
+  if (presets_redraw_hook) presets_redraw_hook();
   return 0;
 }
 
