@@ -476,6 +476,7 @@ void lp_startup() {
   std::memset(lp_grid.lp_sub_bank, 0, sizeof lp_grid.lp_sub_bank);
   // A start-up on a grid that already holds targets (a second run) releases them first.
   for (int32_t i = 0; i < lp_target_count; ++i) release_pad(i);
+  lp_grid.lp_record_count = 0;  // the list's records are counted afresh
   draw_buttons_locked(0);
   std::memset(lp_grid.lp_selected, lp_none, sizeof lp_grid.lp_selected);
   std::memset(lp_grid.lp_enabled, 0, sizeof lp_grid.lp_enabled);

@@ -282,8 +282,9 @@ int evt_special(rec_event* ev) {
     if (!ev->value) return 1;
     str_field(ev->value, f0, 0, ',', 1);
     str_field(ev->value, f1, 1, ',', 1);
+    // No comma after the name: no text, so nothing is stored (a comma alone stores "").
     const char* text = after_comma(ev->value, 2);
-    if (std::strcmp(f0, "str") == 0 && f1[0]) script_set_var(f1, text ? text : "");
+    if (std::strcmp(f0, "str") == 0 && f1[0] && text) script_set_var(f1, text);
     return 1;
   }
   const char* word = nullptr;

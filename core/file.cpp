@@ -277,6 +277,14 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
         size = load_disk(slashed, &buf);
     }
     if (size == -1) app_error_flag = 1;
+  } else if (file_is_absolute(name)) {
+    // The operator's own files may be named absolutely: read from disk, never the pack.
+    char slashed[name_max];
+    size = copy_name(slashed, sizeof slashed, name, false) ? load_disk(slashed, &buf) : -1;
+    if (size == -1) {
+      log_fmt("Datapack file not found: %s", name);
+      return -1;
+    }
   } else {
     int32_t position = pack_entry_offset(folded);
     if (position != 0) {
@@ -286,7 +294,7 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
       char loose[name_max];
       size = join(loose, sizeof loose, loose_dir, folded) ? load_disk(loose, &buf) : -1;
       if (size == -1) {
-        log_fmt("Datapack file not found: %s", folded);
+        log_fmt("Datapack file not found: %s", name);
         return -1;
       }
     }

@@ -8,7 +8,8 @@
 #include "platform/plat_file.h"
 
 // A new zero-terminated buffer of size + 1 bytes, counted in mem_total; release it with
-// file_free. from_disk: the name is a disk path; else the pack, then "dat/". -1 on failure.
+// file_free. from_disk: the name is a disk path; else the pack, then "dat/", and an absolute
+// name is read from disk. -1 on failure; a data file found nowhere logs its name as given.
 int32_t file_load(const char* name, uint8_t** out, int from_disk);
 // As file_load, for a file that may hold at most max_size bytes: a larger one is refused
 // with a line (-1), a disk file before any of it is read.

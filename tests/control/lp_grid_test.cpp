@@ -284,6 +284,24 @@ TEST_F(LpGrid, ListSectionsPlaceTheirEntries) {
   }
 }
 
+// A start-up on a grid that already holds targets places the list's records as the first did.
+TEST_F(LpGrid, ASecondStartupCountsTheRecordsAfresh) {
+  std::string list_text = "$scene,records\n";
+  for (int i = 0; i < 65; ++i) {
+    data_file("sormandelix/launcher/records/r" + std::to_string(i) + ".crs", "log,r" + std::to_string(i));
+    list_text += "_ r" + std::to_string(i) + ".crs\n";
+  }
+  list(list_text);
+  for (int run = 0; run < 2; ++run) {
+    lp_startup();
+    EXPECT_EQ(lp_grid.lp_record_count, 65) << run;
+    ASSERT_NE(lp_grid.lp_target[lp_pad_index(4, 0, 0)], nullptr) << run;
+    EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(4, 0, 0)], "log,r0") << run;
+    ASSERT_NE(lp_grid.lp_target[lp_pad_index(5, 0, 1)], nullptr) << run;
+    EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(5, 0, 1)], "log,r64") << run;
+  }
+}
+
 TEST_F(LpGrid, BadEntriesAreReportedAndTakeNoPad) {
   data_file("sormandelix/launcher/sources/a.txt", "a");
   data_file("sormandelix/launcher/sources/b.txt", "b");

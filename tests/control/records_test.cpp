@@ -230,6 +230,20 @@ TEST_F(Records, LoaderLines) {
   EXPECT_EQ(script_define_int(("$" + std::string(62, 'n')).c_str()), 3);
 }
 
+// "replay" may name the operator's own script by an absolute path, in any case of letters.
+TEST_F(Records, ReplayOfAnAbsoluteNameReadsThatFile) {
+  testsup::ScratchDir dir;
+  testsup::write_file("My Show.ctl", "00:00:01.000,a,1\r\n+500,b\r\nEOF\r\n");
+  for (const std::string& name : {dir.path() + "/My Show.ctl", dir.path() + "/my show.ctl"}) {
+    SCOPED_TRACE(name);
+    const int mark = log_count();
+    ASSERT_EQ(rec_load_file(name.c_str()), 1);  // what "replay" loads
+    EXPECT_EQ(dump(), "1000 a=1|1500 b");
+    EXPECT_FALSE(testsup::log_has_since(mark, "not found"));
+    EXPECT_EQ(rec_list.head.origin, rec_origin_file);
+  }
+}
+
 TEST_F(Records, WriterNeverOverwrites) {
   testsup::ScratchDir dir;
   plat_mkdir_p("dat");
@@ -276,6 +290,18 @@ TEST_F(Records, SetVariables) {
   for (const std::string& l : testsup::log_lines_since(mark))
     if (l.find("replac") != std::string::npos) ++replaced;
   EXPECT_EQ(replaced, 1);
+}
+
+// A value with no comma after the name stores nothing; a comma with nothing after it stores "".
+TEST_F(Records, SetWithoutTextStoresNothing) {
+  rec_insert(0, "set", "str,color,red", 0);
+  rec_insert(0, "set", "str,color", 0);
+  rec_insert(0, "set", "str,fresh", 0);
+  rec_insert(0, "set", "str,empty,", 0);
+  frame(0);
+  EXPECT_STREQ(script_get_var("color"), "red");
+  EXPECT_EQ(script_get_var("fresh"), nullptr);
+  EXPECT_STREQ(script_get_var("empty"), "");
 }
 
 TEST_F(Records, TimeTriggerFiresOnceAtFrameTime) {

@@ -77,7 +77,7 @@ TEST_F(FileTest, PackComesBeforeDatAndNamesAreFolded) {
   EXPECT_EQ(file_open_read("sub/z.txt"), -1);
 }
 
-TEST_F(FileTest, MissingNameIsLoggedWithFoldedName) {
+TEST_F(FileTest, MissingNameIsLoggedAsGiven) {
   int64_t before = mem_total.load();
   int mark = log_count();
   int32_t n = 0;
@@ -85,8 +85,40 @@ TEST_F(FileTest, MissingNameIsLoggedWithFoldedName) {
   EXPECT_EQ(n, -1);
   auto lines = testsup::log_lines_since(mark);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "Datapack file not found: sub/missing.txt");
+  EXPECT_EQ(lines[0], "Datapack file not found: Sub\\Missing.TXT");
   EXPECT_EQ(mem_total.load(), before);
+}
+
+// The operator's own scripts may be named absolutely: a data lookup of an absolute name reads
+// that file from disk, never the pack's or dat/'s file of the same name.
+TEST_F(FileTest, AbsoluteDataNamesAreReadFromDisk) {
+  write_bytes("sormandelix.dat", build({source("show.ctl", bytes_of("from pack"))}));
+  ASSERT_EQ(pack_open(nullptr), 0);
+  testsup::write_file("dat/show.ctl", "loose");
+  testsup::write_file("Show.ctl", "own script");
+  const std::string abs = dir.path() + "/Show.ctl";
+  struct Case {
+    std::string name;
+    std::string want;
+  };
+  const Case cases[] = {{abs, "own script"},
+                        {dir.path() + "/SHOW.CTL", "own script"},  // folded names still find it
+                        {dir.path() + "/./Show.ctl", "own script"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = mem_total.load();
+    EXPECT_EQ(load(c.name.c_str(), 0), c.want);
+    EXPECT_EQ(mem_total.load(), before);
+  }
+  const std::string missing = dir.path() + "/Missing/Show.CTL";
+  const int mark = log_count();
+  EXPECT_EQ(load(missing.c_str(), 0), "<fail>");
+  const auto lines = testsup::log_lines_since(mark);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Datapack file not found: " + missing);
+  fs::create_directory("folder");
+  EXPECT_EQ(load((dir.path() + "/folder").c_str(), 0), "<fail>");
+  EXPECT_EQ(app_error_flag, 0);
 }
 
 TEST_F(FileTest, LoadFromDiskCountsOnceAndTerminates) {
