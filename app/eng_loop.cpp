@@ -38,6 +38,7 @@
 #include "tools/clipboard.h"
 
 uint8_t eng_ui_attached = 1;
+int64_t (*eng_export_free_bytes)(const char* folder) = plat_free_bytes;
 
 namespace {
 uint32_t limiter_last = 0;
@@ -48,9 +49,20 @@ int32_t avi_file_index = 0;
 int32_t avi_file_frames = 0;
 char avi_run_stamp[16] = "";
 
+// A full disk would cut the file and every other write of the show: stop while room is left.
+// Asked when a file opens and every few frames after (a network folder answers slowly).
+bool room_left(bool now) {
+  if (!now && avi_file_frames % 8 != 0) return true;
+  const int64_t free = eng_export_free_bytes ? eng_export_free_bytes(rec_avi_dir) : -1;
+  if (free < 0 || free >= eng_export_min_free) return true;
+  log_msg("!! saveavi: less than 1 GB free in %s - export stopped !!", rec_avi_dir);
+  return false;
+}
+
 int avi_open_next() {
   if (!avi_run_stamp[0]) str_timestamp(avi_run_stamp, sizeof avi_run_stamp);
   plat_mkdir_p(rec_avi_dir);
+  if (!room_left(true)) return 0;
   char path[400];
   std::snprintf(path, sizeof path, "%svexa-%s-%03d.avi", rec_avi_dir, avi_run_stamp, avi_file_index);
   ++avi_file_index;
@@ -71,6 +83,11 @@ void avi_close_current() {
   std::string path = avi_default.path;
   int32_t frames = avi_default.frames;
   avi_save_close();
+  // A file without a frame is no video: it would only be an empty entry in the folder.
+  if (frames == 0 && plat_unlink(path.c_str()) == 0) {
+    log_msg("> saveavi < %s held no frame - removed", path.c_str());
+    return;
+  }
   log_msg("> saveavi < saved %s (%d frames)", path.c_str(), frames);
 }
 
@@ -128,7 +145,13 @@ void eng_video_frame() {
   if (!frame_pool.frame_output) return;
   int32_t split = avi_split_frames();
   if (avi_default.fd >= 0 && split > 0 && avi_file_frames >= split) avi_close_current();
-  if (avi_default.fd < 0 && !avi_open_next()) {
+  if (avi_default.fd < 0) {
+    if (!avi_open_next()) {
+      export_stop();
+      return;
+    }
+  } else if (!room_left(false)) {
+    avi_close_current();
     export_stop();
     return;
   }

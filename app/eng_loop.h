@@ -10,6 +10,10 @@ void eng_limiter();        // waits out the rest of the frame period
 void eng_limiter_reset();
 void eng_video_frame();    // writes frame_output to the export file while export is on
 void eng_video_finish();   // finalises a file being written (shutdown)
+// An export stops, its file closed whole, when its folder has less than this left.
+constexpr int64_t eng_export_min_free = int64_t{1} << 30;
+// The free-space probe of the export folder (the platform's; tests put in their own).
+extern int64_t (*eng_export_free_bytes)(const char* folder);
 // The row step of a pass: clears the rows' rendered bytes, exchanges each row's buffers, counts
 // the mixer-input requests and, with render workers, renders the rows.
 void eng_row_step();

@@ -260,7 +260,7 @@ void app_key_drain() {
       if (k.key == 0x4E) eng_state.store(0);
     }
     if (!eng_interactive || key_trigger_mode) {
-      trig_fire(3, trig_test);
+      trig_fire(k.down ? 3 : 4, trig_test);  // key_down triggers on presses, key_up on releases
       // A source that holds the controls takes the key with the engine's own record.
       source_ctx c{};
       c.input = &app_input;

@@ -24,6 +24,7 @@ void shrink_blend(uint32_t* snapshot_row, const uint32_t* row, int32_t width) {
 
 void console_hooks_install() {
   presets_name_hook = gui_presets_name_print;
+  presets_redraw_hook = gui_presets_redraw;
   gui_srcpanel_row_hook = gui_srcpanel_row;
   gui_dispatch_hooks = {dispatch_begin, dispatch_end};
   gui_shrink_blend = shrink_blend;
@@ -31,6 +32,7 @@ void console_hooks_install() {
 
 void console_hooks_clear() {
   presets_name_hook = nullptr;
+  presets_redraw_hook = nullptr;
   gui_srcpanel_row_hook = nullptr;
   gui_dispatch_hooks = {};
   gui_shrink_blend = nullptr;

@@ -18,6 +18,11 @@ struct rec_event {
   uint8_t origin;      // rec_origin: where the line came from; lines it inserts inherit it
   rec_event* prev;
   rec_event* next;
+  // Marks that bound what one line makes within a frame (all zero for a line of its own):
+  uint8_t depth;         // inserts nested within the walk it plays in
+  uint32_t hold_walk;    // a trigger's event: not played in this walk (0: none)
+  int32_t expand_spent;  // of its line's rec_expand_max, what is spent or given to others
+  uint32_t family;       // the line whose macros made it (0: none yet)
 };
 enum rec_origin : uint8_t {
   rec_origin_live = 0,
@@ -43,6 +48,35 @@ extern rec_list_t rec_list;
 extern uint8_t rec_recording_on;
 // Origin given to events inserted outside a playback walk.
 extern uint8_t rec_insert_origin;
+// The other marks an inserted event takes (the walk sets them from the event that plays, so
+// what a handler inserts inherits them; insert, macros and triggers change them).
+struct rec_insert_marks_t {
+  uint8_t depth;
+  uint8_t held;  // 1: a trigger inserts it: it waits past the walk in progress
+  int32_t expand_spent;
+  uint32_t family;
+};
+extern rec_insert_marks_t rec_insert_marks;
+// Everything one line expands to, its macros' runs and their products' runs together.
+constexpr int32_t rec_expand_max = 20480;
+// Inserts nested within one walk: an insert at this depth is refused.
+constexpr int rec_insert_depth_max = 16;
+// Events one walk plays at most: the rest play in the next frame. A show never meets it: the
+// built-in show's busiest frame plays 15 events (at 5 frames a second), a whole saved state
+// some 1,230 lines at once.
+constexpr int32_t rec_walk_budget = 4096;
+// The walk in progress (or the last one) and what it played: rec_play_due counts them.
+extern uint32_t rec_walk_serial;
+extern int32_t rec_walk_played;
+extern uint8_t rec_walk_active;
+extern int32_t rec_walk_now;
+// A refusal that may repeat in every walk logs once while it repeats: true when it was not
+// met in this walk or the one before. `s` keeps the walk it was last met in.
+struct rec_walk_log_t {
+  uint8_t seen;
+  uint32_t walk;
+};
+bool rec_walk_log_due(rec_walk_log_t* s);
 // Test hook: the next n allocations of the record list fail.
 extern int32_t rec_fail_allocs;
 
@@ -119,6 +153,7 @@ struct trigger_entry {
   int32_t type;        // 0 time .. 7 joy_analog
   char* data;          // condition, event name, event value
   uint8_t fired;
+  uint8_t origin;      // of the line that made it: its event is inserted with this origin
   trigger_entry* prev;
   trigger_entry* next;
 };

@@ -15,6 +15,9 @@
 #include "mixer/xfade/xfade.h"
 #include "sources/host/source_host.h"
 
+// A mixer value is read whole from any line the interpreter takes.
+static_assert(mix_param_text_size > rec_line_max);
+
 namespace {
 // "fader" 1, "fader2" 2, "fader3" 3, from the event name.
 int fader_of(const char* name) {

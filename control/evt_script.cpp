@@ -29,24 +29,40 @@ bool name_allowed(const rec_event* ev, const char* name, const char* what) {
   return false;
 }
 
+// A script or state is far smaller; a larger file would hold the frame while it is read.
+constexpr int64_t script_size_max = int64_t{16} << 20;
+
 // Pack, then "dat/", then the working folder (where the state and snapshot folders are
-// written). -1 when none holds it.
+// written). -1 when none holds it, or it is no regular file or too large.
 int32_t load_script(const char* name, uint8_t** text) {
   *text = nullptr;
-  if (!file_is_absolute(name) && file_exists(name)) return file_load(name, text, 0);
-  return file_load(name, text, 1);
+  if (!file_is_absolute(name) && file_exists(name))
+    return file_load_max(name, text, 0, script_size_max);
+  return file_load_max(name, text, 1, script_size_max);
 }
+
+// A chain of nested inserts logs once.
+rec_walk_log_t depth_log{};
 
 // Every line of a loaded file becomes an event from the event's time on; "eof" ends it.
 void insert_file(rec_event* ev, bool own_base) {
   if (!ev->value || !ev->value[0]) return;
   if (!name_allowed(ev, ev->value, "insert")) return;
+  // A script that inserts itself (or a ring of them) would insert within one walk for ever.
+  if (ev->depth >= rec_insert_depth_max) {
+    if (rec_walk_log_due(&depth_log))
+      log_msg("script > inserts nested deeper than %d in one frame: %.128s skipped",
+              rec_insert_depth_max, ev->value);
+    return;
+  }
   uint8_t* text = nullptr;
   const int32_t size = load_script(ev->value, &text);
   if (size < 0) {
     log_fmt("script > can't insert %s", ev->value);
     return;
   }
+  const rec_insert_marks_t outer_marks = rec_insert_marks;
+  rec_insert_marks.depth = static_cast<uint8_t>(ev->depth + 1);
   if (own_base) insert_base_time = ev->time;
   int32_t t = ev->time;
   int32_t pos = 0;
@@ -60,6 +76,7 @@ void insert_file(rec_event* ev, bool own_base) {
     if (rec_parse_line(&t, line, 0) == 0) break;
   }
   insert_base_time = -1;
+  rec_insert_marks = outer_marks;
   file_free(text, size);
 }
 
@@ -139,8 +156,14 @@ void evt_goto(rec_event* ev) {
   } else {
     to = target_time(ev, ev->value);
   }
-  // The seek sets the fixed step's double copy too, so a jump holds under export.
+  // The seek sets the fixed step's double copy too, so a jump holds under export. It holds
+  // the target to what the clock can hold.
   clock_seek(to);
+  if (eng_time_ms != to) {
+    log_msg("! goto %.64s: the clock holds 00:00:00.000 to 99:59:59.999 - set to %d", ev->value,
+            eng_time_ms);
+    to = eng_time_ms;
+  }
   if (to < ev->time)
     rec_unmark_from(to);
   else

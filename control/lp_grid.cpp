@@ -278,14 +278,18 @@ void read_list() {
   if (cfg_has("launchpad_load_states")) {
     char pattern[300];
     std::snprintf(pattern, sizeof pattern, "%s/*.crs", rec_state_dir);
-    const int n = file_count(pattern, 1);
-    for (int j = 0; j < n; ++j) {
-      const char* name = file_find_nth(pattern, j, 1, nullptr);
-      if (!name) continue;
+    // One listing of the folder; past the last free record pad the rest are counted, not read.
+    int32_t skipped = 0;
+    for (const plat_dir_entry& e : file_find_all(pattern, 1)) {
+      if (e.is_dir) continue;
+      const int32_t i = first_free_record_pad();
+      if (i < 0) {
+        ++skipped;
+        continue;
+      }
+      const char* name = e.name.c_str();
       char path[600];
       std::snprintf(path, sizeof path, "%s/%s", rec_state_dir, name);
-      const int32_t i = first_free_record_pad();
-      if (i < 0) continue;
       lp_grid.lp_target[i] = load_text(path, 1);
       if (!lp_grid.lp_target[i]) continue;
       lp_grid.lp_target_name[i] = dup_text(path);
@@ -295,6 +299,9 @@ void read_list() {
       if (img_load_tga_file(thumb, 0, &lp_grid.lp_target_picture[i]) != 0)
         lp_grid.lp_target_picture[i] = image{};
     }
+    if (skipped > 0)
+      log_msg("launcher: %d saved states past the %d record pads skipped", skipped,
+              lp_pad_index(7, 0, 0) - lp_pad_index(4, 0, 0));
   }
   lp_grid.lp_record_count = count_records();
   draw_grid_locked();
@@ -469,6 +476,7 @@ void lp_startup() {
   std::memset(lp_grid.lp_sub_bank, 0, sizeof lp_grid.lp_sub_bank);
   // A start-up on a grid that already holds targets (a second run) releases them first.
   for (int32_t i = 0; i < lp_target_count; ++i) release_pad(i);
+  lp_grid.lp_record_count = 0;  // the list's records are counted afresh
   draw_buttons_locked(0);
   std::memset(lp_grid.lp_selected, lp_none, sizeof lp_grid.lp_selected);
   std::memset(lp_grid.lp_enabled, 0, sizeof lp_grid.lp_enabled);

@@ -17,15 +17,21 @@ constexpr int32_t osc_buffer_size = 4096;
 extern char osc_address_text[128];  // lower case
 extern int32_t osc_seq_time;        // -1: no sequence open
 
-// With "osc_port" in the configuration (empty: 7777) binds to "osc_ip" (else 127.0.0.1) for the
-// address "osc_address" (else "/sormandelix"). 1 running.
+// With "osc_port" in the configuration (empty: 7777) binds to "osc_ip" (an address or a host
+// name, else 127.0.0.1) for the address "osc_address" (else "/sormandelix"). Datagrams are taken
+// only from the senders "osc_allow" lists (a comma list of addresses or host names; without it,
+// this machine's loopback addresses); an "osc_ip" other machines reach is logged as a warning.
+// 1 running.
 int osc_open();
 // The bound port (the configuration may ask for 0: any free one); 0 when not running.
 int osc_bound_port();
-// Takes every waiting datagram; a receive error closes the receiver. 0.
+// Takes every waiting datagram; a receive error closes the receiver. A refused sender is
+// logged once; datagrams the kernel dropped for want of room are logged at most once a second.
+// 0.
 int osc_poll();
-// One datagram: its address and command text, handed to osc_on_message. 1 when a text was
-// handed on.
+// One datagram: a message's address and command text, handed to osc_on_message, or a bundle's
+// messages in order (nested bundles too). How many texts were handed on. A message whose
+// first argument is no text is logged once per address.
 int osc_on_datagram(const uint8_t* data, int32_t size);
 // Both texts are lower-cased in place; another address is ignored.
 void osc_on_message(char* address, char* command);

@@ -16,6 +16,7 @@
 
 presets_state_t presets_state{};
 presets_name_fn presets_name_hook = nullptr;
+presets_redraw_fn presets_redraw_hook = nullptr;
 
 namespace {
 constexpr int32_t motion = 5;

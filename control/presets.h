@@ -35,3 +35,7 @@ void gui_presets_set_autochange_time(int32_t ms);
 // A selection hands the preset's name to the console's panel (null: no panel).
 using presets_name_fn = void (*)(const char* name);
 extern presets_name_fn presets_name_hook;
+// A state written or rewritten asks the console's presets grid to draw its icons again, so the
+// state's icon shows at once (null: no panel).
+using presets_redraw_fn = void (*)();
+extern presets_redraw_fn presets_redraw_hook;

@@ -27,6 +27,19 @@ int32_t add_saturated(int32_t a, int32_t b) {
   return s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : static_cast<int32_t>(s);
 }
 
+// The whole take into a new file (never over another); a write that fails removes what it
+// cut, so no short take is left to be replayed. `tried` names the file it made or tried.
+bool write_take(const char* name, int in_dat, const std::string& text, char* tried,
+                size_t tried_size) {
+  const int fd = file_open(name, 0, in_dat, tried, tried_size);
+  if (fd < 0) return false;
+  bool ok = plat_write(fd, text.data(), static_cast<int64_t>(text.size())) ==
+            static_cast<int64_t>(text.size());
+  if (plat_close(fd) != 0) ok = false;
+  if (!ok && tried[0]) plat_unlink(tried);
+  return ok;
+}
+
 // Line-end characters inside a text would split its line when read back.
 void append_flat(std::string& out, const char* t) {
   for (; *t; ++t) out += (*t == '\r' || *t == '\n') ? ' ' : *t;
@@ -49,6 +62,10 @@ int rec_load_text(const char* text, int32_t size) {
     if (std::strcmp(line, "eof") == 0) break;
     if (!line[0] || line[0] == '#' || line[0] == ';') continue;
     char* part = line;
+    if (script_is_time(line) && line[12] == ',' && !script_time_digits(line)) {
+      log_msg("! time stamp %.12s is not all digits: line skipped", line);
+      continue;
+    }
     if (script_is_time(line) && line[12] == ',') {
       running = script_parse_time(line);
       part = line + 13;
@@ -123,12 +140,22 @@ void rec_save_file(const char* name) {
     text += "\r\n";
   }
   text += "EOF";
-  const int fd = file_open(name, 0, 1);
-  if (fd < 0) {
-    log_fmt("error saving records to %s", name ? name : "");
+  if (!name || !name[0]) {
+    log_fmt("error saving records to %s", "");
     return;
   }
-  const bool ok = plat_write(fd, text.data(), static_cast<int64_t>(text.size())) ==
-                  static_cast<int64_t>(text.size());
-  if (plat_close(fd) != 0 || !ok) log_fmt("error saving records to %s", name ? name : "");
+  char tried[300];
+  if (write_take(name, 1, text, tried, sizeof tried)) return;
+  log_fmt("error saving records to %s", tried[0] ? tried : name);
+  // The take is not lost for a full or missing folder: the working folder gets it under the
+  // file's own name (numbered when taken).
+  const char* base = name;
+  for (const char* c = name; *c; ++c)
+    if (*c == '/' || *c == '\\') base = c + 1;
+  if (base[0] && write_take(base, 0, text, tried, sizeof tried)) {
+    log_fmt("> records < the take is saved as %s instead", tried);
+    return;
+  }
+  log_fmt("error saving records to %s", tried[0] ? tried : base);
+  log_msg("!! the take could not be saved !!");
 }

@@ -31,6 +31,10 @@ int32_t add_saturated(int32_t a, int32_t b) {
 // One event; the text is trimmed, lower case and not a comment.
 void parse_event(int32_t* time, char* s) {
   int32_t at = *time;
+  if (script_is_time(s) && s[12] == ',' && !script_time_digits(s)) {
+    log_msg("! time stamp %.12s is not all digits: line skipped", s);
+    return;
+  }
   if (script_is_time(s) && s[12] == ',') {
     at = script_parse_time(s);
     if (insert_base_time != -1) at = add_saturated(at, insert_base_time);
@@ -99,12 +103,28 @@ int rec_read_line(const char* text, int32_t size, int32_t* pos, char* out, bool*
   *over = false;
   out[0] = 0;
   if (!text || *pos >= size) return 0;
-  if (text[*pos] == 0x0F) return 0;
+  if (*pos == 0) {
+    const auto* u = reinterpret_cast<const uint8_t*>(text);
+    // UTF-16 (with its mark, or the zero bytes of its ASCII letters) is no event text.
+    if (size >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) ||
+                      u[0] == 0 || u[1] == 0)) {
+      log_msg("! script text is UTF-16: not read (save it as UTF-8 or ASCII)");
+      *pos = size;
+      return 0;
+    }
+    // An editor's UTF-8 mark is not part of the first line.
+    if (size >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) *pos = 3;
+  }
+  if (*pos >= size || text[*pos] == 0x0F) return 0;
   int32_t n = 0;
   while (*pos < size) {
     const char c = text[(*pos)++];
     if (c == '\n' || c == 0x0F) break;
-    if (c == '\r') continue;
+    // CR alone ends a line too (old Mac files); CR LF is one end.
+    if (c == '\r') {
+      if (*pos < size && text[*pos] == '\n') ++*pos;
+      break;
+    }
     if (n < rec_line_max)
       out[n++] = c;
     else

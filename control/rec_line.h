@@ -7,9 +7,11 @@
 // The time base of absolute time stamps while a file is inserted at a later time; -1: none.
 extern int32_t insert_base_time;
 
-// Next line of a text of `size` bytes from *pos: CR dropped, LF or a 0x0F byte ends it, trimmed
-// and lower-cased into out (room for rec_line_max + 1). A line longer than rec_line_max is
-// passed over whole and *too_long set. 0 at the end of the text (or a 0x0F byte starting a line).
+// Next line of a text of `size` bytes from *pos: LF, CR LF, CR alone or a 0x0F byte ends it,
+// trimmed and lower-cased into out (room for rec_line_max + 1). A line longer than rec_line_max
+// is passed over whole and *too_long set. 0 at the end of the text (or a 0x0F byte starting a
+// line). At the text's start a UTF-8 byte-order mark is skipped and UTF-16 text is refused
+// (logged; nothing of it is read).
 int rec_read_line(const char* text, int32_t size, int32_t* pos, char* out, bool* too_long);
 
 // Forms of one event: "name", "name,value", "+amount,name[,value]" (after the caller's time,

@@ -6,6 +6,7 @@
 
 #include "control/control.h"
 #include "core/script_define.h"
+#include "core/log.h"
 #include "core/rng.h"
 #include "core/str.h"
 
@@ -14,7 +15,19 @@ namespace {
 constexpr size_t work_size = 128;
 constexpr size_t field_size = 32;
 constexpr size_t out_size = 80;
-constexpr int32_t run_max = 20480;
+
+// Lines whose expansion met rec_expand_max lately, so each logs once.
+uint32_t family_count = 0;
+uint32_t cut_families[8] = {};
+int32_t cut_next = 0;
+
+void log_cut(uint32_t family) {
+  for (uint32_t f : cut_families)
+    if (f == family) return;
+  cut_families[cut_next] = family;
+  cut_next = (cut_next + 1) % 8;
+  log_msg("! a line's macros make more than %d events: the rest is left out", rec_expand_max);
+}
 
 void set_value(rec_event* ev, const char* text) {
   size_t n = std::strlen(text);
@@ -85,17 +98,32 @@ void rec_expand_event(rec_event* ev) {
   // final event, the event itself carrying the first (and then only) value.
   const int32_t dir = to > from ? 1 : -1;
   const int32_t first = value_of(from);
-  if (from != to && step > 0) {
-    int32_t count = 0;
-    for (int32_t i = from + dir * step; dir > 0 ? i < to : i > to; i += dir * step) {
-      if (++count >= run_max) break;
-      compose(out, prefix, value_of(i), suffix);
-      const int64_t offset = int64_t{i - from} * duration / (to - from);
-      rec_insert(later(ev->time, offset), ev->name, out, 0);
-    }
+  // Everything the line makes shares one allowance: a run's products (and the event itself)
+  // split what this run leaves, so macros after the first cannot multiply it.
+  if (ev->family == 0) {
+    if (++family_count == 0) family_count = 1;
+    ev->family = family_count;
   }
-  compose(out, prefix, to, suffix);
-  rec_insert(later(ev->time, duration), ev->name, out, 0);
+  const int32_t allowance = rec_expand_max - ev->expand_spent;
+  const int32_t steps = from != to && step > 0 ? (dir * (to - from) - 1) / step : 0;
+  const int32_t made = allowance <= 0 ? 0 : (steps < allowance - 1 ? steps : allowance - 1) + 1;
+  if (made < steps + 1) log_cut(ev->family);
+  const int32_t share = (allowance - made) / (made + 1);
+  const rec_insert_marks_t outer = rec_insert_marks;
+  rec_insert_marks.expand_spent = rec_expand_max - share;
+  rec_insert_marks.family = ev->family;
+  for (int32_t k = 1; k < made; ++k) {
+    const int32_t i = from + dir * step * k;
+    compose(out, prefix, value_of(i), suffix);
+    const int64_t offset = int64_t{i - from} * duration / (to - from);
+    rec_insert(later(ev->time, offset), ev->name, out, 0);
+  }
+  if (made > 0) {
+    compose(out, prefix, to, suffix);
+    rec_insert(later(ev->time, duration), ev->name, out, 0);
+  }
+  rec_insert_marks = outer;
+  ev->expand_spent = rec_expand_max - share;
   compose(out, prefix, first, suffix);
   set_value(ev, out);
 }

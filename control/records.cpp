@@ -5,9 +5,14 @@
 #include "control/control.h"
 #include "core/log.h"
 
-rec_list_t rec_list{{0, nullptr, nullptr, 0, 0, nullptr, nullptr}, &rec_list.head, &rec_list.head, 1, 0};
+rec_list_t rec_list{{}, &rec_list.head, &rec_list.head, 1, 0};
 uint8_t rec_recording_on = 1;
 uint8_t rec_insert_origin = rec_origin_live;
+rec_insert_marks_t rec_insert_marks{};
+uint32_t rec_walk_serial = 0;
+int32_t rec_walk_played = 0;
+uint8_t rec_walk_active = 0;
+int32_t rec_walk_now = 0;
 int32_t rec_fail_allocs = 0;
 
 namespace {
@@ -50,13 +55,35 @@ void list_changed() {
   rec_list.hint = &rec_list.head;
   ++rec_list.cuts;
 }
+
+// The marks of an event inserted now at `time`: its origin and what it inherits.
+void mark(rec_event* e, int32_t time) {
+  const rec_insert_marks_t& m = rec_insert_marks;
+  e->origin = rec_insert_origin;
+  // Nesting counts only among events the walk in progress plays: a line due later starts
+  // over, so a script that inserts itself a second later loops for good.
+  e->depth = rec_walk_active && time <= rec_walk_now ? m.depth : 0;
+  e->hold_walk = m.held ? rec_walk_serial : 0;
+  e->expand_spent = m.expand_spent;
+  e->family = m.family;
+}
+
+// A flood that meets the budget frame after frame logs once.
+rec_walk_log_t budget_log{};
 }  // namespace
+
+bool rec_walk_log_due(rec_walk_log_t* s) {
+  const bool due = !s->seen || (s->walk != rec_walk_serial && s->walk + 1 != rec_walk_serial);
+  s->seen = 1;
+  s->walk = rec_walk_serial;
+  return due;
+}
 
 void rec_clear() {
   free_after(rec_list.head.next);
   std::free(rec_list.head.name);
   std::free(rec_list.head.value);
-  rec_list.head = {0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  rec_list.head = {};
   rec_list.tail = &rec_list.head;
   rec_list.ordered = 1;
   list_changed();
@@ -109,7 +136,7 @@ void rec_insert(int32_t time, const char* name, const char* value, uint8_t playe
   holder->name = n;
   holder->value = v;
   holder->played = played;
-  holder->origin = rec_insert_origin;
+  mark(holder, time);
   if (!played && passed_hint) rec_list.hint = holder;
 }
 
@@ -133,7 +160,7 @@ rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t
   e->name = n;
   e->value = v;
   e->played = played;
-  e->origin = rec_insert_origin;
+  mark(e, time);
   return e;
 }
 
@@ -189,6 +216,13 @@ void rec_drop_played() {
 }
 
 void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
+  if (++rec_walk_serial == 0) rec_walk_serial = 1;  // 0 marks no walk
+  const uint32_t walk = rec_walk_serial;
+  const uint8_t outer_active = rec_walk_active;
+  const int32_t outer_now = rec_walk_now;
+  rec_walk_active = 1;
+  rec_walk_now = now;
+  rec_walk_played = 0;
   uint32_t cuts = rec_list.cuts;
   rec_event* e = rec_list.hint;
   while (e != rec_list.tail) {
@@ -203,16 +237,35 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
       e = e->next;
       continue;
     }
+    // What a trigger inserted while this walk ran plays from the next walk on, so a trigger
+    // whose event fires it again cannot loop inside one frame.
+    if (e->hold_walk == walk) {
+      e = e->next;
+      continue;
+    }
+    if (rec_walk_played >= rec_walk_budget) {
+      if (rec_walk_log_due(&budget_log))
+        log_msg("! more than %d events due in one frame: the rest play in the next",
+                rec_walk_budget);
+      break;
+    }
+    ++rec_walk_played;
     e->played = 1;
     if (rec_list.hint == e) rec_list.hint = e->next;
     const uint8_t outer_origin = rec_insert_origin;
+    const rec_insert_marks_t outer_marks = rec_insert_marks;
     rec_insert_origin = e->origin;
+    rec_insert_marks = {e->depth, 0, e->expand_spent, e->family};
     const bool consumed = special && special(e) != 0;
     if (!consumed && rec_list.cuts == cuts) {
       if (e->value && !std::strchr(e->value, ';')) rec_expand_event(e);
+      // What the handler inserts shares what is left of the line's expansion.
+      rec_insert_marks.expand_spent = e->expand_spent;
+      rec_insert_marks.family = e->family;
       if (apply) apply(e);
     }
     rec_insert_origin = outer_origin;
+    rec_insert_marks = outer_marks;
     if (rec_list.cuts != cuts) {
       // A handler removed events, perhaps this one: start again from the hint (played
       // events are skipped, so nothing plays twice).
@@ -222,4 +275,6 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
     }
     e = e->next;
   }
+  rec_walk_active = outer_active;
+  rec_walk_now = outer_now;
 }

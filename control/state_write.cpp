@@ -9,6 +9,7 @@
 #include "control/requests.h"
 #include "control/launcher.h"
 #include "control/lp_grid.h"
+#include "control/presets.h"
 #include "core/eng_settings.h"
 #include "core/file.h"
 #include "core/input.h"
@@ -45,7 +46,8 @@ void state_write_line(const char* line) { put(line_prefix, line ? line : ""); }
 
 template <typename... A>
 void putf(const char* prefix, const char* fmt, A... args) {
-  char value[256];
+  // Room for a whole line: a longer value is refused by put(), never cut.
+  char value[rec_line_max + 2];
   std::snprintf(value, sizeof value, fmt, args...);
   put(prefix, value);
 }
@@ -220,6 +222,7 @@ int state_write(const uint32_t* frame, const char* path, char* written, int writ
     lp_add_record_target(crs.c_str());
     lp_add_preset(crs.c_str(), 0);
   }
+  if (presets_redraw_hook) presets_redraw_hook();
   return 0;
 }
 

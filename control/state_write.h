@@ -9,8 +9,9 @@ constexpr int32_t state_thumb_size = 40;
 // rewrites the file at path and its thumbnail. Both files are written beside their targets and
 // renamed over them only when every write succeeded, so a failure keeps the old pair; then
 // "ERROR (state_snap) >> can't create %s file" is logged and nothing is handed on. After a good
-// write the file goes to the Launchpad grid and the launcher. `frame` holds screen_width x
-// screen_height pixels. 0 written, 1 failed. `written` (may be null) gets the state file's name.
+// write the file goes to the Launchpad grid and the launcher, and the presets grid is asked
+// to redraw (`presets_redraw_hook`). `frame` holds screen_width x screen_height pixels.
+// 0 written, 1 failed. `written` (may be null) gets the state file's name.
 int state_write(const uint32_t* frame, const char* path, char* written = nullptr, int written_size = 0);
 
 // The thumbnail: the centred square of the frame (of its shorter side) scaled to 40 x 40,

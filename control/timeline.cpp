@@ -95,6 +95,12 @@ void seek_to_start() {
 // Every active cue as event lines; with the loop on, cues before its start count as played.
 void post_cues() {
   timeline_state_t& t = timeline_state;
+  // Cues are the operator's own lines, whatever event started the timeline (an OSC "play"
+  // included): they may name any regular file.
+  const uint8_t outer_origin = rec_insert_origin;
+  const rec_insert_marks_t outer_marks = rec_insert_marks;
+  rec_insert_origin = rec_origin_timeline;
+  rec_insert_marks = {};
   for (int32_t i = 0; i < t.count; ++i) {
     const timeline_cue& c = t.cues[i];
     if (!c.active || !c.name) continue;
@@ -111,6 +117,8 @@ void post_cues() {
     if (at > INT32_MAX) at = INT32_MAX;
     rec_insert(static_cast<int32_t>(at), "fx_scene_fade", value, played);
   }
+  rec_insert_origin = outer_origin;
+  rec_insert_marks = outer_marks;
 }
 
 void refresh_edit_copies() {
@@ -189,7 +197,9 @@ void gui_timeline_load() {
   gui_timeline_clear();
   rd = file_fields{};
   if (!cfg_list_open_saved(&timeline_list)) return;
-  while (t.count < timeline_max_cues && cfg_list_read(&timeline_list, cue_schema)) {
+  // Comments and blank lines are passed over; a record short of a field is refused (logged).
+  while (cfg_list_read_whole(&timeline_list, cue_schema)) {
+    if (t.count >= timeline_max_cues) break;
     rd.name[sizeof rd.name - 1] = 0;
     rd.xfade_type[sizeof rd.xfade_type - 1] = 0;
     // An unknown transition keeps the previous line's.

@@ -44,8 +44,17 @@ const char* after_comma(const char* t, int n) {
 
 constexpr size_t field_size = 129;  // a field holds at most 128 characters
 
-void insert_event(const char* name, const char* value) {
+// The trigger's event is a line of its own, of the origin of the line that made the trigger
+// (so a trigger sent by OSC stays confined whoever fires it). It waits past the walk in
+// progress: a trigger whose event fires it again then fires once a frame, not without end.
+void insert_event(const trigger_entry* t, const char* name, const char* value) {
+  const uint8_t outer_origin = rec_insert_origin;
+  const rec_insert_marks_t outer_marks = rec_insert_marks;
+  rec_insert_origin = t->origin;
+  rec_insert_marks = {0, 1, 0, 0};
   rec_insert(eng_time_ms, name, value, 0);
+  rec_insert_origin = outer_origin;
+  rec_insert_marks = outer_marks;
 }
 }  // namespace
 
@@ -114,6 +123,7 @@ void trigger_add(int32_t time, const char* word, const char* data) {
   t->type = type;
   t->data = copy;
   t->fired = 0;
+  t->origin = rec_insert_origin;
   spare->prev = t;
   t->next = spare;
   trig_tail = spare;
@@ -139,6 +149,7 @@ int trigger_remove_entry(trigger_entry* t) {
   trig_first.type = n->type;
   trig_first.data = n->data;
   trig_first.fired = n->fired;
+  trig_first.origin = n->origin;
   trig_first.next = n->next;
   n->next->prev = &trig_first;
   std::free(n);
@@ -200,7 +211,7 @@ uint8_t trig_test(trigger_entry* t) {
       }
       const int32_t at = script_is_time(f0) ? script_parse_time(f0) : str_atoi(f0);
       if (!f1[0] || eng_time_ms < at) return 0;
-      insert_event(f1, value);
+      insert_event(t, f1, value);
       return 1;
     }
     case 1: {
@@ -213,7 +224,7 @@ uint8_t trig_test(trigger_entry* t) {
       module_instrument_slot& s = module_state.instruments[n];
       if (!s.hit) return 0;
       s.hit = 0;
-      if (f1[0]) insert_event(f1, value);
+      if (f1[0]) insert_event(t, f1, value);
       return 0;
     }
     case 2: {
@@ -223,7 +234,7 @@ uint8_t trig_test(trigger_entry* t) {
       }
       if (str_atoi(f0) == module_state.position && str_atoi(f1) == module_state.row) {
         str_field(t->data, f2, 2, ',', 1);
-        insert_event(f2, after_comma(t->data, 3));
+        insert_event(t, f2, after_comma(t->data, 3));
       }
       return 0;
     }
@@ -232,7 +243,7 @@ uint8_t trig_test(trigger_entry* t) {
       if (!f0[0]) return 0;
       if (str_lower_char(static_cast<char>(app_input.key)) != f0[0]) return 0;
       if (!f1[0]) return 1;
-      insert_event(f1, value);
+      insert_event(t, f1, value);
       return 0;
     }
     case 5:
@@ -241,7 +252,7 @@ uint8_t trig_test(trigger_entry* t) {
       const int32_t b = eng_clamp(str_atoi(f0), 1, 32);
       if (joy_button_state[b - 1] != (t->type == 5 ? 1 : 2)) return 0;
       if (!f1[0]) return 1;
-      insert_event(f1, value);
+      insert_event(t, f1, value);
       return 0;
     }
     default:
@@ -271,8 +282,9 @@ int evt_special(rec_event* ev) {
     if (!ev->value) return 1;
     str_field(ev->value, f0, 0, ',', 1);
     str_field(ev->value, f1, 1, ',', 1);
+    // No comma after the name: no text, so nothing is stored (a comma alone stores "").
     const char* text = after_comma(ev->value, 2);
-    if (std::strcmp(f0, "str") == 0 && f1[0]) script_set_var(f1, text ? text : "");
+    if (std::strcmp(f0, "str") == 0 && f1[0] && text) script_set_var(f1, text);
     return 1;
   }
   const char* word = nullptr;

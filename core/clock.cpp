@@ -1,6 +1,7 @@
 #include "core/clock.h"
 
 #include <atomic>
+#include <cstdint>
 
 #include "platform/plat_file.h"
 
@@ -35,6 +36,14 @@ float sound_spectrum[sound_spectrum_size];
 
 namespace {
 std::atomic<clock_timer_fn> timer_fn{nullptr};
+
+// The fixed step's double as milliseconds; one that left the int32 range saturates (the cast
+// would be undefined).
+int32_t ms_of(double t) {
+  if (!(t > -2147483648.0)) return INT32_MIN;
+  if (t >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(t);
+}
 
 void beat_restart_at(double t) {
   clock_tick_count = 0;
@@ -78,8 +87,8 @@ void clock_update() {
     double step = 1000.0 / fps;
     eng_time_d += step;
     clock_real_d += step;
-    eng_time_ms = static_cast<int32_t>(eng_time_d);
-    clock_real_ms = static_cast<int32_t>(clock_real_d);
+    eng_time_ms = ms_of(eng_time_d);
+    clock_real_ms = ms_of(clock_real_d);
   } else {
     if (clock_base_tick == ~0u) clock_base_tick = clock_timer();
     eng_time_ms = static_cast<int32_t>(clock_offset_ms + clock_timer() - clock_base_tick);
@@ -102,7 +111,10 @@ void clock_update() {
 }
 
 void clock_seek(int32_t ms) {
-  clock_last_frame_ms += ms - eng_time_ms;
+  ms = ms < 0 ? 0 : ms > clock_time_max ? clock_time_max : ms;
+  const int64_t last = int64_t{clock_last_frame_ms} + ms - eng_time_ms;
+  clock_last_frame_ms =
+      last < INT32_MIN ? INT32_MIN : last > INT32_MAX ? INT32_MAX : static_cast<int32_t>(last);
   clock_offset_ms = ms;
   eng_time_ms = ms;
   eng_time_d = ms;

@@ -44,6 +44,9 @@ uint32_t clock_timer();
 // installs the mixer's generators and tick here. Null does nothing.
 extern void (*clock_frame_hook)(int32_t frame_delta);
 void clock_update();
+// The latest time the clock is set to, as the latest a saved record holds: 99:59:59.999.
+constexpr int32_t clock_time_max = 100 * 3600000 - 1;
+// Sets the engine time; the target is held within 0 .. clock_time_max.
 void clock_seek(int32_t ms);
 void clock_time_rebase();
 // The tempo keys B (hold), T (tap), S (phase restart), acting only while the left Windows key

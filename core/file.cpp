@@ -95,15 +95,28 @@ bool case_blind_path(const char* path, char (&out)[name_max]) {
   return true;
 }
 
+// Reads only regular files: a FIFO would hold the engine in open() or read(), a device or a
+// folder has no end to read to. Anything else there is refused with a line.
+int open_regular(const char* path, plat_file_kind* kind) {
+  const int fd = plat_open_read_regular(path, kind);
+  if (fd >= 0 || *kind == plat_kind_missing || *kind == plat_kind_regular) return fd;
+  static const char* const words[] = {"", "", "folder", "FIFO", "device", "special file"};
+  log_msg("! %.200s is a %s, not a file - not read", path, words[*kind]);
+  return -1;
+}
+
 int open_file_not_dir(const char* path) {
-  if (plat_is_dir(path)) return -1;
-  int fd = plat_open_read(path);
-  if (fd >= 0 || plat_exists(path)) return fd;
+  plat_file_kind kind = plat_kind_missing;
+  int fd = open_regular(path, &kind);
+  if (fd >= 0 || kind != plat_kind_missing) return fd;
   // Linux names are case-sensitive, the engine's are not: a mixed-case file is still found.
   char found[name_max];
-  if (!case_blind_path(path, found) || plat_is_dir(found)) return -1;
-  return plat_open_read(found);
+  if (!case_blind_path(path, found)) return -1;
+  return open_regular(found, &kind);
 }
+
+// The most a load may read (file_load_max narrows it for its call).
+thread_local int64_t load_limit = 0x7FFFFFFE;
 
 // Reads a whole disk file into a counted zero-terminated buffer. -1 when it can't be opened;
 // -2 (app_error_flag set) when it opened but couldn't be read whole.
@@ -111,6 +124,13 @@ int32_t load_disk(const char* path, uint8_t** out) {
   int fd = open_file_not_dir(path);
   if (fd < 0) return -1;
   int64_t size = plat_file_size_fd(fd);
+  if (size > load_limit) {
+    log_msg("! %.200s holds %lld bytes, more than the %lld it may - not read", path,
+            static_cast<long long>(size), static_cast<long long>(load_limit));
+    plat_close(fd);
+    app_error_flag = 1;
+    return -2;
+  }
   uint8_t* buf = nullptr;
   if (size < 0 || size >= 0x7FFFFFFF || !mem_alloc(&buf, size + 1, 1) ||
       plat_read(fd, buf, size) != size) {
@@ -257,6 +277,14 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
         size = load_disk(slashed, &buf);
     }
     if (size == -1) app_error_flag = 1;
+  } else if (file_is_absolute(name)) {
+    // The operator's own files may be named absolutely: read from disk, never the pack.
+    char slashed[name_max];
+    size = copy_name(slashed, sizeof slashed, name, false) ? load_disk(slashed, &buf) : -1;
+    if (size == -1) {
+      log_fmt("Datapack file not found: %s", name);
+      return -1;
+    }
   } else {
     int32_t position = pack_entry_offset(folded);
     if (position != 0) {
@@ -266,7 +294,7 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
       char loose[name_max];
       size = join(loose, sizeof loose, loose_dir, folded) ? load_disk(loose, &buf) : -1;
       if (size == -1) {
-        log_fmt("Datapack file not found: %s", folded);
+        log_fmt("Datapack file not found: %s", name);
         return -1;
       }
     }
@@ -277,6 +305,22 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
     return -1;
   }
   *out = buf;
+  return size;
+}
+
+int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size) {
+  const int64_t outer = load_limit;
+  load_limit = max_size < outer ? max_size : outer;
+  int32_t size = file_load(name, out, from_disk);
+  load_limit = outer;
+  // A pack entry is known by its stored size only; its content is measured once read.
+  if (size > max_size) {
+    log_msg("! %.200s holds %d bytes, more than the %lld it may - not read", name, size,
+            static_cast<long long>(max_size));
+    file_free(*out, size);
+    *out = nullptr;
+    size = -1;
+  }
   return size;
 }
 
@@ -295,7 +339,8 @@ int file_open_read(const char* name) {
   if (!copy_name(folded, sizeof folded, name, true)) return -1;
   int32_t position = pack_entry_offset(folded);
   if (position != 0) {
-    int fd = plat_open_read(pack_path);
+    plat_file_kind kind = plat_kind_missing;
+    int fd = open_regular(pack_path, &kind);
     if (fd < 0 || plat_seek_from_end(fd, position) < 0) {
       plat_close(fd);
       app_error_flag = 1;
@@ -314,20 +359,29 @@ int file_exists(const char* name) {
   return 1;
 }
 
-int file_open(const char* name, int overwrite, int in_dat) {
+int file_open(const char* name, int overwrite, int in_dat, char* chosen, size_t chosen_size) {
   char path[name_max];
+  if (chosen && chosen_size) chosen[0] = 0;
   if (!name || !disk_path(path, name, in_dat)) return -1;
+  // The path tried is told even when its creation fails, so a failure names the real file.
+  auto create = [&](const char* p) {
+    if (chosen && chosen_size) str_copy(chosen, chosen_size, p);
+    return plat_create_new(p);
+  };
   if (overwrite) {
     plat_chmod(path, 0600);
     plat_unlink(path);
-    return plat_open_rw_create(path);
+    return create(path);
   }
   // The target itself counts too, so a file outside "dat/" is never overwritten in place.
   auto taken = [in_dat](const char* n) {
     char p[name_max];
-    return file_exists(n) || !disk_path(p, n, in_dat) || plat_exists(p);
+    return file_exists(n) || !disk_path(p, n, in_dat) || plat_name_taken(p);
   };
-  if (!taken(name)) return plat_open_rw_create(path);
+  if (!taken(name)) {
+    const int fd = create(path);
+    if (fd >= 0 || !plat_name_taken(path)) return fd;
+  }
 
   std::string whole(name);
   size_t slash = whole.find_last_of("/\\");
@@ -341,9 +395,11 @@ int file_open(const char* name, int overwrite, int in_dat) {
                                       ext.c_str())
                       : std::snprintf(candidate, sizeof candidate, "%s%03d", base.c_str(), k);
     if (len < 0 || static_cast<size_t>(len) >= sizeof candidate) return -1;
-    if (!taken(candidate)) {
-      return disk_path(path, candidate, in_dat) ? plat_open_rw_create(path) : -1;
-    }
+    if (taken(candidate)) continue;
+    if (!disk_path(path, candidate, in_dat)) return -1;
+    // A name made meanwhile (another writer, a planted link) moves on to the next number.
+    const int fd = create(path);
+    if (fd >= 0 || !plat_name_taken(path)) return fd;
   }
   return -1;
 }
@@ -397,6 +453,10 @@ const char* file_find_nth(const char* pattern, int n, int absolute, uint8_t* is_
   file_find_record.attrib = e.is_dir ? 0x10 : 0;
   if (is_dir) *is_dir = e.is_dir ? 1 : 0;
   return file_find_record.name;
+}
+
+std::vector<plat_dir_entry> file_find_all(const char* pattern, int absolute) {
+  return search(pattern, absolute);
 }
 
 int file_walk(const char* folder, void* ctx, file_walk_fn fn, int absolute) {

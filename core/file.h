@@ -3,21 +3,37 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "platform/plat_file.h"
 
 // A new zero-terminated buffer of size + 1 bytes, counted in mem_total; release it with
-// file_free. from_disk: the name is a disk path; else the pack, then "dat/". -1 on failure.
+// file_free. from_disk: the name is a disk path; else the pack, then "dat/", and an absolute
+// name is read from disk. -1 on failure; a data file found nowhere logs its name as given.
 int32_t file_load(const char* name, uint8_t** out, int from_disk);
+// As file_load, for a file that may hold at most max_size bytes: a larger one is refused
+// with a line (-1), a disk file before any of it is read.
+int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size);
 void file_free(uint8_t* buf, int32_t size);
 
-int file_open_read(const char* name);  // pack entry (positioned) or "dat/" file; -1
+// Pack entry (positioned) or "dat/" file; -1. Every disk file the layer reads is opened
+// without blocking and only when it is a regular file (a FIFO, device or folder is refused
+// with a line).
+int file_open_read(const char* name);
 int file_exists(const char* name);
-int file_open(const char* name, int overwrite, int in_dat);  // read-write handle or -1
+// A new file, read-write; -1 when it can't be made. Without overwrite an existing name is kept
+// and the next free "name001.ext" ... is made instead. `chosen` receives the disk path tried.
+int file_open(const char* name, int overwrite, int in_dat, char* chosen = nullptr,
+              size_t chosen_size = 0);
 int file_delete(const char* name, int in_dat);
 int file_exists_disk(const char* name, int in_dat);
 int file_chmod(const char* name, int mode);
 int64_t file_size(const char* name);
 int file_count(const char* pattern, int absolute);
 const char* file_find_nth(const char* pattern, int n, int absolute, uint8_t* is_dir);
+// Every entry the pattern matches, from one listing of its folder (file_find_nth lists the
+// folder again for each n): for walks over a whole folder.
+std::vector<plat_dir_entry> file_find_all(const char* pattern, int absolute);
 using file_walk_fn = void (*)(void* ctx, const char* name);
 int file_walk(const char* folder, void* ctx, file_walk_fn fn, int absolute);
 uint32_t file_drives();

@@ -15,6 +15,12 @@ namespace {
 constexpr int kLineSize = 1023;   // read buffer: the rest of a longer line is skipped
 constexpr int kFieldSize = 512;   // one field: at most 511 characters
 constexpr int kOutLineSize = 2048;  // one written line: at most 2047 characters, CR LF included
+constexpr int32_t kRefusalsNamed = 8;  // a damaged list names this many bad records, then counts
+
+// The strict reader's refusals of the list being read (per thread, so lists read on two
+// threads count apart); a new list starts at 0.
+thread_local const list_file* refusing_list = nullptr;
+thread_local int32_t refused = 0;
 
 // folder + separator (when asked and missing) + name into a 260-byte path; false when it
 // doesn't fit (the name is then refused, not cut into another name).
@@ -111,6 +117,22 @@ bool line_append(char (&line)[kOutLineSize], size_t* len, const char* text, size
   *len += n;
   line[*len] = 0;
   return true;
+}
+
+// Parses one record text into the schema's variables: how many fields in a row were stored.
+int32_t parse_fields(const char* text, const list_field* schema) {
+  if (!text || !schema) return 0;
+  const char* p = text;
+  char field[kFieldSize];
+  int32_t stored = 0;
+  for (const list_field* f = schema; f->type != list_end; ++f) {
+    bool cut = false, was_quoted = false;
+    p = take_field(p, f->type == list_quoted || f->type == list_text, field, &cut, &was_quoted);
+    if (!field[0] && !was_quoted) break;  // an empty field (the first one included) ends the record
+    if (!store_field(*f, field, cut)) break;
+    ++stored;
+  }
+  return stored;
 }
 
 // The text form of one field for the writer.
@@ -216,16 +238,39 @@ int cfg_list_read(list_file* list, const list_field* schema) {
 }
 
 int cfg_list_parse(const char* text, const list_field* schema) {
-  if (!text || !schema) return 1;
-  const char* p = text;
-  char field[kFieldSize];
-  for (const list_field* f = schema; f->type != list_end; ++f) {
-    bool cut = false, was_quoted = false;
-    p = take_field(p, f->type == list_quoted || f->type == list_text, field, &cut, &was_quoted);
-    if (!field[0] && !was_quoted) break;  // an empty field (the first one included) ends the record
-    if (!store_field(*f, field, cut)) break;
-  }
+  parse_fields(text, schema);
   return 1;
+}
+
+int cfg_list_read_whole(list_file* list, const list_field* schema) {
+  if (!list || !list->text || !schema) return 0;
+  const char* title = list->title ? list->title : "";
+  int32_t fields = 0;
+  for (const list_field* f = schema; f->type != list_end; ++f) ++fields;
+  if (refusing_list != list || list->records_read == 0) refused = 0;
+  refusing_list = list;
+  char line[kLineSize];
+  int32_t over = 0;
+  while (file_buf_read_line(&list->reader, line, sizeof line)) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p || *p == '#' || *p == ';') continue;
+    if (list->records_read >= list->limit) {
+      ++over;
+      continue;
+    }
+    if (parse_fields(line, schema) < fields) {
+      if (++refused <= kRefusalsNamed)
+        log_msg("%s: record refused, a field is missing or bad: %.80s", title, line);
+      continue;
+    }
+    ++list->records_read;
+    return 1;
+  }
+  if (refused > kRefusalsNamed) log_msg("%s: %d more records refused", title, refused - kRefusalsNamed);
+  refused = 0;
+  if (over > 0) log_msg("%s: %d records past the limit of %d skipped", title, over, list->limit);
+  return 0;
 }
 
 void cfg_list_close(list_file* list) {
@@ -243,12 +288,16 @@ int cfg_list_write(list_file* list, const list_field* schema, int32_t count, lis
   bool ok = join_path(path, list->folder, name, true);
   for (char* c = path; ok && *c; ++c)
     if (*c == '\\') *c = '/';
+  // Written whole beside the list and renamed over it: a failed save keeps the old list.
   int fd = -1;
+  std::string target, temp;
   if (ok) {
-    std::string dir = std::string("dat/") + path;
-    size_t slash = dir.rfind('/');
-    plat_mkdir_p(dir.substr(0, slash).c_str());  // the list's folder may not exist yet
-    fd = file_open(path, 1, 1);
+    target = file_is_absolute(path) ? std::string(path) : std::string("dat/") + path;
+    temp = target + ".tmp";
+    size_t slash = target.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+      plat_mkdir_p(target.substr(0, slash).c_str());  // the list's folder may not exist yet
+    fd = plat_open_write_trunc(temp.c_str());
   }
   if (fd < 0) {
     log_msg("confman: error saving config %s to file %s", title, name);
@@ -276,6 +325,10 @@ int cfg_list_write(list_file* list, const list_field* schema, int32_t count, lis
     if (plat_write(fd, line, static_cast<int64_t>(len)) < 0) ok = false;
   }
   if (plat_close(fd) != 0) ok = false;
-  if (!ok) log_msg("confman: error saving config %s to file %s", title, name);
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    plat_unlink(temp.c_str());
+    log_msg("confman: error saving config %s to file %s", title, name);
+  }
   return ok ? 0 : 1;
 }

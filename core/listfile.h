@@ -43,6 +43,13 @@ int cfg_list_open(list_file* list);
 int cfg_list_open_saved(list_file* list);
 // 1 when a record line was taken (fields stored as far as they parse), 0 at the end.
 int cfg_list_read(list_file* list, const list_field* schema);
+// For lists whose every record needs every field (the timeline's cues): lines that are empty
+// or begin with '#' or ';' are passed over, a record that does not store every field of the
+// schema is refused with a log line (its variables are then partly overwritten; past the
+// eighth, refusals are only counted, into one line at the end), and the records past the
+// limit are counted into one log line at the end. 1 when a whole record was
+// stored, 0 at the end of the text.
+int cfg_list_read_whole(list_file* list, const list_field* schema);
 // Parses one record text into the schema's variables; returns 1.
 int cfg_list_parse(const char* text, const list_field* schema);
 void cfg_list_close(list_file* list);

@@ -41,8 +41,10 @@ enum class pack_try { ready, not_opened, bad_version, bad_header, damaged };
 
 // Reads and verifies the pack held by `path`; fills the directory when it is whole.
 pack_try pack_try_file(const char* path) {
-  fd_owner f(plat_open_read(path));
-  if (f.fd < 0 || plat_is_dir(path)) return pack_try::not_opened;
+  plat_file_kind kind = plat_kind_missing;
+  // Only a regular file: a FIFO in its place would hold start-up in open().
+  fd_owner f(plat_open_read_regular(path, &kind));
+  if (f.fd < 0) return pack_try::not_opened;
   std::memcpy(pack_path, path, std::strlen(path) + 1);
 
   int64_t size = plat_file_size_fd(f.fd);
@@ -188,7 +190,8 @@ uint8_t* pack_load_entry(const char* path, int32_t position, int32_t stored_size
                          int32_t* content_size) {
   if (content_size) *content_size = 0;
   if (!path || !content_size || position <= 0 || stored_size < 4) return nullptr;
-  fd_owner f(plat_open_read(path));
+  plat_file_kind kind = plat_kind_missing;
+  fd_owner f(plat_open_read_regular(path, &kind));
   if (f.fd < 0) return nullptr;
   const int64_t file_size = plat_file_size_fd(f.fd);
   if (file_size < position || stored_size > position) return nullptr;

@@ -9,6 +9,14 @@ int script_is_time(const char* text) {
   return text[2] == ':' && text[5] == ':' && text[8] == '.';
 }
 
+int script_time_digits(const char* text) {
+  if (!script_is_time(text)) return 0;
+  static const int places[9] = {0, 1, 3, 4, 6, 7, 9, 10, 11};
+  for (int k : places)
+    if (text[k] < '0' || text[k] > '9') return 0;
+  return 1;
+}
+
 int32_t script_parse_time(const char* text) {
   static const int32_t weight[12] = {36000000, 3600000, 0, 600000, 60000, 0,
                                      10000,    1000,    0, 100,    10,    1};

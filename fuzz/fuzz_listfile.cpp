@@ -1,6 +1,7 @@
 // Fuzzes the list-file reader over an in-memory text: a local list_file whose
 // reader runs over the input (no pack, no file), a schema with every field type and small
-// text buffers, cfg_list_parse on the whole input, and the writer on what was read.
+// text buffers, the strict reader (comments, short records, records past the limit),
+// cfg_list_parse on the whole input, and the writer on what was read.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -88,6 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(records <= limit);
   }
   check(list.records_read == records);
+
+  // The strict reader over the same text: only whole records, never past the limit.
+  clear_values();
+  line_reader_init_mem(&list.reader, text.data(), len);
+  list.records_read = 0;
+  int whole = 0;
+  while (cfg_list_read_whole(&list, g_schema)) {
+    check_values();
+    ++whole;
+    check(whole <= limit);
+  }
+  check(list.records_read == whole);
   list.text = nullptr;  // the buffer is ours, not the file layer's: never closed through it
 
   clear_values();

@@ -19,6 +19,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_enter_temp_dir("fuzz_picblur_");
   std::filesystem::create_directories("dat/pictures/f/sub");
   cfg_add_line("picblur_dir=f");
+  // Pictures a "load" line can name, so loading one again is reached too.
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = tga[14] = 4;
+  tga[16] = 24;
+  tga.append(4 * 4 * 3, '\x7f');
+  FILE* f = std::fopen("dat/p.tga", "wb");
+  if (!f) return 0;
+  std::fwrite(tga.data(), 1, tga.size(), f);
+  std::fclose(f);
+  std::error_code ec;
+  std::filesystem::copy_file(SORM_BUILD_DIR "/dat/pictures/marvolen/anim.gif", "dat/anim.gif", ec);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "control/control.h"
 #include "control/evt_script.h"
@@ -24,6 +25,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!f) std::abort();
   std::fputs("00:00:01.000,log,a\n+$x,log,b\nlog,c\n", f);
   std::fclose(f);
+  // Names that are no regular file, or too large, must be refused without blocking.
+  std::filesystem::create_directories("dat/s/dir.ctl");
+  if (::mkfifo("dat/s/pipe.ctl", 0600) != 0) std::abort();
+  f = std::fopen("dat/s/big.ctl", "wb");
+  if (!f) std::abort();
+  std::fclose(f);
+  std::filesystem::resize_file("dat/s/big.ctl", (uintmax_t{16} << 20) + 1);
   return 0;
 }
 

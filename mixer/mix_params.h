@@ -16,7 +16,9 @@ struct mixer_param {
 // 122 rows in state-file order, ended by a row with a null name.
 extern mixer_param mixer_params[];
 constexpr int mixer_param_count = 122;
-constexpr int mix_param_text_size = 96;  // holds any map name and any number
+// Room for any value an event line carries (a line holds at most 1,023 characters), so a
+// long map name is never cut into another map's or none.
+constexpr int mix_param_text_size = 1024;
 
 mixer_param* mix_param_find(const char* name);
 // Sets the variable from an event value (clamped, words for switches, directions and the

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -17,9 +18,73 @@
 #endif
 
 int plat_open_read(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
-int plat_open_rw_create(const char* path) { return ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
+
+namespace {
+plat_file_kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return plat_kind_regular;
+  if (S_ISDIR(mode)) return plat_kind_folder;
+  if (S_ISFIFO(mode)) return plat_kind_fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return plat_kind_device;
+  return plat_kind_other;
+}
+}  // namespace
+
+int plat_open_read_regular(const char* path, plat_file_kind* kind) {
+  plat_file_kind found = plat_kind_missing;
+  int fd = -1;
+  struct stat st;
+  // The kind first, so a device is never opened; then the open handle's own kind, in case the
+  // name was changed in between.
+  if (path && ::stat(path, &st) == 0) {
+    found = kind_of(st.st_mode);
+    if (found == plat_kind_regular) {
+      fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        found = kind_of(st.st_mode);
+        if (found != plat_kind_regular) {
+          ::close(fd);
+          fd = -1;
+        } else {
+          ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
+      } else if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  }
+  if (kind) *kind = found;
+  return fd;
+}
+// Files the engine creates take the mode other programs give theirs: 0666 less the umask.
+// None is reached through a symbolic link planted at its name.
+int plat_create_new(const char* path) {
+  return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+// An old file (or a link) at the name is removed rather than truncated: a planted link goes,
+// never followed, and a hard link elsewhere keeps the old bytes. Anything else standing there
+// (a device such as /dev/full, a folder, a FIFO) is never removed: it is opened, or refused.
 int plat_open_write_trunc(const char* path) {
-  return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (!path) return -1;
+  struct stat st;
+  if (::lstat(path, &st) == 0) {
+    // A FIFO would hold the writer until some reader came.
+    if (S_ISFIFO(st.st_mode)) return -1;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      return ::open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    ::unlink(path);
+  }
+  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int plat_open_append(const char* path) {
+  return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int64_t plat_free_bytes(const char* folder) {
+  struct statvfs st;
+  if (::statvfs(folder && *folder ? folder : ".", &st) != 0) return -1;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }
 
 int64_t plat_read(int fd, void* buf, int64_t n) {
@@ -84,6 +149,10 @@ bool plat_is_dir(const char* path) {
 bool plat_exists(const char* path) {
   struct stat st;
   return ::stat(path, &st) == 0;
+}
+bool plat_name_taken(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) == 0;
 }
 
 std::vector<plat_dir_entry> plat_list_dir(const char* folder, const char* pattern) {

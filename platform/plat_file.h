@@ -7,10 +7,27 @@
 
 // Byte handles: -1 for none. Files are always binary.
 int plat_open_read(const char* path);
-// Opens for reading and writing, creating the file (owner read/write) without truncating.
-int plat_open_rw_create(const char* path);
-// Opens for writing, creating or truncating.
+// What a path names.
+enum plat_file_kind : int {
+  plat_kind_missing = 0,  // nothing there (or no access)
+  plat_kind_regular,
+  plat_kind_folder,
+  plat_kind_fifo,
+  plat_kind_device,       // character or block device
+  plat_kind_other,        // socket and the like
+};
+// Opens a regular file for reading; any other kind is refused (-1) without waiting: the open
+// never blocks, so a FIFO without a writer cannot hold the caller. *kind says what was found.
+int plat_open_read_regular(const char* path, plat_file_kind* kind);
+// Created files get 0666 less the umask, as other programs' files do, and are never opened
+// through a symbolic link at their name.
+// Creates a new file for reading and writing; -1 when the name exists (even as a link).
+int plat_create_new(const char* path);
+// Opens a new file for writing in place of a file or a symbolic link at the name (removed
+// first, never written through); a device there is opened as it is.
 int plat_open_write_trunc(const char* path);
+// Opens for appending, creating the file when missing; a symbolic link at the name is refused.
+int plat_open_append(const char* path);
 int64_t plat_read(int fd, void* buf, int64_t n);   // bytes read, 0 at end, -1 on error
 int64_t plat_write(int fd, const void* buf, int64_t n);  // all bytes or -1
 // Moves to `dist` bytes before the end; returns the new offset or -1.
@@ -20,11 +37,16 @@ int64_t plat_tell(int fd);
 int64_t plat_file_size_fd(int fd);
 int plat_close(int fd);  // 0 or -1 (a failed close can mean lost data)
 
+// Bytes an unprivileged writer may still use on the folder's file system; -1 when unknown.
+int64_t plat_free_bytes(const char* folder);
+
 int plat_chmod(const char* path, int mode);
 int plat_unlink(const char* path);
 int plat_mkdir_p(const char* path);  // 0 when the folder exists afterwards
 bool plat_is_dir(const char* path);
 bool plat_exists(const char* path);
+// Something stands at the name, a dangling symbolic link included.
+bool plat_name_taken(const char* path);
 
 struct plat_dir_entry {
   std::string name;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "control/midi_mapper.h"
@@ -100,6 +102,24 @@ std::string run_command(const std::string& cmd, int* status) {
   int st = ::pclose(p);
   if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return out;
+}
+
+FileSizeLimit::FileSizeLimit(long bytes) {
+  rlimit r{};
+  ::getrlimit(RLIMIT_FSIZE, &r);
+  old_cur_ = static_cast<long>(r.rlim_cur);
+  old_max_ = static_cast<long>(r.rlim_max);
+  old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  r.rlim_cur = static_cast<rlim_t>(bytes);
+  ::setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit r{};
+  r.rlim_cur = static_cast<rlim_t>(old_cur_);
+  r.rlim_max = static_cast<rlim_t>(old_max_);
+  ::setrlimit(RLIMIT_FSIZE, &r);
+  std::signal(SIGXFSZ, old_handler_);
 }
 
 std::string build_dir() { return SORM_BUILD_DIR; }

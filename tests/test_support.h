@@ -16,6 +16,17 @@ class ScratchDir {
   std::string old_;
 };
 
+// While it lives, no file of this process may grow past `bytes`: a write beyond fails as on a
+// full disk (SIGXFSZ is ignored meanwhile). Restores the old limit.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes);
+  ~FileSizeLimit();
+ private:
+  long old_cur_ = 0, old_max_ = 0;
+  void (*old_handler_)(int) = nullptr;
+};
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 // Log lines appended since `mark` (a value of log_count() taken earlier).

@@ -1,8 +1,9 @@
 #include "tools/clipboard.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "core/eng_settings.h"
 #include "core/mem.h"
 #include "gui/gui.h"
 #include "gui/gui_widgets.h"
@@ -22,39 +23,46 @@ void free_buf(uint8_t*& b, int32_t size) {
 // The buffers follow the sizes of the run that copies: a later run may have larger blocks.
 bool buffers_ready() {
   clipboard_snapshot_t& s = clipboard_snapshot;
-  const int32_t src = eng_max_block > 0 ? eng_max_block : 1;
   const int32_t pfx = stage_block_size > 0 ? stage_block_size : 1;
   const int32_t mix = static_cast<int32_t>(sizeof(mixer_state));
-  if (s.mixer_buf && s.src_size == src && s.pfx_size == pfx && s.mixer_size == mix) return true;
+  if (s.mixer_buf && s.pfx_size == pfx && s.mixer_size == mix) return true;
   clipboard_release();
   for (int i = 0; i < 4; ++i)
     if (!mem_alloc(&s.pfx_buf[i], pfx, 1)) return false;
   s.pfx_size = pfx;
-  for (int i = 0; i < 4; ++i)
-    if (!mem_alloc(&s.src_buf[i], src, 1)) return false;
-  s.src_size = src;
   if (!mem_alloc(&s.mixer_buf, mix, 1)) return false;
   s.mixer_size = mix;
   return true;
 }
 
-// Bytes of an entry's parameter block that a row's copy and a slot both hold.
-int32_t params_bytes(int32_t entry) {
-  if (entry < 0 || entry >= src_registry_count) return 0;
-  int32_t n = source_registry[entry].block_size;
-  if (n > eng_max_block) n = eng_max_block;
-  if (n > clipboard_snapshot.src_size) n = clipboard_snapshot.src_size;
-  return n > 0 ? n : 0;
+// The row being copied: its source hands its lines here.
+std::vector<std::string>* copying = nullptr;
+void keep_line(const char* line) {
+  if (copying && line) copying->emplace_back(line);
+}
+
+void paste_row(int32_t row, int32_t slot) {
+  const clipboard_snapshot_t& s = clipboard_snapshot;
+  if (s.index[slot] == -1) {
+    src_row_close(row);
+    return;
+  }
+  // A source no longer loaded leaves the row as it is.
+  if (!src_row_load(row, s.index[slot])) return;
+  for (const std::string& line : s.lines[slot]) {
+    source_ctx c{};
+    c.line = line.c_str();
+    src_row_send(row, SRC_MSG_LOAD_LINE, &c);
+  }
+  source_ctx c{};
+  src_row_send(row, SRC_MSG_PARAMS_RESTORED, &c);
 }
 
 }  // namespace
 
 void clipboard_release() {
   clipboard_snapshot_t& s = clipboard_snapshot;
-  for (int i = 0; i < 4; ++i) {
-    free_buf(s.src_buf[i], s.src_size);
-    free_buf(s.pfx_buf[i], s.pfx_size);
-  }
+  for (int i = 0; i < 4; ++i) free_buf(s.pfx_buf[i], s.pfx_size);
   free_buf(s.mixer_buf, s.mixer_size);
   s = clipboard_snapshot_t{};
 }
@@ -73,9 +81,13 @@ void clipboard_copy() {
   std::memcpy(s.mixer_buf, &mix_state, size_t(s.mixer_size));
   for (int r = 0; r < 4; ++r) {
     s.index[r] = source_rows[r].source;
-    const int32_t n = params_bytes(s.index[r]);
-    if (s.index[r] != -1 && source_rows[r].params && n > 0)
-      std::memcpy(s.src_buf[r], source_rows[r].params, size_t(n));
+    s.lines[r].clear();
+    if (s.index[r] == -1) continue;
+    copying = &s.lines[r];
+    source_ctx c{};
+    c.write_line = keep_line;
+    src_row_send(r, SRC_MSG_SAVE, &c);
+    copying = nullptr;
   }
   for (int k = 0; k < 4; ++k)
     if (stage_blocks[k] && stage_block_size > 0)
@@ -95,16 +107,7 @@ void tool_clipboard_paste() {
   if (p.mixer_on && s.mixer_size == static_cast<int32_t>(sizeof(mixer_state)))
     std::memcpy(&mix_state, s.mixer_buf, sizeof(mixer_state));
   for (int k = 0; k < 4; ++k) {
-    if (p.src_on[k]) {
-      const int32_t slot = p.src_slot[k] & 3;
-      source_rows[k].source = s.index[slot];
-      const int32_t n = params_bytes(s.index[slot]);
-      if (s.index[slot] != -1) {
-        if (source_rows[k].params && n > 0) std::memcpy(source_rows[k].params, s.src_buf[slot], size_t(n));
-        source_ctx c{};
-        src_row_send(k, SRC_MSG_PARAMS_RESTORED, &c);
-      }
-    }
+    if (p.src_on[k]) paste_row(k, p.src_slot[k] & 3);
     if (p.pfx_on[k] && stage_blocks[k]) {
       const int32_t slot = p.pfx_slot[k] & 3;
       const int32_t n = s.pfx_size < stage_block_size ? s.pfx_size : stage_block_size;

@@ -148,6 +148,9 @@ void gui_setup_report_box(int32_t col, int32_t row, gui_w_custom* d);
 void gui_config_write_table(std::string* out, const config_key* table);
 // The whole file's text.
 std::string gui_config_text();
+// The same, followed by every line of the old file's text that no row writes (keys the screen
+// has no row for, comments, blank lines), in their order.
+std::string gui_config_text_keeping(const std::string& old_text);
 // Writes the file through a temporary, keeping the old one as ".bak". 1 done; 0 with the
 // reason in gui_setup_save_error (the old file and its ".bak" stay as they were).
 int gui_config_save();

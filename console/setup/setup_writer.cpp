@@ -2,12 +2,15 @@
 // relaunch with the chosen launch tokens.
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/str.h"
 #include "control/midi_in.h"
 #include "console/setup/setup.h"
 #include "platform/plat_file.h"
@@ -67,6 +70,55 @@ bool read_all(const char* path, std::string* out) {
   return n == 0;
 }
 
+// The key a line sets, lower case ("" for a comment or a line without one); a ';' in front
+// (a switched-off row) is passed over.
+std::string line_key(const std::string& line) {
+  size_t a = 0;
+  while (a < line.size() && (line[a] == ' ' || line[a] == '\t')) ++a;
+  if (a < line.size() && line[a] == ';') ++a;
+  while (a < line.size() && (line[a] == ' ' || line[a] == '\t')) ++a;
+  if (a >= line.size() || line[a] == '#') return "";
+  size_t e = line.find('=', a);
+  if (e == std::string::npos) e = line.size();
+  while (e > a && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+  std::string key = line.substr(a, e - a);
+  for (char& c : key) c = str_lower_char(c);
+  return key;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    at = end + 1;
+  }
+  return out;
+}
+
+// "f1".."f10" and "cf1".."cf10" name a source row's key: a line naming a source the screen
+// lists is the row's (it is written anew); one naming another source is kept.
+bool fkey_of_a_row(const std::string& key, const std::string& line) {
+  bool fkey = false;
+  for (int k = 0; k < 20 && !fkey; ++k)
+    fkey = key == (k < 10 ? "f" : "cf") + std::to_string(k % 10 + 1);
+  if (!fkey) return false;
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  std::string value = line.substr(eq + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(value.begin());
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  for (char& c : value) c = str_lower_char(c);
+  const std::string name = "source_" + value;
+  for (const config_key* r = config_keys_sources; r->name; ++r)
+    if (r->type != CFG_KEY_COMMENT && name == r->name) return true;
+  return false;
+}
+
 int save_failed(const char* what, const std::string& tmp) {
   if (!tmp.empty()) plat_unlink(tmp.c_str());
   std::snprintf(gui_setup_save_error, sizeof gui_setup_save_error, "SAVE FAILED: %s", what);
@@ -94,16 +146,39 @@ std::string gui_config_text() {
   return s;
 }
 
+std::string gui_config_text_keeping(const std::string& old_text) {
+  std::string s = gui_config_text();
+  std::set<std::string> keys, lines;
+  for (const std::string& l : split_lines(s)) {
+    lines.insert(l);
+    const std::string k = line_key(l);
+    if (!k.empty()) keys.insert(k);
+  }
+  // Rows the writer skips still own their keys.
+  for (const config_key* t : gui_setup_tables)
+    for (const config_key* r = t; r->name; ++r)
+      if (r->type != CFG_KEY_COMMENT) keys.insert(line_key(r->name));
+  for (const std::string& l : split_lines(old_text)) {
+    const std::string k = line_key(l);
+    if (lines.count(l) || (!k.empty() && keys.count(k)) || fkey_of_a_row(k, l)) continue;
+    s += l + "\r\n";
+  }
+  return s;
+}
+
 // The new text goes to a temporary file first; the old file is copied to ".bak" and only then
 // replaced, so a failure anywhere leaves the saved configuration as it was.
 int gui_config_save() {
   gui_setup_save_error[0] = 0;
   const std::string name = cfg_file_name[0] ? cfg_file_name : "sormandelix.ini";
   const std::string tmp = name + ".new", bak = name + ".bak", bak_tmp = name + ".bak.new";
-  if (write_all(tmp.c_str(), gui_config_text()) != 0) return save_failed("cannot write the new file", tmp);
-  if (plat_exists(name.c_str())) {
-    std::string old;
-    if (!read_all(name.c_str(), &old)) return save_failed("cannot read the old file", tmp);
+  // Lines the screen has no row for (other keys, comments) stay, in their order.
+  const bool had_file = plat_exists(name.c_str());
+  std::string old;
+  if (had_file && !read_all(name.c_str(), &old)) return save_failed("cannot read the old file", "");
+  if (write_all(tmp.c_str(), gui_config_text_keeping(old)) != 0)
+    return save_failed("cannot write the new file", tmp);
+  if (had_file) {
     if (write_all(bak_tmp.c_str(), old) != 0) {
       plat_unlink(bak_tmp.c_str());
       return save_failed("cannot write the backup", tmp);

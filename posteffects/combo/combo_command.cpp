@@ -1,6 +1,7 @@
 // The "combo" commands of a stage: select, apply and the automatic change's options.
 #include <cstring>
 
+#include "core/log.h"
 #include "core/rng.h"
 #include "core/str.h"
 #include "posteffects/combo/combo.h"
@@ -8,6 +9,13 @@
 
 namespace {
 bool usable(int32_t row) { return combo_table[row].used && combo_table[row].settings; }
+
+// A row number of an event line: any row of the table (its numbers past the end clamp).
+int32_t row_number(const char* value) { return str_atoi_clamped(value, 0, combo_rows - 1); }
+
+void log_empty(int32_t stage, const char* what, int32_t row) {
+  log_msg("combo > %s row %d of stage %d: the row is empty", what, row, stage);
+}
 
 // A random used (and for rnd_sel selected) row, at most 100 draws; -1 when none was hit.
 int32_t random_row(const combo_state& cs, bool need_selected) {
@@ -26,8 +34,11 @@ void apply(int32_t stage, const char* value) {
   else if (!std::strcmp(value, "rnd_sel")) row = random_row(cs, true);
   else if (!std::strcmp(value, "def")) row = combo_def_row;
   else {
-    row = str_atoi_clamped(value, 0, 49);
-    if (!usable(row)) row = -1;
+    row = row_number(value);
+    if (!usable(row)) {
+      log_empty(stage, "apply", row);
+      row = -1;
+    }
   }
   if (row >= 0) combo_apply(stage, row);
 }
@@ -47,8 +58,9 @@ void combo_command(source_ctx* ctx) {
       for (int32_t r = 0; r < combo_rows; ++r)
         if (combo_table[r].used) cs.selected[r] = on;
     } else {
-      const int32_t r = str_atoi_clamped(value, 0, 49);
+      const int32_t r = row_number(value);
       if (combo_table[r].used) cs.selected[r] = on;
+      else log_empty(stage, "select", r);
     }
   } else if (!std::strcmp(cmd, "apply")) {
     apply(stage, value);

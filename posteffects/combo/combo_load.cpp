@@ -80,13 +80,18 @@ void combo_release() {
 
 int combo_load_all() {
   combo_release();
+  int32_t used_rows = 0;
   pe_settings* scratch = scratch_block();
   if (scratch == &fallback_block) pe_settings_defaults(&fallback_block);
-  const int count = file_count(combo_pattern, 0);
-  for (int i = 0; i < count; ++i) {
-    uint8_t is_dir = 0;
-    const char* found = file_find_nth(combo_pattern, i, 0, &is_dir);
-    if (!found || is_dir) continue;
+  // One listing of the folder; past a full table the rest are counted, not read.
+  int32_t skipped = 0;
+  for (const plat_dir_entry& e : file_find_all(combo_pattern, 0)) {
+    if (e.is_dir) continue;
+    if (used_rows >= combo_rows) {
+      ++skipped;
+      continue;
+    }
+    const char* found = e.name.c_str();
     char path[256];
     std::snprintf(path, sizeof path, "%s%s", combo_folder, found);
     uint8_t* text = nullptr;
@@ -106,12 +111,15 @@ int combo_load_all() {
     if (!copy) continue;
     combo_slot& s = combo_table[row];
     s.used = 1;
+    ++used_rows;
     s.settings = copy;
     str_copy(s.name, h.name);
     str_copy(s.description, h.description);
     gui_pfx_make_label(&s.label, s.name);
     load_icon(&s.icon, h.icon);
   }
+  if (skipped > 0)
+    log_msg("> combos < %d files past the table's %d rows skipped", skipped, combo_rows);
   pe_defaults_message(0);
   combo_table[combo_def_row].settings = copy_block(scratch);
   combo_count = 0;

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "core/midi_controls.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/rng.h"
+#include "platform/plat_file.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/vec_file.h"
 
@@ -109,9 +111,10 @@ void playback_key(aviplay_params* p, uint8_t key) {
     case 'S':
       // Collects the operator's picks as free-slot list lines; silently nothing when the file
       // can't be written.
-      if (std::FILE* f = std::fopen("avi_list.txt", "ab")) {
-        std::fprintf(f, "_ _ %s\n", c->path);
-        std::fclose(f);
+      if (const int fd = plat_open_append("avi_list.txt"); fd >= 0) {
+        const std::string line = std::string("_ _ ") + c->path + "\n";
+        plat_write(fd, line.data(), static_cast<int64_t>(line.size()));
+        plat_close(fd);
       }
       break;
     case 'D': {

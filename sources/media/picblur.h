@@ -30,6 +30,7 @@ struct picblur_pic {
   char folder[128];
   int32_t browse_index;
   uint8_t loaded;             // pixels (or frames) present for a deferred record
+  uint8_t shared;             // its picture (or GIF file) belongs to an earlier record
   std::atomic<int32_t> users; // rows holding a reference on a deferred record's pixels
 };
 

@@ -47,7 +47,18 @@ void clear_record(picblur_pic* p) {
   p->name[0] = p->path[0] = p->label[0] = p->folder[0] = 0;
   p->browse_index = 0;
   p->loaded = 0;
+  p->shared = 0;
   p->users.store(0);
+}
+
+// The record a "load" of that name already made (-1 when none): its picture serves again.
+int32_t loaded_before(const char* name) {
+  for (int32_t i = 0; i < picblur_count; ++i) {
+    const picblur_pic& q = picblur_pics[i];
+    if (q.browse || q.shared || q.path[0] || std::strcmp(q.name, name) != 0) continue;
+    if (q.is_gif ? q.gif != nullptr : q.image.pixels != nullptr) return i;
+  }
+  return -1;
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -247,6 +258,21 @@ void picblur_pic_add_line(const char* text) {
     picblur_field(eq + 5, label, sizeof label, 0, '=');
     if (!put_field(p->label, label)) p->label[0] = 0;
   }
+  // A picture the table holds already is not read again: the same line adds nothing, another
+  // key or label shares its pixels.
+  const int32_t before = loaded_before(p->name);
+  if (before >= 0) {
+    const picblur_pic& q = picblur_pics[before];
+    if (q.key == p->key && std::strcmp(q.label, p->label) == 0) return;
+    p->image = q.image;
+    p->gif = q.gif;
+    p->is_gif = q.is_gif;
+    p->deferred = q.is_gif;
+    if (p->is_gif) p->image.pixels = nullptr;
+    p->shared = 1;
+    ++picblur_count;
+    return;
+  }
   if (has_gif(p->name)) {
     if (!take_gif(p, p->name)) return;
   } else {
@@ -361,8 +387,10 @@ void picblur_table_release() {
     picblur_pic* p = &picblur_pics[i];
     if (p->is_gif) {
       picblur_pic_unload(p);
-      gif_file_free(p->gif);
+      if (!p->shared) gif_file_free(p->gif);
       p->gif = nullptr;
+    } else if (p->shared) {
+      p->image = image{};  // the earlier record frees it
     } else if (p->name[0] || p->path[0] || p->browse) {
       img_free(&p->image);  // pool pictures (no name, no path) belong to the pool
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "app/engine.h"
 #include "app/input.h"
 #include "app/ui.h"
+#include "control/control.h"
 #include "core/cfg.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -157,6 +159,26 @@ TEST_F(UiQueueTest, KeyDrainKeepsModifierStates) {
     EXPECT_EQ(app_input.mask, s.mask);
   }
   EXPECT_EQ(key_event_count, 0);
+}
+
+// With keys driving triggers, a key_down trigger fires on the press and a key_up trigger on
+// the release: one event each for one key.
+TEST_F(UiQueueTest, KeyTriggersFireOncePerKey) {
+  eng_state.store(0);
+  eng_interactive = 0;
+  rec_clear();
+  trig_free_all();
+  trigger_add(0, "key_down", "a,pressed,1");
+  trigger_add(0, "key_up", "a,released,1");
+  trigger_add(0, "key_down", "b,other,1");
+  app_queue_key_event(key(1, 0x41));
+  app_queue_key_event(key(0, 0x41));
+  app_key_drain();
+  std::vector<std::string> events;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) events.emplace_back(e->name);
+  EXPECT_EQ(events, (std::vector<std::string>{"pressed", "released"}));
+  trig_free_all();
+  rec_clear();
 }
 
 TEST_F(UiQueueTest, QuitQuestionTakesYesAndNo) {

@@ -3,6 +3,7 @@
 #include "tests/console/panel_fixture.h"
 
 #include "control/lp_grid.h"
+#include "gfx/scale.h"
 #include "gui/gui_art.h"
 #include "gui/gui_font.h"
 #include "control/mix_control.h"
@@ -139,6 +140,33 @@ TEST_F(Presets, UpdateRewritesTheLastPresetsFileInPlace) {
   EXPECT_EQ(now.rfind("source,down,", 0), 0u) << now;
   int status = -1;
   EXPECT_EQ(testsup::run_command("find . -name 'vexa-*' | wc -l", &status), "0\n");
+}
+
+// A state written from the output frame shows its icon in the grid at once, with no page
+// change: a new state in an empty slot, and a state rewritten over its own slot.
+TEST_F(Presets, AWrittenStateShowsItsIconAtOnce) {
+  std::snprintf(rec_state_dir, sizeof rec_state_dir, "state");
+  img_build_bilinear_weights();  // the thumbnail's scaler, as the engine's start-up builds it
+  const int32_t x = icon_x(0) + 20, y = icon_y(0) + 20;
+  const uint32_t colours[2] = {0xFF102030u, 0xFF806040u};
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint32_t colour = colours[pass];
+    std::fill(frame.begin(), frame.end(), colour);
+    if (pass == 1) state_snap_slot = 0;  // "update": slot 0's own file is rewritten
+    snap_state_request = 1;
+    state_snap_serve(frame_output);
+    snap_state_request = 0;
+    ASSERT_TRUE(lp_slot_used(0, 0));
+    EXPECT_FALSE(lp_slot_used(0, 1));
+    const image& thumb = lp_banks[0].slots[0].thumbnail;
+    ASSERT_NE(thumb.pixels, nullptr);
+    const uint32_t shown = reinterpret_cast<const uint32_t*>(thumb.pixels)[20 * thumb.width + 20] & 0xFFFFFF;
+    EXPECT_NEAR(int(shown & 255), int(colour & 255), 1);  // the uniform frame through the scaler
+    ASSERT_NE(shown, px(x, y));
+    step();
+    step();
+    EXPECT_EQ(px(x, y), shown) << std::hex << colour;
+  }
 }
 
 // An autochange time of 0 from the MIDI control is kept at 1 ms.

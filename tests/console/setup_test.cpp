@@ -184,12 +184,36 @@ TEST_F(SetupScreen, SaveKeepsThePreviousVersionAsBackup) {
   ASSERT_EQ(gui_config_save(), 1);
   EXPECT_EQ(testsup::read_file("sormandelix.ini.bak"), "first\n");
   const std::string saved = testsup::read_file("sormandelix.ini");
-  EXPECT_EQ(saved, gui_config_text());
+  EXPECT_EQ(saved, gui_config_text() + "first\r\n");  // a line without a row stays
   gui_config_key_find(config_keys_main, "fps_max")->value = 40;
   ASSERT_EQ(gui_config_save(), 1);
   EXPECT_EQ(testsup::read_file("sormandelix.ini.bak"), saved);
   EXPECT_NE(testsup::read_file("sormandelix.ini").find("\r\nfps_max=40\r\n"), std::string::npos);
   EXPECT_FALSE(plat_exists("sormandelix.ini.new"));
+}
+
+// The screen writes its rows anew; every other line of the file (keys it has no row for, the
+// user's comments, blank lines, a key naming a source it does not list) stays, in order, and
+// a second save keeps them in ".bak" too.
+TEST_F(SetupScreen, SaveKeepsTheLinesItHasNoRowFor) {
+  const std::string mine =
+      "# my show\nres_x=640\nfps_max=30\n;log\r\nsource_noise\nf3=noise\nf4=unknownclip\n"
+      "RES_Y = 480\n\nfps_video=25\n; osc_port=7000\nosc_port=7001\n";
+  testsup::write_file("sormandelix.ini", mine);
+  load({"res_x=640", "fps_max=30", "source_noise", "f3=noise", "f4=unknownclip", "res_y=480",
+        "fps_video=25", "osc_port=7001"});
+  const std::string kept = "# my show\r\nres_x=640\r\nf4=unknownclip\r\nRES_Y = 480\r\n\r\nfps_video=25\r\n";
+  ASSERT_EQ(gui_config_save(), 1);
+  const std::string first = testsup::read_file("sormandelix.ini");
+  EXPECT_EQ(first, gui_config_text() + kept);
+  EXPECT_NE(first.find("\r\nfps_max=30\r\n"), std::string::npos);
+  EXPECT_NE(first.find("\r\nosc_port=7001\r\n"), std::string::npos);
+  EXPECT_EQ(testsup::read_file("sormandelix.ini.bak"), mine);
+  // The rows' own lines are not doubled by a second save; the kept lines reach ".bak".
+  gui_config_key_find(config_keys_main, "fps_max")->value = 45;
+  ASSERT_EQ(gui_config_save(), 1);
+  EXPECT_EQ(testsup::read_file("sormandelix.ini"), gui_config_text() + kept);
+  EXPECT_EQ(testsup::read_file("sormandelix.ini.bak"), first);
 }
 
 TEST_F(SetupScreen, FailedSaveLeavesFileAndBackupAsTheyWere) {

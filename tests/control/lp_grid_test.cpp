@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -283,6 +284,24 @@ TEST_F(LpGrid, ListSectionsPlaceTheirEntries) {
   }
 }
 
+// A start-up on a grid that already holds targets places the list's records as the first did.
+TEST_F(LpGrid, ASecondStartupCountsTheRecordsAfresh) {
+  std::string list_text = "$scene,records\n";
+  for (int i = 0; i < 65; ++i) {
+    data_file("sormandelix/launcher/records/r" + std::to_string(i) + ".crs", "log,r" + std::to_string(i));
+    list_text += "_ r" + std::to_string(i) + ".crs\n";
+  }
+  list(list_text);
+  for (int run = 0; run < 2; ++run) {
+    lp_startup();
+    EXPECT_EQ(lp_grid.lp_record_count, 65) << run;
+    ASSERT_NE(lp_grid.lp_target[lp_pad_index(4, 0, 0)], nullptr) << run;
+    EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(4, 0, 0)], "log,r0") << run;
+    ASSERT_NE(lp_grid.lp_target[lp_pad_index(5, 0, 1)], nullptr) << run;
+    EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(5, 0, 1)], "log,r64") << run;
+  }
+}
+
 TEST_F(LpGrid, BadEntriesAreReportedAndTakeNoPad) {
   data_file("sormandelix/launcher/sources/a.txt", "a");
   data_file("sormandelix/launcher/sources/b.txt", "b");
@@ -348,6 +367,27 @@ TEST_F(LpGrid, SavedStatesJoinTheListRecordsAndARandomPickLaunches) {
   lp_grid.lp_enabled[lp_pad_index(4, 0, 0)] = 1;
   lp_pick_random_record_target();
   EXPECT_EQ(lp_pending_record, nullptr);
+}
+
+// More saved states than record pads: the pads fill in name order, the rest are counted in one
+// line and not read.
+TEST_F(LpGrid, SavedStatesPastTheRecordPadsAreCounted) {
+  data_file("sormandelix/launcher/records/r0.crs", "log,r0");
+  list("$scene,records\n_ r0.crs\n");
+  std::filesystem::create_directory("state");
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "state/s%03d.crs", i);
+    testsup::write_file(name, "log," + std::to_string(i));
+  }
+  std::filesystem::create_directory("state/folder.crs");
+  cfg_add_line("launchpad_load_states");
+  const int mark = log_count();
+  lp_startup();
+  EXPECT_EQ(lp_grid.lp_record_count, 192);
+  EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(4, 0, 1)], "log,0");
+  EXPECT_STREQ(lp_grid.lp_target[lp_pad_index(6, 7, 7)], "log,190");
+  EXPECT_TRUE(testsup::log_has_since(mark, "launcher: 9 saved states past the 192 record pads skipped"));
 }
 
 TEST_F(LpGrid, RecordTargetsAddedAndReloadedFromDisk) {

@@ -2,6 +2,7 @@
 // (from our builder and from oscsend) become event lines of the record list at their arrival.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +50,37 @@ bytes tagged(const char* address, const char* text) {
   mem.resize(static_cast<size_t>(osc_finish_packet(&p)));
   return mem;
 }
+
+// A bundle of the given elements (each a whole message or bundle), time tag "immediately".
+bytes bundle(const std::vector<bytes>& elements) {
+  bytes b = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  for (const bytes& e : elements) {
+    const uint32_t n = static_cast<uint32_t>(e.size());
+    b.push_back(static_cast<uint8_t>(n >> 24));
+    b.push_back(static_cast<uint8_t>(n >> 16));
+    b.push_back(static_cast<uint8_t>(n >> 8));
+    b.push_back(static_cast<uint8_t>(n));
+    b.insert(b.end(), e.begin(), e.end());
+  }
+  return b;
+}
+
+// A raw datagram padded to 4-byte words, as inside a bundle.
+bytes padded(bytes b) {
+  b.push_back(0);
+  while (b.size() % 4) b.push_back(0);
+  return b;
+}
+
+// How often a line was logged since the mark.
+int logged(int mark, const std::string& needle) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(needle) != std::string::npos;
+  return n;
+}
+
+uint32_t fake_now = 0;
+uint32_t fake_timer() { return fake_now; }
 
 class OscReceiver : public ::testing::Test {
  protected:
@@ -228,6 +260,222 @@ TEST(OscReceiverSetup, ConfigurationChoosesTheSocket) {
   rec_clear();
   cfg_reset();
   EXPECT_STREQ(osc_address_text, "/sormandelix") << "reset by the next open only";
+}
+
+TEST_F(OscReceiver, BundlesAreOpened) {
+  const bytes nested = bundle({padded(raw("/sormandelix", "log,c")), tagged("/SORMANDELIX", "log,d")});
+  const struct {
+    const char* what;
+    bytes datagram;
+    std::vector<std::string> want;
+    const char* log;
+  } rows[] = {
+      {"two messages", bundle({tagged("/sormandelix", "log,a"), padded(raw("/sormandelix", "+5,log,b"))}),
+       {"4000 log,a o", "4005 log,b o"}, nullptr},
+      {"nested, other address between",
+       bundle({tagged("/other", "log,x"), nested, tagged("/sormandelix", "log,e")}),
+       {"4000 log,c o", "4000 log,d o", "4000 log,e o"}, nullptr},
+      {"empty bundle", bundle({}), {}, nullptr},
+      {"element size past the end",
+       [] {
+         bytes b = bundle({tagged("/sormandelix", "log,f"), tagged("/sormandelix", "log,g")});
+         b[16 + 4 + tagged("/sormandelix", "log,f").size() + 3] = 200;
+         return b;
+       }(),
+       {"4000 log,f o"}, "! osc: a bundle element of a bad size - the rest of the bundle dropped"},
+      {"no time tag", bytes{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0}, {},
+       "! osc: a bundle without its time tag dropped"},
+      {"nested too deep",
+       [] {
+         bytes b = tagged("/sormandelix", "log,deep");
+         for (int d = 0; d < 40; ++d) b = bundle({b});
+         return b;
+       }(),
+       {}, "! osc: bundles nested deeper than 32 dropped"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const int mark = log_count();
+    rec_clear();
+    eng_time_ms = 4000;
+    send(r.datagram);
+    osc_poll();
+    EXPECT_EQ(events(), r.want);
+    if (r.log) EXPECT_TRUE(testsup::log_has_since(mark, r.log));
+  }
+}
+
+// A controller sending numbers to the engine's address (or to another) is told once per
+// address, however often it sends.
+TEST_F(OscReceiver, MessagesWithoutTextFirstAreLoggedOncePerAddress) {
+  const int mark = log_count();
+  bytes ints = raw("/sormandelix", ",i");
+  ints.resize(20, 0);
+  for (int k : {0, 0, 0, 7}) ints.push_back(static_cast<uint8_t>(k));
+  send(ints);
+  send(ints);
+  send(bundle({ints, tagged("/sormandelix", "log,after")}));
+  int status = 0;
+  testsup::run_command("command -v oscsend", &status);
+  const bool have_oscsend = status == 0;
+  if (have_oscsend) {
+    for (const char* cmd : {" /sormandelix f 0.5", " /fader1 f 0.25", " /fader1 f 0.75", " /sormandelix T"}) {
+      testsup::run_command("oscsend 127.0.0.1 " + std::to_string(port) + cmd, &status);
+      ASSERT_EQ(status, 0) << cmd;
+    }
+  }
+  eng_time_ms = 9;
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"9 log,after o"}));
+  EXPECT_EQ(logged(mark, "! osc: a message to /sormandelix carries no text first (type tags \",i\") - ignored !"), 1);
+  EXPECT_EQ(logged(mark, "carries no text first"), have_oscsend ? 2 : 1);
+  if (have_oscsend)
+    EXPECT_EQ(logged(mark, "! osc: a message to /fader1 carries no text first (type tags \",f\") - ignored !"), 1);
+}
+
+// Bound beyond loopback: a warning at start, and only the senders "osc_allow" lists are heard.
+TEST(OscReceiverSenders, AllowListDecides) {
+  const int mark = log_count();
+  rec_clear();
+  cfg_reset();
+  cfg_add_line("osc_port=0");
+  cfg_add_line("osc_ip=0.0.0.0");
+  cfg_add_line("osc_allow=127.0.0.2, 10.1 ,localhost2.invalid");
+  ASSERT_EQ(osc_open(), 1);
+  const int port = osc_bound_port();
+  EXPECT_TRUE(testsup::log_has_since(
+      mark, "!! osc: 0.0.0.0:" + std::to_string(port) +
+                " is reachable from other machines - anyone who can reach the port steers the "
+                "show; senders allowed: 127.0.0.2, 10.1 ,localhost2.invalid !!"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "! osc_allow: 10.1 is no address - left out !"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "! osc_allow: localhost2.invalid is no address - left out !"));
+  const bytes a = raw("/sormandelix", "log,from one"), b = raw("/sormandelix", "log,from two");
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(plat_udp_send("127.0.0.1", port, a.data(), static_cast<int>(a.size())), 1);
+  ASSERT_EQ(plat_udp_send_from("127.0.0.2", "127.0.0.1", port, b.data(), static_cast<int>(b.size())), 1);
+  eng_time_ms = 8;
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"8 log,from two o"}));
+  EXPECT_EQ(logged(mark, "! osc: datagrams from 127.0.0.1 refused (not an allowed sender, see osc_allow) !"), 1);
+  osc_close();
+
+  // Without "osc_allow" a wide bind hears this machine only, and says so.
+  cfg_reset();
+  cfg_add_line("osc_port=0");
+  cfg_add_line("osc_ip=0.0.0.0");
+  ASSERT_EQ(osc_open(), 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "senders allowed: this machine only - name others in osc_allow !!"));
+  rec_clear();
+  ASSERT_EQ(plat_udp_send_from("127.0.0.3", "127.0.0.1", osc_bound_port(), a.data(), static_cast<int>(a.size())), 1);
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"8 log,from one o"}));
+  osc_close();
+
+  // A loopback bind gives no warning.
+  const int quiet = log_count();
+  cfg_reset();
+  cfg_add_line("osc_port=0");
+  ASSERT_EQ(osc_open(), 1);
+  EXPECT_FALSE(testsup::log_has_since(quiet, "reachable from other machines"));
+  osc_close();
+  rec_clear();
+  cfg_reset();
+}
+
+TEST(OscReceiverSenders, HostNamesAreResolved) {
+  uint32_t a = 0;
+  ASSERT_TRUE(plat_ipv4_lookup("localhost", &a));
+  EXPECT_TRUE(plat_ipv4_is_loopback(a));
+  EXPECT_FALSE(plat_ipv4_lookup("10.1", &a));  // a cut address is never a name
+  rec_clear();
+  cfg_reset();
+  cfg_add_line("osc_port=0");
+  cfg_add_line("osc_ip=localhost");
+  cfg_add_line("osc_allow=localhost");
+  ASSERT_EQ(osc_open(), 1);
+  const bytes d = raw("/sormandelix", "log,named");
+  ASSERT_EQ(plat_udp_send("localhost", osc_bound_port(), d.data(), static_cast<int>(d.size())), 1);
+  eng_time_ms = 6;
+  osc_poll();
+  EXPECT_EQ(events(), (std::vector<std::string>{"6 log,named o"}));
+  osc_close();
+  rec_clear();
+  cfg_reset();
+}
+
+// A burst fills the raised receive buffer; what the kernel had to drop is counted exactly and
+// logged at most once a second.
+TEST_F(OscReceiver, BurstsAreHeldAndDropsCounted) {
+  int rmem_max = 0;
+  if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+    if (std::fscanf(f, "%d", &rmem_max) != 1) rmem_max = 0;
+    std::fclose(f);
+  }
+  const int granted = plat_udp_receive_buffer(osc_socket.handle);
+  // The kernel doubles what it grants; the request is 8 MB, cut to the system's limit.
+  const int limit = std::min(rmem_max, 8 * 1024 * 1024);
+  EXPECT_GE(granted, 2 * limit) << "rmem_max " << rmem_max;
+
+  // 10,000 small datagrams between two frames: all kept where the buffer holds 8 MB or more.
+  const bytes small = raw("/sormandelix", "k");
+  for (int k = 0; k < 10000; ++k) send(small);
+  const int mark = log_count();
+  clock_set_timer(fake_timer);
+  fake_now = 50000;
+  eng_time_ms = 1;
+  osc_poll();
+  int kept = static_cast<int>(events().size());
+  int dropped = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) {
+    unsigned n = 0;
+    if (std::sscanf(l.c_str(), "! osc: %u datagrams dropped", &n) == 1) dropped += static_cast<int>(n);
+  }
+  EXPECT_EQ(kept + dropped, 10000);
+  if (granted >= 16 * 1024 * 1024) EXPECT_EQ(kept, 10000);
+
+  // Large datagrams overflow it: every one is either an event or counted as dropped.
+  auto burst = [&](int count) {
+    bytes big = raw("/sormandelix", "k");
+    big.push_back(0);
+    big.resize(4000, 0);
+    for (int k = 0; k < count; ++k) send(big);
+  };
+  auto drops_logged = [](int from) {
+    int total = 0, lines = 0;
+    for (const std::string& l : testsup::log_lines_since(from)) {
+      unsigned n = 0;
+      if (std::sscanf(l.c_str(), "! osc: %u datagrams dropped", &n) == 1) {
+        total += static_cast<int>(n);
+        ++lines;
+      }
+    }
+    return std::pair<int, int>(total, lines);
+  };
+  const int sent = std::max(4000, granted / 1000);
+  rec_clear();
+  int m1 = log_count();
+  fake_now = 60000;
+  burst(sent);
+  osc_poll();
+  kept = static_cast<int>(events().size());
+  auto [d1, l1] = drops_logged(m1);
+  EXPECT_GT(d1, 0);
+  EXPECT_EQ(l1, 1);
+  EXPECT_EQ(kept + d1, sent);
+  // A second burst within the second: counted, told when the second has passed.
+  rec_clear();
+  const int m2 = log_count();
+  fake_now = 60500;
+  burst(sent);
+  osc_poll();
+  kept = static_cast<int>(events().size());
+  EXPECT_EQ(drops_logged(m2).second, 0);
+  fake_now = 61000;
+  osc_poll();
+  auto [d2, l2] = drops_logged(m2);
+  EXPECT_EQ(l2, 1);
+  EXPECT_EQ(kept + d2, sent);
+  clock_set_timer(nullptr);
 }
 
 TEST(OscFileContent, ReadsWholeTexts) {

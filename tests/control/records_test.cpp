@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "control/evt_script.h"
 #include "control/rec_line.h"
 #include "core/script_define.h"
 #include "core/clock.h"
@@ -37,6 +38,7 @@ void reset_all() {
   rec_recording_off = 0;
   rec_fail_allocs = 0;
   rec_insert_origin = rec_origin_live;
+  rec_insert_marks = {};
   trig_free_all();
   script_vars_clear();
   script_define_clear();
@@ -228,6 +230,20 @@ TEST_F(Records, LoaderLines) {
   EXPECT_EQ(script_define_int(("$" + std::string(62, 'n')).c_str()), 3);
 }
 
+// "replay" may name the operator's own script by an absolute path, in any case of letters.
+TEST_F(Records, ReplayOfAnAbsoluteNameReadsThatFile) {
+  testsup::ScratchDir dir;
+  testsup::write_file("My Show.ctl", "00:00:01.000,a,1\r\n+500,b\r\nEOF\r\n");
+  for (const std::string& name : {dir.path() + "/My Show.ctl", dir.path() + "/my show.ctl"}) {
+    SCOPED_TRACE(name);
+    const int mark = log_count();
+    ASSERT_EQ(rec_load_file(name.c_str()), 1);  // what "replay" loads
+    EXPECT_EQ(dump(), "1000 a=1|1500 b");
+    EXPECT_FALSE(testsup::log_has_since(mark, "not found"));
+    EXPECT_EQ(rec_list.head.origin, rec_origin_file);
+  }
+}
+
 TEST_F(Records, WriterNeverOverwrites) {
   testsup::ScratchDir dir;
   plat_mkdir_p("dat");
@@ -274,6 +290,18 @@ TEST_F(Records, SetVariables) {
   for (const std::string& l : testsup::log_lines_since(mark))
     if (l.find("replac") != std::string::npos) ++replaced;
   EXPECT_EQ(replaced, 1);
+}
+
+// A value with no comma after the name stores nothing; a comma with nothing after it stores "".
+TEST_F(Records, SetWithoutTextStoresNothing) {
+  rec_insert(0, "set", "str,color,red", 0);
+  rec_insert(0, "set", "str,color", 0);
+  rec_insert(0, "set", "str,fresh", 0);
+  rec_insert(0, "set", "str,empty,", 0);
+  frame(0);
+  EXPECT_STREQ(script_get_var("color"), "red");
+  EXPECT_EQ(script_get_var("fresh"), nullptr);
+  EXPECT_STREQ(script_get_var("empty"), "");
 }
 
 TEST_F(Records, TimeTriggerFiresOnceAtFrameTime) {
@@ -443,6 +471,169 @@ TEST_F(Records, MacroRunPlaysInOneFrame) {
   rec_play_due(0, evt_special, record_apply);
   ASSERT_EQ(applied.size(), 2u);
   EXPECT_EQ(applied[0], applied[1]);
+}
+
+// Applies as the interpreter does for the module position, records the rest. A walk that
+// passes 1,000 events stops inserting, so a loop shows as a count instead of never ending.
+int walk_applies = 0;
+void module_apply(rec_event* ev) {
+  if (++walk_applies > 1000) rec_recording_on = 0;
+  record_apply(ev);
+  if (std::string(ev->name) == "module_position") evt_module_position(ev);
+}
+
+void module_frame(int32_t now) {
+  eng_time_ms = now;
+  walk_applies = 0;
+  trig_fire(0, trig_test);
+  rec_play_due(now, evt_special, module_apply);
+}
+
+// A trigger whose event fires it again: what it inserts plays from the next walk on, so every
+// frame ends, the trigger firing once a frame.
+TEST_F(Records, TriggerEventsWaitForTheNextWalk) {
+  int32_t t = 0;
+  for (const char* l : {"trigger,module_position,1,1,module_position,1,1", "module_position,1,1"}) {
+    std::string line = l;
+    rec_parse_line(&t, line.data(), 0);
+  }
+  applied.clear();
+  for (int f = 0; f < 5; ++f) module_frame(f * 40);
+  EXPECT_EQ(applied, (std::vector<std::string>{"0 module_position=1,1", "0 module_position=1,1",
+                                               "40 module_position=1,1", "80 module_position=1,1",
+                                               "120 module_position=1,1"}));
+  EXPECT_EQ(rec_recording_on, 1);
+  // Two triggers firing each other: each fires once a walk.
+  reset_all();
+  t = 0;
+  for (const char* l : {"trigger,module_position,1,1,module_position,2,2",
+                        "trigger,module_position,2,2,module_position,1,1", "module_position,1,1"}) {
+    std::string line = l;
+    rec_parse_line(&t, line.data(), 0);
+  }
+  applied.clear();
+  module_frame(0);
+  EXPECT_EQ(applied, std::vector<std::string>{"0 module_position=1,1"});
+  module_frame(40);
+  EXPECT_EQ(applied.back(), "0 module_position=2,2");
+  module_frame(80);
+  EXPECT_EQ(applied.back(), "40 module_position=1,1");
+  EXPECT_EQ(applied.size(), 3u);
+  // A time trigger fires before the walk: its event plays in that same frame.
+  reset_all();
+  rec_insert(0, "trigger", "time,100,mixer,blur,10", 0);
+  applied.clear();
+  module_frame(0);
+  module_frame(100);
+  EXPECT_EQ(applied, std::vector<std::string>{"100 mixer=blur,10"});
+}
+
+// A trigger's event is checked with the origin of the line that made the trigger, whoever
+// fires it and whenever.
+TEST_F(Records, TriggersKeepTheOriginOfTheirLine) {
+  for (uint8_t origin : {rec_origin_osc, rec_origin_midi, rec_origin_file, rec_origin_launcher}) {
+    SCOPED_TRACE(static_cast<int>(origin));
+    reset_all();
+    rec_insert_origin = origin;
+    rec_insert(0, "trigger", "time,100,insert,/etc/passwd", 0);
+    rec_insert(0, "trigger", "module_position,3,4,log,pos", 0);
+    rec_insert_origin = rec_origin_live;
+    module_frame(0);
+    module_frame(100);  // the time trigger fires outside the walk
+    rec_insert(100, "module_position", "3,4", 0);  // a live line fires the other
+    module_frame(120);
+    module_frame(160);
+    std::vector<std::string> got;
+    for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+      if (std::string(e->name) == "insert" || std::string(e->name) == "log")
+        got.push_back(std::string(e->name) + " " + std::to_string(e->origin));
+    EXPECT_EQ(got, (std::vector<std::string>{"insert " + std::to_string(origin),
+                                             "log " + std::to_string(origin)}));
+  }
+}
+
+// Walks until nothing due is left (at most `walks`); the number of walks it took.
+int play_out(int32_t now, int walks) {
+  for (int w = 1; w <= walks; ++w) {
+    rec_play_due(now, evt_special, record_apply);
+    if (rec_walk_played == 0) return w;
+  }
+  return walks + 1;
+}
+
+int lines_with(int mark, const std::string& text) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
+  return n;
+}
+
+// Everything one line expands to shares one allowance of rec_expand_max events: the text after
+// the first macro, copied into every product, cannot multiply it. One line is logged per line.
+TEST_F(Records, MacroProductsShareOneAllowance) {
+  const struct {
+    const char* value;
+    int events;   // in the list once everything played, the line's own event included
+    int cut_logs;
+  } rows[] = {
+      {"{for,0,10,1,0}{for,0,10,1,0}", 1 + 10 + 10 * 10, 0},
+      {"{for,0,100,1,0}{for,0,100,1,0}", 1 + 100 + 100 * 100, 0},
+      {"{for,0,200,1,0}{for,0,200,1,0}", 1 + 200 + 200 * 100, 1},
+      {"{for,0,200,1,0}{for,0,200,1,0}{for,0,2,1,0}", 1 + 200 + 200 * 100, 1},
+      {"{for,0,10240,1,0}{for,0,10240,1,0}", 1 + 10240, 1},
+      {"{for,-10240,10240,1,0}", 1 + 20480, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    reset_all();
+    const int mark = log_count();
+    rec_insert(1000, "nop", r.value, 0);
+    applied.clear();
+    EXPECT_LE(play_out(1000, 60), 60);
+    int n = 0;
+    for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) ++n;
+    EXPECT_EQ(n, r.events);
+    EXPECT_LE(n, rec_expand_max + 1);
+    EXPECT_EQ(static_cast<int>(applied.size()), n);
+    EXPECT_EQ(lines_with(mark, "! a line's macros make more than 20480 events: the rest is left out"),
+              r.cut_logs);
+  }
+  // Two lines of the same text each have their own allowance and line.
+  reset_all();
+  const int mark = log_count();
+  rec_insert(1000, "nop", "{for,0,200,1,0}{for,0,200,1,0}", 0);
+  rec_insert(1000, "nop", "{for,0,200,1,0}{for,0,200,1,0}", 0);
+  play_out(1000, 60);
+  EXPECT_EQ(lines_with(mark, "macros make more than"), 2);
+}
+
+// One walk plays at most rec_walk_budget events; the rest play in the next frames, in order,
+// and a flood that lasts several frames logs one line.
+TEST_F(Records, WalkPlaysAtMostItsBudget) {
+  const int total = rec_walk_budget * 2 + rec_walk_budget / 2;
+  for (int i = 0; i < total; ++i) rec_insert(500, "e", std::to_string(i).c_str(), 0);
+  rec_insert(600, "later", nullptr, 0);
+  const int mark = log_count();
+  applied.clear();
+  rec_play_due(1000, evt_special, record_apply);
+  EXPECT_EQ(rec_walk_played, rec_walk_budget);
+  EXPECT_EQ(applied.size(), static_cast<size_t>(rec_walk_budget));
+  EXPECT_EQ(applied.back(), "500 e=" + std::to_string(rec_walk_budget - 1));
+  rec_play_due(1040, evt_special, record_apply);
+  EXPECT_EQ(rec_walk_played, rec_walk_budget);
+  rec_play_due(1080, evt_special, record_apply);
+  EXPECT_EQ(rec_walk_played, rec_walk_budget / 2 + 1);
+  ASSERT_EQ(applied.size(), static_cast<size_t>(total + 1));
+  for (int i = 0; i < total; ++i) ASSERT_EQ(applied[i], "500 e=" + std::to_string(i));
+  EXPECT_EQ(applied.back(), "600 later");
+  const std::string line = "! more than " + std::to_string(rec_walk_budget) +
+                           " events due in one frame: the rest play in the next";
+  EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{line});
+  // After a frame under the budget, a new flood logs again.
+  rec_play_due(1120, evt_special, record_apply);
+  for (int i = 0; i < rec_walk_budget + 1; ++i) rec_insert(1130, "f", nullptr, 0);
+  rec_play_due(1160, evt_special, record_apply);
+  rec_play_due(1200, evt_special, record_apply);
+  EXPECT_EQ(testsup::log_lines_since(mark), (std::vector<std::string>{line, line}));
 }
 
 TEST_F(Records, ParseLine) {

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "core/script_define.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "mixer/mixer_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -114,6 +118,109 @@ TEST_F(ScriptEvents, NamesFromOscAndMidiStayInTheDataFolders) {
     run(r.handler, 0, r.value.c_str(), r.origin);
     EXPECT_EQ(events().size(), r.inserted) << r.value << " origin " << int(r.origin);
   }
+}
+
+// Applies through the interpreter; a walk that passes 2,000 events stops inserting, so a loop
+// shows as a count instead of never ending.
+int walk_applies = 0;
+void guarded_apply(rec_event* ev) {
+  if (++walk_applies > 2000) rec_recording_on = 0;
+  evt_apply_entry(ev);
+}
+
+int lines_with(int mark, const std::string& text) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
+  return n;
+}
+
+int logged(int mark, const std::string& line) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) n += l == line;
+  return n;
+}
+
+// A script that inserts itself stops at the nesting depth within one walk, with one line; one
+// that inserts itself a second later loops for good.
+TEST_F(ScriptEvents, NestedInsertsStopAtTheirDepth) {
+  testsup::write_file("dat/loop.ctl", "log,pass\ninsert,loop.ctl\n");
+  testsup::write_file("dat/ring_a.ctl", "log,ring\ninsert,ring_b.ctl\n");
+  testsup::write_file("dat/ring_b.ctl", "insert,ring_a.ctl\n");
+  testsup::write_file("dat/later.ctl", "log,tick\n+1000,insert,later.ctl\n");
+  const struct {
+    const char* start;
+    const char* line;
+    int times;
+    int refusals;
+  } rows[] = {
+      {"loop.ctl", "pass", rec_insert_depth_max, 1},
+      {"ring_a.ctl", "ring", rec_insert_depth_max / 2, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.start);
+    rec_clear();
+    rec_recording_on = 1;
+    const int mark = log_count();
+    rec_insert(0, "insert", r.start, 0);
+    for (int32_t now = 0; now <= 200; now += 40) {
+      walk_applies = 0;
+      rec_play_due(now, evt_special, guarded_apply);
+    }
+    EXPECT_EQ(rec_recording_on, 1);
+    EXPECT_EQ(logged(mark, r.line), r.times);
+    EXPECT_EQ(lines_with(mark, "script > inserts nested deeper than 16 in one frame"), r.refusals);
+  }
+  rec_clear();
+  const int mark = log_count();
+  rec_insert(0, "insert", "later.ctl", 0);
+  for (int32_t now = 0; now <= 20000; now += 500) {
+    walk_applies = 0;
+    rec_play_due(now, evt_special, guarded_apply);
+  }
+  EXPECT_EQ(logged(mark, "tick"), 21);
+  EXPECT_EQ(lines_with(mark, "nested deeper"), 0);
+  rec_recording_on = 1;
+}
+
+// An insert reads regular files of at most 16 MB: a FIFO (its other end held here, so a reader
+// that opens it finds it empty rather than waiting), a device or a folder is refused, and so is
+// a larger file, each with a line.
+TEST_F(ScriptEvents, InsertReadsBoundedRegularFilesOnly) {
+  std::filesystem::create_directories("dat/folder.ctl");
+  ASSERT_EQ(::mkfifo("dat/pipe.ctl", 0600), 0);
+  const int held = ::open("dat/pipe.ctl", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  testsup::write_file("dat/big.ctl", "log,big\n");
+  std::filesystem::resize_file("dat/big.ctl", (int64_t{16} << 20) + 1);  // sparse
+  testsup::write_file("dat/edge.ctl", "log,edge\n");
+  std::filesystem::resize_file("dat/edge.ctl", int64_t{16} << 20);
+  const struct {
+    const char* value;
+    uint8_t origin;
+    const char* line;  // logged first
+    size_t inserted;
+  } rows[] = {
+      {"pipe.ctl", rec_origin_osc, "! dat/pipe.ctl is a FIFO, not a file - not read", 0},
+      {"folder.ctl", rec_origin_file, "! dat/folder.ctl is a folder, not a file - not read", 0},
+      {"/dev/zero", rec_origin_file, "! /dev/zero is a device, not a file - not read", 0},
+      {"big.ctl", rec_origin_file,
+       "! dat/big.ctl holds 16777217 bytes, more than the 16777216 it may - not read", 0},
+      {"edge.ctl", rec_origin_file, nullptr, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    rec_clear();
+    const int mark = log_count();
+    run(evt_insert, 0, r.value, r.origin);
+    EXPECT_EQ(events().size(), r.inserted);
+    const auto lines = testsup::log_lines_since(mark);
+    if (r.line) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), r.line);
+      EXPECT_EQ(lines.back(), std::string("script > can't insert ") + r.value);
+    }
+  }
+  ::close(held);
 }
 
 TEST_F(ScriptEvents, InsertRandPicksAStateOfTheFolder) {

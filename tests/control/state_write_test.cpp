@@ -17,6 +17,7 @@
 #include "control/evt_apply.h"
 #include "control/launcher.h"
 #include "control/lp_grid.h"
+#include "control/presets.h"
 #include "control/rec_line.h"
 #include "control/state_write.h"
 #include "core/cfg.h"
@@ -298,6 +299,30 @@ TEST_F(StateWrite, FailedUpdateKeepsTheOldPairAndHandsNothingOn) {
   int32_t b = -1, s = -1;
   EXPECT_EQ(lp_find_by_name("keep/s.crs", &b, &s), 1);
   EXPECT_EQ(lp_grid.lp_record_count, 0);
+}
+
+int32_t grid_redraws = 0;
+void count_grid_redraw() { ++grid_redraws; }
+
+// A state written, new or updated, asks the console's presets grid to draw its icons again, so
+// the state's icon shows at once; a write that fails asks nothing.
+TEST_F(StateWrite, AWrittenStateAsksThePresetsGridToRedraw) {
+  ASSERT_NE(presets_redraw_hook, nullptr);  // the console's, installed at the test's start
+  const presets_redraw_fn keep_hook = presets_redraw_hook;
+  presets_redraw_hook = count_grid_redraw;
+  grid_redraws = 0;
+  snap_state_request = 1;
+  state_snap_serve(frame.data());
+  EXPECT_EQ(grid_redraws, 1);
+  ASSERT_EQ(files_in("state").size(), 2u);
+  const std::string saved = "state/" + files_in("state")[0];
+  ASSERT_EQ(state_write(frame.data(), saved.c_str()), 0);
+  EXPECT_EQ(grid_redraws, 2);
+  EXPECT_EQ(state_write(frame.data(), "no_such_folder/s.crs"), 1);
+  EXPECT_EQ(grid_redraws, 2);
+  presets_redraw_hook = nullptr;  // without a console a write still succeeds
+  EXPECT_EQ(state_write(frame.data(), saved.c_str()), 0);
+  presets_redraw_hook = keep_hook;
 }
 
 TEST_F(StateWrite, UpdateRewritesThePairAndTheLaunchersCopy) {

@@ -2,10 +2,14 @@
 // list once per start, and a stop clears both.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -222,6 +226,7 @@ std::vector<std::string> play_until(int32_t now) {
 }  // namespace
 
 TEST_F(Timeline, FileLinesFollowTheReadingRules) {
+  const std::string long_name(timeline_name_max, 'n');
   struct row {
     const char* name;
     std::string text;
@@ -230,18 +235,27 @@ TEST_F(Timeline, FileLinesFollowTheReadingRules) {
     const char* preset;
     int32_t time, xfade_time;
     uint8_t type, active;
+    const char* log;  // a line logged, or null
   } rows[] = {
-      {"time abc keeps the previous values", "a 100 1 300 adds 1\r\nb abc 0 0 cross 0\r\n", 2, 1, "b", 100, 300, 1, 1},
-      {"digits 5 give motion", "a 100 1 300 5 1\r\n", 1, 0, "a", 100, 300, 5, 1},
-      {"the name motion too", "a 100 1 300 motion 1\r\n", 1, 0, "a", 100, 300, 5, 1},
-      {"an unknown name keeps the index", "a 1 0 0 blow 1\r\nb 2 0 0 fade 0\r\n", 2, 1, "b", 2, 0, 2, 0},
-      {"an empty line copies the previous", "a 7 1 9 adds_blur 1\r\n\r\n", 2, 1, "a", 7, 9, 6, 1},
-      {"a comment line ends the list", "a 7 1 9 cross 1\r\n# more\r\nb 8 0 0 cross 1\r\n", 1, 0, "a", 7, 9, 0, 1},
+      {"time abc: the record is refused", "a 100 1 300 adds 1\r\nb abc 0 0 cross 0\r\n", 1, 0, "a", 100, 300, 1, 1,
+       "TIMELINE: record refused, a field is missing or bad: b abc 0 0 cross 0"},
+      {"digits 5 give motion", "a 100 1 300 5 1\r\n", 1, 0, "a", 100, 300, 5, 1, nullptr},
+      {"the name motion too", "a 100 1 300 motion 1\r\n", 1, 0, "a", 100, 300, 5, 1, nullptr},
+      {"an unknown name keeps the index", "a 1 0 0 blow 1\r\nb 2 0 0 fade 0\r\n", 2, 1, "b", 2, 0, 2, 0, nullptr},
+      {"an empty line is passed over", "a 7 1 9 adds_blur 1\r\n\r\n  \r\nb 8 0 0 cross 0\r\n", 2, 1, "b", 8, 0, 0, 0,
+       nullptr},
+      {"comment lines are passed over", "a 7 1 9 cross 1\r\n# more\r\n; and more\r\nb 8 0 0 cross 1\r\n", 2, 1, "b",
+       8, 0, 0, 1, nullptr},
+      {"a cut last record is refused", "a 7 1 9 cross 1\r\nb 8 0", 1, 0, "a", 7, 9, 0, 1,
+       "TIMELINE: record refused, a field is missing or bad: b 8 0"},
+      {"an over-long name is refused", "a 7 1 9 cross 1\r\n" + long_name + " 8 0 0 cross 1\r\nc 9 0 0 cross 0\r\n", 2,
+       1, "c", 9, 0, 0, 0, "TIMELINE: record refused, a field is missing or bad: nnnn"},
   };
   for (const row& r : rows) {
     testsup::write_file("dat/cues.ctd", r.text);
     cfg_reset();
     cfg_add_line("timeline=cues.ctd");
+    const int mark = log_count();
     gui_timeline_load();
     ASSERT_EQ(timeline_state.count, r.count) << r.name;
     const timeline_cue& c = timeline_state.cues[r.cue];
@@ -252,13 +266,29 @@ TEST_F(Timeline, FileLinesFollowTheReadingRules) {
     EXPECT_EQ(c.active, r.active) << r.name;
     EXPECT_EQ(c.bank, 0) << r.name;
     EXPECT_EQ(c.slot, 0) << r.name;
+    if (r.log) EXPECT_TRUE(log_has_since(mark, r.log)) << r.name;
+    else EXPECT_FALSE(log_has_since(mark, "TIMELINE:")) << r.name;
   }
+  // Cues past the table's 1,024 are counted in one log line.
   std::string many;
   for (int i = 0; i < 1030; ++i) many += "p" + std::to_string(i) + " " + std::to_string(i) + " 0 0 cross 1\r\n";
-  testsup::write_file("dat/cues.ctd", many);
+  testsup::write_file("dat/cues.ctd", many + "# end\r\n");
+  const int mark = log_count();
   gui_timeline_load();
   EXPECT_EQ(timeline_state.count, 1024);
   EXPECT_STREQ(timeline_state.cues[1023].name, "p1023");
+  EXPECT_TRUE(log_has_since(mark, "TIMELINE: 6 records past the limit of 1024 skipped"));
+  // A damaged list names its first eight bad records and counts the rest.
+  std::string damaged = "a 1 0 0 cross 1\r\n";
+  for (int i = 0; i < 12; ++i) damaged += "bad" + std::to_string(i) + " x\r\n";
+  testsup::write_file("dat/cues.ctd", damaged + "b 2 0 0 cross 1\r\n");
+  const int bad = log_count();
+  gui_timeline_load();
+  EXPECT_EQ(timeline_state.count, 2);
+  int named = 0;
+  for (const std::string& l : testsup::log_lines_since(bad)) named += l.find("TIMELINE: record refused") != std::string::npos;
+  EXPECT_EQ(named, 8);
+  EXPECT_TRUE(log_has_since(bad, "TIMELINE: 4 more records refused"));
 }
 
 TEST_F(Timeline, StartTimeFiresEarlierCuesInTheFirstFrame) {
@@ -408,4 +438,71 @@ TEST_F(Timeline, FailedSaveIsNotReportedAsSaved) {
   EXPECT_EQ(gui_timeline_save(), 1);
   EXPECT_TRUE(log_has_since(mark, "confman: error saving config TIMELINE"));
   EXPECT_FALSE(log_has_since(mark, "timeline saved"));
+}
+
+// Cues are the operator's own lines whatever starts the timeline (here MIDI Start, whose lines
+// may not name outside files): a cue may name any regular file, and only a regular file.
+TEST_F(Timeline, CuesNameAnyRegularFileWhoeverStartsThem) {
+  testsup::write_file("show.sta", "log,from the cue\n");
+  ASSERT_EQ(::mkfifo("pipe.sta", 0600), 0);
+  const int held = ::open("pipe.sta", O_RDWR | O_NONBLOCK);  // an opener finds it empty
+  ASSERT_GE(held, 0);
+  const std::string show = dir_.path() + "/show.sta", pipe = dir_.path() + "/pipe.sta";
+  testsup::write_file("dat/cues.ctd", show + " 100 0 0 cross 1\r\n" + pipe + " 200 0 0 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  ASSERT_EQ(timeline_state.count, 2);
+  rec_insert_origin = rec_origin_midi;  // as while MIDI Start is dispatched
+  gui_timeline_start();
+  rec_insert_origin = rec_origin_live;
+  int cues = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
+    EXPECT_EQ(e->origin, rec_origin_timeline) << e->name;
+    ++cues;
+  }
+  EXPECT_EQ(cues, 2);
+  const int mark = log_count();
+  rec_play_due(300, evt_special, evt_apply_entry);
+  const auto lines = testsup::log_lines_since(mark);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "from the cue"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "! " + pipe + " is a FIFO, not a file - not read"),
+            lines.end());
+  ::close(held);
+}
+
+// The save goes to a temporary beside the list and is renamed over it: a write that fails
+// half-way (the disk full) leaves the saved list as it was and no temporary behind.
+TEST_F(Timeline, SaveThatFailsKeepsTheSavedList) {
+  const std::string old = "old.crs 5 0 0 cross 1\r\n";
+  testsup::write_file("dat/cues.ctd", old);
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  ASSERT_EQ(timeline_state.count, 1);
+  for (int i = 0; i < 200; ++i) {
+    timeline_cursor = 1000 * i;
+    timeline_cue c{};
+    c.time = 1000 * i;
+    c.active = 1;
+    c.name = static_cast<char*>(std::malloc(16));
+    std::snprintf(c.name, 16, "cue%03d.crs", i);
+    timeline_state.cues[timeline_state.count++] = c;
+  }
+  {
+    testsup::FileSizeLimit limit(1000);
+    const int mark = log_count();
+    EXPECT_EQ(gui_timeline_save(), 1);
+    EXPECT_TRUE(log_has_since(mark, "confman: error saving config TIMELINE to file cues.ctd"));
+  }
+  EXPECT_EQ(testsup::read_file("dat/cues.ctd"), old);
+  EXPECT_FALSE(std::filesystem::exists("dat/cues.ctd.tmp"));
+  // With room, the whole list replaces it; a link planted at the temporary's name is not
+  // written through.
+  testsup::write_file("victim.txt", "mine");
+  std::filesystem::create_symlink(std::filesystem::absolute("victim.txt"), "dat/cues.ctd.tmp");
+  ASSERT_EQ(gui_timeline_save(), 0);
+  EXPECT_EQ(testsup::read_file("victim.txt"), "mine");
+  const std::string saved = testsup::read_file("dat/cues.ctd");
+  EXPECT_EQ(saved.rfind("old.crs 5 0 0 cross 1\r\ncue000.crs 0 0 0 cross 1\r\n", 0), 0u);
+  EXPECT_NE(saved.find("cue199.crs 199000 0 0 cross 1\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("dat/cues.ctd.tmp"));
 }

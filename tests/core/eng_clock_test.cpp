@@ -2,7 +2,9 @@
 // tap tempo and hold, the spectrum range.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/clock.h"
 
@@ -80,6 +82,52 @@ TEST_F(ClockTest, SeekIntoThePastKeepsTheRealFrameDelta) {
   clock_update();
   EXPECT_EQ(eng_time_ms, 5020);
   EXPECT_EQ(eng_frame_delta, 20);
+}
+
+// Seeks hold their target to what the clock can hold, 00:00:00.000 .. 99:59:59.999, in both
+// clock modes; the fixed step then goes on from there.
+TEST_F(ClockTest, SeeksAreHeldWithinTheClock) {
+  const struct {
+    int32_t target, held;
+  } rows[] = {{0, 0}, {359999999, 359999999}, {360000000, 359999999}, {INT32_MAX, 359999999},
+              {-1, 0}, {INT32_MIN, 0}, {1234, 1234}};
+  for (uint8_t fixed : {0, 1}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::to_string(r.target) + (fixed ? " fixed" : " real"));
+      clock_reset();
+      eng_fps25 = fixed;
+      clock_start_tick = fake_now;
+      clock_update();
+      clock_last_frame_ms = eng_time_ms;  // the frame update stores it
+      clock_seek(r.target);
+      EXPECT_EQ(eng_time_ms, r.held);
+      EXPECT_EQ(eng_time_d, r.held);
+      fake_now += 40;
+      clock_update();
+      EXPECT_EQ(eng_time_ms, r.held + 40);
+      EXPECT_EQ(eng_frame_delta, 40);
+    }
+  }
+}
+
+// The fixed step's double never becomes an int32 it cannot hold: past the range it holds at the
+// edge (the cast alone is undefined and sticks at INT32_MIN in release builds).
+TEST_F(ClockTest, FixedStepPastTheInt32RangeHoldsAtTheEdge) {
+  eng_fps25 = 1;
+  const struct {
+    double time;
+    int32_t want;
+  } rows[] = {{2147483600.0, 2147483640}, {2147483647.0, INT32_MAX}, {1e12, INT32_MAX},
+              {-1e12, INT32_MIN}, {-2147483600.0, -2147483560}, {-2147483700.0, INT32_MIN}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.time);
+    eng_time_d = r.time;
+    clock_real_d = r.time;
+    clock_last_tick_d = r.time;  // the beat kept up with the long run
+    clock_update();
+    EXPECT_EQ(eng_time_ms, r.want);
+    EXPECT_EQ(clock_real_ms, r.want);
+  }
 }
 
 TEST_F(ClockTest, RebaseBackToRealTime) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,7 +77,7 @@ TEST_F(FileTest, PackComesBeforeDatAndNamesAreFolded) {
   EXPECT_EQ(file_open_read("sub/z.txt"), -1);
 }
 
-TEST_F(FileTest, MissingNameIsLoggedWithFoldedName) {
+TEST_F(FileTest, MissingNameIsLoggedAsGiven) {
   int64_t before = mem_total.load();
   int mark = log_count();
   int32_t n = 0;
@@ -82,8 +85,40 @@ TEST_F(FileTest, MissingNameIsLoggedWithFoldedName) {
   EXPECT_EQ(n, -1);
   auto lines = testsup::log_lines_since(mark);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "Datapack file not found: sub/missing.txt");
+  EXPECT_EQ(lines[0], "Datapack file not found: Sub\\Missing.TXT");
   EXPECT_EQ(mem_total.load(), before);
+}
+
+// The operator's own scripts may be named absolutely: a data lookup of an absolute name reads
+// that file from disk, never the pack's or dat/'s file of the same name.
+TEST_F(FileTest, AbsoluteDataNamesAreReadFromDisk) {
+  write_bytes("sormandelix.dat", build({source("show.ctl", bytes_of("from pack"))}));
+  ASSERT_EQ(pack_open(nullptr), 0);
+  testsup::write_file("dat/show.ctl", "loose");
+  testsup::write_file("Show.ctl", "own script");
+  const std::string abs = dir.path() + "/Show.ctl";
+  struct Case {
+    std::string name;
+    std::string want;
+  };
+  const Case cases[] = {{abs, "own script"},
+                        {dir.path() + "/SHOW.CTL", "own script"},  // folded names still find it
+                        {dir.path() + "/./Show.ctl", "own script"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = mem_total.load();
+    EXPECT_EQ(load(c.name.c_str(), 0), c.want);
+    EXPECT_EQ(mem_total.load(), before);
+  }
+  const std::string missing = dir.path() + "/Missing/Show.CTL";
+  const int mark = log_count();
+  EXPECT_EQ(load(missing.c_str(), 0), "<fail>");
+  const auto lines = testsup::log_lines_since(mark);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Datapack file not found: " + missing);
+  fs::create_directory("folder");
+  EXPECT_EQ(load((dir.path() + "/folder").c_str(), 0), "<fail>");
+  EXPECT_EQ(app_error_flag, 0);
 }
 
 TEST_F(FileTest, LoadFromDiskCountsOnceAndTerminates) {
@@ -133,6 +168,109 @@ TEST_F(FileTest, AbsolutePathsOpenExactly) {
   EXPECT_EQ(file_open_read((dir.path() + "/top.tx").c_str()), -1);
   EXPECT_EQ(file_exists(dir.path().c_str()), 0);                      // a folder
   EXPECT_EQ(file_exists("top.txt"), 1);                               // dat/
+}
+
+// Only regular files are read: a FIFO (which would hold the reader in open() until a writer
+// comes), a device or a folder is refused with a line, by every road that opens for reading.
+// The test holds the FIFO's other end open, so a reader that does open it gets an empty file
+// rather than waiting.
+TEST_F(FileTest, OnlyRegularFilesAreRead) {
+  fs::create_directories("dat/folder.ctl");
+  ASSERT_EQ(::mkfifo("dat/pipe.ctl", 0600), 0);
+  const int held = ::open("dat/pipe.ctl", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::mkfifo("Pipe Disk.ctl", 0600), 0);
+  const int held2 = ::open("Pipe Disk.ctl", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held2, 0);
+  const std::string fifo_abs = dir.path() + "/Pipe Disk.ctl";
+  const struct {
+    std::string name;
+    int from_disk;
+    std::string line;  // the refusal
+  } rows[] = {
+      {"pipe.ctl", 0, "! dat/pipe.ctl is a FIFO, not a file - not read"},
+      {"PIPE.CTL", 0, "! dat/pipe.ctl is a FIFO, not a file - not read"},
+      {"folder.ctl", 0, "! dat/folder.ctl is a folder, not a file - not read"},
+      {"/dev/null", 1, "! /dev/null is a device, not a file - not read"},
+      {"/dev/zero", 1, "! /dev/zero is a device, not a file - not read"},
+      {fifo_abs, 1, "! " + fifo_abs + " is a FIFO, not a file - not read"},
+      {"pipe disk.ctl", 1, "! Pipe Disk.ctl is a FIFO, not a file - not read"},  // case-blind
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    int mark = log_count();
+    EXPECT_EQ(load(r.name.c_str(), r.from_disk), "<fail>");
+    EXPECT_EQ(testsup::log_lines_since(mark).front(), r.line);
+    if (r.from_disk && r.name[0] != '/') continue;  // the next ones read dat/ or a path
+    mark = log_count();
+    EXPECT_EQ(file_open_read(r.name.c_str()), -1);
+    EXPECT_EQ(file_exists(r.name.c_str()), 0);
+    EXPECT_EQ(testsup::log_lines_since(mark), (std::vector<std::string>{r.line, r.line}));
+    if (r.from_disk) continue;
+    mark = log_count();
+    EXPECT_EQ(file_size(r.name.c_str()), -1);
+    EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{r.line});
+  }
+  ::close(held);
+  ::close(held2);
+  // Nor is the pack when a FIFO has taken its place since it was opened.
+  write_bytes("sormandelix.dat", build(packfix::sample_sources()));
+  ASSERT_EQ(pack_open(nullptr), 0);
+  ASSERT_EQ(::unlink("sormandelix.dat"), 0);
+  ASSERT_EQ(::mkfifo("sormandelix.dat", 0600), 0);
+  const int held3 = ::open("sormandelix.dat", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held3, 0);
+  const int mark = log_count();
+  EXPECT_EQ(file_open_read("pic/photo.jpg"), -1);
+  EXPECT_EQ(testsup::log_lines_since(mark),
+            std::vector<std::string>{"! " + std::string(pack_path) + " is a FIFO, not a file - not read"});
+  ::close(held3);
+}
+
+// A load with a bound reads no file (or pack entry) larger than it; the bound is exact.
+TEST_F(FileTest, BoundedLoadsRefuseLargerFiles) {
+  auto sources = packfix::sample_sources();  // sub/noise.bin holds 5,000 bytes
+  write_bytes("sormandelix.dat", build(sources));
+  ASSERT_EQ(pack_open(nullptr), 0);
+  testsup::write_file("dat/ten.txt", "0123456789");
+  testsup::write_file("huge.ctl", "");
+  fs::resize_file("huge.ctl", int64_t{1} << 30);  // sparse: no disk is used
+  const struct {
+    const char* name;
+    int from_disk;
+    int64_t max;
+    int32_t want;
+    const char* line;
+  } rows[] = {
+      {"ten.txt", 0, 10, 10, nullptr},
+      {"ten.txt", 0, 9, -1, "! dat/ten.txt holds 10 bytes, more than the 9 it may - not read"},
+      {"dat/ten.txt", 1, 9, -1, "! dat/ten.txt holds 10 bytes, more than the 9 it may - not read"},
+      {"sub/noise.bin", 0, 5000, 5000, nullptr},
+      {"sub/noise.bin", 0, 4999, -1,
+       "! sub/noise.bin holds 5000 bytes, more than the 4999 it may - not read"},
+      {"huge.ctl", 1, int64_t{16} << 20, -1,
+       "! huge.ctl holds 1073741824 bytes, more than the 16777216 it may - not read"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.max));
+    const int64_t before = mem_total.load();
+    const int mark = log_count();
+    uint8_t* buf = nullptr;
+    const int32_t n = file_load_max(r.name, &buf, r.from_disk, r.max);
+    EXPECT_EQ(n, r.want);
+    if (n >= 0) file_free(buf, n);
+    else EXPECT_EQ(buf, nullptr);
+    EXPECT_EQ(mem_total.load(), before);
+    const auto lines = testsup::log_lines_since(mark);
+    if (r.line) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), r.line);
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+  // The bound is the call's own: the next load reads the whole file.
+  EXPECT_EQ(load("ten.txt", 0), "0123456789");
 }
 
 TEST_F(FileTest, OverlongNamesAreRefused) {

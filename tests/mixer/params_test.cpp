@@ -245,4 +245,30 @@ TEST(MixParams, RecorderSeesDirectChangesOnly) {
   EXPECT_EQ(mix_state.fader_outline_fade_dir, -1);
 }
 
+// Map names as long as a list line holds (127 characters), alike up to their last one: the
+// "mixer" event selects the one it names and the recorder writes the whole name.
+TEST(MixParams, LongestMapNamesPassWhole) {
+  MapNames maps(3);
+  const std::string stem(fader_list_line_max - 1, 'm');
+  std::snprintf(fader_maps[1].name, sizeof fader_maps[1].name, "%s1", stem.c_str());
+  std::snprintf(fader_maps[2].name, sizeof fader_maps[2].name, "%s2", stem.c_str());
+  ASSERT_EQ(std::strlen(fader_maps[2].name), size_t(fader_list_line_max));
+  mix_reset();
+  mix_params_mark_start();
+  const int mark = log_count();
+  for (const char* key : {"fader_map", "time_distort_map"}) {
+    mix_event_value((std::string(key) + "," + stem + "2").c_str());
+    EXPECT_EQ(*row(key)->value, 2) << key;
+    EXPECT_EQ(text_of(key), stem + "2") << key;
+  }
+  EXPECT_FALSE(testsup::log_has_since(mark, "not found"));
+  recorded.clear();
+  mix_state.fader2_map = 1;
+  mix_params_record_changes(keep);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"fader2_map," + stem + "1"}));
+  mix_state.fader2_map = 0;
+  mix_event_value(recorded[0].c_str());
+  EXPECT_EQ(mix_state.fader2_map, 1);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/mem.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
@@ -82,25 +83,42 @@ TEST_F(ComboFade, Commands) {
   make_row(3);
   make_row(49);
   make_row(120);
+  make_row(combo_rows - 1);
+  // Row numbers reach the whole table (0..449); past it they clamp; an empty row is logged.
   struct cmd_case {
     const char* line;
     int want_mark;  // red_level - 100 of stage 2 afterwards, -1 unchanged
-  } cases[] = {{"apply,abc", 0}, {"apply,3", 3}, {"apply,75", 49}, {"apply,120", 49 /* clamped */},
-               {"apply,7", -1}, {"apply,", -1}, {"apply", -1}, {"bogus,3", -1}};
+    const char* log;  // a line logged, or null
+  } cases[] = {{"apply,abc", 0, nullptr},
+               {"apply,3", 3, nullptr},
+               {"apply,49", 49, nullptr},
+               {"apply,120", 120, nullptr},
+               {"apply,999", combo_rows - 1, nullptr},
+               {"apply,55", -1, "combo > apply row 55 of stage 2: the row is empty"},
+               {"apply,7", -1, "combo > apply row 7 of stage 2: the row is empty"},
+               {"apply,", -1, nullptr},
+               {"apply", -1, nullptr},
+               {"bogus,3", -1, nullptr}};
   for (const auto& c : cases) {
+    const int mark = log_count();
     stage(2)->red_level = 99;
     command(2, c.line);
     EXPECT_EQ(stage(2)->red_level, c.want_mark < 0 ? 99 : 100 + c.want_mark) << c.line;
+    if (c.log) EXPECT_TRUE(testsup::log_has_since(mark, c.log)) << c.line;
+    else EXPECT_FALSE(testsup::log_has_since(mark, "the row is empty")) << c.line;
   }
   combo_state& cs = pe_combo_state[2];
-  command(2, "select,75,on");
-  EXPECT_EQ(cs.selected[49], 1);
+  command(2, "select,120,on");
+  EXPECT_EQ(cs.selected[120], 1);
+  EXPECT_EQ(cs.selected[49], 0);
+  const int mark = log_count();
   command(2, "select,5,on");  // a free row
   EXPECT_EQ(cs.selected[5], 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "combo > select row 5 of stage 2: the row is empty"));
   command(2, "select,all,on");
   int n = 0;
   for (int r = 0; r < combo_rows; ++r) n += cs.selected[r];
-  EXPECT_EQ(n, 4);
+  EXPECT_EQ(n, 5);
   command(2, "select,3");  // no on/off: off
   EXPECT_EQ(cs.selected[3], 0);
   EXPECT_EQ(pe_combo_state[1].selected[0], 0);  // other stages untouched

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,24 @@ TEST_F(ComboTable, EmptyFolderKeepsTheDefaultsInTheDefRow) {
   ASSERT_NE(combo_table[combo_def_row].settings, nullptr);
   EXPECT_EQ(combo_table[combo_def_row].used, 0);
   EXPECT_EQ(lines_of(*combo_table[combo_def_row].settings), lines_of(defaults()));
+}
+
+// A folder of more combos than rows: the table fills, the rest are counted in one line and not
+// read (the folder is listed once, not once per file).
+TEST_F(ComboTable, FilesPastTheTableAreCountedAndSkipped) {
+  for (int i = 0; i < combo_rows + 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "c%04d.cmb", i);
+    put(name, "$combo_name,n" + std::to_string(i) + "\r\ninit\r\n");
+  }
+  std::filesystem::create_directories("dat/sormandelix/combos/folder.cmb");
+  const int mark = log_count();
+  combo_load_all();
+  EXPECT_EQ(combo_count, combo_rows);
+  EXPECT_STREQ(combo_table[0].name, "N0");
+  EXPECT_STREQ(combo_table[combo_rows - 1].name, ("N" + std::to_string(combo_rows - 1)).c_str());
+  EXPECT_TRUE(testsup::log_has_since(mark, "> combos < 12 files past the table's 450 rows skipped"));
+  EXPECT_FALSE(testsup::log_has_since(mark, "error loading"));
 }
 
 TEST_F(ComboTable, SlotRequestsIconsAndInheritance) {

@@ -22,6 +22,7 @@
 #include "core/pack.h"
 #include "gfx/coltab.h"
 #include "gfx/gif.h"
+#include "gfx/imgcache.h"
 #include "mixer/mixer.h"
 #include "sources/media/picblur.h"
 #include "tests/jpeg_encode.h"
@@ -379,6 +380,63 @@ TEST_F(Picblur, LinesClampAndRefuse) {
   send(0, SRC_MSG_LOAD_LINE, 0,
        "load,k outside.tga name=abcdefghijklmnopqrstuvwxyz0123456789abcdefghij");
   EXPECT_STREQ(picblur_pics[before + 1].label, "");
+}
+
+// A "load" of a picture the table holds reads nothing again: the same line adds nothing, another
+// key or label adds a record that shares the pixels (or the GIF file), which draws as the first.
+TEST_F(Picblur, LoadOfAHeldPictureTakesItsCopy) {
+  testsup::write_file("dat/pictures/t/list.txt", "a a.tga\n");
+  testsup::write_file("dat/pictures/t/a.tga", tga(40, 30, 200, 0, 0));
+  testsup::write_file("dat/pic.tga", tga(64, 48, 0, 0, 250));
+  std::filesystem::copy_file(testsup::build_dir() + "/dat/pictures/marvolen/anim.gif", "dat/anim.gif");
+  init();
+  reset(0);
+  ASSERT_EQ(picblur_count, 1);
+  send(0, SRC_MSG_LOAD_LINE, 0, "load,k pic.tga name=P");
+  send(0, SRC_MSG_LOAD_LINE, 0, "load,g anim.gif");
+  ASSERT_EQ(picblur_count, 3);
+  const int32_t cached = imgcache_count();
+  const int64_t before = mem_total.load();
+  const int mark = log_count();
+  for (int i = 0; i < 1100; ++i) {
+    send(0, SRC_MSG_LOAD_LINE, 0, "load,k pic.tga name=P");
+    send(0, SRC_MSG_LOAD_LINE, 0, "load,g anim.gif");
+  }
+  EXPECT_EQ(picblur_count, 3);
+  EXPECT_EQ(imgcache_count(), cached);
+  EXPECT_EQ(mem_total.load(), before);
+  EXPECT_TRUE(testsup::log_lines_since(mark).empty());
+  // Another key or label: a record of its own on the same picture.
+  send(0, SRC_MSG_LOAD_LINE, 0, "load,j pic.tga name=Q");
+  send(0, SRC_MSG_LOAD_LINE, 0, "load,h anim.gif");
+  ASSERT_EQ(picblur_count, 5);
+  EXPECT_EQ(mem_total.load(), before);
+  EXPECT_EQ(imgcache_count(), cached);
+  const picblur_pic &pic = picblur_pics[1], &again = picblur_pics[3];
+  EXPECT_EQ(again.key, 'J');
+  EXPECT_STREQ(again.label, "Q");
+  EXPECT_EQ(again.image.pixels, pic.image.pixels);
+  EXPECT_EQ(picblur_pics[4].gif, picblur_pics[2].gif);
+  EXPECT_EQ(picblur_pics[4].key, 'H');
+  // Each draws its picture; the GIF record builds its own frames and lets them go.
+  rows[0].blur = 0;
+  std::vector<uint32_t> drawn[2];
+  for (int k = 0; k < 2; ++k) {
+    picblur_pic_select(&rows[0], 0, k == 0 ? 1 : 3);
+    // The row blends into its own last frame.
+    std::fill(frame.begin(), frame.end(), 0u);
+    std::fill(frame_pool.frame_chan[0], frame_pool.frame_chan[0] + frame.size(), 0u);
+    send(0, SRC_MSG_RENDER);
+    drawn[k] = frame;
+  }
+  EXPECT_FALSE(black());
+  EXPECT_EQ(drawn[1], drawn[0]);
+  picblur_pic_select(&rows[0], 0, 4);
+  send(0, SRC_MSG_RENDER);
+  EXPECT_EQ(picblur_pics[4].frame_count, 12);
+  EXPECT_EQ(picblur_pics[2].frames, nullptr);
+  picblur_pic_select(&rows[0], 0, 1);
+  EXPECT_EQ(picblur_pics[4].frames, nullptr);
 }
 
 TEST_F(Picblur, MissingDeferredPictureLogsAndDrawsTheCross) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/eng_run.h"
@@ -14,6 +16,8 @@
 #include "gui/gui.h"
 #include "mixer/mixer_state.h"
 #include "sources/host/source_host.h"
+#include "sources/media/picblur.h"
+#include "sources/media/slider.h"
 #include "tests/test_support.h"
 #include "tools/clipboard.h"
 
@@ -23,13 +27,29 @@ struct test_block {
   uint8_t bytes[40];
 };
 test_block live_a{}, live_b{};
-std::vector<int32_t> restored_rows;
+std::vector<int32_t> restored_rows, closed_rows;
 
+// A source whose block is its bytes, written and read as one line of hex digits.
 int block_source(int32_t msg, source_ctx* ctx, test_block* live, uint8_t mark) {
-  if (msg == SRC_MSG_RESET && ctx->params) std::memset(ctx->params, mark, sizeof(test_block));
+  if (msg == SRC_MSG_RESET) std::memset(live, mark, sizeof(test_block));
   if (msg == SRC_MSG_RENDER && ctx->frame && *ctx->frame)
     std::memset(*ctx->frame, mark, size_t(screen_width) * screen_height * 4);
+  auto* bytes = static_cast<uint8_t*>(ctx->params);
+  if (msg == SRC_MSG_SAVE && bytes && ctx->write_line) {
+    std::string line = "bytes,";
+    char hex[3];
+    for (size_t i = 0; i < sizeof(test_block); ++i) {
+      std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+      line += hex;
+    }
+    ctx->write_line(line.c_str());
+  }
+  if (msg == SRC_MSG_LOAD_LINE && bytes && ctx->line && std::strncmp(ctx->line, "bytes,", 6) == 0 &&
+      std::strlen(ctx->line) == 6 + 2 * sizeof(test_block))
+    for (size_t i = 0; i < sizeof(test_block); ++i)
+      bytes[i] = static_cast<uint8_t>(std::stoul(std::string(ctx->line + 6 + 2 * i, 2), nullptr, 16));
   if (msg == SRC_MSG_PARAMS_RESTORED) restored_rows.push_back(ctx->row);
+  if (msg == SRC_MSG_CLOSE) closed_rows.push_back(ctx->row);
   ctx->live_block = live;
   ctx->block_size = sizeof(test_block);
   return 0;
@@ -70,6 +90,7 @@ class Clipboard : public ::testing::Test {
     std::memset(source_rows[2].params, 0xC2, sizeof(test_block));
     ASSERT_EQ(eng_run_frames(2), 2);
     restored_rows.clear();
+    closed_rows.clear();
   }
   void TearDown() override {
     eng_shutdown();
@@ -105,11 +126,12 @@ class Clipboard : public ::testing::Test {
   }
 };
 
-TEST_F(Clipboard, PasteWithEverySwitchOnGivesBackTheCopyByteForByte) {
+TEST_F(Clipboard, PasteWithEverySwitchOnGivesBackTheCopy) {
   all_switches(1);
   clipboard_button(0);
   const picture copied = take();
   change_everything();
+  closed_rows.clear();
   tool_clipboard_paste();
   const picture now = take();
   EXPECT_EQ(now.mixer, copied.mixer);
@@ -122,6 +144,8 @@ TEST_F(Clipboard, PasteWithEverySwitchOnGivesBackTheCopyByteForByte) {
     EXPECT_EQ(now.stages[r], copied.stages[r]) << r;
   }
   EXPECT_EQ(restored_rows, (std::vector<int32_t>{0, 1, 2}));
+  // Every occupant the paste replaced was closed first (row 0 was empty, row 3 gets emptied).
+  EXPECT_EQ(closed_rows, (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST_F(Clipboard, AnOutputTakesTheSlotItNames) {
@@ -143,7 +167,7 @@ TEST_F(Clipboard, AnOutputTakesTheSlotItNames) {
   EXPECT_EQ(take().stages[0], copied.stages[0]);
 }
 
-TEST_F(Clipboard, AnEmptySlotEmptiesTheRowAndKeepsItsParameters) {
+TEST_F(Clipboard, AnEmptySlotClosesTheRowAndKeepsItsParameters) {
   all_switches(0);
   clipboard_button(0);
   clipboard_live.src_slot[0] = 3;  // row 3 was empty at the copy
@@ -151,6 +175,7 @@ TEST_F(Clipboard, AnEmptySlotEmptiesTheRowAndKeepsItsParameters) {
   const std::vector<uint8_t> before(source_rows[0].params, source_rows[0].params + eng_max_block);
   tool_clipboard_paste();
   EXPECT_EQ(source_rows[0].source, -1);
+  EXPECT_EQ(closed_rows, std::vector<int32_t>{0});
   EXPECT_EQ(std::vector<uint8_t>(source_rows[0].params, source_rows[0].params + eng_max_block), before);
 }
 
@@ -189,4 +214,132 @@ TEST_F(Clipboard, ThePasteRequestIsServedAtTheEndOfTheFrame) {
   EXPECT_EQ(restored_rows, std::vector<int32_t>{3});
 }
 
+}  // namespace
+
+namespace {
+// The clipboard over sources whose blocks own pictures and holds: the slide show (its two
+// decoded slides) and the picture bank (a row's reference on a deferred picture, a GIF).
+class ClipboardRealSources : public ::testing::Test {
+ protected:
+  testsup::ScratchDir dir;
+  int32_t slider = -1, picblur = -1, deferred = -1, gif = -1;
+  uint8_t keep_master_with_fx = eng_master_with_fx;
+
+  void SetUp() override {
+    std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+    std::filesystem::create_directory_symlink(testsup::build_dir() + "/dat", "dat");
+    testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\nres_x=160\n"
+                                           "res_y=120\nrender_mth=4\nsource_slider\nsource_picblur\n"
+                                           "picblur_dir=marvolen\ntool_clipboard\n");
+    const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
+    ASSERT_EQ(pack_open(pack.c_str()), 0);
+    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    slider = src_registry_find("slider");
+    picblur = src_registry_find("picblur");
+    ASSERT_GE(slider, 0);
+    ASSERT_GE(picblur, 0);
+    for (int32_t i = 0; i < picblur_count; ++i) {
+      if (picblur_pics[i].deferred && !picblur_pics[i].is_gif && deferred < 0) deferred = i;
+      if (picblur_pics[i].is_gif && gif < 0) gif = i;
+    }
+    ASSERT_GE(deferred, 0);
+    ASSERT_GE(gif, 0);
+  }
+  void TearDown() override {
+    eng_shutdown();
+    pack_close();
+    clipboard_release();
+    eng_master_with_fx = keep_master_with_fx;
+  }
+  // Row r gets `what`: 's' a slide show of bank b, 'd' the deferred picture, 'g' the GIF.
+  void fill(const char* what) {
+    for (int32_t r = 0; r < 4; ++r) {
+      if (what[r] == 's') {
+        ASSERT_EQ(src_row_load(r, slider), 1);
+        source_ctx c{};
+        c.line = r < 2 ? "bank,0" : "bank,1";
+        src_row_send(r, SRC_MSG_LOAD_LINE, &c);
+      } else {
+        ASSERT_EQ(src_row_load(r, picblur), 1);
+        picblur_pic_select(reinterpret_cast<picblur_params*>(source_rows[r].params), r,
+                           what[r] == 'd' ? deferred : gif);
+      }
+    }
+  }
+  static void close_all() {
+    for (int32_t r = 0; r < 4; ++r) src_row_close(r);
+  }
+  std::vector<int32_t> users() const {
+    std::vector<int32_t> u;
+    for (int32_t i = 0; i < picblur_count; ++i) u.push_back(picblur_pics[i].users.load());
+    return u;
+  }
+  // What each row shows: the source, and the slide show's bank or the picture's index.
+  std::vector<std::pair<int32_t, int32_t>> rows() const {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t r = 0; r < 4; ++r) {
+      const int32_t s = source_rows[r].source;
+      int32_t which = -1;
+      if (s == slider) which = reinterpret_cast<const slider_params*>(source_rows[r].params)->bank;
+      if (s == picblur) which = reinterpret_cast<const picblur_params*>(source_rows[r].params)->index;
+      out.emplace_back(s, which);
+    }
+    return out;
+  }
+};
+
+TEST_F(ClipboardRealSources, PasteBackAndAcrossKeepsPicturesAndMemory) {
+  // Buffers the sources grow on first use stay: a first pass over both layouts makes them.
+  for (const char* layout : {"sdsg", "dsgs"}) {
+    fill(layout);
+    ASSERT_EQ(eng_run_frames(3), 3);
+    close_all();
+  }
+  ASSERT_EQ(eng_run_frames(1), 1);
+  const int64_t mem_start = mem_total.load();
+  const std::vector<int32_t> users_start = users();
+
+  fill("sdsg");
+  ASSERT_EQ(eng_run_frames(5), 5);
+  EXPECT_EQ(picblur_pics[deferred].users.load(), 1);
+  clipboard_defaults(&clipboard_live);
+  for (int k = 0; k < 4; ++k) clipboard_live.src_on[k] = 1;
+  clipboard_button(0);
+  const auto copied = rows();
+  ASSERT_EQ(copied[0], std::make_pair(slider, 0));
+  ASSERT_EQ(copied[1], std::make_pair(picblur, deferred));
+  ASSERT_EQ(copied[3], std::make_pair(picblur, gif));
+  const auto* s0 = reinterpret_cast<const slider_params*>(source_rows[0].params);
+  const int32_t copied_time = s0->time_ms, copied_slide = s0->cur_index;
+  // The slides move on and the pictures change while the copy waits.
+  ASSERT_EQ(eng_run_frames(50), 50);
+  EXPECT_NE(s0->cur_index, copied_slide);
+  auto* p1 = reinterpret_cast<picblur_params*>(source_rows[1].params);
+  picblur_pic_select(p1, 1, gif);
+  ASSERT_EQ(eng_run_frames(2), 2);
+
+  tool_clipboard_paste();  // back: each row from its own slot
+  EXPECT_EQ(rows(), copied);
+  EXPECT_EQ(s0->time_ms, copied_time);
+  ASSERT_EQ(eng_run_frames(10), 10);
+  EXPECT_EQ(picblur_pics[deferred].users.load(), 1);
+
+  const uint8_t across[4] = {1, 0, 3, 2};
+  for (int k = 0; k < 4; ++k) clipboard_live.src_slot[k] = across[k];
+  tool_clipboard_paste();
+  const auto now = rows();
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(now[k], copied[across[k]]) << k;
+  ASSERT_EQ(eng_run_frames(10), 10);
+  EXPECT_EQ(picblur_pics[deferred].users.load(), 1);
+  // Two outputs from one slot: two rows, each with its own pictures.
+  clipboard_live.src_slot[2] = 0;
+  tool_clipboard_paste();
+  ASSERT_EQ(eng_run_frames(10), 10);
+
+  close_all();
+  clipboard_release();
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_EQ(users(), users_start);
+  EXPECT_EQ(mem_total.load(), mem_start);
+}
 }  // namespace
