@@ -180,18 +180,28 @@ void asd_publish(const uint8_t* pixels, int32_t w, int32_t h) {
     published_h = sh;
   }
   const auto* src = reinterpret_cast<const uint32_t*>(pixels);
-  if (w == sw && h == sh)
-    std::memcpy(published.data(), src, n * 4);
-  else
-    gfx_scale_bilinear_rgba(published.data(), sw, sh, src, w, h, 0, 0);
   // Map 1 exists as a map of its own only when two maps loaded.
-  if (fader_map_count < 2) return;
-  fader_map_entry& m = fader_maps[1];
-  if (!m.picture.pixels || m.picture.width != sw || m.picture.height < sh) return;
-  uint8_t* plane = m.picture.pixels;
-  const uint32_t* f = published.data();
-  for (size_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(~(f[i] >> 24));
-  if (m.thumb.pixels) gfx_thumb32x24_plane8(plane, m.thumb.pixels);
+  fader_map_entry* m = fader_map_count >= 2 ? &fader_maps[1] : nullptr;
+  uint8_t* plane = m && m->picture.pixels && m->picture.width == sw && m->picture.height >= sh
+                       ? m->picture.pixels
+                       : nullptr;
+  uint32_t* f = published.data();
+  if (w == sw && h == sh) {
+    // One pass: the copy and the mask read the picture once.
+    if (plane)
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t px = src[i];
+        f[i] = px;
+        plane[i] = static_cast<uint8_t>(~(px >> 24));
+      }
+    else
+      std::memcpy(f, src, n * 4);
+  } else {
+    gfx_scale_bilinear_rgba(f, sw, sh, src, w, h, 0, 0);
+    if (plane)
+      for (size_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(~(f[i] >> 24));
+  }
+  if (plane && m->thumb.pixels) gfx_thumb32x24_plane8(plane, m->thumb.pixels);
 }
 
 const uint32_t* asd_published() { return published.empty() ? nullptr : published.data(); }
