@@ -171,6 +171,8 @@ void engine_shutdown() {
                     : 0.0;
   double avg = secs > 0.0 ? static_cast<double>(loop_frames) / secs : 0.0;
   log_msg("> core < average fps: %f", avg);
+  // The demo part's GL objects go while their context is still there.
+  scene_release_part();
   // The context is made for the demo part even while the pass is off, so it always goes.
   if (glout_on || glout_ready()) glout_shutdown();
   sleep_ms(1);

@@ -276,6 +276,18 @@ int plat_gl_refill(int k, const uint32_t* frame) {
 void plat_gl_draw_quad() {
   if (!gl.ready) return;
   glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+  // Other drawing shares the context (the demo scene leaves its own viewport, blending, depth
+  // test and matrices behind), so the pass sets what it relies on every time.
+  glViewport(0, 0, gl.width, gl.height);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl.texture);
   glRects(-1, -1, 1, 1);
@@ -284,6 +296,7 @@ void plat_gl_draw_quad() {
 void plat_gl_read_back(int k) {
   if (!gl.ready) return;
   glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
   glReadPixels(0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);

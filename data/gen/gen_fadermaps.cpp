@@ -67,6 +67,8 @@ struct map_def {
 
 const map_def kMaps[] = {
     {'a', "wipe_right.tga", [] { return make([](int, int, double u, double, double, double) { return u; }); }},
+    // Second: the demo scene source writes its mask into map 1; black until it does.
+    {'q', "scenemask.tga", [] { return make([](int, int, double, double, double, double) { return 0.0; }); }},
     {'s', "wipe_down.tga", [] { return make([](int, int, double, double v, double, double) { return v; }); }},
     {'d', "wipe_diagonal.tga",
      [] { return make([](int, int, double u, double v, double, double) { return u + v; }); }},

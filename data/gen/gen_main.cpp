@@ -19,6 +19,7 @@
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_launcher.h"
 #include "data/gen/gen_marvolen.h"
+#include "data/gen/gen_demo_scene.h"
 #include "data/gen/gen_timeline.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   ok &= gen_paintblob(pack);
   ok &= gen_marvolen(pack, loose);
   ok &= gen_timeline(pack);
+  ok &= gen_demo_scene(pack);
   ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
   ok &= gen_music_wav(loose + "/marvolen.wav");

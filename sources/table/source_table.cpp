@@ -4,6 +4,7 @@
 #include "sources/table/source_table.h"
 
 #include "posteffects/posteffects.h"
+#include "scene/asd.h"
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
@@ -51,7 +52,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49
-    {}, {}, {}, {}, {}, {},                                      // 50..55
+    {}, {}, {}, {}, {},                                          // 50..54
+    {asd_proc, "asd", "asd", src_kind_source},                   // 55
     {},                                                          // end row
 };
 static_assert(sizeof(table_rows) / sizeof(table_rows[0]) == src_registry_count + 1);

@@ -224,8 +224,9 @@ TEST(FaderMapsContent, DataPackListLoadsEveryMap) {
   const int mark = log_count();
   faders_init();
   EXPECT_FALSE(testsup::log_has_since(mark, "faders: load error"));
-  EXPECT_GE(fader_map_count, 12);
-  EXPECT_LE(fader_map_count, 16);
+  // Map 1 is the demo scene's mask, flat black until the scene writes it.
+  EXPECT_EQ(fader_map_count, 17);
+  EXPECT_EQ(fader_map_find_name("scenemask.tga"), 1);
   for (int i = 0; i < fader_map_count; ++i) {
     const fader_map_entry& e = fader_maps[i];
     EXPECT_EQ(e.picture.kind, 1) << e.name;
@@ -239,7 +240,7 @@ TEST(FaderMapsContent, DataPackListLoadsEveryMap) {
       hi = std::max(hi, e.picture.pixels[p]);
     }
     EXPECT_EQ(lo, 0) << e.name;
-    EXPECT_EQ(hi, 255) << e.name;
+    EXPECT_EQ(hi, i == 1 ? 0 : 255) << e.name;
   }
   EXPECT_EQ(fader_map_find_name("wipe_right.tga"), 0);
   EXPECT_EQ(fader_maps[0].key, 'A');

@@ -260,7 +260,7 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
   testsup::write_file("sormandelix.ini",
                       "noloader\nnosound\nfps25\nres_x=320\nres_y=240\nrender_mth=4\ndisplay_secondary=gui\n"
                       "source_render\nsource_geoplay\nsource_picblur\nsource_vectvid\nsource_capture\n"
-                      "source_aviplay\nsource_alfapic\nsource_slider\n");
+                      "source_aviplay\nsource_alfapic\nsource_slider\nsource_asd\n");
   eng_run_options opt;
   opt.tokens = "win";
   opt.displays = 1;
@@ -283,7 +283,7 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
   };
   int32_t hosted = 0;
   for (const char* name :
-       {"render", "geoplay", "picblur", "vectvid", "capture", "aviplay", "alfapic", "slider"}) {
+       {"render", "geoplay", "picblur", "vectvid", "capture", "aviplay", "alfapic", "slider", "asd"}) {
     const int32_t idx = src_registry_find(name);
     ASSERT_GE(idx, 0) << name;
     if (source_registry[idx].load_state == 0) continue;  // data absent here

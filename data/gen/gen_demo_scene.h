@@ -1,0 +1,6 @@
+// The demo scene's files in the pack: the two programs of its mesh scenes under
+// "demos/marvolen/" (GLSL 1.20; the fragment's alpha is the mask the scene source writes).
+#pragma once
+#include <string>
+
+bool gen_demo_scene(const std::string& pack_dir);

@@ -1,0 +1,55 @@
+// What every scene's frame shares: clear, blending of the two mesh scenes, projection,
+// texture matrix, depth test, and programs off at the end. The scenes' own drawing follows in
+// their files as they are built.
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include "scene/scene_part.h"
+
+uint32_t scene_rand_state = 0;
+
+namespace {
+struct scene_setup {
+  double fov;
+  float r, g, b;
+};
+const scene_setup setups[8] = {{15, 0.2f, 0, 0.2f}, {35, 0, 0, 0}, {15, 0, 0, 0}, {35, 0, 0, 0},
+                               {65, 0, 0, 0},       {45, 0, 0, 0}, {45, 0, 0, 0}, {45, 0, 0, 0}};
+}  // namespace
+
+void Prototype_Part_main::scene_begin(int32_t index) {
+  const scene_setup& s = setups[index];
+  glDisable(GL_CULL_FACE);
+  scene_shader_off(&shaders);
+  glClearColor(s.r, s.g, s.b, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (index == 6 || index == 7) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(s.fov, 1.7777777777777777, 0.1, 150);
+  glMatrixMode(GL_TEXTURE);
+  glActiveTexture(GL_TEXTURE0);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+}
+
+#define SCENE_OP(name, index)                                                                     \
+  void Prototype_Part_main::name(const scene_app*, float, float, float, float, float) {           \
+    scene_begin(index);                                                                           \
+    scene_shader_off(&shaders);                                                                   \
+  }
+SCENE_OP(scene_figure_row, 0)
+SCENE_OP(scene_figure_topview, 1)
+SCENE_OP(scene_figure_tracking, 2)
+SCENE_OP(scene_mesh_ring_topview, 3)
+SCENE_OP(scene_figure_wide, 4)
+SCENE_OP(scene_mesh_outline, 5)
+SCENE_OP(scene_spikes_field, 6)
+SCENE_OP(scene_plek_spin, 7)
+#undef SCENE_OP

@@ -1,0 +1,124 @@
+// The part's program slots. Sources are data lookups (pack, then dat/); the paths printed are
+// the ones the part names.
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/file.h"
+#include "core/log.h"
+#include "scene/scene_part.h"
+
+namespace {
+// "dat//demos//x.cpp" -> "demos/x.cpp": the framework's data paths.
+std::string data_name(const char* path) {
+  std::string s = path ? path : "";
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '/' && !out.empty() && out.back() == '/')) out += s[i];
+  if (out.rfind("dat/", 0) == 0) return out.substr(4);
+  return out;
+}
+
+void print_log(GLuint shader) {
+  char log[1001];
+  GLsizei len = 0;
+  glGetShaderInfoLog(shader, 1000, &len, log);
+  log[len >= 0 && len <= 1000 ? len : 0] = 0;
+  std::printf("%s\n", log);
+}
+
+GLuint compile(GLenum kind, const char* path, bool* ok) {
+  char* text = scene_shader_read_source(path);
+  const GLuint sh = glCreateShader(kind);
+  const char* src = text ? text : "";
+  glShaderSource(sh, 1, &src, nullptr);
+  glCompileShader(sh);
+  std::printf("%s\n", path);
+  print_log(sh);
+  GLint status = 0;
+  glGetShaderiv(sh, GL_COMPILE_STATUS, &status);
+  if (!text || !status) *ok = false;
+  delete[] text;
+  return sh;
+}
+}  // namespace
+
+char* scene_shader_read_source(const char* path, int32_t* size) {
+  uint8_t* buf = nullptr;
+  const int32_t n = file_load(data_name(path).c_str(), &buf, 0);
+  if (n < 0 || !buf) {
+    std::printf("Cannot open shader source file.\n");
+    std::fflush(stdout);
+    return nullptr;
+  }
+  char* text = new char[static_cast<size_t>(n) + 1];
+  if (n > 0) std::memcpy(text, buf, static_cast<size_t>(n));
+  text[n] = 0;
+  file_free(buf, n);
+  if (size) *size = n;
+  return text;
+}
+
+void scene_shader_build(scene_shader_set* s, const char* vertex_path, const char* fragment_path,
+                        int32_t slot) {
+  if (!s || slot < 0 || slot >= 128) return;
+  bool ok = true;
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex_path, &ok);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_path, &ok);
+  std::fflush(stdout);
+  const GLuint prog = glCreateProgram();
+  glAttachShader(prog, fs);
+  glAttachShader(prog, vs);
+  glLinkProgram(prog);
+  GLint linked = 0;
+  glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+  if (!ok || !linked) {
+    // An empty slot draws with the fixed-function pipeline rather than a broken program.
+    log_msg("!! scene: program slot %d not built (%s, %s) !!", slot, vertex_path, fragment_path);
+    glDeleteProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    s->vertex[slot] = s->fragment[slot] = s->program[slot] = 0;
+    return;
+  }
+  s->vertex[slot] = vs;
+  s->fragment[slot] = fs;
+  s->program[slot] = prog;
+}
+
+void scene_shader_use(const scene_shader_set* s, int32_t slot) {
+  if (!s || slot < 0 || slot >= 128) return;
+  if (s->use_arb) {
+    if (!glBindProgramARB) return;
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, s->fragment[slot]);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    return;
+  }
+  glUseProgram(s->program[slot]);
+}
+
+void scene_shader_off(const scene_shader_set* s) {
+  if (s && s->use_arb) {
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    return;
+  }
+  glUseProgram(0);
+}
+
+void scene_shader_set_float(const scene_shader_set* s, int32_t slot, const char* name, float v) {
+  if (!s || slot < 0 || slot >= 128 || !s->program[slot]) return;
+  const GLint at = glGetUniformLocation(s->program[slot], name);
+  if (at >= 0) glUniform1f(at, v);
+}
+
+void scene_shader_release(scene_shader_set* s) {
+  if (!s) return;
+  for (int i = 0; i < 128; ++i) {
+    if (s->program[i]) glDeleteProgram(s->program[i]);
+    if (s->vertex[i]) glDeleteShader(s->vertex[i]);
+    if (s->fragment[i]) glDeleteShader(s->fragment[i]);
+    s->program[i] = s->vertex[i] = s->fragment[i] = 0;
+  }
+}
