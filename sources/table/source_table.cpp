@@ -5,6 +5,7 @@
 
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
+#include "sources/generative/curves.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
 #include "sources/media/render_src.h"
@@ -45,7 +46,9 @@ const source_entry table_rows[src_registry_count + 1] = {
     {generators_proc, "generators", "gens", src_kind_tool},      // 22
     {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
     {}, {}, {}, {}, {},                                          // 24..28
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
+    {}, {}, {}, {},                                              // 29..32
+    {}, {curves_proc, "curves", "curves", src_kind_source},      // 33..34
+    {}, {}, {}, {},                                              // 35..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {}, {}, {}, {}, {}, {}, {},                                  // 40..46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
