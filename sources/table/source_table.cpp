@@ -6,6 +6,7 @@
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
 #include "sources/generative/curves.h"
+#include "sources/generative/plasma.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
 #include "sources/media/render_src.h"
@@ -47,10 +48,13 @@ const source_entry table_rows[src_registry_count + 1] = {
     {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
     {}, {}, {}, {}, {},                                          // 24..28
     {}, {}, {}, {},                                              // 29..32
-    {}, {curves_proc, "curves", "curves", src_kind_source},      // 33..34
+    {plasma_proc, "plasma", "plasma", src_kind_source},          // 33
+    {curves_proc, "curves", "curves", src_kind_source},          // 34
     {}, {}, {}, {},                                              // 35..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
-    {}, {}, {}, {}, {}, {}, {},                                  // 40..46
+    {},                                                          // 40
+    {},                                                          // 41
+    {}, {}, {}, {}, {},                                          // 42..46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49
