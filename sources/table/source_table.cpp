@@ -7,6 +7,7 @@
 #include "sources/host/source_host.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/plasma.h"
+#include "sources/generative/scratch.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
 #include "sources/media/render_src.h"
@@ -53,7 +54,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {}, {}, {}, {},                                              // 35..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {},                                                          // 40
-    {},                                                          // 41
+    {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
     {}, {}, {}, {}, {},                                          // 42..46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
