@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "gfx/random.h"
 #include "sources/generative/curves.h"
+#include "sources/generative/izocube.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/plasma_kernels.h"
 #include "sources/generative/scratch.h"
@@ -83,3 +84,24 @@ static void BM_scratch_frame_1280x720(benchmark::State& state) {
   run_source<scratch_state>(state, scratch_proc, true);
 }
 BENCHMARK(BM_scratch_frame_1280x720)->Unit(benchmark::kMillisecond);
+
+// The reset field of 999 boxes in three colours over a fourth.
+static void BM_izocube_frame_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  std::vector<uint32_t> frame(static_cast<size_t>(kBenchW) * (kBenchH + 1));
+  source_ctx c{};
+  izocube_proc(SRC_MSG_RESET, &c);
+  izocube_block b = *static_cast<izocube_block*>(c.live_block);
+  b.col[0][2] = 200;
+  b.col[1][1] = 200;
+  b.col[2][0] = 200;
+  b.col[3][0] = b.col[3][1] = b.col[3][2] = 20;
+  int32_t t = 0;
+  for (auto _ : state) {
+    izocube_render(&b, t += 20, frame.data());
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench_set_fps(state);
+}
+BENCHMARK(BM_izocube_frame_1280x720)->Unit(benchmark::kMillisecond);

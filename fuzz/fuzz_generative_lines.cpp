@@ -1,7 +1,8 @@
 // Parameter lines of the generative sources (saved sets, event lines, OSC): every line is
 // loaded into a reset row block of each source, which then ticks, renders a small frame and
 // saves. The first byte picks the time step. Whatever the text, nothing reads or writes past
-// the frame or the tables, and the plasma saves its twenty lines with periods in range.
+// the frame or the tables, and the plasma saves its twenty lines with periods in range, izocube its thirteen with at most
+// 1,024 boxes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "core/clock.h"
 #include "core/mem.h"
 #include "sources/generative/curves.h"
+#include "sources/generative/izocube.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/scratch.h"
 
@@ -25,7 +27,8 @@ struct Source {
 };
 const Source sources[] = {{plasma_proc, sizeof(plasma_params)},
                           {curves_proc, sizeof(curves_state)},
-                          {scratch_proc, sizeof(scratch_state)}};
+                          {scratch_proc, sizeof(scratch_state)},
+                          {izocube_proc, sizeof(izocube_block)}};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -73,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t v : {p->l1_tx, p->l1_ty, p->l2_tx, p->l2_ty})
         if (v < plasma_period_min || v > plasma_period_max) std::abort();
       if (lines_written != 20) std::abort();
+    } else if (s.proc == izocube_proc) {
+      const auto* b = reinterpret_cast<const izocube_block*>(block.data());
+      if (b->num < 0 || b->num > izocube_max_boxes || lines_written != 13) std::abort();
     } else if (lines_written != 0) {
       std::abort();
     }

@@ -6,6 +6,7 @@
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
 #include "sources/generative/curves.h"
+#include "sources/generative/izocube.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/scratch.h"
 #include "sources/media/alfapic.h"
@@ -59,7 +60,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49
-    {}, {}, {}, {}, {}, {},                                      // 50..55
+    {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
+    {}, {}, {}, {}, {},                                          // 51..55
     {},                                                          // end row
 };
 static_assert(sizeof(table_rows) / sizeof(table_rows[0]) == src_registry_count + 1);
