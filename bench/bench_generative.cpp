@@ -1,12 +1,15 @@
+#include <string>
 #include <vector>
 
 #include "bench/bench_util.h"
 #include "core/clock.h"
+#include "core/pack.h"
 #include "gfx/random.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/plasma_kernels.h"
+#include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
 
 namespace {
@@ -105,3 +108,17 @@ static void BM_izocube_frame_1280x720(benchmark::State& state) {
   bench_set_fps(state);
 }
 BENCHMARK(BM_izocube_frame_1280x720)->Unit(benchmark::kMillisecond);
+
+// Six layers of 1900 x 1520 (rock 2300) pictures, three tiles each, blended by their alpha.
+static void BM_sarvelo_frame_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  const std::string pack = std::string("\"") + SORM_BUILD_DIR + "/sormandelix.dat\"";
+  if (pack_open(pack.c_str()) != 0) {
+    state.SkipWithError("no data pack");
+    return;
+  }
+  source_ctx c{};
+  sarvelo_proc(SRC_MSG_INIT, &c);
+  run_source<sarvelo_block>(state, sarvelo_proc, true);
+}
+BENCHMARK(BM_sarvelo_frame_1280x720)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
 #include "sources/generative/plasma.h"
+#include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
 
 namespace {
@@ -28,7 +29,8 @@ struct Source {
 const Source sources[] = {{plasma_proc, sizeof(plasma_params)},
                           {curves_proc, sizeof(curves_state)},
                           {scratch_proc, sizeof(scratch_state)},
-                          {izocube_proc, sizeof(izocube_block)}};
+                          {izocube_proc, sizeof(izocube_block)},
+                          {sarvelo_proc, sizeof(sarvelo_block)}};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (s.proc == izocube_proc) {
       const auto* b = reinterpret_cast<const izocube_block*>(block.data());
       if (b->num < 0 || b->num > izocube_max_boxes || lines_written != 13) std::abort();
+    } else if (s.proc == sarvelo_proc) {
+      const auto* b = reinterpret_cast<const sarvelo_block*>(block.data());
+      if (b->fx_mode < 0 || b->fx_mode > 10 || lines_written != 0) std::abort();
     } else if (lines_written != 0) {
       std::abort();
     }

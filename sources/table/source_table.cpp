@@ -8,6 +8,7 @@
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
 #include "sources/generative/plasma.h"
+#include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
@@ -52,7 +53,9 @@ const source_entry table_rows[src_registry_count + 1] = {
     {}, {}, {}, {},                                              // 29..32
     {plasma_proc, "plasma", "plasma", src_kind_source},          // 33
     {curves_proc, "curves", "curves", src_kind_source},          // 34
-    {}, {}, {}, {},                                              // 35..38
+    {},                                                          // 35
+    {sarvelo_proc, "sarvelo", "sarvelo", src_kind_source},       // 36
+    {}, {},                                                      // 37..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {},                                                          // 40
     {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
