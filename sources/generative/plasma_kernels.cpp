@@ -1,6 +1,8 @@
 #include "sources/generative/plasma_kernels.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 void plasma_rows_ref(uint32_t* frame, int32_t w, int32_t h, const uint8_t* t1, int32_t x1,
                      int32_t y1, const uint8_t* t2, int32_t x2, int32_t y2, int32_t side,
@@ -14,17 +16,27 @@ void plasma_rows_ref(uint32_t* frame, int32_t w, int32_t h, const uint8_t* t1, i
 }
 
 namespace {
-// One run of pixels whose table columns do not wrap.
+static_assert(std::endian::native == std::endian::little, "lanes are read lowest byte first");
+
+// One run of pixels whose table columns do not wrap. Eight columns of each table come in one
+// 64-bit load; their sums (0..256) are formed in 16-bit lanes, even and odd bytes apart.
 inline void span(uint32_t* __restrict out, const uint8_t* __restrict a,
                  const uint8_t* __restrict b, int32_t n, const uint32_t* __restrict pal) {
+  constexpr uint64_t even = 0x00FF00FF00FF00FFull;
   int32_t c = 0;
-  for (; c + 4 <= n; c += 4) {
-    const uint32_t p0 = pal[a[c] + b[c]], p1 = pal[a[c + 1] + b[c + 1]];
-    const uint32_t p2 = pal[a[c + 2] + b[c + 2]], p3 = pal[a[c + 3] + b[c + 3]];
-    out[c] = p0;
-    out[c + 1] = p1;
-    out[c + 2] = p2;
-    out[c + 3] = p3;
+  for (; c + 8 <= n; c += 8) {
+    uint64_t va, vb;
+    std::memcpy(&va, a + c, 8);
+    std::memcpy(&vb, b + c, 8);
+    const uint64_t lo = (va & even) + (vb & even), hi = ((va >> 8) & even) + ((vb >> 8) & even);
+    out[c] = pal[lo & 0xFFFF];
+    out[c + 1] = pal[hi & 0xFFFF];
+    out[c + 2] = pal[(lo >> 16) & 0xFFFF];
+    out[c + 3] = pal[(hi >> 16) & 0xFFFF];
+    out[c + 4] = pal[(lo >> 32) & 0xFFFF];
+    out[c + 5] = pal[(hi >> 32) & 0xFFFF];
+    out[c + 6] = pal[lo >> 48];
+    out[c + 7] = pal[hi >> 48];
   }
   for (; c < n; ++c) out[c] = pal[a[c] + b[c]];
 }
