@@ -12,6 +12,7 @@
 #include "gui/gui_widgets.h"
 #include "gui/gui_widgets_pic.h"
 #include "gui/gui_window.h"
+#include "sources/generative/gen_panel.h"
 
 namespace {
 izocube_block live{};
@@ -159,18 +160,6 @@ void input(izocube_block* row, const input_record* in, int32_t r) {
 
 // Panel.
 gui_window panel1{}, panel2{};
-gui_w_slider bar(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w, uint8_t h) {
-  gui_w_slider s{};
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
-}
 gui_w_slider bars[2 + 24];
 gui_w_palette picks[4] = {
     {&live.col[0][2], &live.col[0][1], &live.col[0][0], -1, "", 0, {}, 0, 0},
@@ -182,9 +171,9 @@ gui_layout_row panel_rows[2 + 24 + 4 + 1 + 1];
 
 void build_panel(source_ctx* ctx) {
   int n = 0, s = 0;
-  bars[s] = bar("##", 1, izocube_max_boxes, &live.num, 1, 8);
+  bars[s] = gen_slider("##", 1, izocube_max_boxes, &live.num, 1, 8);
   panel_rows[n++] = {GUI_W_SLIDER, 1, 0, &bars[s++]};
-  bars[s] = bar("S", 16, 512, &live.size, 1, 8);
+  bars[s] = gen_slider("S", 16, 512, &live.size, 1, 8);
   panel_rows[n++] = {GUI_W_SLIDER, 3, 0, &bars[s++]};
   const int gen_col[6] = {5, 15, 24, 33, 15, 24}, gen_row[6] = {0, 0, 0, 0, 6, 6};
   for (int k = 0; k < 6; ++k) {
@@ -196,7 +185,7 @@ void build_panel(source_ctx* ctx) {
     } f[4] = {{"Pr", 1, 40000, &g->period}, {"Ml", 0, 1000, &g->mul}, {"Of", 0, 512, &g->offset},
               {"Am", 0, 1024, &g->amp}};
     for (int j = 0; j < 4; ++j) {
-      bars[s] = bar(f[j].label, f[j].lo, f[j].hi, f[j].v, 2, 4);
+      bars[s] = gen_slider(f[j].label, f[j].lo, f[j].hi, f[j].v, 2, 4);
       panel_rows[n++] = {GUI_W_SLIDER, gen_col[k] + 2 * j, gen_row[k], &bars[s++]};
     }
   }

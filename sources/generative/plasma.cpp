@@ -16,6 +16,7 @@
 #include "gui/gui_pickers.h"
 #include "gui/gui_widgets_pic.h"
 #include "gui/gui_window.h"
+#include "sources/generative/gen_panel.h"
 #include "sources/generative/plasma_kernels.h"
 
 const plasma_waves plasma_init_waves[2] = {
@@ -150,20 +151,11 @@ void load(plasma_params* p, const char* text) {
 gui_window panel1{}, panel2{};
 gui_w_palette pick_from{&live.from_r, &live.from_g, &live.from_b, -1, "", 0, {}, 0, 0};
 gui_w_palette pick_to{&live.to_r, &live.to_g, &live.to_b, -1, "", 0, {}, 0, 0};
-gui_w_slider bar(const char* label, int32_t* v) {
-  gui_w_slider s{};
-  s.label = label;
-  s.w = 2;
-  s.h = 8;
-  s.minimum = plasma_period_min;
-  s.maximum = plasma_period_max;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
-}
-gui_w_slider bars[4] = {bar("tx", &live.l1_tx), bar("ty", &live.l1_ty), bar("tx", &live.l2_tx),
-                        bar("ty", &live.l2_ty)};
+constexpr int32_t pmin = plasma_period_min, pmax = plasma_period_max;
+gui_w_slider bars[4] = {gen_slider("tx", pmin, pmax, &live.l1_tx, 2, 8),
+                        gen_slider("ty", pmin, pmax, &live.l1_ty, 2, 8),
+                        gen_slider("tx", pmin, pmax, &live.l2_tx, 2, 8),
+                        gen_slider("ty", pmin, pmax, &live.l2_ty, 2, 8)};
 const char* const float_labels[8] = {"#02#~169~s1x", "#02#~169~s2x", "#02#~169~s1y",
                                      "#02#~169~s2y", "#02#~169~p1x", "#02#~169~p2x",
                                      "#02#~169~p1y", "#02#~169~p2y"};
