@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pack.h"
 #include "gfx/coltab.h"
 #include "sources/generative/sarvelo.h"
 #include "tests/generative/gen_test_frame.h"
@@ -135,6 +136,31 @@ TEST(Sarvelo, LayersBackToFrontAndAMissingOne) {
     for (int x = 0; x < 14; ++x) EXPECT_EQ(sc.at(x, y), at_rest[(y + 1) * 16 + x + 2]) << x << "," << y;
   for (int i = 0; i < sarvelo_layer_count; ++i) {
     image* p = const_cast<image*>(sarvelo_layer(i));
+    img_free(p);
+  }
+}
+
+// The landscape in the data pack: six 32-bit layers tall enough for every rise and pan, each
+// as wide as its tile step, the sky opaque and the others partly see-through.
+TEST(Sarvelo, PackHoldsTheLandscape) {
+  pack_close();
+  const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
+  ASSERT_EQ(pack_open(pack.c_str()), 0);
+  SmallScreen sc(16, 8);
+  sc.send(sarvelo_proc, SRC_MSG_INIT, nullptr);
+  pack_close();
+  for (int i = 0; i < sarvelo_layer_count; ++i) {
+    image* p = const_cast<image*>(sarvelo_layer(i));
+    ASSERT_NE(p->pixels, nullptr) << i;
+    EXPECT_EQ(p->kind, 2);
+    EXPECT_EQ(p->width, i == 5 ? 2300 : 1900);
+    EXPECT_GE(p->height, 1480);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(p->pixels);
+    const int64_t n = static_cast<int64_t>(p->width) * p->height;
+    int64_t clear = 0;
+    for (int64_t k = 0; k < n; ++k) clear += (px[k] >> 24) == 0;
+    if (i == 0) EXPECT_EQ(clear, 0);
+    else EXPECT_GT(clear, n / 4) << i;
     img_free(p);
   }
 }
