@@ -6,6 +6,11 @@
 #include "posteffects/posteffects.h"
 #include "scene/asd.h"
 #include "sources/host/source_host.h"
+#include "sources/generative/curves.h"
+#include "sources/generative/izocube.h"
+#include "sources/generative/plasma.h"
+#include "sources/generative/sarvelo.h"
+#include "sources/generative/scratch.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
 #include "sources/media/render_src.h"
@@ -46,13 +51,21 @@ const source_entry table_rows[src_registry_count + 1] = {
     {generators_proc, "generators", "gens", src_kind_tool},      // 22
     {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
     {}, {}, {}, {}, {},                                          // 24..28
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
+    {}, {}, {}, {},                                              // 29..32
+    {plasma_proc, "plasma", "plasma", src_kind_source},          // 33
+    {curves_proc, "curves", "curves", src_kind_source},          // 34
+    {},                                                          // 35
+    {sarvelo_proc, "sarvelo", "sarvelo", src_kind_source},       // 36
+    {}, {},                                                      // 37..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
-    {}, {}, {}, {}, {}, {}, {},                                  // 40..46
+    {},                                                          // 40
+    {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
+    {}, {}, {}, {}, {},                                          // 42..46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49
-    {}, {}, {}, {}, {},                                          // 50..54
+    {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
+    {}, {}, {}, {},                                              // 51..54
     {asd_proc, "asd", "asd", src_kind_source},                   // 55
     {},                                                          // end row
 };

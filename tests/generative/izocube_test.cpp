@@ -1,0 +1,162 @@
+// The "izocube" source: parameter lines and their bounds, the box drawn at its place on a small
+// frame, frames that depend on the row's block and the clock alone, and far clock values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "gfx/random.h"
+#include "sources/generative/izocube.h"
+#include "tests/generative/gen_test_frame.h"
+
+namespace {
+using gentest::SmallScreen;
+
+izocube_block reset_block(SmallScreen& sc) {
+  const source_ctx c = sc.send(izocube_proc, SRC_MSG_RESET, nullptr);
+  izocube_block b;
+  std::memcpy(&b, c.live_block, sizeof b);
+  return b;
+}
+
+std::vector<std::string> save(SmallScreen& sc, izocube_block* b) {
+  gentest::saved_lines().clear();
+  sc.send(izocube_proc, SRC_MSG_SAVE, b);
+  return gentest::saved_lines();
+}
+
+TEST(Izocube, LinesSaveLoadAndBounds) {
+  SmallScreen sc(16, 16);
+  izocube_block b = reset_block(sc);
+  EXPECT_EQ(save(sc, &b), (std::vector<std::string>{
+                              "num,999", "size,16", "mov,4,0", "col1,0,0,0", "col2,0,0,0",
+                              "col3,0,0,0", "col4,0,0,0", "sizeA,2000,32,1,128", "sizeX,2000,32,1,0",
+                              "sizeY,2000,32,1,0", "sizeZ,2000,32,1,0", "moveX,2000,0,1,0",
+                              "moveY,2000,0,1,0"}));
+  for (const char* l : {"num,12", "size,40", "mov,-3,9", "col1,1,2,3", "col2,4,5,6", "col3,7,8,9",
+                        "col4,10,11,12", "sizeA,100,2,3,4", "sizex,200,5,6,7", "SIZEY,300,8,9,10",
+                        "sizeZ,400,11,12,13", "movex,500,14,15,16", "moveY,600,17,18,19"})
+    sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, l);
+  const std::vector<std::string> first = save(sc, &b);
+  izocube_block fresh{};
+  for (const std::string& l : first) sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &fresh, 0, l.c_str());
+  EXPECT_EQ(save(sc, &fresh), first);
+  EXPECT_EQ(first[5], "col3,7,8,9");
+  EXPECT_EQ(fresh.col[2][2], 7);
+  EXPECT_EQ(fresh.col[2][0], 9);
+
+  struct Row {
+    const char* line;
+    int index;          // saved line it changes
+    const char* saved;
+  };
+  const Row rows[] = {
+      {"col1,300,-5,7", 3, "col1,255,0,7"},
+      {"sizea,0,5000,9999,1", 7, "sizeA,1,1000,512,1"},
+      {"num,5000", 0, "num,1024"},
+      {"num,-1", 0, "num,0"},
+      {"size,0", 1, "size,16"},
+      {"mov,99,-99", 2, "mov,64,-64"},
+      {"movey,-1,-1,-1,99999", 12, "moveY,1,0,0,1024"},
+      {"sizez", 10, "sizeZ,1,0,0,0"},
+  };
+  for (const Row& r : rows) {
+    izocube_block c = fresh;
+    sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &c, 0, r.line);
+    std::vector<std::string> want = first;
+    want[r.index] = r.saved;
+    EXPECT_EQ(save(sc, &c), want) << r.line;
+  }
+  for (const char* l : {"col5,1,2,3", "nums,3", "sizeab,1,2,3,4", "",
+                        "num_and_a_key_far_too_long_to_be_any_key,5"}) {
+    izocube_block c = fresh;
+    sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &c, 0, l);
+    EXPECT_EQ(std::memcmp(&c, &fresh, sizeof c), 0) << l;
+  }
+}
+
+TEST(Izocube, NoBoxesShowTheBackgroundOnly) {
+  SmallScreen sc(16, 12);
+  izocube_block b = reset_block(sc);
+  sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, "col4,1,2,3");
+  sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, "col1,200,0,0");
+  sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, "num,0");
+  sc.send(izocube_proc, SRC_MSG_RENDER, &b);
+  for (int i = 0; i < 16 * 12; ++i) ASSERT_EQ(sc.frame[i], 0x010203u) << i;
+  EXPECT_EQ(sc.frame[16 * 12], 0xDEADBEEFu);
+}
+
+TEST(Izocube, OneBoxAtItsPlace) {
+  SmallScreen sc(64, 48);
+  izocube_block b = reset_block(sc);
+  for (const char* l : {"num,1", "size,16", "sizea,2000,32,1,0", "mov,64,64", "col1,200,0,0",
+                        "col2,0,200,0", "col3,0,0,200", "col4,9,9,9"})
+    sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, l);
+  // The first two draws after seeding with 4919 place the box; pick a time that puts its
+  // front-bottom corner at x 24..40, y 30..40.
+  gfx_srand(4919);
+  const int32_t r1 = gfx_rand(), r2 = gfx_rand();
+  int32_t t = 0, x = 0, y = 0;
+  for (t = 0; t < 576 * 560; ++t) {
+    x = -256 + (r1 + t) % 576;
+    y = -256 + (r2 + t) % 560;
+    if (x >= 24 && x <= 40 && y >= 30 && y <= 40) break;
+  }
+  ASSERT_LT(t, 576 * 560);
+  const int32_t keep_t = eng_time_ms;
+  eng_time_ms = t;
+  sc.send(izocube_proc, SRC_MSG_RENDER, &b);
+  // Extents 16: right axis (13, -8), left axis (-13, -8), height 16.
+  EXPECT_EQ(sc.at(x + 6, y - 8), 0xC80000u);
+  EXPECT_EQ(sc.at(x - 6, y - 8), 0x00C800u);
+  EXPECT_EQ(sc.at(x, y - 24), 0x0000C8u);
+  EXPECT_EQ(sc.at(x + 10, y - 12), 0xC80000u);
+  EXPECT_EQ(sc.at(x + 20, y - 8), 0x090909u);
+  EXPECT_EQ(sc.at(x, y + 3), 0x090909u);
+  // The same time gives the same frame whatever else drew random numbers meanwhile.
+  const std::vector<uint32_t> first = sc.frame;
+  for (int i = 0; i < 1000; ++i) gfx_rand();
+  sc.send(izocube_proc, SRC_MSG_RENDER, &b);
+  EXPECT_EQ(sc.frame, first);
+  eng_time_ms = keep_t;
+}
+
+TEST(Izocube, FarClockAndFullSpeed) {
+  SmallScreen sc(64, 48);
+  izocube_block b = reset_block(sc);
+  for (const char* l : {"mov,64,-64", "col1,200,0,0", "col2,0,200,0", "col3,0,0,200", "movex,40000,1000,512,1024",
+                        "movey,1,1000,512,1024", "sizea,1,1000,512,1024", "num,1024"})
+    sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, l);
+  const int32_t keep_t = eng_time_ms;
+  for (int32_t t : {36000000, 2147483000}) {
+    eng_time_ms = t;
+    sc.send(izocube_proc, SRC_MSG_RENDER, &b);
+    EXPECT_GT(sc.lit(), 0);
+  }
+  eng_time_ms = keep_t;
+}
+
+TEST(Izocube, InputKeepsLevelsAndPointer) {
+  SmallScreen sc(64, 48);
+  izocube_block b = reset_block(sc);
+  input_record in{};
+  in.kind = 2;
+  in.key = 'E';
+  source_ctx c{};
+  c.input = &in;
+  c.params = &b;
+  izocube_proc(SRC_MSG_INPUT, &c);
+  const auto* live = static_cast<const izocube_block*>(c.live_block);
+  EXPECT_EQ(live->level[0], 128);
+  in = {};
+  in.kind = 3;
+  in.left = 1;
+  in.mouse_x = 40;
+  in.mouse_y = 4;
+  izocube_proc(SRC_MSG_INPUT, &c);
+  EXPECT_EQ(b.pointer[0], 32);
+  EXPECT_EQ(b.pointer[1], -80);
+}
+}  // namespace
