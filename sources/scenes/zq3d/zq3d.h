@@ -102,6 +102,19 @@ int zq3d_sequence_step(int32_t row, int32_t m, int32_t now);
 void zq3d_sequence_morph(int32_t row, int32_t into, int32_t from, int32_t to, int32_t t,
                          int32_t duration);
 
+// ---- layer geometry --------------------------------------------------------------------------
+// The mesh layer 0 or 1 draws this frame in `row`: a sequence member plays its sequence into the
+// row's working copy, then its object morph, then its distortion; any other model is distorted
+// from its own base copy, then morphed from base copy 2 or the distorted copy, or drawn as
+// loaded when both switches are off. Null when the layer has no mesh.
+mesh* zq3d_layer_geometry(const zq3d_params* p, int32_t layer, int32_t row);
+// Twist (type 0) or pulse (type 1) of every source vertex into the same vertex of dst (the
+// same mesh for a deformation in place); other types write nothing.
+void zq3d_object_morph(const zq3d_params* p, int32_t layer, const mesh* src, mesh* dst);
+// Moves the vertices of model m's row copy along the masked axes by the spectrum bins their
+// height or index picks, into the working copy; in place reads the working copy itself.
+void zq3d_fft_distort(const zq3d_params* p, int32_t layer, int32_t m, int32_t row, bool in_place);
+
 // ---- textures, primitive lists, draw state ---------------------------------------------------
 extern image* zq3d_textures[256];
 extern int32_t zq3d_texture_count;

@@ -46,16 +46,6 @@ double spin(int32_t t, int32_t period) {
   return static_cast<double>(static_cast<float>(R * 2)) * 3.141592653 / period;
 }
 
-// The geometry of issue one: a sequence member plays its sequence into the row's working copy;
-// any other model draws its layer's base copy.
-mesh* layer_mesh(int32_t layer, int32_t row, int32_t m, int32_t now) {
-  if (m < 0 || m >= zq3d_model_count) return nullptr;
-  model* md = zq3d_sequence_step(row, m, now) ? &zq3d_working[m][row]
-              : layer == 0                     ? &zq3d_base1[m][row]
-                                               : &zq3d_base2[m][row];
-  return md->mesh_count > 0 && md->meshes ? &md->meshes[0] : nullptr;
-}
-
 void place(const layer_view& v, int32_t row, mesh* m, const zq3d_params* p) {
   const int32_t t = eng_time_ms;
   const int32_t M = v.master ? 1 : 0;
@@ -211,7 +201,7 @@ void zq3d_render(source_ctx* ctx) {
         break;
       const layer_view v = view_of(p, layer);
       // No model, or a model without a mesh: the layer is skipped.
-      mesh* m = layer_mesh(layer, row, v.l->model, eng_time_ms);
+      mesh* m = zq3d_layer_geometry(p, layer, row);
       if (!m) continue;
       place(v, row, m, p);
       draw_layer(v, row, m, frame, p);
