@@ -2,6 +2,7 @@
 // known spectrum, and the order in which a layer's steps write its working copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -218,4 +219,32 @@ TEST_F(Zq3dGeometry, StepsWriteTheWorkingCopyInOrder) {
   m = zq3d_layer_geometry(&p, 0, 0);
   EXPECT_EQ(m, &work(0));
   EXPECT_FLOAT_EQ(m->vertices[k].x, base(0).vertices[k].x * 1.5f + 128.0f * 128.0f);
+}
+
+TEST_F(Zq3dGeometry, FramesMoveWithTheSpectrum) {
+  for (const char* l : {"model,0", "pos_z,20000", "hor_e,100000", "rot_yadd,3000", "fft_distort,1",
+                        "distort_type,1", "fft_floor,0", "obj_morph,1", "model2,0", "pos_z2,25000",
+                        "hor_e2,100000", "model2_on,1", "fft2_distort,1", "merge_on,1", "merge_dots,1"})
+    load(l);
+  auto run = [&](bool moving) {
+    std::vector<std::vector<uint32_t>> frames;
+    zq3d_sequences[0].start_ms = -1;
+    for (int i = 0; i < 30; ++i) {
+      for (int b = 0; b < sound_spectrum_size; ++b)
+        sound_spectrum[b] = moving ? 0.5f + 0.5f * std::sin(0.1f * b + 0.7f * i) : 0.0f;
+      eng_time_ms = 40 * i;
+      send(SRC_MSG_RENDER, 0);
+      frames.emplace_back(frame.begin(), frame.begin() + 64 * 48);
+    }
+    return frames;
+  };
+  const auto moving = run(true), silent = run(false);
+  int changed = 0, differs = 0;
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_TRUE(std::any_of(moving[i].begin(), moving[i].end(), [](uint32_t x) { return (x & 0xFFFFFF) != 0; })) << i;
+    if (i > 0 && moving[i] != moving[i - 1]) ++changed;
+    if (moving[i] != silent[i]) ++differs;
+  }
+  EXPECT_GE(changed, 25);
+  EXPECT_GE(differs, 25);
 }

@@ -33,7 +33,8 @@ bool start_run(const std::string& extra) {
 const std::vector<const char*> show_lines = {
     "model,3dview/cube.3d", "pos_z,20000", "hor_s,10", "hor_e,5000", "rot_yadd,3000",
     "rot_xadd,5000", "model_tmap,1", "model_txt,0", "model_dots,1", "model_on,1",
-    "model2,3dview/sphere.3d", "model2_on,1", "pos_x2,-2000", "pos_z2,30000", "hor_e2,5000"};
+    "model2,3dview/sphere.3d", "model2_on,1", "pos_x2,-2000", "pos_z2,30000", "hor_e2,5000",
+    "fft_distort,1", "obj_morph,1", "fft2_distort,1", "merge_on,1", "merge_dots,1"};
 }  // namespace
 
 TEST(Zq3dRun, RowZeroShowsChangingFrames) {

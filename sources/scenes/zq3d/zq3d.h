@@ -115,6 +115,12 @@ void zq3d_object_morph(const zq3d_params* p, int32_t layer, const mesh* src, mes
 // height or index picks, into the working copy; in place reads the working copy itself.
 void zq3d_fft_distort(const zq3d_params* p, int32_t layer, int32_t m, int32_t row, bool in_place);
 
+// Joins the vertices of equal index in the two layers' work lists with lines in colour 3 and
+// dot sprites of dot set 3, skipping by merge_skip over one list (merge_dir). The pairs come
+// from an index of layer 2's list; the plain double loop draws the same (tests).
+void zq3d_merge(uint32_t* frame, int32_t row, const mesh* m1, const mesh* m2, const zq3d_params* p);
+void zq3d_merge_plain(uint32_t* frame, const mesh* m1, const mesh* m2, const zq3d_params* p);
+
 // ---- textures, primitive lists, draw state ---------------------------------------------------
 extern image* zq3d_textures[256];
 extern int32_t zq3d_texture_count;

@@ -195,6 +195,7 @@ void zq3d_render(source_ctx* ctx) {
   if (p->keep_bg && kept) std::memcpy(frame, kept, bytes);
   if (p->clear_bg) gfx_clear(frame);
   if (p->master_on) {
+    mesh* drawn[2] = {nullptr, nullptr};
     for (int32_t layer = 0; layer < 2; ++layer) {
       if (layer == 1 && !(p->merge_on || p->merge_dots || p->l2.tmap || p->l2.flat || p->l2.on ||
                           p->l2.dots))
@@ -205,7 +206,10 @@ void zq3d_render(source_ctx* ctx) {
       if (!m) continue;
       place(v, row, m, p);
       draw_layer(v, row, m, frame, p);
+      drawn[layer] = m;
     }
+    if ((p->merge_on || p->merge_dots) && drawn[0] && drawn[1])
+      zq3d_merge(frame, row, drawn[0], drawn[1], p);
   }
   if (p->levels < 255) mix_tint(frame, static_cast<uint32_t>(p->levels) * 0x010101u);
   if (p->keep_bg && kept) std::memcpy(kept, frame, bytes);
