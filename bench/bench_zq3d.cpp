@@ -1,5 +1,7 @@
 // The 3D viewer at 1280x720, beside BM_memcpy_frame_1280x720: one layer's frame with 1k, 10k
-// and 50k faces in each pass (filled faces and outlines), the levels tint, and a pass of 16k dots.
+// and 50k faces in its filled pass, the levels tint, a pass of 16k dots, the distortion, twist
+// and pulse of 50k vertices, and the merge of two 20k-vertex layers with lines and dots.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "gfx/coltab.h"
 #include "gfx/model3d.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "sources/scenes/scene_colours.h"
 #include "sources/scenes/zq3d/zq3d.h"
 
 namespace {
@@ -111,4 +114,86 @@ void BM_zq3d_dots16k_1280x720(benchmark::State& state) {
   bench_set_fps(state);
 }
 BENCHMARK(BM_zq3d_dots16k_1280x720)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// A sphere of about 50,000 vertices as entry 0 of row 0, with a spectrum that moves it.
+void geometry_setup(zq3d_params* p) {
+  BenchScreen screen;
+  make_entry(100000);
+  zq3d_reset_block(p);
+  for (int b = 0; b < sound_spectrum_size; ++b) sound_spectrum[b] = 0.5f + 0.5f * std::sin(0.05f * b);
+  p->fft_floor = 32;
+  p->d1.fft_distort = 1;
+}
+
+void BM_zq3d_distort50k(benchmark::State& state) {
+  zq3d_params p{};
+  geometry_setup(&p);
+  for (auto _ : state) {
+    eng_time_ms += 20;
+    zq3d_fft_distort(&p, 0, 0, 0, false);
+    benchmark::ClobberMemory();
+  }
+  state.counters["vertices"] = zq3d_working[0][0].meshes[0].vertex_count;
+  zq3d_list_release();
+}
+BENCHMARK(BM_zq3d_distort50k)->Unit(benchmark::kMillisecond);
+
+void BM_zq3d_object_morph50k(benchmark::State& state) {
+  zq3d_params p{};
+  geometry_setup(&p);
+  p.d1.obj_morph_type = static_cast<int32_t>(state.range(0));
+  mesh* base = &zq3d_base2[0][0].meshes[0];
+  mesh* work = &zq3d_working[0][0].meshes[0];
+  for (auto _ : state) {
+    eng_time_ms += 20;
+    zq3d_object_morph(&p, 0, base, work);
+    benchmark::ClobberMemory();
+  }
+  zq3d_list_release();
+}
+BENCHMARK(BM_zq3d_object_morph50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Two layers of 20,000 listed vertices each, every vertex in both: a line and two sprites each.
+void BM_zq3d_merge20k_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  gfx_init();
+  constexpr int n = 20000;
+  std::vector<vertex> v1(n), v2(n);
+  std::vector<vertex*> l1(n), l2(n);
+  uint32_t s = 1;
+  for (int i = 0; i < n; ++i) {
+    s = s * 214013u + 2531011u;
+    v1[i].index = v2[i].index = i;
+    v1[i].sx = static_cast<int32_t>(s >> 16) % 1280;
+    v1[i].sy = static_cast<int32_t>(s >> 8 & 0xFFFF) % 720;
+    v2[i].sx = (v1[i].sx + 37) % 1280;
+    v2[i].sy = (v1[i].sy + 21) % 720;
+    v1[i].tz = v2[i].tz = 800.0f;
+    l1[i] = &v1[i];
+    l2[n - 1 - i] = &v2[i];
+  }
+  mesh a{}, b{};
+  a.work_vertices = l1.data();
+  a.work_vertex_count = n;
+  b.work_vertices = l2.data();
+  b.work_vertex_count = n;
+  zq3d_params p{};
+  zq3d_reset_block(&p);
+  p.merge_on = 1;
+  p.merge_dots = 1;
+  p.merge_alfa = 128;
+  p.merge_dots_alfa = 64;
+  dot_set[2].size = 0;
+  auto frame = bench_frame();
+  for (auto _ : state) {
+    eng_time_ms += 20;
+    zq3d_merge(frame.data(), 0, &a, &b, &p);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  bench_set_fps(state);
+  colours_reset();
+}
+BENCHMARK(BM_zq3d_merge20k_1280x720)->Unit(benchmark::kMillisecond);
 }  // namespace
