@@ -23,6 +23,7 @@
 #include "mixer/transitions/transitions.h"
 #include "posteffects/combo/combo.h"
 #include "sources/host/source_host.h"
+#include "sources/scenes/scene_colours.h"
 
 namespace {
 std::mutex run_lock;
@@ -173,6 +174,8 @@ void eng_shutdown() {
   mix_logo_screen = 0;
   trig_free_all();
   script_vars_clear();
+  // The colours and dot groups every row shares start afresh in the next run.
+  colours_reset();
   script_define_clear();
   insert_base_time = -1;
   screen_width = saved_w;

@@ -92,3 +92,38 @@ void mdl_free(model* mdl) {
   mdl->meshes = nullptr;
   mdl->mesh_count = 0;
 }
+
+int mdl_copy(model* dst, const model* src) {
+  std::memset(dst, 0, sizeof(*dst));
+  std::memcpy(dst->name, src->name, sizeof dst->name);
+  if (src->mesh_count <= 0 || !src->meshes) return 1;
+  if (!mem_alloc(&dst->meshes, int64_t(sizeof(mesh)) * src->mesh_count, 1)) return 0;
+  dst->mesh_count = src->mesh_count;
+  for (int32_t i = 0; i < src->mesh_count; ++i) {
+    const mesh& s = src->meshes[i];
+    mesh& d = dst->meshes[i];
+    if (!mdl_mesh_alloc(&d, s.vertex_count - s.face_count, s.face_count)) {
+      dst->mesh_count = i;
+      mdl_free(dst);
+      return 0;
+    }
+    d.matrix = s.matrix;
+    for (int32_t k = 0; k < s.vertex_count; ++k) {
+      d.vertices[k] = s.vertices[k];
+      d.vertices[k].face_list = nullptr;  // adjacency is rebuilt on demand, never shared
+      d.vertices[k].face_list_count = 0;
+    }
+    // Corners point into the copy's own vertices, at the same positions.
+    auto own = [&](const vertex* v) { return v ? d.vertices + (v - s.vertices) : nullptr; };
+    for (int32_t k = 0; k < s.face_count; ++k) {
+      const face& f = s.faces[k];
+      face& g = d.faces[k];
+      g = f;
+      g.a = own(f.a);
+      g.b = own(f.b);
+      g.c = own(f.c);
+      g.normal = own(f.normal);
+    }
+  }
+  return 1;
+}

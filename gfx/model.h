@@ -85,3 +85,7 @@ int mdl_mesh_alloc(mesh* m, int32_t v, int32_t f);
 void mdl_mesh_free(mesh* m);
 // Releases every mesh and the mesh array; mesh_count becomes 0 (the name stays).
 void mdl_free(model* mdl);
+// Makes dst (its old contents not released) an independent copy of src: name, meshes, vertices,
+// faces and texture pointers, corners pointing into dst's own vertices. 1 done; 0 out of
+// memory (dst then holds no meshes).
+int mdl_copy(model* dst, const model* src);

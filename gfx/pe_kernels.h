@@ -2,7 +2,12 @@
 // shift, the smoothing pass and the box blurs with their border mirrors. Frames are
 // screen_width x screen_height 32-bit pixels.
 #pragma once
+#include <cmath>
 #include <cstdint>
+
+// Single-precision sine and cosine of x radians.
+inline float pe_sinf(float x) { return std::sin(x); }
+inline float pe_cosf(float x) { return std::cos(x); }
 
 // The work frame of post-effect stage 0..3 (other stages use stage 0's).
 uint32_t*& pe_work_frame(int32_t stage);

@@ -4,19 +4,9 @@
 #include "gui/gui_widgets_pic.h"
 #include "tools/panel_frame.h"
 
-tool_colour tool_colours[6];
-dot_set_t dot_set[3];
-
 namespace {
 uint8_t block;
 gui_window windows[2];
-
-void start_values() {
-  for (tool_colour& c : tool_colours) c = tool_colour{255, 255, 255, 0};
-  for (dot_set_t& d : dot_set) d = dot_set_t{0, 8, 0, 5000, 0, 0, 0, 5000, 0, 0};
-}
-// Static storage starts with the documented values, before any message.
-const bool started = (start_values(), true);
 
 gui_w_palette palettes[5];
 
@@ -75,11 +65,6 @@ void make_layout() {
   layout[k] = {-1, 0, 0, nullptr};
 }
 }  // namespace
-
-void colours_reset() {
-  (void)started;
-  start_values();
-}
 
 gui_window* colors_build_panel(int32_t n) {
   if (n < 0 || n > 1) return nullptr;

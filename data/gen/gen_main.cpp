@@ -24,6 +24,7 @@
 #include "data/gen/gen_timeline.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
+#include "data/gen/gen_zq3d.h"
 #include "data/gen/gen_music.h"
 #include "data/gen/gen_paintblob.h"
 #include "data/gen/gen_posteffects.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
   ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
   ok &= gen_models(pack);
   ok &= gen_models3d(pack);
+  ok &= gen_zq3d(pack);
   ok &= gen_fonts(pack);
   ok &= gen_gui(pack);
   ok &= gen_gui_mixer(pack);

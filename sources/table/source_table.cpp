@@ -19,6 +19,7 @@
 #include "sources/media/geoplay.h"
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
+#include "sources/scenes/zq3d/zq3d.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/gifmaker.h"
@@ -34,7 +35,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {},                                                          // 1
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
-    {}, {}, {},                                                  // 4..6
+    {zq3d_proc, "zq-3d", "zq-3d", src_kind_source},             // 4
+    {}, {},                                                      // 5..6
     {launchpad_proc, "launchpad", "launchp", src_kind_tool},     // 7
     {}, {},                                                      // 8..9
     {gifmaker_proc, "gifmaker", "gifmake", src_kind_tool},       // 10
