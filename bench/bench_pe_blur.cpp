@@ -105,7 +105,7 @@ void BM_pe_median(benchmark::State& state) {
   state.SetLabel(std::string(type ? "columns " : "rows ") + std::to_string(level));
   bench_set_fps(state);
 }
-BENCHMARK(BM_pe_median)->Args({0, 127})->Args({1, 127})->Args({0, 7})->Args({0, 1});
+BENCHMARK(BM_pe_median)->Args({0, 127})->Args({1, 127})->Args({0, 7})->Args({0, 1})->Args({0, 30})->Args({0, 31})->Args({0, 48});
 
 // The same through the plain running-histogram filter (no AVX2 lanes).
 void BM_pe_median_plain(benchmark::State& state) {

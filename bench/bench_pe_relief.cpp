@@ -10,6 +10,7 @@
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx_relief.h"
+#include "posteffects/kernels/block_swap.h"
 #include "posteffects/kernels/pixelate.h"
 #include "posteffects/kernels/relief.h"
 #include "gfx/pe_kernels.h"
@@ -117,13 +118,22 @@ void BM_pe_relief_ref(benchmark::State& state) {
       case 1: pe_emboss_blur_pass_ref(b.data(), a.data(), 255); break;
       case 2: pe_countour_luma_lines_ref(b.data(), a.data(), 16); break;
       case 3: pe_countour_rgb_lines_ref(b.data(), a.data(), 16); break;
-      default: pe_luma_pixel_luma_pass_ref(b.data(), a.data(), 0, 64); break;
+      case 4: pe_luma_pixel_luma_pass_ref(b.data(), a.data(), 0, 64); break;
+      case 5:
+        b = a;
+        pe_pixel_sort_ref(b.data(), 0);
+        break;
+      default:
+        b = a;
+        pe_pixelate_interpol_ref(b.data(), 1);
+        break;
     }
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  const char* names[] = {"relief", "emboss_blur_255", "countour_luma_16", "countour_rgb_16", "luma_pixel_64"};
-  state.SetLabel(names[which < 4 ? which : 4]);
+  const char* names[] = {"relief",        "emboss_blur_255", "countour_luma_16", "countour_rgb_16",
+                         "luma_pixel_64", "pixel_sort_0",    "pixelate_interpol_1"};
+  state.SetLabel(names[which < 6 ? which : 6]);
   bench_set_fps(state);
 }
 }  // namespace
@@ -146,7 +156,7 @@ BENCHMARK(BM_pe_fx_luma_pixel)
     ->ArgsProduct({{0, 2}, {1}})
     ->ArgsProduct({{0, 2}, {0}})
     ->Name("BM_pe_fx_luma_pixel_1280x720");
-BENCHMARK(BM_pe_fx_pixelate_interpol)->Arg(32)->Arg(255)->Name("BM_pe_fx_pixelate_interpol_1280x720");
+BENCHMARK(BM_pe_fx_pixelate_interpol)->Arg(1)->Arg(32)->Arg(255)->Name("BM_pe_fx_pixelate_interpol_1280x720");
 BENCHMARK(BM_pe_fx_block_swap)->Arg(1)->Arg(0)->Arg(2)->Name("BM_pe_fx_block_swap_1280x720");
-BENCHMARK(BM_pe_fx_pixel_sort)->Arg(0)->Arg(2)->Name("BM_pe_fx_pixel_sort_1280x720");
-BENCHMARK(BM_pe_relief_ref)->DenseRange(0, 4)->Name("BM_pe_relief_ref_1280x720");
+BENCHMARK(BM_pe_fx_pixel_sort)->Arg(0)->Arg(1)->Arg(2)->Name("BM_pe_fx_pixel_sort_1280x720");
+BENCHMARK(BM_pe_relief_ref)->DenseRange(0, 6)->Name("BM_pe_relief_ref_1280x720");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release benchmarks and prints each one's frames per second and its ratio to a
-# plain memcpy of the same 1280x720 frame measured in the same run.
+# Builds the release benchmarks and prints each one's setting (its label), frames per second,
+# milliseconds a frame and share of a plain memcpy of the same 1280x720 frame measured in the
+# same run (the frames/s of the benchmark as a percentage of memcpy's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SORM_BENCH_BUILD:-build/release}
@@ -12,11 +13,12 @@ python3 - "$out" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 base = next((r["fps"] for r in runs if "memcpy" in r["name"] and "fps" in r), None)
-print(f"{'benchmark':60} {'frames/s':>12} {'x memcpy':>10}")
+print(f"{'benchmark':60} {'setting':24} {'frames/s':>10} {'ms/frame':>9} {'% memcpy':>9}")
 for r in runs:
     if "fps" not in r:
         continue
-    ratio = f"{r['fps'] / base:10.3f}" if base else "         -"
-    print(f"{r['name']:60} {r['fps']:12.1f} {ratio}")
+    share = f"{100 * r['fps'] / base:9.3f}" if base else "        -"
+    ms = 1000.0 / r["fps"] if r["fps"] else float("inf")
+    print(f"{r['name']:60} {r.get('label', '')[:24]:24} {r['fps']:10.1f} {ms:9.3f} {share}")
 PY
 rm -f "$out"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
@@ -85,20 +86,68 @@ void sort_bytes(uint8_t* p, int64_t n, bool descending) {
     at += count[b];
   }
 }
+
+// Rows of pixels ordered by a least-significant-byte radix sort on the signed value (sign bit
+// flipped; all bits flipped again for descending). Equal pixels are equal words, so the result
+// is the one a comparison sort gives. A byte that is the same over the whole row (often the
+// fourth) costs no pass.
+void sort_words(uint32_t* v, uint32_t* tmp, int64_t n, bool descending) {
+  const uint32_t flip = descending ? 0x7FFFFFFFu : 0x80000000u;
+  uint32_t count[4][256] = {};
+  for (int64_t i = 0; i < n; ++i) {
+    const uint32_t k = v[i] ^ flip;
+    ++count[0][k & 255];
+    ++count[1][k >> 8 & 255];
+    ++count[2][k >> 16 & 255];
+    ++count[3][k >> 24];
+  }
+  uint32_t* from = v;
+  uint32_t* to = tmp;
+  for (int b = 0; b < 4; ++b) {
+    const int sh = 8 * b;
+    if (count[b][(from[0] ^ flip) >> sh & 255] == static_cast<uint32_t>(n)) continue;
+    uint32_t at[256];
+    uint32_t sum = 0;
+    for (int d = 0; d < 256; ++d) {
+      at[d] = sum;
+      sum += count[b][d];
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      const uint32_t w = from[i];
+      to[at[((w ^ flip) >> sh) & 255]++] = w;
+    }
+    std::swap(from, to);
+  }
+  if (from != v) std::memcpy(v, from, static_cast<size_t>(n) * 4);
+}
+
+void luma_to_fourth(uint32_t* frame, int64_t n) {
+  mix_luma_to_alpha(frame);
+  // The mixer's kernel works in pixel pairs; an odd frame's last pixel needs its luma too.
+  if (n & 1) {
+    const uint32_t p = frame[n - 1], B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
+    frame[n - 1] = (p & 0x00FFFFFFu) | (((28 * B + 151 * G) >> 8) + ((76 * R) >> 8)) << 24;
+  }
+}
 }  // namespace
 
 void pe_pixel_sort(uint32_t* frame, int32_t type) {
   const int32_t W = screen_width, H = screen_height;
   if (!frame || type < 0 || type > 3 || W < 1) return;
-  if (type >= 2) {
-    mix_luma_to_alpha(frame);
-    // The mixer's kernel works in pixel pairs; an odd frame's last pixel needs its luma too.
-    const int64_t n = static_cast<int64_t>(W) * H;
-    if (n & 1) {
-      const uint32_t p = frame[n - 1], B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-      frame[n - 1] = (p & 0x00FFFFFFu) | (((28 * B + 151 * G) >> 8) + ((76 * R) >> 8)) << 24;
-    }
+  if (type >= 2) luma_to_fourth(frame, static_cast<int64_t>(W) * H);
+  thread_local std::vector<uint32_t> tmp;
+  if (type < 2 && tmp.size() < static_cast<size_t>(W)) tmp.resize(static_cast<size_t>(W));
+  for (int32_t y = 0; y < H; ++y) {
+    uint32_t* row = frame + static_cast<int64_t>(y) * W;
+    if (type >= 2) sort_bytes(reinterpret_cast<uint8_t*>(row), 4 * static_cast<int64_t>(W), type == 3);
+    else sort_words(row, tmp.data(), W, type == 1);
   }
+}
+
+void pe_pixel_sort_ref(uint32_t* frame, int32_t type) {
+  const int32_t W = screen_width, H = screen_height;
+  if (!frame || type < 0 || type > 3 || W < 1) return;
+  if (type >= 2) luma_to_fourth(frame, static_cast<int64_t>(W) * H);
   for (int32_t y = 0; y < H; ++y) {
     uint32_t* row = frame + static_cast<int64_t>(y) * W;
     if (type >= 2) {

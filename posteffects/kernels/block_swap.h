@@ -29,3 +29,4 @@ void pe_block_swap(uint32_t* out, const uint32_t* in, uint32_t* table, int32_t t
 // luma written into every fourth byte, then the row's bytes ascending, 3 descending. Other
 // types leave the frame.
 void pe_pixel_sort(uint32_t* frame, int32_t type);
+void pe_pixel_sort_ref(uint32_t* frame, int32_t type);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/mem.h"
@@ -14,6 +15,7 @@
 #endif
 
 bool pe_median_lanes_allowed = true;
+bool pe_median_sorted_allowed = true;
 
 void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
                         int32_t L) {
@@ -152,8 +154,8 @@ namespace {
 // at most 255 fit a byte), its median m, lt (window values below m) and eq (values equal to
 // m). The histograms change one count at a time, but lt and eq follow from comparisons on all
 // 32 lanes at once, and only the lanes whose median must move walk their histogram.
-__attribute__((target("avx2"))) void lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds, int32_t n,
-                                             int32_t L) {
+__attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds,
+                                                  int32_t n, int32_t L) {
   const int32_t a = 2 * L + 1, last = n - L - 2;
   if (last < L) return;
   alignas(32) uint8_t h[256][32];
@@ -222,6 +224,63 @@ __attribute__((target("avx2"))) void lanes32(const uint8_t* src, int64_t ss, uin
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + y * ds), vm);
   }
+}
+
+// Small windows (up to 2 x 12 + 1): every lane keeps its window sorted in A vectors. A step
+// drops the leaving value (the slots from its first copy on take their upper neighbour) and
+// inserts the coming one (slot k becomes the middle of slot k - 1, the value and slot k), both
+// branch-free across 32 lanes; the median is slot L. The histogram walks above move often on
+// windows this small, as their values lie far apart.
+// Slot k becomes max(slot k - 1, min(slot k, u)), from the top down so slot k - 1 is still old.
+template <int A>
+__attribute__((target("avx2"), always_inline)) inline void sorted_insert(__m256i* w, __m256i u) {
+#pragma GCC unroll 64
+  for (int32_t k = A - 1; k > 0; --k) w[k] = _mm256_max_epu8(w[k - 1], _mm256_min_epu8(w[k], u));
+  w[0] = _mm256_min_epu8(w[0], u);
+}
+
+template <int A>
+__attribute__((target("avx2"))) void sorted_lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds,
+                                                    int32_t n) {
+  constexpr int32_t L = A / 2;
+  const int32_t last = n - L - 2;
+  if (last < L) return;
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(0xFF));
+  __m256i w[A];
+  for (int32_t k = 0; k < A; ++k) w[k] = top;
+  for (int32_t r = 0; r < A; ++r) sorted_insert<A>(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + r * ss)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + L * ds), w[L]);
+  for (int32_t y = L + 1; y <= last; ++y) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y - L - 1) * ss));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y + L) * ss));
+    // Drop v: slots holding v or more take the slot above (the top slot becomes free, 255).
+#pragma GCC unroll 64
+    for (int32_t k = 0; k < A - 1; ++k) {
+      const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(w[k], v), w[k]);
+      w[k] = _mm256_blendv_epi8(w[k], w[k + 1], ge);
+    }
+    w[A - 1] = top;
+    sorted_insert<A>(w, u);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + y * ds), w[L]);
+  }
+}
+
+// Radii the sorted windows serve; larger ones keep the histograms.
+constexpr int32_t kSortedMax = 30;
+template <int... Ls>
+bool sorted_lanes_for(int32_t L, const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds, int32_t n,
+                      std::integer_sequence<int, Ls...>) {
+  return ((L == Ls ? (sorted_lanes32<2 * Ls + 1>(src, ss, dst, ds, n), true) : false) || ...);
+}
+
+bool sorted_lanes(int32_t L, const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds, int32_t n) {
+  if (L < 2 || L > kSortedMax || !pe_median_sorted_allowed) return false;
+  return sorted_lanes_for(L, src, ss, dst, ds, n,
+                          std::make_integer_sequence<int, kSortedMax + 1>{});
+}
+
+void lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds, int32_t n, int32_t L) {
+  if (!sorted_lanes(L, src, ss, dst, ds, n)) hist_lanes32(src, ss, dst, ds, n, L);
 }
 
 bool lanes_fit(int32_t L, int32_t lanes_across) {

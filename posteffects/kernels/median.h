@@ -4,9 +4,9 @@
 
 // Rows of `width` pixels (row stride `stride` pixels), `height` rows: dst column x, for x in
 // L .. width - L - 2, takes per byte the median of src columns x - L .. x + L. Other columns of
-// dst are not written. Nothing happens unless 1 <= L and 2L + 1 < width. The fast form keeps a
-// running histogram per byte, so its cost does not grow with the window; the `_ref` form
-// sorts every window.
+// dst are not written. Nothing happens unless 1 <= L and 2L + 1 < width. The fast form keeps
+// small windows sorted in vectors and larger ones as a running histogram per byte; the `_ref`
+// form sorts every window.
 void pe_median_rows(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
                     int32_t L);
 void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride,
@@ -15,6 +15,9 @@ void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32
 // Whether the fast forms may use the many-lanes AVX2 filter (when the CPU has it); off, they
 // take the plain running-histogram one. Both give the same bytes.
 extern bool pe_median_lanes_allowed;
+// Whether those lanes may keep small windows (radius 2..12) as sorted vectors instead of
+// histograms. Same bytes.
+extern bool pe_median_sorted_allowed;
 
 // The median of `frame` (screen_width x screen_height) into `work`: type 0 along rows, 1 along
 // columns (`frame` may be overwritten then), the borders the window does

@@ -6,6 +6,8 @@
 #include <immintrin.h>
 #endif
 
+#include <vector>
+
 #include "core/mem.h"
 #include "gfx/pe_kernels.h"
 
@@ -223,7 +225,153 @@ void pe_luma_pixel_rgb(uint32_t** frame, int32_t stage, int32_t dark, int32_t a)
   mem_swap_ptr(*frame, work);
 }
 
+namespace {
+// Lowest, highest and total of one channel byte over a w x h block.
+struct channel_figures {
+  int32_t lo = 255, hi = 0;
+  int64_t sum = 0;
+};
+
+void scan_plain(const uint8_t* p, int32_t w, int32_t h, int64_t stride, int32_t x0, channel_figures& f) {
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = p + y * stride;
+    for (int32_t x = x0; x < w; ++x) {
+      const int32_t v = row[4 * x];
+      f.lo = v < f.lo ? v : f.lo;
+      f.hi = v > f.hi ? v : f.hi;
+      f.sum += v;
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// Eight pixels a step: whole pixels are loaded (p points at a byte of a 4-byte aligned pixel)
+// and the channel byte shifted down into its 32-bit lane. Returns the first column not done.
+__attribute__((target("avx2"))) int32_t scan_avx2(const uint8_t* p, int32_t w, int32_t h, int64_t stride,
+                                                  channel_figures& f) {
+  const int32_t w8 = w & ~7;
+  if (w8 == 0) return 0;
+  const int c = static_cast<int>(reinterpret_cast<uintptr_t>(p) & 3);
+  const __m128i sh = _mm_cvtsi32_si128(8 * c);
+  const uint8_t* px = p - c;
+  const __m256i byte = _mm256_set1_epi32(255);
+  __m256i lo = _mm256_set1_epi32(255), hi = _mm256_setzero_si256(), sum = _mm256_setzero_si256();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = px + y * stride;
+    for (int32_t x = 0; x < w8; x += 8) {
+      const __m256i v =
+          _mm256_and_si256(_mm256_srl_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x)), sh), byte);
+      lo = _mm256_min_epi32(lo, v);
+      hi = _mm256_max_epi32(hi, v);
+      sum = _mm256_add_epi32(sum, v);
+    }
+  }
+  alignas(32) int32_t l[8], u[8], s[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(u), hi);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(s), sum);
+  for (int i = 0; i < 8; ++i) {
+    f.lo = l[i] < f.lo ? l[i] : f.lo;
+    f.hi = u[i] > f.hi ? u[i] : f.hi;
+    f.sum += static_cast<uint32_t>(s[i]);
+  }
+  return w8;
+}
+#endif
+
+channel_figures scan_block(const uint8_t* p, int32_t w, int32_t h, int64_t stride) {
+  channel_figures f;
+  int32_t x0 = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  // The lane sums hold 255 x h x w / 8 at most: below 2^31 for every block of a frame.
+  if (avx2 && pe_pixelate_lanes_allowed && static_cast<int64_t>(w) * h < (int64_t{1} << 32) / 255) x0 = scan_avx2(p, w, h, stride, f);
+#endif
+  scan_plain(p, w, h, stride, x0, f);
+  return f;
+}
+}  // namespace
+
+bool pe_pixelate_lanes_allowed = true;
+
+namespace {
+// A block two pixels wide: flattened when its range is at most 64, else left (no quadrants).
+inline void block2(uint8_t* p, int32_t h, int64_t stride) {
+  if (h < 1) return;
+  int32_t lo = 255, hi = 0, sum = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t u = p[y * stride], v = p[y * stride + 4];
+    const int32_t l = u < v ? u : v, g = u < v ? v : u;
+    lo = l < lo ? l : lo;
+    hi = g > hi ? g : hi;
+    sum += u + v;
+  }
+  if (hi - lo > 64) return;
+  const uint8_t mean = static_cast<uint8_t>(sum / (2 * h));
+  for (int32_t y = 0; y < h; ++y) p[y * stride] = p[y * stride + 4] = mean;
+}
+
+// Blocks narrower than a vector step are scanned here; small blocks divide in 32 bits.
+void block(uint8_t* p, int32_t w, int32_t h, int32_t t, int64_t stride) {
+  if (w < 1 || h < 1) return;  // a quadrant with no rows or columns has no mean
+  if (w == 2) return block2(p, h, stride);
+  channel_figures f;
+  if (w >= 8) {
+    f = scan_block(p, w, h, stride);
+  } else {
+    int32_t lo = 255, hi = 0, sum = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* row = p + y * stride;
+      for (int32_t x = 0; x < w; ++x) {
+        const int32_t v = row[4 * x];
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+        sum += v;
+      }
+    }
+    f.lo = lo, f.hi = hi, f.sum = sum;
+  }
+  if (f.hi - f.lo <= t || w < 2) {
+    const int64_t n = static_cast<int64_t>(w) * h;
+    const uint8_t mean = static_cast<uint8_t>(n <= (int64_t{1} << 23) ? static_cast<uint32_t>(f.sum) / static_cast<uint32_t>(n) : f.sum / n);
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = p + y * stride;
+      for (int32_t x = 0; x < w; ++x) row[4 * x] = mean;
+    }
+    return;
+  }
+  const int32_t hw = w / 2, hh = h / 2;
+  if (hw == 2) {
+    if (hh < 1) return;
+    block2(p, hh, stride);
+    block2(p + 8, hh, stride);
+    block2(p + hh * stride, hh, stride);
+    block2(p + hh * stride + 8, hh, stride);
+    return;
+  }
+  block(p, hw, hh, t, stride);
+  block(p + 4 * hw, hw, hh, t, stride);
+  block(p + hh * stride, hw, hh, t, stride);
+  block(p + hh * stride + 4 * hw, hw, hh, t, stride);
+}
+}  // namespace
+
 void pe_pixelate_block(uint8_t* p, int32_t w, int32_t h, int32_t t) {
+  block(p, w, h, t, 4 * static_cast<int64_t>(screen_width));
+}
+
+void pe_pixelate_interpol(uint32_t* frame, int32_t t) {
+  if (!frame || t < 1) return;
+  const int32_t bw = screen_width / 4, bh = screen_height / 4;
+  if (bw < 1 || bh < 1) return;
+  uint8_t* base = reinterpret_cast<uint8_t*>(frame);
+  const int64_t stride = 4 * static_cast<int64_t>(screen_width);
+  for (int32_t by = 0; by < 4; ++by)
+    for (int32_t bx = 0; bx < 4; ++bx)
+      for (int c = 0; c < 3; ++c) pe_pixelate_block(base + by * bh * stride + 4 * bx * bw + c, bw, bh, t);
+}
+
+void pe_pixelate_block_ref(uint8_t* p, int32_t w, int32_t h, int32_t t) {
   if (w < 1 || h < 1) return;  // a quadrant with no rows or columns has no mean
   const int64_t stride = 4 * static_cast<int64_t>(screen_width);
   int32_t lo = 255, hi = 0;
@@ -249,13 +397,13 @@ void pe_pixelate_block(uint8_t* p, int32_t w, int32_t h, int32_t t) {
   }
   if (w == 2) return;
   const int32_t hw = w / 2, hh = h / 2;
-  pe_pixelate_block(p, hw, hh, t);
-  pe_pixelate_block(p + 4 * hw, hw, hh, t);
-  pe_pixelate_block(p + hh * stride, hw, hh, t);
-  pe_pixelate_block(p + hh * stride + 4 * hw, hw, hh, t);
+  pe_pixelate_block_ref(p, hw, hh, t);
+  pe_pixelate_block_ref(p + 4 * hw, hw, hh, t);
+  pe_pixelate_block_ref(p + hh * stride, hw, hh, t);
+  pe_pixelate_block_ref(p + hh * stride + 4 * hw, hw, hh, t);
 }
 
-void pe_pixelate_interpol(uint32_t* frame, int32_t t) {
+void pe_pixelate_interpol_ref(uint32_t* frame, int32_t t) {
   if (!frame || t < 1) return;
   const int32_t bw = screen_width / 4, bh = screen_height / 4;
   if (bw < 1 || bh < 1) return;
@@ -263,5 +411,5 @@ void pe_pixelate_interpol(uint32_t* frame, int32_t t) {
   const int64_t stride = 4 * static_cast<int64_t>(screen_width);
   for (int32_t by = 0; by < 4; ++by)
     for (int32_t bx = 0; bx < 4; ++bx)
-      for (int c = 0; c < 3; ++c) pe_pixelate_block(base + by * bh * stride + 4 * bx * bw + c, bw, bh, t);
+      for (int c = 0; c < 3; ++c) pe_pixelate_block_ref(base + by * bh * stride + 4 * bx * bw + c, bw, bh, t);
 }

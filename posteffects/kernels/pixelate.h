@@ -25,6 +25,11 @@ void pe_luma_pixel_rgb(uint32_t** frame, int32_t stage, int32_t dark, int32_t a)
 // their range is at most t, else the four quadrants go the same way (an odd last column or row
 // keeps its values; empty quadrants are skipped).
 void pe_pixelate_block(uint8_t* p, int32_t w, int32_t h, int32_t t);
+void pe_pixelate_block_ref(uint8_t* p, int32_t w, int32_t h, int32_t t);
+// Off: the block scans take their one-byte-at-a-time path even where the processor has AVX2
+// (eight pixels a step); the results are the same.
+extern bool pe_pixelate_lanes_allowed;
 // The 4 x 4 grid of blocks of W/4 x H/4, blue, green, red in turn; in place. The strip past
 // the grid, when W or H is not a multiple of 4, keeps its values.
 void pe_pixelate_interpol(uint32_t* frame, int32_t t);
+void pe_pixelate_interpol_ref(uint32_t* frame, int32_t t);

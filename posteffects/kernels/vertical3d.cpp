@@ -211,11 +211,102 @@ void wire_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
   }
 }
 
+// Whether coltab's blend rows 0..127 are floor(v k / 127), which the lanes compute instead of
+// looking up (the generator and the built-in table both use that rule). Checked once per
+// table and thread (render workers run effects side by side).
+bool coltab_is_formula() {
+  thread_local const uint8_t* checked = nullptr;
+  thread_local bool same = false;
+  if (checked != coltab) {
+    same = coltab != nullptr;
+    for (int k = 0; k < 128 && same; ++k)
+      for (int v = 0; v < 256; ++v)
+        if (coltab[k * 256 + v] != v * k / 127) {
+          same = false;
+          break;
+        }
+    checked = coltab;
+  }
+  return same;
+}
+
+#if defined(__x86_64__)
+// Eight columns of one row of alfa_luma at a time: each pixel's trail rows j = 0 .. f + 1 go
+// up the frame, so for one j the eight targets are side by side in row k - j. A lane whose
+// trail is shorter keeps its pixel. The blend per byte in 16-bit lanes: floor(x / 127) for x up
+// to 255 x 127 is (x 33027) >> 22 exactly. Columns see their rows in the reference's order.
+// Returns the first column not done.
+__attribute__((target("avx2"))) int64_t alfa_row_avx2(uint32_t* dst, const uint32_t* row, int64_t W, int64_t k,
+                                                      const int32_t* lift) {
+  const __m256i c127 = _mm256_set1_epi16(127), magic = _mm256_set1_epi16(static_cast<short>(33027));
+  const __m256i colour = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+  const __m256i pairs_lo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), pairs_hi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i dup = _mm256_set1_epi32(0x00010001);
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int64_t x = 0;
+  for (; x + 8 <= W; x += 8) {
+    const __m256i p = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), rgb);
+    alignas(32) int32_t fl[8], st[8];
+    int32_t top = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int32_t f = lift[x + i];
+      fl[i] = f + 1;
+      st[i] = 127 / (f + 1);
+      top = fl[i] > top ? fl[i] : top;
+    }
+    if (top > k) top = static_cast<int32_t>(k);
+    const __m256i f32 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fl));
+    const __m256i s32 = _mm256_load_si256(reinterpret_cast<const __m256i*>(st));
+    // Per pixel its four 16-bit lanes: pixels 0..3 in the low vector, 4..7 in the high one.
+    const __m256i lim_lo = _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(f32, pairs_lo), dup);
+    const __m256i lim_hi = _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(f32, pairs_hi), dup);
+    const __m256i step_lo = _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(s32, pairs_lo), dup);
+    const __m256i step_hi = _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(s32, pairs_hi), dup);
+    const __m256i p_lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(p));
+    const __m256i p_hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(p, 1));
+    __m256i a_lo = _mm256_setzero_si256(), a_hi = _mm256_setzero_si256();
+    uint32_t* q = dst + k * W + x;
+    for (int32_t j = 0; j <= top; ++j, q -= W) {
+      const __m256i jv = _mm256_set1_epi16(static_cast<short>(j));
+      const __m256i qv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+      const __m256i q_lo = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(qv)), colour);
+      const __m256i q_hi = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(qv, 1)), colour);
+      const __m256i r_lo = _mm256_add_epi16(
+          _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_sub_epi16(c127, a_lo), p_lo), magic), 6),
+          _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a_lo, q_lo), magic), 6));
+      const __m256i r_hi = _mm256_add_epi16(
+          _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_sub_epi16(c127, a_hi), p_hi), magic), 6),
+          _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a_hi, q_hi), magic), 6));
+      const __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(r_lo, r_hi), 0xD8);
+      // Lanes whose trail reaches row k - j: j <= f + 1.
+      const __m256i m_lo = _mm256_cmpgt_epi16(jv, lim_lo), m_hi = _mm256_cmpgt_epi16(jv, lim_hi);
+      const __m256i keep = _mm256_permute4x64_epi64(_mm256_packs_epi16(m_lo, m_hi), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_blendv_epi8(out, qv, keep));
+      a_lo = _mm256_add_epi16(a_lo, step_lo);
+      a_hi = _mm256_add_epi16(a_hi, step_hi);
+    }
+  }
+  return x;
+}
+#endif
+
 void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
   std::memset(dst, 0, static_cast<size_t>(W * H) * 4);
+  int64_t x0 = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool lanes = avx2 && pe_v3d_lanes_allowed && coltab_is_formula();
+  int32_t* lift = lanes ? fill_rows(W).data() : nullptr;
+#endif
   for (int64_t k = 0; k < H; ++k) {
     const uint32_t* row = src + (H - 1 - k) * W;
-    for (int64_t x = 0; x < W; ++x) {
+#if defined(__x86_64__)
+    if (lanes) {
+      for (int64_t x = 0; x < W; ++x) lift[x] = ht.of(row[x]);
+      x0 = alfa_row_avx2(dst, row, W, k, lift);
+    }
+#endif
+    for (int64_t x = x0; x < W; ++x) {
       const uint32_t p = row[x];
       const int32_t f = ht.of(p), step = 127 / (f + 1);
       uint32_t* q = dst + k * W + x;

@@ -311,7 +311,7 @@ TEST(PeMedian, LanesEqualThePlainFilter) {
     for (int32_t y = 0; y < s.h; ++y)
       for (int32_t x = 0; x < s.w; ++x)
         if (y % 97 < 40 || x % 89 < 30) in[static_cast<size_t>(y) * s.w + x] &= 0xFF00FF0Fu;
-    for (const int32_t L : {2, 7, 40, 127})
+    for (const int32_t L : {2, 7, 12, 30, 40, 127})
       for (const int32_t type : {0, 1})
         ASSERT_EQ(median_with(true, in, L, type), median_with(false, in, L, type))
             << s.w << "x" << s.h << " L " << L << " type " << type;
@@ -323,7 +323,7 @@ TEST(PeMedian, LaneRowsEqualReference) {
   for (const frame_size s : {frame_size{300, 21}, frame_size{64, 8}}) {
     const size_t n = static_cast<size_t>(s.w) * s.h;
     const auto in = random_frame(n, static_cast<uint32_t>(s.h));
-    for (const int32_t L : {2, 9, 31, 127}) {
+    for (const int32_t L : {2, 5, 9, 30, 31, 127}) {
       if (2 * L + 1 >= s.w) continue;
       std::vector<uint32_t> a(n, 3), b(n, 3);
       pe_median_rows(in.data(), a.data(), s.w, s.h, s.w, L);

@@ -287,6 +287,16 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
         pe_v3d_lanes_allowed = true;
       }
   }
+  // alfa_luma's eight-column lanes over full frames (a short lift keeps the reference quick).
+  for (const shape s : {shape{1280, 720}, shape{1366, 768}}) {
+    pefx::screen_guard g(s.w, s.h);
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    const std::vector<uint32_t> src = pefx::random_frame(n, static_cast<uint32_t>(s.w));
+    std::vector<uint32_t> a(n, 1), b(n, 2);
+    ASSERT_TRUE(pe_v3d_draw_ref(b.data(), src.data(), 4, 3));
+    ASSERT_TRUE(pe_v3d_draw(a.data(), src.data(), 4, 3));
+    ASSERT_EQ(a, b) << s.w << "x" << s.h;
+  }
   pefx::screen_guard g(4, 4);
   std::vector<uint32_t> a(16), src(16);
   EXPECT_FALSE(pe_v3d_draw(a.data(), src.data(), 0, 0));

@@ -412,4 +412,57 @@ TEST(PeLumaPixel, ChannelCornersExactAtEveryColumnAndBlockSize) {
     ASSERT_EQ(want, got) << "dark " << dark;
   }
 }
+
+// Frames that flatten at every depth: full-range noise, small noise on a ramp (the blocks' ranges
+// then fall with their size) and patches of equal pixels with some sign bits set.
+std::vector<uint32_t> mixed_frame(int w, int h, int kind, uint32_t seed) {
+  auto f = pefx::random_frame(static_cast<size_t>(w) * h, seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t& p = f[static_cast<size_t>(y) * w + x];
+      if (kind == 1) p = ((x * 255 / w + (p & 31)) & 255) << 16 | ((y * 255 / h + (p >> 8 & 31)) & 255) << 8 | ((x ^ y) & 255);
+      if (kind == 2) p = ((x / 3 + y / 5) & 3) * 0x00404040u | (p & 0x80000000u);
+    }
+  return f;
+}
+
+struct pixelate_lanes_guard {
+  bool keep = pe_pixelate_lanes_allowed;
+  explicit pixelate_lanes_guard(bool on) { pe_pixelate_lanes_allowed = on; }
+  ~pixelate_lanes_guard() { pe_pixelate_lanes_allowed = keep; }
+};
+
+TEST(PeFastForms, InterpolAndPixelSortEqualReferences) {
+  struct size {
+    int w, h;
+    bool big;
+  };
+  // The full frames take the ramp only (the slow references dominate the test's time).
+  for (size sz : {size{1280, 720, true}, size{1366, 768, true}, size{1, 1, false}, size{7, 5, false},
+                  size{9, 13, false}, size{33, 31, false}, size{41, 97, false}, size{301, 7, false}}) {
+    screen_guard g(sz.w, sz.h);
+    for (int kind : {0, 1, 2}) {
+      if (sz.big && kind != 1) continue;
+      const auto in = mixed_frame(sz.w, sz.h, kind, static_cast<uint32_t>(sz.w * 31 + sz.h + kind));
+      for (int t : {1, 8, 32, 64, 100, 255}) {
+        if (sz.big && t != 1 && t != 32) continue;
+        auto want = in;
+        pe_pixelate_interpol_ref(want.data(), t);
+        for (bool lanes : {true, false}) {
+          pixelate_lanes_guard lg(lanes);
+          auto got = in;
+          pe_pixelate_interpol(got.data(), t);
+          ASSERT_EQ(want, got) << "interpol " << t << " at " << sz.w << "x" << sz.h << " kind " << kind << " lanes " << lanes;
+        }
+      }
+      for (int type : {0, 1, 2, 3, 4}) {
+        if (sz.big && type > 1) continue;
+        auto want = in, got = in;
+        pe_pixel_sort_ref(want.data(), type);
+        pe_pixel_sort(got.data(), type);
+        ASSERT_EQ(want, got) << "sort " << type << " at " << sz.w << "x" << sz.h << " kind " << kind;
+      }
+    }
+  }
+}
 }  // namespace
