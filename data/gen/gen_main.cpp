@@ -27,6 +27,7 @@
 #include "data/gen/gen_posteffects.h"
 #include "data/gen/gen_slider.h"
 #include "data/gen/gen_splash.h"
+#include "data/gen/gen_texts.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
 #include "gfx/coltab_formula.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
   ok &= gen_geoplay(pack);
   ok &= gen_launcher(pack);
   ok &= gen_slider(pack);
+  ok &= gen_texts(pack);
   ok &= gen_aviplay_skin(pack);
   ok &= gen_paintblob(pack);
   ok &= gen_marvolen(pack, loose);

@@ -13,6 +13,9 @@
 #include "sources/media/geoplay.h"
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
+#include "sources/scenes/text/banner.h"
+#include "sources/scenes/text/poemviz.h"
+#include "sources/scenes/typer/typer.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/gifmaker.h"
@@ -44,8 +47,12 @@ const source_entry table_rows[src_registry_count + 1] = {
     {colors_proc, "colors", "colors", src_kind_tool},            // 21
     {generators_proc, "generators", "gens", src_kind_tool},      // 22
     {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
-    {}, {}, {}, {}, {},                                          // 24..28
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
+    {}, {}, {},                                                  // 24..26
+    {banner_proc, "banner", "banner", src_kind_source},          // 27
+    {poemviz_proc, "poemviz", "poemviz", src_kind_source},       // 28
+    {}, {}, {},                                                  // 29..31
+    {typer_proc, "typer", "typer", src_kind_source},             // 32
+    {}, {}, {}, {}, {}, {},                                      // 33..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {}, {}, {}, {}, {}, {}, {},                                  // 40..46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
@@ -63,4 +70,11 @@ void src_table_install() {
   installed = true;
   for (int32_t i = 0; i <= src_registry_count; ++i) source_registry[i] = table_rows[i];
   src_pfx_proc = pe_proc;
+  // The poem visualiser's "col" button takes the colours tool's colours 1 to 4.
+  poemviz_colour_source = [](int32_t k, uint8_t* rgb) {
+    const tool_colour& c = tool_colours[k < 0 ? 0 : k > 5 ? 5 : k];
+    rgb[0] = static_cast<uint8_t>(c.r);
+    rgb[1] = static_cast<uint8_t>(c.g);
+    rgb[2] = static_cast<uint8_t>(c.b);
+  };
 }
