@@ -116,15 +116,17 @@ TEST_F(Poemviz, LayoutsAndDrift) {
 
 TEST_F(Poemviz, KeysAndLines) {
   testsup::write_file("dat/poemviz/a.txt", utf16("a"));
-  start("a a.txt name=one\nb a.txt name=two\nc gone.txt name=three\n");
-  ASSERT_EQ(poem_count, 3);
+  start("a a.txt name=one\nb a.txt name=two\nc gone.txt name=three\n\n");
+  ASSERT_EQ(poem_count, 4);
+  send(poemviz_proc, SRC_MSG_LOAD_LINE, &p, "banner,");  // what a save with nothing shown writes
+  EXPECT_EQ(p.banner, -1);
   press('W');
   EXPECT_EQ(p.banner, 0);
-  p.banner = 2;
+  p.banner = 3;
   press('W');  // from count - 1 to none
   EXPECT_EQ(p.banner, -1);
   press('Q');  // from none to count - 1
-  EXPECT_EQ(p.banner, 2);
+  EXPECT_EQ(p.banner, 3);
   p.banner = 0;
   press('Q');
   EXPECT_EQ(p.banner, -1);

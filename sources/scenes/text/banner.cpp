@@ -77,6 +77,7 @@ void draw_one(int32_t index, int32_t* start, int32_t show_ms, int32_t cycle, int
 }
 
 int32_t entry_by_name(const char* name) {
+  if (!name[0]) return -1;  // what a save with nothing shown writes
   for (int32_t i = 0; i < banner_count; ++i)
     if (std::strcmp(banner_entries[i].t.name, name) == 0) return i;
   return -1;

@@ -91,6 +91,7 @@ poem_word* make_word(const uint16_t* chars, int32_t n, uint8_t end, const text_e
 }
 
 int32_t entry_by_name(const char* name) {
+  if (!name[0]) return -1;  // what a save with nothing shown writes
   for (int32_t i = 0; i < poem_count; ++i)
     if (std::strcmp(poem_entries[i].t.name, name) == 0) return i;
   return -1;
