@@ -1,5 +1,5 @@
 // The poem visualiser's render at 1280x720: 100 and 1,000 words in the depth window, each
-// scaled and added to the frame, with sentence lines and circles.
+// scaled and added to the frame, with and without sentence lines and circles.
 #include <string>
 #include <vector>
 
@@ -40,8 +40,7 @@ void poemviz_bench(benchmark::State& state) {
   p.banner = 0;
   poemviz_layout(&p, 1);
   p.pos_z = 5120;  // every word inside the depth window 0 .. 1024
-  p.line = 1;
-  p.circ = 1;
+  p.line = p.circ = state.range(1) ? 1 : 0;
   p.col_grad = 1;
   p.rot_yadd = 20000;
   std::vector<uint32_t> frame = bench_frame();
@@ -57,4 +56,10 @@ void poemviz_bench(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(poemviz_bench)->Name("BM_poemviz_render_1280x720")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Second argument: sentence lines and circles on (1) or off (0).
+BENCHMARK(poemviz_bench)
+    ->Name("BM_poemviz_render_1280x720")
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond);
