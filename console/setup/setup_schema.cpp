@@ -125,7 +125,7 @@ config_key config_keys_sources[] = {
     row(0, "capture_tis_fullhd", B),
     row(0x11, "capture_flip_vert", B),
     row(A | C | 0x08, "source_typer", SRC),
-    row(0x11, "typer_font", S, nullptr, "list.txt"),
+    row(0x11, "typer_font", S, nullptr, "default.ttf"),
     row(C | 0x19, "source_slider", SRC),
     row(A | C | 0x19, "source_render", SRC),
     row(C | 0x08, "source_swfplay", SRC),

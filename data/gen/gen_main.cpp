@@ -30,6 +30,7 @@
 #include "data/gen/gen_posteffects.h"
 #include "data/gen/gen_slider.h"
 #include "data/gen/gen_splash.h"
+#include "data/gen/gen_texts.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
 #include "gfx/coltab_formula.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   ok &= gen_launcher(pack);
   ok &= gen_slider(pack);
   ok &= gen_sarvelo(pack);
+  ok &= gen_texts(pack);
   ok &= gen_aviplay_skin(pack);
   ok &= gen_paintblob(pack);
   ok &= gen_marvolen(pack, loose);

@@ -19,6 +19,9 @@
 #include "sources/media/geoplay.h"
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
+#include "sources/scenes/text/banner.h"
+#include "sources/scenes/text/poemviz.h"
+#include "sources/scenes/typer/typer.h"
 #include "sources/scenes/zq3d/zq3d.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"
@@ -52,8 +55,11 @@ const source_entry table_rows[src_registry_count + 1] = {
     {colors_proc, "colors", "colors", src_kind_tool},            // 21
     {generators_proc, "generators", "gens", src_kind_tool},      // 22
     {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
-    {}, {}, {}, {}, {},                                          // 24..28
-    {}, {}, {}, {},                                              // 29..32
+    {}, {}, {},                                                  // 24..26
+    {banner_proc, "banner", "banner", src_kind_source},          // 27
+    {poemviz_proc, "poemviz", "poemviz", src_kind_source},       // 28
+    {}, {}, {},                                                  // 29..31
+    {typer_proc, "typer", "typer", src_kind_source},             // 32
     {plasma_proc, "plasma", "plasma", src_kind_source},          // 33
     {curves_proc, "curves", "curves", src_kind_source},          // 34
     {},                                                          // 35

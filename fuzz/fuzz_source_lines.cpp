@@ -1,0 +1,112 @@
+// Source parameter lines, keys and the typer's fields (states, presets and event lines arrive
+// by OSC and MIDI too): each input line goes to one source's row block, then every source
+// ticks and renders a small frame. Lines: "b..." banner, "p..." poemviz, "t..." the typer's
+// text; "k" and a byte is a key press to all, "K" and a byte with Ctrl held.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "core/pack.h"
+#include "fuzz/fuzz_tempdir.h"
+#include "gfx/coltab.h"
+#include "gfx/ttf.h"
+#include "sources/scenes/text/banner.h"
+#include "sources/scenes/text/poemviz.h"
+#include "sources/scenes/typer/typer.h"
+
+namespace {
+struct source_block {
+  source_proc proc;
+  void* block;
+};
+banner_params banner_row;
+poemviz_params poemviz_row;
+typer_params typer_row;
+const source_block sources[] = {{banner_proc, &banner_row}, {poemviz_proc, &poemviz_row}, {typer_proc, &typer_row}};
+std::vector<uint32_t> frame;
+
+void drop_line(const char*) {}
+
+void send(const source_block& s, int32_t msg, const char* line, input_record* in, int32_t step) {
+  source_ctx ctx{};
+  ctx.params = s.block;
+  ctx.line = line;
+  ctx.input = in;
+  ctx.time_step = step;
+  ctx.write_line = drop_line;
+  uint32_t* f = frame.data();
+  ctx.frame = &f;
+  ctx.row = 1;
+  s.proc(msg, &ctx);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_enter_temp_dir("fuzz_source_lines-");
+  log_failed.store(1);
+  pack_open("\"" SORM_BUILD_DIR "/sormandelix.dat\"");
+  screen_width = 32;
+  screen_height = 24;
+  frame.assign(32 * 24, 0);
+  if (!coltab) gfx_init();
+  gfx_ttf_init();
+  for (const source_block& s : sources) send(s, SRC_MSG_INIT, nullptr, nullptr, 0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (frame.empty()) LLVMFuzzerInitialize(nullptr, nullptr);
+  for (const source_block& s : sources) send(s, SRC_MSG_RESET, nullptr, nullptr, 0);
+  banner_row = banner_live;
+  poemviz_row = poemviz_live;
+  typer_row = typer_live;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  size_t start = 0;
+  int32_t lines = 0;
+  while (start < text.size() && lines++ < 64) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    const char* rest = line.c_str() + 1;
+    switch (line[0]) {
+      case 'b':
+        send(sources[0], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'p':
+        send(sources[1], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 't':
+        std::snprintf(typer_text1, sizeof typer_text1, "%.43s", rest);
+        typer_render_text();
+        break;
+      case 'k':
+      case 'K': {
+        input_record in{};
+        in.kind = line.size() > 2 ? 3 : 2;
+        in.key = line.size() > 1 ? static_cast<uint8_t>(line[1]) : 0;
+        in.ctrl = in.left_ctrl = line[0] == 'K';
+        in.left = 1;
+        in.mouse_x = line.size() > 2 ? static_cast<int8_t>(line[2]) * 1000 : 0;
+        for (const source_block& s : sources) send(s, SRC_MSG_INPUT, nullptr, &in, 0);
+        break;
+      }
+      default:
+        eng_time_ms += static_cast<uint8_t>(line[0]) * 997;
+        break;
+    }
+  }
+  for (const source_block& s : sources) {
+    send(s, SRC_MSG_TICK, nullptr, nullptr, 20);
+    send(s, SRC_MSG_RENDER, nullptr, nullptr, 0);
+    send(s, SRC_MSG_SAVE, nullptr, nullptr, 0);
+  }
+  return 0;
+}

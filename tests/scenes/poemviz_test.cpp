@@ -1,0 +1,323 @@
+// The poem visualiser: words split from UTF-16 texts, layouts, drift, keys, parameter lines,
+// and the renderer's projection, sizes, opacities, lines and depth window; its panel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "gui/gui_widgets.h"
+#include "gui/gui_pickers.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/scenes/text_fixture.h"
+
+namespace {
+class Poemviz : public TextScene {
+ protected:
+  poemviz_params p{};
+  void start(const std::string& list) {
+    testsup::write_file("dat/poemviz/list.txt", list);
+    send(poemviz_proc, SRC_MSG_INIT, &p);
+    send(poemviz_proc, SRC_MSG_RESET, &p);
+    p = poemviz_live;
+  }
+  void press(uint8_t k, uint8_t ctrl = 0) {
+    input_record in = key(k, ctrl);
+    send(poemviz_proc, SRC_MSG_INPUT, &p, nullptr, &in);
+  }
+  std::vector<poem_word*> words(int32_t entry) {
+    std::vector<poem_word*> v;
+    for (poem_word* w = poem_entries[entry].words; w; w = w->next) v.push_back(w);
+    return v;
+  }
+  static std::string word_text(const poem_word* w) {
+    std::string s;
+    for (const uint16_t* c = w->text; *c; ++c) s += static_cast<char>(*c);
+    return s;
+  }
+};
+
+TEST_F(Poemviz, WordsOfAText) {
+  testsup::write_file("dat/poemviz/a.txt", utf16("Hello, world. Bye"));
+  testsup::write_file("dat/poemviz/long.txt", utf16("x " + std::string(1500, 'w') + "!y"));
+  testsup::write_file("dat/poemviz/short.txt", "\xFF");
+  testsup::write_file("dat/poemviz/odd.txt", utf16("ab") + "c");
+  start("a a.txt font=default.ttf unicode\nl long.txt font=default.ttf\ns short.txt\no odd.txt\n");
+  ASSERT_EQ(poem_count, 4);
+  std::vector<poem_word*> a = words(0);
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(word_text(a[0]), "Hello");
+  EXPECT_EQ(word_text(a[1]), "world");
+  EXPECT_EQ(word_text(a[2]), "Bye");
+  EXPECT_EQ(a[0]->end, 0);
+  EXPECT_EQ(a[1]->end, 1);
+  EXPECT_EQ(a[2]->end, 0);
+  EXPECT_EQ(a[0]->length, 10);
+  EXPECT_NE(a[0]->picture.pixels, nullptr);
+  for (poem_word* w : a) {
+    EXPECT_GE(w->x, -512.0f);
+    EXPECT_LE(w->z, 512.0f);
+  }
+  std::vector<poem_word*> l = words(1);
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[1]->length, 2048);  // 1024 letters kept
+  EXPECT_EQ(l[1]->end, 1);
+  EXPECT_EQ(word_text(l[2]), "y");
+  EXPECT_EQ(poem_entries[2].t.loaded, 1);  // shorter than its BOM: loaded, no words
+  EXPECT_EQ(poem_entries[2].words, nullptr);
+  EXPECT_EQ(words(3).size(), 1u);  // the odd last byte is no character
+}
+
+TEST_F(Poemviz, LayoutsAndDrift) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "w ";
+  testsup::write_file("dat/poemviz/a.txt", utf16(text + "end. after"));
+  start("a a.txt font=default.ttf\n");
+  p.banner = 0;
+  press('3');
+  EXPECT_EQ(p.layout, 2);
+  std::vector<poem_word*> w = words(0);
+  const struct {
+    int index;
+    float x, y, z;
+  } grid[] = {{0, -512, -512, -512}, {1, -512, -504, -448}, {16, -512, -384, 512}, {17, -448, -512, -512}};
+  for (const auto& g : grid) {
+    SCOPED_TRACE(g.index);
+    EXPECT_EQ(w[g.index]->x, g.x);
+    EXPECT_EQ(w[g.index]->y, g.y);
+    EXPECT_EQ(w[g.index]->z, g.z);
+  }
+  // A negative walk step (a divisor of 0) steps by 1; every layout keeps the words in place.
+  send(poemviz_proc, SRC_MSG_LOAD_LINE, &p, "param1,-1");
+  for (uint8_t k : {'1', '2', '3'}) {
+    press(k);
+    for (poem_word* x : w) {
+      EXPECT_GE(x->x, -512.0f);
+      EXPECT_LE(x->x, 512.0f);
+    }
+  }
+  press('4');
+  EXPECT_EQ(p.layout, 3);
+  for (poem_word* x : w) EXPECT_LE(x->x, -1024.0f);
+  send(poemviz_proc, SRC_MSG_TICK, &p, nullptr, nullptr, 0, 20);
+  for (poem_word* x : w) EXPECT_GE(x->x, -512.0f);
+  // shift_x 512: 10 units a 20-ms step, and 505 wraps to -509.
+  p.shift_x = 512;
+  w[0]->x = 505.0f;
+  w[1]->x = 0.0f;
+  w[2]->x = 502.0f;
+  send(poemviz_proc, SRC_MSG_TICK, &p, nullptr, nullptr, 0, 20);
+  EXPECT_EQ(w[0]->x, -509.0f);
+  EXPECT_EQ(w[1]->x, 10.0f);
+  EXPECT_EQ(w[2]->x, 512.0f);
+  p.banner = -1;
+  press('2');
+  EXPECT_EQ(p.layout, 1);
+}
+
+TEST_F(Poemviz, KeysAndLines) {
+  testsup::write_file("dat/poemviz/a.txt", utf16("a"));
+  start("a a.txt name=one\nb a.txt name=two\nc gone.txt name=three\n\n");
+  ASSERT_EQ(poem_count, 4);
+  send(poemviz_proc, SRC_MSG_LOAD_LINE, &p, "banner,");  // what a save with nothing shown writes
+  EXPECT_EQ(p.banner, -1);
+  press('W');
+  EXPECT_EQ(p.banner, 0);
+  p.banner = 3;
+  press('W');  // from count - 1 to none
+  EXPECT_EQ(p.banner, -1);
+  press('Q');  // from none to count - 1
+  EXPECT_EQ(p.banner, 3);
+  p.banner = 0;
+  press('Q');
+  EXPECT_EQ(p.banner, -1);
+  press('B');  // without Ctrl: no choice
+  EXPECT_EQ(p.banner, -1);
+  press('B', 1);
+  EXPECT_EQ(p.banner, 1);
+  EXPECT_EQ(p.show, 1);
+  press('C', 1);  // not loaded
+  EXPECT_EQ(p.banner, 1);
+  input_record m{};
+  m.kind = 3;
+  m.left = 1;
+  m.mouse_x = 17;
+  m.mouse_y = 9;
+  send(poemviz_proc, SRC_MSG_INPUT, &p, nullptr, &m);
+  EXPECT_EQ(p.mid_x, 17);
+  EXPECT_EQ(p.mid_y, 9);
+
+  const char* lines[] = {"col1,255,0,300", "banner,two", "grad_type,259", "pos_xs,0", "scale,-7",
+                         "time_show,12345678", "nothing,3", "rot_zadd,-100"};
+  for (const char* l : lines) send(poemviz_proc, SRC_MSG_LOAD_LINE, &p, l);
+  EXPECT_EQ(p.col1.r, 255);
+  EXPECT_EQ(p.col1.g, 0);
+  EXPECT_EQ(p.col1.b, 44);
+  EXPECT_EQ(p.banner, 1);
+  EXPECT_EQ(p.x, -1);
+  EXPECT_EQ(p.grad_type, 3);
+  EXPECT_EQ(p.pos_xs, 0);
+  EXPECT_EQ(p.scale, -7);
+  EXPECT_EQ(p.time_show, 9999999);
+  EXPECT_EQ(p.rot_zadd, -100);
+  send(poemviz_proc, SRC_MSG_SAVE, &p);
+  ASSERT_EQ(saved.size(), 73u);
+  EXPECT_EQ(saved.front(), "banner,two");
+  EXPECT_EQ(saved[1], "time_show,9999999");
+  EXPECT_EQ(saved[68], "col1,255,0,44");
+  EXPECT_EQ(saved.back(), "show");
+  poemviz_params back{};
+  std::vector<std::string> lines_saved = saved;
+  for (const std::string& l : lines_saved) send(poemviz_proc, SRC_MSG_LOAD_LINE, &back, l.c_str());
+  saved.clear();
+  send(poemviz_proc, SRC_MSG_SAVE, &back);
+  EXPECT_EQ(saved, lines_saved);
+}
+
+class PoemvizRender : public Poemviz {
+ protected:
+  void one_word_at(float x, float y, float z) {
+    testsup::write_file("dat/poemviz/a.txt", utf16("I"));
+    start("a a.txt font=default.ttf size=8\n");
+    p.banner = 0;
+    poem_entries[0].words->x = x;
+    poem_entries[0].words->y = y;
+    poem_entries[0].words->z = z;
+  }
+};
+
+TEST_F(PoemvizRender, ProjectsRotatedWords) {
+  one_word_at(100, 50, 256);
+  p.mid_x = 20;
+  p.mid_y = 30;
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+  const poem_word_frame* f = poemviz_row_frames(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->sx, 20 + 200);
+  EXPECT_EQ(f->sy, 30 - 100);
+  EXPECT_EQ(f->depth, 256.0f);
+  EXPECT_EQ(f->rx, 100.0f);
+  // A depth of exactly 0 is projected at 0.001; a zero period stands still.
+  poem_entries[0].words->z = 0;
+  poem_entries[0].words->x = 0;
+  p.pos_xs = 0;
+  p.pos_xa = 100;
+  p.rot_ys = 0;
+  p.rot_ya = 300;
+  eng_time_ms = 1234;
+  send(poemviz_proc, SRC_MSG_RENDER, &p, nullptr, nullptr, 1);
+  EXPECT_EQ(poemviz_row_frames(1)->depth, 0.001f);
+  EXPECT_EQ(p.offset[0], 0.0f);
+  EXPECT_EQ(p.angle[1], 0.0f);
+}
+
+TEST_F(PoemvizRender, SizesAndOpacitiesByDepth) {
+  poemviz_reset(&p);
+  p.font_scale = 64;
+  p.alfa_max = 255;
+  const float R = 1025.0f;
+  EXPECT_EQ(poemviz_opacity(&p, 0.0f, R, 0), 255);
+  EXPECT_FLOAT_EQ(poemviz_size_factor(&p, 0.0f, R, 0), 0.75f);
+  EXPECT_EQ(poemviz_opacity(&p, 1024.0f, R, 0), 1);
+  EXPECT_FLOAT_EQ(poemviz_size_factor(&p, 1024.0f, R, 0), (3.0f - 1024.0f / 512.5f) * 0.25f);
+  p.alfa_inv = 1;
+  EXPECT_EQ(poemviz_opacity(&p, 0.0f, R, 0), 0);
+  p.alfa_mid = 1;
+  EXPECT_EQ(poemviz_opacity(&p, 512.5f, R, 0), 255);
+  p.alfa_max = 100000;  // outside the panel's range: still an opacity
+  EXPECT_EQ(poemviz_opacity(&p, 512.5f, R, 0), 255);
+  int32_t e[4];
+  poemviz_line_ends(128, 10, 20, 50, 60, e);
+  EXPECT_EQ(e[0], 30);
+  EXPECT_EQ(e[1], 40);
+  EXPECT_EQ(e[2], 30);
+  EXPECT_EQ(e[3], 40);
+  poemviz_line_ends(0, 10, 20, 50, 60, e);
+  EXPECT_EQ(std::vector<int>(e, e + 4), (std::vector<int>{10, 20, 50, 60}));
+  poemviz_line_ends(-128, 10, 20, 50, 60, e);
+  EXPECT_EQ(std::vector<int>(e, e + 4), (std::vector<int>{50, 60, 90, 100}));
+}
+
+TEST_F(PoemvizRender, DrawsInsideTheWindowOnly) {
+  one_word_at(0, 0, 256);
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+  EXPECT_FALSE(black());
+  const std::vector<int> box = lit_box();
+  EXPECT_LE(box[0], kW / 2);
+  EXPECT_GE(box[2], kW / 2 - 1);
+  // Outside the depth window: black.
+  p.hor_s = 300;
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+  EXPECT_TRUE(black());
+  // A gradient type above 2 colours with col1.
+  p.hor_s = 0;
+  p.col_grad = 1;
+  p.grad_type = 7;
+  p.col1 = poem_rgb{255, 0, 0};
+  p.col2 = poem_rgb{0, 0, 255};
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+  bool red = false;
+  for (uint32_t c : frame) {
+    EXPECT_EQ(c & 0xFFFFu, 0u);
+    red |= (c & 0xFF0000u) != 0;
+  }
+  EXPECT_TRUE(red);
+  // Lines and circles with every word: nothing breaks at the frame's edges.
+  p.line = p.circ = 1;
+  p.line_n = 3;
+  p.circ_scale = 1024;
+  p.scale = 4096;
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+}
+
+using PoemvizPanel = GuiSurfaceTest;
+
+TEST_F(PoemvizPanel, NamesRangesAndResets) {
+  testsup::ScratchDir dir;
+  const int32_t ow = screen_width, oh = screen_height;
+  screen_width = 64;
+  screen_height = 48;
+  pack_close();
+  testsup::write_file("dat/poemviz/a.txt", "\xFF\xFE");
+  testsup::write_file("dat/poemviz/list.txt", "a a.txt name=" + std::string(25, 'n') + "\nb a.txt\nc a.txt\nd a.txt\ne a.txt\n");
+  source_ctx ctx{};
+  poemviz_proc(SRC_MSG_INIT, &ctx);
+  ASSERT_EQ(poem_count, 5);
+  poemviz_proc(SRC_MSG_RESET, &ctx);
+  poemviz_proc(SRC_MSG_BUILD_PANEL, &ctx);
+  ASSERT_NE(ctx.panel1, nullptr);
+  ASSERT_NE(ctx.panel2, nullptr);
+  gui_w_number* number = nullptr;
+  gui_w_textfn* name = nullptr;
+  gui_w_button* pos = nullptr;
+  for (gui_widget* w = ctx.panel1->widgets; w; w = w->next) {
+    if (w->type == GUI_W_NUMBER && w->col == 22 && w->row == 9)
+      number = static_cast<gui_w_number*>(w->private_copy ? w->private_copy : w->descriptor);
+    if (w->type == GUI_W_TEXTFN) name = static_cast<gui_w_textfn*>(w->descriptor);
+    if (w->type == GUI_W_BUTTON && w->col == 31 && w->row == 9) pos = static_cast<gui_w_button*>(w->descriptor);
+  }
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->minimum, -1);
+  EXPECT_EQ(number->maximum, 4);
+  ASSERT_NE(name, nullptr);
+  uint8_t force = 0;
+  EXPECT_EQ(std::string(name->get(0, &force)), "~181~no text" + std::string(13, ' '));
+  poemviz_live.banner = 0;
+  EXPECT_EQ(std::string(name->get(0, &force)), "~181~" + std::string(20, 'n'));
+  ASSERT_NE(pos, nullptr);
+  poemviz_live.scale_time = 777;
+  poemviz_live.rot_xadd = 5;
+  pos->click();
+  std::vector<std::string> lines;
+  static std::vector<std::string>* sink;
+  sink = &lines;
+  ctx.params = &poemviz_live;
+  ctx.write_line = [](const char* l) { sink->emplace_back(l); };
+  poemviz_proc(SRC_MSG_SAVE, &ctx);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "hor_e,512"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "scale_time,0"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "rot_xadd,5"), lines.end());
+  poemviz_entries_free();
+  screen_width = ow;
+  screen_height = oh;
+}
+}  // namespace
