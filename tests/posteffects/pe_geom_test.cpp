@@ -756,6 +756,7 @@ TEST_F(PeGeom, LanczosZoomMatchesImageMagickResize) {
   const std::string psnr = chain_against(dir.path(), zoom, 3, 1,
                                          "-crop 1080x608+100+56 +repage -filter Lanczos -resize 1280x720!", "PSNR");
   RecordProperty("psnr_db", psnr);
-  EXPECT_GE(std::atof(psnr.c_str()), 35.0) << psnr;
+  // Above the 50.2 dB the nearest map reaches against the same resize.
+  EXPECT_GE(std::atof(psnr.c_str()), 50.8) << psnr;
 }
 }  // namespace
