@@ -50,6 +50,8 @@ class MainGui : public ::testing::Test {
     use_frame(64, 48);
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
     step();
   }
@@ -384,6 +386,52 @@ TEST_F(MainGui, QuitIconFastAndWithPrompt) {
   EXPECT_EQ(eng_state.load(), 1);
   click_bar(44, 2, 28);
   EXPECT_EQ(eng_state.load(), 2);
+}
+
+// The engine's GUI pass is the display pass: the first two passes after the bring-up only
+// clear the surface; then the windows are drawn inside the stage-block exchange; a page
+// over the preview has its text cells drawn shaded over the output frame on every pass.
+int hook_calls[2] = {0, 0};
+void count_begin() { ++hook_calls[0]; }
+void count_end() { hook_calls[1] += hook_calls[0] == hook_calls[1] + 1 ? 1 : 100; }
+
+TEST_F(MainGui, OnePassClearsFirstThenDrawsAndShadesAPage) {
+  gui_main_bringup(kW, kH);
+  ASSERT_NE(gui_main_pixels, nullptr);
+  const size_t n = size_t(kW) * kH;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::fill(gui_main_pixels, gui_main_pixels + n, 0x00ABCDEFu);
+    step();
+    EXPECT_EQ(std::count(gui_main_pixels, gui_main_pixels + n, 0u), static_cast<long>(n)) << pass;
+    EXPECT_EQ(gui_full_redraw, redraw_count) << pass;
+  }
+  const gui_dispatch_hooks_t keep = gui_dispatch_hooks;
+  gui_dispatch_hooks = {count_begin, count_end};
+  hook_calls[0] = hook_calls[1] = 0;
+  step();
+  gui_dispatch_hooks = keep;
+  EXPECT_EQ(hook_calls[0], 1);
+  EXPECT_EQ(hook_calls[1], 1);
+  EXPECT_EQ(gui_full_redraw, redraw_count - 1);
+  EXPECT_GT(n - static_cast<size_t>(std::count(gui_main_pixels, gui_main_pixels + n, 0u)), n / 100);
+  step();
+  click_bar(34);
+  ASSERT_EQ(gui_menu_open, 1);
+  for (int pass = 0; pass < 3; ++pass) {
+    step();
+    int shaded = 0;
+    const gui_window& m = gui_menu_window;
+    for (int32_t r = m.y; r < m.y + m.h; ++r)
+      for (int32_t c = m.x; c < m.x + m.w; ++c) {
+        const int32_t i = r * gui_cols + c;
+        if (gui_cell.chr[i] == 255) continue;
+        ASSERT_EQ(gui_cell.flags[i] & 0xC0, 0xC0) << c << "," << r;
+        ++shaded;
+      }
+    EXPECT_GT(shaded, 10) << pass;
+  }
+  click_bar(34);
+  step();
 }
 
 TEST_F(MainGui, PageButtonsKeepOnePageOpen) {

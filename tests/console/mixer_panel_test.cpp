@@ -74,6 +74,8 @@ class MixerPanel : public ::testing::Test {
     frame_output = frame.data();
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
     step();
   }
@@ -366,6 +368,8 @@ TEST_F(MixerPanel, PadFocusOnlyWithTheTouchPad) {
   midi_touchpad.configured = 1;
   midi_touchpad.mode = 2;
   gui_main_bringup(kW, kH);
+  step();  // the display's two start clears
+  step();
   step();
   const char* label = "PADfocus:";
   for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(cell_chr(96 + i, 95), label[i]);
@@ -478,6 +482,8 @@ TEST_F(MixerPanel, PreviewColumnShowsFaderThree) {
   EXPECT_EQ(mix_state.cross_fade3, 255 * 60 / 63);
   gui_preview_col = 1;
   gui_main_bringup(kW, kH);
+  step();  // the display's two start clears
+  step();
   step();
   step();
   EXPECT_EQ(gui_mixer_all_window.w, 100);

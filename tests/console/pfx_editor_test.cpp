@@ -49,6 +49,8 @@ class PfxEditor : public ::testing::Test {
     pe_settings_defaults(&pe_live_block);
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
     step();
   }
