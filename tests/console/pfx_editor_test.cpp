@@ -11,6 +11,8 @@
 
 #include "core/input.h"
 #include "core/mem.h"
+#include "gfx/image.h"
+#include "gfx/imgcache.h"
 #include "gfx/tga_writer.h"
 #include "gui/gui_art.h"
 #include "gui/gui.h"
