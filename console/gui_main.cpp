@@ -109,7 +109,7 @@ void gui_main_bringup(int32_t w, int32_t h) {
   gui_timeline_shown = 1;
   gui_present = 1;
   gui_full_redraw = static_cast<uint8_t>(redraw_count);
-  gui_pass_hooks = {follow_hidden, gui_redraw_all, pass_preview, pass_update, pass_overlay, pass_structure};
+  gui_pass_hooks = {follow_hidden, gui_redraw_all, pass_overlay, pass_preview, pass_update, pass_structure};
 }
 
 void gui_main_shutdown() {

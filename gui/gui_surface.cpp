@@ -244,13 +244,15 @@ void gui_display_pass(uint32_t* pixels, int32_t x_offset, int32_t pitch) {
     else gui_window_list_draw_all();
     gui_full_redraw = static_cast<uint8_t>(gui_full_redraw - 1);
   }
+  // The due cells before the widgets: a picture the GUI puts under its widgets (the preview)
+  // goes over the blank cells it lies on, and the widgets draw over both.
+  if (h.overlay) h.overlay();
+  gui_cells_redraw(gui_surface.pixels, pitch);
   if (h.before_update) h.before_update();
   if (h.update) h.update();
   else gui_update_all();
   if (gui_dispatch_hooks.end) gui_dispatch_hooks.end();
-  if (h.overlay) h.overlay();
-  gui_cells_redraw(gui_surface.pixels, pitch);
-  if (h.after_cells) h.after_cells();
+  if (h.after_update) h.after_update();
   gui_surface.last_pixels = pixels;
   if (!gui_dirty_on) gui_pointer_draw(gui_surface.pixels, pitch, slot);
 }
