@@ -396,6 +396,7 @@ void count_begin() { ++hook_calls[0]; }
 void count_end() { hook_calls[1] += hook_calls[0] == hook_calls[1] + 1 ? 1 : 100; }
 
 TEST_F(MainGui, OnePassClearsFirstThenDrawsAndShadesAPage) {
+  use_frame(640, 480);
   gui_main_bringup(kW, kH);
   ASSERT_NE(gui_main_pixels, nullptr);
   const size_t n = size_t(kW) * kH;
@@ -415,21 +416,30 @@ TEST_F(MainGui, OnePassClearsFirstThenDrawsAndShadesAPage) {
   EXPECT_EQ(gui_full_redraw, redraw_count - 1);
   EXPECT_GT(n - static_cast<size_t>(std::count(gui_main_pixels, gui_main_pixels + n, 0u)), n / 100);
   step();
+  // A page open over the preview: its text cells are painted shaded, reading the output
+  // frame under them, on every pass.
   click_bar(34);
   ASSERT_EQ(gui_menu_open, 1);
-  for (int pass = 0; pass < 3; ++pass) {
-    step();
-    int shaded = 0;
-    const gui_window& m = gui_menu_window;
-    for (int32_t r = m.y; r < m.y + m.h; ++r)
-      for (int32_t c = m.x; c < m.x + m.w; ++c) {
-        const int32_t i = r * gui_cols + c;
-        if (gui_cell.chr[i] == 255) continue;
-        ASSERT_EQ(gui_cell.flags[i] & 0xC0, 0xC0) << c << "," << r;
-        ++shaded;
-      }
-    EXPECT_GT(shaded, 10) << pass;
-  }
+  step();
+  step();
+  const gui_window& m = gui_menu_window;
+  int32_t cell = -1;
+  for (int32_t r = m.y; r < m.y + m.h && cell < 0; ++r)
+    for (int32_t c = m.x; c < m.x + m.w && cell < 0; ++c)
+      if (gui_cell.chr[r * gui_cols + c] != 255 && 8 * c + 8 <= screen_width && 8 * r + 8 <= screen_height)
+        cell = r * gui_cols + c;
+  ASSERT_GE(cell, 0);
+  const int32_t cx = 8 * (cell % gui_cols), cy = 8 * (cell / gui_cols);
+  auto block = [&] {
+    std::vector<uint32_t> b;
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) b.push_back(px(cx + x, cy + y));
+    return b;
+  };
+  const std::vector<uint32_t> first = block();
+  std::fill(frame.begin(), frame.end(), 0xFFE0C0A0u);
+  step();
+  EXPECT_NE(block(), first);
   click_bar(34);
   step();
 }

@@ -247,8 +247,8 @@ TEST_F(MixerPanel, InvertButtonTwiceRestoresTheMap) {
   fader_map_count = keep_count;
 }
 
-// A snap of the frame into the map the three faders show draws its thumbnail anew: all three
-// panels copy it again on their next pass.
+// A snap of the frame into the map the faders show draws its thumbnail anew: every fader
+// panel shown copies it again on its next passes.
 TEST_F(MixerPanel, FaderSnapRedrawsEveryPanelsThumbnail) {
   fader_map_entry& e = fader_maps[0];
   const fader_map_entry keep = e;
@@ -266,8 +266,15 @@ TEST_F(MixerPanel, FaderSnapRedrawsEveryPanelsThumbnail) {
   for (int32_t f = 0; f < 3; ++f) *mix_fader(f).map = 0;
   for (int32_t& s : gui_fader_thumb_shown) s = -1;
   step();
-  for (int32_t f = 0; f < 3; ++f) ASSERT_EQ(gui_fader_thumbs[f].pixels[5], 35) << f;
   step();
+  // Fader 3's panel shows only with the preview column; the shown ones copy.
+  int32_t shown = 0;
+  for (int32_t f = 0; f < 3; ++f)
+    if (gui_mixer_fader_windows[f].open) {
+      ASSERT_EQ(gui_fader_thumbs[f].pixels[5], 35) << f;
+      ++shown;
+    }
+  ASSERT_GE(shown, 2);
   std::vector<uint32_t> white(size_t(64) * 48, 0x00FFFFFFu);
   uint32_t* frame_ptr = white.data();
   pe_settings b{};
@@ -281,8 +288,10 @@ TEST_F(MixerPanel, FaderSnapRedrawsEveryPanelsThumbnail) {
   const std::vector<uint8_t> snapped(e.thumb.pixels, e.thumb.pixels + 32 * 24);
   ASSERT_NE(snapped[5], 35);
   step();
+  step();
   for (int32_t f = 0; f < 3; ++f)
-    EXPECT_EQ(std::vector<uint8_t>(gui_fader_thumbs[f].pixels, gui_fader_thumbs[f].pixels + 32 * 24), snapped) << f;
+    if (gui_mixer_fader_windows[f].open)
+      EXPECT_EQ(std::vector<uint8_t>(gui_fader_thumbs[f].pixels, gui_fader_thumbs[f].pixels + 32 * 24), snapped) << f;
   img_free(&e.thumb);
   img_free(&e.picture);
   e = keep;

@@ -286,6 +286,7 @@ TEST_F(Prims, ShrinkEndsWhenTheScreenSizeChanges) {
   const int64_t before = mem_total.load();
   gui_shrink_step(pic.data(), kW * 4, 0);
   ASSERT_NE(gui_shrink.snapshot, nullptr);
+  const std::vector<uint32_t> drawn = pic;  // step 0's full-size copy
   gui_display_width = 2 * kW;
   gui_display_height = 2 * kH;
   std::vector<uint32_t> big(size_t(4) * kW * kH, 0x00112233u);
@@ -296,6 +297,6 @@ TEST_F(Prims, ShrinkEndsWhenTheScreenSizeChanges) {
   gui_display_width = kW;
   gui_display_height = kH;
   gui_shrink_step(pic.data(), kW * 4, 20);  // the ended transition draws nothing
-  EXPECT_EQ(pic, std::vector<uint32_t>(size_t(kW) * kH, 0x00406080u));
+  EXPECT_EQ(pic, drawn);
 }
 }  // namespace
