@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/pfx_windows.h"
 #include "console/presets_panel.h"
 #include "console/src_panels.h"
 #include "control/presets.h"
@@ -9,6 +10,7 @@
 #include "gui/gui_window.h"
 #include "gui/src_panel.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "posteffects/chain/pe_chain.h"
 #include "sources/host/source_host.h"
 
 namespace {
@@ -28,6 +30,7 @@ void console_hooks_install() {
   gui_srcpanel_row_hook = gui_srcpanel_row;
   gui_dispatch_hooks = {dispatch_begin, dispatch_end};
   gui_shrink_blend = shrink_blend;
+  pe_picture_list_hook = gui_pfx_fit_ranges;
 }
 
 void console_hooks_clear() {
@@ -36,4 +39,5 @@ void console_hooks_clear() {
   gui_srcpanel_row_hook = nullptr;
   gui_dispatch_hooks = {};
   gui_shrink_blend = nullptr;
+  pe_picture_list_hook = nullptr;
 }

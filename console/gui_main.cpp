@@ -41,19 +41,6 @@ constexpr gui_builder builders[] = {
     gui_build_source_panels, gui_srcpanels_build,
 };
 
-void clear_background() {
-  const int32_t w = gui_display_width, h = gui_display_height;
-  const image& bg = gui_surface.background;
-  const int32_t rowpx = gui_row_pixels();
-  for (int32_t y = 0; y < h; ++y) {
-    uint32_t* row = gui_surface.pixels + int64_t{y} * rowpx;
-    if (gui_surface.background_present && bg.pixels && bg.width >= w && bg.height > y)
-      std::memcpy(row, bg.pixels + int64_t{y} * bg.width * 4, size_t(w) * 4);
-    else
-      std::memset(row, 0, size_t(w) * 4);
-  }
-}
-
 bool page_open() { return gui_menu_open || gui_structure_open || gui_about_open; }
 
 // Hiding (Shift+F12 or the mixer's F12) leaves only the view window on a cleared screen; the
@@ -71,6 +58,29 @@ void follow_hidden() {
   if (gui_hidden) gui_srcpanels_close();
   gui_full_redraw = static_cast<uint8_t>(redraw_count);
 }
+
+// The main GUI's share of the display pass.
+void pass_update() {
+  if (gui_hidden) {
+    if (gui_view_window.open) gui_window_update(&gui_view_window);
+  } else {
+    gui_update_all();
+  }
+}
+// The preview goes over the (blank) cells under it and before the widgets, which draw the
+// markers over it; a page lying over the preview keeps its cells.
+void pass_preview() {
+  if (gui_preview_fill && !page_open())
+    gui_preview_fill(gui_surface.pixels + 160 * gui_preview_col, gui_surface.pitch, 640, 480);
+}
+// A page's text is drawn again every pass, shaded over the output frame.
+void pass_overlay() {
+  if (page_open() && !gui_hidden)
+    gui_cells_overlay(gui_menu_window.x, gui_menu_window.y, gui_menu_window.w, gui_menu_window.h);
+}
+void pass_structure() {
+  if (gui_structure_open && !gui_hidden) gui_structure_draw();
+}
 }  // namespace
 
 void gui_main_bringup(int32_t w, int32_t h) {
@@ -84,8 +94,9 @@ void gui_main_bringup(int32_t w, int32_t h) {
   gui_surface.pixels = gui_main_pixels;
   gui_surface.pitch = w * 4;
   gui_surface_reset(w, h);
-  // The windows show whole surfaces: no dirty list.
+  // The windows show whole surfaces: no dirty list; and the system's own pointer.
   gui_dirty_on = 0;
+  gui_pointer_sprite_drop();
   gui_view_changed = 0;
   gui_menu_open = gui_structure_open = gui_about_open = 0;
   gui_row_previews = 0;
@@ -98,10 +109,12 @@ void gui_main_bringup(int32_t w, int32_t h) {
   gui_timeline_shown = 1;
   gui_present = 1;
   gui_full_redraw = static_cast<uint8_t>(redraw_count);
+  gui_pass_hooks = {follow_hidden, gui_redraw_all, pass_overlay, pass_preview, pass_update, pass_structure};
 }
 
 void gui_main_shutdown() {
   gui_present = 0;
+  gui_pass_hooks = {};
   if (gui_main_pixels && gui_surface.pixels == gui_main_pixels) gui_surface.pixels = nullptr;
   if (gui_main_pixels) mem_free(gui_main_pixels, surface_bytes);
   gui_main_pixels = nullptr;
@@ -139,31 +152,7 @@ void gui_redraw_all() {
   gui_srcpanels_redraw();
 }
 
-void gui_main_frame(uint32_t* surface, int32_t pitch) {
-  if (!surface) return;
-  gui_surface.pixels = surface;
-  gui_surface.pitch = pitch;
-  follow_hidden();
-  if (gui_full_redraw > 0) {
-    clear_background();
-    gui_cells_clear(0, 0, gui_display_width >> 3, gui_display_height >> 3);
-    gui_redraw_all();
-    gui_full_redraw = static_cast<uint8_t>(gui_full_redraw - 1);
-  }
-  src_pfx_stage_to_live(gui_pfx_stage);
-  gui_cells_redraw(surface, pitch);
-  // The preview goes over the (blank) cells under it and before the widgets, which draw the
-  // markers over it; a page lying over the preview keeps its cells.
-  if (gui_preview_fill && !page_open())
-    gui_preview_fill(surface + 160 * gui_preview_col, pitch, 640, 480);
-  if (gui_hidden) {
-    if (gui_view_window.open) gui_window_update(&gui_view_window);
-  } else {
-    gui_update_all();
-  }
-  src_pfx_live_to_stage(gui_pfx_stage);
-  if (gui_structure_open && !gui_hidden) gui_structure_draw();
-}
+void gui_main_frame(uint32_t* surface, int32_t pitch) { gui_display_pass(surface, 0, pitch); }
 
 void gui_format_fps(char* out, int32_t size, const char* format, float rate) {
   if (!out || size <= 0) return;

@@ -30,7 +30,8 @@ extern gui_preview_fill_fn gui_preview_fill;
 void gui_main_bringup(int32_t w, int32_t h);
 // Frees the surface and forgets the windows (end of a run).
 void gui_main_shutdown();
-// The per-frame main-GUI pass into the surface.
+// The per-frame main-GUI pass into the surface: the display pass (gui/gui_surface.h) with the
+// main GUI's hooks, which the bring-up installs.
 void gui_main_frame(uint32_t* surface, int32_t pitch);
 // Draws every main window that exists.
 void gui_redraw_all();

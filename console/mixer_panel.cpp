@@ -35,6 +35,9 @@ gui_window gui_mixer_all_window{}, gui_mixer_master_window{}, gui_info_line_wind
 gui_window gui_mixer_fader_windows[3]{};
 image gui_fader_thumbs[3]{};
 int32_t gui_fader_thumb_shown[3] = {0, 0, 0};
+namespace {
+uint32_t thumb_serial_seen = 0;  // fader_thumb_serial when the panels last copied
+}  // namespace
 
 // Built by mixer_master.cpp and infoline.cpp.
 void gui_mixer_master_add();
@@ -301,6 +304,12 @@ void gui_fader_map_show_n(int32_t fader) {
   if (fader < 1 || fader > 3) return;
   const int32_t f = fader - 1;
   const int32_t index = *mix_fader(f).map;
+  // A thumbnail drawn anew (a snap into the map) is copied again by all three panels.
+  const uint32_t serial = fader_thumb_serial.load(std::memory_order_acquire);
+  if (serial != thumb_serial_seen) {
+    thumb_serial_seen = serial;
+    for (int32_t& s : gui_fader_thumb_shown) s = -1;
+  }
   if (index == gui_fader_thumb_shown[f]) return;
   image& pic = gui_fader_thumbs[f];
   const fader_map_entry* e = fader_map_get(index);
@@ -327,6 +336,7 @@ void gui_mixer_build() {
     img_alloc8(&gui_fader_thumbs[f], 32, 24);
     gui_fader_thumb_shown[f] = 0;
   }
+  thumb_serial_seen = fader_thumb_serial.load(std::memory_order_acquire);
   for (int32_t f = 0; f < 3; ++f) build_fader(f);
   gui_mixer_master_add();
   gui_window* all = &gui_mixer_all_window;

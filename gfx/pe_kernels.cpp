@@ -363,16 +363,29 @@ SORM_CLONES void reversed_copy(uint32_t* __restrict d, const uint32_t* __restric
 }
 }  // namespace
 
+// The pass writes columns (rows) n .. last = W - size + n - 1. On a frame narrower than about
+// three halves of the window the near mirror would read past last, into what the work frame
+// held before: those reads take last instead. The far mirror then reads only written or
+// mirrored pixels, and its one read left of the frame (odd W, size W - 1) takes column 0.
 void pe_mirror_borders_h(uint32_t* frame, int32_t size) {
   const int32_t w = W(), h = H();
   const int32_t n = size / 2;
-  if (!frame || size < 0 || w - 2 * n - 2 < 0) return;
+  if (!frame || size < 0 || size >= w) return;
+  const int32_t last = w - size + n - 1;
+  const int32_t whole = last - n + 1 < n ? last - n + 1 : n;  // left reads that stay in the run
+  const int32_t from = w - 2 * n - 2;
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = frame + at(0, y);
     // Left: columns n - 1 .. 0 from n .. 2n - 1. Right (after the left, which it may read):
     // columns w - n - 1 .. w - 1 from w - n - 2 down to w - 2n - 2.
-    reversed_copy(row, row + n, n);
-    reversed_copy(row + w - n - 1, row + w - 2 * n - 2, n + 1);
+    reversed_copy(row + n - whole, row + n, whole);
+    for (int32_t k = whole; k < n; ++k) row[n - 1 - k] = row[last];
+    if (from >= 0) {
+      reversed_copy(row + w - n - 1, row + from, n + 1);
+    } else {
+      reversed_copy(row + w - n - 1, row, n);
+      row[w - 1] = row[0];
+    }
   }
 }
 
@@ -380,9 +393,12 @@ void pe_mirror_borders_v(uint32_t* frame, int32_t size) {
   const int32_t w = W(), h = H();
   const int32_t n = size / 2;
   if (!frame || size < 0 || size > h - 1) return;
+  const int32_t last = h - size + n - 1;
   const size_t row_bytes = static_cast<size_t>(w) * 4;
-  for (int32_t k = 0; k < n; ++k)
-    std::memcpy(frame + at(0, k), frame + at(0, size - 1 - k), row_bytes);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t from = size - 1 - k <= last ? size - 1 - k : last;
+    std::memcpy(frame + at(0, k), frame + at(0, from), row_bytes);
+  }
   for (int32_t m = 0; m <= n; ++m) {
     const int32_t to = h - 1 - m, from = h - size - 1 + m;
     if (to != from) std::memcpy(frame + at(0, to), frame + at(0, from), row_bytes);

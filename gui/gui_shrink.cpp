@@ -13,6 +13,7 @@ gui_shrink_t gui_shrink = {};
 
 namespace {
 int64_t held_bytes = 0;  // size of each buffer as allocated (the screen may change meanwhile)
+int32_t held_w = 0, held_h = 0;  // the screen size of step 0, which the buffers are made for
 int64_t buffer_bytes() { return int64_t{gui_display_width} * 4 * gui_display_height; }
 
 void release(uint32_t*& p) {
@@ -32,12 +33,19 @@ inline uint32_t* row(uint32_t* picture, int32_t pitch, int32_t y) {
 }  // namespace
 
 void gui_shrink_step(uint32_t* picture, int32_t pitch, uint8_t step) {
+  if (step != 0 && gui_shrink.snapshot && (gui_display_width != held_w || gui_display_height != held_h)) {
+    // The buffers hold the screen of step 0: a new size ends the transition.
+    release_all();
+    return;
+  }
   const int32_t W = gui_display_width, H = gui_display_height;
   if (!picture || W <= 0 || H <= 0 || step > 63 || pitch < W * 4) return;
   if (step == 0) {
     img_build_bilinear_weights();  // the GUI may run before the engine builds them
     release_all();
     held_bytes = buffer_bytes();
+    held_w = W;
+    held_h = H;
     if (!mem_alloc(&gui_shrink.snapshot, buffer_bytes(), 1) || !mem_alloc(&gui_shrink.work, buffer_bytes(), 1)) {
       release_all();
       return;

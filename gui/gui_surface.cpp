@@ -12,7 +12,13 @@
 #include "gui/gui_widgets_pic.h"
 #include "gui/gui_window.h"
 
-gui_surface_t gui_surface = {};
+// The first two display passes after start clear the surface.
+gui_surface_t gui_surface = [] {
+  gui_surface_t g{};
+  g.clear_frames = 2;
+  return g;
+}();
+gui_pass_hooks_t gui_pass_hooks = {};
 gui_cell_pos gui_origin = {0, 0};
 gui_cell_size gui_area = {0, 0};
 uint8_t& gui_dirty_on = gui_dirty_mode;
@@ -68,6 +74,13 @@ void gui_pointer_sprite_make() {
       p[y * 12 + x] = kArrow[y][x] == '.' ? 0x00FFFFFFu : kArrow[y][x] == 'X' ? 0x00010101u : 0xFF000000u;
 }
 
+void gui_pointer_sprite_drop() {
+  free_pointer_buffers();
+  img_free(&gui_surface.pointer_sprite);
+  gui_surface.pointer_sprite = image{};
+  gui_pointer_buffers_init();
+}
+
 void gui_pointer_buffers_init() {
   free_pointer_buffers();
   const image& s = gui_surface.pointer_sprite;
@@ -86,14 +99,15 @@ void gui_surface_reset(int32_t w, int32_t h) {
   uint32_t* pixels = gui_surface.pixels;
   const int32_t pitch = gui_surface.pitch, xo = gui_surface.x_offset;
   const void* last = gui_surface.last_pixels;
-  const int32_t slot = gui_surface.buffer_slot, clears = gui_surface.clear_frames;
+  const int32_t slot = gui_surface.buffer_slot;
   gui_surface = gui_surface_t{};
   gui_surface.pixels = pixels;
   gui_surface.pitch = pitch;
   gui_surface.x_offset = xo;
   gui_surface.last_pixels = last;
   gui_surface.buffer_slot = slot;
-  gui_surface.clear_frames = clears;
+  // A brought-up GUI starts on a cleared display: its first two display passes clear it.
+  gui_surface.clear_frames = 2;
   gui_display_width = w;
   gui_display_height = h;
   gui_surface.display_w = w;
@@ -205,7 +219,6 @@ uint8_t choose_slot(uint32_t* arg, uint32_t* gui_pixels) {
 }
 }  // namespace
 
-// The full pass of a flipped display (nothing in the engine drives one yet).
 void gui_display_pass(uint32_t* pixels, int32_t x_offset, int32_t pitch) {
   if (!pixels) return;
   if (eng_state.load() == 2) return;
@@ -215,20 +228,31 @@ void gui_display_pass(uint32_t* pixels, int32_t x_offset, int32_t pitch) {
     if (!gui_dirty_on) return;
     disp_dirty_add(0, 0, gui_display_width, gui_display_height);
   }
+  const gui_pass_hooks_t& h = gui_pass_hooks;
   gui_surface.pitch = pitch;
   gui_surface.x_offset = x_offset;
   gui_surface.pixels = pixels + x_offset;
   gui_surface.buffer_slot = choose_slot(pixels, gui_surface.pixels);
   const uint8_t slot = static_cast<uint8_t>(gui_surface.buffer_slot);
   if (!gui_dirty_on) gui_pointer_restore(gui_surface.pixels, pitch, slot);
+  if (h.begin) h.begin();
+  if (gui_dispatch_hooks.begin) gui_dispatch_hooks.begin();
   if (gui_full_redraw > 0) {
     clear_display(pixels, pitch);
     gui_cells_clear(0, 0, gui_display_width >> 3, gui_display_height >> 3);
-    gui_window_list_draw_all();
+    if (h.draw_all) h.draw_all();
+    else gui_window_list_draw_all();
     gui_full_redraw = static_cast<uint8_t>(gui_full_redraw - 1);
   }
-  gui_update_all();
+  // The due cells before the widgets: a picture the GUI puts under its widgets (the preview)
+  // goes over the blank cells it lies on, and the widgets draw over both.
+  if (h.overlay) h.overlay();
   gui_cells_redraw(gui_surface.pixels, pitch);
+  if (h.before_update) h.before_update();
+  if (h.update) h.update();
+  else gui_update_all();
+  if (gui_dispatch_hooks.end) gui_dispatch_hooks.end();
+  if (h.after_update) h.after_update();
   gui_surface.last_pixels = pixels;
   if (!gui_dirty_on) gui_pointer_draw(gui_surface.pixels, pitch, slot);
 }

@@ -60,6 +60,23 @@ void gui_pointer_restore(uint32_t* pixels, int32_t pitch, uint8_t slot);
 void gui_pointer_draw(uint32_t* pixels, int32_t pitch, uint8_t slot);
 // The per-buffer pointer state of the display pass: empty entries and save buffers.
 void gui_pointer_buffers_init();
+// The one GUI pass of a display surface: the start clears (the first two passes after a
+// bring-up), the software pointer per buffer, the live post-effect block around the panels
+// (gui_dispatch_hooks), full redraws, the cells over a page, the due cells and the update
+// pass. The engine's GUI runs it every frame through the hooks below.
 void gui_display_pass(uint32_t* pixels, int32_t x_offset, int32_t pitch);
+// What the GUI on top of the toolkit adds to the display pass; a null member does the
+// toolkit's own step (begin and overlay: nothing).
+struct gui_pass_hooks_t {
+  void (*begin)();          // before anything is decided (the console follows its hide switch)
+  void (*draw_all)();       // the full redraw's windows (default: every listed window)
+  void (*overlay)();        // flags the cells of a page over the output frame for shaded painting
+  void (*before_update)();  // after the due cells, before the widgets (the preview picture)
+  void (*update)();         // the update pass (default: gui_update_all)
+  void (*after_update)();   // last (the structure page's diagram)
+};
+extern gui_pass_hooks_t gui_pass_hooks;
 // The default software pointer: a small arrow made in code.
 void gui_pointer_sprite_make();
+// No software pointer (a window shows the system's own): the pointer steps draw nothing.
+void gui_pointer_sprite_drop();

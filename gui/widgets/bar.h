@@ -82,7 +82,8 @@ inline int32_t wheel_step(int32_t lo, int32_t hi, int32_t pixels) {
   return static_cast<int32_t>(values / pixels) * (app_input.left_ctrl ? 4 : 1);
 }
 
-// The input rule; get() reads the bound value, set(v) stores one. Result 1 when label_test is on
+// The input rule; get() reads the bound value, set(v) stores one. A bar without a picture
+// (kind 3) takes input as a vertical one: its owner draws what it stands for. Result 1 when label_test is on
 // and this press fell on the label while the bar neither dragged nor stepped.
 template <typename D, typename Get, typename Set>
 int32_t input(D* d, int32_t label_len, int32_t label_test, Get get, Set set) {
@@ -101,7 +102,6 @@ int32_t input(D* d, int32_t label_len, int32_t label_test, Get get, Set set) {
   }
   const int32_t mx = gui_input.x, my = gui_input.y;
   if (gui_mouse_in(0, 0, W - 1, H - 1)) {
-    if (k == 3) return 0;
     if (gui_input.left_held) {
       set(k == 1 ? at(lo, hi, mx, W) : at(lo, hi, H - 1 - my, H));
       gui_capture.held = 1;
@@ -114,7 +114,7 @@ int32_t input(D* d, int32_t label_len, int32_t label_test, Get get, Set set) {
   }
   if (gui_capture.held) {
     if (k == 1) set(mx < 0 ? lo : mx >= W ? hi : at(lo, hi, mx, W));
-    if (k == 0 || k == 2) set(my < 0 ? hi : my >= H ? lo : at(lo, hi, H - 1 - my, H));
+    if (k != 1) set(my < 0 ? hi : my >= H ? lo : at(lo, hi, H - 1 - my, H));
     return 0;
   }
   return on_label;

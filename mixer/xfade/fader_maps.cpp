@@ -14,6 +14,7 @@
 #include "mixer/xfade/xfade.h"
 
 fader_map_entry fader_maps[fader_maps_max];
+std::atomic<uint32_t> fader_thumb_serial{0};
 int32_t fader_map_count = 0;
 uint32_t* mix_input_buffers[mix_input_buffer_count] = {};
 
@@ -50,6 +51,7 @@ bool make_plane(image& pic) {
 bool make_thumb(fader_map_entry& e) {
   if (!img_alloc8(&e.thumb, 32, 24)) return false;
   gfx_thumb32x24_plane8(e.picture.pixels, e.thumb.pixels);
+  fader_thumb_serial.fetch_add(1, std::memory_order_release);
   return true;
 }
 

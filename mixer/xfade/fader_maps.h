@@ -4,6 +4,7 @@
 // each with a key character and a 32 x 24 thumbnail. The start-up also allocates the mixer's
 // nine input buffers and gives the rows' luma-key slots their tables.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "gfx/image.h"
@@ -21,6 +22,9 @@ struct fader_map_entry {
 
 extern fader_map_entry fader_maps[fader_maps_max];
 extern int32_t fader_map_count;
+// Advanced whenever a thumbnail is drawn anew (a load, a snap into the map): panels that keep
+// copies of thumbnails copy again when it moves.
+extern std::atomic<uint32_t> fader_thumb_serial;
 
 // Entry `index` when it is loaded, else null. Map numbers reach 0..255 from parameters and
 // events: every user goes through here (or the clamping form) and never reads fader_maps

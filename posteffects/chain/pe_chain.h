@@ -61,7 +61,10 @@ void pe_tick_scroll(pe_settings* block, int32_t step);
 // Start-up (message 0) and the overlay list; pe_release frees what start-up made (also done
 // before a second start-up).
 void pe_startup();
+// Rebuilds the overlay list from the picture pool; with the GUI present it then calls the
+// hook the console installs, which refits the editor's ranges to the new list.
 void pe_refresh_picture_list();
+extern void (*pe_picture_list_hook)();
 void pe_release();
 // A stage's exchanged buffers could not be allocated: the effects that need them stay off.
 extern uint8_t pe_buffers_ok;

@@ -6,6 +6,7 @@
 
 #include "core/cfg.h"
 #include "core/file.h"
+#include "core/globals.h"
 #include "core/listfile.h"
 #include "core/log.h"
 #include "core/mem.h"
@@ -307,11 +308,14 @@ int32_t overlay_find(const char* name) {
 }
 }  // namespace
 
+void (*pe_picture_list_hook)() = nullptr;
+
 void pe_refresh_picture_list() {
   pe_overlay_pictures = {overlay_count, overlay_name, overlay_find};
   pe_overlay_count = 0;
   const int32_t n = imgcache_count();
   for (int32_t i = 0; i < n && pe_overlay_count < pe_overlay_max; ++i) pe_overlay_list[pe_overlay_count++] = i;
+  if (gui_present && pe_picture_list_hook) pe_picture_list_hook();
 }
 
 void pe_startup() {

@@ -185,7 +185,7 @@ TEST_F(MainGuiRun, MidiPageShowsTheInjectedController) {
   gui_infoview_select(4);
   const uint8_t change[] = {0xB0, 7, 64};
   ASSERT_EQ(plat_midi_inject(0, change, 3, 100), 1);
-  ASSERT_EQ(eng_run_frames(2), 2);
+  ASSERT_EQ(eng_run_frames(4), 4);  // the GUI's first two passes only clear the display
   const midi_monitor_line& l = midi_monitor.lines[midi_monitor_lines - 1];
   EXPECT_STREQ(l.value, "64");
   image expect{};

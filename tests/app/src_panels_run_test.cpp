@@ -60,7 +60,7 @@ class SrcPanelsRun : public ::testing::Test {
 TEST_F(SrcPanelsRun, ChooseWithThePointerAndCopyAfterTheMixerFrame) {
   testsup::ScratchDir dir;
   start("source_render\nsource_geoplay\nrender_mth=4\n");
-  ASSERT_EQ(eng_run_frames(2), 2);
+  ASSERT_EQ(eng_run_frames(4), 4);  // the GUI's first two passes only clear the display
   const int32_t render = src_registry_find("render");
   ASSERT_GE(render, 0);
   ASSERT_NE(source_registry[render].panel1, nullptr);

@@ -50,6 +50,8 @@ class MainGui : public ::testing::Test {
     use_frame(64, 48);
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
     step();
   }
@@ -384,6 +386,62 @@ TEST_F(MainGui, QuitIconFastAndWithPrompt) {
   EXPECT_EQ(eng_state.load(), 1);
   click_bar(44, 2, 28);
   EXPECT_EQ(eng_state.load(), 2);
+}
+
+// The engine's GUI pass is the display pass: the first two passes after the bring-up only
+// clear the surface; then the windows are drawn inside the stage-block exchange; a page
+// over the preview has its text cells drawn shaded over the output frame on every pass.
+int hook_calls[2] = {0, 0};
+void count_begin() { ++hook_calls[0]; }
+void count_end() { hook_calls[1] += hook_calls[0] == hook_calls[1] + 1 ? 1 : 100; }
+
+TEST_F(MainGui, OnePassClearsFirstThenDrawsAndShadesAPage) {
+  use_frame(640, 480);
+  gui_main_bringup(kW, kH);
+  ASSERT_NE(gui_main_pixels, nullptr);
+  const size_t n = size_t(kW) * kH;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::fill(gui_main_pixels, gui_main_pixels + n, 0x00ABCDEFu);
+    step();
+    EXPECT_EQ(std::count(gui_main_pixels, gui_main_pixels + n, 0u), static_cast<long>(n)) << pass;
+    EXPECT_EQ(gui_full_redraw, redraw_count) << pass;
+  }
+  const gui_dispatch_hooks_t keep = gui_dispatch_hooks;
+  gui_dispatch_hooks = {count_begin, count_end};
+  hook_calls[0] = hook_calls[1] = 0;
+  step();
+  gui_dispatch_hooks = keep;
+  EXPECT_EQ(hook_calls[0], 1);
+  EXPECT_EQ(hook_calls[1], 1);
+  EXPECT_EQ(gui_full_redraw, redraw_count - 1);
+  EXPECT_GT(n - static_cast<size_t>(std::count(gui_main_pixels, gui_main_pixels + n, 0u)), n / 100);
+  step();
+  // A page open over the preview: its text cells are painted shaded, reading the output
+  // frame under them, on every pass.
+  click_bar(34);
+  ASSERT_EQ(gui_menu_open, 1);
+  step();
+  step();
+  const gui_window& m = gui_menu_window;
+  int32_t cell = -1;
+  for (int32_t r = m.y; r < m.y + m.h && cell < 0; ++r)
+    for (int32_t c = m.x; c < m.x + m.w && cell < 0; ++c)
+      if (gui_cell.chr[r * gui_cols + c] != 255 && 8 * c + 8 <= screen_width && 8 * r + 8 <= screen_height)
+        cell = r * gui_cols + c;
+  ASSERT_GE(cell, 0);
+  const int32_t cx = 8 * (cell % gui_cols), cy = 8 * (cell / gui_cols);
+  auto block = [&] {
+    std::vector<uint32_t> b;
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) b.push_back(px(cx + x, cy + y));
+    return b;
+  };
+  const std::vector<uint32_t> first = block();
+  std::fill(frame.begin(), frame.end(), 0xFFE0C0A0u);
+  step();
+  EXPECT_NE(block(), first);
+  click_bar(34);
+  step();
 }
 
 TEST_F(MainGui, PageButtonsKeepOnePageOpen) {

@@ -70,6 +70,8 @@ class MediaPanels : public ::testing::Test {
     live_stage_block = c.live_block;
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
   }
   void TearDown() override {

@@ -27,6 +27,9 @@
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
 #include "mixer/xfade/xfade.h"
+#include "posteffects/chain/pe_chain.h"
+#include "posteffects/chain/pe_startup.h"
+#include "posteffects/effects/pe_fx.h"
 #include "sources/host/source_host.h"
 
 namespace {
@@ -71,6 +74,8 @@ class MixerPanel : public ::testing::Test {
     frame_output = frame.data();
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
     step();
   }
@@ -242,6 +247,59 @@ TEST_F(MixerPanel, InvertButtonTwiceRestoresTheMap) {
   fader_map_count = keep_count;
 }
 
+// A snap of the frame into the map the faders show draws its thumbnail anew: every fader
+// panel shown copies it again on its next passes.
+TEST_F(MixerPanel, FaderSnapRedrawsEveryPanelsThumbnail) {
+  fader_map_entry& e = fader_maps[0];
+  const fader_map_entry keep = e;
+  const int32_t keep_count = fader_map_count;
+  const int32_t keep_map = mix_state.fader_map;
+  int32_t keep_maps[3];
+  for (int32_t f = 0; f < 3; ++f) keep_maps[f] = *mix_fader(f).map;
+  e.thumb = image{};
+  e.picture = image{};
+  ASSERT_EQ(img_alloc8(&e.thumb, 32, 24), 1);
+  ASSERT_EQ(img_alloc8(&e.picture, 64, 48), 1);
+  for (int32_t i = 0; i < 32 * 24; ++i) e.thumb.pixels[i] = static_cast<uint8_t>(i * 7);
+  fader_map_count = 1;
+  mix_state.fader_map = 0;
+  for (int32_t f = 0; f < 3; ++f) *mix_fader(f).map = 0;
+  for (int32_t& s : gui_fader_thumb_shown) s = -1;
+  step();
+  step();
+  // Fader 3's panel shows only with the preview column; the shown ones copy.
+  int32_t shown = 0;
+  for (int32_t f = 0; f < 3; ++f)
+    if (gui_mixer_fader_windows[f].open) {
+      ASSERT_EQ(gui_fader_thumbs[f].pixels[5], 35) << f;
+      ++shown;
+    }
+  ASSERT_GE(shown, 2);
+  std::vector<uint32_t> white(size_t(64) * 48, 0x00FFFFFFu);
+  uint32_t* frame_ptr = white.data();
+  pe_settings b{};
+  pe_settings_defaults(&b);
+  b.fader_snap_take = 1;
+  source_ctx ctx{};
+  ctx.frame = &frame_ptr;
+  ctx.params = &b;
+  pe_fader_snap_process(&ctx);
+  ASSERT_EQ(e.picture.pixels[0], pe_grey_of_sum[765]);
+  const std::vector<uint8_t> snapped(e.thumb.pixels, e.thumb.pixels + 32 * 24);
+  ASSERT_NE(snapped[5], 35);
+  step();
+  step();
+  for (int32_t f = 0; f < 3; ++f)
+    if (gui_mixer_fader_windows[f].open)
+      EXPECT_EQ(std::vector<uint8_t>(gui_fader_thumbs[f].pixels, gui_fader_thumbs[f].pixels + 32 * 24), snapped) << f;
+  img_free(&e.thumb);
+  img_free(&e.picture);
+  e = keep;
+  fader_map_count = keep_count;
+  mix_state.fader_map = keep_map;
+  for (int32_t f = 0; f < 3; ++f) *mix_fader(f).map = keep_maps[f];
+}
+
 // The wave label cycles sin, saw, sqr, trg, sin; a wave of 5 shows trg and steps to 2.
 TEST_F(MixerPanel, WaveLabelCycles) {
   param_gen& g = mix_state.cross_fade_gen;
@@ -319,6 +377,8 @@ TEST_F(MixerPanel, PadFocusOnlyWithTheTouchPad) {
   midi_touchpad.configured = 1;
   midi_touchpad.mode = 2;
   gui_main_bringup(kW, kH);
+  step();  // the display's two start clears
+  step();
   step();
   const char* label = "PADfocus:";
   for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(cell_chr(96 + i, 95), label[i]);
@@ -431,6 +491,8 @@ TEST_F(MixerPanel, PreviewColumnShowsFaderThree) {
   EXPECT_EQ(mix_state.cross_fade3, 255 * 60 / 63);
   gui_preview_col = 1;
   gui_main_bringup(kW, kH);
+  step();  // the display's two start clears
+  step();
   step();
   step();
   EXPECT_EQ(gui_mixer_all_window.w, 100);

@@ -64,6 +64,8 @@ class PanelTest : public ::testing::Test {
     frame_output = frame.data();
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
     step();
   }

@@ -3,6 +3,7 @@
 // callbacks and bindings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "core/input.h"
 #include "core/mem.h"
+#include "gfx/image.h"
+#include "gfx/imgcache.h"
 #include "gfx/tga_writer.h"
 #include "gui/gui_art.h"
 #include "gui/gui.h"
@@ -48,6 +51,8 @@ class PfxEditor : public ::testing::Test {
     pe_settings_defaults(&pe_live_block);
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
     step();
     step();
   }
@@ -296,6 +301,24 @@ TEST_F(PfxEditor, RangesFollowTheOutputSize) {
   pe_offset_entry_count = 5;
   gui_pfx_fit_ranges();
   EXPECT_EQ(gui_pfx_fit.offset_map->maximum, 4);
+}
+
+// A picture added to the pool (the browser refreshes the list) is in reach of the OVERLAY
+// picture number at once.
+TEST_F(PfxEditor, OverlayNumberReachesAPictureAddedToThePool) {
+  ASSERT_NE(gui_pfx_fit.overlay_pic, nullptr);
+  image pics[3]{};
+  const int32_t before = imgcache_count();
+  for (image& p : pics) {
+    ASSERT_EQ(img_alloc8(&p, 4, 4), 1);
+    ASSERT_EQ(imgcache_add(&p, "added.tga", "test"), 1);
+  }
+  pe_refresh_picture_list();
+  ASSERT_EQ(pe_overlay_count, std::min(before + 3, pe_overlay_max));
+  EXPECT_EQ(gui_pfx_fit.overlay_pic->maximum, pe_overlay_count - 1);
+  imgcache_clear();
+  pe_refresh_picture_list();
+  for (image& p : pics) img_free(&p);
 }
 
 // The corner group's RST button sets the shown stage back to its defaults, and only it.

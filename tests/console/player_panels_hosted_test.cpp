@@ -54,6 +54,8 @@ class HostedMediaPanels : public ::testing::Test {
     live_stage_block = c.live_block;
     gui_main_bringup(kW, kH);
     ASSERT_NE(gui_main_pixels, nullptr);
+    step();  // the display's two start clears
+    step();
   }
   void TearDown() override {
     gui_main_shutdown();

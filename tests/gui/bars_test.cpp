@@ -128,7 +128,8 @@ TEST_F(Bars, WheelSteps) {
       {"horizontal, fewer values, ctrl", 1, 8, 1, 0, 31, 10, 1, 0, -3, 7},
       {"drawn kind steps as vertical", 2, 1, 4, 0, 127, 64, 0, 0, 1, 68},
       {"read-only", 0x80, 1, 4, 0, 127, 64, 0, 0, 1, 64},
-      {"no bar", 3, 1, 4, 0, 127, 64, 0, 0, 1, 64},
+      {"no bar steps as vertical", 3, 1, 4, 0, 127, 64, 0, 0, 1, 68},
+      {"no bar, left alt", 3, 1, 4, 0, 127, 64, 0, 1, -1, 63},
   };
   for (const wheel_case& c : cases) {
     int32_t v = c.start;
@@ -140,6 +141,28 @@ TEST_F(Bars, WheelSteps) {
     EXPECT_EQ(v, c.want) << c.name;
     app_input = input_record{};
   }
+}
+
+// A bar without a picture takes presses and drags as a vertical bar does, and draws nothing.
+TEST_F(Bars, BarWithoutPictureTakesDrags) {
+  int32_t v = 64;
+  gui_w_slider s = vbar(&v, 0, 127, 1, 4, 3);
+  const auto shown = one(GUI_W_SLIDER, &s);
+  click(4, 0);
+  EXPECT_EQ(v, 127);
+  click(4, 31);
+  EXPECT_EQ(v, 0);
+  at(4, 20, 1, 1);
+  ASSERT_TRUE(gui_capture.held);
+  EXPECT_EQ(v, 127 * 11 / 31);
+  at(300, -50, 1);  // dragged above the top
+  EXPECT_EQ(v, 127);
+  at(4, 80, 1);  // below the bottom
+  EXPECT_EQ(v, 0);
+  at(4, 80, 0);
+  EXPECT_FALSE(gui_capture.held);
+  frame();
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(wpx(3, y), 0u) << y;
 }
 
 TEST_F(Bars, ReadOnlyNeverCaptures) {

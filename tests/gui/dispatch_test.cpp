@@ -2,6 +2,7 @@
 // basic widget types, the pointer clamp and the display pass's buffer slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,9 +255,20 @@ TEST_F(Dispatch, PointerClampAndHitTest) {
   EXPECT_EQ(gui_mouse_in(0, 0, 10, 6), 0);
 }
 
-TEST_F(Dispatch, DisplayPassesAlternateSlotsAndClampThePointer) {
-  gui_surface.clear_frames = 0;
+TEST_F(Dispatch, DisplayPassesClearTwiceThenAlternateSlotsAndClampThePointer) {
+  // The first two passes after the bring-up clear the display and, with no dirty list, draw
+  // nothing else.
   gui_dirty_on = 0;
+  const std::vector<uint32_t> cleared(surface.size(), 0);
+  for (int32_t left = 1; left >= 0; --left) {
+    std::fill(surface.begin(), surface.end(), 0x00ABCDEFu);
+    gui_full_redraw = 1;
+    gui_display_pass(surface.data(), 0, kW * 4);
+    EXPECT_EQ(surface, cleared) << left;
+    EXPECT_EQ(gui_surface.clear_frames, left);
+    EXPECT_EQ(gui_full_redraw, 1) << left;  // not reached
+  }
+  gui_full_redraw = 0;
   gui_display_pass(surface.data(), 0, kW * 4);
   const int32_t first = gui_surface.buffer_slot;
   gui_display_pass(surface.data(), 0, kW * 4);
@@ -268,7 +280,7 @@ TEST_F(Dispatch, DisplayPassesAlternateSlotsAndClampThePointer) {
   // The pointer's start (512, 384) on a small display: the sprite copy clamps.
   std::vector<uint32_t> small(size_t(100) * 80, 0);
   bring_up(100, 80);
-  gui_surface.clear_frames = 0;
+  for (int i = 0; i < 2; ++i) gui_display_pass(small.data(), 0, 100 * 4);  // the start clears
   gui_pointer_x = 512;
   gui_pointer_y = 384;
   gui_display_pass(small.data(), 0, 100 * 4);
@@ -277,5 +289,18 @@ TEST_F(Dispatch, DisplayPassesAlternateSlotsAndClampThePointer) {
   gui_display_pass(small.data(), 0, 100 * 4);
   EXPECT_NE(small[75 * 100 + 95], 0u);  // the arrow's tip
   gui_display_pass(small.data(), 0, 100 * 4);
+}
+
+TEST_F(Dispatch, StartClearsWithADirtyListRecordTheScreenAndCarryOn) {
+  gui_dirty_on = 1;
+  dirty_count = 0;
+  gui_full_redraw = 0;
+  gui_surface.last_pixels = nullptr;
+  std::fill(surface.begin(), surface.end(), 0x00ABCDEFu);
+  gui_display_pass(surface.data(), 0, kW * 4);
+  ASSERT_GE(dirty_count, 1);
+  EXPECT_EQ(dirty_rects[0], (dirty_rect{0, 0, kW, kH}));
+  EXPECT_EQ(gui_surface.clear_frames, 1);
+  EXPECT_EQ(gui_surface.last_pixels, surface.data());  // the pass went on
 }
 }  // namespace

@@ -8,7 +8,9 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui_prims.h"
+#include "gfx/scale.h"
 #include "gui/gui_shrink.h"
+#include "mixer/kernels/mix_kernels.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/test_support.h"
 
@@ -235,5 +237,66 @@ TEST_F(Prims, ShrinkStepDrawsTheReducedPictureOnBlack) {
   EXPECT_EQ(gui_shrink.snapshot, nullptr);
   EXPECT_EQ(mem_total.load(), before);
   gui_shrink_step(pic.data(), kW * 4, 40);  // without a step 0: nothing
+}
+
+// The trail: after each step the copy is pulled half way towards what the step drew, row by
+// row through the mixer's blends; the next step draws the reduced copy. A picture of ramps
+// and a checker, so a row or column taken from the wrong place shows.
+TEST_F(Prims, ShrinkTrailPullsTheCopyTowardsEachStep) {
+  const size_t n = size_t(kW) * kH;
+  std::vector<uint32_t> pic(n);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      pic[size_t(y) * kW + x] = uint32_t(x * 255 / (kW - 1)) << 16 | uint32_t(y * 255 / (kH - 1)) << 8 |
+                                (((x / 4 + y / 4) & 1) ? 0xF0u : 0x10u);
+  ASSERT_NE(gui_shrink_blend, nullptr);
+  gui_shrink_step(pic.data(), kW * 4, 0);
+  for (const uint8_t step : {16, 40}) {
+    ASSERT_NE(gui_shrink.snapshot, nullptr);
+    const std::vector<uint32_t> before(gui_shrink.snapshot, gui_shrink.snapshot + n);
+    gui_shrink_step(pic.data(), kW * 4, step);
+    // The drawn picture: black bands around the copy reduced to (64 - step) / 64.
+    const int32_t sw = (64 - step) * kW / 64, sh = (64 - step) * kH / 64;
+    const int32_t ox = (kW - sw) / 2, oy = (kH - sh) / 2;
+    std::vector<uint32_t> reduced(size_t(sw) * sh);
+    img_scale_bilinear_opaque(reduced.data(), sw, sh, before.data(), kW, kH, kW);
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        const bool inside = x >= ox && x < ox + sw && y >= oy && y < oy + sh;
+        const uint32_t want = inside ? reduced[size_t(y - oy) * sw + (x - ox)] : 0u;
+        ASSERT_EQ(pic[size_t(y) * kW + x], want) << int(step) << " at " << x << "," << y;
+      }
+    // The copy: each row blended half way towards the drawn row, then lumakeyed by it.
+    std::vector<uint32_t> want = before;
+    for (int32_t y = 0; y < kH; ++y) {
+      uint32_t* d = want.data() + size_t(y) * kW;
+      const uint32_t* s = pic.data() + size_t(y) * kW;
+      mix_blend_frames_ref(d, s, 128, kW);
+      mix_blend_lumakey_ref(0, d, s, 128, kW);
+    }
+    ASSERT_EQ(std::vector<uint32_t>(gui_shrink.snapshot, gui_shrink.snapshot + n), want) << int(step);
+  }
+  gui_shrink_step(pic.data(), kW * 4, 63);
+}
+
+// A change of the screen size during a transition ends it: the buffers of step 0 are never
+// read or written at the new size.
+TEST_F(Prims, ShrinkEndsWhenTheScreenSizeChanges) {
+  std::vector<uint32_t> pic(size_t(kW) * kH, 0x00406080u);
+  const int64_t before = mem_total.load();
+  gui_shrink_step(pic.data(), kW * 4, 0);
+  ASSERT_NE(gui_shrink.snapshot, nullptr);
+  const std::vector<uint32_t> drawn = pic;  // step 0's full-size copy
+  gui_display_width = 2 * kW;
+  gui_display_height = 2 * kH;
+  std::vector<uint32_t> big(size_t(4) * kW * kH, 0x00112233u);
+  gui_shrink_step(big.data(), 2 * kW * 4, 10);
+  EXPECT_EQ(gui_shrink.snapshot, nullptr);
+  EXPECT_EQ(big, std::vector<uint32_t>(size_t(4) * kW * kH, 0x00112233u));
+  EXPECT_EQ(mem_total.load(), before);
+  gui_display_width = kW;
+  gui_display_height = kH;
+  gui_shrink_step(pic.data(), kW * 4, 20);  // the ended transition draws nothing
+  EXPECT_EQ(pic, drawn);
 }
 }  // namespace

@@ -272,7 +272,7 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
     ~run_end() { eng_shutdown(); }
   } end_run;
   ASSERT_EQ(gui_present, 1);
-  ASSERT_EQ(eng_run_frames(2), 2);
+  ASSERT_EQ(eng_run_frames(4), 4);  // the GUI's first two passes only clear the display
   gui_srcpanel_select1(1 + 5);
   auto lit_in = [](const std::vector<uint32_t>& px, int32_t c) {
     int32_t lit = 0;

@@ -193,6 +193,65 @@ TEST(PeBlur, TooSmallFramesAreLeftAlone) {
   EXPECT_EQ(work, std::vector<uint32_t>(16, 0));
 }
 
+// The box blur worked out pixel by pixel: the mean of each window the pass covers (its fourth
+// byte what the work frame held), then the mirrors as one rule per pixel, reads that would
+// fall outside the covered run taking its nearest end. along: 0 columns, 1 rows.
+std::vector<uint32_t> brute_box(const std::vector<uint32_t>& in, const std::vector<uint32_t>& work, int32_t size,
+                                int32_t along) {
+  const int32_t w = screen_width, h = screen_height, len = along == 0 ? w : h;
+  const int32_t n = size / 2, last = len - size + n - 1;
+  auto at = [&](int32_t i, int32_t j) { return static_cast<size_t>(along == 0 ? j * w + i : i * w + j); };
+  std::vector<uint32_t> out(in.size());
+  for (int32_t j = 0; j < (along == 0 ? h : w); ++j) {
+    std::vector<uint32_t> line(len);
+    for (int32_t i = n; i <= last; ++i) {
+      uint32_t p = work[at(i, j)] & 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        int32_t sum = 0;
+        for (int32_t k = i - n; k < i - n + size; ++k) sum += static_cast<int32_t>((in[at(k, j)] >> (8 * c)) & 255);
+        p |= static_cast<uint32_t>(sum / size) << (8 * c);
+      }
+      line[i] = p;
+    }
+    // Columns reflect about the edges of the covered run; rows as the top and bottom mirrors
+    // say (about row n for odd sizes at the top, about the last covered row at the bottom).
+    auto near = [&](int32_t i) { return i >= n ? line[i] : line[std::min((along == 0 ? 2 * n - 1 : size - 1) - i, last)]; };
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t from = along == 0 ? 2 * len - 2 * n - 3 - i : 2 * len - size - 2 - i;  // the far mirror's source
+      out[at(i, j)] = i < n ? near(i) : i >= len - n - 1 && from != i ? near(std::max(from, 0)) : line[i];
+    }
+  }
+  return out;
+}
+
+TEST(PeBlur, BoxBlurOfAnyWindowLeavesNoOldPixel) {
+  // Narrow frames, where the window covers most of a row or column: every pixel comes from the
+  // input, none from what the work frame held. 17 x 20 with 16 has one covered column.
+  struct box_case {
+    int32_t w, h, size;
+  };
+  std::vector<box_case> cases = {{17, 20, 16}, {35, 36, 34}, {35, 36, 2}};
+  for (int32_t size = 3; size <= 33; size += 2) cases.push_back({35, 36, size});
+  for (const box_case& c : cases) {
+    screen_guard g(c.w, c.h);
+    const size_t n = static_cast<size_t>(c.w) * c.h;
+    const auto in = random_frame(n, static_cast<uint32_t>(c.size));
+    const auto old = random_frame(n, static_cast<uint32_t>(c.size + 1000));
+    for (int32_t type = 0; type < 3; ++type) {
+      auto a = in, work = old;
+      uint32_t* frame = a.data();
+      work_guard wg(work.data());
+      if (type == 0) pe_box_blur_hor(&frame, c.size, 0);
+      if (type == 1) pe_box_blur_ver(&frame, c.size, 0);
+      if (type == 2) pe_box_blur_2d(&frame, c.size, 0);
+      const std::vector<uint32_t> got(frame, frame + n);
+      std::vector<uint32_t> want = type == 1 ? brute_box(in, old, c.size, 1) : brute_box(in, old, c.size, 0);
+      if (type == 2) want = brute_box(want, in, c.size, 1);
+      ASSERT_EQ(got, want) << c.w << "x" << c.h << " size " << c.size << " type " << type;
+    }
+  }
+}
+
 // --- median ---
 
 // The median of every window, by sorting, per byte; rows (type 0) or columns (type 1).

@@ -17,6 +17,7 @@
 #include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/model.h"
+#include "gfx/scale.h"
 #include "gfx/tga_writer.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "posteffects/chain/pe_run.h"
@@ -286,6 +287,32 @@ TEST_F(PeGeom, Zoom2xReversesBeforeStepEightAndDoublesTheQuarter) {
   for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(at(out, x, 6), unique_px(x, 6));
 }
 
+// Steps 4 and 7 at 16 x 8 around the point (6, 2), worked out by hand: px 3, py 1; step 4
+// shows columns 1..14 and rows 0..7 of the frame (dx 13/16, dy 7/8), step 7 columns 2..13.
+TEST_F(PeGeom, Zoom2xStepsShowTheirWindow) {
+  start(16, 8);
+  const frame in = unique_frame();
+  lines({"zoom2x_mouse,off", "zoom2x_pos_x,6", "zoom2x_pos_y,2", "zoom2x"});
+  struct window_case {
+    int32_t frames;
+    int32_t cols[16];
+  };
+  const window_case cases[] = {
+      {4, {1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13}},
+      {3, {2, 2, 3, 4, 4, 5, 6, 6, 7, 8, 8, 9, 10, 10, 11, 12}},
+  };
+  constexpr int32_t rows[8] = {0, 0, 1, 2, 3, 4, 5, 6};
+  int32_t step = 0;
+  for (const window_case& c : cases) {
+    const frame out = run(in, c.frames);
+    step += c.frames;
+    ASSERT_EQ(block_.zoom2x_step, step);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 16; ++x)
+        ASSERT_EQ(at(out, x, y), unique_px(c.cols[x], rows[y])) << "step " << step << " at " << x << "," << y;
+  }
+}
+
 TEST_F(PeGeom, Zoom2xFollowsTheMouseInsideTheFrame) {
   start(16, 8);
   lines({"zoom2x"});
@@ -490,11 +517,22 @@ TEST_F(PeGeom, Rotate90At640x480) {
         else ASSERT_EQ(at(out, 80 + 479 - k, 479 - m), src);
       }
   }
-  // The stretched form reaches row W/2 + 18: fine at 640 x 480.
+  // The stretched form reaches row W/2 + 18: fine at 640 x 480. The turned square (worked
+  // out here, black beside it) is read from (20, 20), 640 wide and 320 rows high with rows of
+  // 640, and resampled over the frame; the fourth bytes stay the input's.
   block_.rotate_90_stretch = 1;
   EXPECT_TRUE(pe_rotate90_active(&block_));
   const frame s = run(in);
-  EXPECT_NE(s, in);
+  frame turned(static_cast<size_t>(640) * 481, 0);
+  for (int32_t k = 0; k < 480; ++k)
+    for (int32_t m = 0; m < 480; ++m) turned[static_cast<size_t>(479 - m) * 640 + 80 + 479 - k] = unique_px(80 + m, 479 - k);
+  frame want = in;
+  gfx_scale_bilinear_ref(want.data(), 640, 480, turned.data() + 20 * 640 + 20, 640, 320, 640, 640);
+  ASSERT_EQ(s, want);
+  // Spot checks: the top left samples the black margin, the top row's middle the square.
+  EXPECT_EQ(at(s, 0, 0), 0x80000000u);
+  EXPECT_EQ(at(s, 320, 0) & 0xFF000000u, 0x80000000u);
+  EXPECT_NE(at(s, 320, 0) & 0x00FFFFFFu, 0u);
 }
 
 TEST_F(PeGeom, SizeLimitsKeepEffectsInactiveAndLogOnce) {
@@ -756,6 +794,7 @@ TEST_F(PeGeom, LanczosZoomMatchesImageMagickResize) {
   const std::string psnr = chain_against(dir.path(), zoom, 3, 1,
                                          "-crop 1080x608+100+56 +repage -filter Lanczos -resize 1280x720!", "PSNR");
   RecordProperty("psnr_db", psnr);
-  EXPECT_GE(std::atof(psnr.c_str()), 35.0) << psnr;
+  // Above the 50.2 dB the nearest map reaches against the same resize.
+  EXPECT_GE(std::atof(psnr.c_str()), 50.8) << psnr;
 }
 }  // namespace

@@ -127,6 +127,14 @@ TEST_F(PeLines, GrammarCases) {
       {{"nega_nega_nega_nega_nega_nega_nega_nega", "Nega"}, [](const pe_settings& b) { return b.nega; }, 0},
       {{"nega", "init"}, [](const pe_settings& b) { return b.nega * 10 + b.allfx; }, 1},
       {{"zoom2x_mouse,off", "zoom2x_mouse,5"}, [](const pe_settings& b) { return b.zoom2x_mouse; }, 1},
+      // Strict switches: anything but off or 0 sets them, the bare key and parameters included.
+      {{"zoom_aa"}, [](const pe_settings& b) { return b.zoom_aa; }, 1},
+      {{"zoom_aa,lanczos"}, [](const pe_settings& b) { return b.zoom_aa; }, 1},
+      {{"zoom_aa", "zoom_aa,0"}, [](const pe_settings& b) { return b.zoom_aa; }, 0},
+      {{"zoom_aa", "zoom_aa,off"}, [](const pe_settings& b) { return b.zoom_aa; }, 0},
+      {{"zoom2x,5,7"}, [](const pe_settings& b) { return b.zoom2x * 10 + b.zoom2x_target; }, 11},
+      {{"zoom2x,2"}, [](const pe_settings& b) { return b.zoom2x * 10 + b.zoom2x_target; }, 11},
+      {{"zoom2x", "zoom2x,0"}, [](const pe_settings& b) { return b.zoom2x * 10 + b.zoom2x_target; }, 0},
       {{"3dplane_angle_control,y"}, [](const pe_settings& b) { return b.plane3d_angle_control; }, 1},
       {{"copper_type,3"}, [](const pe_settings& b) { return b.copper_type; }, 0},
   };
