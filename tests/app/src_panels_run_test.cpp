@@ -66,8 +66,11 @@ TEST_F(SrcPanelsRun, ChooseWithThePointerAndCopyAfterTheMixerFrame) {
   ASSERT_NE(source_registry[render].panel1, nullptr);
   click(8 * 81 + 70, 8 * 61 + 3);  // the "SOURCE 2" tab of column 0
   ASSERT_EQ(gui_srcpanel_columns[0].row, 1);
-  // The list's first item is the first loaded source of the table: render (row 15).
-  click(8 * (81 + 2) + 2, 8 * 63 + 3);
+  // The list holds the loaded sources in table order, five to a line of nine cells each.
+  int32_t k = 0;
+  while (gui_source_list[k] >= 0 && gui_source_list[k] != render) ++k;
+  ASSERT_EQ(gui_source_list[k], render);
+  click(8 * (81 + 2 + 9 * (k % 5)) + 2, 8 * (63 + k / 5) + 3);
   EXPECT_EQ(source_rows[1].source, render);
   EXPECT_EQ(lines("source"), std::vector<std::string>({"up,render"}));
   ASSERT_EQ(eng_run_frames(2), 2);
