@@ -13,6 +13,7 @@
 #include "sources/media/geoplay.h"
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
+#include "sources/pictures/pictures.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/gifmaker.h"
@@ -24,34 +25,41 @@
 
 namespace {
 const source_entry table_rows[src_registry_count + 1] = {
-    {},                                                          // 0
+    {black_proc, "black", "black", src_kind_source},             // 0
     {},                                                          // 1
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
-    {}, {}, {},                                                  // 4..6
+    {},                                                          // 4
+    // The painter as source comes first: a lookup by name finds it.
+    {painter_proc, "painter", "painter", src_kind_source},       // 5
+    {painter_proc, "painter", "painter", src_kind_tool},         // 6
     {launchpad_proc, "launchpad", "launchp", src_kind_tool},     // 7
-    {}, {},                                                      // 8..9
+    {colors_proc, "colors", "colors", src_kind_tool},            // 8
+    {generators_proc, "generators", "gens", src_kind_tool},      // 9
     {gifmaker_proc, "gifmaker", "gifmake", src_kind_tool},       // 10
     {browser_proc, "browser", "browser", src_kind_tool},         // 11
     {clipboard_proc, "clipboard", "clipbrd", src_kind_tool},     // 12
-    {}, {},                                                      // 13..14
+    {shaders_proc, "shaders", "shaders", src_kind_tool},         // 13
+    {},                                                          // 14
     {render_proc, "render", "render", src_kind_source},         // 15
     {capture_proc, "capture", "capture", src_kind_source},           // 16
     {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
     {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
-    {painter_proc, "painter", "painter", src_kind_source},       // 19
-    {painter_proc, "painter", "painter", src_kind_tool},         // 20
-    {colors_proc, "colors", "colors", src_kind_tool},            // 21
-    {generators_proc, "generators", "gens", src_kind_tool},      // 22
-    {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
-    {}, {}, {}, {}, {},                                          // 24..28
+    {},                                                          // 19
+    {picblock_proc, "picblock", "picblck", src_kind_source},     // 20
+    {}, {}, {},                                                  // 21..23
+    {picplasma_proc, "picplasma", "picplsm", src_kind_source},   // 24
+    {zqscheme_proc, "zq-schm", "zq-schm", src_kind_source},      // 25
+    {}, {}, {},                                                  // 26..28
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                      // 29..38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {}, {}, {}, {}, {}, {}, {},                                  // 40..46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49
-    {}, {}, {}, {}, {}, {},                                      // 50..55
+    {},                                                          // 50
+    {noise_proc, "noise", "noise", src_kind_source},             // 51
+    {}, {}, {}, {},                                              // 52..55
     {},                                                          // end row
 };
 static_assert(sizeof(table_rows) / sizeof(table_rows[0]) == src_registry_count + 1);
