@@ -59,6 +59,7 @@ void render(const picplasma_params* p, int32_t row, uint32_t* frame) {
   const double b = p->v7 / 2.0;
   const double swing = wave(t, p->v5);
   int32_t jump[256];
+  int64_t table_d = -1;  // the depth the table holds: neighbouring rows often share it
   for (int32_t y = 0; y < screen_height; ++y) {
     const double c = (static_cast<double>(p->v6) * y) / 2.0;
     const int64_t u = static_cast<int64_t>(c + c * swing);
@@ -66,9 +67,12 @@ void render(const picplasma_params* p, int32_t row, uint32_t* frame) {
     // A 64-bit product, and never below 0: the walk only goes forward.
     int64_t d = int64_t{p->v3} + ((int64_t{p->v8} * w) >> 10);
     if (d < 0) d = 0;
-    for (int32_t k = 0; k < 128; ++k) {
-      jump[k] = static_cast<int32_t>(k * d / 127);
-      jump[128 + k] = static_cast<int32_t>((127 - k) * d / 127);
+    if (d != table_d) {
+      for (int32_t k = 0; k < 128; ++k) {
+        jump[k] = static_cast<int32_t>(k * d / 127);
+        jump[128 + k] = static_cast<int32_t>((127 - k) * d / 127);
+      }
+      table_d = d;
     }
     picplasma_row(frame + int64_t{y} * screen_width, src, total, (y % H) * W + x0, jump,
                   screen_width);
