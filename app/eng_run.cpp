@@ -11,6 +11,7 @@
 #include "app/ui.h"
 #include "control/control.h"
 #include "control/rec_line.h"
+#include "gfx/imgcache.h"
 #include "core/script_define.h"
 #include "core/cfg.h"
 #include "core/clock.h"
@@ -165,6 +166,8 @@ void eng_shutdown() {
   faders_release();
   frame_free_all();
   src_rows_release();
+  // The sources released their list pictures at shutdown: the cache must not name them.
+  imgcache_clear();
   combo_release();
   rec_clear();
   rec_recording_on = 1;

@@ -19,6 +19,7 @@
 #include "sources/media/geoplay.h"
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
+#include "sources/pictures/pictures.h"
 #include "sources/scenes/text/banner.h"
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
@@ -34,28 +35,32 @@
 
 namespace {
 const source_entry table_rows[src_registry_count + 1] = {
-    {},                                                          // 0
+    {black_proc, "black", "black", src_kind_source},             // 0
     {},                                                          // 1
     {},                                                          // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
     {zq3d_proc, "zq-3d", "zq-3d", src_kind_source},             // 4
-    {}, {},                                                      // 5..6
+    // The painter as source comes first: a lookup by name finds it.
+    {painter_proc, "painter", "painter", src_kind_source},       // 5
+    {painter_proc, "painter", "painter", src_kind_tool},         // 6
     {launchpad_proc, "launchpad", "launchp", src_kind_tool},     // 7
-    {}, {},                                                      // 8..9
+    {colors_proc, "colors", "colors", src_kind_tool},            // 8
+    {generators_proc, "generators", "gens", src_kind_tool},      // 9
     {gifmaker_proc, "gifmaker", "gifmake", src_kind_tool},       // 10
     {browser_proc, "browser", "browser", src_kind_tool},         // 11
     {clipboard_proc, "clipboard", "clipbrd", src_kind_tool},     // 12
-    {}, {},                                                      // 13..14
+    {shaders_proc, "shaders", "shaders", src_kind_tool},         // 13
+    {},                                                          // 14
     {render_proc, "render", "render", src_kind_source},         // 15
     {capture_proc, "capture", "capture", src_kind_source},           // 16
     {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
     {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
-    {painter_proc, "painter", "painter", src_kind_source},       // 19
-    {painter_proc, "painter", "painter", src_kind_tool},         // 20
-    {colors_proc, "colors", "colors", src_kind_tool},            // 21
-    {generators_proc, "generators", "gens", src_kind_tool},      // 22
-    {shaders_proc, "shaders", "shaders", src_kind_tool},         // 23
-    {}, {}, {},                                                  // 24..26
+    {},                                                          // 19
+    {picblock_proc, "picblock", "picblck", src_kind_source},     // 20
+    {}, {}, {},                                                  // 21..23
+    {picplasma_proc, "picplasma", "picplsm", src_kind_source},   // 24
+    {zqscheme_proc, "zq-schm", "zq-schm", src_kind_source},      // 25
+    {},                                                          // 26
     {banner_proc, "banner", "banner", src_kind_source},          // 27
     {poemviz_proc, "poemviz", "poemviz", src_kind_source},       // 28
     {}, {}, {},                                                  // 29..31
@@ -73,7 +78,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49
     {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
-    {}, {}, {}, {},                                              // 51..54
+    {noise_proc, "noise", "noise", src_kind_source},             // 51
+    {}, {}, {},                                                  // 52..54
     {asd_proc, "asd", "asd", src_kind_source},                   // 55
     {},                                                          // end row
 };

@@ -1,0 +1,20 @@
+// The picture sources' procedures, as the table of sources names them.
+#pragma once
+#include "sources/host/source_host.h"
+
+struct image;
+
+int black_proc(int32_t msg, source_ctx* ctx);
+int noise_proc(int32_t msg, source_ctx* ctx);
+int picblock_proc(int32_t msg, source_ctx* ctx);
+int picplasma_proc(int32_t msg, source_ctx* ctx);
+int zqscheme_proc(int32_t msg, source_ctx* ctx);
+
+// Tests: empty a source's picture list between cases (message 9 does the same).
+void noise_pool_release();
+void picplasma_pool_release();
+void picblock_pool_release();
+void zqscheme_pool_release();
+void zqscheme_type_step(int32_t index);  // the panel's "fx--" (0) and "fx++" (1) buttons
+// The block buffer of row 0..3 (null before the row's first block).
+const image* picblock_block_buffer(int32_t row);

@@ -1,0 +1,148 @@
+// Exact frames of noise and picplasma over a numbered 1280 x 720 picture, noise's burn and
+// its refusal of short pictures, and both sources' lines round-tripping.
+#include <cmath>
+
+#include "sources/pictures/noise_kernels.h"
+#include "tests/pictures/pic_fixture.h"
+
+namespace {
+using pictest::Pictures;
+using pictest::Row;
+
+class Frames : public Pictures {
+ protected:
+  void SetUp() override {
+    Pictures::SetUp();
+    screen(1280, 720);
+    testsup::write_file("dat/noise/p.tga", pictest::tga32(1280, 720, pictest::numbered(1280, 720)));
+    testsup::write_file("dat/noise/list.txt", "p.tga\n");
+  }
+};
+
+TEST_F(Frames, NoiseSlantsTheStaticPictureOnePixelPerRow) {
+  Row noise(noise_proc, "noise", &frame);
+  noise.send(SRC_MSG_INIT);
+  noise.reset();
+  for (const char* l : {"pic,0", "attr_blur,0", "attr_static,1", "attr_hadd,256", "attr_solid,1",
+                        "attr_add,0", "attr_addw,0"})
+    noise.load(l);
+  noise.send(SRC_MSG_TICK, nullptr, nullptr, 20);
+  noise.render();
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const int64_t want = y < 719 ? 1281 * int64_t{y} + x : 719 + x;
+      ASSERT_EQ(frame[size_t(y) * 1280 + x], pictest::pixel_of(want)) << x << "," << y;
+    }
+}
+
+TEST_F(Frames, NoiseBurnWrapsAndShortPicturesNeverJoin) {
+  Row noise(noise_proc, "noise", &frame);
+  noise.send(SRC_MSG_INIT);
+  noise.reset();
+  for (const char* l : {"attr_blur_type,1", "attr_blur,127", "attr_static,1", "attr_hadd,0"})
+    noise.load(l);
+  std::fill(work[0].begin(), work[0].end(), 0x00C0C0C0u);
+  noise.render();
+  auto ch = [](uint32_t v, int c) { return (v >> (8 * c)) & 255; };
+  int wrapped = 0;
+  for (int x = 0; x < 200; ++x)
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t sum = coltab[127 * 256 + 0xC0] + coltab[127 * 256 + ch(pictest::pixel_of(x), c)];
+      ASSERT_EQ(ch(frame[size_t(x)], c), sum & 255u) << x;
+      wrapped += sum > 255;
+    }
+  EXPECT_GT(wrapped, 0);
+  // Levels loaded past the table clamp at render: blur 999 freezes the trail.
+  noise.load("attr_blur_type,0");
+  noise.load("attr_blur,999");
+  std::vector<uint32_t> before(work[0].begin(), work[0].begin() + 1280 * 720);
+  noise.render();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), frame.begin()));
+  // An 8-row picture from the browser is refused, and a position past the end is reduced.
+  image shortp{};
+  img_alloc32(&shortp, 1280, 8);
+  source_ctx add{};
+  add.pool_item = &shortp;
+  noise.proc(SRC_MSG_POOL_ADD, &add);
+  noise.load("pic,1");
+  EXPECT_EQ(noise.save()[0], "pic,noise/p.tga");
+  noise.load("attr_pos,1e300");
+  noise.load("attr_add,100000");
+  noise.load("attr_addw,100000");
+  noise.send(SRC_MSG_TICK, nullptr, nullptr, 255);
+  const std::string pos = noise.save()[11];
+  const double v = std::atof(pos.c_str() + 9);
+  EXPECT_GE(v, 0.0);
+  EXPECT_LT(v, 712.0 * 1280);
+  noise.load("attr_pos,nan");
+  EXPECT_EQ(noise.save()[11], "attr_pos,0.000000");
+  noise.load("attr_hadd_freq,0");
+  noise.load("attr_hadd_amp,500");
+  noise.render();
+  img_free(&shortp);
+}
+
+TEST_F(Frames, NoiseRowBlendMatchesItsReference) {
+  std::vector<uint32_t> pic(1366), a(1366), b;
+  std::vector<uint8_t> grey(1366);
+  for (size_t i = 0; i < pic.size(); ++i) {
+    pic[i] = pictest::pixel_of(int64_t(i) * 7 + 1) | uint32_t(i % 251) << 24;
+    a[i] = pictest::pixel_of(int64_t(i) * 3 + 5) | 0x5A000000u;
+    grey[i] = uint8_t(i * 13);
+  }
+  for (int level : {0, 63, 127, 200}) {
+    for (int n : {1, 7, 1366}) {
+      for (uint8_t kind : {uint8_t(1), uint8_t(2)}) {
+        std::vector<uint32_t> x = a, y = a;
+        const uint8_t* src = kind == 1 ? grey.data() : reinterpret_cast<const uint8_t*>(pic.data());
+        noise_blend_row(x.data(), src, kind, n, coltab + level * 256, coltab + (255 - level) * 256);
+        noise_blend_row_ref(y.data(), src, kind, n, coltab + level * 256, coltab + (255 - level) * 256);
+        ASSERT_EQ(x, y) << level << " " << n << " " << int(kind);
+      }
+    }
+  }
+}
+
+TEST_F(Frames, PicplasmaWithoutJumpsCopiesFromTheSwingColumn) {
+  testsup::write_file("dat/plasma.tga", "");
+  Row noise(noise_proc, "noise", &frame), plasma(picplasma_proc, "picplasma", &frame);
+  noise.send(SRC_MSG_INIT);  // caches the picture in group "noise"
+  plasma.send(SRC_MSG_POOL_READY);
+  plasma.reset();
+  plasma.load("v3,0");
+  plasma.load("v8,0");
+  eng_time_ms = 3 * 5000;  // t mod v1 = 0: the swing's middle, v2 / 2 = 512
+  plasma.render();
+  for (int64_t y = 0; y < 720; ++y)
+    for (int64_t x = 0; x < 1280; ++x)
+      ASSERT_EQ(frame[size_t(y * 1280 + x)], pictest::pixel_of((1280 * y + 512 + x) % 921600)) << x << "," << y;
+  // Huge loaded values never step the walk backwards or out of the picture.
+  for (const char* l : {"v3,100000", "v7,100000", "v8,100000", "v1,0", "v4,0", "v5,0", "v2,100000"})
+    plasma.load(l);
+  plasma.render();
+  plasma.row = 0;
+  plasma.load("pic,-1");
+  std::fill(frame.begin(), frame.end(), 7u);
+  plasma.render();
+  EXPECT_EQ(frame[0], 7u);
+  EXPECT_EQ(frame[1280 * 720 - 1], 7u);
+}
+
+TEST_F(Frames, LinesRoundTripThroughAFreshRow) {
+  Row noise(noise_proc, "noise", &frame), plasma(picplasma_proc, "picplasma", &frame),
+      black(black_proc, "black", &frame);
+  noise.send(SRC_MSG_INIT);
+  plasma.send(SRC_MSG_POOL_READY);
+  for (Row* r : {&noise, &plasma, &black}) {
+    r->reset();
+    for (const char* l : {"pic,noise/p.tga", "v2,77", "seq,3,-2", "attr_pos,12.5", "attr_hadd,-9",
+                          "pic_rand,1", "green_level,9", "attr_blur_type,1"})
+      r->load(l);
+    const auto first = r->save();
+    Row fresh(r->proc, r->name, &frame);
+    fresh.reset();
+    for (const std::string& l : first) fresh.load(l);
+    EXPECT_EQ(fresh.save(), first) << r->name;
+  }
+}
+}  // namespace

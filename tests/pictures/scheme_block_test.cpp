@@ -1,0 +1,131 @@
+// The tile scheme's lines, keys and buttons, its tiles past the frame, and picture blocks:
+// the soft edge ramp and a block shown once over a cleared kept frame.
+#include "tests/pictures/pic_fixture.h"
+
+namespace {
+using pictest::Pictures;
+using pictest::Row;
+
+struct scheme_head {
+  int32_t scheme, start_ms, off_x, off_y, type;
+  int32_t v[9];
+};
+
+class Scheme : public Pictures {
+ protected:
+  image pic{};
+  void SetUp() override {
+    Pictures::SetUp();
+    img_alloc32(&pic, 64, 48);
+    auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
+    for (int i = 0; i < 64 * 48; ++i) px[i] = pictest::pixel_of(i) | 0xFF000000u;
+    imgcache_add(&pic, "pic0", "picblur");
+  }
+  void TearDown() override {
+    Pictures::TearDown();
+    img_free(&pic);
+  }
+};
+
+TEST_F(Scheme, ResetSavesTwelveLinesAndKeysStepTypes) {
+  Row z(zqscheme_proc, "zq-schm", &frame);
+  z.send(SRC_MSG_POOL_READY);
+  z.reset();
+  EXPECT_EQ(z.save(), (std::vector<std::string>{"v1,10", "v2,10", "v3,0", "v4,640", "v5,640", "v6,1000",
+                                                "v7,2000", "v8,1000", "v9,2000", "scheme,pic0", "type,0",
+                                                "keep_bg,1"}));
+  for (int i = 0; i < 6; ++i) z.key('X');
+  EXPECT_EQ(z.as<scheme_head>().type, 6);
+  EXPECT_EQ(z.as<scheme_head>().v[2], 0);
+  std::fill(frame.begin(), frame.end(), 7u);
+  z.render();
+  for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(frame[size_t(i)], 7u);
+  z.load("type,9");
+  z.key('X');
+  EXPECT_EQ(z.as<scheme_head>().type, 3);
+  z.key('W');
+  EXPECT_EQ(z.as<scheme_head>().scheme, -4);
+  z.key('Q');
+  EXPECT_EQ(z.as<scheme_head>().scheme, 0);
+  z.load("v1,200000");
+  z.load("keep_bg,5");
+  EXPECT_EQ(z.save()[0], "v1,100000");
+  EXPECT_EQ(z.save()[11], "keep_bg,1");
+  // The buttons act on the live block: "fx++" into type 6 sets a 4 x 3 grid.
+  Row live(zqscheme_proc, "zq-schm", &frame);
+  for (int i = 0; i < 6; ++i) zqscheme_type_step(1);
+  const auto lines = live.save();
+  EXPECT_EQ(lines[0], "v1,256");
+  EXPECT_EQ(lines[1], "v2,4");
+  EXPECT_EQ(lines[2], "v3,3");
+  EXPECT_EQ(lines[10], "type,6");
+}
+
+TEST_F(Scheme, EveryTypeStaysInsideFramesAndPictures) {
+  Row z(zqscheme_proc, "zq-schm", &frame);
+  z.send(SRC_MSG_POOL_READY);
+  z.reset();
+  for (const char* l : {"type,6", "v1,512", "v2,1", "v3,1"}) z.load(l);
+  z.render();
+  for (int type = 0; type <= 7; ++type) {
+    z.load("type," + std::to_string(type));
+    for (const char* l : {"v2,0", "v4,0", "v6,0", "v7,0", "v8,0", "v9,0", "v1,100000", "v5,100000"})
+      z.load(l);
+    for (int k = 0; k < 3; ++k) {
+      eng_time_ms += 37;
+      z.send(SRC_MSG_TICK, nullptr, nullptr, 20);
+      z.render();
+    }
+  }
+  // Type 0 with nothing moving stands; without pictures the frame is cleared.
+  z.reset();
+  z.load("v1,0");
+  z.load("v4,0");
+  z.load("v5,0");
+  z.send(SRC_MSG_TICK, nullptr, nullptr, 20);
+  const int32_t stand = z.as<scheme_head>().off_x;
+  eng_time_ms += 500;
+  z.send(SRC_MSG_TICK, nullptr, nullptr, 20);
+  EXPECT_EQ(z.as<scheme_head>().off_x, stand);
+  z.render();
+  EXPECT_EQ(frame[0] & 0xFFFFFFu, pictest::pixel_of(int64_t{stand} * 64));
+  z.load("scheme,-1");
+  z.render();
+  EXPECT_EQ(frame[0], 0u);
+}
+
+TEST_F(Scheme, PicblockSoftEdgeRamp) {
+  Row b(picblock_proc, "picblock", &frame);
+  b.send(SRC_MSG_INIT);
+  b.send(SRC_MSG_POOL_READY);
+  b.reset();
+  for (const char* l : {"v1,20", "v3,1", "v2,10", "v4,1", "shad,1", "shad_dir,0"}) b.load(l);
+  b.render();
+  const image* blk = picblock_block_buffer(0);
+  ASSERT_NE(blk, nullptr);
+  const uint8_t want[20] = {0, 25, 51, 76, 102, 127, 153, 178, 204, 229,
+                            229, 204, 178, 153, 127, 102, 76, 51, 25, 0};
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(blk->pixels[x * 4 + 3], want[x]) << x;
+}
+
+TEST_F(Scheme, PicblockWithClearedKeptFrameShowsABlockOnce) {
+  Row b(picblock_proc, "picblock", &frame);
+  b.send(SRC_MSG_INIT);
+  b.send(SRC_MSG_POOL_READY);
+  b.reset();
+  for (const char* l : {"keep_bg,1", "clear_bg,1", "fade_pic,0", "v9,1000"}) b.load(l);
+  eng_time_ms = 5000;
+  b.render();
+  bool any = false;
+  for (int i = 0; i < 64 * 48; ++i) any |= (frame[size_t(i)] & 0xFFFFFFu) != 0;
+  EXPECT_TRUE(any);
+  eng_time_ms = 5020;
+  b.render();
+  for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(frame[size_t(i)] & 0xFFFFFFu, 0u) << i;
+  // Divisors a line set to 0 act as 1.
+  for (const char* l : {"v1,0", "v2,0", "v3,0", "v4,0", "v9,0", "v11,0", "round,1", "fade_pic,1"}) b.load(l);
+  b.render();
+  b.load("photo,-1");
+  b.render();
+}
+}  // namespace
