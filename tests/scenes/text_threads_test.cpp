@@ -34,6 +34,17 @@ void rows_alone_match(const char* source, const std::vector<const char*>& lines)
   }
   EXPECT_EQ(eng_run_frames(20), 20);
   const size_t n = size_t(screen_width) * size_t(screen_height);
+  // Turning words can all stand outside the depth window at one moment (the clock follows the
+  // wall, so a loaded machine reaches other moments): run on to a moment with words in sight.
+  for (int tries = 0; tries < 20; ++tries) {
+    std::vector<uint32_t> probe(n, 0);
+    uint32_t* pf = probe.data();
+    src_row_render_plain(1, &pf);
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) any |= (probe[i] & 0xFFFFFFu) != 0;
+    if (any) break;
+    EXPECT_EQ(eng_run_frames(3), 3);
+  }
   for (int32_t row : {1, 2}) {
     SCOPED_TRACE(row);
     const std::vector<uint32_t> shown(mix_row_buffer(row), mix_row_buffer(row) + n);
