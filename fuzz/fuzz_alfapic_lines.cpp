@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_lines.h"
 #include "sources/media/alfapic.h"
 
 namespace {
@@ -15,16 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source_ctx ctx{};
   ctx.params = &p;
   ctx.write_line = drop_line;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+  fuzz_each_line(data, size, [&](const std::string& line) {
     ctx.line = line.c_str();
     alfapic_proc(SRC_MSG_LOAD_LINE, &ctx);
-    start = end + 1;
-  }
+  });
   alfapic_proc(SRC_MSG_SAVE, &ctx);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_lines.h"
 #include "scene/asd.h"
 
 namespace {
@@ -20,12 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source_ctx ctx{};
   ctx.params = &p;
   ctx.write_line = count_line;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+  fuzz_each_line(data, size, [&](const std::string& line) {
     ctx.line = line.c_str();
     asd_proc(SRC_MSG_LOAD_LINE, &ctx);
     if (p.time_wrap < 1 || p.time_wrap > 999 || p.fx < 0 || p.fx > 255) std::abort();
@@ -34,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !period_ok(p.sld2_per) || !period_ok(p.sld3_per))
       std::abort();
     if (p.speed < -2000 || p.speed > 2000 || p.speed_mul < 1 || p.speed_mul > 255) std::abort();
-    start = end + 1;
-  }
+  });
   // Any engine time, also far past the 35 minutes a 32-bit product holds.
   for (int32_t now : {0, 1, 2147483000, -2147483000}) (void)asd_scene_values(&p, now);
   lines_written = 0;

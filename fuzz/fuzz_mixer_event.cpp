@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_lines.h"
 #include "mixer/mix_params.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
@@ -20,15 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   mix_reset();
   mix_params_mark_start();
-  std::string text(reinterpret_cast<const char*>(data), size);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+  fuzz_each_line(data, size, [&](const std::string& line) {
     mix_event_value(line.c_str());
-    start = end + 1;
-  }
+  });
   for (const mixer_param* p = mixer_params; p->name; ++p) {
     int32_t hi = p->from_text == fadermap_from_text ? fader_map_count - 1 : p->max;
     if (*p->value < p->min || *p->value > hi) std::abort();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_lines.h"
 #include "mixer/mix_frame.h"
 #include "sources/media/render_src.h"
 
@@ -19,17 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source_ctx ctx{};
   ctx.params = &p;
   ctx.write_line = count_line;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+  fuzz_each_line(data, size, [&](const std::string& line) {
     ctx.line = line.c_str();
     render_proc(SRC_MSG_LOAD_LINE, &ctx);
     if (p.render_pos < 0 || p.render_pos > 7 || render_store_point > 1) std::abort();
-    start = end + 1;
-  }
+  });
   lines_written = 0;
   render_proc(SRC_MSG_SAVE, &ctx);
   if (lines_written != 2) std::abort();

@@ -63,30 +63,30 @@ bool pic_fit_screen_width(image* img, const char* path) {
   return true;
 }
 
-void pic_list_load(source_picture_list* list, const pic_list_file& spec, const char* group) {
+void pic_list_load(source_picture_list* list, const pic_list_file& file, const char* group) {
   char list_path[600];
-  const char* named = spec.list_key && cfg_has(spec.list_key) ? cfg_get(spec.list_key) : "";
-  std::snprintf(list_path, sizeof list_path, "%s/%s", spec.folder, named[0] ? named : "list.txt");
+  const char* named = file.list_key && cfg_has(file.list_key) ? cfg_get(file.list_key) : "";
+  std::snprintf(list_path, sizeof list_path, "%s/%s", file.folder, named[0] ? named : "list.txt");
   uint8_t* text = nullptr;
   const int32_t size = file_load(list_path, &text, 0);
   if (size < 0 || !text) {
-    if (spec.access_error) log_fmt(spec.access_error, list_path);
+    if (file.access_error) log_fmt(file.access_error, list_path);
     return;
   }
   int32_t pos = 0;
   char line[511];
   while (list->count < pic_list_max &&
          file_read_line_mem(reinterpret_cast<const char*>(text), size, &pos, line, sizeof line, 1)) {
-    if (spec.comments && (line[0] == 0 || line[0] == '#' || line[0] == ';')) continue;
+    if (file.comments && (line[0] == 0 || line[0] == '#' || line[0] == ';')) continue;
     char path[600];
-    std::snprintf(path, sizeof path, "%s/%s", spec.folder, line);
+    std::snprintf(path, sizeof path, "%s/%s", file.folder, line);
     image loaded{};
     if (img_load(path, &loaded, -1, -1) != 0 || !loaded.pixels) {
       img_free(&loaded);
-      log_fmt(spec.load_error, path);
+      log_fmt(file.load_error, path);
       continue;
     }
-    if (spec.fit_screen_width && !pic_fit_screen_width(&loaded, path)) {
+    if (file.fit_screen_width && !pic_fit_screen_width(&loaded, path)) {
       img_free(&loaded);
       continue;
     }

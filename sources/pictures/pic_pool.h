@@ -35,7 +35,7 @@ struct pic_list_file {
 };
 
 // Message 0: reads the list file and appends its pictures, cached under `group`.
-void pic_list_load(source_picture_list* list, const pic_list_file& spec, const char* group);
+void pic_list_load(source_picture_list* list, const pic_list_file& file, const char* group);
 // One list-file picture after loading: the noise rule. A picture smaller than the screen
 // either way is scaled to the screen width; it is refused (false, logged) when it is not
 // 32-bit, or then lower than the screen, or when it has 8 rows or fewer.
