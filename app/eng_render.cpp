@@ -92,8 +92,9 @@ void eng_render_rows() {
     }
     workers[k].cv.notify_all();
   }
-  // Row 0 is drawn straight into the current frame, where fader 1 takes it as input A.
-  mix_render_row(0, &frame_target);
+  // Row 0 draws into its own buffer like every row, so it sees its own picture of two frames
+  // before rather than the last mix.
+  render_row(0);
   if (eng_render_mode == 2) render_row(2);
   for (int k = 0; k < worker_count; ++k) {
     std::unique_lock<std::mutex> lk(workers[k].m);
@@ -102,10 +103,11 @@ void eng_render_rows() {
   src_defer_chained_passes(0);
   // Chained passes in row order, now that no row renders; row 0's before its copy.
   for (int r = 0; r < 4; ++r) src_run_chained_pass(r);
-  if (glout_on) glout_pass(4, eng_time_ms, frame_target, 0);
-  // Row 0's buffer keeps a copy for the previews and the sources that read mixer input 0.
-  if (frame_target && mix_row_buffer(0))
-    std::memcpy(mix_row_buffer(0), frame_target,
+  if (glout_on) glout_pass(4, eng_time_ms, mix_row_buffer(0), 0);
+  // Fader 1 takes row 0's picture as input A in the current frame.
+  if (frame_target && mix_row_buffer(0) && frame_target != mix_row_buffer(0) && screen_width > 0 &&
+      screen_height > 0)
+    std::memcpy(frame_target, mix_row_buffer(0),
                 static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
 }
 

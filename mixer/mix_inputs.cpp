@@ -25,18 +25,18 @@ void copy_frame(uint32_t* dst, const uint32_t* src) {
 
 bool rendered(int row) { return mix_state.mix_row_rendered[row] != 0; }
 
-// Row 1 or 2 as input B of its fader at position p (previews in `view_a` and 7).
-uint32_t* fetch_row(int row, int32_t p, int32_t view_a) {
-  if (p != 255) {
-    if (!rendered(row)) mix_render_row(row, &mix_row_buffer(row));
-    return mix_row_buffer(row);
-  }
-  if (rendered(row)) {
-    copy_frame(frame_target, mix_row_buffer(row));
-  } else {
-    mix_render_row(row, &frame_target);
-    if (gui_view_mode == view_a || gui_view_mode == 7) copy_frame(mix_row_buffer(row), frame_target);
-  }
+// A row drawn in its own buffer (once per frame): a source that does not clear draws over its
+// own picture of two frames before, whichever fader position asks for it.
+uint32_t* own_row(int row) {
+  if (!rendered(row)) mix_render_row(row, &mix_row_buffer(row));
+  return mix_row_buffer(row);
+}
+
+// Row 1 or 2 as input B of its fader at position p; at 255 its picture becomes the mix.
+uint32_t* fetch_row(int row, int32_t p) {
+  uint32_t* own = own_row(row);
+  if (p != 255) return own;
+  copy_frame(frame_target, own);
   return frame_target;
 }
 }  // namespace
@@ -61,15 +61,12 @@ void mix_render_row(int row, uint32_t** var) {
 }
 
 uint32_t* mix_fetch_input1() {
-  if (!rendered(0)) {
-    mix_render_row(0, &frame_target);
-    if (gui_view_mode == 1 || gui_view_mode == 7 || mix_state.mix_input_wanted[0])
-      copy_frame(mix_row_buffer(0), frame_target);
-  }
+  // With render workers the row step has already copied row 0 into the current frame.
+  if (!rendered(0)) copy_frame(frame_target, own_row(0));
   return frame_target;
 }
 
-uint32_t* mix_fetch_row1() { return fetch_row(1, mix_state.cross_fade_work, 2); }
+uint32_t* mix_fetch_row1() { return fetch_row(1, mix_state.cross_fade_work); }
 
 uint32_t* mix_fetch_mix() {
   if (mix_mix_set_aside) {
@@ -79,23 +76,16 @@ uint32_t* mix_fetch_mix() {
   return frame_target;
 }
 
-uint32_t* mix_fetch_row2() { return fetch_row(2, mix_state.cross_fade2_work, 3); }
+uint32_t* mix_fetch_row2() { return fetch_row(2, mix_state.cross_fade2_work); }
 
 uint32_t* mix_fetch_current() { return frame_target; }
 
 uint32_t* mix_fetch_output() { return frame_output; }
 
 uint32_t* mix_fetch_row3() {
-  if (mix_state.cross_fade3_work != 255) {
-    if (!rendered(3)) mix_render_row(3, &mix_row_buffer(3));
-    return mix_row_buffer(3);
-  }
-  if (rendered(3)) {
-    copy_frame(frame_target, mix_row_buffer(3));
-  } else {
-    mix_render_row(3, &frame_target);
-    if (gui_view_mode == 4) copy_frame(mix_row_buffer(3), frame_target);
-  }
+  uint32_t* own = own_row(3);
+  if (mix_state.cross_fade3_work != 255) return own;
+  copy_frame(frame_target, own);
   copy_frame(frame_output, frame_target);
   return frame_target;
 }

@@ -206,17 +206,18 @@ int32_t mix_solo_row() {
 
 void mix_solo_path(int32_t row) {
   if (row < 0 || row > 3) return;
-  // With render workers the row is already drawn this frame: show that picture instead of
-  // running its source a second time.
-  const uint32_t* ready = row == 0 ? frame_target : mix_row_buffer(row);
-  if (mix_state.mix_row_rendered[row] && ready && frame_output) {
-    std::memcpy(frame_output, ready, screen_pixels() * 4);
-  } else {
+  // The row draws in its own buffer (with render workers it already has this frame), and its
+  // picture is shown from there.
+  if (!mix_row_buffer(row)) {
+    // No row buffers (the frame pool is short): the row draws straight into the output.
     mem_swap_ptr(frame_target, frame_output);
     src_row_render(row, &frame_target);
     mem_swap_ptr(frame_target, frame_output);
-    mix_state.mix_row_rendered[row] = 1;
+  } else {
+    if (!mix_state.mix_row_rendered[row]) src_row_render(row, &mix_row_buffer(row));
+    if (frame_output) std::memcpy(frame_output, mix_row_buffer(row), screen_pixels() * 4);
   }
+  mix_state.mix_row_rendered[row] = 1;
   mix_output_finish();
 }
 
