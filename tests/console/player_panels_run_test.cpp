@@ -22,6 +22,7 @@
 #include "sources/media/media_panel.h"
 #include "sources/media/slider.h"
 #include "tests/console/column_fixture.h"
+#include "tests/source_fixture.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -34,9 +35,6 @@ void before() {
   src_row_load_params(hosted_row);
 }
 void after() { src_row_save_params(hosted_row); }
-
-std::vector<std::string> saved;
-void keep_line(const char* l) { saved.emplace_back(l); }
 
 class MediaPanelRun : public ::testing::Test {
  protected:
@@ -116,19 +114,9 @@ class MediaPanelRun : public ::testing::Test {
   uint32_t wpx(int32_t wc, int32_t wr, int32_t x, int32_t y) const {
     return surface[size_t(8 * (kRow + wr) + y) * kW + 8 * (kCol + wc) + x] & 0xFFFFFF;
   }
-  std::vector<std::string> lines_of(int32_t row) {
-    saved.clear();
-    source_ctx c{};
-    c.write_line = keep_line;
-    src_row_send(row, SRC_MSG_SAVE, &c);
-    return saved;
-  }
+  std::vector<std::string> lines_of(int32_t row) { return testsup::row_save_lines(row); }
   void load_lines(int32_t row, const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) {
-      source_ctx c{};
-      c.line = l.c_str();
-      src_row_send(row, SRC_MSG_LOAD_LINE, &c);
-    }
+    testsup::row_load_lines(row, lines);
   }
   static bool has(const std::vector<std::string>& v, const std::string& s) {
     for (const std::string& l : v)

@@ -19,6 +19,7 @@
 #include "mixer/mixer.h"
 #include "sources/media/geoplay.h"
 #include "tests/sources/source_test_sources.h"
+#include "tests/source_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -473,10 +474,10 @@ TEST(GeoplayRun, RowZeroPlaysTheGeneratedVideos) {
   src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
   ctx.line = "fill_freq,5";
   src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
-  const std::vector<std::string> lines = srctest::row_save_lines(0);
+  const std::vector<std::string> lines = testsup::row_save_lines(0);
   ASSERT_EQ(lines.size(), 5u);
   ASSERT_EQ(src_row_load(1, idx), 1);
-  srctest::row_load_lines(1, lines);
+  testsup::row_load_lines(1, lines);
   const auto* a = reinterpret_cast<const geoplay_params*>(source_rows[0].params);
   const auto* b = reinterpret_cast<const geoplay_params*>(source_rows[1].params);
   EXPECT_EQ(b->vid, 1);

@@ -23,6 +23,7 @@
 #include "mixer/mixer.h"
 #include "sources/media/slider.h"
 #include "tests/sources/source_test_sources.h"
+#include "tests/source_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -620,10 +621,10 @@ TEST(SliderRun, RowZeroPlaysAGeneratedBank) {
     last = h;
   }
   EXPECT_GE(changes, 100);
-  const std::vector<std::string> lines = srctest::row_save_lines(0);
+  const std::vector<std::string> lines = testsup::row_save_lines(0);
   ASSERT_EQ(lines.size(), 4u);
   ASSERT_EQ(src_row_load(1, idx), 1);
-  srctest::row_load_lines(1, lines);
+  testsup::row_load_lines(1, lines);
   const auto* a = reinterpret_cast<const slider_params*>(source_rows[0].params);
   const auto* b = reinterpret_cast<const slider_params*>(source_rows[1].params);
   EXPECT_EQ(b->bank, 0);

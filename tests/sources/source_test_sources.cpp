@@ -117,25 +117,4 @@ TestSources::~TestSources() {
   src_pfx_proc = saved_chain_;
   trace_clear();
 }
-
-namespace {
-std::vector<std::string> saved_lines;
-void collect_line(const char* l) { saved_lines.emplace_back(l); }
-}  // namespace
-
-std::vector<std::string> row_save_lines(int32_t row) {
-  saved_lines.clear();
-  source_ctx ctx{};
-  ctx.write_line = collect_line;
-  src_row_send(row, SRC_MSG_SAVE, &ctx);
-  return std::move(saved_lines);
-}
-
-void row_load_lines(int32_t row, const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) {
-    source_ctx ctx{};
-    ctx.line = l.c_str();
-    src_row_send(row, SRC_MSG_LOAD_LINE, &ctx);
-  }
-}
 }  // namespace srctest

@@ -42,8 +42,4 @@ uint8_t* chain_live();
 extern uint32_t closer_closed_with;
 // When set, the paint source asks for ticks at message 1.
 extern bool paint_wants_ticks;
-
-// The parameter lines a row's source saves, and those lines sent back into a row.
-std::vector<std::string> row_save_lines(int32_t row);
-void row_load_lines(int32_t row, const std::vector<std::string>& lines);
 }  // namespace srctest
