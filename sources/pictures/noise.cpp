@@ -71,6 +71,13 @@ void tick(noise_params* p, int32_t step) {
   if (p->pic_seq) p->seq_pos = static_cast<uint8_t>((p->seq_pos + 1) & 7);
 }
 
+bool rows_follow_rule(int32_t level) {
+  const uint8_t* row = coltab + level * 256;
+  for (int v = 0; v < 256; ++v)
+    if (row[v] != coltab_formula(level, v)) return false;
+  return true;
+}
+
 void render(noise_params* p, int32_t row, uint32_t* frame) {
   int32_t k = -1;
   if (pool.count > 0) {
@@ -115,12 +122,17 @@ void render(noise_params* p, int32_t row, uint32_t* frame) {
       p->attr_hadd_amp *
       std::sin(6.283185306 * static_cast<float>(eng_time_ms % f) / static_cast<double>(f));
   const int64_t bpp = pic.kind == 1 ? 1 : 4;
+  // The colour table as built follows its rule; one loaded from a changed file is read.
+  const bool by_rule = pic.kind == 2 && rows_follow_rule(old_level) && rows_follow_rule(new_level);
   for (int32_t y = 0; y < H; ++y) {
     if (pos < 0) pos = 0;
     else if (pos > last) pos = p->attr_solid && span > 0 ? (pos - last) % span : 0;
     const int64_t d = static_cast<int64_t>(wobble + static_cast<double>(s)) +
                       jitter(p->attr_hadd_rand_line);
-    noise_blend_row(work + int64_t{y} * W, pic.pixels + pos * bpp, pic.kind, W, old_row, new_row);
+    if (by_rule)
+      noise_blend_row_levels(work + int64_t{y} * W, pic.pixels + pos * bpp, W, old_level, new_level);
+    else
+      noise_blend_row(work + int64_t{y} * W, pic.pixels + pos * bpp, pic.kind, W, old_row, new_row);
     acc += d;
     grow += p->attr_hadd_line;
     pos += pic.width + ((acc + grow) >> 8);

@@ -58,24 +58,42 @@ void render(const picplasma_params* p, int32_t row, uint32_t* frame) {
   const int64_t x0 = static_cast<int64_t>(a + a * wave(t, p->v1));
   const double b = p->v7 / 2.0;
   const double swing = wave(t, p->v5);
-  int32_t jump[256];
-  int64_t table_d = -1;  // the depth the table holds: neighbouring rows often share it
-  for (int32_t y = 0; y < screen_height; ++y) {
-    const double c = (static_cast<double>(p->v6) * y) / 2.0;
-    const int64_t u = static_cast<int64_t>(c + c * swing);
-    const int64_t w = static_cast<int64_t>(b + b * wave(int64_t{t} - u, p->v4));
-    // A 64-bit product, and never below 0: the walk only goes forward.
-    int64_t d = int64_t{p->v3} + ((int64_t{p->v8} * w) >> 10);
-    if (d < 0) d = 0;
-    if (d != table_d) {
-      for (int32_t k = 0; k < 128; ++k) {
-        jump[k] = static_cast<int32_t>(k * d / 127);
-        jump[128 + k] = static_cast<int32_t>((127 - k) * d / 127);
+  // Rows go to the walk in groups; each row takes a table of its depth, shared within the
+  // group and kept for the next one (neighbouring rows often share the depth).
+  constexpr int32_t R = picplasma_lanes;
+  int32_t tables[R][256];
+  int64_t table_d[R];
+  for (int64_t& d : table_d) d = -1;
+  for (int32_t y0 = 0; y0 < screen_height; y0 += R) {
+    const int32_t rows = screen_height - y0 < R ? screen_height - y0 : R;
+    int64_t start[R];
+    const int32_t* jump[R];
+    bool used[R] = {};
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t y = y0 + r;
+      const double c = (static_cast<double>(p->v6) * y) / 2.0;
+      const int64_t u = static_cast<int64_t>(c + c * swing);
+      const int64_t w = static_cast<int64_t>(b + b * wave(int64_t{t} - u, p->v4));
+      // A 64-bit product, and never below 0: the walk only goes forward.
+      int64_t d = int64_t{p->v3} + ((int64_t{p->v8} * w) >> 10);
+      if (d < 0) d = 0;
+      int32_t s = 0;
+      while (s < R && table_d[s] != d) ++s;
+      if (s == R) {
+        s = 0;
+        while (used[s]) ++s;
+        for (int32_t k = 0; k < 128; ++k) {
+          tables[s][k] = static_cast<int32_t>(k * d / 127);
+          tables[s][128 + k] = static_cast<int32_t>((127 - k) * d / 127);
+        }
+        table_d[s] = d;
       }
-      table_d = d;
+      used[s] = true;
+      jump[r] = tables[s];
+      start[r] = (y % H) * W + x0;
     }
-    picplasma_row(frame + int64_t{y} * screen_width, src, total, (y % H) * W + x0, jump,
-                  screen_width);
+    picplasma_rows(frame + int64_t{y0} * screen_width, screen_width, src, total, start, jump, rows,
+                   screen_width);
   }
 }
 

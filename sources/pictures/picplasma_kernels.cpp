@@ -9,3 +9,36 @@ void picplasma_row(uint32_t* out, const uint32_t* picture, int64_t total, int64_
     pos += int64_t{jump[px & 255]} + 1;
   }
 }
+
+namespace {
+template <int R>
+void walk(uint32_t* out, int64_t stride, const uint32_t* picture, int64_t total,
+          const int64_t* start, const int32_t* const* jump, int32_t n) {
+  int64_t p[R];
+  const int32_t* j[R];
+  uint32_t* o[R];
+  for (int r = 0; r < R; ++r) {
+    p[r] = start[r];
+    j[r] = jump[r];
+    o[r] = out + r * stride;
+  }
+  for (int32_t x = 0; x < n; ++x) {
+    for (int r = 0; r < R; ++r) {
+      // Unsigned, one compare covers both ends.
+      if (static_cast<uint64_t>(p[r]) >= static_cast<uint64_t>(total)) p[r] = 0;
+      const uint32_t px = picture[p[r]];
+      o[r][x] = px;
+      p[r] += int64_t{j[r][px & 255]} + 1;
+    }
+  }
+}
+}  // namespace
+
+void picplasma_rows(uint32_t* out, int64_t stride, const uint32_t* picture, int64_t total,
+                    const int64_t* pos, const int32_t* const* jump, int32_t rows, int32_t n) {
+  if (total <= 0) return;
+  int32_t r = 0;
+  for (; r + picplasma_lanes <= rows; r += picplasma_lanes)
+    walk<picplasma_lanes>(out + r * stride, stride, picture, total, pos + r, jump + r, n);
+  for (; r < rows; ++r) picplasma_row(out + r * stride, picture, total, pos[r], jump[r], n);
+}

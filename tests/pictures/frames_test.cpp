@@ -1,8 +1,10 @@
 // Exact frames of noise and picplasma over a numbered 1280 x 720 picture, noise's burn and
 // its refusal of short pictures, and both sources' lines round-tripping.
 #include <cmath>
+#include <utility>
 
 #include "sources/pictures/noise_kernels.h"
+#include "sources/pictures/picplasma_kernels.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -99,6 +101,61 @@ TEST_F(Frames, NoiseRowBlendMatchesItsReference) {
         noise_blend_row_ref(y.data(), src, kind, n, coltab + level * 256, coltab + (255 - level) * 256);
         ASSERT_EQ(x, y) << level << " " << n << " " << int(kind);
       }
+    }
+  }
+}
+
+TEST_F(Frames, NoiseRowBlendByLevelsMatchesTheReferenceOverTheRule) {
+  std::vector<uint8_t> rule(256 * 256);
+  for (int k = 0; k < 256; ++k)
+    for (int v = 0; v < 256; ++v) rule[size_t(k) * 256 + size_t(v)] = coltab_formula(k, v);
+  std::vector<uint32_t> pic(1366), a(1366);
+  for (size_t i = 0; i < pic.size(); ++i) {
+    pic[i] = pictest::pixel_of(int64_t(i) * 11 + 2) | uint32_t(i % 241) << 24;
+    a[i] = pictest::pixel_of(int64_t(i) * 5 + 9) | uint32_t(i % 199) << 24;
+  }
+  // Every pair the blend and burn give, and a few mixed ones.
+  std::vector<std::pair<int, int>> levels;
+  for (int k = 0; k < 128; ++k) levels.emplace_back(k, 127 - k);
+  for (int k = 0; k < 256; ++k) levels.emplace_back(k, k);
+  levels.emplace_back(0, 255);
+  levels.emplace_back(255, 3);
+  for (auto [ko, kn] : levels) {
+    for (int n : {1, 6, 1366}) {
+      std::vector<uint32_t> x = a, y = a;
+      const auto* src = reinterpret_cast<const uint8_t*>(pic.data());
+      noise_blend_row_levels(x.data(), src, n, ko, kn);
+      noise_blend_row_ref(y.data(), src, 2, n, &rule[size_t(ko) * 256], &rule[size_t(kn) * 256]);
+      ASSERT_EQ(x, y) << ko << " " << kn << " " << n;
+    }
+  }
+}
+
+TEST_F(Frames, PicplasmaRowWalksMatchTheirReference) {
+  const int64_t total = 5000;
+  std::vector<uint32_t> pic(total);
+  for (int64_t i = 0; i < total; ++i) pic[size_t(i)] = pictest::pixel_of(i * 5 + 3);
+  std::vector<std::vector<int32_t>> tables(3, std::vector<int32_t>(256));
+  for (int k = 0; k < 256; ++k) {
+    tables[0][size_t(k)] = 0;
+    tables[1][size_t(k)] = k % 29;
+    tables[2][size_t(k)] = k * 3;
+  }
+  // Starts inside, at the last pixel, past the end and below 0.
+  const int64_t starts[] = {0, 17, total - 1, total, total + 40, -3, 2500, 999, 4321};
+  for (int32_t rows : {1, 3, 4, 5, 9}) {
+    for (int32_t n : {1, 33, 640}) {
+      const int64_t stride = n + 3;
+      std::vector<uint32_t> got(size_t(stride) * rows, 0xDEADBEEFu), want = got;
+      std::vector<int64_t> pos(static_cast<size_t>(rows));
+      std::vector<const int32_t*> jump(static_cast<size_t>(rows));
+      for (int32_t r = 0; r < rows; ++r) {
+        pos[size_t(r)] = starts[r % 9];
+        jump[size_t(r)] = tables[size_t(r % 3)].data();
+        picplasma_row(want.data() + r * stride, pic.data(), total, pos[size_t(r)], jump[size_t(r)], n);
+      }
+      picplasma_rows(got.data(), stride, pic.data(), total, pos.data(), jump.data(), rows, n);
+      ASSERT_EQ(got, want) << rows << " rows of " << n;
     }
   }
 }
