@@ -69,6 +69,7 @@ void render(const picplasma_params* p, int32_t row, uint32_t* frame) {
     int64_t start[R];
     const int32_t* jump[R];
     bool used[R] = {};
+    int64_t max_d = 0;
     for (int32_t r = 0; r < rows; ++r) {
       const int32_t y = y0 + r;
       const double c = (static_cast<double>(p->v6) * y) / 2.0;
@@ -77,6 +78,7 @@ void render(const picplasma_params* p, int32_t row, uint32_t* frame) {
       // A 64-bit product, and never below 0: the walk only goes forward.
       int64_t d = int64_t{p->v3} + ((int64_t{p->v8} * w) >> 10);
       if (d < 0) d = 0;
+      max_d = d > max_d ? d : max_d;
       int32_t s = 0;
       while (s < R && table_d[s] != d) ++s;
       if (s == R) {
@@ -92,8 +94,9 @@ void render(const picplasma_params* p, int32_t row, uint32_t* frame) {
       jump[r] = tables[s];
       start[r] = (y % H) * W + x0;
     }
-    picplasma_rows(frame + int64_t{y0} * screen_width, screen_width, src, total, start, jump, rows,
-                   screen_width);
+    // A table's largest entry is its depth.
+    picplasma_rows(frame + int64_t{y0} * screen_width, screen_width, src, total, start, jump, max_d,
+                   rows, screen_width);
   }
 }
 

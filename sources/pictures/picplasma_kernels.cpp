@@ -11,7 +11,7 @@ void picplasma_row(uint32_t* out, const uint32_t* picture, int64_t total, int64_
 }
 
 namespace {
-template <int R>
+template <int R, bool checked>
 void walk(uint32_t* out, int64_t stride, const uint32_t* picture, int64_t total,
           const int64_t* start, const int32_t* const* jump, int32_t n) {
   int64_t p[R];
@@ -25,7 +25,7 @@ void walk(uint32_t* out, int64_t stride, const uint32_t* picture, int64_t total,
   for (int32_t x = 0; x < n; ++x) {
     for (int r = 0; r < R; ++r) {
       // Unsigned, one compare covers both ends.
-      if (static_cast<uint64_t>(p[r]) >= static_cast<uint64_t>(total)) p[r] = 0;
+      if (checked && static_cast<uint64_t>(p[r]) >= static_cast<uint64_t>(total)) p[r] = 0;
       const uint32_t px = picture[p[r]];
       o[r][x] = px;
       p[r] += int64_t{j[r][px & 255]} + 1;
@@ -35,10 +35,19 @@ void walk(uint32_t* out, int64_t stride, const uint32_t* picture, int64_t total,
 }  // namespace
 
 void picplasma_rows(uint32_t* out, int64_t stride, const uint32_t* picture, int64_t total,
-                    const int64_t* pos, const int32_t* const* jump, int32_t rows, int32_t n) {
-  if (total <= 0) return;
+                    const int64_t* pos, const int32_t* const* jump, int64_t max_jump, int32_t rows,
+                    int32_t n) {
+  if (total <= 0 || n <= 0) return;
   int32_t r = 0;
-  for (; r + picplasma_lanes <= rows; r += picplasma_lanes)
-    walk<picplasma_lanes>(out + r * stride, stride, picture, total, pos + r, jump + r, n);
+  for (; r + picplasma_lanes <= rows; r += picplasma_lanes) {
+    // Walks that cannot leave the picture skip the test for its end.
+    bool inside = max_jump >= 0 && max_jump < (int64_t{1} << 40);
+    for (int32_t k = 0; k < picplasma_lanes && inside; ++k)
+      inside = pos[r + k] >= 0 && pos[r + k] + int64_t{n - 1} * (max_jump + 1) < total;
+    if (inside)
+      walk<picplasma_lanes, false>(out + r * stride, stride, picture, total, pos + r, jump + r, n);
+    else
+      walk<picplasma_lanes, true>(out + r * stride, stride, picture, total, pos + r, jump + r, n);
+  }
   for (; r < rows; ++r) picplasma_row(out + r * stride, picture, total, pos[r], jump[r], n);
 }

@@ -8,9 +8,11 @@
 void picplasma_row(uint32_t* out, const uint32_t* picture, int64_t total, int64_t pos,
                    const int32_t* jump, int32_t n);
 
-// `rows` rows at once, row r written at out + r * stride from pos[r] with the table jump[r].
-// Each step of a walk waits on the picture read before it; walking rows side by side lets
-// those reads overlap. Same pixels as picplasma_row row by row.
-constexpr int32_t picplasma_lanes = 4;
+// `rows` rows at once, row r written at out + r * stride from pos[r] with the table jump[r],
+// whose entries are at most max_jump. Each step of a walk waits on the picture read before
+// it; walking rows side by side lets those reads overlap. Same pixels as picplasma_row row by
+// row.
+constexpr int32_t picplasma_lanes = 8;
 void picplasma_rows(uint32_t* out, int64_t stride, const uint32_t* picture, int64_t total,
-                    const int64_t* pos, const int32_t* const* jump, int32_t rows, int32_t n);
+                    const int64_t* pos, const int32_t* const* jump, int64_t max_jump, int32_t rows,
+                    int32_t n);

@@ -132,7 +132,7 @@ TEST_F(Frames, NoiseRowBlendByLevelsMatchesTheReferenceOverTheRule) {
 }
 
 TEST_F(Frames, PicplasmaRowWalksMatchTheirReference) {
-  const int64_t total = 5000;
+  const int64_t total = 50000;
   std::vector<uint32_t> pic(total);
   for (int64_t i = 0; i < total; ++i) pic[size_t(i)] = pictest::pixel_of(i * 5 + 3);
   std::vector<std::vector<int32_t>> tables(3, std::vector<int32_t>(256));
@@ -141,21 +141,28 @@ TEST_F(Frames, PicplasmaRowWalksMatchTheirReference) {
     tables[1][size_t(k)] = k % 29;
     tables[2][size_t(k)] = k * 3;
   }
-  // Starts inside, at the last pixel, past the end and below 0.
-  const int64_t starts[] = {0, 17, total - 1, total, total + 40, -3, 2500, 999, 4321};
-  for (int32_t rows : {1, 3, 4, 5, 9}) {
-    for (int32_t n : {1, 33, 640}) {
-      const int64_t stride = n + 3;
-      std::vector<uint32_t> got(size_t(stride) * rows, 0xDEADBEEFu), want = got;
-      std::vector<int64_t> pos(static_cast<size_t>(rows));
-      std::vector<const int32_t*> jump(static_cast<size_t>(rows));
-      for (int32_t r = 0; r < rows; ++r) {
-        pos[size_t(r)] = starts[r % 9];
-        jump[size_t(r)] = tables[size_t(r % 3)].data();
-        picplasma_row(want.data() + r * stride, pic.data(), total, pos[size_t(r)], jump[size_t(r)], n);
+  // Starts inside, at the last pixel, past the end and below 0; then walks that stay inside.
+  const std::vector<int64_t> edges = {0, 17, total - 1, total, total + 40, -3, 25000, 999, 43210};
+  const std::vector<int64_t> inside = {0, 5, 90, 1000, 2000, 3000, 4000, 5000, 6000};
+  for (const auto& starts : {edges, inside}) {
+    for (int32_t spread : {2, 3}) {  // tables 0 and 1 (at most 28), or all three (765)
+      for (int32_t rows : {1, 3, 8, 9, 17}) {
+        for (int32_t n : {1, 33, 640}) {
+          const int64_t stride = n + 3;
+          std::vector<uint32_t> got(size_t(stride) * rows, 0xDEADBEEFu), want = got;
+          std::vector<int64_t> pos(static_cast<size_t>(rows));
+          std::vector<const int32_t*> jump(static_cast<size_t>(rows));
+          for (int32_t r = 0; r < rows; ++r) {
+            pos[size_t(r)] = starts[size_t(r % 9)];
+            jump[size_t(r)] = tables[size_t(r % spread)].data();
+            picplasma_row(want.data() + r * stride, pic.data(), total, pos[size_t(r)],
+                          jump[size_t(r)], n);
+          }
+          picplasma_rows(got.data(), stride, pic.data(), total, pos.data(), jump.data(),
+                         spread == 2 ? 28 : 765, rows, n);
+          ASSERT_EQ(got, want) << rows << " rows of " << n << ", spread " << spread;
+        }
       }
-      picplasma_rows(got.data(), stride, pic.data(), total, pos.data(), jump.data(), rows, n);
-      ASSERT_EQ(got, want) << rows << " rows of " << n;
     }
   }
 }
