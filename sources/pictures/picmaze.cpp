@@ -319,7 +319,7 @@ gui_w_toggle mid_w = PIC_TOGGLE(&live.mid, "mid");
 gui_w_toggle skew_w = PIC_TOGGLE(&live.skew, "skew");
 // "prev" leaves the mixer inputs for the last picture; "next" wraps within the list.
 int32_t button_step(int32_t v, int32_t i) {
-  if (i == 0) return v - 1 < 0 ? (pool.count > 0 ? pool.count - 1 : v) : v - 1;
+  if (i == 0) return v - 1 < 0 ? pool.count - 1 : v - 1;
   return pool.count > 0 ? (v + 1) % pool.count : v;
 }
 void pic1_step(int32_t i) { live.pic1 = button_step(live.pic1, i); }

@@ -186,9 +186,9 @@ gui_w_slider sliders[14] = {
     pic_bar("alfa", 0, 255, &live.v[11]),  pic_bar("xmul", 0, 255, &live.v[12])};
 gui_w_toggle overlay_w = PIC_TOGGLE(&live.overlay, "overlay");
 gui_w_toggle keep_w = PIC_TOGGLE(&live.keep_bg, "keep bg");
-// Buttons stay within the list; with no pictures they leave the value as it is.
+// Buttons stay within the list; with no pictures "next" leaves the value as it is.
 int32_t button_step(int32_t v, int32_t i) {
-  if (i == 0) return v - 1 < 0 ? (pool.count > 0 ? pool.count - 1 : v) : v - 1;
+  if (i == 0) return v - 1 < 0 ? pool.count - 1 : v - 1;
   return pool.count > 0 ? (v + 1) % pool.count : v;
 }
 void pic1_step(int32_t i) { live.pic1 = button_step(live.pic1, i); }
