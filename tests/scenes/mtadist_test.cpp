@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "sources/scenes/mtadist/mtadist.h"
+#include "sources/scenes/mtadist/mtadist_kernels.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -132,5 +133,25 @@ TEST_F(Mtadist, ListFileFillsItsGroup) {
   bool lit = false;
   for (int i = 0; i < W * H; ++i) lit |= frame[size_t(i)] != 0u;
   EXPECT_TRUE(lit);
+}
+// The pixel loop at a width that is no multiple of eight and an odd number of rows, against the
+// one-pixel-at-a-time reference.
+TEST(MtadistKernels, VectorPathMatchesReference) {
+  const int32_t sw = 1366, sh = 7, pw = 1500, ph = 900;
+  std::vector<uint32_t> picture(size_t(pw) * ph);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = pictest::pixel_of(int64_t(i));
+  std::vector<int32_t> col(sw);
+  std::vector<uint32_t> acc(sw), step(sw);
+  for (int32_t x = 0; x < sw; ++x) {
+    col[size_t(x)] = (x * 37 + 11) % pw;
+    const uint32_t h = 32 + uint32_t(x * 13) % (ph - 33);
+    acc[size_t(x)] = ((ph - h) / 2) << 16;
+    step[size_t(x)] = (h * 65536) / sh;
+  }
+  std::vector<uint32_t> acc_ref = acc, a(size_t(sw) * sh, 1), b(size_t(sw) * sh, 2);
+  mtadist_columns(a.data(), sw, sh, picture.data(), pw, col.data(), acc.data(), step.data());
+  mtadist_columns_ref(b.data(), sw, sh, picture.data(), pw, col.data(), acc_ref.data(), step.data());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(acc, acc_ref);
 }
 }  // namespace

@@ -61,7 +61,8 @@ void render(const mtadist_params* p, int32_t row, uint32_t* f) {
   image pic{};
   const image* entry = p->pic >= 0 && p->pic < picture_count ? pictures[p->pic] : nullptr;
   if (picture_count == 0 || (p->pic >= 0 && !entry) || !mix_input_frame(row, p->pic, &pic, entry, 1) ||
-      !pic.pixels || pic.kind != 2 || pic.width < 1 || pic.height < 1 || sw > kColumns || sw < 1 || sh < 1) {
+      !pic.pixels || pic.kind != 2 || pic.width < 1 || pic.height < 1 ||
+      !mtadist_columns_fit(pic.width, pic.height) || sw > kColumns || sw < 1 || sh < 1) {
     gfx_clear(f);
     return;
   }
@@ -78,7 +79,7 @@ void render(const mtadist_params* p, int32_t row, uint32_t* f) {
   const int64_t t1 = p->time1 < 1 ? 1 : p->time1, t2 = p->time2 < 1 ? 1 : p->time2;
   const int64_t shift = (t / speed) % W;
   int32_t col[kColumns];
-  int64_t start[kColumns], step[kColumns];
+  uint32_t start[kColumns], step[kColumns];
   for (int32_t x = 0; x < sw; ++x) {
     const int64_t p1 = (int64_t{p->time1_mul} * x + t) % t1;
     const double a1 = 6.283185306 * static_cast<double>(p1) / static_cast<double>(t1);
@@ -92,8 +93,8 @@ void render(const mtadist_params* p, int32_t row, uint32_t* f) {
     if (u >= W) u = 2 * W - 1 - u;
     if (u < 0) u = ((u % W) + W) % W;
     col[x] = static_cast<int32_t>(u);
-    start[x] = ((H - h) / 2) << 16;
-    step[x] = (h * 65536) / sh;
+    start[x] = static_cast<uint32_t>(((H - h) / 2) << 16);
+    step[x] = static_cast<uint32_t>((h * 65536) / sh);
   }
   mtadist_columns(f, sw, sh, reinterpret_cast<const uint32_t*>(pic.pixels), static_cast<int32_t>(W), col, start,
                   step);
