@@ -1,9 +1,11 @@
 // Parameter lines, keys and knobs of the picture sources (saved sets, event lines, OSC and
 // MIDI): the first byte picks a source, the second the frame size (64 x 48 or 320 x 240); then
 // each line is a parameter line, or a control: "\x01" key, "\x02" knob delta, "\x03" tick of
-// the next byte's milliseconds, "\x04" render. A last render and a save end every input.
+// the next byte's milliseconds, "\x04" render, "\x05" every spectrum bin at the next byte / 16.
+// A last render and a save end every input.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "gfx/imgcache.h"
 #include "gfx/pe_kernels.h"
 #include "sources/pictures/pictures.h"
+#include "sources/scenes/mtadist/mtadist.h"
 
 namespace {
 struct entry {
@@ -24,12 +27,17 @@ const entry kSources[] = {{black_proc, "black"},
                           {noise_proc, "noise"},
                           {picblock_proc, "picblock"},
                           {picplasma_proc, "picplasma"},
-                          {zqscheme_proc, "zq-schm"}};
+                          {zqscheme_proc, "zq-schm"},
+                          {picmaze_proc, "picmaze"},
+                          {picwave_proc, "picwave"},
+                          {genetron_proc, "genetron"},
+                          {mtadist_proc, "mtadist"}};
 constexpr int kCount = sizeof kSources / sizeof kSources[0];
 
 std::vector<uint32_t> frame, work, keep;
 std::vector<uint8_t> block;
 image picture{};
+image screen_picture{};  // screen size at 320 x 240 (genetron), of mtadist's group
 
 void drop_line(const char*) {}
 
@@ -44,6 +52,10 @@ void ready() {
   auto* px = reinterpret_cast<uint32_t*>(picture.pixels);
   for (int i = 0; i < 400 * 300; ++i) px[i] = static_cast<uint32_t>(i * 2654435761u);
   imgcache_add(&picture, "fuzz/picture", "fuzz");
+  img_alloc32(&screen_picture, 320, 240);
+  auto* sp = reinterpret_cast<uint32_t*>(screen_picture.pixels);
+  for (int i = 0; i < 320 * 240; ++i) sp[i] = static_cast<uint32_t>(i * 2246822519u);
+  imgcache_add(&screen_picture, "fuzz/screen", "mtadist");
   frame.assign(320 * 241, 0);
   work.assign(320 * 241, 0);
   keep.assign(320 * 241, 0);
@@ -64,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ready();
   if (size < 2) return 0;
   const entry& e = kSources[data[0] % kCount];
+  std::fill(sound_spectrum, sound_spectrum + sound_spectrum_size, 0.0f);
   const bool large = data[1] & 1;
   screen_width = large ? 320 : 64;
   screen_height = large ? 240 : 48;
@@ -113,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       e.proc(SRC_MSG_TICK, &ctx);
     } else if (!line.empty() && line[0] == 4) {
       if (++renders <= 4) e.proc(SRC_MSG_RENDER, &ctx);
+    } else if (!line.empty() && line[0] == 5) {
+      std::fill(sound_spectrum, sound_spectrum + sound_spectrum_size, arg / 16.0f);
     } else {
       ctx.line = line.c_str();
       e.proc(SRC_MSG_LOAD_LINE, &ctx);

@@ -21,6 +21,7 @@
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_launcher.h"
 #include "data/gen/gen_marvolen.h"
+#include "data/gen/gen_mtadist.h"
 #include "data/gen/gen_demo_scene.h"
 #include "data/gen/gen_timeline.h"
 #include "data/gen/gen_models.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   ok &= gen_aviplay_skin(pack);
   ok &= gen_paintblob(pack);
   ok &= gen_marvolen(pack, loose);
+  ok &= gen_mtadist(pack);
   ok &= gen_timeline(pack);
   ok &= gen_demo_scene(pack);
   ok &= make_loose(loose, p);

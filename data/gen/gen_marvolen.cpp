@@ -120,6 +120,15 @@ bool gen_marvolen(const std::string& pack_dir, const std::string& loose_dir) {
     l1 += std::string(1, static_cast<char>('a' + (n % 26))) + " " + p.name + "\n";
     ++n;
   }
+  // Two more screen-size stills (the sources that take only those, genetron): numbered past
+  // every other picture so the others keep their bytes.
+  const pic screen[] = {{"l7.jpg", 1280, 720, 3}, {"l8.tga", 1280, 720, 3}};
+  int m = 40;
+  for (const pic& p : screen) {
+    ok &= gen_write_file(top + "lights/" + p.name, encode(p, m));
+    l1 += std::string(1, static_cast<char>('s' + (m - 40))) + " " + p.name + "\n";
+    ++m;
+  }
   ok &= gen_write_file(top + "lights/list.txt", text(l1));
   // Bank 2: large pictures loaded only while shown.
   const pic bank2[] = {{"h1.jpg", 2000, 1500, 3}, {"h2.jpg", 1920, 1200, 3}, {"h3.png", 1400, 1000, 3},

@@ -20,6 +20,7 @@
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
 #include "sources/pictures/pictures.h"
+#include "sources/scenes/mtadist/mtadist.h"
 #include "sources/scenes/text/banner.h"
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
@@ -57,13 +58,16 @@ const source_entry table_rows[src_registry_count + 1] = {
     {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
     {},                                                          // 19
     {picblock_proc, "picblock", "picblck", src_kind_source},     // 20
-    {}, {}, {},                                                  // 21..23
+    {},                                                          // 21
+    {picwave_proc, "picwave", "picwave", src_kind_source},       // 22
+    {picmaze_proc, "picmaze", "picmaze", src_kind_source},       // 23
     {picplasma_proc, "picplasma", "picplsm", src_kind_source},   // 24
     {zqscheme_proc, "zq-schm", "zq-schm", src_kind_source},      // 25
     {},                                                          // 26
     {banner_proc, "banner", "banner", src_kind_source},          // 27
     {poemviz_proc, "poemviz", "poemviz", src_kind_source},       // 28
-    {}, {}, {},                                                  // 29..31
+    {mtadist_proc, "mtadist", "mtadist", src_kind_source},       // 29
+    {}, {},                                                      // 30..31
     {typer_proc, "typer", "typer", src_kind_source},             // 32
     {plasma_proc, "plasma", "plasma", src_kind_source},          // 33
     {curves_proc, "curves", "curves", src_kind_source},          // 34
@@ -73,7 +77,9 @@ const source_entry table_rows[src_registry_count + 1] = {
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {},                                                          // 40
     {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
-    {}, {}, {}, {}, {},                                          // 42..46
+    {}, {}, {},                                                  // 42..44
+    {genetron_proc, "genetron", "genetrn", src_kind_source},     // 45
+    {},                                                          // 46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49

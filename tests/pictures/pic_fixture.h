@@ -96,6 +96,9 @@ class Pictures : public ::testing::Test {
     picplasma_pool_release();
     picblock_pool_release();
     zqscheme_pool_release();
+    picmaze_pool_release();
+    picwave_pool_release();
+    genetron_pool_release();
   }
 };
 

@@ -1,0 +1,139 @@
+// genetron at 1280 x 720 with screen-size pictures: the sample grid, an all-zero map, a row of
+// texture blocks, the time step, lines, keys, and a texture left as it was.
+#include "tests/pictures/pic_fixture.h"
+
+namespace {
+using pictest::Pictures;
+using pictest::Row;
+
+struct gen_head {
+  int32_t pic1, pic2;
+  float pos_x, pos_y;
+  int32_t rot_time[3], rot_ang[3];
+  int32_t rot_zrnd, rot_zpos;
+  float points[2048][2];
+  int32_t len_x, len_y, size_x, size_y, cross_x, cross_y;
+};
+
+constexpr int W = 1280, H = 720;
+
+class Genetron : public Pictures {
+ protected:
+  image map{}, tex{}, third{};
+  void SetUp() override {
+    Pictures::SetUp();
+    screen(W, H);
+    for (image* p : {&map, &tex, &third}) img_alloc32(p, W, H);
+    imgcache_add(&map, "map", "test");
+    imgcache_add(&tex, "tex", "test");
+    imgcache_add(&third, "third", "test");
+  }
+  void TearDown() override {
+    Pictures::TearDown();
+    for (image* p : {&map, &tex, &third}) img_free(p);
+  }
+  uint32_t* px(image& i) { return reinterpret_cast<uint32_t*>(i.pixels); }
+  // A fresh row over map 0 and texture 1, on a black background, nothing turning.
+  Row row() {
+    Row g(genetron_proc, "genetron", &frame);
+    g.send(SRC_MSG_POOL_READY);
+    g.reset();
+    g.load("pic1,0");
+    g.load("pic2,1");
+    return g;
+  }
+  int count(uint32_t v) const {
+    int n = 0;
+    for (int i = 0; i < W * H; ++i) n += (frame[size_t(i)] & 0xFFFFFFu) == v;
+    return n;
+  }
+};
+
+TEST_F(Genetron, SampleGridIsThirteenBySix) {
+  // Only the grid points carry bytes: blue 128, green 0, red 1 gives a 9 x 9 rectangle moved
+  // 128 rows down; the texture is black, so no block row.
+  const int xs[13] = {0, 106, 212, 318, 424, 530, 636, 742, 848, 954, 1060, 1166, 1272};
+  const int ys[6] = {0, 120, 240, 360, 480, 600};
+  for (int y : ys)
+    for (int x : xs) px(map)[y * W + x] = 0x00010080u;
+  Row g = row();
+  g.render();
+  for (int y : ys)
+    for (int x : xs) {
+      const int top = (y + 128) % H;
+      EXPECT_EQ(frame[size_t(top) * W + x] & 0xFFFFFFu, 0x010080u) << x << "," << y;
+      EXPECT_EQ(frame[size_t(top + 8) * W + x] & 0xFFFFFFu, 0x010080u) << x << "," << y;
+    }
+  // 72 whole 9 x 9 rectangles and six at the right edge cut to 8 columns.
+  EXPECT_EQ(count(0x010080u), 72 * 81 + 6 * 8 * 9);
+  // An all-zero map draws nothing.
+  std::fill(px(map), px(map) + W * H, 0u);
+  g.render();
+  EXPECT_EQ(count(0), W * H);
+}
+
+TEST_F(Genetron, WhiteTextureRowAndFourthBytesKept) {
+  for (int i = 0; i < W * H; ++i) px(tex)[i] = 0x37FFFFFFu, px(map)[i] = 0;
+  Row g = row();
+  for (const char* l : {"len_x,1", "len_y,1", "pos_x,128", "pos_y,128", "alfa,255", "row_len,32", "row_wid,32",
+                        "cross2_x,255", "cross2_y,255"})
+    g.load(l);
+  g.render();
+  // One sample at (0, 0): 31 blocks of 31 x 31 laid to the right, one block size apart (the
+  // sampling place stands still, so no block is cut at the texture's edge).
+  EXPECT_EQ(count(0xFFFFFFu), 31 * 31 * 31);
+  for (int y = 0; y < 31; ++y)
+    for (int x = 31; x < 31 * 32; ++x) ASSERT_EQ(frame[size_t(y) * W + x] & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+  for (int k = 0; k < 9; ++k) {
+    g.load("type," + std::to_string(k % 3));
+    g.render();
+  }
+  for (int i = 0; i < W * H; ++i) ASSERT_EQ(px(tex)[i] >> 24, 0x37u) << i;
+}
+
+TEST_F(Genetron, TimeStepLinesAndKeys) {
+  Row g = row();
+  g.as<gen_head>().pos_x = 1279.5f;
+  g.as<gen_head>().cross_x = 1024;
+  g.send(SRC_MSG_TICK, nullptr, nullptr, 0);
+  EXPECT_EQ(g.as<gen_head>().pos_x, 1279.5f);
+  g.send(SRC_MSG_TICK, nullptr, nullptr, 1);
+  EXPECT_EQ(g.as<gen_head>().pos_x, 0.5f);
+  g.load("pos_x,5000");
+  EXPECT_EQ(g.as<gen_head>().pos_x, 1279.0f);
+  g.load("rot_time1,10");
+  EXPECT_EQ(g.as<gen_head>().rot_time[0], 250);
+  g.load("scale,-3");
+  const auto lines = g.save();
+  ASSERT_EQ(lines.size(), 34u);
+  EXPECT_EQ(lines[0], "pic1,map");
+  EXPECT_EQ(lines[1], "pic2,tex");
+  EXPECT_EQ(lines[20], "scale,0");
+  EXPECT_EQ(lines[21], "pos_x,1279");
+  EXPECT_EQ(lines.back(), "col_b,0");
+  // Three pictures: Z from 0 gives -1 for both, X from 2 gives -4.
+  g.load("pic1,0");
+  g.key('Z');
+  EXPECT_EQ(g.as<gen_head>().pic1, -1);
+  EXPECT_EQ(g.as<gen_head>().pic2, -1);
+  g.load("pic1,2");
+  g.key('X');
+  EXPECT_EQ(g.as<gen_head>().pic1, -4);
+  EXPECT_EQ(g.as<gen_head>().pic2, -4);
+  g.key('3');
+  g.load("pic1,0");
+  g.load("pic2,1");
+  // Type 2 over the whole grid with the extremes of every setting.
+  for (const char* l : {"len_x,64", "len_y,32", "pos_xspeed,512", "pos_yspeed,-512", "rot_ang1,256",
+                        "rot_ang2,-256", "rot_ang3,256", "scale,1024", "size_x,512", "size_y,512",
+                        "cross3_x,-512", "cross3_y,512", "row_len,256", "row_wid,64"})
+    g.load(l);
+  for (int i = 0; i < W * H; ++i) px(map)[i] = pictest::pixel_of(i) | 0x80000000u;
+  for (int i = 0; i < W * H; ++i) px(tex)[i] = pictest::pixel_of(i * 7);
+  for (int k = 0; k < 3; ++k) {
+    g.key(static_cast<uint8_t>('1' + k));
+    eng_time_ms += 333;
+    g.render();
+  }
+}
+}  // namespace

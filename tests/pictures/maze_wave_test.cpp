@@ -1,0 +1,238 @@
+// picmaze's slides, strips, keys and rings, and picwave's lines, keys, walk and overlay, on
+// small frames with two numbered pictures.
+#include "tests/pictures/pic_fixture.h"
+
+#include <cmath>
+
+namespace {
+using pictest::Pictures;
+using pictest::Row;
+
+struct maze_slide {
+  int32_t start_x, start_y, cur_x, cur_y, dir, move_start_ms, move_steps, step_ms, strip_len;
+};
+struct maze_params {
+  int32_t slides, type;
+  int32_t v[16];
+  int32_t jitter;
+  uint8_t keep_bg, overlay, mid, skew;
+  int32_t levels;
+  maze_slide slide[256];
+  uint8_t col_r, col_g, col_b;
+  int32_t pic1, pic2;
+};
+struct wave_params {
+  int32_t pic1, pic2;
+  int32_t v[13];
+  int32_t cros;
+};
+
+constexpr int W = 64, H = 48;
+uint32_t first_px(int64_t i) { return pictest::pixel_of(i) | 0xFF000000u; }
+uint32_t second_px(int64_t i) { return pictest::pixel_of(i + 100000) | 0xFF000000u; }
+
+class MazeWave : public Pictures {
+ protected:
+  image one{}, two{};
+  void SetUp() override {
+    Pictures::SetUp();
+    screen(W, H);
+    img_alloc32(&one, W, H);
+    img_alloc32(&two, W, H);
+    auto* a = reinterpret_cast<uint32_t*>(one.pixels);
+    auto* b = reinterpret_cast<uint32_t*>(two.pixels);
+    for (int i = 0; i < W * H; ++i) a[i] = first_px(i), b[i] = second_px(i);
+    imgcache_add(&one, "one", "test");
+    imgcache_add(&two, "two", "test");
+  }
+  void TearDown() override {
+    Pictures::TearDown();
+    img_free(&one);
+    img_free(&two);
+  }
+  uint32_t at(int x, int y) const { return frame[size_t(y) * W + x]; }
+};
+
+TEST_F(MazeWave, PicmazeResetStripsAndKeys) {
+  Row m(picmaze_proc, "picmaze", &frame);
+  m.send(SRC_MSG_POOL_READY);
+  m.reset();
+  maze_params& p = m.as<maze_params>();
+  EXPECT_EQ(p.slides, 80);
+  EXPECT_EQ(p.type, 0);
+  EXPECT_EQ(p.keep_bg, 1);
+  EXPECT_EQ(p.levels, 255);
+  EXPECT_EQ(p.pic1, 0);
+  EXPECT_EQ(p.pic2, 0);
+  // Cross-fade 0: a horizontal run lays picture 1, a vertical run picture 2, from row y + 1.
+  m.load("pic2,1");
+  m.load("keep_bg,0");
+  m.load("slides,2");
+  m.load("v6,3");
+  p.slide[0].cur_x = 10, p.slide[0].cur_y = 5, p.slide[0].dir = 0;
+  p.slide[1].cur_x = 20, p.slide[1].cur_y = 30, p.slide[1].dir = 3;
+  std::fill(frame.begin(), frame.end(), 7u);
+  m.render();
+  int changed = 0;
+  for (int i = 0; i < W * H; ++i) changed += frame[size_t(i)] != 7u;
+  EXPECT_EQ(changed, 6);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(at(10, 5 + i) & 0xFFFFFFu, first_px((6 + i) * W + 10) & 0xFFFFFFu) << i;
+    EXPECT_EQ(at(20 + i, 30) & 0xFFFFFFu, second_px(31 * W + 20 + i) & 0xFFFFFFu) << i;
+  }
+  // Z and X set both pictures; the keys cycle through the inputs.
+  m.key('X');
+  EXPECT_EQ(p.pic1, 1);
+  EXPECT_EQ(p.pic2, 1);
+  m.key('X');
+  EXPECT_EQ(p.pic1, -4);
+  EXPECT_EQ(p.pic2, -4);
+  m.key('Z');
+  EXPECT_EQ(p.pic1, 1);
+  EXPECT_EQ(p.pic2, 1);
+  m.key('Z', 1);
+  EXPECT_EQ(p.pic1, 1);
+  // Mixer input 2 is row 1's own: no strip.
+  m.row = 1;
+  m.load("pic1,-2");
+  EXPECT_EQ(p.pic1, -2);
+  std::fill(frame.begin(), frame.end(), 7u);
+  m.render();
+  for (int i = 0; i < W * H; ++i) ASSERT_EQ(frame[size_t(i)], 7u) << i;
+}
+
+TEST_F(MazeWave, PicmazeSlidesStayInsideAndSlidesZeroKeepsLevels) {
+  Row m(picmaze_proc, "picmaze", &frame);
+  m.send(SRC_MSG_POOL_READY);
+  eng_time_ms = 1000;
+  m.reset();
+  maze_params& p = m.as<maze_params>();
+  m.load("slides,0");
+  const maze_slide before = p.slide[200];
+  for (int k = 0; k < 500; ++k) {
+    eng_time_ms += 20;
+    m.send(SRC_MSG_TICK, nullptr, nullptr, 20);
+  }
+  int moved = 0;
+  for (const maze_slide& s : p.slide) {
+    ASSERT_GE(s.cur_x, 0);
+    ASSERT_LT(s.cur_x, W);
+    ASSERT_GE(s.cur_y, 0);
+    ASSERT_LT(s.cur_y, H);
+    moved += s.start_x != 0 || s.start_y != 0;
+  }
+  EXPECT_GT(moved, 200);
+  EXPECT_TRUE(before.cur_x != p.slide[200].cur_x || before.cur_y != p.slide[200].cur_y ||
+              before.move_start_ms != p.slide[200].move_start_ms);
+  // slides 0: only levels and keeping act.
+  m.load("levels,128");
+  for (int i = 0; i < W * H; ++i) keep[0][size_t(i)] = 0x00C86420u;
+  m.render();
+  for (int i = 0; i < W * H; ++i) {
+    ASSERT_EQ(frame[size_t(i)] & 0xFFFFFFu, 0x00643210u) << i;
+    ASSERT_EQ(keep[0][size_t(i)] & 0xFFFFFFu, 0x00643210u) << i;
+  }
+}
+
+TEST_F(MazeWave, PicmazeZeroPeriodsAndWideRingsStayInBounds) {
+  Row m(picmaze_proc, "picmaze", &frame);
+  m.send(SRC_MSG_POOL_READY);
+  m.reset();
+  for (const char* l : {"v4,0", "v5,0", "v7,0", "v10,0", "v14,0", "v15,0", "v13,100000", "v16,100000",
+                        "overlay,1", "slides,255", "v11,500"})
+    m.load(l);
+  for (int type = 0; type < 3; ++type) {
+    m.load("type," + std::to_string(type));
+    for (int k = 0; k < 3; ++k) {
+      eng_time_ms += 20;
+      m.send(SRC_MSG_TICK, nullptr, nullptr, 20);
+      m.render();
+    }
+  }
+  // Close slides under the strongest settings: rings of radius 0 or less are left out.
+  m.load("type,0");
+  maze_params& p = m.as<maze_params>();
+  for (maze_slide& s : p.slide) s.cur_x = 3, s.cur_y = 3;
+  m.render();
+  // The buttons on the live block: with an empty list "next" keeps the value.
+  picmaze_pool_release();
+  picmaze_pic_step(1, 1);
+  picmaze_pic_step(2, 0);
+}
+
+TEST_F(MazeWave, PicwaveLinesAndKeys) {
+  Row w(picwave_proc, "picwave", &frame);
+  w.send(SRC_MSG_POOL_READY);
+  w.reset();
+  const auto lines = w.save();
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines.front(), "pic1,one");
+  EXPECT_EQ(lines[1], "pic2,one");
+  EXPECT_EQ(lines.back(), "col_b,255");
+  for (const auto& l : lines) EXPECT_EQ(l.find("cros"), std::string::npos) << l;
+  const struct {
+    const char* line;
+    int index;
+    int32_t want;
+  } cases[] = {{"v13,200", 12, 128}, {"v10,-5000", 9, -2000}, {"v11,99", 10, 64}, {"v5,-3", 4, 0},
+               {"v1,200000", 0, 100000}};
+  for (const auto& c : cases) {
+    w.load(c.line);
+    EXPECT_EQ(w.as<wave_params>().v[c.index], c.want) << c.line;
+  }
+  w.load("pic1,1");
+  w.key('X');
+  EXPECT_EQ(w.as<wave_params>().pic1, -4);
+  EXPECT_EQ(w.as<wave_params>().pic2, -4);
+  w.key('W');
+  EXPECT_EQ(w.as<wave_params>().pic1, -3);
+  w.key('Q');
+  w.key('Q');
+  EXPECT_EQ(w.as<wave_params>().pic1, 1);
+  w.load("pic2,nothing");
+  EXPECT_EQ(w.as<wave_params>().pic2, -4);
+}
+
+TEST_F(MazeWave, PicwaveScreenHighPictureTwoTakesRowY) {
+  Row w(picwave_proc, "picwave", &frame);
+  w.send(SRC_MSG_POOL_READY);
+  w.reset();
+  // Opacity at its top: only picture 2 shows, unmoved.
+  for (const char* l : {"pic1,0", "pic2,1", "keep_bg,0", "v9,0", "v5,64"}) w.load(l);
+  w.as<wave_params>().cros = 255;
+  for (int32_t t : {0, 777, 5000}) {
+    eng_time_ms = t;
+    std::fill(frame.begin(), frame.end(), 7u);
+    w.render();
+    int covered = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        if (at(x, y) == 7u) continue;
+        ++covered;
+        ASSERT_EQ(at(x, y) & 0xFFFFFFu, second_px(y * W + x) & 0xFFFFFFu) << x << "," << y << " t " << t;
+      }
+    EXPECT_GT(covered, W * H / 5) << t;
+  }
+  // Steps of 0 or 1 pixel still end the walk.
+  for (const char* l : {"v5,0", "v5,1", "v4,0", "v1,0", "v6,0", "v7,0", "v8,0"}) {
+    w.load(l);
+    w.render();
+  }
+}
+
+TEST_F(MazeWave, PicwaveOverlayNeedsPolylines) {
+  Row w(picwave_proc, "picwave", &frame);
+  w.send(SRC_MSG_POOL_READY);
+  w.reset();
+  w.row = 1;
+  for (const char* l : {"pic1,-2", "keep_bg,0", "overlay,1", "v11,0"}) w.load(l);
+  std::fill(frame.begin(), frame.end(), 0u);
+  w.render();
+  for (int i = 0; i < W * H; ++i) ASSERT_EQ(frame[size_t(i)], 0u) << i;
+  w.load("v11,16");
+  w.render();
+  int lit = 0;
+  for (int i = 0; i < W * H; ++i) lit += frame[size_t(i)] != 0u;
+  EXPECT_GT(lit, 0);
+}
+}  // namespace
