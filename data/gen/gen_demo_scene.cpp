@@ -81,7 +81,7 @@ constexpr double pi = 3.14159265358979323846;
 // A ball of radius 0.2 with 26 cones whose tips lie 0.5 from the centre: 1 unit across.
 std::string spikes_obj() {
   obj_text o;
-  const int rings = 8, segments = 12;
+  const int rings = 6, segments = 8;
   const int top = o.vertex(0, 0.2, 0);
   for (int r = 1; r < rings; ++r)
     for (int k = 0; k < segments; ++k) {
@@ -99,7 +99,7 @@ std::string spikes_obj() {
     }
   }
   // Spike directions spread evenly over the sphere (a golden-angle spiral).
-  const int spikes = 26, sides = 6;
+  const int spikes = 20, sides = 5;
   for (int i = 0; i < spikes; ++i) {
     const double y = 1 - 2 * (i + 0.5) / spikes, rad = std::sqrt(1 - y * y), ph = i * 2.399963229728653;
     const double d[3] = {rad * std::cos(ph), y, rad * std::sin(ph)};

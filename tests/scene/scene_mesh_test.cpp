@@ -343,3 +343,14 @@ TEST(SceneMeshRecord, UnloadedAndEmptyMeshesDrawNothing) {
   scene_mesh_draw_hook = nullptr;
   EXPECT_EQ(seen, (std::vector<int32_t>{-1, 0}));
 }
+
+TEST(SceneRandom, CallersStateStepsByTheEnginesFormula) {
+  // The first values of the 15-bit generator from seed 1, on a caller's state and the thread's.
+  uint32_t s = 1;
+  eng_srand(1);
+  for (int32_t expected : {41, 18467, 6334, 26500, 19169}) {
+    EXPECT_EQ(eng_rand_r(&s), expected);
+    EXPECT_EQ(eng_rand(), expected);
+  }
+  EXPECT_EQ(s, eng_rand_state());
+}
