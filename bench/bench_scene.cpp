@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "core/pack.h"
 #include "glout/glout.h"
 #include "gfx/image.h"
 #include "mixer/xfade/fader_maps.h"
@@ -11,6 +14,7 @@
 #include "scene/asd.h"
 #include "scene/scene.h"
 #include "scene/scene_part.h"
+#include "scene/toolkit/scene_mesh.h"
 
 namespace {
 void set_percentiles(benchmark::State& state, std::vector<double>& ms) {
@@ -69,3 +73,69 @@ static void BM_scene_frame_fx0_1280x720(benchmark::State& state) {
   bench_set_fps(state);
 }
 BENCHMARK(BM_scene_frame_fx0_1280x720)->UseRealTime();
+
+// One frame of the mesh scenes on the shipped meshes (scene 6: 27 spikes through slot 7; scene
+// 7: the plek through slot 8), render and read-back of 1280x720 on Mesa's software rasteriser;
+// the frame's 1 ms pause is left out. Run with LP_NUM_THREADS=2 and unset.
+static void BM_scene_frame_mesh_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  const std::string pack = std::string("\"") + SORM_BUILD_DIR + "/sormandelix.dat\"";
+  if (pack_open(pack.c_str()) != 0) {
+    state.SkipWithError("no data pack");
+    return;
+  }
+  if (!glshaders(kBenchW, kBenchH) || !scene_create_part(0, 0)) {
+    state.SkipWithError("no EGL/OpenGL context");
+    glout_shutdown();
+    pack_close();
+    return;
+  }
+  const int32_t fx = static_cast<int32_t>(state.range(0));
+  std::vector<double> ms;
+  float t = 20;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    scene_app_main.part->render(fx, t, t, 0.5f, 0.5f, 0.25f);
+    const auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    t += 0.04f;
+    benchmark::DoNotOptimize(scene_pixels());
+  }
+  set_percentiles(state, ms);
+  scene_release_part();
+  glout_shutdown();
+  pack_close();
+  bench_set_fps(state);
+}
+BENCHMARK(BM_scene_frame_mesh_1280x720)->Arg(6)->Arg(7)->UseRealTime();
+
+// Reading a generated OBJ file of 100,000 triangles (a 224 x 224 grid of positions in the
+// position//normal form), in triangles per second.
+static void BM_scene_obj_load_100k(benchmark::State& state) {
+  const int n = 224;
+  std::string text = "o grid\nvn 0 1 0\n";
+  char line[80];
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      std::snprintf(line, sizeof line, "v %.4f %.4f %.4f\n", x / 224.0, 0.01 * ((x * 7 + y * 3) % 5), y / 224.0);
+      text += line;
+    }
+  int tris = 0;
+  for (int y = 0; y + 1 < n && tris < 100000; ++y)
+    for (int x = 0; x + 1 < n && tris < 100000; ++x) {
+      const int a = y * n + x + 1;
+      std::snprintf(line, sizeof line, "f %d//1 %d//1 %d//1\nf %d//1 %d//1 %d//1\n", a, a + 1, a + n + 1, a, a + n + 1,
+                    a + n);
+      text += line;
+      tris += 2;
+    }
+  for (auto _ : state) {
+    scene_mesh m;
+    m.random_mirror = 0;
+    scene_mesh_load_bytes(&m, "grid.obj", reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
+    benchmark::DoNotOptimize(m.vertices.data());
+  }
+  state.counters["triangles_per_s"] =
+      benchmark::Counter(static_cast<double>(tris) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_scene_obj_load_100k)->Unit(benchmark::kMillisecond);

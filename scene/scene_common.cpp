@@ -1,6 +1,6 @@
 // What every scene's frame shares: clear, blending of the two mesh scenes, projection,
-// texture matrix, depth test, and programs off at the end. The scenes' own drawing follows in
-// their files as they are built.
+// texture matrix, depth test, and programs off at the end. Each scene's drawing is in its own
+// file; the figure scenes (0, 2, 4) draw nothing yet.
 #include <GL/glew.h>
 #include <GL/glu.h>
 
@@ -45,11 +45,6 @@ void Prototype_Part_main::scene_begin(int32_t index) {
     scene_shader_off(&shaders);                                                                   \
   }
 SCENE_OP(scene_figure_row, 0)
-SCENE_OP(scene_figure_topview, 1)
 SCENE_OP(scene_figure_tracking, 2)
-SCENE_OP(scene_mesh_ring_topview, 3)
 SCENE_OP(scene_figure_wide, 4)
-SCENE_OP(scene_mesh_outline, 5)
-SCENE_OP(scene_spikes_field, 6)
-SCENE_OP(scene_plek_spin, 7)
 #undef SCENE_OP

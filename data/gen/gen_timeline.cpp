@@ -58,8 +58,26 @@ std::string gen_timeline_text() {
   // A time trigger armed at the start fires a flash at the first drop.
   s.line(1, "trigger,time,00:00:29.000,fx_overlay,0-100-600,0-90,flash,0");
 
+  // Row 0 shows the demo scene "asd" from the end of the opening fade for three bars: the
+  // spikes field, then the plek, 20 s into the demo's time, slider 3 at a quarter (the plek seen
+  // from 10 units, the spikes swinging); the faders hold row 0 alone
+  // meanwhile. Then the row's picblur comes back.
+  constexpr int asd_bar = 2, asd_end_bar = 5;
+  s.bar(asd_bar, "mixer,cross_fade,0");
+  s.bar(asd_bar, "mixer,cross_fade2,0");
+  s.bar(asd_bar, "fader,cross");
+  s.bar(asd_bar, "source,down,asd");
+  s.bar(asd_bar, "state,down,time_shift,20000");
+  s.bar(asd_bar, "state,down,slider3,256");
+  s.bar(asd_bar, "state,down,fx,6");
+  s.line(asd_bar * beats_per_bar + 6, "state,down,fx,7");
+  s.bar(asd_end_bar, "source,down,picblur");
+  s.bar(asd_end_bar, "state,down,rot_speed,40");
+  s.bar(asd_end_bar, "mixer,cross_fade2,60");
+
   for (int b = 2; b < bars; ++b) {
     const int section = b / 16;
+    if (b >= asd_bar && b < asd_end_bar) continue;
     // The first fader sweeps over in one bar and back in the next, a step every 28 ms: each
     // exported frame shows a new position.
     if (b % 2 == 0) s.bar(b, "mixer,cross_fade,{for,0,255,4," + ms(beats_per_bar) + "}");

@@ -169,9 +169,8 @@ TEST_F(ScenePart, ClearColoursAndRepeatedFrames) {
   for (size_t i = 0; i < f.size(); i += 4)
     ASSERT_TRUE(f[i] == 51 && f[i + 1] == 0 && f[i + 2] == 51 && f[i + 3] == 0) << i;
   const std::vector<uint8_t> zero(f.size(), 0);
-  // The mesh scenes draw nothing without meshes yet: black, alpha 0.
-  EXPECT_EQ(frame(6), zero);
-  EXPECT_EQ(frame(7, 3.5f, 2.0f), zero);
+  // Scenes 6 and 7 draw the shipped meshes; the others have none of theirs: black, alpha 0.
+  EXPECT_NE(frame(7, 3.5f, 2.0f), zero);
   for (int fx : {1, 2, 3, 4, 5}) EXPECT_EQ(frame(fx), zero) << fx;
   // Outside 0..7 nothing is drawn: the previous picture is read back again.
   f = frame(0);
