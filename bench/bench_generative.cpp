@@ -4,6 +4,7 @@
 #include "bench/bench_util.h"
 #include "core/clock.h"
 #include "core/pack.h"
+#include "gfx/coltab.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
 #include "sources/generative/curves.h"
@@ -119,6 +120,8 @@ static void BM_sarvelo_frame_1280x720(benchmark::State& state) {
     state.SkipWithError("no data pack");
     return;
   }
+  // The layers blend through the colour table the engine makes at start-up.
+  if (!coltab) gfx_init();
   source_ctx c{};
   sarvelo_proc(SRC_MSG_INIT, &c);
   // Without its pictures the source draws nothing and the figure would mean nothing.
