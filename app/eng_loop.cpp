@@ -9,6 +9,7 @@
 #include "app/disp.h"
 #include "app/eng_loop.h"
 #include "app/eng_render.h"
+#include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/gui_run.h"
 #include "app/input.h"
@@ -252,6 +253,8 @@ void eng_frame_update() {
   if (!osd_step_disabled) osd_draw(frame_pool.frame_output);
   // 4. Closes asked for while the rows rendered, then the pending row operation.
   src_render_pass_end();
+  // Output shaders the rows' sources asked for, in row order whatever thread rendered them.
+  glout_shader_requests_apply();
   eng_row_op_t& op = eng_row_ops[eng_row_op_slot & 1];
   if (op.op == 1) src_row_copy(op.from_row, op.to_row, op.with_post_effects);
   else if (op.op == 2) src_row_swap(op.from_row, op.to_row, op.with_post_effects);
@@ -326,6 +329,7 @@ void eng_frame_pass() {
   // 5.-6.
   clock_update();
   snd_spectrum_update();
+  eng_run_spectrum_fill();
   // 7. Rows (render modes 2 and 4); in mode 0 the mixer frame renders them.
   eng_row_step();
   // 8. The GL pass on a source row's buffer.

@@ -37,6 +37,7 @@ bool finished = false;
 int64_t requested = 0;
 int64_t passes = 0;
 void (*idle_fn)() = nullptr;
+void (*spectrum_fn)(float*, int32_t, int64_t) = nullptr;
 int32_t saved_w = 0, saved_h = 0;
 bool active = false;
 
@@ -86,6 +87,18 @@ bool eng_run_wait_pass() {
   return eng_state.load() != 2;
 }
 
+void eng_run_spectrum_fill() {
+  void (*fn)(float*, int32_t, int64_t) = nullptr;
+  int64_t frame = 0;
+  {
+    std::lock_guard<std::mutex> g(run_lock);
+    if (!driven) return;
+    fn = spectrum_fn;
+    frame = passes;
+  }
+  if (fn) fn(sound_spectrum, sound_spectrum_size, frame);
+}
+
 void eng_run_pass_done() {
   {
     std::lock_guard<std::mutex> g(run_lock);
@@ -131,6 +144,7 @@ int eng_run_start(const eng_run_options& opt) {
     ready = finished = false;
     requested = passes = 0;
     idle_fn = opt.idle;
+    spectrum_fn = opt.spectrum;
     active = true;
   }
   eng_thread_start();
@@ -203,4 +217,5 @@ void eng_shutdown() {
   quit_step = 0;
   active = false;
   idle_fn = nullptr;
+  spectrum_fn = nullptr;
 }

@@ -15,6 +15,10 @@ struct eng_run_options {
   // by default, so a run that tests one thing is not overlaid by the show; a "replay" that
   // names another script plays either way.
   int builtin_show = 0;
+  // Called on the engine thread every frame right after the sound analysis, with
+  // sound_spectrum (count bins) and the frames this run has passed before this one, so a test
+  // shows its sources a spectrum of its own. Null: the analysis stands.
+  void (*spectrum)(float* bins, int32_t count, int64_t frame) = nullptr;
 };
 
 // Applies the tokens, fills the configuration ("sormandelix.ini" of the working folder
@@ -33,6 +37,8 @@ bool eng_run_drop_frame_pool();
 // Called after start-up step n: asks for the quit when the driven run's options say so.
 void eng_run_startup_step(int n);
 void eng_run_ready();
+// The options' spectrum hook, after snd_spectrum_update (nothing outside a driven run).
+void eng_run_spectrum_fill();
 bool eng_run_wait_pass();   // false when the run should end instead
 void eng_run_pass_done();
 void eng_run_finished();

@@ -21,7 +21,6 @@ const char* const app_title = "( [ Marvolen ] by < Tolvek > ) // Orbex 2017 //";
 char app_exe_path[2048] = "";
 uint8_t app_setup_mode = 0;
 uint8_t app_new_config = 0;
-uint8_t app_fast_gpu = 1;
 int32_t app_desktop_width = 0;
 int32_t app_desktop_height = 0;
 uint8_t gui_windowed_on = 0;

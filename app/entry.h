@@ -9,7 +9,6 @@ extern const char* const app_title;
 extern char app_exe_path[2048];
 extern uint8_t app_setup_mode;     // 1 while no display token was seen
 extern uint8_t app_new_config;
-extern uint8_t app_fast_gpu;       // "fgpu" 1 / "sgpu" 0; 1 at load
 extern int32_t app_desktop_width;
 extern int32_t app_desktop_height;
 extern uint8_t gui_windowed_on;

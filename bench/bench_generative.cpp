@@ -4,6 +4,8 @@
 #include "bench/bench_util.h"
 #include "core/clock.h"
 #include "core/pack.h"
+#include "gfx/coltab.h"
+#include "gfx/image.h"
 #include "gfx/random.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
@@ -11,6 +13,7 @@
 #include "sources/generative/plasma_kernels.h"
 #include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
+#include "sources/generative/strings.h"
 
 namespace {
 // One source's reset into a row block, then its render (and tick) per iteration at 1280x720.
@@ -117,8 +120,53 @@ static void BM_sarvelo_frame_1280x720(benchmark::State& state) {
     state.SkipWithError("no data pack");
     return;
   }
+  // The layers blend through the colour table the engine makes at start-up.
+  if (!coltab) gfx_init();
   source_ctx c{};
   sarvelo_proc(SRC_MSG_INIT, &c);
+  // Without its pictures the source draws nothing and the figure would mean nothing.
+  for (int32_t i = 0; i < sarvelo_layer_count; ++i)
+    if (!sarvelo_layer(i) || !sarvelo_layer(i)->pixels) {
+      state.SkipWithError("sarvelo layers missing from the data pack");
+      pack_close();
+      return;
+    }
   run_source<sarvelo_block>(state, sarvelo_proc, true);
+  pack_close();
 }
 BENCHMARK(BM_sarvelo_frame_1280x720)->Unit(benchmark::kMillisecond);
+
+// The strings over a moving spectrum: five strings (type 0), and one string over the grid
+// with its blades (type 1).
+static void strings_frames(benchmark::State& state, const char* type_line) {
+  BenchScreen screen;
+  std::vector<uint32_t> frame(static_cast<size_t>(kBenchW) * (kBenchH + 1));
+  source_ctx c{};
+  strings_proc(SRC_MSG_RESET, &c);
+  strings_block* b = new strings_block(*static_cast<strings_block*>(c.live_block));
+  source_ctx l{};
+  l.params = b;
+  l.line = type_line;
+  strings_proc(SRC_MSG_LOAD_LINE, &l);
+  int32_t t = 0, n = 0;
+  for (auto _ : state) {
+    eng_time_ms = t += 20;
+    for (int k = 0; k < 20; ++k) sound_spectrum[k] = static_cast<float>((n + k) % 16) / 16.0f;
+    ++n;
+    source_ctx m{};
+    m.params = b;
+    uint32_t* f = frame.data();
+    m.frame = &f;
+    strings_proc(SRC_MSG_RENDER, &m);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  for (int k = 0; k < 20; ++k) sound_spectrum[k] = 0.0f;
+  eng_time_ms = 0;
+  delete b;
+  bench_set_fps(state);
+}
+static void BM_strings_five_frame_1280x720(benchmark::State& state) { strings_frames(state, "type,0"); }
+static void BM_strings_single_frame_1280x720(benchmark::State& state) { strings_frames(state, "type,1"); }
+BENCHMARK(BM_strings_five_frame_1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_strings_single_frame_1280x720)->Unit(benchmark::kMillisecond);

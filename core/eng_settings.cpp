@@ -48,6 +48,8 @@ int32_t eng_video_frames = 0;
 eng_row_op_t eng_row_ops[2] = {};
 uint8_t eng_row_op_slot = 0;
 int32_t app_resolution_index = 0;
+uint8_t app_fast_gpu = 1;
+thread_local int32_t eng_render_row = -1;
 
 void (*eng_displays_recreate_hook)() = nullptr;
 

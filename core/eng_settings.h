@@ -63,6 +63,14 @@ void eng_settings_defaults();
 // 5 4096x2160, 6 any other size.
 extern int32_t app_resolution_index;
 
+// The command line's "fgpu" (1, the start value) or "sgpu" (0): sources that pick an output
+// shader choose the lighter one without it. Tokens set it; settings defaults leave it.
+extern uint8_t app_fast_gpu;
+
+// The mixer row the calling thread renders (the host's message 4), -1 on every other thread
+// and outside a row's render. Output-shader selections read it (glout/).
+extern thread_local int32_t eng_render_row;
+
 // Turns flush-to-zero on for the calling thread (every thread the engine starts).
 void eng_fp_setup();
 

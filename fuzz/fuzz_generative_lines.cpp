@@ -17,6 +17,7 @@
 #include "sources/generative/plasma.h"
 #include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
+#include "sources/generative/strings.h"
 
 namespace {
 int lines_written = 0;
@@ -30,7 +31,8 @@ const Source sources[] = {{plasma_proc, sizeof(plasma_params)},
                           {curves_proc, sizeof(curves_state)},
                           {scratch_proc, sizeof(scratch_state)},
                           {izocube_proc, sizeof(izocube_block)},
-                          {sarvelo_proc, sizeof(sarvelo_block)}};
+                          {sarvelo_proc, sizeof(sarvelo_block)},
+                          {strings_proc, sizeof(strings_block)}};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -84,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (s.proc == sarvelo_proc) {
       const auto* b = reinterpret_cast<const sarvelo_block*>(block.data());
       if (b->fx_mode < 0 || b->fx_mode > 10 || lines_written != 0) std::abort();
+    } else if (s.proc == strings_proc) {
+      // The strings write no lines; their paths stay those of 95 pieces.
+      const auto* b = reinterpret_cast<const strings_block*>(block.data());
+      if (lines_written != 0 || b->paths[b->type ? 0 : 4].segments != 95.0f) std::abort();
     } else if (lines_written != 0) {
       std::abort();
     }

@@ -1,11 +1,13 @@
 #include "glout/glout.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "core/eng_settings.h"
 #include "core/file.h"
 #include "core/input.h"
 #include "core/listfile.h"
@@ -38,6 +40,11 @@ namespace {
 std::vector<uint32_t> mix_scratch;
 
 bool index_ok(int32_t i) { return i >= 0 && i < glout_shader_max; }
+
+// The selection each row's render asked for this frame, -1 none. Rows render on several
+// threads at once; only the engine thread applies them, in row order, after the mixer frame.
+constexpr int32_t request_rows = 6;
+std::atomic<int32_t> row_requests[request_rows] = {-1, -1, -1, -1, -1, -1};
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -263,10 +270,25 @@ void glout_shader_reload(int32_t index) {
 
 void glout_shader_select(int32_t index) {
   if (!index_ok(index)) return;
+  if (const int32_t row = eng_render_row; row >= 0) {
+    if (row < request_rows) row_requests[row].store(index, std::memory_order_relaxed);
+    return;
+  }
   // Live changes made since the last pass would be lost by the switch otherwise.
   glout_shader_store();
   glout_state.glout_shader_current = index;
   live_from_entry(index);
+}
+
+void glout_shader_requests_apply() {
+  for (std::atomic<int32_t>& r : row_requests) {
+    const int32_t index = r.exchange(-1, std::memory_order_relaxed);
+    if (index >= 0) glout_shader_select(index);
+  }
+}
+
+int32_t glout_shader_request(int32_t row) {
+  return row >= 0 && row < request_rows ? row_requests[row].load(std::memory_order_relaxed) : -1;
 }
 
 void glout_shader_select_key(char letter) {

@@ -64,7 +64,15 @@ int glout_ready();
 void glout_shaders_init();
 void glout_shaders_load();
 void glout_shader_reload(int32_t index);
+// Makes shader `index` (0..63, others refused) the current one. On a thread that renders a
+// mixer row (eng_render_row, core/eng_settings.h) it only records the index as that row's
+// request for this frame.
 void glout_shader_select(int32_t index);
+// Engine thread, once a frame after the mixer frame: selects the frame's requests in row
+// order (0 first), so the highest row's stands, and forgets them.
+void glout_shader_requests_apply();
+// The request row `row` made this frame and not yet applied, -1 none.
+int32_t glout_shader_request(int32_t row);
 void glout_shader_select_key(char letter);
 const char* glout_shader_name(int32_t index);  // "" for an index outside 0..63
 void glout_shader_default_params();

@@ -6,6 +6,7 @@
 #include "core/eng_settings.h"
 #include "core/mem.h"
 #include "mixer/mix_routing.h"
+#include "sources/host/render_order.h"
 #include "sources/host/source_host.h"
 #include "sources/host/source_host_internal.h"
 
@@ -51,8 +52,25 @@ size_t entry_bytes(const source_entry* e) {
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
+// Marks the thread with the row it renders and keeps the render order of shared-state
+// sources, for as long as one message 4 runs.
+struct row_render_scope {
+  int32_t row, outer;
+  explicit row_render_scope(int32_t r) : row(r), outer(eng_render_row) {
+    src_render_order_wait(row);
+    eng_render_row = row;
+  }
+  ~row_render_scope() {
+    eng_render_row = outer;
+    src_render_order_done(row);
+  }
+  row_render_scope(const row_render_scope&) = delete;
+  row_render_scope& operator=(const row_render_scope&) = delete;
+};
+
 // Message 4 to the row's source (or the test renderer); a close is held for the engine thread.
 void render_source(int32_t row, uint32_t** var, int32_t speed) {
+  const row_render_scope scope(row);
   if (src_test_render_fn fn = test_render.load(std::memory_order_acquire)) {
     if (*var) fn(row, *var);
     return;
@@ -228,7 +246,10 @@ uint8_t src_row_render(int32_t row, uint32_t** frame_var) {
   return active;
 }
 
-void src_defer_chained_passes(int on) { defer_chains.store(on ? 1 : 0, std::memory_order_release); }
+void src_defer_chained_passes(int on) {
+  defer_chains.store(on ? 1 : 0, std::memory_order_release);
+  src_render_order_open(on);
+}
 
 void src_run_chained_pass(int32_t row) {
   if (row < 0 || row > 4) return;

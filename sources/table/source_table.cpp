@@ -11,6 +11,7 @@
 #include "sources/generative/plasma.h"
 #include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
+#include "sources/generative/strings.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
 #include "sources/media/render_src.h"
@@ -73,7 +74,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {curves_proc, "curves", "curves", src_kind_source},          // 34
     {},                                                          // 35
     {sarvelo_proc, "sarvelo", "sarvelo", src_kind_source},       // 36
-    {}, {},                                                      // 37..38
+    {},                                                          // 37
+    {strings_proc, "strings", "strings", src_kind_source},       // 38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {},                                                          // 40
     {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
