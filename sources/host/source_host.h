@@ -151,6 +151,10 @@ void src_row_save_params(int32_t row);
 void src_pfx_stage_to_live(int32_t stage);
 void src_pfx_live_to_stage(int32_t stage);
 uint8_t src_row_render(int32_t row, uint32_t** frame_var);
+// For sources whose render advances one machine shared by every row showing them: inside the
+// render workers' pass, waits until the lower rows showing `proc` have rendered this frame,
+// so the rows take their turns in row order. Elsewhere returns at once.
+void src_rows_wait_turn(int32_t row, source_proc proc);
 void src_row_render_plain(int32_t row, uint32_t** frame_var);
 // With render workers a row's chained pass would run beside the chained stage's own row: while
 // deferring is on, src_row_render keeps the pass, and the engine thread runs it after the rows

@@ -1,7 +1,9 @@
 // The mixer rows: render with the post-effect stage, plain render, copy, exchange, rotation,
 // close, reset, unload and the parameter copies.
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/eng_settings.h"
 #include "core/mem.h"
@@ -51,8 +53,27 @@ size_t entry_bytes(const source_entry* e) {
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-// Message 4 to the row's source (or the test renderer); a close is held for the engine thread.
+// The workers' pass (render modes 2 and 4) and the rows that finished their source in it.
+struct row_turns {
+  std::mutex m;
+  std::condition_variable cv;
+  uint64_t pass = 0;
+  uint64_t done[5] = {};
+  bool in_pass = false;
+} turns;
+
+void render_source_once(int32_t row, uint32_t** var, int32_t speed);
+
+// Message 4 to the row's source; the row's turn is over for sources that wait on it.
 void render_source(int32_t row, uint32_t** var, int32_t speed) {
+  render_source_once(row, var, speed);
+  std::lock_guard<std::mutex> lk(turns.m);
+  turns.done[row] = turns.pass;
+  turns.cv.notify_all();
+}
+
+// Message 4 to the row's source (or the test renderer); a close is held for the engine thread.
+void render_source_once(int32_t row, uint32_t** var, int32_t speed) {
   if (src_test_render_fn fn = test_render.load(std::memory_order_acquire)) {
     if (*var) fn(row, *var);
     return;
@@ -228,7 +249,26 @@ uint8_t src_row_render(int32_t row, uint32_t** frame_var) {
   return active;
 }
 
-void src_defer_chained_passes(int on) { defer_chains.store(on ? 1 : 0, std::memory_order_release); }
+void src_defer_chained_passes(int on) {
+  defer_chains.store(on ? 1 : 0, std::memory_order_release);
+  std::lock_guard<std::mutex> lk(turns.m);
+  turns.in_pass = on != 0;
+  if (on) ++turns.pass;
+  turns.cv.notify_all();
+}
+
+void src_rows_wait_turn(int32_t row, source_proc proc) {
+  if (row < 1 || row > 3) return;
+  std::unique_lock<std::mutex> lk(turns.m);
+  if (!turns.in_pass) return;
+  turns.cv.wait(lk, [&] {
+    for (int32_t r = 0; r < row; ++r) {
+      const source_entry* e = src_row_entry(r);
+      if (e && e->proc == proc && turns.done[r] != turns.pass) return false;
+    }
+    return true;
+  });
+}
 
 void src_run_chained_pass(int32_t row) {
   if (row < 0 || row > 4) return;
