@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "gui/gui_window.h"
 #include "sources/generative/generative.h"
 #include "tests/generative/gen_test_frame.h"
 #include "tests/generative/msdos_rig.h"
@@ -660,5 +661,66 @@ TEST(MsdosReset, LogsAndReopens) {
   EXPECT_EQ(b2, bios);
   EXPECT_EQ(R(MSDOS_AX), 20480);
   EXPECT_EQ(R(MSDOS_CX), 0);
+}
+}  // namespace
+
+namespace {
+uint8_t table(int t, int i) { return m.mem[m.tables[t] + static_cast<uint32_t>(i)]; }
+
+TEST(MsdosTables, OurBiosLayout) {
+  msdostest::Rig rig;
+  ASSERT_TRUE(m.tables_ok);
+  EXPECT_EQ(m.mem[msdos_bios_load], 0xE9);  // byte 0 jumps over the directory
+  EXPECT_NE(table(51, 0xFE) & 4, 0);
+  EXPECT_NE(table(51, 0xFF) & 4, 0);
+  for (int op = 0x40; op < 0x50; ++op) EXPECT_EQ(table(51, op) & 4, 0) << op;
+  EXPECT_EQ(table(14, table(51, 0xF6)), 21);
+  EXPECT_EQ(table(14, table(51, 0xF7)), 21);
+  EXPECT_EQ(table(14, table(51, 0x27)), 27);
+  EXPECT_EQ(table(14, table(51, 0x2F)), 39);
+  // The twelve decimal-adjust tables of each extra sit on their own addresses.
+  for (int t = 26; t < 50; ++t)
+    for (int u = 0; u < 52; ++u)
+      if (u != t && m.tables[u] != 0) EXPECT_NE(m.tables[t], m.tables[u]) << t << " " << u;
+  const int unserved[] = {0x60, 0x6F, 0x9B, 0xC0, 0xC1, 0xC8, 0xC9, 0xD8, 0xDF, 0xF0, 0xF1, 0xF4};
+  for (int op : unserved) EXPECT_GT(table(8, table(51, op)), 48) << op;
+  // Ids the interpreter sets itself.
+  for (int id : {67, 76}) EXPECT_EQ(table(18, id), 0) << id;
+  for (int id = 17; id <= 24; ++id) {
+    EXPECT_EQ(table(18, id), 2);
+    EXPECT_EQ(table(19, id), 0);
+    EXPECT_EQ(table(20, id), 1);
+  }
+  for (int op : {0xE8, 0xE9, 0xEA, 0xEB, 0xC2, 0xC3, 0xCA, 0xCB, 0xCF, 0x9A, 0xCC, 0xCD, 0xCE})
+    EXPECT_EQ(table(18, table(51, op)), 0) << op;
+  // Nothing of the image lies on the register words.
+  for (int t = 0; t < msdos_table_count; ++t)
+    if (m.tables[t]) EXPECT_GE(m.tables[t], msdos_bios_load) << t;
+}
+
+TEST(MsdosPanel, ResetButton) {
+  msdostest::Rig rig;
+  source_ctx c{};
+  msdos_proc(SRC_MSG_BUILD_PANEL, &c);
+  ASSERT_NE(c.panel1, nullptr);
+  EXPECT_STREQ(c.panel1->title, "MS-DOS");
+  EXPECT_EQ(c.panel2, nullptr);
+  EXPECT_EQ(c.block_size, 1);
+  EXPECT_NE(c.live_block, nullptr);
+  // The button restarts the machine at F000:0100 over the memory it had.
+  m.ip = 0x1234;
+  m.mem[0xB8000] = 'x';
+  m.mem[0x500] = 0x42;
+  msdos_reset();
+  EXPECT_EQ(m.ip, 0x0100);
+  EXPECT_EQ(R(MSDOS_CS), 0xF000);
+  EXPECT_EQ(m.mem[0xB8000], 0);
+  EXPECT_EQ(m.mem[0x500], 0x42);
+  source_ctx h{};
+  msdos_proc(SRC_MSG_RESET, &h);
+  EXPECT_EQ(msdos_key_hold.load(), 1);
+  msdos_proc(SRC_MSG_CLOSE, &h);
+  EXPECT_EQ(msdos_key_hold.load(), 0);
+  EXPECT_EQ(h.block_size, 1);
 }
 }  // namespace
