@@ -348,6 +348,44 @@ const std::vector<edge_case>& cases() {
          EXPECT_EQ(m.mem[0x49D], 0);
          EXPECT_EQ(m.mem[0x49E], 1);
        }},
+      {"call near through memory", {0xFF, 0x17}, 1,
+       [] {
+         set(MSDOS_BX, 0x10);
+         msdos_wr16(0x20010, 0x4321);
+       },
+       [] {
+         EXPECT_EQ(m.ip, 0x4321);
+         EXPECT_EQ(R(MSDOS_CS), 0x1000);
+         EXPECT_EQ(msdos_rd16(0x40FFE), 0x0102);
+       }},
+      {"call far through memory", {0xFF, 0x1F}, 1,
+       [] {
+         set(MSDOS_BX, 0x10);
+         msdos_wr16(0x20010, 0x1111);
+         msdos_wr16(0x20012, 0x2222);
+       },
+       [] {
+         EXPECT_EQ(m.ip, 0x1111);
+         EXPECT_EQ(R(MSDOS_CS), 0x2222);
+         EXPECT_EQ(msdos_rd16(0x40FFC), 0x0102);
+         EXPECT_EQ(msdos_rd16(0x40FFE), 0x1000);
+       }},
+      {"jmp far through memory with displacement", {0xFF, 0x6F, 0x02}, 1,
+       [] {
+         set(MSDOS_BX, 0x10);
+         msdos_wr16(0x20012, 0x3333);
+         msdos_wr16(0x20014, 0x4444);
+       },
+       [] {
+         EXPECT_EQ(m.ip, 0x3333);
+         EXPECT_EQ(R(MSDOS_CS), 0x4444);
+         EXPECT_EQ(R(MSDOS_SP), 0x1000);
+       }},
+      {"call sp goes where sp pointed", {0xFF, 0xD4}, 1, [] {},
+       [] {
+         EXPECT_EQ(m.ip, 0x1000);
+         EXPECT_EQ(R(MSDOS_SP), 0x0FFE);
+       }},
       {"disk services transfer nothing", {0x0F, 0x02, 0x0F, 0x03}, 2, [] { set(MSDOS_AX, 0x0255); },
        [] {
          EXPECT_EQ(al(), 0);

@@ -116,8 +116,10 @@ void group5() {  // FE, FF and the INC/DEC r16 that continue here
   if (m.reg == 7) return;
   m.ip = static_cast<uint16_t>(m.ip + m.mod % 3 + 2 + (m.mod == 0 && m.rm == 6 ? 2 : 0));
   // The target is read before the return address goes on the stack, as the processor does.
-  const uint8_t w = m.w;
+  // The calls read words; the jumps read bytes when the opcode's w is 0 (FE).
+  const uint8_t w = (m.reg == 2 || m.reg == 3) ? 1 : m.w;
   const uint16_t target = w ? msdos_rd16(m.rm_addr) : m.mem[m.rm_addr];
+  const uint16_t word = msdos_rd16(m.rm_addr);
   const uint16_t seg = w ? msdos_rd16(m.rm_addr + 2) : m.mem[m.rm_addr + 2];
   if (m.reg == 3) {
     m.w = 1;
@@ -129,7 +131,7 @@ void group5() {  // FE, FF and the INC/DEC r16 that continue here
   }
   if (m.reg == 3 || m.reg == 5) {
     set_reg16(MSDOS_CS, seg);
-    m.ip = msdos_rd16(m.rm_addr);
+    m.ip = word;
   } else {
     m.ip = target;
   }
