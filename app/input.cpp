@@ -19,6 +19,7 @@
 #include "console/gui_main.h"
 #include "mixer/mix_routing.h"
 #include "mixer/mixer.h"
+#include "sources/generative/generative.h"
 #include "sources/host/source_host.h"
 
 
@@ -215,6 +216,21 @@ int app_key_char(uint8_t key, int32_t scan, int shift) {
   return key;
 }
 
+namespace {
+// A key press as the emulated keyboard takes it: a character for the typing keys, else the
+// scan code; key releases and the modifier keys themselves are not presses.
+void msdos_key_translate(const key_event& k) {
+  if (!k.down) return;
+  if (k.key == 0x10 || (k.key >= 0xA0 && k.key <= 0xA5) || k.key == 0x11 || k.key == 0x12) return;
+  const uint8_t ctrl = app_input.ctrl ? 1 : 0, alt = app_input.alt ? 1 : 0;
+  const int32_t scan = k.scan;
+  if ((scan < 0x36 && scan != 0x1D) || scan == 0x39 || scan == 0x4A || scan == 0x4E)
+    msdos_key_queue(static_cast<uint8_t>(app_key_char(k.key, k.scan, app_input.shift)), 0, ctrl, alt);
+  else
+    msdos_key_queue(0, static_cast<uint8_t>(scan), ctrl, alt);
+}
+}  // namespace
+
 void app_key_drain() {
   static key_event taken[key_event_max];
   const int n = app_take_key_events(taken, key_event_max);
@@ -238,6 +254,11 @@ void app_key_drain() {
       key_trigger_mode = app_input.caps;
     }
     modifier_step(k);
+    // While a row holds the emulated PC, every key press goes to its keyboard and nowhere else.
+    if (msdos_key_hold.load()) {
+      msdos_key_translate(k);
+      continue;
+    }
     // Characters to a GUI text field holding the keyboard and to the line-entry callback.
     if (k.down && eng_state.load() == 0 && (gui_key_grab || key_char_receiver)) {
       const int ch = app_key_char(k.key, k.scan, app_input.shift);
@@ -286,6 +307,7 @@ void app_key_drain() {
       }
     }
   }
+  if (msdos_key_hold.load()) msdos_key_hand_over();
 }
 
 void app_mouse_frame() {

@@ -14,6 +14,8 @@ run="$build/demo-run"
 mkdir -p "$run"
 ln -sfn ../sormandelix.dat "$run/sormandelix.dat"
 ln -sfn ../dat "$run/dat"
+# The emulated PC's BIOS and disk images, read from the working folder.
+for f in bios hd.img Dos6.22.img; do ln -sfn "../$f" "$run/$f"; done
 cd "$run"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -15,6 +15,7 @@ PKGS=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   ffmpeg imagemagick xvfb xauth x11-utils
   fonts-dejavu-core
+  binutils python3-unicorn
 )
 
 missing=()

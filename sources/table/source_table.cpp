@@ -5,9 +5,11 @@
 
 #include "posteffects/posteffects.h"
 #include "scene/asd.h"
+#include "sources/host/render_order.h"
 #include "sources/host/source_host.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
+#include "sources/generative/msdos/msdos.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
@@ -68,7 +70,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {banner_proc, "banner", "banner", src_kind_source},          // 27
     {poemviz_proc, "poemviz", "poemviz", src_kind_source},       // 28
     {mtadist_proc, "mtadist", "mtadist", src_kind_source},       // 29
-    {}, {},                                                      // 30..31
+    {},                                                          // 30
+    {msdos_proc, "ms-dos", "ms-dos", src_kind_source | src_kind_shared_render},  // 31
     {typer_proc, "typer", "typer", src_kind_source},             // 32
     {plasma_proc, "plasma", "plasma", src_kind_source},          // 33
     {curves_proc, "curves", "curves", src_kind_source},          // 34
