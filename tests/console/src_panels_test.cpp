@@ -420,12 +420,17 @@ TEST_F(SourcePanels, FullRedrawRehostsTheUnchangedOccupant) {
 TEST_F(SourcePanels, SourcesBeyondTwentyAreLeftOutAndLoggedOnce) {
   static char names[30][16];
   int32_t added = 0;
-  for (int32_t i = 5; i < src_registry_count && added < 20; ++i) {
-    if (source_registry[i].name) continue;
-    std::snprintf(names[added], sizeof names[added], "extra%02d", added);
-    source_registry[i] = {plain_proc, names[added], names[added], src_kind_source};
-    cfg_add_line((std::string("source_") + names[added]).c_str());
-    ++added;
+  // Free places first, then places of sources no case here needs (the registry is restored).
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    for (int32_t i = 5; i < src_registry_count && added < 20; ++i) {
+      if (pass == 0 ? source_registry[i].name != nullptr
+                    : std::strncmp(source_registry[i].name ? source_registry[i].name : "", "extra", 5) == 0)
+        continue;
+      std::snprintf(names[added], sizeof names[added], "extra%02d", added);
+      source_registry[i] = {plain_proc, names[added], names[added], src_kind_source};
+      cfg_add_line((std::string("source_") + names[added]).c_str());
+      ++added;
+    }
   }
   ASSERT_EQ(added, 20);
   const int mark = log_count();

@@ -923,7 +923,7 @@ TEST_F(Picblur, DemoFolderLoads) {
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   init("picblur_dir=marvolen");
   pack_close();
-  EXPECT_EQ(picblur_count, 12 + 2 + 6 + 4);
+  EXPECT_EQ(picblur_count, 12 + 2 + 8 + 4);
   int gifs = 0, deferred = 0, banks[3] = {};
   for (int32_t i = 0; i < picblur_count; ++i) {
     gifs += picblur_pics[i].is_gif;
@@ -933,7 +933,7 @@ TEST_F(Picblur, DemoFolderLoads) {
   EXPECT_EQ(gifs, 1);
   EXPECT_EQ(deferred, 5);
   EXPECT_EQ(banks[0], 14);
-  EXPECT_EQ(banks[1], 6);
+  EXPECT_EQ(banks[1], 8);
   EXPECT_EQ(banks[2], 4);
 }
 // Opens the built data pack for an engine run and shuts the run down on every way out.
