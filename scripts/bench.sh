@@ -8,7 +8,10 @@ build=${SORM_BENCH_BUILD:-build/release}
 cmake -S . -B "$build" -G Ninja -DSORM_KIND=release -DSORM_TESTS=OFF -DSORM_BENCH=ON >/dev/null
 ninja -C "$build" -j "$(nproc)" sorm_bench sorm_data_pack >/dev/null
 out=$(mktemp)
-(cd "$build" && ./bench/sorm_bench --benchmark_format=json --benchmark_min_time=0.2 "$@" >"$out")
+# The results go to their own file: some benchmarks print their own lines (model loading,
+# shader logs) on stdout, which would break the JSON there.
+(cd "$build" && ./bench/sorm_bench --benchmark_out="$out" --benchmark_out_format=json \
+  --benchmark_min_time=0.2 "$@" >/dev/null)
 python3 - "$out" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]

@@ -232,7 +232,8 @@ TEST(EntryProgram, LauncherWindowIsCentredOnTheDesktop) {
   const std::string disp = ":" + std::to_string(n);
   int status = -1;
   std::string rc = testsup::run_command(
-      "cd " + dir.path() + " && sh -c 'Xvfb " + disp + " -screen 0 1920x1080x24 -nolisten tcp >xvfb.out 2>&1 & xp=$!; "
+      // Other tests of this program may have set the offscreen video driver: this run needs X.
+      "cd " + dir.path() + " && unset SDL_VIDEODRIVER && sh -c 'Xvfb " + disp + " -screen 0 1920x1080x24 -nolisten tcp >xvfb.out 2>&1 & xp=$!; "
       "for i in $(seq 1 200); do [ -e /tmp/.X11-unix/X" + std::to_string(n) + " ] && break; sleep 0.05; done; "
       "DISPLAY=" + disp + " XDG_RUNTIME_DIR=" + dir.path() + " SORM_NO_MESSAGE_BOX=1 "
       // This server has no desktop bus; the bus library keeps buffers of a refused link.

@@ -14,6 +14,8 @@ namespace {
 class PeInput : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Buffers an earlier engine run left are sized for its frames: start without them.
+    pe_release();
     source_ctx c{};
     c.row = 0;
     pe_proc(SRC_MSG_RESET, &c);
