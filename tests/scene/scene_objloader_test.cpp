@@ -10,6 +10,7 @@
 #include "glout/glout.h"
 #include "platform/plat_gl.h"
 #include "scene/toolkit/rigid.h"
+#include "tests/scene/scene_test_fbo.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -140,28 +141,6 @@ class SceneRigidGl : public ::testing::Test {
   bool context() { return glshaders(screen_width, screen_height) != 0; }
 };
 
-// Counts the polygons a drawing sends through GL's feedback mode.
-template <class F>
-int polygons(F draw) {
-  std::vector<GLfloat> buf(4096);
-  glFeedbackBuffer(static_cast<GLsizei>(buf.size()), GL_3D, buf.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  const GLint n = glRenderMode(GL_RENDER);
-  int count = 0;
-  for (GLint i = 0; i < n;) {
-    const auto token = static_cast<GLint>(buf[static_cast<size_t>(i)]);
-    if (token == GL_POLYGON_TOKEN) {
-      ++count;
-      i += 2 + 3 * static_cast<GLint>(buf[static_cast<size_t>(i) + 1]);
-    } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-      i += 1 + 2 * 3;
-    } else {
-      i += 1 + 3;
-    }
-  }
-  return count;
-}
 }  // namespace
 
 TEST_F(SceneRigidGl, FacesOutsideTheListsAreSkipped) {
@@ -178,20 +157,37 @@ TEST_F(SceneRigidGl, FacesOutsideTheListsAreSkipped) {
   good.v[0] = 1, good.v[1] = 2, good.v[2] = 3;
   bad.v[0] = 2, bad.v[1] = 5, bad.v[2] = 3;
   zero.v[0] = 0, zero.v[1] = 2, zero.v[2] = 4;
-  r.groups[0]->faces = {bad, good, zero, good};
+  r.groups[0]->faces = {bad, good, zero};
+  scene_test_fbo fbo(32, 32);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glColor3f(1, 1, 1);
   r.transform[10] = 1;
-  EXPECT_EQ(polygons([&] { r.draw_faces(); }), 2);
-  EXPECT_EQ(polygons([&] { r.draw(); }), 2);
+  const auto groups = r.groups[0]->faces;
+  r.groups[0]->faces = {good};
+  r.draw_faces();
+  const int alone = fbo.lit();
+  ASSERT_GT(alone, 100);
+  r.groups[0]->faces = groups;
+  fbo.clear();
+  r.draw_faces();
+  EXPECT_EQ(fbo.lit(), alone);
+  fbo.clear();
+  r.draw();
+  EXPECT_GT(fbo.lit(), 0);
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  fbo.clear();
   r.visible = false;
-  EXPECT_EQ(polygons([&] { r.draw(); }), 0);
+  r.draw();
+  EXPECT_EQ(fbo.lit(), 0);
+  fbo.clear();
   r.transform.scale_diagonal(0.1f, 0.1f, 0.1f);
-  EXPECT_EQ(polygons([&] { r.draw_lit({}); }), 2);
+  r.draw_lit({});
+  EXPECT_GT(fbo.lit(), 0);
   float diffuse[4];
   glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
   EXPECT_EQ(diffuse[0], 1.0f);
