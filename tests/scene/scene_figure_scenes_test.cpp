@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cfg.h"
+#include "data/gen/gen_figure.h"
 #include "core/mem.h"
 #include "gfx/tga_writer.h"
 #include "glout/glout.h"
@@ -28,43 +29,6 @@ void record_part_draw(const scene_mesh* m, int32_t group) {
 const char* const box_obj =
     "v -1 -1 -1\nv 1 -1 -1\nv 1 -1 1\nv -1 -1 1\nv -1 1 -1\nv 1 1 -1\nv 1 1 1\nv -1 1 1\n"
     "f 1 2 3 4\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\nf 5 6 7 8\n";
-
-// A walking figure: hip with 6 channels, the named parts of both layouts, legs swinging by frame.
-std::string walking_bvh(int frames) {
-  const char* const chain[] = {"abdomen", "chest", "neck", "head"};
-  std::string s = "HIERARCHY\nROOT hip\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n";
-  for (const char* n : chain) s += "JOINT " + std::string(n) + "\n{\nOFFSET 0 5 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n";
-  s += "End Site\n{\nOFFSET 0 3 0\n}\n}\n}\n}\n}\n";
-  s += "JOINT lThigh\n{\nOFFSET 3 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\nJOINT lShin\n{\nOFFSET 0 -15 0\n"
-       "CHANNELS 3 Zrotation Xrotation Yrotation\nEnd Site\n{\nOFFSET 0 -15 0\n}\n}\n}\n}\nMOTION\nFrames: " +
-       std::to_string(frames) + "\nFrame Time: 0.04\n";
-  for (int f = 0; f < frames; ++f) {
-    char line[256];
-    const double swing = 30 * std::sin(f * 0.5);
-    std::snprintf(line, sizeof line, "0 30 0 0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  %.2f 0 0  %.2f 0 0\n", swing, swing / 2);
-    s += line;
-  }
-  return s;
-}
-
-// Nineteen groups, one small box each, so every part of both layouts has something to draw.
-std::string part_mesh_obj() {
-  std::string s;
-  for (int g = 0; g < 19; ++g) {
-    const int b = g * 8;
-    for (int c = 0; c < 8; ++c) {
-      char v[64];
-      std::snprintf(v, sizeof v, "v %g %g %g\n", (c & 1) ? 0.05 : -0.05, (c & 2) ? 0.1 : -0.1, (c & 4) ? 0.05 : -0.05);
-      s += v;
-    }
-    s += "o part" + std::to_string(g) + "\n";
-    const int q[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    for (const auto& f : q)
-      s += "f " + std::to_string(b + f[0] + 1) + " " + std::to_string(b + f[1] + 1) + " " + std::to_string(b + f[2] + 1) +
-           " " + std::to_string(b + f[3] + 1) + "\n";
-  }
-  return s;
-}
 
 class SceneFigureScenes : public ::testing::Test {
  protected:
@@ -100,14 +64,14 @@ class SceneFigureScenes : public ::testing::Test {
     return std::vector<uint8_t>(p, p + 1280 * 720 * 4);
   }
   void install_figures(Prototype_Part_main* part) {
-    testsup::write_file("walk_a.bvh", walking_bvh(8));
-    testsup::write_file("walk_b.bvh", walking_bvh(5));
+    testsup::write_file("walk_a.bvh", gen_walking_bvh(8));
+    testsup::write_file("walk_b.bvh", gen_walking_bvh(5));
     testing::internal::CaptureStdout();
     part->figure_a = new body("walk_a.bvh");
     part->figure_b = new body("walk_b.bvh");
     testing::internal::GetCapturedStdout();
     part->figure_b->draw_mode = 2;
-    const std::string obj = part_mesh_obj();
+    const std::string obj = gen_figure_parts_obj();
     ASSERT_EQ(scene_mesh_load_bytes(&part->mesh[0], "parts.obj", reinterpret_cast<const uint8_t*>(obj.data()), obj.size(), 0), 1);
   }
 };
