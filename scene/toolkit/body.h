@@ -17,6 +17,8 @@ class body : public movable {
   explicit body(std::string bvh_file);
   // One frame on, back to 1 after the last motion frame.
   void update() override;
+  // The movable's own draw stays empty; the figure is drawn by the form with a part mesh.
+  using movable::draw;
   // Draws in the current modelview matrix; spread shifts the arm parts of layout 2.
   void draw(scene_mesh* parts, double a, double b, double spread);
   // The placement of joint j under parent p at the current frame, blended between two motion frames.
