@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace {
+[[noreturn]] void not_found(const std::string& path) {
+  std::printf("file \"%s\" not found\n", path.c_str());
+  std::fflush(stdout);
+  throw fileNotFound();
+}
+}  // namespace
+
 void objloader_check_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    std::printf("file \"%s\" not found\n", path.c_str());
-    std::fflush(stdout);
-    throw fileNotFound();
-  }
+  if (!std::ifstream(path)) not_found(path);
 }
 
 bool objloader_bounds(const std::vector<scene_vec3f>& points, scene_vec3f& lo, scene_vec3f& hi) {
@@ -46,11 +49,7 @@ void objloader::compute_bounds() {
 void objloader::load_materials(std::string file_name) {
   const std::string path = folder + file_name;
   std::ifstream in(path);
-  if (!in) {
-    std::printf("file \"%s\" not found\n", path.c_str());
-    std::fflush(stdout);
-    throw fileNotFound();
-  }
+  if (!in) not_found(path);
   mtl_state = 0;
   face_group* g = new face_group;
   g->name = file_name;
