@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <vector>
+#include <filesystem>
+#include <fstream>
 
 #include "bench/bench_util.h"
 #include "core/pack.h"
+#include "data/gen/gen_figure.h"
 #include "glout/glout.h"
 #include "gfx/image.h"
 #include "mixer/xfade/fader_maps.h"
@@ -139,3 +142,42 @@ static void BM_scene_obj_load_100k(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(tris) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_scene_obj_load_100k)->Unit(benchmark::kMillisecond);
+
+// One frame of the figure scenes (0: two rows, 2: the V with copies and outlines, 4: mesh 6 and
+// the rising figure at t 27) with two generated walking figures, a 19-box part mesh and a box as
+// mesh 6, without programs, render and read-back of 1280x720 on Mesa's software rasteriser.
+static void BM_scene_frame_figures_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  if (!glshaders(kBenchW, kBenchH) || !scene_create_part(0, 0)) {
+    state.SkipWithError("no EGL/OpenGL context");
+    glout_shutdown();
+    return;
+  }
+  auto* part = static_cast<Prototype_Part_main*>(scene_app_main.part);
+  const std::filesystem::path bvh = std::filesystem::temp_directory_path() / "sorm_bench_walk.bvh";
+  std::ofstream(bvh) << gen_walking_bvh(40);
+  part->figure_a = new body(bvh.string());
+  part->figure_b = new body(bvh.string());
+  std::filesystem::remove(bvh);
+  const std::string parts = gen_figure_parts_obj();
+  scene_mesh_load_bytes(&part->mesh[0], "parts.obj", reinterpret_cast<const uint8_t*>(parts.data()), parts.size(), 0);
+  const char* const box = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                          "f 1 2 3 4\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+  scene_mesh_load_bytes(&part->mesh[6], "box.obj", reinterpret_cast<const uint8_t*>(box), std::strlen(box), 0);
+  const int32_t fx = static_cast<int32_t>(state.range(0));
+  std::vector<double> ms;
+  float t = fx == 4 ? 27 : 5;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    scene_app_main.part->render(fx, t, t, 0.5f, 0.5f, 0.25f);
+    const auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    t += 0.04f;
+    benchmark::DoNotOptimize(scene_pixels());
+  }
+  set_percentiles(state, ms);
+  scene_release_part();
+  glout_shutdown();
+  bench_set_fps(state);
+}
+BENCHMARK(BM_scene_frame_figures_1280x720)->Arg(0)->Arg(2)->Arg(4)->UseRealTime();

@@ -1,6 +1,6 @@
 // What every scene's frame shares: clear, blending of the two mesh scenes, projection,
 // texture matrix, depth test, and programs off at the end. Each scene's drawing is in its own
-// file; the figure scenes (0, 2, 4) draw nothing yet.
+// file.
 #include <GL/glew.h>
 #include <GL/glu.h>
 
@@ -39,12 +39,3 @@ void Prototype_Part_main::scene_begin(int32_t index) {
   glDisable(GL_CULL_FACE);
 }
 
-#define SCENE_OP(name, index)                                                                     \
-  void Prototype_Part_main::name(const scene_app*, float, float, float, float, float) {           \
-    scene_begin(index);                                                                           \
-    scene_shader_off(&shaders);                                                                   \
-  }
-SCENE_OP(scene_figure_row, 0)
-SCENE_OP(scene_figure_tracking, 2)
-SCENE_OP(scene_figure_wide, 4)
-#undef SCENE_OP

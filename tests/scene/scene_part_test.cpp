@@ -164,14 +164,17 @@ TEST_F(ScenePart, ClearColoursAndRepeatedFrames) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(scene_create_part(0, 0), 1);
   testing::internal::GetCapturedStdout();
-  // Scene 0's clear colour (0.2, 0, 0.2), alpha 0: B 51, G 0, R 51, A 0 everywhere.
+  // Scene 0's clear colour (0.2, 0, 0.2), alpha 0: B 51, G 0, R 51, A 0 above its ground
+  // (the upper half of the picture, the last rows of the buffer).
   std::vector<uint8_t> f = frame(0);
-  for (size_t i = 0; i < f.size(); i += 4)
+  for (size_t i = f.size() / 2 + 1280 * 4 * 4; i < f.size(); i += 4)
     ASSERT_TRUE(f[i] == 51 && f[i + 1] == 0 && f[i + 2] == 51 && f[i + 3] == 0) << i;
   const std::vector<uint8_t> zero(f.size(), 0);
-  // Scenes 6 and 7 draw the shipped meshes; the others have none of theirs: black, alpha 0.
+  // Scenes 6 and 7 draw the shipped meshes and scene 2 its floor strips; the others have none
+  // of theirs: black, alpha 0.
   EXPECT_NE(frame(7, 3.5f, 2.0f), zero);
-  for (int fx : {1, 2, 3, 4, 5}) EXPECT_EQ(frame(fx), zero) << fx;
+  EXPECT_NE(frame(2), zero);
+  for (int fx : {1, 3, 4, 5}) EXPECT_EQ(frame(fx), zero) << fx;
   // Outside 0..7 nothing is drawn: the previous picture is read back again.
   f = frame(0);
   EXPECT_EQ(frame(8), f);
