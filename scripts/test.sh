@@ -14,7 +14,9 @@ build=${SORM_TEST_BUILD:-build/test-asan}
 cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
 ninja -C "$build" -j "$jobs"
 python3 scripts/check_links.py "$build"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+# No __tls_get_addr tracking: the leak check at exit would walk thread-local blocks of GL
+# drivers that were loaded and unloaded again, and crash on them.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800
 
