@@ -383,6 +383,7 @@ int picmaze_proc(int32_t msg, source_ctx* ctx) {
       pic1_n.maximum = pic2_n.maximum = pool.count - 1;
       src_panel_answer(ctx, &panel1, &panel2, "PICMAZE", layout);
       break;
+    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
     case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_none); break;
     default: break;
   }

@@ -239,6 +239,7 @@ int picwave_proc(int32_t msg, source_ctx* ctx) {
       pic1_n.maximum = pic2_n.maximum = pool.count - 1;
       src_panel_answer(ctx, &panel1, &panel2, "PICWAVE", layout);
       break;
+    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
     case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_none); break;
     default: break;
   }

@@ -195,6 +195,7 @@ int mtadist_proc(int32_t msg, source_ctx* ctx) {
       pic_n.maximum = picture_count - 1;
       src_panel_answer(ctx, &panel1, &panel2, "BLACK", layout);
       break;
+    case SRC_MSG_SHUTDOWN: mtadist_pool_release(); break;
     case SRC_MSG_POOL_READY: collect(); break;
     default: break;
   }
