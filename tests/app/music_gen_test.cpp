@@ -34,10 +34,9 @@ TEST(MusicGen, ThreeMinutesAt132BeatsPerMinuteSameEveryRun) {
   const std::string gen = "'" + build_dir() + "/data/sorm_datagen' --pack-dir pack --loose-dir ";
   run_command(gen + "a", &st);
   ASSERT_EQ(st, 0);
-  run_command(gen + "b", &st);
-  ASSERT_EQ(st, 0);
   const std::string wav = read_file("a/marvolen.wav");
-  ASSERT_EQ(wav, read_file("b/marvolen.wav"));
+  // This run and the build's run made the same bytes.
+  ASSERT_EQ(wav, read_file(build_dir() + "/data_gen/marvolen.wav"));
   ASSERT_GT(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(u32(wav, 24), 44100u);

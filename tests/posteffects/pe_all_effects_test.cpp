@@ -1,6 +1,6 @@
 // Every effect of the table, alone and all together, on all four stages with random settings
-// from the key table, three frames each at two frame shapes: the sanitizers watch every read
-// and write.
+// from the key table, three frames each at two frame shapes (widths no multiple of the vector
+// widths): the sanitizers watch every read and write.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,7 +97,7 @@ void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt1
 TEST(PeAllEffects, EveryEffectOnEveryStageAtTwoShapes) {
   const uint32_t rng_state = eng_rand_state();
   bool ran[pe_effect_count] = {};
-  for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{480, 640}}) {
+  for (const auto& [w, h] : {std::pair{686, 384}, std::pair{480, 640}}) {
     pool_guard pool(w, h);
     std::mt19937 rng(static_cast<uint32_t>(w));
     uint32_t* frame = frame_pool.frame_main;

@@ -68,12 +68,16 @@ class PeGeom : public ::testing::Test {
     screen_height = h;
     frame_alloc_all();
     pe_proc(SRC_MSG_INIT, nullptr);
+    defaults();
+    cur_ = frame_pool.frame_main;
+    started_ = true;
+  }
+  // Stage 0's defaults again on the running chain.
+  void defaults() {
     source_ctx c{};
     pe_proc(SRC_MSG_RESET, &c);
     std::memcpy(&block_, &pe_live_block, sizeof block_);
     block_.pos_gen = 0;
-    cur_ = frame_pool.frame_main;
-    started_ = true;
   }
   void lines(std::initializer_list<const char*> ls) {
     for (const char* l : ls) pe_parse_line(l, &block_, 0);
@@ -719,8 +723,10 @@ TEST_F(PeGeom, EveryEffectRunsAtWideAndTallSizes) {
       {"rotate"},
   };
   for (const auto& size : {std::pair<int32_t, int32_t>{1366, 768}, std::pair<int32_t, int32_t>{480, 640}}) {
+    // One start per size (its allocations are most of the time); each set from the defaults.
+    start(size.first, size.second);
     for (const auto& set : sets) {
-      start(size.first, size.second);
+      defaults();
       for (const char* l : set) pe_parse_line(l, &block_, 0);
       if (std::string(set[0]) == "rotate") block_.rotate_90 = block_.rotate_90_stretch = 1;
       const frame in = random_frame(px(), static_cast<uint32_t>(set.size()));

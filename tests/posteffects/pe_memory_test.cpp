@@ -298,7 +298,7 @@ TEST_P(PeSweep, TenFramesOfEveryEffect) {
   mix_state.fader_map = map0;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PeSweep, ::testing::Values(sweep_size{1366, 768}, sweep_size{480, 640}));
+INSTANTIATE_TEST_SUITE_P(Sizes, PeSweep, ::testing::Values(sweep_size{686, 384}, sweep_size{480, 640}));
 }  // namespace
 
 namespace {

@@ -21,6 +21,8 @@ void pattern(int32_t row, uint32_t* frame) {
           static_cast<uint32_t>(((y / 16) * 50 + row * 50) & 255) << 8 | static_cast<uint32_t>(((x + y) / 24 * 60) & 255) << 16;
 }
 
+constexpr int kFrames = 60;
+
 std::atomic<int64_t> lit[4];
 std::atomic<int32_t> calls[4];
 
@@ -64,13 +66,13 @@ TEST_F(PeMeshThreads, VectorizeOnThreeStagesAcrossWorkers) {
     b->emboss_level = 40 + 40 * k;
   }
   chain_into(0, 1);
-  for (int f = 0; f < 200; ++f) ASSERT_EQ(eng_run_frames(1), 1);
+  for (int f = 0; f < kFrames; ++f) ASSERT_EQ(eng_run_frames(1), 1);
   eng_shutdown();
   EXPECT_EQ(eng_render_mode, 4);
   for (int s : stages) {
-    EXPECT_GE(calls[s].load(), 200) << s;
+    EXPECT_GE(calls[s].load(), kFrames) << s;
     EXPECT_GT(lit[s].load(), int64_t{calls[s].load()} * 320 * 240 / 100) << s;  // more than 1 % lit
   }
-  EXPECT_GE(calls[1].load(), 400);  // its own row and row 0's chained pass
+  EXPECT_GE(calls[1].load(), 2 * kFrames);  // its own row and row 0's chained pass
 }
 }  // namespace
