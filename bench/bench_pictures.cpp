@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_source.h"
 #include "bench/bench_util.h"
 #include "core/clock.h"
 #include "gfx/coltab.h"
@@ -28,38 +29,15 @@ void pools_ready() {
   }
 }
 
-void run(benchmark::State& state, source_proc proc, std::vector<const char*> lines, bool ticks) {
-  BenchScreen screen;
-  frame_alloc_all();
-  pools_ready();
-  source_ctx reset{};
-  proc(SRC_MSG_RESET, &reset);
-  std::vector<uint8_t> block(static_cast<const uint8_t*>(reset.live_block),
-                             static_cast<const uint8_t*>(reset.live_block) + reset.block_size);
-  std::vector<uint32_t> frame(static_cast<size_t>(kBenchW) * (kBenchH + 1));
-  uint32_t* f = frame.data();
-  source_ctx c{};
-  c.row = 1;
-  c.params = block.data();
-  c.frame = &f;
-  for (const char* l : lines) {
-    c.line = l;
-    proc(SRC_MSG_LOAD_LINE, &c);
-  }
-  for (auto _ : state) {
-    eng_time_ms += 20;
-    c.time_step = 20;
-    if (ticks) proc(SRC_MSG_TICK, &c);
-    proc(SRC_MSG_RENDER, &c);
-    benchmark::DoNotOptimize(frame.data());
-  }
-  bench_set_fps(state);
+void pools_release() {
   noise_pool_release();
   picplasma_pool_release();
   picblock_pool_release();
   zqscheme_pool_release();
-  imgcache_clear();
-  frame_free_all();
+}
+
+void run(benchmark::State& state, source_proc proc, std::vector<const char*> lines, bool ticks) {
+  bench_source_run(state, proc, lines, ticks, pools_ready, pools_release);
 }
 
 void BM_pictures_noise_blend_1280x720(benchmark::State& s) {
