@@ -58,11 +58,12 @@ void scene_mesh_build_batches(scene_mesh* m) {
   if (!m->materials.empty()) std::stable_sort(m->batches.begin(), m->batches.end(), draw_batch_before);
 }
 
-void scene_mesh_compute_bounds(scene_mesh* m) {
+namespace {
+void bounds_of(const scene_mesh* m, float centre[3], float size[3], float* largest) {
   if (m->vertices.empty()) {
     // Nothing to measure: zero bounds instead of the sentinels' difference.
-    for (int a = 0; a < 3; ++a) m->centre[a] = m->size[a] = 0;
-    m->max_size = 0;
+    for (int a = 0; a < 3; ++a) centre[a] = size[a] = 0;
+    *largest = 0;
     return;
   }
   float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -72,10 +73,22 @@ void scene_mesh_compute_bounds(scene_mesh* m) {
       hi[a] = std::max(hi[a], v.position[a]);
     }
   for (int a = 0; a < 3; ++a) {
-    m->centre[a] = (lo[a] + hi[a]) * 0.5f;
-    m->size[a] = hi[a] - lo[a];
+    centre[a] = (lo[a] + hi[a]) * 0.5f;
+    size[a] = hi[a] - lo[a];
   }
-  m->max_size = std::max(m->size[2], std::max(m->size[1], m->size[0]));
+  *largest = std::max(size[2], std::max(size[1], size[0]));
+}
+}  // namespace
+
+void scene_mesh_compute_bounds(scene_mesh* m) { bounds_of(m, m->centre, m->size, &m->max_size); }
+
+scene_vec3f& scene_mesh_get_bounds(const scene_mesh* m, scene_vec3f& centre, float& size_x, float& size_y,
+                                   float& size_z, float& largest) {
+  float c[3], s[3];
+  bounds_of(m, c, s, &largest);
+  centre.set(c[0], c[1], c[2]);
+  size_x = s[0], size_y = s[1], size_z = s[2];
+  return centre;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/toolkit/scene_mat.h"
 #include "scene/toolkit/scene_vec3.h"
 
 struct mesh_vertex {
@@ -89,6 +90,20 @@ extern void (*scene_mesh_draw_hook)(const scene_mesh* m, int32_t group);
 
 void scene_mesh_build_batches(scene_mesh* m);
 void scene_mesh_compute_bounds(scene_mesh* m);
+// The bounds rule of scene_mesh_compute_bounds written into the arguments; the mesh keeps its
+// own bounds. Returns centre.
+scene_vec3f& scene_mesh_get_bounds(const scene_mesh* m, scene_vec3f& centre, float& size_x, float& size_y,
+                                   float& size_z, float& largest);
+// Scales to a largest extent of `size` (after centring on the origin when `centre`), then
+// stores the new bounds. A mesh without extent keeps its positions.
+void scene_mesh_normalise(scene_mesh* m, float size, bool centre);
+// Every position becomes (position + offset) x factor; the bounds are not updated.
+void scene_mesh_translate_scale(scene_mesh* m, float factor, const scene_vec3f& offset);
+// Turns the mesh inside out: reversed windings, negated normals and tangents.
+void scene_mesh_flip(scene_mesh* m);
+// The mean of the group's triangle centroids (each the corner sum x 0.33333), state 1; (0, 0, 0)
+// for an unloaded mesh, a group without triangles or a group the mesh does not have.
+scene_vec3& scene_mesh_group_centre(const scene_mesh* m, scene_vec3& out, int32_t group);
 // Smooth normals: the area-weighted sum of the triangles' normals; a zero sum stays zero.
 void scene_mesh_compute_normals(scene_mesh* m);
 // Tangent frames from the texture coordinates; a tangent parallel to its normal stays zero.
