@@ -124,6 +124,15 @@ int64_t plat_file_size_fd(int fd) {
   if (::fstat(fd, &st) != 0) return -1;
   return st.st_size;
 }
+int plat_file_status_fd(int fd, plat_file_status* out) {
+  struct stat st;
+  if (!out || ::fstat(fd, &st) != 0) return -1;
+  out->kind = kind_of(st.st_mode);
+  out->size = st.st_size;
+  out->modified_s = st.st_mtim.tv_sec;
+  out->mode = st.st_mode & 07777;
+  return 0;
+}
 int plat_close(int fd) { return fd < 0 ? -1 : ::close(fd); }
 
 int plat_chmod(const char* path, int mode) { return ::chmod(path, static_cast<mode_t>(mode)); }

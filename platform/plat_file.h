@@ -35,6 +35,14 @@ int64_t plat_seek_from_end(int fd, int64_t dist);
 int64_t plat_seek_set(int fd, int64_t pos);
 int64_t plat_tell(int fd);
 int64_t plat_file_size_fd(int fd);
+// The status of an open file.
+struct plat_file_status {
+  plat_file_kind kind = plat_kind_missing;
+  int64_t size = 0;
+  int64_t modified_s = 0;  // seconds since 1970
+  uint32_t mode = 0;       // permission bits
+};
+int plat_file_status_fd(int fd, plat_file_status* out);  // 0, or -1 when it cannot be read
 int plat_close(int fd);  // 0 or -1 (a failed close can mean lost data)
 
 // Bytes an unprivileged writer may still use on the folder's file system; -1 when unknown.
