@@ -22,6 +22,12 @@ std::string first_line(FILE* f) {
 }
 
 int failing_status(int, plat_file_status*) { return -1; }
+
+int status_reads = 0;
+int counting_status(int fd, plat_file_status* out) {
+  ++status_reads;
+  return plat_file_status_fd(fd, out);
+}
 }  // namespace
 
 TEST(SceneFileFinder, FolderRule) {
@@ -100,7 +106,13 @@ TEST(SceneFileFinder, Status) {
   plat_file_status st;
   st.size = -7;
   scene_file_finder none({});
+  const size_t open_before = open_descriptors();
+  status_reads = 0;
+  scene_finder_status_call = counting_status;
   EXPECT_EQ(scene_finder_stat(&none, "c.txt", &st), 0);
+  scene_finder_status_call = plat_file_status_fd;
+  EXPECT_EQ(status_reads, 0);
+  EXPECT_EQ(open_descriptors(), open_before);
   EXPECT_EQ(st.size, -7);  // the name alone is never tried
 
   scene_file_finder f({"other", "data"});
