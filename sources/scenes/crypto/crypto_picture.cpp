@@ -104,15 +104,17 @@ void crypto_draw_puzzle(uint32_t* frame, const crypto_state* s) {
   const int32_t length = s->sequence_length > 256 ? 256 : s->sequence_length;
   if (length > 0) {
     int32_t x = 8, y = 16;
+    // Spots far from the figure are always used, so the search ends; the bound only guards
+    // against a figure that no frame size anticipates.
     auto next_spot = [&](int32_t* sx, int32_t* sy) {
-      for (;;) {
+      for (int32_t tries = 0;; ++tries) {
         const int32_t cx = x, cy = y;
         x += 16;
         if (x > w - 16) {
           x = 8;
           y += 16;
         }
-        if (crypto_spot_used(float(cx), float(cy))) {
+        if (tries > 1000000 || crypto_spot_used(float(cx), float(cy))) {
           *sx = cx;
           *sy = cy;
           return;
