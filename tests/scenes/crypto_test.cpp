@@ -18,17 +18,49 @@
 namespace {
 using pictest::Row;
 
-constexpr int kW = 1280, kH = 720;
+constexpr int kCw = 1280, kCh = 720;
+
+// The key's hexadecimal text (as a key dump would write it) and its 16 lines of bits.
+std::vector<std::string> crypto_key_texts(const uint8_t* key_bits) {
+  std::vector<std::string> t;
+  std::string hex;
+  for (int k = 0; k < 32; ++k) {
+    int v = 0;
+    for (int b = 255 - 8 * k; b >= 248 - 8 * k; --b) v = v << 1 | key_bits[b];
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", v);
+    hex += two;
+  }
+  t.push_back(hex);
+  t.push_back(hex.substr(0, 16));
+  for (int l = 0; l < 16; ++l) {
+    std::string bits;
+    for (int i = 0; i < 16; ++i) bits += char('0' + key_bits[16 * l + i]);
+    t.push_back(bits);
+  }
+  return t;
+}
 
 class Crypto : public pictest::Pictures {
  protected:
+  int log_mark = 0;
   void SetUp() override {
     Pictures::SetUp();
     const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
     ASSERT_EQ(pack_open(pack.c_str()), 0);
-    screen(kW, kH);
+    screen(kCw, kCh);
+    log_mark = log_count();
   }
   void TearDown() override {
+    // No log line of any test holds the key in any written form.
+    const image* key = crypto_picture(4);
+    if (key && key->pixels && img_bytes(key) >= 256) {
+      uint8_t bits[256];
+      for (int i = 0; i < 256; ++i) bits[i] = key->pixels[i] != 0;
+      std::string all;
+      for (const std::string& l : testsup::log_lines_since(log_mark)) all += l + "\n";
+      for (const std::string& t : crypto_key_texts(bits)) EXPECT_EQ(all.find(t), std::string::npos) << t;
+    }
     source_ctx c{};
     crypto_proc(SRC_MSG_SHUTDOWN, &c);
     pack_close();
@@ -66,6 +98,20 @@ TEST_F(Crypto, LinesKeysKnobsAndBlock) {
   auto& s = m.as<crypto_state>();
   EXPECT_EQ(s.ang, 107);
   EXPECT_EQ(s.pos, 23);
+  // The five pictures of the data folder, the signs sheet 5 x 5 cells of 64 pixels.
+  for (int i = 0; i < 5; ++i) EXPECT_NE(crypto_picture(i)->pixels, nullptr) << i;
+  EXPECT_EQ(crypto_picture(2)->width, 320);
+  EXPECT_EQ(crypto_picture(2)->height, 320);
+  // Polar tables: the centre pixel is radius 0 at angle 0; a pixel straight left of it lies at
+  // radius 640 on the row the twist gives.
+  const int32_t* ta = crypto_polar_table(0);
+  const int32_t* tb = crypto_polar_table(1);
+  ASSERT_NE(ta, nullptr);
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(ta[360 * kCw + 640], 0);
+  EXPECT_EQ(tb[360 * kCw + 640], 0);
+  EXPECT_EQ(ta[360 * kCw], 4 * ((539 + 160) * kCw + 640));
+  EXPECT_EQ(tb[360 * kCw], 4 * ((539 - 160) * kCw + 640));
   const struct {
     const char* line;
     int32_t red, green, blue;
@@ -168,12 +214,12 @@ TEST_F(Crypto, PuzzleIsTheSameAfterEveryReset) {
 TEST_F(Crypto, PictureColumnsRasterAndBars) {
   Row m = ready();
   m.render();
-  const std::vector<uint32_t> once(frame.begin(), frame.begin() + kW * kH);
+  const std::vector<uint32_t> once(frame.begin(), frame.begin() + kCw * kCh);
   m.reset();
   m.render();
   EXPECT_TRUE(std::equal(once.begin(), once.end(), frame.begin()));
   const auto& s = m.as<crypto_state>();
-  auto px = [&](int x, int y) { return frame[size_t(y) * kW + x] & 0xFFFFFF; };
+  auto px = [&](int x, int y) { return frame[size_t(y) * kCw + x] & 0xFFFFFF; };
   // Lit by an anti-aliased drawer: nearly full white.
   auto lit = [&](int x, int y) { return (px(x, y) & 0xFF) >= 0xF0; };
   for (int i = 0; i < crypto_groups; ++i) {
@@ -212,7 +258,7 @@ TEST_F(Crypto, PictureColumnsRasterAndBars) {
                              {12, 6, 201, -210}, {18, 4, -1, -278}, {22, 3, -1, -8}};
   for (int k = 0; k < 6; ++k)
     crypto_draw_stroke_bars(want.data(), &e, k, strokes[k][0], strokes[k][1], strokes[k][2], strokes[k][3], 192);
-  EXPECT_TRUE(std::equal(want.begin(), want.begin() + kW * kH, frame.begin()));
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + kCw * kCh, frame.begin()));
   EXPECT_FALSE(std::equal(once.begin(), once.end(), frame.begin()));
 }
 
@@ -229,14 +275,14 @@ TEST_F(Crypto, SpotsAndFullBar) {
   std::fill(frame.begin(), frame.end(), 0u);
   crypto_draw_stroke_bars(frame.data(), &s, 0, 0, 3, -1, -8, 192);
   for (int xx = 394; xx < 428; ++xx)
-    for (int y = 468; y <= 476; ++y) ASSERT_EQ(frame[size_t(y) * kW + xx] & 0xFFFFFF, 0xFFFFFFu) << xx << "," << y;
+    for (int y = 468; y <= 476; ++y) ASSERT_EQ(frame[size_t(y) * kCw + xx] & 0xFFFFFF, 0xFFFFFFu) << xx << "," << y;
   s.groups[0].position = 0;
   s.groups[1].position = 0;
   s.groups[2].position = 0;
   std::fill(frame.begin(), frame.end(), 0u);
   crypto_draw_stroke_bars(frame.data(), &s, 0, 0, 3, -1, -8, 192);
-  EXPECT_EQ(frame[size_t(468) * kW + 410] & 0xFFFFFF, 0u);
-  EXPECT_GE(frame[size_t(472) * kW + 410] & 0xFF, 0xF0u);
+  EXPECT_EQ(frame[size_t(468) * kCw + 410] & 0xFFFFFF, 0u);
+  EXPECT_GE(frame[size_t(472) * kCw + 410] & 0xFF, 0xF0u);
 }
 
 TEST_F(Crypto, SvgDocuments) {
@@ -244,7 +290,7 @@ TEST_F(Crypto, SvgDocuments) {
   auto& s = m.as<crypto_state>();
   const std::string walk_head = s.svg_walk;
   EXPECT_EQ(walk_head.rfind("<?xml version=\"1.0\" standalone=\"yes\"?>\n", 0), 0u);
-  EXPECT_NE(walk_head.find(head(kW, kH)), std::string::npos);
+  EXPECT_NE(walk_head.find(head(kCw, kCh)), std::string::npos);
   EXPECT_EQ(count(walk_head, "\n"), 5);
   m.render();
   EXPECT_STREQ(s.svg_frame, "");
@@ -286,27 +332,6 @@ TEST_F(Crypto, SvgDocuments) {
   EXPECT_EQ(d.svg_walk[crypto_doc_size - 1], 0);
 }
 
-// The key's hexadecimal text (as a key dump would write it) and its 16 lines of bits.
-std::vector<std::string> key_texts(const crypto_state& s) {
-  std::vector<std::string> t;
-  std::string hex;
-  for (int k = 0; k < 32; ++k) {
-    int v = 0;
-    for (int b = 255 - 8 * k; b >= 248 - 8 * k; --b) v = v << 1 | s.key_bits[b];
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", v);
-    hex += two;
-  }
-  t.push_back(hex);
-  t.push_back(hex.substr(0, 16));
-  for (int l = 0; l < 16; ++l) {
-    std::string bits;
-    for (int i = 0; i < 16; ++i) bits += char('0' + s.key_bits[16 * l + i]);
-    t.push_back(bits);
-  }
-  return t;
-}
-
 TEST_F(Crypto, KeyWalkAndSolver) {
   const int mark = log_count();
   log_set_stderr(true);
@@ -328,6 +353,15 @@ TEST_F(Crypto, KeyWalkAndSolver) {
     EXPECT_LE(s.nodes[i].y, 764);
   }
   EXPECT_TRUE(testsup::log_has_since(mark, "priv key: <hidden>"));
+  const image* key_pic = crypto_picture(4);
+  ASSERT_GE(img_bytes(key_pic), 256);
+  int ones = 0;
+  for (int p = 0; p < 256; ++p) {
+    EXPECT_EQ(s.key_bits[p], key_pic->pixels[p] != 0 ? 1 : 0) << p;
+    ones += s.key_bits[p];
+  }
+  EXPECT_GT(ones, 64);
+  EXPECT_LT(ones, 192);
   const size_t head_len = std::strlen(s.svg_walk);
   key(m, ' ', 4);
   const std::string steps = s.svg_walk + head_len;
@@ -383,7 +417,7 @@ TEST_F(Crypto, KeyWalkAndSolver) {
   log_set_stderr(false);
   std::string all = err + s.svg_walk + s.svg_frame;
   for (const std::string& l : testsup::log_lines_since(mark)) all += l + "\n";
-  for (const std::string& t : key_texts(s)) EXPECT_EQ(all.find(t), std::string::npos) << t;
+  for (const std::string& t : crypto_key_texts(s.key_bits)) EXPECT_EQ(all.find(t), std::string::npos) << t;
 }
 
 TEST_F(Crypto, KeysOnAnEmptyBoardAndMissingKey) {
