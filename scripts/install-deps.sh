@@ -16,6 +16,7 @@ PKGS=(
   ffmpeg imagemagick xvfb xauth x11-utils
   fonts-dejavu-core
   binutils python3-unicorn
+  wamerican libxml2-utils
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include "sources/media/slider.h"
 #include "sources/media/vectvid.h"
 #include "sources/pictures/pictures.h"
+#include "sources/scenes/crypto/crypto.h"
 #include "sources/scenes/mtadist/mtadist.h"
 #include "sources/scenes/text/banner.h"
 #include "sources/scenes/text/poemviz.h"
@@ -84,7 +85,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
     {}, {}, {},                                                  // 42..44
     {genetron_proc, "genetron", "genetrn", src_kind_source},     // 45
-    {},                                                          // 46
+    {crypto_proc, "crypto", "crypto", src_kind_source},          // 46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {slider_proc, "slider", "slider", src_kind_source},          // 48
     {},                                                          // 49

@@ -1,0 +1,62 @@
+// The crypto source at 1280x720 beside BM_memcpy_frame_1280x720: the render (clear and the
+// puzzle picture), the two polar tables' build, and the key solver after position 84.
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_source.h"
+#include "bench/bench_util.h"
+#include "sources/scenes/crypto/crypto.h"
+
+namespace {
+void crypto_ready() {
+  source_ctx c{};
+  crypto_proc(SRC_MSG_INIT, &c);
+}
+void crypto_release() {
+  source_ctx c{};
+  crypto_proc(SRC_MSG_SHUTDOWN, &c);
+}
+
+void BM_crypto_render_1280x720(benchmark::State& state) {
+  bench_source_run(state, crypto_proc, {}, false, crypto_ready, crypto_release);
+}
+BENCHMARK(BM_crypto_render_1280x720)->Unit(benchmark::kMillisecond);
+
+void BM_crypto_polar_tables_1280x720(benchmark::State& state) {
+  std::vector<int32_t> a(size_t(kBenchW) * kBenchH), b(a.size());
+  for (auto _ : state) {
+    crypto_polar_build(a.data(), b.data(), kBenchW, kBenchH);
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+  }
+  bench_set_fps(state);
+}
+BENCHMARK(BM_crypto_polar_tables_1280x720)->Unit(benchmark::kMillisecond);
+
+// A made-up key of 256 bytes, a built board and a walk through positions 0..84; each round
+// solves from there and puts the rewound pointers back.
+void BM_crypto_solve_after_84(benchmark::State& state) {
+  BenchScreen screen;
+  static crypto_state s;
+  std::memset(&s, 0, sizeof s);
+  image key{};
+  img_alloc8(&key, 16, 16);
+  uint32_t seed = 7;
+  for (int i = 0; i < 256; ++i) {
+    seed = seed * 214013u + 2531011u;
+    key.pixels[i] = (seed >> 16 & 1) ? 255 : 0;
+  }
+  crypto_build_board(&s, &key);
+  img_free(&key);
+  for (int i = 0; i < 85 * 5 - 1; ++i) crypto_walk_step(&s);
+  crypto_node nodes[crypto_board_max];
+  std::memcpy(nodes, s.nodes, sizeof nodes);
+  int won = 0;
+  for (auto _ : state) {
+    won += crypto_solve(&s, s.walk_pos, 0, 0);
+    std::memcpy(s.nodes, nodes, sizeof nodes);
+  }
+  if (won != static_cast<int>(state.iterations())) state.SkipWithError("the solve did not win");
+}
+BENCHMARK(BM_crypto_solve_after_84)->Unit(benchmark::kMicrosecond);
+}  // namespace
