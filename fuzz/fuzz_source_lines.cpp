@@ -1,7 +1,9 @@
 // Source parameter lines, keys and the typer's fields (states, presets and event lines arrive
 // by OSC and MIDI too): each input line goes to one source's row block, then every source
 // ticks and renders a small frame. Lines: "b..." banner, "p..." poemviz, "t..." the typer's
-// text; "k" and a byte is a key press to all, "K" and a byte with Ctrl held.
+// text, "r..." the transaction river; "k" and a byte is a key press to all, "K" and a byte with
+// Ctrl held; "n", a knob byte and a delta byte turn that knob of the row for all ("N" with left
+// Ctrl, "R" with right Ctrl).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "fuzz/fuzz_tempdir.h"
 #include "gfx/coltab.h"
 #include "gfx/ttf.h"
+#include "sources/scenes/btcriver/btcriver.h"
+#include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/banner.h"
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
@@ -28,7 +32,11 @@ struct source_block {
 banner_params banner_row;
 poemviz_params poemviz_row;
 typer_params typer_row;
-const source_block sources[] = {{banner_proc, &banner_row}, {poemviz_proc, &poemviz_row}, {typer_proc, &typer_row}};
+btcriver_params btcriver_row;
+spectrum_params spectrum_row;
+const source_block sources[] = {{banner_proc, &banner_row},     {poemviz_proc, &poemviz_row},
+                                {typer_proc, &typer_row},       {btcriver_proc, &btcriver_row},
+                                {spectrum_proc, &spectrum_row}};
 std::vector<uint32_t> frame;
 
 void drop_line(const char*) {}
@@ -66,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   banner_row = banner_live;
   poemviz_row = poemviz_live;
   typer_row = typer_live;
+  btcriver_row = btcriver_live;
+  spectrum_row = spectrum_live;
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int32_t lines = 0;
@@ -87,6 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::snprintf(typer_text1, sizeof typer_text1, "%.43s", rest);
         typer_render_text();
         break;
+      case 'r':
+        send(sources[3], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'n':
+      case 'N':
+      case 'R': {
+        input_record in{};
+        in.kind = 4;
+        const int k = line.size() > 1 ? static_cast<uint8_t>(line[1]) % 8 : 0;
+        in.knob_delta[1][k] = line.size() > 2 ? static_cast<int8_t>(line[2]) : 1;
+        in.knob_changed[1][k] = 1;
+        in.ctrl = in.left_ctrl = line[0] == 'N';
+        in.right_ctrl = line[0] == 'R';
+        for (const source_block& s : sources) send(s, SRC_MSG_INPUT, nullptr, &in, 0);
+        break;
+      }
       case 'k':
       case 'K': {
         input_record in{};

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/eng_run.h"
+#include "app/engine.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "gfx/rings.h"
@@ -335,5 +337,18 @@ TEST_F(Btcriver, ColourLevels) {
   btcriver_live.green = 64;
   Row again = river(0);
   EXPECT_EQ(again.as<btcriver_params>().green, 64);
+}
+}  // namespace
+
+namespace {
+TEST(BtcriverRun, NoDataFileSkipsTheSource) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "source_btcriver\nnosound\nrender_mth=0\nres_x=320\nres_y=240\n");
+  const int mark = log_count();
+  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "source > btcriver < skipping due to error"));
+  EXPECT_EQ(src_row_load(0, src_registry_find("btcriver")), 0);
+  EXPECT_EQ(eng_run_frames(3), 3);
+  eng_shutdown();
 }
 }  // namespace
