@@ -4,6 +4,7 @@
 
 #include "data/gen/gen_writers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
