@@ -21,7 +21,7 @@ using pictest::Row;
 const std::string kZeros(64, '0'), kEffs(64, 'f');
 
 // Fields 0, 1, 7, 8 and 9 in their places, the others empty.
-std::string tx(int32_t time, const std::string& id, int64_t a, const std::string& text, int64_t b) {
+std::string river_line(int32_t time, const std::string& id, int64_t a, const std::string& text, int64_t b) {
   return std::to_string(time) + "," + id + ",,,,,," + std::to_string(a) + "," + text + "," + std::to_string(b) + "\n";
 }
 
@@ -75,7 +75,7 @@ class Btcriver : public Pictures {
 
 TEST_F(Btcriver, PlacesFromIdentifiers) {
   screen(1280, 720);
-  ASSERT_TRUE(load(tx(5, kZeros, 0, "a", 0) + tx(6, kEffs, 0, "a", 0) + tx(7, "12", 0, "", 0)));
+  ASSERT_TRUE(load(river_line(5, kZeros, 0, "a", 0) + river_line(6, kEffs, 0, "a", 0) + river_line(7, "12", 0, "", 0)));
   ASSERT_EQ(btcriver_table.count, 3);
   const btcriver_tx* t = btcriver_table.records;
   EXPECT_EQ(t[0].x, 1);
@@ -102,7 +102,7 @@ TEST_F(Btcriver, EqualSecondsAreSpread) {
   };
   for (const auto& c : cases) {
     std::string csv;
-    for (int32_t t : c.times) csv += tx(t, kZeros, 0, "", 0);
+    for (int32_t t : c.times) csv += river_line(t, kZeros, 0, "", 0);
     btcriver_table_release();
     ASSERT_TRUE(load(csv));
     ASSERT_EQ(btcriver_table.count, int32_t(c.times.size()));
@@ -153,7 +153,7 @@ TEST_F(Btcriver, NoDataFileIsAnInitError) {
 TEST_F(Btcriver, NotesOfOneTransactionOnTheRiversOutput) {
   ports();
   // One and a half units of A, nothing of B; the second record lies far ahead.
-  ASSERT_TRUE(load(tx(0, kZeros, 150000000, "", 0) + tx(1000, kZeros, 0, "", 0)));
+  ASSERT_TRUE(load(river_line(0, kZeros, 150000000, "", 0) + river_line(1000, kZeros, 0, "", 0)));
   eng_time_ms = 0;
   Row r = river(2);
   eng_time_ms = 1;
@@ -209,7 +209,7 @@ TEST_F(Btcriver, NoteRules) {
 
 TEST_F(Btcriver, RowsZeroAndThreeAreSilentAndNegativeAmountsStayInRange) {
   ports();
-  ASSERT_TRUE(load(tx(0, kZeros, 250000000, "", 300000000) + tx(1000, kZeros, 0, "", 0)));
+  ASSERT_TRUE(load(river_line(0, kZeros, 250000000, "", 300000000) + river_line(1000, kZeros, 0, "", 0)));
   for (uint8_t row : {0, 1, 3}) {
     eng_time_ms = 0;
     Row r = river(row);
@@ -218,7 +218,7 @@ TEST_F(Btcriver, RowsZeroAndThreeAreSilentAndNegativeAmountsStayInRange) {
     EXPECT_TRUE(sent(btcriver_midi_output).empty()) << int(row);
   }
   btcriver_table_release();
-  ASSERT_TRUE(load(tx(0, kZeros, -2000000000, "", -550000000) + tx(1000, kZeros, 0, "", 0)));
+  ASSERT_TRUE(load(river_line(0, kZeros, -2000000000, "", -550000000) + river_line(1000, kZeros, 0, "", 0)));
   eng_time_ms = 0;
   Row r = river(2);
   eng_time_ms = 1;
@@ -235,7 +235,7 @@ TEST_F(Btcriver, RowsZeroAndThreeAreSilentAndNegativeAmountsStayInRange) {
 TEST_F(Btcriver, FlashAndTrail) {
   screen(320, 240);
   // A tenth of a unit: a ring of radius 10 and no disc.
-  ASSERT_TRUE(load(tx(0, kZeros, 10000000, "", 0) + tx(1000, kZeros, 0, "", 0)));
+  ASSERT_TRUE(load(river_line(0, kZeros, 10000000, "", 0) + river_line(1000, kZeros, 0, "", 0)));
   const btcriver_tx rec = btcriver_table.records[0];
   std::vector<uint32_t> want(frame.size(), 0);
   const uint8_t white[3] = {255, 255, 255};
@@ -264,8 +264,8 @@ TEST_F(Btcriver, FullTrailsStillFlashAndSound) {
   ports();
   screen(320, 240);
   std::string csv;
-  for (int i = 0; i < 64; ++i) csv += tx(0, kZeros, 10000000, "", 0);
-  csv += tx(1, kEffs, 10000000, "", 0) + tx(100, kZeros, 0, "", 0);
+  for (int i = 0; i < 64; ++i) csv += river_line(0, kZeros, 10000000, "", 0);
+  csv += river_line(1, kEffs, 10000000, "", 0) + river_line(100, kZeros, 0, "", 0);
   ASSERT_TRUE(load(csv));
   eng_time_ms = 0;
   Row r = river(2);

@@ -13,18 +13,18 @@
 #include "tests/test_support.h"
 
 namespace {
-void loud(float* bins, int32_t count, int64_t frame) {
+void data_threads_spectrum(float* bins, int32_t count, int64_t frame) {
   for (int32_t i = 0; i < count; ++i) bins[i] = float((i * 13 + frame * 7) % 29) / 29;
 }
 
-void two_rows(const char* source, uint8_t key) {
+void data_rows_in_mode4(const char* source, uint8_t key) {
   testsup::ScratchDir dir;
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   testsup::write_file("sormandelix.ini", std::string("nosound\ntimeline_play\nfps25\nres_x=320\nres_y=240\n"
                                                      "render_mth=4\nsource_") + source + "\n");
   eng_run_options opt{};
-  opt.spectrum = loud;
+  opt.spectrum = data_threads_spectrum;
   ASSERT_EQ(eng_run_start(opt), 1);
   ASSERT_EQ(eng_render_mode, 4);
   const int32_t idx = src_registry_find(source);
@@ -52,7 +52,7 @@ void two_rows(const char* source, uint8_t key) {
   pack_close();
 }
 
-TEST(DataThreads, SpectrumShapesInRenderModeFour) { two_rows("spectrum", '5'); }
+TEST(DataThreads, SpectrumShapesInRenderModeFour) { data_rows_in_mode4("spectrum", '5'); }
 
-TEST(DataThreads, RiverRowsInRenderModeFour) { two_rows("btcriver", 0); }
+TEST(DataThreads, RiverRowsInRenderModeFour) { data_rows_in_mode4("btcriver", 0); }
 }  // namespace
