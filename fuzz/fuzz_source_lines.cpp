@@ -1,8 +1,9 @@
 // Source parameter lines, keys and the typer's fields (states, presets and event lines arrive
 // by OSC and MIDI too): each input line goes to one source's row block, then every source
 // ticks and renders a small frame. Lines: "b..." banner, "p..." poemviz, "t..." the typer's
-// text, "c..." crypto, "B" builds crypto's board, "n..." knob deltas;
-// "k" and a byte is a key press to all, "K" and a byte with Ctrl held.
+// text, "c..." crypto, "B" builds crypto's board, "r..." the transaction river; "k" and a byte
+// is a key press to all, "K" and a byte with Ctrl held; "n", a knob byte and a delta byte turn that knob of the row for all ("N" with left
+// Ctrl, "R" with right Ctrl).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "gfx/coltab.h"
 #include "gfx/ttf.h"
 #include "sources/scenes/crypto/crypto.h"
+#include "sources/scenes/btcriver/btcriver.h"
+#include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/banner.h"
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
@@ -31,8 +34,11 @@ banner_params banner_row;
 poemviz_params poemviz_row;
 typer_params typer_row;
 crypto_state crypto_row;
-const source_block sources[] = {{banner_proc, &banner_row}, {poemviz_proc, &poemviz_row}, {typer_proc, &typer_row},
-                                 {crypto_proc, &crypto_row}};
+btcriver_params btcriver_row;
+spectrum_params spectrum_row;
+const source_block sources[] = {{banner_proc, &banner_row},     {poemviz_proc, &poemviz_row},
+                                {typer_proc, &typer_row},       {btcriver_proc, &btcriver_row},
+                                {spectrum_proc, &spectrum_row}, {crypto_proc, &crypto_row}};
 std::vector<uint32_t> frame;
 
 void drop_line(const char*) {}
@@ -71,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   poemviz_row = poemviz_live;
   typer_row = typer_live;
   crypto_row = crypto_live;
+  btcriver_row = btcriver_live;
+  spectrum_row = spectrum_live;
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int32_t lines = 0;
@@ -89,26 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         send(sources[1], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
         break;
       case 'c':
-        send(sources[3], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        send(sources[5], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
         break;
       case 'B':
         crypto_build_board(&crypto_row, crypto_picture(4));
         break;
-      case 'n': {
-        // Knob deltas of row 1: byte k + 1 is knob k's delta.
-        input_record in{};
-        in.kind = 4;
-        for (size_t k = 0; k < 8 && k + 1 < line.size(); ++k) {
-          in.knob_delta[1][k] = static_cast<int8_t>(line[k + 1]);
-          in.knob_changed[1][k] = 1;
-        }
-        for (const source_block& s : sources) send(s, SRC_MSG_INPUT, nullptr, &in, 0);
-        break;
-      }
       case 't':
         std::snprintf(typer_text1, sizeof typer_text1, "%.43s", rest);
         typer_render_text();
         break;
+      case 'r':
+        send(sources[3], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'n':
+      case 'N':
+      case 'R': {
+        input_record in{};
+        in.kind = 4;
+        const int k = line.size() > 1 ? static_cast<uint8_t>(line[1]) % 8 : 0;
+        in.knob_delta[1][k] = line.size() > 2 ? static_cast<int8_t>(line[2]) : 1;
+        in.knob_changed[1][k] = 1;
+        in.ctrl = in.left_ctrl = line[0] == 'N';
+        in.right_ctrl = line[0] == 'R';
+        for (const source_block& s : sources) send(s, SRC_MSG_INPUT, nullptr, &in, 0);
+        break;
+      }
       case 'k':
       case 'K': {
         input_record in{};

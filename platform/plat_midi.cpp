@@ -324,22 +324,27 @@ int plat_midi_inject(int device, const uint8_t* bytes, int n, uint32_t time_ms) 
 }
 
 namespace {
-// The output has its own lock, so a UI-thread send never waits on the input side.
+// The outputs have their own lock, so a UI-thread send never waits on the input side.
 std::mutex out_lock;
-snd_seq_t* out_seq = nullptr;
-int out_port = -1;
-int out_dest_client = -1, out_dest_port = -1;
-bool out_to_test = false;
-std::vector<plat_midi_msg> test_sent;
+struct midi_output {
+  snd_seq_t* seq = nullptr;
+  int port = -1;
+  int dest_client = -1, dest_port = -1;
+  bool to_test = false;
+  std::vector<plat_midi_msg> test_sent;
+};
+midi_output outputs[plat_midi_out_count];
 
-void out_close_locked() {
-  if (out_seq) {
-    if (out_dest_client >= 0) snd_seq_disconnect_to(out_seq, out_port, out_dest_client, out_dest_port);
-    snd_seq_close(out_seq);
+bool valid_out(int out) { return out >= 0 && out < plat_midi_out_count; }
+
+void out_close_locked(midi_output& o) {
+  if (o.seq) {
+    if (o.dest_client >= 0) snd_seq_disconnect_to(o.seq, o.port, o.dest_client, o.dest_port);
+    snd_seq_close(o.seq);
   }
-  out_seq = nullptr;
-  out_port = out_dest_client = out_dest_port = -1;
-  out_to_test = false;
+  o.seq = nullptr;
+  o.port = o.dest_client = o.dest_port = -1;
+  o.to_test = false;
 }
 
 bool is_test_port(const std::string& want) {
@@ -422,13 +427,18 @@ void list_out_ports() {
 }
 }  // namespace
 
-int plat_midi_out_open(const char* name) {
+int plat_midi_out_open(const char* name, int out) {
+  if (!valid_out(out)) {
+    std::snprintf(error_text, sizeof error_text, "no midi output %d", out);
+    return 0;
+  }
   const std::string want = folded(name);
   std::lock_guard<std::mutex> g(out_lock);
-  out_close_locked();
+  midi_output& o = outputs[out];
+  out_close_locked(o);
   if (want.empty()) return 0;
   if (is_test_port(want)) {
-    out_to_test = true;
+    o.to_test = true;
     return 1;
   }
   snd_lib_error_set_handler(quiet_alsa);
@@ -439,7 +449,7 @@ int plat_midi_out_open(const char* name) {
     return 0;
   }
   snd_config_update_free_global();
-  snd_seq_set_client_name(s, "Sormandelix out");
+  snd_seq_set_client_name(s, out == 0 ? "Sormandelix out" : "Sormandelix notes");
   const int p = snd_seq_create_simple_port(s, "output", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   int client = -1, number = -1;
@@ -448,10 +458,10 @@ int plat_midi_out_open(const char* name) {
     snd_seq_close(s);
     return 0;
   }
-  out_seq = s;
-  out_port = p;
-  out_dest_client = client;
-  out_dest_port = number;
+  o.seq = s;
+  o.port = p;
+  o.dest_client = client;
+  o.dest_port = number;
   return 1;
 }
 
@@ -473,26 +483,30 @@ const char* plat_midi_out_port_name(int index) {
   return out_names[static_cast<size_t>(index)].c_str();
 }
 
-void plat_midi_out_close() {
+void plat_midi_out_close(int out) {
+  if (!valid_out(out)) return;
   std::lock_guard<std::mutex> g(out_lock);
-  out_close_locked();
+  out_close_locked(outputs[out]);
 }
 
-int plat_midi_out_is_open() {
+int plat_midi_out_is_open(int out) {
+  if (!valid_out(out)) return 0;
   std::lock_guard<std::mutex> g(out_lock);
-  return out_seq || out_to_test ? 1 : 0;
+  return outputs[out].seq || outputs[out].to_test ? 1 : 0;
 }
 
-void plat_midi_out_send(plat_midi_msg m) {
+void plat_midi_out_send(plat_midi_msg m, int out) {
+  if (!valid_out(out)) return;
   std::lock_guard<std::mutex> g(out_lock);
-  if (out_to_test) {
-    test_sent.push_back(m);
+  midi_output& o = outputs[out];
+  if (o.to_test) {
+    o.test_sent.push_back(m);
     return;
   }
-  if (!out_seq) return;
+  if (!o.seq) return;
   snd_seq_event_t ev;
   snd_seq_ev_clear(&ev);
-  snd_seq_ev_set_source(&ev, out_port);
+  snd_seq_ev_set_source(&ev, o.port);
   snd_seq_ev_set_subs(&ev);
   snd_seq_ev_set_direct(&ev);
   const uint8_t ch = m.status & 15;
@@ -500,23 +514,27 @@ void plat_midi_out_send(plat_midi_msg m) {
     case 0x90: snd_seq_ev_set_noteon(&ev, ch, m.data1 & 127, m.data2 & 127); break;
     case 0x80: snd_seq_ev_set_noteoff(&ev, ch, m.data1 & 127, m.data2 & 127); break;
     case 0xB0: snd_seq_ev_set_controller(&ev, ch, m.data1 & 127, m.data2 & 127); break;
-    default: return;  // the LEDs take notes and controllers only
+    default: return;  // notes and controllers only
   }
-  snd_seq_event_output_direct(out_seq, &ev);
+  snd_seq_event_output_direct(o.seq, &ev);
 }
 
-int plat_midi_test_sent_count() {
+int plat_midi_test_sent_count(int out) {
+  if (!valid_out(out)) return 0;
   std::lock_guard<std::mutex> g(out_lock);
-  return static_cast<int>(test_sent.size());
+  return static_cast<int>(outputs[out].test_sent.size());
 }
 
-plat_midi_msg plat_midi_test_sent(int index) {
+plat_midi_msg plat_midi_test_sent(int index, int out) {
+  if (!valid_out(out)) return {0, 0, 0};
   std::lock_guard<std::mutex> g(out_lock);
-  if (index < 0 || index >= static_cast<int>(test_sent.size())) return {0, 0, 0};
-  return test_sent[static_cast<size_t>(index)];
+  const std::vector<plat_midi_msg>& sent = outputs[out].test_sent;
+  if (index < 0 || index >= static_cast<int>(sent.size())) return {0, 0, 0};
+  return sent[static_cast<size_t>(index)];
 }
 
-void plat_midi_test_sent_clear() {
+void plat_midi_test_sent_clear(int out) {
+  if (!valid_out(out)) return;
   std::lock_guard<std::mutex> g(out_lock);
-  test_sent.clear();
+  outputs[out].test_sent.clear();
 }

@@ -54,17 +54,19 @@ void plat_midi_test_clear_ports();
 // connected or MIDI is not open).
 int plat_midi_inject(int device, const uint8_t* bytes, int n, uint32_t time_ms);
 
-// MIDI output (the Launchpad's LEDs): one port at a time, connected by name as the inputs are.
-// With no port open every message is dropped. Sends may come from several threads at once;
-// they are serialised, so each message leaves whole and in the order its sender made it.
-// 1 connected (a test port records instead of sending), 0 no such port (the reason in
-// plat_midi_error).
-int plat_midi_out_open(const char* name);
-void plat_midi_out_close();
-int plat_midi_out_is_open();
-void plat_midi_out_send(plat_midi_msg msg);
+// MIDI outputs: plat_midi_out_count ports at a time, each opened by number and connected by
+// name as the inputs are (output 0 the Launchpad's LEDs, output 1 the transaction river's
+// notes). With no port open on an output its messages are dropped. Sends may come from several
+// threads at once; they are serialised, so each message leaves whole and in the order its
+// sender made it. 1 connected (a test port records instead of sending), 0 no such port or no
+// such output (the reason in plat_midi_error).
+constexpr int plat_midi_out_count = 2;
+int plat_midi_out_open(const char* name, int out = 0);
+void plat_midi_out_close(int out = 0);
+int plat_midi_out_is_open(int out = 0);
+void plat_midi_out_send(plat_midi_msg msg, int out = 0);
 
-// Tests: the messages sent to a test port since the last clear, in sending order.
-int plat_midi_test_sent_count();
-plat_midi_msg plat_midi_test_sent(int index);  // {0, 0, 0} outside the list
-void plat_midi_test_sent_clear();
+// Tests: the messages an output sent to a test port since its last clear, in sending order.
+int plat_midi_test_sent_count(int out = 0);
+plat_midi_msg plat_midi_test_sent(int index, int out = 0);  // {0, 0, 0} outside the list
+void plat_midi_test_sent_clear(int out = 0);

@@ -23,6 +23,7 @@
 #include "data/gen/gen_marvolen.h"
 #include "data/gen/gen_crypto.h"
 #include "data/gen/gen_mtadist.h"
+#include "data/gen/gen_btcriver.h"
 #include "data/gen/gen_demo_scene.h"
 #include "data/gen/gen_timeline.h"
 #include "data/gen/gen_models.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
   ok &= gen_marvolen(pack, loose);
   ok &= gen_mtadist(pack);
   ok &= gen_crypto(pack);
+  ok &= gen_btcriver(pack);
   ok &= gen_timeline(pack);
   ok &= gen_demo_scene(pack);
   ok &= make_loose(loose, p);

@@ -1,12 +1,11 @@
 // black: the whole frame in one colour, set by keys, the row's knobs and lines.
-#include <cstdio>
 #include <cstring>
 
 #include "core/mem.h"
 #include "core/input.h"
-#include "core/str.h"
 #include "gfx/raster.h"
 #include "gui/gui_window.h"
+#include "sources/pictures/colour_levels.h"
 #include "sources/pictures/pic_panel.h"
 #include "sources/pictures/pictures.h"
 
@@ -27,24 +26,7 @@ const gui_layout_row layout[] = {{GUI_W_SLIDER, 1, 0, &red_w},
 
 int32_t clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-// The keys form a block: one row of five levels per channel.
-void input(black_params* p, const input_record* in, int32_t row) {
-  if (in->kind == 2 && !in->ctrl) {
-    static const char rows[3][6] = {"QWERT", "ASDFG", "ZXCVB"};
-    static const int32_t levels[5] = {0, 64, 128, 192, 255};
-    int32_t* channel[3] = {&p->red, &p->green, &p->blue};
-    for (int c = 0; c < 3; ++c)
-      if (const char* k = std::strchr(rows[c], in->key); k && in->key)
-        *channel[c] = levels[k - rows[c]];
-    return;
-  }
-  if (in->kind == 4 && row >= 0 && row < 4) {
-    int32_t* channel[3] = {&p->red, &p->green, &p->blue};
-    const int32_t scale = in->left_ctrl ? 16 : 8;
-    for (int k = 0; k < 3; ++k)
-      if (in->knob_changed[row][k]) *channel[k] += in->knob_delta[row][k] * scale;
-  }
-}
+void input(black_params* p, const input_record* in, int32_t row) { colour_levels_input(&p->red, in, row); }
 
 void render(black_params* p, uint32_t* frame) {
   p->red = clamp255(p->red);
@@ -59,26 +41,8 @@ void render(black_params* p, uint32_t* frame) {
   for (int64_t i = 0; i < n; ++i) frame[i] = colour;
 }
 
-void save(const black_params* p, src_line_writer write) {
-  if (!write) return;
-  char line[40];
-  std::snprintf(line, sizeof line, "red_level,%d", p->red);
-  write(line);
-  std::snprintf(line, sizeof line, "green_level,%d", p->green);
-  write(line);
-  std::snprintf(line, sizeof line, "blue_level,%d", p->blue);
-  write(line);
-}
-
-void load(black_params* p, const char* text) {
-  char key[128], value[128];
-  str_field0(text, key);
-  str_field1(text, value);
-  const int32_t v = str_atoi_clamped(value, 0, 255);
-  if (!std::strcmp(key, "red_level") || !std::strcmp(key, "red")) p->red = v;
-  else if (!std::strcmp(key, "green_level") || !std::strcmp(key, "green")) p->green = v;
-  else if (!std::strcmp(key, "blue_level") || !std::strcmp(key, "blue")) p->blue = v;
-}
+void save(const black_params* p, src_line_writer write) { colour_levels_save(&p->red, write); }
+void load(black_params* p, const char* text) { colour_levels_load(&p->red, text); }
 }  // namespace
 
 int black_proc(int32_t msg, source_ctx* ctx) {

@@ -24,7 +24,9 @@
 #include "sources/media/vectvid.h"
 #include "sources/pictures/pictures.h"
 #include "sources/scenes/crypto/crypto.h"
+#include "sources/scenes/btcriver/btcriver.h"
 #include "sources/scenes/mtadist/mtadist.h"
+#include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/banner.h"
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
@@ -71,12 +73,12 @@ const source_entry table_rows[src_registry_count + 1] = {
     {banner_proc, "banner", "banner", src_kind_source},          // 27
     {poemviz_proc, "poemviz", "poemviz", src_kind_source},       // 28
     {mtadist_proc, "mtadist", "mtadist", src_kind_source},       // 29
-    {},                                                          // 30
+    {spectrum_proc, "spectrum", "spectrm", src_kind_source},     // 30
     {msdos_proc, "ms-dos", "ms-dos", src_kind_source | src_kind_shared_render},  // 31
     {typer_proc, "typer", "typer", src_kind_source},             // 32
     {plasma_proc, "plasma", "plasma", src_kind_source},          // 33
     {curves_proc, "curves", "curves", src_kind_source},          // 34
-    {},                                                          // 35
+    {slider_proc, "slider", "slider", src_kind_source},          // 35
     {sarvelo_proc, "sarvelo", "sarvelo", src_kind_source},       // 36
     {},                                                          // 37
     {strings_proc, "strings", "strings", src_kind_source},       // 38
@@ -87,7 +89,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {genetron_proc, "genetron", "genetrn", src_kind_source},     // 45
     {crypto_proc, "crypto", "crypto", src_kind_source},          // 46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
-    {slider_proc, "slider", "slider", src_kind_source},          // 48
+    {btcriver_proc, "btcriver", "btcriver", src_kind_source},    // 48
     {},                                                          // 49
     {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
     {noise_proc, "noise", "noise", src_kind_source},             // 51

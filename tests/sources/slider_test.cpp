@@ -595,7 +595,7 @@ TEST(SliderRun, RowZeroPlaysAGeneratedBank) {
   ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
   ASSERT_EQ(screen_width, 1280);
   const int32_t idx = src_registry_find("slider");
-  ASSERT_EQ(idx, 48);
+  ASSERT_EQ(idx, 35);
   EXPECT_EQ(slider_banks[0].count, 4);
   EXPECT_EQ(slider_banks[1].count, 5);
   EXPECT_EQ(slider_banks[1].rand, 1);
