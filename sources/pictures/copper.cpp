@@ -8,7 +8,6 @@
 #include "core/clock.h"
 #include "core/mem.h"
 #include "core/str.h"
-#include "gfx/lines.h"
 #include "gfx/pe_kernels.h"
 #include "gfx/raster.h"
 #include "gui/gui_widgets.h"
@@ -16,6 +15,7 @@
 #include "gui/src_panel.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/master/master.h"
+#include "sources/pictures/copper_kernels.h"
 #include "sources/pictures/pic_panel.h"
 #include "sources/pictures/pictures.h"
 
@@ -78,8 +78,7 @@ void bar_line(uint32_t* f, bool vertical, int32_t at, int32_t S, int32_t N, cons
   auto piece = [&](int64_t a, int64_t b, int32_t level) {
     if (b < a) return;
     const int32_t lo = clamp(a, -1, int64_t{1} << 30), hi = clamp(b, -1, int64_t{1} << 30);
-    if (vertical) gfx_line_blend(f, at, lo, at, hi, colour, level);
-    else gfx_line_blend(f, lo, at, hi, at, colour, level);
+    copper_line(f, vertical, at, lo, hi, colour, level);
   };
   if (!shade) {
     piece(S, int64_t{S} + N - 1, L);

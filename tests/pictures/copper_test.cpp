@@ -2,6 +2,8 @@
 // levels, erase between the passes, its lines and periods a line sets to 0.
 #include <cmath>
 
+#include "gfx/lines.h"
+#include "sources/pictures/copper_kernels.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -70,6 +72,29 @@ TEST_F(Copper, ResetDrawsUniformRowsOfBarsThickAsTheWaveAtPeak127) {
     lit5 += frame[size_t(y) * 64] != 0;
   }
   EXPECT_GT(lit5, 23);
+}
+
+// The bar line against the general blended line it stands in for, on odd frame sizes, with ends
+// beyond every edge and levels beyond 0..127.
+TEST_F(Copper, BarLinesMatchTheBlendedLine) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const auto& size : {std::pair{64, 48}, std::pair{37, 5}, std::pair{1, 9}, std::pair{131, 67}}) {
+    screen(size.first, size.second);
+    std::vector<uint32_t> a(size_t(size.first) * size.second), b;
+    for (uint32_t& v : a) v = next();
+    b = a;
+    for (int k = 0; k < 300; ++k) {
+      const bool vertical = next() & 1;
+      const int32_t at = int32_t(next() % 160) - 20, p = int32_t(next() % 200) - 40, q = int32_t(next() % 200) - 40;
+      const uint8_t colour[3] = {uint8_t(next()), uint8_t(next()), uint8_t(next())};
+      const int32_t level = int32_t(next() % 140) - 6;
+      copper_line(a.data(), vertical, at, p, q, colour, level);
+      if (vertical) gfx_line_blend(b.data(), at, p, at, q, colour, level);
+      else gfx_line_blend(b.data(), p, at, q, at, colour, level);
+      ASSERT_EQ(a, b) << size.first << "x" << size.second << " " << k;
+    }
+  }
 }
 
 TEST_F(Copper, SavesFortyTwoLinesAndKeepsTheLowByteOfFlags) {
