@@ -75,6 +75,8 @@ struct rect {
 // whole or as shaded pieces at both ends.
 void bar_line(uint32_t* f, bool vertical, int32_t at, int32_t S, int32_t N, const uint8_t* colour, int32_t L,
               bool shade, int32_t ss) {
+  // A line beyond the frame draws nothing, whatever its pieces.
+  if (at < 0 || at >= (vertical ? screen_width : screen_height)) return;
   auto piece = [&](int64_t a, int64_t b, int32_t level) {
     if (b < a) return;
     const int32_t lo = clamp(a, -1, int64_t{1} << 30), hi = clamp(b, -1, int64_t{1} << 30);
