@@ -31,7 +31,11 @@ const entry kSources[] = {{black_proc, "black"},
                           {picmaze_proc, "picmaze"},
                           {picwave_proc, "picwave"},
                           {genetron_proc, "genetron"},
-                          {mtadist_proc, "mtadist"}};
+                          {mtadist_proc, "mtadist"},
+                          {copper_proc, "copper"},
+                          {picliner_proc, "picliner"},
+                          {picslicer_proc, "picslicer"},
+                          {rotozoom_proc, "rotozoom"}};
 constexpr int kCount = sizeof kSources / sizeof kSources[0];
 
 std::vector<uint32_t> frame, work, keep;
@@ -88,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block.assign(static_cast<const uint8_t*>(c.live_block),
                static_cast<const uint8_t*>(c.live_block) + c.block_size);
   uint32_t* f = frame.data();
+  // rotozoom exchanges the frame with its row's work frame: every input starts apart.
+  for (int r = 0; r < 4; ++r) pe_work_frame(r) = work.data();
   input_record in{};
   auto make_ctx = [&]() {
     source_ctx ctx{};

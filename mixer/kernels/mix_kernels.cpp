@@ -116,8 +116,14 @@ void mix_blend_frames(uint32_t* dst, const uint32_t* src, int32_t level, int64_t
 
 void mix_blend_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t position,
                        int64_t pixels) {
-  if (!dst || !src || slot < 0 || slot >= mix_lumakey_slots) return;
-  const uint32_t* t = mix_lumakey_tables[slot].level8 + 6 * mix_clamp(position, 0, 255);
+  if (slot < 0 || slot >= mix_lumakey_slots) return;
+  mix_blend_lumakey_with(mix_lumakey_tables[slot], dst, src, position, pixels);
+}
+
+void mix_blend_lumakey_with(const mix_lumakey_slot& tables, uint32_t* dst, const uint32_t* src,
+                            int32_t position, int64_t pixels) {
+  if (!dst || !src) return;
+  const uint32_t* t = tables.level8 + 6 * mix_clamp(position, 0, 255);
   int64_t n = mix_pixel_count(pixels);
   // The 8-bit table holds L | L << 16: one entry is the level of both halves of a pixel.
   uint32_t L[kChunk];
@@ -130,8 +136,14 @@ void mix_blend_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t
 }
 
 void mix_lumashade(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t position) {
-  if (!dst || !src || !coltab || slot < 0 || slot >= mix_lumakey_slots) return;
-  const int32_t* t = mix_lumakey_tables[slot].bright + 6 * mix_clamp(position, 0, 255);
+  if (slot < 0 || slot >= mix_lumakey_slots) return;
+  mix_lumashade_with(mix_lumakey_tables[slot], dst, src, position);
+}
+
+void mix_lumashade_with(const mix_lumakey_slot& tables, uint32_t* dst, const uint32_t* src,
+                        int32_t position) {
+  if (!dst || !src || !coltab) return;
+  const int32_t* t = tables.bright + 6 * mix_clamp(position, 0, 255);
   // Row 127 - v starts at 127 x 256 - (v x 256): the table already holds v x 256.
   const uint8_t* top = coltab + 127 * 256;
   int64_t n = whole();

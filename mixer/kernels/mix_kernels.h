@@ -22,6 +22,11 @@ void mix_blend_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t
 // B, G, R of dst through coltab row 127 - v, v the slot's 7-bit level at R+G+B of src
 // + 6 x position; the fourth byte stays.
 void mix_lumashade(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t position);
+// The same two through a caller's own tables (a source that keys per row without a slot).
+void mix_blend_lumakey_with(const mix_lumakey_slot& tables, uint32_t* dst, const uint32_t* src,
+                            int32_t position, int64_t pixels);
+void mix_lumashade_with(const mix_lumakey_slot& tables, uint32_t* dst, const uint32_t* src,
+                        int32_t position);
 void mix_multiply_frames(uint32_t* dst, const uint32_t* src, int32_t level);
 // Saturating additive fade (two pixels a step).
 void mix_add_frames(uint32_t* dst, const uint32_t* src, int32_t level, int64_t pixels);

@@ -19,7 +19,14 @@ void mix_lumakey_table_build(int32_t slot, int32_t level) {
   if (slot < 0 || slot >= mix_lumakey_slots) return;
   int b = mix_clamp(level, -256, 512);
   if (built_mark[slot].load(std::memory_order_acquire) == b + 1024) return;
-  mix_lumakey_slot& t = mix_lumakey_tables[slot];
+  mix_lumakey_fill(&mix_lumakey_tables[slot], b);
+  built_mark[slot].store(b + 1024, std::memory_order_release);
+}
+
+void mix_lumakey_fill(mix_lumakey_slot* tables, int32_t level) {
+  if (!tables) return;
+  const int b = mix_clamp(level, -256, 512);
+  mix_lumakey_slot& t = *tables;
   auto put = [&t](int e, int v, int L) {
     if (e < 0 || e > 767) return;
     for (int k = 0; k < 3; ++k) {
@@ -36,7 +43,6 @@ void mix_lumakey_table_build(int32_t slot, int32_t level) {
     int n = 256 - 2 * b;
     for (int j = 0; j <= 255 - 2 * b; ++j) put(256 + b + j, 127 * j / n, 255 * j / n);
   }
-  built_mark[slot].store(b + 1024, std::memory_order_release);
 }
 
 namespace {

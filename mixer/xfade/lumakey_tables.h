@@ -21,3 +21,5 @@ extern mix_lumakey_slot mix_lumakey_tables[mix_lumakey_slots];
 // not written again, so render threads may ask for their rows' slots while others read them;
 // a slot whose level changes belongs to one thread (the faders' to the engine thread).
 void mix_lumakey_table_build(int32_t slot, int32_t level);
+// Writes a caller's own tables for the level, as a slot is built.
+void mix_lumakey_fill(mix_lumakey_slot* tables, int32_t level);

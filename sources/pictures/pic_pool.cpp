@@ -161,6 +161,21 @@ void pic_index_load(const source_picture_list* list, const char* value, int32_t 
   log_fmt(not_found, value);
 }
 
+void pic_index_load_name_first(const source_picture_list* list, const char* value, int32_t* index,
+                               const char* not_found) {
+  if (const image* img = imgcache_find(value)) {
+    for (int32_t i = 0; i < list->count; ++i)
+      if (list->items[i] == img) {
+        *index = i;
+        return;
+      }
+    return;
+  }
+  if (not_found) log_fmt(not_found, value);
+  const int32_t n = str_atoi(value);
+  if (n >= 0 && n < list->count) *index = n;
+}
+
 int32_t pic_step_down(int32_t index, int32_t count) {
   return index - 1 < -4 ? count - 1 : index - 1;
 }

@@ -60,6 +60,11 @@ void pic_index_save(const source_picture_list* list, int32_t index, const char* 
 // the list; a name not found logs `not_found` with the value and keeps *index.
 void pic_index_load(const source_picture_list* list, const char* value, int32_t low,
                     int32_t* index, const char* not_found);
+// The name-first rule: a cached name found in the list selects its entry (cached but not in
+// the list: no change); a name not cached logs `not_found` with the value (null: silent), then
+// the value read as a number is taken when it names an entry.
+void pic_index_load_name_first(const source_picture_list* list, const char* value, int32_t* index,
+                               const char* not_found);
 // Steps through count-1 .. 0, -1 .. -4 and round (the keys Q and W of sources with inputs).
 int32_t pic_step_down(int32_t index, int32_t count);
 int32_t pic_step_up(int32_t index, int32_t count);

@@ -12,6 +12,10 @@ int zqscheme_proc(int32_t msg, source_ctx* ctx);
 int picmaze_proc(int32_t msg, source_ctx* ctx);
 int picwave_proc(int32_t msg, source_ctx* ctx);
 int genetron_proc(int32_t msg, source_ctx* ctx);
+int copper_proc(int32_t msg, source_ctx* ctx);
+int picliner_proc(int32_t msg, source_ctx* ctx);
+int picslicer_proc(int32_t msg, source_ctx* ctx);
+int rotozoom_proc(int32_t msg, source_ctx* ctx);
 
 // Tests: empty a source's picture list between cases (message 9 does the same).
 void noise_pool_release();
@@ -21,6 +25,19 @@ void zqscheme_pool_release();
 void picmaze_pool_release();
 void picwave_pool_release();
 void genetron_pool_release();
+void picliner_pool_release();
+void picslicer_pool_release();
+void rotozoom_pool_release();
+// copper's rows' time-distortion rings (message 9 does the same).
+void copper_release();
+// One pass of copper bars from a copper parameter block into the frame: the rectangle, the
+// direction (0 rows, 1 columns), erase, shade and shade_size.
+void copper_draw_bars(uint32_t* frame, const void* params, int32_t x, int32_t y, int32_t w, int32_t h,
+                      int32_t dir, int32_t erase, int32_t shade, int32_t shade_size);
+// The panels' picture buttons of picliner and picslicer: index 0 back, 1 on.
+void picliner_photo_step(int32_t index);
+void picslicer_photo_step(int32_t index);
+void picslicer_col_button();  // "col": the colours tool's picked colour into the grid colour
 // The panels' picture buttons of picmaze: which 1 or 2, index 0 "prev", 1 "next".
 void picmaze_pic_step(int32_t which, int32_t index);
 // picwave's row table in a row's parameter block.

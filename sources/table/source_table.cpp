@@ -44,7 +44,7 @@ namespace {
 const source_entry table_rows[src_registry_count + 1] = {
     {black_proc, "black", "black", src_kind_source},             // 0
     {},                                                          // 1
-    {},                                                          // 2
+    {rotozoom_proc, "rotozoom", "rotozum", src_kind_source},     // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
     {zq3d_proc, "zq-3d", "zq-3d", src_kind_source},             // 4
     // The painter as source comes first: a lookup by name finds it.
@@ -62,14 +62,14 @@ const source_entry table_rows[src_registry_count + 1] = {
     {capture_proc, "capture", "capture", src_kind_source},           // 16
     {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
     {aviplay_proc, "aviplay", "aviplay", src_kind_source},           // 18
-    {},                                                          // 19
+    {picliner_proc, "picliner", "picline", src_kind_source},     // 19
     {picblock_proc, "picblock", "picblck", src_kind_source},     // 20
-    {},                                                          // 21
+    {picslicer_proc, "picslicer", "picslic", src_kind_source},   // 21
     {picwave_proc, "picwave", "picwave", src_kind_source},       // 22
     {picmaze_proc, "picmaze", "picmaze", src_kind_source},       // 23
     {picplasma_proc, "picplasma", "picplsm", src_kind_source},   // 24
     {zqscheme_proc, "zq-schm", "zq-schm", src_kind_source},      // 25
-    {},                                                          // 26
+    {copper_proc, "copper", "copper", src_kind_source},          // 26
     {banner_proc, "banner", "banner", src_kind_source},          // 27
     {poemviz_proc, "poemviz", "poemviz", src_kind_source},       // 28
     {mtadist_proc, "mtadist", "mtadist", src_kind_source},       // 29

@@ -1,0 +1,329 @@
+// picslicer: a picture cut into vertical and horizontal slices that breathe and pan through the
+// picture each on its own wave, with fading shade lines and a luma grid on top.
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/mem.h"
+#include "core/str.h"
+#include "gfx/blit.h"
+#include "gfx/blitters.h"
+#include "gfx/luma_grid.h"
+#include "gfx/pe_kernels.h"
+#include "gui/gui_widgets.h"
+#include "gui/gui_window.h"
+#include "gui/src_panel.h"
+#include "mixer/kernels/mix_kernels.h"
+#include "sources/pictures/pic_panel.h"
+#include "sources/pictures/pic_pool.h"
+#include "sources/pictures/pictures.h"
+#include "sources/scenes/scene_colours.h"
+
+namespace {
+constexpr const char* kGroup = "picslicer";
+
+struct picslicer_params {
+  int32_t photo_alfa, photo;
+  uint8_t dir_h, dir_v, overlay;
+  int32_t levels, v1, v2, v3, v4, v5, v6, v7, v8, v9, skip, skip_add;
+  int32_t pos_x, pos_y, pos2_x, pos2_y, level_x, level_y, level2_x, level2_y;
+  uint8_t col_r, col_g, col_b;
+  int32_t overlay_alfa;
+  uint8_t keep_bg, shade;
+};
+picslicer_params live;
+source_picture_list pool;
+
+void defaults() {
+  live = picslicer_params{};
+  live.photo_alfa = 255;
+  live.dir_v = 1;
+  live.levels = 255;
+  live.v1 = 16;
+  live.v2 = 1000;
+  live.v4 = 200;
+  live.v5 = 10000;
+  live.v6 = 1;
+  live.v7 = 6000;
+  live.v8 = 2;
+  live.v9 = 16;
+  live.pos2_x = live.pos2_y = 5;
+  live.level_x = live.level_y = live.level2_x = live.level2_y = 128;
+  live.col_r = live.col_g = live.col_b = 255;
+  live.overlay_alfa = 255;
+}
+
+// sin(2 pi (v mod P) / P); a period a loaded line set to 0 acts as 1.
+double wave(int64_t v, int32_t period) {
+  const int64_t P = period < 1 ? 1 : period;
+  return std::sin(6.283185306 * static_cast<double>(static_cast<float>(v % P)) / P);
+}
+int32_t wrap(int64_t v, int64_t n) {
+  const int64_t r = v % n;
+  return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+int32_t to32(int64_t v) {
+  return static_cast<int32_t>(v < -(int64_t{1} << 30) ? -(int64_t{1} << 30) : v > (int64_t{1} << 30) ? int64_t{1} << 30 : v);
+}
+
+struct slicer {
+  const picslicer_params* p;
+  uint32_t* f;
+  const image* pic;
+  int64_t t, n = 0;
+
+  // Thickness of the slice starting at `at`, at least 1.
+  int64_t size(int64_t at) const {
+    const double s1 = wave(t - at * p->v4, p->v2);
+    const double half = static_cast<double>(p->v3 / 2);
+    const int64_t w = static_cast<int64_t>(p->v1 + half + s1 * half);
+    return w < 1 ? 1 : w;
+  }
+  // Offset through the picture: two waves around a quarter of its excess `excess`.
+  int64_t offset(int64_t at, int64_t excess) const {
+    const double A = static_cast<double>((excess >> 1) / 2);
+    const double s2 = wave(t - at * p->v6, p->v5), s3 = wave(t - at * p->v8, p->v7);
+    return static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(A + s2 * A)) + A + s3 * A);
+  }
+  bool skipped() const {
+    return p->skip > 0 && (n + p->skip_add) % p->skip != 0;
+  }
+  void piece(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy) const {
+    if (p->photo_alfa == 255) gfx_blit_copy(f, x, y, w, h, pic, sx, sy);
+    else gfx_blit(f, x, y, w, h, pic, sx, sy, 1, 0, static_cast<uint8_t>(p->photo_alfa));
+  }
+  uint8_t fade(int64_t k, int64_t count) const {
+    return static_cast<uint8_t>(int64_t{p->photo_alfa} - (k * p->photo_alfa) / count);
+  }
+
+  void vertical() {
+    const int64_t W = screen_width, H = screen_height;
+    const int64_t count = p->v9 < 1 ? 1 : p->v9;
+    for (int64_t x = 0; x < W; ++n) {
+      const int64_t w = size(x);
+      const int32_t oy = wrap(offset(x, int64_t{pic->height} - H), pic->height);
+      if (!skipped()) {
+        if (!p->shade) {
+          piece(static_cast<int32_t>(x), 0, to32(w), static_cast<int32_t>(H), wrap(x, pic->width), oy);
+        } else {
+          // Columns past the frame draw nothing: the walk stops at its width.
+          for (int64_t k = 0; k < count && k <= W; ++k) {
+            const uint8_t o = fade(k, count);
+            if (x - k >= 0)
+              gfx_blit(f, static_cast<int32_t>(x - k), 0, 1, static_cast<int32_t>(H), pic, wrap(x - k, pic->width), oy, 1, 0, o);
+            if (x + w + k < W)
+              gfx_blit(f, static_cast<int32_t>(x + w + k), 0, 1, static_cast<int32_t>(H), pic, wrap(x + w + k, pic->width),
+                       oy, 1, 0, o);
+          }
+        }
+      }
+      x += w;
+    }
+  }
+
+  void horizontal() {
+    const int64_t W = screen_width, H = screen_height;
+    const int64_t count = p->v9 < 1 ? 1 : p->v9;
+    for (int64_t y = 0; y < H; ++n) {
+      const int64_t h = size(y);
+      const int64_t ox = offset(y, int64_t{pic->width} - W);
+      if (!skipped()) {
+        piece(0, static_cast<int32_t>(y), static_cast<int32_t>(W), to32(h), wrap(ox, pic->width), wrap(y, pic->height));
+        if (p->shade)
+          for (int64_t k = 0; k < count && k <= H; ++k) {
+            const uint8_t o = fade(k, count);
+            if (y - k >= 0)
+              gfx_blit(f, 0, static_cast<int32_t>(y - k), static_cast<int32_t>(W), 1, pic, to32(ox), static_cast<int32_t>(y - k),
+                       1, 0, o);
+            if (y + h + k < H)
+              gfx_blit(f, 0, static_cast<int32_t>(y + h + k), static_cast<int32_t>(W), 1, pic, to32(ox),
+                       static_cast<int32_t>(y + h + k), 1, 0, o);
+          }
+      }
+      y += h;
+    }
+  }
+};
+
+void grid(const picslicer_params* p, uint32_t* f) {
+  const uint8_t colour[3] = {p->col_r, p->col_g, p->col_b};
+  gfx_luma_grid(f, 0, p->pos_x, p->pos_y, p->level_x, p->level_y, p->pos2_x, p->pos2_y, p->level2_x, p->level2_y,
+                colour, static_cast<uint8_t>(p->overlay_alfa));
+}
+
+void render(const picslicer_params* p, int32_t row, uint32_t* f) {
+  const size_t bytes = size_t(screen_width) * size_t(screen_height) * 4;
+  uint32_t* work = row >= 0 && row < 4 ? pe_work_frame(row) : nullptr;
+  if (p->keep_bg && work) std::memcpy(f, work, bytes);
+  const image* pic = p->photo >= 0 && p->photo < pool.count ? pool.items[p->photo] : nullptr;
+  if (pic && pic->pixels && pic->width > 0 && pic->height > 0) {
+    slicer s{p, f, pic, eng_time_ms};
+    if (p->dir_v) s.vertical();
+    if (p->dir_h) s.horizontal();
+  }
+  if (p->levels < 255) mix_tint(f, static_cast<uint32_t>(p->levels) * 0x010101u);
+  if (p->keep_bg && work) std::memcpy(work, f, bytes);
+  if (p->overlay) grid(p, f);
+}
+
+void input(picslicer_params* p, const input_record* in) {
+  if (in->kind != 2 || in->ctrl) return;
+  if (in->key == 'Q') p->photo = pic_list_step_down(p->photo, pool.count);
+  if (in->key == 'W') p->photo = pic_list_step_up(p->photo, pool.count);
+}
+
+enum line_kind : uint8_t { whole, byte_low };
+struct param_line {
+  const char* key;
+  size_t offset;
+  line_kind kind;
+  int32_t lo, hi;
+};
+#define PS(k, kind, lo, hi) {#k, offsetof(picslicer_params, k), kind, lo, hi}
+// In the order of the saved lines; the picture comes after v9.
+const param_line kHead[] = {PS(v1, whole, 0, 100000), PS(v2, whole, 0, 100000), PS(v3, whole, 0, 100000),
+                            PS(v4, whole, 0, 100000), PS(v5, whole, 0, 100000), PS(v6, whole, 0, 100000),
+                            PS(v7, whole, 0, 100000), PS(v8, whole, 0, 100000), PS(v9, whole, 0, 100000)};
+const param_line kTail[] = {
+    PS(photo_alfa, whole, 0, 100000), PS(dir_h, byte_low, 0, 100000), PS(dir_v, byte_low, 0, 100000),
+    PS(skip, whole, 0, 100000),       PS(skip_add, whole, 0, 100000), PS(levels, whole, 0, 255),
+    PS(keep_bg, byte_low, 0, 1),      PS(shade, byte_low, 0, 1),      PS(overlay, byte_low, 0, 1),
+    PS(overlay_alfa, whole, 0, 255),  PS(pos_x, whole, -20000, 20000), PS(pos_y, whole, -20000, 20000),
+    PS(level_x, whole, -20000, 20000), PS(level_y, whole, -20000, 20000), PS(pos2_x, whole, -20000, 20000),
+    PS(pos2_y, whole, -20000, 20000), PS(level2_x, whole, -20000, 20000), PS(level2_y, whole, -20000, 20000),
+    PS(col_r, byte_low, 0, 255),      PS(col_g, byte_low, 0, 255),    PS(col_b, byte_low, 0, 255)};
+#undef PS
+uint8_t* at(picslicer_params* p, size_t off) { return reinterpret_cast<uint8_t*>(p) + off; }
+
+void save(picslicer_params* p, src_line_writer write) {
+  if (!write) return;
+  char line[48];
+  auto put = [&](const param_line& l) {
+    int32_t v;
+    if (l.kind == whole) std::memcpy(&v, at(p, l.offset), 4);
+    else v = *at(p, l.offset);
+    std::snprintf(line, sizeof line, "%s,%d", l.key, v);
+    write(line);
+  };
+  for (const param_line& l : kHead) put(l);
+  pic_index_save(&pool, p->photo, "photo", write);
+  for (const param_line& l : kTail) put(l);
+}
+
+void load(picslicer_params* p, const char* text) {
+  char key[128], value[128];
+  str_field0(text, key);
+  str_field1(text, value);
+  if (!std::strcmp(key, "photo")) {
+    pic_index_load(&pool, value, 0, &p->photo, "Picslicer: image %s not found");
+    return;
+  }
+  if (!std::strcmp(key, "dir")) {
+    (str_atoi_clamped(value, 0, 100000) == 0 ? p->dir_v : p->dir_h) = 1;
+    return;
+  }
+  for (const auto* table : {&kHead[0], &kTail[0]}) {
+    const size_t n = table == kHead ? sizeof kHead / sizeof kHead[0] : sizeof kTail / sizeof kTail[0];
+    for (size_t i = 0; i < n; ++i) {
+      const param_line& l = table[i];
+      if (std::strcmp(key, l.key)) continue;
+      const int32_t v = str_atoi_clamped(value, l.lo, l.hi);
+      if (l.kind == whole) std::memcpy(at(p, l.offset), &v, 4);
+      else *at(p, l.offset) = static_cast<uint8_t>(v & 0xff);
+      return;
+    }
+  }
+}
+
+gui_window panel{};
+gui_w_slider bars[] = {
+    pic_bar("size", 1, 320, &live.v1),        pic_bar("sizs", 1, 10000, &live.v2),
+    pic_bar("siza", 1, 320, &live.v3),        pic_bar("sizm", 0, 4000, &live.v4),
+    pic_bar("sin1", 1, 20000, &live.v5),      pic_bar("mul1", 1, 4000, &live.v6),
+    pic_bar("sin2", 1, 20000, &live.v7),      pic_bar("mul2", 1, 4000, &live.v8),
+    pic_bar("shds", 1, 128, &live.v9),        pic_bar("p x", -128, 128, &live.pos_x),
+    pic_bar("p y", -128, 128, &live.pos_y),   pic_bar("l x", -1024, 1024, &live.level_x),
+    pic_bar("l y", -1024, 1024, &live.level_y), pic_bar("p2x", -128, 128, &live.pos2_x),
+    pic_bar("p2y", -128, 128, &live.pos2_y),  pic_bar("l2x", -1024, 1024, &live.level2_x),
+    pic_bar("l2y", -1024, 1024, &live.level2_y), pic_bar("alfa", 0, 255, &live.overlay_alfa)};
+gui_w_slider across(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w) {
+  gui_w_slider s = pic_bar(label, lo, hi, v, w, 1);
+  s.flags = 1;
+  return s;
+}
+gui_w_slider pal_s = across("pal", 0, 255, &live.photo_alfa, 8);
+gui_w_slider skip_s = across("sk", 0, 8, &live.skip, 4);
+gui_w_slider skip_add_s = across("sa", 0, 8, &live.skip_add, 4);
+gui_w_slider levels_s = across("lvl", 0, 255, &live.levels, 8);
+gui_w_toggle shade_w = PIC_TOGGLE(&live.shade, "sh");
+gui_w_toggle dir_h_w = PIC_TOGGLE(&live.dir_h, "H");
+gui_w_toggle dir_v_w = PIC_TOGGLE(&live.dir_v, "V");
+gui_w_toggle keep_w = PIC_TOGGLE(&live.keep_bg, "kb");
+gui_w_toggle overlay_w = PIC_TOGGLE(&live.overlay, "3dplane");
+void step_button(int32_t i) { picslicer_photo_step(i); }
+const gui_button_item step_items[2] = {{0, 0, "<<", ""}, {2, 0, ">>", ""}};
+gui_w_buttons step_w{2, step_button, step_items};
+gui_w_button col_w{"col", picslicer_col_button, ""};
+const gui_layout_row layout[] = {
+    {GUI_W_SLIDER, 1, 0, &bars[0]},    {GUI_W_SLIDER, 6, 0, &bars[1]},    {GUI_W_SLIDER, 11, 0, &bars[2]},
+    {GUI_W_SLIDER, 16, 0, &bars[3]},   {GUI_W_SLIDER, 21, 0, &bars[4]},   {GUI_W_SLIDER, 26, 0, &bars[5]},
+    {GUI_W_SLIDER, 31, 0, &bars[6]},   {GUI_W_SLIDER, 36, 0, &bars[7]},   {GUI_W_SLIDER, 41, 0, &bars[8]},
+    {GUI_W_BUTTONS, 1, 10, &step_w},   {GUI_W_TOGGLE, 6, 10, &shade_w},   {GUI_W_TOGGLE, 12, 10, &dir_h_w},
+    {GUI_W_TOGGLE, 16, 10, &dir_v_w},  {GUI_W_SLIDER, 23, 10, &pal_s},    {GUI_W_SLIDER, 34, 10, &skip_s},
+    {GUI_W_SLIDER, 41, 10, &skip_add_s}, {GUI_W_SLIDER, 1, 12, &bars[9]}, {GUI_W_SLIDER, 6, 12, &bars[10]},
+    {GUI_W_SLIDER, 11, 12, &bars[11]}, {GUI_W_SLIDER, 16, 12, &bars[12]}, {GUI_W_SLIDER, 21, 12, &bars[13]},
+    {GUI_W_SLIDER, 26, 12, &bars[14]}, {GUI_W_SLIDER, 31, 12, &bars[15]}, {GUI_W_SLIDER, 36, 12, &bars[16]},
+    {GUI_W_SLIDER, 41, 12, &bars[17]}, {GUI_W_TOGGLE, 1, 21, &keep_w},    {GUI_W_TOGGLE, 7, 21, &overlay_w},
+    {GUI_W_SLIDER, 23, 21, &levels_s}, {GUI_W_BUTTON, 43, 21, &col_w},    {-1, 0, 0, nullptr}};
+}  // namespace
+
+// "<<" (0) from the first picture goes to the last; ">>" (1) wraps; an empty list stays at 0.
+void picslicer_photo_step(int32_t index) {
+  if (index == 0) live.photo = live.photo - 1 < 0 ? pool.count - 1 : live.photo - 1;
+  else if (pool.count > 0) live.photo = (live.photo + 1) % pool.count;
+  if (pool.count == 0) live.photo = 0;
+}
+
+void picslicer_col_button() {
+  live.col_r = static_cast<uint8_t>(tool_colours[0].r);
+  live.col_g = static_cast<uint8_t>(tool_colours[0].g);
+  live.col_b = static_cast<uint8_t>(tool_colours[0].b);
+}
+
+int picslicer_proc(int32_t msg, source_ctx* ctx) {
+  if (!ctx) return 0;
+  auto* p = ctx->params ? static_cast<picslicer_params*>(ctx->params) : &live;
+  switch (msg & 0xff) {
+    case SRC_MSG_RESET: defaults(); break;
+    case SRC_MSG_INPUT:
+      if (ctx->input) input(p, ctx->input);
+      break;
+    case SRC_MSG_RENDER:
+      if (ctx->frame && *ctx->frame) render(p, ctx->row, *ctx->frame);
+      break;
+    case SRC_MSG_12:
+      if (p->overlay && ctx->frame && *ctx->frame) grid(p, *ctx->frame);
+      break;
+    case SRC_MSG_SAVE: save(p, ctx->write_line); break;
+    case SRC_MSG_LOAD_LINE:
+      if (ctx->line) load(p, ctx->line);
+      break;
+    case SRC_MSG_BUILD_PANEL:
+      src_panel_build(&panel, "BLACK", layout);
+      ctx->panel1 = &panel;
+      ctx->panel2 = nullptr;
+      break;
+    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
+    case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_none); break;
+    case SRC_MSG_POOL_ADD: pic_list_pool_add(&pool, ctx, pic_filter_none); break;
+    default: break;
+  }
+  ctx->live_block = &live;
+  ctx->block_size = static_cast<int32_t>(sizeof live);
+  return 0;
+}
+
+void picslicer_pool_release() { pic_list_release(&pool); }

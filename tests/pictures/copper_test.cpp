@@ -1,0 +1,218 @@
+// copper: bars across uniform rows, their thickness and peak, the 32-colour cap, trails under
+// levels, erase between the passes, its lines and periods a line sets to 0.
+#include <cmath>
+
+#include "gfx/lines.h"
+#include "sources/pictures/copper_kernels.h"
+#include "tests/pictures/pic_fixture.h"
+
+namespace {
+using pictest::Pictures;
+using pictest::Row;
+
+class Copper : public Pictures {
+ protected:
+  void TearDown() override {
+    copper_release();
+    Pictures::TearDown();
+  }
+  // The colour the documents' formula gives bar i's channel at time t.
+  static int channel(int base, int amp, int period, int64_t d) {
+    const double w = std::sin(6.283185306 * static_cast<double>(static_cast<float>((eng_time_ms + d) % period)) / period);
+    const int v = static_cast<int>(base + (amp / 2) + (amp / 2) * w);
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+  }
+  bool row_uniform(int y) const {
+    for (int x = 1; x < screen_width; ++x)
+      if (frame[size_t(y) * screen_width + x] != frame[size_t(y) * screen_width]) return false;
+    return true;
+  }
+};
+
+TEST_F(Copper, ResetDrawsUniformRowsOfBarsThickAsTheWaveAtPeak127) {
+  screen(64, 48);
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  // t = 2500: the thickness wave is at its top (32 + 8 = 40, half 20); bar 0 sits in the middle.
+  eng_time_ms = 2500;
+  c.load("bar_cnt,1");
+  std::fill(frame.begin(), frame.end(), 0x00123456u);
+  c.render();
+  int lit = 0, first = -1;
+  for (int y = 0; y < 48; ++y) {
+    ASSERT_TRUE(row_uniform(y)) << y;
+    if (frame[size_t(y) * 64] != 0) {
+      ++lit;
+      if (first < 0) first = y;
+    }
+  }
+  // Erase cleared the rectangle; the first line of a bar is at level 0.
+  EXPECT_EQ(lit, 39);
+  EXPECT_EQ(first, 5);
+  const uint32_t peak = uint32_t(channel(128, 32, 5000, 0)) << 16 | uint32_t(channel(128, 32, 6000, 0)) << 8 |
+                        uint32_t(channel(128, 32, 7000, 0));
+  EXPECT_EQ(frame[size_t(24) * 64] & 0xFFFFFFu, peak);
+  for (int ch = 0; ch < 3; ++ch) {
+    const int v = (peak >> (8 * ch)) & 255;
+    EXPECT_GE(v, 128);
+    EXPECT_LE(v, 160);
+  }
+  // At the bottom of the thickness wave the bar is 24 lines: 23 lit.
+  eng_time_ms = 7500;
+  c.render();
+  lit = 0;
+  for (int y = 0; y < 48; ++y) lit += frame[size_t(y) * 64] != 0;
+  EXPECT_EQ(lit, 23);
+  // Five bars after reset, still uniform rows.
+  c.reset();
+  c.render();
+  int lit5 = 0;
+  for (int y = 0; y < 48; ++y) {
+    ASSERT_TRUE(row_uniform(y)) << y;
+    lit5 += frame[size_t(y) * 64] != 0;
+  }
+  EXPECT_GT(lit5, 23);
+}
+
+// The bar line against the general blended line it stands in for, on odd frame sizes, with ends
+// beyond every edge and levels beyond 0..127.
+TEST_F(Copper, BarLinesMatchTheBlendedLine) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const auto& size : {std::pair{64, 48}, std::pair{37, 5}, std::pair{1, 9}, std::pair{131, 67}}) {
+    screen(size.first, size.second);
+    std::vector<uint32_t> a(size_t(size.first) * size.second), b;
+    for (uint32_t& v : a) v = next();
+    b = a;
+    for (int k = 0; k < 300; ++k) {
+      const bool vertical = next() & 1;
+      const int32_t at = int32_t(next() % 160) - 20, p = int32_t(next() % 200) - 40, q = int32_t(next() % 200) - 40;
+      const uint8_t colour[3] = {uint8_t(next()), uint8_t(next()), uint8_t(next())};
+      const int32_t level = int32_t(next() % 140) - 6;
+      copper_line(a.data(), vertical, at, p, q, colour, level);
+      if (vertical) gfx_line_blend(b.data(), at, p, at, q, colour, level);
+      else gfx_line_blend(b.data(), p, at, q, at, colour, level);
+      ASSERT_EQ(a, b) << size.first << "x" << size.second << " " << k;
+    }
+  }
+}
+
+TEST_F(Copper, SavesFortyTwoLinesAndKeepsTheLowByteOfFlags) {
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  auto lines = c.save();
+  ASSERT_EQ(lines.size(), 42u);
+  EXPECT_EQ(lines.front(), "bar_cnt,5");
+  EXPECT_EQ(lines[10], "dir_h,1");
+  EXPECT_EQ(lines[24], "w,64");
+  EXPECT_EQ(lines.back(), "col_bm,500");
+  const struct {
+    const char* line;
+    size_t at;
+    const char* saved;
+  } cases[] = {{"dir_h,300", 10, "dir_h,44"},   {"shade,256", 12, "shade,0"},  {"keep_bg,7", 14, "keep_bg,1"},
+               {"levels,999", 9, "levels,255"}, {"w,5000", 24, "w,64"},        {"h,-3", 27, "h,0"},
+               {"bar_cnt,40", 0, "bar_cnt,40"}, {"x,30000", 18, "x,20000"},    {"nothing,5", 0, "bar_cnt,40"}};
+  for (const auto& k : cases) {
+    c.load(k.line);
+    EXPECT_EQ(c.save()[k.at], k.saved) << k.line;
+  }
+}
+
+TEST_F(Copper, FortyBarsDrawTheThirtyTwoThereAreColoursFor) {
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  eng_time_ms = 1234;
+  // Bars spread over the frame, one colour each.
+  for (const char* l : {"mul1,157", "col_rm,211", "bar_size,6", "amp2,1"}) c.load(l);
+  auto picture_of = [&](const char* count) {
+    c.load(count);
+    std::fill(frame.begin(), frame.end(), 0u);
+    c.render();
+    return frame;
+  };
+  const auto forty = picture_of("bar_cnt,40");
+  EXPECT_EQ(picture_of("bar_cnt,32"), forty);
+  EXPECT_NE(picture_of("bar_cnt,31"), forty);
+  EXPECT_EQ(picture_of("bar_cnt,20000"), forty);
+}
+
+TEST_F(Copper, KeptBackgroundDarkensToThreeQuartersAFrame) {
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  for (const char* l : {"keep_bg,1", "erase,0", "levels,192"}) c.load(l);
+  eng_time_ms = 900;
+  c.render();
+  const std::vector<uint32_t> before(frame.begin(), frame.begin() + 64 * 48);
+  // No bars now: what is left is the last frame, faded.
+  c.load("bar_cnt,0");
+  std::fill(frame.begin(), frame.end(), 0xFFFFFFFFu);
+  c.render();
+  int lit = 0;
+  for (int i = 0; i < 64 * 48; ++i) {
+    const uint32_t b = before[size_t(i)];
+    const uint32_t want = ((b & 255) * 192 >> 8) | ((((b >> 8) & 255) * 192 >> 8) << 8) |
+                          ((((b >> 16) & 255) * 192 >> 8) << 16);
+    ASSERT_EQ(frame[size_t(i)] & 0xFFFFFFu, want) << i;
+    lit += want != 0;
+  }
+  EXPECT_GT(lit, 0);
+  // The work frame holds what was shown.
+  EXPECT_EQ(std::vector<uint32_t>(work[0].begin(), work[0].begin() + 64 * 48),
+            std::vector<uint32_t>(frame.begin(), frame.begin() + 64 * 48));
+}
+
+TEST_F(Copper, BothDirectionsWithEraseLeaveOnlyTheVerticalBarsInTheRectangle) {
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  for (const char* l : {"x,8", "y,6", "w,40", "h,30", "dir_v,1", "bar_size,8", "amp2,2"}) c.load(l);
+  eng_time_ms = 3300;
+  std::fill(frame.begin(), frame.end(), 0x00404040u);
+  c.render();
+  const auto both = frame;
+  c.load("dir_h,0");
+  std::fill(frame.begin(), frame.end(), 0x00404040u);
+  c.render();
+  EXPECT_EQ(frame, both);
+  // Inside the rectangle every column is one colour; outside it the frame is untouched.
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t v = frame[size_t(y) * 64 + x];
+      if (x >= 8 && x < 48 && y >= 6 && y < 36) ASSERT_EQ(v, frame[size_t(6) * 64 + x]) << x << "," << y;
+      else ASSERT_EQ(v, 0x00404040u) << x << "," << y;
+    }
+}
+
+TEST_F(Copper, ZeroPeriodsShadesAndFarRectanglesDoNotFault) {
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  for (const char* l : {"sx,0", "sy,0", "sw,0", "sh,0", "time1,0", "time2,0", "alfa_time,0", "col_rs,0", "col_gs,0",
+                        "col_bs,0", "shade,1", "shade_size,5", "dir_v,1", "bar_cnt,20000", "bar_size,20000",
+                        "amp2,20000", "x,20000", "ax,20000", "ay,20000", "aw,20000", "ah,20000"})
+    c.load(l);
+  for (int t : {0, 777, 123456}) {
+    eng_time_ms = t;
+    c.render();
+  }
+  // x past the frame draws from its last column with width 1 at most.
+  c.reset();
+  for (const char* l : {"x,2000", "ax,0", "bar_cnt,0"}) c.load(l);
+  std::fill(frame.begin(), frame.end(), 0x00FFFFFFu);
+  c.render();
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(frame[size_t(y) * 64 + x], x == 63 ? 0u : 0x00FFFFFFu) << x << "," << y;
+  // With shading the bar ends fade in 32 steps of shade_size / 32 pixels.
+  c.reset();
+  for (const char* l : {"shade,1", "shade_size,32", "bar_cnt,1"}) c.load(l);
+  eng_time_ms = 2500;
+  c.render();
+  const uint32_t* peak = &frame[size_t(24) * 64];
+  // One pixel a step: 0 at the ends, rising from the second pixel, level in the middle.
+  EXPECT_EQ(peak[0], 0u);
+  EXPECT_NE(peak[1], 0u);
+  EXPECT_LT(peak[1] & 255, peak[16] & 255);
+  EXPECT_LT(peak[16] & 255, peak[31] & 255);
+  EXPECT_EQ(peak[31], peak[32]);
+  EXPECT_EQ(peak[63], 0u);
+}
+}  // namespace

@@ -1,0 +1,205 @@
+// picliner's sweeping column and bands with their mirrors, its lines and name-first pictures;
+// picslicer's slices, skip pattern, "dir" line and empty list.
+#include "tests/pictures/pic_fixture.h"
+
+namespace {
+using pictest::Pictures;
+using pictest::Row;
+
+class LinerSlicer : public Pictures {
+ protected:
+  std::vector<image> pics;
+  void SetUp() override {
+    Pictures::SetUp();
+    picliner_pool_release();
+    picslicer_pool_release();
+  }
+  void TearDown() override {
+    picliner_pool_release();
+    picslicer_pool_release();
+    Pictures::TearDown();
+    for (image& p : pics) img_free(&p);
+  }
+  // n pictures of w x h, opaque, numbered pixels (picture k offset by k), cached as "pic<k>".
+  void pictures(int n, int w, int h) {
+    pics.assign(size_t(n), image{});
+    for (int k = 0; k < n; ++k) {
+      img_alloc32(&pics[size_t(k)], w, h);
+      auto* px = reinterpret_cast<uint32_t*>(pics[size_t(k)].pixels);
+      for (int i = 0; i < w * h; ++i) px[i] = pictest::pixel_of(i + k) | 0xFF000000u;
+      imgcache_add(&pics[size_t(k)], ("pic" + std::to_string(k)).c_str(), "browser");
+    }
+  }
+  uint32_t pic_px(int k, int x, int y) const {
+    return reinterpret_cast<const uint32_t*>(pics[size_t(k)].pixels)[size_t(y) * pics[size_t(k)].width + x];
+  }
+};
+
+TEST_F(LinerSlicer, PiclinerDefaultsSweepOneOpaqueColumnIntoTheKeptBackground) {
+  pictures(1, 64, 96);
+  Row l(picliner_proc, "picliner", &frame);
+  l.send(SRC_MSG_POOL_READY);
+  std::fill(work[0].begin(), work[0].end(), 5u);
+  l.reset();
+  EXPECT_EQ(work[0][0], 0u);  // reset clears the row's work frame
+  for (const int t : {250, 0, 999, 1250}) {
+    eng_time_ms = t;
+    std::fill(keep[0].begin(), keep[0].end(), 0u);
+    std::fill(frame.begin(), frame.end(), 9u);
+    l.render();
+    const int X = ((t % 1000) * 64 / 1000 + 100) % 64;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const uint32_t want = x == X ? pic_px(0, x, y) & 0xFFFFFFu : 0u;
+        ASSERT_EQ(frame[size_t(y) * 64 + x] & 0xFFFFFFu, want) << t << ": " << x << "," << y;
+        ASSERT_EQ(keep[0][size_t(y) * 64 + x], frame[size_t(y) * 64 + x]);
+      }
+  }
+  // dirh mirrors the column.
+  l.load("dirh,1");
+  eng_time_ms = 250;
+  std::fill(keep[0].begin(), keep[0].end(), 0u);
+  l.render();
+  EXPECT_EQ(frame[size_t(7) * 64 + 11] & 0xFFFFFFu, pic_px(0, 11, 7) & 0xFFFFFFu);
+  EXPECT_EQ(frame[size_t(7) * 64 + 52], 0u);
+}
+
+TEST_F(LinerSlicer, PiclinerBandsMirrorWithDirv) {
+  pictures(1, 64, 96);
+  Row l(picliner_proc, "picliner", &frame);
+  l.send(SRC_MSG_POOL_READY);
+  l.reset();
+  l.load("hor,0");
+  l.load("ver,1");
+  eng_time_ms = 250;
+  // q = ((250 x 48) div 1000 + 100) mod 48 = 16; eleven rows from there, or up from row 31.
+  for (const int dirv : {0, 1}) {
+    l.load("dirv," + std::to_string(dirv));
+    std::fill(keep[0].begin(), keep[0].end(), 0u);
+    l.render();
+    const int top = dirv ? 31 : 16;
+    for (int y = 0; y < 48; ++y) {
+      const bool in = y >= top && y < top + 11;
+      EXPECT_EQ(frame[size_t(y) * 64 + 5] & 0xFFFFFFu, in ? pic_px(0, 5, y) & 0xFFFFFFu : 0u) << dirv << " " << y;
+    }
+  }
+}
+
+TEST_F(LinerSlicer, PiclinerLinesPicturesAndEmptyList) {
+  pictures(5, 64, 48);
+  Row l(picliner_proc, "picliner", &frame);
+  l.send(SRC_MSG_POOL_READY);
+  l.reset();
+  auto lines = l.save();
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[0], "v1,16");
+  EXPECT_EQ(lines[16], "photo,pic0");
+  EXPECT_EQ(lines[21], "keep_bg,1");
+  const struct {
+    const char* line;
+    size_t at;
+    const char* saved;
+  } cases[] = {{"hor,256", 17, "hor,0"},      {"hor,257", 17, "hor,1"},   {"v2,200000", 1, "v2,100000"},
+               {"v13,-5", 15, "v13,0"},       {"keep_bg,9", 21, "keep_bg,1"}, {"photo,pic2", 16, "photo,pic2"},
+               {"photo,pic9", 16, "photo,pic0"}, {"dirv,3", 20, "dirv,3"}};
+  for (const auto& k : cases) {
+    l.load(k.line);
+    EXPECT_EQ(l.save()[k.at], k.saved) << k.line;
+  }
+  int mark = log_count();
+  l.load("photo,3");
+  EXPECT_TRUE(testsup::log_has_since(mark, "Picliner: image 3 not found"));
+  EXPECT_EQ(l.save()[16], "photo,pic3");
+  mark = log_count();
+  l.load("photo,7");
+  EXPECT_TRUE(testsup::log_has_since(mark, "Picliner: image 7 not found"));
+  EXPECT_EQ(l.save()[16], "photo,pic3");
+  // Q from 0 wraps to the last; W from the last to 0.
+  l.load("photo,0");
+  l.key('Q');
+  EXPECT_EQ(l.save()[16], "photo,pic4");
+  l.key('W');
+  EXPECT_EQ(l.save()[16], "photo,pic0");
+  // Periods a line sets to 0 stand still.
+  for (const char* z : {"v2,0", "v3,0", "v8,0", "v9_s,0", "v11,0", "v9,100000", "ver,1", "v1,64", "v4,100000"})
+    l.load(z);
+  for (int t : {-3000, 0, 123457}) {
+    eng_time_ms = t;
+    l.render();
+  }
+  // Without pictures the frame is cleared.
+  picliner_pool_release();
+  std::fill(frame.begin(), frame.end(), 7u);
+  l.render();
+  for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(frame[size_t(i)], 0u);
+  l.key('W');
+  picliner_photo_step(1);
+  picliner_photo_step(0);
+}
+
+TEST_F(LinerSlicer, PicslicerDefaultsShowAScreenSizePicture) {
+  screen(1280, 720);
+  pictures(1, 1280, 720);
+  Row s(picslicer_proc, "picslicer", &frame);
+  s.send(SRC_MSG_POOL_READY);
+  s.reset();
+  eng_time_ms = 4321;
+  s.render();
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x)
+      ASSERT_EQ(frame[size_t(y) * 1280 + x] & 0xFFFFFFu, pic_px(0, x, y) & 0xFFFFFFu) << x << "," << y;
+}
+
+TEST_F(LinerSlicer, PicslicerSkipKeepsOldSlicesAndDirSetsOneFlag) {
+  pictures(1, 64, 48);
+  Row s(picslicer_proc, "picslicer", &frame);
+  s.send(SRC_MSG_POOL_READY);
+  s.reset();
+  for (const int add : {0, 1}) {
+    s.load("skip,2");
+    s.load("skip_add," + std::to_string(add));
+    std::fill(frame.begin(), frame.end(), 7u);
+    s.render();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool drawn = ((x / 16) + add) % 2 == 0;
+        ASSERT_EQ(frame[size_t(y) * 64 + x] & 0xFFFFFFu, drawn ? pic_px(0, x, y) & 0xFFFFFFu : 7u) << x << "," << y;
+      }
+  }
+  s.load("dir_v,0");
+  s.load("dir,0");
+  EXPECT_EQ(s.save()[12], "dir_v,1");
+  EXPECT_EQ(s.save()[11], "dir_h,0");
+  s.load("dir,3");
+  EXPECT_EQ(s.save()[11], "dir_h,1");
+  EXPECT_EQ(s.save()[12], "dir_v,1");
+  const auto lines = s.save();
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[9], "photo,pic0");
+  EXPECT_EQ(lines.back(), "col_b,255");
+  // Zero periods, shades past the frame and the grid do not fault.
+  for (const char* z : {"v2,0", "v5,0", "v7,0", "v9,0", "shade,1", "v3,100000", "overlay,1", "photo_alfa,200",
+                        "keep_bg,1", "levels,100"})
+    s.load(z);
+  s.render();
+  s.load("v9,100000");
+  s.load("v1,0");
+  s.render();
+  s.send(SRC_MSG_12);
+}
+
+TEST_F(LinerSlicer, PicslicerWithoutPicturesSavesUnknown) {
+  Row s(picslicer_proc, "picslicer", &frame);
+  s.send(SRC_MSG_POOL_READY);
+  s.reset();
+  EXPECT_EQ(s.save()[9], "photo,unknown");
+  s.load("photo,5");
+  EXPECT_EQ(s.save()[9], "photo,unknown");
+  s.key('W');
+  s.key('Q');
+  picslicer_photo_step(1);
+  std::fill(frame.begin(), frame.end(), 7u);
+  s.render();
+  EXPECT_EQ(frame[0], 7u);
+}
+}  // namespace
