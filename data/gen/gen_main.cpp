@@ -8,6 +8,7 @@
 #include "core/tga_paletted.h"
 #include "data/gen/gen_alfapic.h"
 #include "data/gen/gen_pictures.h"
+#include "data/gen/gen_feedback_maps.h"
 #include "data/gen/gen_aviplay_skin.h"
 #include "data/gen/gen_combos.h"
 #include "data/gen/gen_drovnik.h"
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
   ok &= gen_setup(pack);
   ok &= gen_alfapic(pack);
   ok &= gen_pictures(pack);
+  ok &= gen_feedback_maps(pack);
   ok &= gen_fadermaps(pack);
   ok &= gen_motionblur_mask(pack);
   ok &= gen_posteffects(pack);

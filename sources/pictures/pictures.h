@@ -12,6 +12,11 @@ int zqscheme_proc(int32_t msg, source_ctx* ctx);
 int picmaze_proc(int32_t msg, source_ctx* ctx);
 int picwave_proc(int32_t msg, source_ctx* ctx);
 int genetron_proc(int32_t msg, source_ctx* ctx);
+int shifter_proc(int32_t msg, source_ctx* ctx);
+int lumatron_proc(int32_t msg, source_ctx* ctx);
+// No table row: run through these entries when placed in the table, and by the tests.
+int twister_proc(int32_t msg, source_ctx* ctx);
+int mapping_proc(int32_t msg, source_ctx* ctx);
 
 // Tests: empty a source's picture list between cases (message 9 does the same).
 void noise_pool_release();
@@ -21,6 +26,9 @@ void zqscheme_pool_release();
 void picmaze_pool_release();
 void picwave_pool_release();
 void genetron_pool_release();
+void lumatron_pool_release();
+void twister_pool_release();
+void mapping_pool_release();
 // The panels' picture buttons of picmaze: which 1 or 2, index 0 "prev", 1 "next".
 void picmaze_pic_step(int32_t which, int32_t index);
 // picwave's row table in a row's parameter block.
