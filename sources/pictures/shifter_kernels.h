@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// B, G, R of every pixel through one 256-byte colour-table row; the fourth byte kept.
+// B, G, R of every pixel through one 256-byte colour-table row; the fourth byte kept. The fast
+// form permutes 64 bytes a step where the CPU has AVX-512 VBMI; both give the same bytes.
 void shifter_fade(uint32_t* frame, size_t n, const uint8_t* row);
+void shifter_fade_ref(uint32_t* frame, size_t n, const uint8_t* row);
+// Whether shifter_fade may take the wide form (tests switch it off to compare).
+extern bool shifter_lanes_allowed;
 // dst[i] = src[table[i]]; every entry lies in 0..n-1.
 void shifter_twirl(uint32_t* dst, const uint32_t* src, const int32_t* table, size_t n);
 // dst[i] = src[i - map[i]], pixel 0 where that falls before the frame.

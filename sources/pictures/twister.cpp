@@ -76,8 +76,8 @@ void load_list() {
 }
 
 void release_tables() {
-  if (tables.ab) mem_free(tables.ab, ab_bytes);
-  tables.ab = nullptr;
+  if (tables.angle) mem_free(tables.angle, ab_bytes);
+  tables.angle = tables.radius = nullptr;
   ab_bytes = 0;
 }
 
@@ -97,19 +97,21 @@ void build_tables() {
   image d{};
   // Bytes the map lacks (no file, another kind, a smaller picture) read as 0.
   const bool have_d = img_load("twister/d.tga", &d, -1, -1) == 0 && d.kind == 1 && d.pixels;
-  ab_bytes = int64_t{S} * S * 4;
-  if (!mem_alloc(&tables.ab, ab_bytes, 1)) {
-    tables.ab = nullptr;
+  ab_bytes = int64_t{S} * S * 2 * 2;
+  if (!mem_alloc(&tables.angle, ab_bytes, 1)) {
+    tables.angle = nullptr;
     ab_bytes = 0;
     img_free(&d);
     return;
   }
+  tables.radius = tables.angle + int64_t{S} * S;
   for (int32_t y = 0; y < S; ++y)
     for (int32_t x = 0; x < S; ++x) {
       const int32_t a = eng_angle1024(S / 2, S / 2, x, y) & 1023;
       const int32_t dv = have_d && x < d.width && y < d.height ? d.pixels[int64_t{y} * d.width + x] : 0;
       const int32_t b = static_cast<int32_t>(std::sqrt(static_cast<float>(x * x + y * y))) / 2 + dv;
-      tables.ab[int64_t{y} * S + x] = static_cast<uint32_t>(a) << 16 | static_cast<uint32_t>(b);
+      tables.angle[int64_t{y} * S + x] = static_cast<uint16_t>(a);
+      tables.radius[int64_t{y} * S + x] = static_cast<uint16_t>(b);
     }
   img_free(&d);
 }
@@ -148,7 +150,7 @@ int32_t column_shift(const twister_params* p) {
 
 void render(const twister_params* p, uint32_t* frame) {
   const image* pic = p->pic >= 0 && p->pic < pool.count ? pool.items[p->pic] : nullptr;
-  if (!fits(pic) || !tables.ab) {
+  if (!fits(pic) || !tables.angle) {
     gfx_clear(frame);
     return;
   }
@@ -189,6 +191,7 @@ gui_w_slider gain_s = pic_bar("hi", 0, 255, &live.gain, 2, 8);
 const gui_layout_row layout[] = {{GUI_W_SLIDER, 38, 0, &gain_s}, {-1, 0, 0, nullptr}};
 }  // namespace
 
+const twister_tables& twister_current_tables() { return tables; }
 float twister_phase() { return phase_f; }
 void twister_set_phase(float f) {
   phase_f = f;

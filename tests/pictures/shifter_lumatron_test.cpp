@@ -245,6 +245,23 @@ TEST_F(Feedback, ShifterMapsTwirlShiftAndTheirAbsence) {
   EXPECT_EQ(shifter_render(s, f), frame.data());
 }
 
+TEST_F(Feedback, ShifterFadeLanesMatchTheReference) {
+  std::mt19937 rng(11);
+  std::vector<uint8_t> row(256);
+  for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
+  for (size_t n : {size_t(1), size_t(15), size_t(16), size_t(17), size_t(100), size_t(1366)}) {
+    std::vector<uint32_t> a(n);
+    for (uint32_t& v : a) v = rng();
+    std::vector<uint32_t> b = a, c = a;
+    shifter_fade(a.data(), n, row.data());
+    shifter_fade_ref(b.data(), n, row.data());
+    ASSERT_EQ(a, b) << n;
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_EQ(b[i], (c[i] & 0xFF000000u) | uint32_t{row[(c[i] >> 16) & 255]} << 16 |
+                          uint32_t{row[(c[i] >> 8) & 255]} << 8 | row[c[i] & 255]);
+  }
+}
+
 TEST_F(Feedback, ShifterFireMatchesItsReferenceAndBurnsUpward) {
   std::mt19937 rng(7);
   for (int w : {1, 2, 3, 5, 17, 64}) {

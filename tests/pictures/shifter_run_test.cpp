@@ -37,9 +37,9 @@ TEST(ShifterRun, TouchPadSetsTheShiftOfTheRowItSteers) {
   testsup::midi_touchpad_release();
 }
 
-class ShifterFeedback : public ::testing::TestWithParam<int> {};
+class ShifterThreads : public ::testing::TestWithParam<int> {};
 
-TEST_P(ShifterFeedback, RowsShowTheirPictureOfTwoFramesBefore) {
+TEST_P(ShifterThreads, RowsShowTheirPictureOfTwoFramesBefore) {
   testsup::SourceRun run;
   testsup::source_run_options opt;
   opt.render_mode = GetParam();
@@ -65,5 +65,5 @@ TEST_P(ShifterFeedback, RowsShowTheirPictureOfTwoFramesBefore) {
     for (size_t f = 2; f < seen[r].size(); ++f) EXPECT_EQ(seen[r][f], seen[r][f - 2]) << "row " << r << " frame " << f;
   }
 }
-INSTANTIATE_TEST_SUITE_P(RenderModes, ShifterFeedback, ::testing::Values(0, 4));
+INSTANTIATE_TEST_SUITE_P(RenderModes, ShifterThreads, ::testing::Values(0, 4));
 }  // namespace

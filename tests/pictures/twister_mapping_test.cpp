@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "sources/pictures/mapping.h"
 #include "sources/pictures/twister.h"
+#include "sources/pictures/twister_kernels.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -95,6 +96,23 @@ TEST_F(Twister, ListPhaseKeysLinesAndRenders) {
   std::fill(frame.begin(), frame.end(), 9u);
   t.render();
   EXPECT_EQ(frame[100], 0u);
+}
+
+TEST_F(Twister, WalkMatchesItsReference) {
+  Row t(twister_proc, "twister", &frame);
+  t.send(SRC_MSG_INIT);
+  const twister_tables& tables = twister_current_tables();
+  ASSERT_NE(tables.radius, nullptr);
+  std::vector<uint32_t> texture(1024 * 1024);
+  for (size_t i = 0; i < texture.size(); ++i) texture[i] = uint32_t(i * 2246822519u);
+  for (auto [w, h] : {std::pair{64, 48}, std::pair{333, 211}, std::pair{1920, 1080}})
+    for (int32_t phase : {0, 517, 1023})
+      for (int32_t shift : {0, 201}) {
+        std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
+        twister_walk(a.data(), w, h, texture.data(), tables, phase, shift);
+        twister_walk_ref(b.data(), w, h, texture.data(), tables, phase, shift);
+        ASSERT_EQ(a, b) << w << "x" << h << " phase " << phase << " shift " << shift;
+      }
 }
 
 class Mapping : public Pictures {
