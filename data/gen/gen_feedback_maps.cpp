@@ -66,9 +66,9 @@ bytes text_bytes(const char* t) { return bytes(t, t + std::char_traits<char>::le
 
 bool gen_feedback_maps(const std::string& pack_dir) {
   bool ok = true;
-  ok &= gen_write_file(pack_dir + "/shifter/twirl_x.tga", twirl(1280, 720, false));
-  ok &= gen_write_file(pack_dir + "/shifter/twirl_y.tga", twirl(1280, 720, true));
-  ok &= gen_write_file(pack_dir + "/shifter/shift.tga", shift_map(1280, 720));
+  ok &= gen_write_file(pack_dir + "/shifter/twirl_x.tga", twirl(640, 360, false));
+  ok &= gen_write_file(pack_dir + "/shifter/twirl_y.tga", twirl(640, 360, true));
+  ok &= gen_write_file(pack_dir + "/shifter/shift.tga", shift_map(640, 360));
   ok &= gen_write_file(pack_dir + "/twister/rings.tga", picture(0));
   ok &= gen_write_file(pack_dir + "/twister/checks.tga", picture(1));
   ok &= gen_write_file(pack_dir + "/twister/list.txt", text_bytes("rings.tga\nchecks.tga\n"));

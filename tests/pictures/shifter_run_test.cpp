@@ -19,6 +19,9 @@ TEST(ShifterRun, TouchPadSetsTheShiftOfTheRowItSteers) {
   opt.ini = "midi_touchpad_x=30\nmidi_touchpad_y=31\n";
   ASSERT_TRUE(run.start("shifter", 1, opt));
   ASSERT_EQ(run.frames(1), 1);
+  // The generated maps load at the run's screen size.
+  EXPECT_NE(shifter_twirl_table(), nullptr);
+  EXPECT_NE(shifter_shift_map(), nullptr);
   testsup::midi_touchpad_steers(1);
   const auto* p = reinterpret_cast<const shifter_params*>(source_rows[1].params);
   struct pad_case {
