@@ -15,6 +15,7 @@
 #include "gfx/coltab.h"
 #include "gfx/imgcache.h"
 #include "gfx/pe_kernels.h"
+#include "posteffects/chain/pe_chain.h"
 #include "sources/pictures/pictures.h"
 #include "sources/scenes/mtadist/mtadist.h"
 
@@ -35,10 +36,15 @@ const entry kSources[] = {{black_proc, "black"},
                           {copper_proc, "copper"},
                           {picliner_proc, "picliner"},
                           {picslicer_proc, "picslicer"},
-                          {rotozoom_proc, "rotozoom"}};
+                          {rotozoom_proc, "rotozoom"},
+                          {shifter_proc, "shifter"},
+                          {lumatron_proc, "lumatron"},
+                          {twister_proc, "twister"},
+                          {mapping_proc, "mapping"}};
 constexpr int kCount = sizeof kSources / sizeof kSources[0];
 
 std::vector<uint32_t> frame, work, keep;
+std::vector<uint32_t> layer;  // lumatron's layer frame
 std::vector<uint8_t> block;
 image picture{};
 image screen_picture{};  // screen size at 320 x 240 (genetron), of mtadist's group
@@ -63,6 +69,8 @@ void ready() {
   frame.assign(320 * 241, 0);
   work.assign(320 * 241, 0);
   keep.assign(320 * 241, 0);
+  layer.assign(320 * 241, 0);
+  for (int r = 0; r < 4; ++r) pe_work_frame2(r) = layer.data();
   for (int r = 0; r < 4; ++r) {
     pe_work_frame(r) = work.data();
     frame_pool.frame_chan[r] = keep.data();

@@ -9,6 +9,7 @@
 #include "data/gen/gen_alfapic.h"
 #include "data/gen/gen_pictures.h"
 #include "data/gen/gen_scanpics.h"
+#include "data/gen/gen_feedback_maps.h"
 #include "data/gen/gen_aviplay_skin.h"
 #include "data/gen/gen_combos.h"
 #include "data/gen/gen_drovnik.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
   ok &= gen_alfapic(pack);
   ok &= gen_pictures(pack);
   ok &= gen_scanpics(pack);
+  ok &= gen_feedback_maps(pack);
   ok &= gen_fadermaps(pack);
   ok &= gen_motionblur_mask(pack);
   ok &= gen_posteffects(pack);

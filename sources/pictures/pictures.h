@@ -16,6 +16,11 @@ int copper_proc(int32_t msg, source_ctx* ctx);
 int picliner_proc(int32_t msg, source_ctx* ctx);
 int picslicer_proc(int32_t msg, source_ctx* ctx);
 int rotozoom_proc(int32_t msg, source_ctx* ctx);
+int shifter_proc(int32_t msg, source_ctx* ctx);
+int lumatron_proc(int32_t msg, source_ctx* ctx);
+// No table row: run through these entries when placed in the table, and by the tests.
+int twister_proc(int32_t msg, source_ctx* ctx);
+int mapping_proc(int32_t msg, source_ctx* ctx);
 
 // Tests: empty a source's picture list between cases (message 9 does the same).
 void noise_pool_release();
@@ -38,6 +43,9 @@ void copper_draw_bars(uint32_t* frame, const void* params, int32_t x, int32_t y,
 void picliner_photo_step(int32_t index);
 void picslicer_photo_step(int32_t index);
 void picslicer_col_button();  // "col": the colours tool's picked colour into the grid colour
+void lumatron_pool_release();
+void twister_pool_release();
+void mapping_pool_release();
 // The panels' picture buttons of picmaze: which 1 or 2, index 0 "prev", 1 "next".
 void picmaze_pic_step(int32_t which, int32_t index);
 // picwave's row table in a row's parameter block.

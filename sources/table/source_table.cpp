@@ -57,7 +57,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {browser_proc, "browser", "browser", src_kind_tool},         // 11
     {clipboard_proc, "clipboard", "clipbrd", src_kind_tool},     // 12
     {shaders_proc, "shaders", "shaders", src_kind_tool},         // 13
-    {},                                                          // 14
+    {shifter_proc, "shifter", "shifter", src_kind_source},       // 14
     {render_proc, "render", "render", src_kind_source},         // 15
     {capture_proc, "capture", "capture", src_kind_source},           // 16
     {picblur_proc, "picblur", "picblur", src_kind_source},      // 17
@@ -85,7 +85,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {},                                                          // 40
     {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
-    {}, {}, {},                                                  // 42..44
+    {}, {},                                                      // 42..43
+    {lumatron_proc, "lumatron", "lumatrn", src_kind_source},     // 44
     {genetron_proc, "genetron", "genetrn", src_kind_source},     // 45
     {crypto_proc, "crypto", "crypto", src_kind_source},          // 46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
