@@ -10,13 +10,13 @@
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
-gui_widget* widget_at(gui_window* w, int32_t type, int32_t col, int32_t row) {
+gui_widget* feedback_widget_at(gui_window* w, int32_t type, int32_t col, int32_t row) {
   for (gui_widget* g = w->widgets; g; g = g->next)
     if (g->type == type && g->col == col && g->row == row) return g;
   return nullptr;
 }
 
-class Panels3 : public GuiSurfaceTest {
+class FeedbackPanels : public GuiSurfaceTest {
  protected:
   testsup::ScratchDir dir;
   image pics[2]{};
@@ -40,7 +40,7 @@ class Panels3 : public GuiSurfaceTest {
   }
 };
 
-TEST_F(Panels3, TitlesWidgetsAndButtons) {
+TEST_F(FeedbackPanels, TitlesWidgetsAndButtons) {
   struct panel_case {
     source_proc proc;
     const char* title;
@@ -61,7 +61,7 @@ TEST_F(Panels3, TitlesWidgetsAndButtons) {
   shifter_proc(SRC_MSG_RESET, &s);
   shifter_proc(SRC_MSG_BUILD_PANEL, &s);
   auto* live = static_cast<shifter_params*>(s.live_block);
-  auto* buttons = static_cast<gui_w_buttons*>(widget_at(s.panel1, GUI_W_BUTTONS, 13, 5)->descriptor);
+  auto* buttons = static_cast<gui_w_buttons*>(feedback_widget_at(s.panel1, GUI_W_BUTTONS, 13, 5)->descriptor);
   live->shift_x = 5;
   live->shift_y = 6;
   buttons->click(1);
@@ -73,8 +73,8 @@ TEST_F(Panels3, TitlesWidgetsAndButtons) {
   source_ctx l{};
   lumatron_proc(SRC_MSG_BUILD_PANEL, &l);
   auto* pic1 = static_cast<int32_t*>(l.live_block);
-  auto* step = static_cast<gui_w_buttons*>(widget_at(l.panel1, GUI_W_BUTTONS, 20, 10)->descriptor);
-  EXPECT_EQ(static_cast<gui_w_number*>(widget_at(l.panel1, GUI_W_NUMBER, 30, 10)->descriptor)->maximum, 1);
+  auto* step = static_cast<gui_w_buttons*>(feedback_widget_at(l.panel1, GUI_W_BUTTONS, 20, 10)->descriptor);
+  EXPECT_EQ(static_cast<gui_w_number*>(feedback_widget_at(l.panel1, GUI_W_NUMBER, 30, 10)->descriptor)->maximum, 1);
   *pic1 = -4;
   step->click(1);
   EXPECT_EQ(*pic1, -1);  // (-4 + 1) remainder 2, the sign of the dividend
@@ -87,12 +87,12 @@ TEST_F(Panels3, TitlesWidgetsAndButtons) {
   source_ctx m{};
   mapping_proc(SRC_MSG_RESET, &m);
   mapping_proc(SRC_MSG_BUILD_PANEL, &m);
-  auto* add = static_cast<gui_w_buttons*>(widget_at(m.panel1, GUI_W_BUTTONS, 23, 1)->descriptor);
+  auto* add = static_cast<gui_w_buttons*>(feedback_widget_at(m.panel1, GUI_W_BUTTONS, 23, 1)->descriptor);
   add->click(0);
   add->click(0);
   EXPECT_EQ(static_cast<mapping_params*>(m.live_block)->count, 3);
-  EXPECT_EQ(static_cast<gui_w_numberfn*>(widget_at(m.panel1, GUI_W_NUMBERFN, 1, 1)->descriptor)->maximum, 3);
-  ASSERT_NE(widget_at(m.panel1, GUI_W_FLOAT, 25, 9), nullptr);
-  EXPECT_EQ(static_cast<gui_w_number*>(widget_at(m.panel1, GUI_W_NUMBER, 1, 11)->descriptor)->maximum, 1);
+  EXPECT_EQ(static_cast<gui_w_numberfn*>(feedback_widget_at(m.panel1, GUI_W_NUMBERFN, 1, 1)->descriptor)->maximum, 3);
+  ASSERT_NE(feedback_widget_at(m.panel1, GUI_W_FLOAT, 25, 9), nullptr);
+  EXPECT_EQ(static_cast<gui_w_number*>(feedback_widget_at(m.panel1, GUI_W_NUMBER, 1, 11)->descriptor)->maximum, 1);
 }
 }  // namespace
