@@ -22,8 +22,16 @@
 namespace {
 using pefx::random_block;
 
+// Random pixels from one draw of `rng` (xorshift from there): drawing every pixel from the
+// unoptimised mt19937 took most of the run.
 void fill(uint32_t* f, size_t n, std::mt19937& rng) {
-  for (size_t i = 0; i < n; ++i) f[i] = rng();
+  uint32_t x = static_cast<uint32_t>(rng()) | 1u;
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    f[i] = x;
+  }
 }
 
 // With no font list where the file layer looks, FONT gets one made-up 8x16 face so it runs too.
