@@ -22,18 +22,6 @@
 namespace {
 using pefx::random_block;
 
-// Random pixels from one draw of `rng` (xorshift from there): drawing every pixel from the
-// unoptimised mt19937 took most of the run.
-void fill(uint32_t* f, size_t n, std::mt19937& rng) {
-  uint32_t x = static_cast<uint32_t>(rng()) | 1u;
-  for (size_t i = 0; i < n; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    f[i] = x;
-  }
-}
-
 // With no font list where the file layer looks, FONT gets one made-up 8x16 face so it runs too.
 struct pool_guard {
   pefx::screen_guard screen;
@@ -86,7 +74,7 @@ void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt1
   b.screenshot_take = 1;
   b.fader_snap_take = 1;
   for (int k = 0; k < 3; ++k) {
-    fill(*frame, n, rng);
+    pefx::noise_fill(*frame, n, rng);
     tick(&b, stage);
     source_ctx c{};
     c.row = static_cast<uint8_t>(stage);
