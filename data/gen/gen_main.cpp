@@ -130,66 +130,86 @@ bool make_loose(const std::string& loose, const pattern_pixels& p) {
 }
 }  // namespace
 
+// "--only" names the parts to make, separated by commas, for the tests that check one part
+// against the build's run: "pictures" (the colour tables and the test pictures), "setup" (the
+// setup screen's pictures), "music" (the soundtrack). Without it every part is made.
 int main(int argc, char** argv) {
-  std::string pack, loose;
+  std::string pack, loose, only;
+  bool args_ok = argc == 5 || argc == 7;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--pack-dir") == 0) pack = argv[i + 1];
     else if (std::strcmp(argv[i], "--loose-dir") == 0) loose = argv[i + 1];
-    else break;
+    else if (std::strcmp(argv[i], "--only") == 0 && argv[i + 1][0]) only = "," + std::string(argv[i + 1]) + ",";
+    else args_ok = false;
   }
-  if (pack.empty() || loose.empty() || argc != 5) {
-    std::fprintf(stderr, "usage: sorm_datagen --pack-dir <folder> --loose-dir <folder>\n");
+  // Every name in "--only" must be a part: a misspelt one would make nothing and pass.
+  for (size_t at = 1; at < only.size();) {
+    const size_t end = only.find(',', at);
+    const std::string name = only.substr(at, end - at);
+    if (name != "pictures" && name != "setup" && name != "music") args_ok = false;
+    at = end + 1;
+  }
+  if (pack.empty() || loose.empty() || !args_ok) {
+    std::fprintf(stderr, "usage: sorm_datagen --pack-dir <folder> --loose-dir <folder> [--only <part>,...]\n");
     return 2;
   }
+  const bool all = only.empty();
+  const auto part = [&](const char* name) { return all || only.find("," + std::string(name) + ",") != std::string::npos; };
   const pattern_pixels p;
   bool ok = true;
-  ok &= put(pack, "sormandelix/coltab.dat", make_coltab());
-  ok &= put(pack, "sormandelix/dotcol.tga", make_dotcol());
-  ok &= put(pack, "test/pictures/pattern24.tga", gen_tga(p.rgb.data(), W, H, 3));
-  ok &= put(pack, "test/pictures/pattern32.tga", gen_tga(p.rgba.data(), W, H, 4));
-  ok &= put(pack, "test/pictures/grey.tga", gen_tga(p.grey.data(), W, H, 1));
-  ok &= put(pack, "test/pictures/pattern.png", gen_png(p.rgb.data(), W, H, 3));
-  ok &= put(pack, "test/pictures/pattern_alpha.png", gen_png(p.rgba.data(), W, H, 4));
-  ok &= put(pack, "test/pictures/grey.png", gen_png(p.grey.data(), W, H, 1));
-  ok &= put(pack, "test/pictures/pattern.jpg", gen_jpg(p.rgb.data(), W, H, 3, 95));
-  ok &= put(pack, "test/pictures/grey.jpg", gen_jpg(p.grey.data(), W, H, 1, 95));
-  ok &= put(pack, "test/pictures/pattern.gif", gen_gif(p.index.data(), W, H, p.palette.data()));
-  ok &= put(pack, "test/pictures/pattern.bmp", gen_bmp(p.rgb.data(), W, H));
-  ok &= put(pack, "test/pictures/pattern.psd", gen_psd_rgb(p.rgb.data(), W, H));
-  ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
-  ok &= gen_models(pack);
-  ok &= gen_models3d(pack);
-  ok &= gen_zq3d(pack);
-  ok &= gen_fonts(pack);
-  ok &= gen_gui(pack);
-  ok &= gen_gui_mixer(pack);
-  ok &= gen_pfx_art(pack);
-  ok &= gen_setup(pack);
-  ok &= gen_alfapic(pack);
-  ok &= gen_pictures(pack);
-  ok &= gen_scanpics(pack);
-  ok &= gen_feedback_maps(pack);
-  ok &= gen_fadermaps(pack);
-  ok &= gen_motionblur_mask(pack);
-  ok &= gen_posteffects(pack);
-  ok &= gen_combos(pack, loose);
-  ok &= gen_splash(pack);
-  ok &= gen_drovnik(pack);
-  ok &= gen_geoplay(pack);
-  ok &= gen_launcher(pack);
-  ok &= gen_slider(pack);
-  ok &= gen_sarvelo(pack);
-  ok &= gen_texts(pack);
-  ok &= gen_aviplay_skin(pack);
-  ok &= gen_paintblob(pack);
-  ok &= gen_marvolen(pack, loose);
-  ok &= gen_mtadist(pack);
-  ok &= gen_crypto(pack);
-  ok &= gen_btcriver(pack);
-  ok &= gen_timeline(pack);
-  ok &= gen_demo_scene(pack);
-  ok &= make_loose(loose, p);
+  if (part("pictures")) {
+    ok &= put(pack, "sormandelix/coltab.dat", make_coltab());
+    ok &= put(pack, "sormandelix/dotcol.tga", make_dotcol());
+    ok &= put(pack, "test/pictures/pattern24.tga", gen_tga(p.rgb.data(), W, H, 3));
+    ok &= put(pack, "test/pictures/pattern32.tga", gen_tga(p.rgba.data(), W, H, 4));
+    ok &= put(pack, "test/pictures/grey.tga", gen_tga(p.grey.data(), W, H, 1));
+    ok &= put(pack, "test/pictures/pattern.png", gen_png(p.rgb.data(), W, H, 3));
+    ok &= put(pack, "test/pictures/pattern_alpha.png", gen_png(p.rgba.data(), W, H, 4));
+    ok &= put(pack, "test/pictures/grey.png", gen_png(p.grey.data(), W, H, 1));
+    ok &= put(pack, "test/pictures/pattern.jpg", gen_jpg(p.rgb.data(), W, H, 3, 95));
+    ok &= put(pack, "test/pictures/grey.jpg", gen_jpg(p.grey.data(), W, H, 1, 95));
+    ok &= put(pack, "test/pictures/pattern.gif", gen_gif(p.index.data(), W, H, p.palette.data()));
+    ok &= put(pack, "test/pictures/pattern.bmp", gen_bmp(p.rgb.data(), W, H));
+    ok &= put(pack, "test/pictures/pattern.psd", gen_psd_rgb(p.rgb.data(), W, H));
+    ok &= put(pack, "test/pictures/pattern.hdr", gen_hdr(p.rgbf.data(), W, H));
+  }
+  if (all) {
+    ok &= gen_models(pack);
+    ok &= gen_models3d(pack);
+    ok &= gen_zq3d(pack);
+    ok &= gen_fonts(pack);
+    ok &= gen_gui(pack);
+    ok &= gen_gui_mixer(pack);
+    ok &= gen_pfx_art(pack);
+  }
+  if (part("setup")) ok &= gen_setup(pack);
+  if (all) {
+    ok &= gen_alfapic(pack);
+    ok &= gen_pictures(pack);
+    ok &= gen_scanpics(pack);
+    ok &= gen_feedback_maps(pack);
+    ok &= gen_fadermaps(pack);
+    ok &= gen_motionblur_mask(pack);
+    ok &= gen_posteffects(pack);
+    ok &= gen_combos(pack, loose);
+    ok &= gen_splash(pack);
+    ok &= gen_drovnik(pack);
+    ok &= gen_geoplay(pack);
+    ok &= gen_launcher(pack);
+    ok &= gen_slider(pack);
+    ok &= gen_sarvelo(pack);
+    ok &= gen_texts(pack);
+    ok &= gen_aviplay_skin(pack);
+    ok &= gen_paintblob(pack);
+    ok &= gen_marvolen(pack, loose);
+    ok &= gen_mtadist(pack);
+    ok &= gen_crypto(pack);
+    ok &= gen_btcriver(pack);
+    ok &= gen_timeline(pack);
+    ok &= gen_demo_scene(pack);
+  }
+  if (part("pictures")) ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.
-  ok &= gen_music_wav(loose + "/marvolen.wav");
+  if (part("music")) ok &= gen_music_wav(loose + "/marvolen.wav");
   return ok ? 0 : 1;
 }

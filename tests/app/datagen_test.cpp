@@ -39,10 +39,12 @@ std::string built(const std::string& name) {
   return build_dir() + "/data_gen/" + name;
 }
 
-// Runs the generator into the current folder.
-bool generate() {
+// Runs the generator into the current folder, making the parts named (all when empty).
+bool generate(const std::string& only = "") {
   int st = -1;
-  run_command("'" + build_dir() + "/data/sorm_datagen' --pack-dir pack --loose-dir loose", &st);
+  run_command("'" + build_dir() + "/data/sorm_datagen' --pack-dir pack --loose-dir loose" +
+                  (only.empty() ? "" : " --only " + only),
+              &st);
   return st == 0;
 }
 }  // namespace
@@ -63,7 +65,8 @@ TEST(Datagen, ColtabRule) {
 
 TEST(Datagen, SameBytesEveryRun) {
   ScratchDir dir;
-  ASSERT_TRUE(generate());
+  // The parts that hold the files compared here; the rest of the run would be thrown away.
+  ASSERT_TRUE(generate("pictures,setup"));
   const std::string coltab = read_file("pack/sormandelix/coltab.dat");
   ASSERT_EQ(coltab.size(), 65536u);
   for (int k = 0; k < 256; ++k)

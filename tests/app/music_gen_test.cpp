@@ -31,7 +31,8 @@ int16_t sample(const std::string& d, size_t frame, int ch) {
 TEST(MusicGen, ThreeMinutesAt132BeatsPerMinuteSameEveryRun) {
   ScratchDir dir;
   int st = -1;
-  const std::string gen = "'" + build_dir() + "/data/sorm_datagen' --pack-dir pack --loose-dir ";
+  // Only the soundtrack: the other parts are not looked at here.
+  const std::string gen = "'" + build_dir() + "/data/sorm_datagen' --only music --pack-dir pack --loose-dir ";
   run_command(gen + "a", &st);
   ASSERT_EQ(st, 0);
   const std::string wav = read_file("a/marvolen.wav");

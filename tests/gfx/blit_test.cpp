@@ -198,9 +198,13 @@ void check_case(const member& m, int W, int H, pic& p, int x, int y, int w, int 
         const uint32_t s = m.bpp == 4 ? p.px32()[si] : p.bytes[si];
         want = m.rule(d, s);
       }
-      ASSERT_EQ(frame[static_cast<size_t>(fy) * W + fx], want)
-          << m.name << " at (" << fx << "," << fy << ") case x=" << x << " y=" << y << " w=" << w
-          << " h=" << h << " sx=" << sx << " sy=" << sy;
+      // The assertion only where it fails: built for every pixel of every case, it took most
+      // of the run.
+      if (frame[static_cast<size_t>(fy) * W + fx] != want) {
+        ASSERT_EQ(frame[static_cast<size_t>(fy) * W + fx], want)
+            << m.name << " at (" << fx << "," << fy << ") case x=" << x << " y=" << y << " w=" << w
+            << " h=" << h << " sx=" << sx << " sy=" << sy;
+      }
     }
 }
 }  // namespace

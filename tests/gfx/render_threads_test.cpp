@@ -24,11 +24,14 @@ constexpr int kSlots = 4, kFrames = 120, kW = 1280, kH = 720;
 
 void textured(uint32_t* dst, int32_t slot, face* f) { r3d_draw_face_textured(dst, slot, f, 0); }
 
-// A 64-bit hash over pixel pairs and the count of non-black pixels, in one pass.
-uint64_t hash_frame(const std::vector<uint32_t>& px, size_t* lit) {
+// A 64-bit hash over pixel pairs and the count of non-black pixels, in one pass. Plain
+// pointers: the test bodies are not optimised, and vector indexing was most of the run.
+uint64_t hash_frame(const std::vector<uint32_t>& frame, size_t* lit) {
+  const uint32_t* px = frame.data();
+  const size_t count = frame.size();
   uint64_t h = 1469598103934665603ull;
   size_t n = 0;
-  for (size_t i = 0; i + 1 < px.size(); i += 2) {
+  for (size_t i = 0; i + 1 < count; i += 2) {
     n += ((px[i] & 0xffffff) != 0) + ((px[i + 1] & 0xffffff) != 0);
     h = (h ^ (uint64_t{px[i]} | uint64_t{px[i + 1]} << 32)) * 1099511628211ull;
   }
@@ -49,7 +52,7 @@ void run_slot(int32_t slot, model* mdl, SlotRun* out) {
   mat_identity(&camera);
   mesh* m = &mdl->meshes[0];
   for (int n = 0; n < kFrames; ++n) {
-    std::fill(frame.begin(), frame.end(), 0u);
+    std::memset(frame.data(), 0, frame.size() * sizeof(uint32_t));
     mat_identity(&m->matrix);
     // Slot 0 is near enough that the torus crosses the screen's sides and gets clipped.
     mat_translate(&m->matrix, 0.0f, 0.0f, 500.0f + 300.0f * static_cast<float>(slot));

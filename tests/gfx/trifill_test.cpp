@@ -252,7 +252,10 @@ TEST(FillFace, RandomFacesStayInsideTheFrame) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           const bool in = t.min_x[y] <= x && x <= t.max_x[y];
-          ASSERT_EQ(f.at(x, y), in ? kPacked : 0u) << x << "," << y;
+          // The assertion only where a pixel is wrong: a million a frame took most of the run.
+          if (f.at(x, y) != (in ? kPacked : 0u)) {
+            ASSERT_EQ(f.at(x, y), in ? kPacked : 0u) << x << "," << y;
+          }
         }
     }
   }

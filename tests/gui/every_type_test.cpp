@@ -1,10 +1,11 @@
 // One 1280 x 720 window holding a widget of every type, driven by a scripted list of events.
-// After each event and its frames the screen is saved as a TGA file, checked and read back with
-// ImageMagick, and compared with the one before: pixels change only inside the rectangle of
-// the widget the event was aimed at. A row of the table is a type, its descriptor, its cells
-// and the events aimed at it.
+// After each event and its frames the screen is saved as a TGA file; the files are checked and
+// read back with ImageMagick, and each is compared with the one before: pixels change only
+// inside the rectangle of the widget the event was aimed at. A row of the table is a type, its
+// descriptor, its cells and the events aimed at it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -348,18 +349,28 @@ class EveryType : public WidgetWindow {
     gui_end_edit = 0;  // an entry left editing by a failed run
     WidgetWindow::TearDown();
   }
-  // Saves the screen, checks the file with identify and reads its pixels back: RGB, rows in
-  // file order, which for this writer is bottom-up.
-  std::string dump() {
-    const std::string name = scratch.path() + "/dump" + std::to_string(dumps++) + ".tga";
+  // Saves the screen as the next TGA file; read_back checks the files with identify and reads
+  // their pixels back.
+  std::vector<std::string> files;
+  void dump() {
+    const std::string name = scratch.path() + "/dump" + std::to_string(files.size()) + ".tga";
     EXPECT_EQ(tga_save(name.c_str(), reinterpret_cast<const uint8_t*>(surface.data()), W, H, 2, false), 0);
+    files.push_back(name);
+  }
+  // Files [first, first + n): one identify and one convert for them all (a process each per
+  // file took most of the test's time). RGB, rows in file order, which for this writer is
+  // bottom-up; the pictures one after another.
+  std::string read_back(size_t first, size_t n) {
+    std::string names;
+    for (size_t i = first; i < first + n; ++i) names += " " + files[i];
     int st = 0;
-    EXPECT_EQ(testsup::run_command("identify -format '%m %w %h %[orientation]' " + name, &st),
-              "TGA 1280 720 BottomLeft");
+    std::string want;
+    for (size_t i = 0; i < n; ++i) want += "TGA 1280 720 BottomLeft\n";
+    EXPECT_EQ(testsup::run_command("identify -format '%m %w %h %[orientation]\\n'" + names, &st), want);
     EXPECT_EQ(st, 0);
-    std::string rgb = testsup::run_command("stream -map rgb -storage-type char " + name + " -", &st);
+    std::string rgb = testsup::run_command("convert" + names + " -depth 8 rgb:-", &st);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(rgb.size(), size_t(W) * H * 3);
+    EXPECT_EQ(rgb.size(), size_t(W) * H * 3 * n);
     return rgb;
   }
 };
@@ -383,7 +394,15 @@ TEST_F(EveryType, EachEventChangesOnlyItsWidget) {
   gui_window_create_widgets(&win);
   gui_window_draw(&win);
   frames(40);  // the scope has scrolled its whole width: a still picture
-  std::string before = dump();
+  dump();
+  // What each event's picture is checked for, once the pictures are read back.
+  struct check {
+    const char* name;
+    int32_t step, ex, ey;
+    int32_t x0, y0, x1, y1;
+    bool changes;
+  };
+  std::vector<check> checks;
   for (const type_row& t : table) {
     int32_t step = 0;
     for (const auto& [e, changes] : t.events) {
@@ -402,23 +421,37 @@ TEST_F(EveryType, EachEventChangesOnlyItsWidget) {
       gui_dispatch_input();
       app_input.left_ctrl = 0;
       frames(40);
-      const std::string after = dump();
-      ASSERT_EQ(after.size(), before.size());
+      dump();
       const int32_t x0 = 8 * (t.col + t.dx), y0 = 8 * (t.row + t.dy);
-      const int32_t x1 = x0 + 8 * t.w, y1 = y0 + 8 * t.h;
-      int changed = 0, outside = 0;
-      for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) {
-          const size_t i = (size_t(H - 1 - y) * W + x) * 3;
-          if (after.compare(i, 3, before, i, 3) == 0) continue;
-          ++changed;
-          if (x < x0 || x >= x1 || y < y0 || y >= y1) {
-            if (++outside < 4) ADD_FAILURE() << t.name << ": pixel " << x << "," << y << " changed";
+      checks.push_back({t.name, step, e.x, e.y, x0, y0, x0 + 8 * t.w, y0 + 8 * t.h, changes});
+    }
+  }
+  // Each picture against the one before: the files are read back a batch at a time.
+  const size_t frame_bytes = size_t(W) * H * 3, batch = 12;
+  std::string before;
+  for (size_t first = 0; first < files.size(); first += batch) {
+    const size_t n = std::min(batch, files.size() - first);
+    const std::string rgb = read_back(first, n);
+    ASSERT_EQ(rgb.size(), frame_bytes * n);
+    for (size_t k = 0; k < n; ++k) {
+      const char* after = rgb.data() + k * frame_bytes;
+      if (first + k > 0) {
+        const check& c = checks[first + k - 1];
+        int changed = 0, outside = 0;
+        for (int32_t y = 0; y < H; ++y)
+          for (int32_t x = 0; x < W; ++x) {
+            const size_t i = (size_t(H - 1 - y) * W + x) * 3;
+            if (after[i] == before[i] && after[i + 1] == before[i + 1] && after[i + 2] == before[i + 2]) continue;
+            ++changed;
+            if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) {
+              if (++outside < 4) ADD_FAILURE() << c.name << ": pixel " << x << "," << y << " changed";
+            }
           }
-        }
-      EXPECT_EQ(outside, 0) << t.name;
-      EXPECT_EQ(changed > 0, changes) << t.name << " event " << step << " at " << e.x << "," << e.y << " changed " << changed;
-      before = after;
+        EXPECT_EQ(outside, 0) << c.name;
+        EXPECT_EQ(changed > 0, c.changes)
+            << c.name << " event " << c.step << " at " << c.ex << "," << c.ey << " changed " << changed;
+      }
+      before.assign(after, frame_bytes);
     }
   }
   EXPECT_FALSE(gui_capture.held);

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/eng_run.h"
 #include "app/engine.h"
@@ -32,7 +33,26 @@ uint32_t row_pixel(int32_t row, int32_t x, int32_t y) {
   return b | g << 8 | r << 16 | a << 24;
 }
 
+// Each row's picture at the run's size, made once before the frames run (the test bodies are
+// not optimised: making it every frame took most of the test's time).
+constexpr int32_t run_w = 1280, run_h = 720, row_count = 4;
+std::vector<uint32_t> row_pictures[row_count];
+
+void make_row_pictures() {
+  for (int32_t row = 0; row < row_count; ++row) {
+    std::vector<uint32_t>& pic = row_pictures[row];
+    pic.resize(static_cast<size_t>(run_w) * run_h);
+    for (int32_t y = 0; y < run_h; ++y)
+      for (int32_t x = 0; x < run_w; ++x) pic[static_cast<size_t>(y) * run_w + x] = row_pixel(row, x, y);
+  }
+}
+
 void still_rows(int32_t row, uint32_t* frame) {
+  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+  if (row >= 0 && row < row_count && row_pictures[row].size() == n) {
+    std::memcpy(frame, row_pictures[row].data(), n * sizeof(uint32_t));
+    return;
+  }
   for (int32_t y = 0; y < screen_height; ++y)
     for (int32_t x = 0; x < screen_width; ++x)
       frame[static_cast<size_t>(y) * static_cast<size_t>(screen_width) + x] = row_pixel(row, x, y);
@@ -41,11 +61,9 @@ void still_rows(int32_t row, uint32_t* frame) {
 // Pixels whose B, G, R differ from the row's picture (the output stage may change the fourth
 // byte).
 int64_t differing(const uint32_t* out, int32_t row) {
+  const std::vector<uint32_t>& pic = row_pictures[row];
   int64_t n = 0;
-  for (int32_t y = 0; y < screen_height; ++y)
-    for (int32_t x = 0; x < screen_width; ++x)
-      n += ((out[static_cast<size_t>(y) * static_cast<size_t>(screen_width) + x] ^
-             row_pixel(row, x, y)) & 0xFFFFFF) != 0;
+  for (size_t i = 0; i < pic.size(); ++i) n += ((out[i] ^ pic[i]) & 0xFFFFFF) != 0;
   return n;
 }
 
@@ -54,6 +72,7 @@ class ModeExport : public ::testing::Test {
   void TearDown() override {
     eng_shutdown();
     src_set_test_render(nullptr);
+    for (std::vector<uint32_t>& pic : row_pictures) std::vector<uint32_t>().swap(pic);
     pack_close();
   }
 };
@@ -64,6 +83,7 @@ TEST_F(ModeExport, EveryModeThirtyFramesIntoTheExport) {
   ASSERT_EQ(pack_open(SORM_BUILD_DIR "/sormandelix.dat"), 0);
   testsup::write_file("sormandelix.ini", "saveavi\nsaveavi_nosplit\nfps_video=25\nnosound\ntimeline_play\n"
                                          "render_mth=0\n");
+  make_row_pictures();
   src_set_test_render(still_rows);
   ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
   ASSERT_EQ(screen_width, 1280);

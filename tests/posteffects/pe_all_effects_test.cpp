@@ -22,10 +22,6 @@
 namespace {
 using pefx::random_block;
 
-void fill(uint32_t* f, size_t n, std::mt19937& rng) {
-  for (size_t i = 0; i < n; ++i) f[i] = rng();
-}
-
 // With no font list where the file layer looks, FONT gets one made-up 8x16 face so it runs too.
 struct pool_guard {
   pefx::screen_guard screen;
@@ -78,7 +74,7 @@ void three_frames(const pe_effect* fx, int32_t stage, uint32_t** frame, std::mt1
   b.screenshot_take = 1;
   b.fader_snap_take = 1;
   for (int k = 0; k < 3; ++k) {
-    fill(*frame, n, rng);
+    pefx::noise_fill(*frame, n, rng);
     tick(&b, stage);
     source_ctx c{};
     c.row = static_cast<uint8_t>(stage);

@@ -254,15 +254,19 @@ TEST(PeBlur, BoxBlurOfAnyWindowLeavesNoOldPixel) {
 
 // --- median ---
 
-// The median of every window, by sorting, per byte; rows (type 0) or columns (type 1).
+// The median of every window, by counting each byte value (the middle one of 2L + 1 in order),
+// per byte; rows (type 0) or columns (type 1). Counting, not sorting: this runs unoptimised.
 uint32_t brute_median(const std::vector<uint32_t>& f, int32_t x, int32_t y, int32_t L, int32_t type) {
+  int32_t count[4][256] = {};
+  for (int32_t i = -L; i <= L; ++i) {
+    const uint32_t p = type == 0 ? px(f, x + i, y) : px(f, x, y + i);
+    for (int c = 0; c < 4; ++c) ++count[c][(p >> (8 * c)) & 255];
+  }
   uint32_t out = 0;
-  std::vector<uint8_t> v(2 * L + 1);
   for (int c = 0; c < 4; ++c) {
-    for (int32_t i = -L; i <= L; ++i)
-      v[i + L] = static_cast<uint8_t>((type == 0 ? px(f, x + i, y) : px(f, x, y + i)) >> (8 * c));
-    std::sort(v.begin(), v.end());
-    out |= static_cast<uint32_t>(v[L]) << (8 * c);
+    int32_t v = 0, seen = count[c][0];
+    while (seen <= L) seen += count[c][++v];
+    out |= static_cast<uint32_t>(v) << (8 * c);
   }
   return out;
 }

@@ -80,4 +80,16 @@ inline std::vector<uint32_t> random_frame(size_t n, uint32_t seed) {
   for (auto& p : f) p = rng();
   return f;
 }
+// Random pixels from one draw of `rng` (xorshift from there): drawing every pixel from the
+// unoptimised mt19937 took most of the runs that fill frame after frame.
+inline void noise_fill(uint32_t* f, size_t n, std::mt19937& rng) {
+  uint32_t x = static_cast<uint32_t>(rng()) | 1u;
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    f[i] = x;
+  }
+}
+
 }  // namespace pefx

@@ -75,7 +75,7 @@ TEST(PeReliefRun, TenFramesOnEveryStageAtTwoShapes) {
         }
         for (int k = 0; k < 10; ++k) {
           pe_parse_line(r.lines[rng() % r.lines.size()].c_str(), &b, stage);
-          for (size_t i = 0; i < n; ++i) frame[i] = rng();
+          pefx::noise_fill(frame, n, rng);
           source_ctx c{};
           c.row = static_cast<uint8_t>(stage);
           c.params = &b;

@@ -628,7 +628,7 @@ TEST(PeWarpRuns, TenFramesOnEveryStageAtTwoShapes) {
         }
         input_record in{};
         for (int k = 0; k < 10; ++k) {
-          for (size_t i = 0; i < n; ++i) frame[i] = rng();
+          pefx::noise_fill(frame, n, rng);
           in.mouse_x = static_cast<int32_t>(rng() % (w + 600)) - 300;
           in.mouse_y = static_cast<int32_t>(rng() % (h + 600)) - 300;
           source_ctx c{};
