@@ -1,7 +1,7 @@
 // Source parameter lines, keys and the typer's fields (states, presets and event lines arrive
 // by OSC and MIDI too): each input line goes to one source's row block, then every source
 // ticks and renders a small frame. Lines: "b..." banner, "p..." poemviz, "t..." the typer's
-// text; "k" and a byte is a key press to all, "K" and a byte with Ctrl held.
+// text; "x..." extra3d; "k" and a byte is a key press to all, "K" and a byte with Ctrl held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "sources/scenes/text/banner.h"
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
+#include "sources/productions/extra3d.h"
 
 namespace {
 struct source_block {
@@ -28,7 +29,9 @@ struct source_block {
 banner_params banner_row;
 poemviz_params poemviz_row;
 typer_params typer_row;
-const source_block sources[] = {{banner_proc, &banner_row}, {poemviz_proc, &poemviz_row}, {typer_proc, &typer_row}};
+extra3d_params extra3d_row;
+const source_block sources[] = {{banner_proc, &banner_row}, {poemviz_proc, &poemviz_row}, {typer_proc, &typer_row},
+                                {extra3d_proc, &extra3d_row}};
 std::vector<uint32_t> frame;
 
 void drop_line(const char*) {}
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   banner_row = banner_live;
   poemviz_row = poemviz_live;
   typer_row = typer_live;
+  extra3d_row = extra3d_live;
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int32_t lines = 0;
@@ -82,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 'p':
         send(sources[1], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'x':
+        send(sources[3], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
         break;
       case 't':
         std::snprintf(typer_text1, sizeof typer_text1, "%.43s", rest);

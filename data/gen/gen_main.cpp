@@ -11,6 +11,8 @@
 #include "data/gen/gen_aviplay_skin.h"
 #include "data/gen/gen_combos.h"
 #include "data/gen/gen_drovnik.h"
+#include "data/gen/gen_tolvek.h"
+#include "data/gen/gen_extra3d.h"
 #include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_fonts.h"
 #include "data/gen/gen_gui.h"
@@ -169,6 +171,8 @@ int main(int argc, char** argv) {
   ok &= gen_combos(pack, loose);
   ok &= gen_splash(pack);
   ok &= gen_drovnik(pack);
+  ok &= gen_tolvek(pack);
+  ok &= gen_extra3d(pack);
   ok &= gen_geoplay(pack);
   ok &= gen_launcher(pack);
   ok &= gen_slider(pack);
