@@ -19,6 +19,7 @@
 #include "data/gen/gen_gui_mixer.h"
 #include "data/gen/gen_pfx_art.h"
 #include "data/gen/gen_sarvelo.h"
+#include "data/gen/gen_kiwologo.h"
 #include "data/gen/gen_setup.h"
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_launcher.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
   ok &= gen_launcher(pack);
   ok &= gen_slider(pack);
   ok &= gen_sarvelo(pack);
+  ok &= gen_kiwologo(pack);
   ok &= gen_texts(pack);
   ok &= gen_aviplay_skin(pack);
   ok &= gen_paintblob(pack);
