@@ -99,25 +99,24 @@ gen_3ds_mesh figure(double step) {
   return m;
 }
 
-// Lit pixels of the 8 x 8 font as quads over a shared grid: "EXTRA3D" across the origin and
-// "SORMANDELIX" 125 units higher, one unit of 1.2 per pixel, facing the viewer.
-void text_plate(gen_3ds_mesh& m, const char* text, double y0) {
-  const gui_font& f = gui_fonts[GUI_FONT_8X8];
-  const double cell = 1.2;
+// Lit pixels of a GUI font as quads over a shared grid, 0.3 units a pixel, facing the viewer.
+void text_plate(gen_3ds_mesh& m, const char* text, double y0, int font) {
+  const gui_font& f = gui_fonts[font];
+  const double cell = 0.3;
   const int n = static_cast<int>(std::strlen(text));
-  const int cols = 8 * n + 1, rows = 9;
+  const int cols = 8 * n + 1, rows = f.height + 1;
   const uint16_t base = static_cast<uint16_t>(m.xyz.size() / 3);
   const double x0 = -cell * 8 * n / 2.0;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       m.xyz.push_back(static_cast<float>(x0 + c * cell));
-      m.xyz.push_back(static_cast<float>(y0 + (4 - r) * cell));
+      m.xyz.push_back(static_cast<float>(y0 + (f.height / 2 - r) * cell));
       m.xyz.push_back(0.0f);
     }
   auto at = [&](int r, int c) { return static_cast<uint16_t>(base + r * cols + c); };
   for (int k = 0; k < n; ++k) {
     const int g = static_cast<unsigned char>(text[k]) - f.first_code;
-    for (int r = 0; r < 8; ++r)
+    for (int r = 0; r < f.height; ++r)
       for (int c = 0; c < 8; ++c) {
         const uint8_t byte = f.data[(g * f.height + r) * f.row_bytes];
         if (!((byte >> (7 - c)) & 1)) continue;
@@ -147,8 +146,10 @@ void compact(gen_3ds_mesh& m) {
 gen_3ds_mesh titles() {
   gen_3ds_mesh m;
   m.name = "titles";
-  text_plate(m, "EXTRA3D", 0.0);
-  text_plate(m, "SORMANDELIX", 125.0);
+  // The first title holds more than 256 faces, so a band over the low byte of the face index
+  // always meets it.
+  text_plate(m, "EXTRA3D", 0.0, GUI_FONT_8X16);
+  text_plate(m, "SORMANDELIX", 125.0, GUI_FONT_8X8);
   compact(m);
   return m;
 }

@@ -45,7 +45,7 @@ int32_t extra3d_faces(const model* m) {
 
 void extra3d_build_paths(mesh* m, int32_t* table) {
   if (!m || !table || m->face_count <= 0) return;
-  mdl_random_paths(table, m->face_count * extra3d_face_entries, m, extra3d_path_len);
+  mesh_walks_32(table, int64_t{m->face_count} * extra3d_face_entries, m);
 }
 
 void extra3d_scene_release() {
