@@ -1,16 +1,6 @@
 #include "sources/generative/tolvek_kernels.h"
 
 namespace {
-// The four bytes of a pixel in four 16-bit lanes.
-inline uint64_t widen(uint32_t p) {
-  return (uint64_t{p} & 0xFF) | (uint64_t{p} & 0xFF00) << 8 | (uint64_t{p} & 0xFF0000) << 16 |
-         (uint64_t{p} & 0xFF000000) << 24;
-}
-inline uint32_t narrow(uint64_t v) {
-  return static_cast<uint32_t>((v & 0xFF) | (v >> 8 & 0xFF00) | (v >> 16 & 0xFF0000) |
-                               (v >> 24 & 0xFF000000));
-}
-
 void clear_border(uint32_t* layer, int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return;
   for (int32_t x = 0; x < w; ++x) {
@@ -44,16 +34,17 @@ void tolvek_fire_pass_ref(uint32_t* layer, int32_t w, int32_t h) {
 
 void tolvek_fire_pass(uint32_t* layer, int32_t w, int32_t h) {
   if (!layer) return;
-  // Weights add to 8, so a lane holds at most 8 x 255 and no lane carries into the next.
-  constexpr uint64_t lanes = 0x00FF00FF00FF00FFull;
+  // Byte lanes over the row's inner pixels, in 16 bits: weights add to 8, so no sum passes
+  // 2040; the compiler turns the loop into vector adds.
+  const int64_t inner = w > 2 ? int64_t{w - 2} * 4 : 0;
   for (int32_t y = 0; y + 2 < h; ++y) {
-    uint32_t* out = layer + int64_t{y} * w;
-    const uint32_t* r1 = out + w;
-    const uint32_t* r2 = r1 + w;
-    for (int32_t x = 1; x + 1 < w; ++x) {
-      const uint64_t s = widen(r1[x - 1]) + widen(r1[x + 1]) +
-                         2 * (widen(r2[x - 1]) + widen(r2[x]) + widen(r2[x + 1]));
-      out[x] = narrow((s >> 3) & lanes);
+    uint8_t* out = reinterpret_cast<uint8_t*>(layer + int64_t{y} * w) + 4;
+    const uint8_t* r1 = out + int64_t{w} * 4;
+    const uint8_t* r2 = r1 + int64_t{w} * 4;
+    for (int64_t j = 0; j < inner; ++j) {
+      const uint16_t s = static_cast<uint16_t>(r1[j - 4] + r1[j + 4] +
+                                               2 * (r2[j - 4] + r2[j] + r2[j + 4]));
+      out[j] = static_cast<uint8_t>(s >> 3);
     }
   }
   clear_border(layer, w, h);
