@@ -113,10 +113,10 @@ void evt_shader(rec_event* ev) {
 // logo source there is nothing to reset.
 void evt_tolvek(rec_event*) {
   mix_logo_screen = mix_logo_screen ? 0 : 1;
-  if (!mix_logo_screen || !tolvek_proc) return;
+  if (!mix_logo_screen || !mix_logo_proc) return;
   source_ctx ctx{};
   ctx.frame = &frame_output;
-  tolvek_proc(SRC_MSG_RESET, &ctx);
+  mix_logo_proc(SRC_MSG_RESET, &ctx);
 }
 
 void evt_scene_fade(rec_event* ev) { mix_event_scene_fade(ev->value); }

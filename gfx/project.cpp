@@ -157,42 +157,67 @@ void mdl_build_face_lists(mesh* m) {
   }
 }
 
-void mdl_random_paths(int32_t* out, int32_t capacity, const mesh* m, int32_t length) {
-  if (!out || !valid_mesh(m)) return;
+int64_t mdl_mesh_walks(int32_t* out, int64_t capacity, const mesh* m, int32_t face_step,
+                       int32_t corner_step, int32_t length, mdl_walk_avoid first) {
+  if (!out || !valid_mesh(m) || m->face_count == 0) return 0;
   const int32_t run = length > 1 ? length : 1;
+  const int32_t fstep = face_step > 1 ? face_step : 1;
+  const int32_t cstep = corner_step > 1 ? corner_step : 1;
   int64_t pos = 0;
-  for (int32_t fi = 0; fi < m->face_count; ++fi) {
+  for (int64_t fi = 0; fi < m->face_count; fi += fstep) {
     const face* start = &m->faces[fi];
     const vertex* corners[3] = {start->a, start->b, start->c};
-    for (const vertex* corner : corners) {
-      if (!corner || pos + run > capacity) return;
+    for (int32_t ci = 0; ci < 3; ci += cstep) {
+      const vertex* corner = corners[ci];
+      if (!corner || pos + run > capacity) return pos;
       out[pos++] = corner->index;
       const vertex* cur = corner;
-      const face* cur_face = start;
+      const face* last = first == mdl_walk_avoid::start_face ? start
+                         : first == mdl_walk_avoid::first_face ? &m->faces[0]
+                                                               : nullptr;
+      const face* fallback = start;
       for (int32_t step = 1; step < run; ++step) {
         const face* cand[8];
         int32_t nc = 0;
         for (int32_t k = 0; k < m->face_count && nc < 8; ++k)
           if (uses(&m->faces[k], cur)) cand[nc++] = &m->faces[k];
-        if (nc == 0) cand[nc++] = cur_face;
+        if (nc == 0) cand[nc++] = fallback;
         const face* taken = cand[walk_rand() % nc];
-        for (int tries = 0; taken == cur_face && tries < 7; ++tries) taken = cand[walk_rand() % nc];
-        // A face whose corners all are the current vertex offers no next one: stay there.
+        if (last)
+          for (int tries = 0; taken == last && tries < 7; ++tries) taken = cand[walk_rand() % nc];
+        const vertex* tc[3] = {taken->a, taken->b, taken->c};
+        // A face whose corners all are the current vertex offers no next one: stay there. Any other
+        // face is drawn from until a different corner comes, so neighbours never repeat.
         const vertex* next = cur;
-        for (int tries = 0; tries < 16; ++tries) {
-          const int32_t r = walk_rand() % 3;
-          const vertex* v = r == 0 ? taken->a : r == 1 ? taken->b : taken->c;
-          if (v && v != cur) {
-            next = v;
-            break;
+        const vertex* other = nullptr;
+        for (const vertex* v : tc)
+          if (v && v != cur && !other) other = v;
+        if (other) {
+          next = other;  // only reached if the generator never yields it, which it does
+          for (int32_t tries = 0; tries < (1 << 20); ++tries) {
+            const vertex* v = tc[walk_rand() % 3];
+            if (v && v != cur) {
+              next = v;
+              break;
+            }
           }
         }
         out[pos++] = next->index;
         cur = next;
-        cur_face = taken;
+        last = taken;
+        fallback = taken;
       }
     }
   }
+  return pos;
+}
+
+void mdl_random_paths(int32_t* out, int32_t capacity, const mesh* m, int32_t length) {
+  mdl_mesh_walks(out, capacity, m, 1, 1, length, mdl_walk_avoid::start_face);
+}
+
+int64_t mesh_walks_32(int32_t* out, int64_t capacity, const mesh* m) {
+  return mdl_mesh_walks(out, capacity, m, 1, 1, 32, mdl_walk_avoid::none);
 }
 
 void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,

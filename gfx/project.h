@@ -31,9 +31,21 @@ void mdl_log_stats(const mesh* m);
 
 // Rebuilds every vertex's list of the faces that use it (face order, once per corner).
 void mdl_build_face_lists(mesh* m);
-// Per face and corner a random walk of max(length, 1) vertex indices over adjacent faces;
-// `out` holds `capacity` entries (3 x face_count x max(length, 1) are written when they fit).
+// Which face the first step of every walk avoids re-picking (seven re-draws at most).
+enum class mdl_walk_avoid : uint8_t { start_face, first_face, none };
+// Random walks of max(length, 1) vertex indices over faces sharing the current vertex: from
+// corners 0, corner_step, ... (< 3) of faces 0, face_step, ... in order, all from gfx_rand.
+// Each step takes the first eight faces holding the vertex, re-draws up to seven times while the
+// pick is the face last used, then draws corners until one differs from the current vertex (a
+// face with all corners on it repeats the vertex). Whole walks only, up to `capacity` entries;
+// returns the number of indices written.
+int64_t mdl_mesh_walks(int32_t* out, int64_t capacity, const mesh* m, int32_t face_step,
+                       int32_t corner_step, int32_t length, mdl_walk_avoid first);
+// Every face and corner, first steps avoiding the start face.
 void mdl_random_paths(int32_t* out, int32_t capacity, const mesh* m, int32_t length);
+// Every face and corner, 32 indices a walk (96 x face_count in all when they fit); no first step
+// avoids a face, the first walk's included.
+int64_t mesh_walks_32(int32_t* out, int64_t capacity, const mesh* m);
 // Draws the walk `path` (indices into the mesh's vertices) as a white anti-aliased curve.
 void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
                    int32_t doubled_opacity, float spread, int32_t maximum);

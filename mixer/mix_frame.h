@@ -43,8 +43,9 @@ extern uint8_t mix_mix_set_aside;
 // Switches of the special paths.
 extern uint8_t mix_monoscope;
 extern uint8_t mix_logo_screen;
-// The maker-logo source's procedure (null until a logo source registers itself).
-extern source_proc tolvek_proc;
+// The maker-logo screen's hook: the logo source's procedure, set at start-up by the table of
+// sources (null: no logo source, the screen stays black).
+extern source_proc mix_logo_proc;
 
 void mix_test_card_path();
 // The card with the clock of `stamp` ("DDMMYY-HHMMSS") into a screen-size frame.

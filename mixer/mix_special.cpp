@@ -15,7 +15,7 @@
 
 uint8_t mix_monoscope = 0;
 uint8_t mix_logo_screen = 0;
-source_proc tolvek_proc = nullptr;
+source_proc mix_logo_proc = nullptr;
 
 int32_t render_ring_users = 0;
 int32_t render_ring_index = 0;
@@ -185,7 +185,7 @@ void mix_test_card_path() {
 }
 
 void mix_logo_path(int32_t delta_ms) {
-  if (!tolvek_proc) {
+  if (!mix_logo_proc) {
     // No logo source in this build: the screen stays black rather than showing an old frame.
     if (frame_output) std::memset(frame_output, 0, screen_pixels() * 4);
     return;
@@ -194,8 +194,8 @@ void mix_logo_path(int32_t delta_ms) {
   c.time_step = delta_ms & 255;
   c.row = 0;
   c.frame = &frame_output;
-  tolvek_proc(SRC_MSG_TICK, &c);
-  tolvek_proc(SRC_MSG_RENDER, &c);
+  mix_logo_proc(SRC_MSG_TICK, &c);
+  mix_logo_proc(SRC_MSG_RENDER, &c);
 }
 
 int32_t mix_solo_row() {

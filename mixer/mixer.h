@@ -56,7 +56,8 @@ void mix_channel_swap(int row);
 //   blur_history_index = blur_method_history_pos, blur_seq_pos_f = blur_seq_pos,
 //   scanline_blank* = mix_scanline_blank*, master_level = mix_master_level,
 //   gen_master_level = mix_gen_master_level.
-// Globals: monoscope_on = mix_monoscope, logo_screen_on = mix_logo_screen (mix_frame.h);
+// Globals: monoscope_on = mix_monoscope, logo_screen_on = maker_logo_on = mix_logo_screen
+//   (mix_frame.h), tolvek_proc (the pointer) = mix_logo_proc;
 //   td_* = the master stage's mix_distort (mixer/master/master.h).
 // Input getters: mix_fetch_input2 = mix_fetch_row1, mix_fetch_input3 = mix_fetch_row2,
 //   mix_fetch_input4 = mix_fetch_row3 (mix_frame.h).

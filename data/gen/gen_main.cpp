@@ -13,12 +13,15 @@
 #include "data/gen/gen_aviplay_skin.h"
 #include "data/gen/gen_combos.h"
 #include "data/gen/gen_drovnik.h"
+#include "data/gen/gen_tolvek.h"
+#include "data/gen/gen_extra3d.h"
 #include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_fonts.h"
 #include "data/gen/gen_gui.h"
 #include "data/gen/gen_gui_mixer.h"
 #include "data/gen/gen_pfx_art.h"
 #include "data/gen/gen_sarvelo.h"
+#include "data/gen/gen_kiwologo.h"
 #include "data/gen/gen_setup.h"
 #include "data/gen/gen_geoplay.h"
 #include "data/gen/gen_launcher.h"
@@ -194,10 +197,13 @@ int main(int argc, char** argv) {
     ok &= gen_combos(pack, loose);
     ok &= gen_splash(pack);
     ok &= gen_drovnik(pack);
+    ok &= gen_tolvek(pack);
+    ok &= gen_extra3d(pack);
     ok &= gen_geoplay(pack);
     ok &= gen_launcher(pack);
     ok &= gen_slider(pack);
     ok &= gen_sarvelo(pack);
+    ok &= gen_kiwologo(pack);
     ok &= gen_texts(pack);
     ok &= gen_aviplay_skin(pack);
     ok &= gen_paintblob(pack);

@@ -352,13 +352,19 @@ void mix_fill_rows_ramp(uint32_t* dst, const uint32_t* row, int32_t rows, int32_
   }
 }
 
-bool mix_halve_2160(uint32_t* dst, int64_t dst_pixels, const uint32_t* src, int64_t src_pixels) {
-  constexpr int64_t SW = mix_halve_src_w, SH = mix_halve_src_h, DW = SW / 2, DH = SH / 2;
-  if (!dst || !src || dst_pixels < DW * DH || src_pixels < SW * SH) return false;
+bool mix_halve(uint32_t* dst, int32_t dst_w, int32_t dst_h, const uint32_t* src) {
+  if (!dst || !src || dst_w <= 0 || dst_h <= 0) return false;
+  const int64_t DW = dst_w, SW = 2 * DW;
   // Rows as the blocks: each block is a whole number of destination rows.
-  mix_for_blocks(DH * DW, DW, [&](int64_t lo, int64_t hi) {
+  mix_for_blocks(int64_t{dst_h} * DW, DW, [&](int64_t lo, int64_t hi) {
     for (int64_t y = lo / DW; y < hi / DW; ++y)
       halve_row(dst + y * DW, src + 2 * y * SW, src + (2 * y + 1) * SW, DW);
   });
   return true;
+}
+
+bool mix_halve_2160(uint32_t* dst, int64_t dst_pixels, const uint32_t* src, int64_t src_pixels) {
+  constexpr int64_t SW = mix_halve_src_w, SH = mix_halve_src_h, DW = SW / 2, DH = SH / 2;
+  if (!dst || !src || dst_pixels < DW * DH || src_pixels < SW * SH) return false;
+  return mix_halve(dst, DW, DH, src);
 }

@@ -220,11 +220,10 @@ void mix_fill_rows_ramp_ref(uint32_t* dst, const uint32_t* row, int32_t rows, in
   }
 }
 
-bool mix_halve_2160_ref(uint32_t* dst, int64_t dst_pixels, const uint32_t* src,
-                        int64_t src_pixels) {
-  constexpr int64_t SW = mix_halve_src_w, SH = mix_halve_src_h, DW = SW / 2, DH = SH / 2;
-  if (!dst || !src || dst_pixels < DW * DH || src_pixels < SW * SH) return false;
-  for (int64_t y = 0; y < DH; ++y)
+bool mix_halve_ref(uint32_t* dst, int32_t dst_w, int32_t dst_h, const uint32_t* src) {
+  if (!dst || !src || dst_w <= 0 || dst_h <= 0) return false;
+  const int64_t DW = dst_w, SW = 2 * DW;
+  for (int64_t y = 0; y < dst_h; ++y)
     for (int64_t x = 0; x < DW; ++x) {
       const uint32_t* a = src + 2 * y * SW + 2 * x;
       uint32_t v = 0;
@@ -235,4 +234,11 @@ bool mix_halve_2160_ref(uint32_t* dst, int64_t dst_pixels, const uint32_t* src,
       dst[y * DW + x] = v;
     }
   return true;
+}
+
+bool mix_halve_2160_ref(uint32_t* dst, int64_t dst_pixels, const uint32_t* src,
+                        int64_t src_pixels) {
+  constexpr int64_t SW = mix_halve_src_w, SH = mix_halve_src_h, DW = SW / 2, DH = SH / 2;
+  if (!dst || !src || dst_pixels < DW * DH || src_pixels < SW * SH) return false;
+  return mix_halve_ref(dst, DW, DH, src);
 }

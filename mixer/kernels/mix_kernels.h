@@ -101,6 +101,9 @@ constexpr int32_t mix_halve_src_w = 3840, mix_halve_src_h = 2160;
 // 3840 x 2160 into 1920 x 1080 by 2 x 2 averages (>> 2 per byte). Does nothing and returns
 // false unless src holds 3840 x 2160 pixels and dst 1920 x 1080.
 bool mix_halve_2160(uint32_t* dst, int64_t dst_pixels, const uint32_t* src, int64_t src_pixels);
+// Any size: dst_w x dst_h pixels, each the 2 x 2 mean (rounded down per byte) of the source of
+// 2 dst_w x 2 dst_h pixels. False (nothing written) for no pixels or null blocks.
+bool mix_halve(uint32_t* dst, int32_t dst_w, int32_t dst_h, const uint32_t* src);
 
 void mix_blend_frames_stride_ref(uint32_t* dst, const uint32_t* src, int32_t level,
                                  int32_t src_extra);
@@ -127,6 +130,7 @@ void mix_fill_ramp_ref(uint32_t* dst, uint32_t colour, int64_t count, int32_t ty
 void mix_fill_rows_ramp_ref(uint32_t* dst, const uint32_t* row, int32_t rows, int32_t type);
 bool mix_halve_2160_ref(uint32_t* dst, int64_t dst_pixels, const uint32_t* src,
                         int64_t src_pixels);
+bool mix_halve_ref(uint32_t* dst, int32_t dst_w, int32_t dst_h, const uint32_t* src);
 
 // Luma of one pixel, the two halves truncated apart (white gives 253).
 inline uint32_t mix_luma(uint32_t p) {

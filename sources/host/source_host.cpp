@@ -105,6 +105,8 @@ void src_broadcast_pool_add(uint8_t kind, image* item) {
   }
 }
 
+bool src_startup_marks[src_registry_count] = {};
+
 void src_load_all() {
   const bool off = cfg_has("sources_off") != 0;
   eng_max_block = 0;
@@ -120,6 +122,7 @@ void src_load_all() {
     const bool enabled = !off && cfg_has(key);
     if (e.load_state == 4) {
       e.load_state = 0;
+      src_startup_marks[i] = true;
     } else if (enabled && e.load_state == 0) {
       log_msg("%s > %s < loading", word, e.name);
       e.load_state = 1;
@@ -138,7 +141,8 @@ void src_load_all() {
       if (e.load_state != 0 && grown_mb > 32)
         log_msg("%s > %s < use %d MB", word, e.name, static_cast<int>(grown_mb));
     }
-    if (ctx.block_size > eng_max_block) eng_max_block = ctx.block_size;
+    // Rows take only loaded entries: a place initialised from load state 4 sizes no copy.
+    if (!src_startup_marks[i] && ctx.block_size > eng_max_block) eng_max_block = ctx.block_size;
     if (ctx.init_error) {
       log_msg("source > %s < skipping due to error", e.name);
       e.load_state = 0;

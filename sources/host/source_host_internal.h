@@ -12,3 +12,6 @@ int src_row_call(int32_t row, int32_t msg, source_ctx* ctx, input_record* copy);
 void src_row_answers(int32_t row, source_ctx* ctx);
 // Allocates the seven row parameter copies of `size` bytes.
 void src_rows_alloc(int32_t size);
+// Places src_load_all initialised from load state 4: unloading sends them message 9 and sets
+// 4 again, so the next run in the process initialises them afresh.
+extern bool src_startup_marks[src_registry_count];

@@ -419,6 +419,16 @@ void src_unload_all() {
   src_render_pass_end();
   for (int32_t i = 0; i < src_registry_count; ++i) {
     source_entry& e = source_registry[i];
+    if (src_startup_marks[i]) {
+      // Initialised whatever the configuration: it stays so for the next run.
+      src_startup_marks[i] = false;
+      source_ctx c{};
+      if (e.proc) e.proc(SRC_MSG_SHUTDOWN, &c);
+      e.load_state = 4;
+      e.live_block = nullptr;
+      e.block_size = 0;
+      continue;
+    }
     if (e.load_state == 0) continue;
     e.load_state = 0;
     source_ctx c{};

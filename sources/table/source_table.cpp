@@ -3,17 +3,20 @@
 // with no procedure (an enabled one logs its skip line); unnamed places are free.
 #include "sources/table/source_table.h"
 
+#include "mixer/mix_frame.h"
 #include "posteffects/posteffects.h"
 #include "scene/asd.h"
 #include "sources/host/render_order.h"
 #include "sources/host/source_host.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
+#include "sources/generative/kiwologo/kiwologo.h"
 #include "sources/generative/msdos/msdos.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
 #include "sources/generative/strings.h"
+#include "sources/generative/tolvek.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/picblur.h"
 #include "sources/media/render_src.h"
@@ -25,6 +28,7 @@
 #include "sources/pictures/pictures.h"
 #include "sources/scenes/crypto/crypto.h"
 #include "sources/scenes/btcriver/btcriver.h"
+#include "sources/productions/extra3d.h"
 #include "sources/scenes/mtadist/mtadist.h"
 #include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/banner.h"
@@ -43,7 +47,8 @@
 namespace {
 const source_entry table_rows[src_registry_count + 1] = {
     {black_proc, "black", "black", src_kind_source},             // 0
-    {},                                                          // 1
+    // Initialised at every start-up whatever the configuration: the maker-logo screen.
+    {tolvek_proc, "tolvek", "tolvek", src_kind_source, 4},       // 1
     {rotozoom_proc, "rotozoom", "rotozum", src_kind_source},     // 2
     {alfapic_proc, "alfapic", "alfapic", src_kind_source},      // 3
     {zq3d_proc, "zq-3d", "zq-3d", src_kind_source},             // 4
@@ -83,9 +88,10 @@ const source_entry table_rows[src_registry_count + 1] = {
     {},                                                          // 37
     {strings_proc, "strings", "strings", src_kind_source},       // 38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
-    {},                                                          // 40
+    {extra3d_proc, "extra3d", "extra3d", src_kind_source | src_kind_shared_render},  // 40
     {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
-    {}, {},                                                      // 42..43
+    {kiwologo_proc, "kiwologo", "kiwolog", src_kind_source},     // 42
+    {},                                                          // 43
     {lumatron_proc, "lumatron", "lumatrn", src_kind_source},     // 44
     {genetron_proc, "genetron", "genetrn", src_kind_source},     // 45
     {crypto_proc, "crypto", "crypto", src_kind_source},          // 46
@@ -107,4 +113,5 @@ void src_table_install() {
   installed = true;
   for (int32_t i = 0; i <= src_registry_count; ++i) source_registry[i] = table_rows[i];
   src_pfx_proc = pe_proc;
+  mix_logo_proc = tolvek_proc;
 }

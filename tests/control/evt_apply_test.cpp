@@ -278,14 +278,14 @@ int logo_proc(int32_t msg, source_ctx*) {
 
 TEST_F(EvtMixer, LogoScreenToggles) {
   const uint8_t keep_screen = mix_logo_screen;
-  const source_proc keep_proc = tolvek_proc;
+  const source_proc keep_proc = mix_logo_proc;
   mix_logo_screen = 0;
-  tolvek_proc = nullptr;
+  mix_logo_proc = nullptr;
   apply("tolvek", nullptr);  // no logo source: the screen goes on, nothing to reset
   EXPECT_EQ(mix_logo_screen, 1);
   apply("tolvek", nullptr);
   EXPECT_EQ(mix_logo_screen, 0);
-  tolvek_proc = logo_proc;
+  mix_logo_proc = logo_proc;
   logo_resets = 0;
   apply("tolvek", nullptr);
   EXPECT_EQ(mix_logo_screen, 1);
@@ -293,7 +293,7 @@ TEST_F(EvtMixer, LogoScreenToggles) {
   apply("tolvek", nullptr);
   EXPECT_EQ(mix_logo_screen, 0);
   EXPECT_EQ(logo_resets, 1);
-  tolvek_proc = keep_proc;
+  mix_logo_proc = keep_proc;
   mix_logo_screen = keep_screen;
 }
 

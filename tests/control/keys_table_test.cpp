@@ -377,6 +377,9 @@ TEST_F(MixKeys, RowOperations) {
 }
 
 int spy_resets = 0, spy_closes = 0;
+// A place of the table whose own entry these tests do not need (saved and restored).
+constexpr int32_t spy_place = 2;
+
 int spy_source(int32_t msg, source_ctx*) {
   if (msg == SRC_MSG_RESET) ++spy_resets;
   if (msg == SRC_MSG_CLOSE) ++spy_closes;
@@ -384,11 +387,11 @@ int spy_source(int32_t msg, source_ctx*) {
 }
 
 TEST_F(MixKeys, FKeysLoadConfiguredSources) {
-  const source_entry keep = source_registry[1];
-  source_registry[1].proc = spy_source;
-  source_registry[1].name = "kbspy";
-  source_registry[1].load_state = 1;
-  source_registry[1].live_block = nullptr;
+  const source_entry keep = source_registry[spy_place];
+  source_registry[spy_place].proc = spy_source;
+  source_registry[spy_place].name = "kbspy";
+  source_registry[spy_place].load_state = 1;
+  source_registry[spy_place].live_block = nullptr;
   char keep_f[2][64];
   std::memcpy(keep_f[0], mix_fkey_sources[3], 64);
   std::memcpy(keep_f[1], mix_ctrl_fkey_sources[10], 64);
@@ -399,7 +402,7 @@ TEST_F(MixKeys, FKeysLoadConfiguredSources) {
 
   input_focus = 2;
   press(114);  // F3
-  EXPECT_EQ(source_rows[2].source, 1);
+  EXPECT_EQ(source_rows[2].source, spy_place);
   EXPECT_EQ(source_rows[2].pending[0], 0);
   EXPECT_EQ(spy_resets, 1);
   auto ev = record_list();
@@ -416,8 +419,8 @@ TEST_F(MixKeys, FKeysLoadConfiguredSources) {
   EXPECT_EQ(source_rows[0].pending[0], 0);
   EXPECT_TRUE(record_list().empty());
   press(114);
-  EXPECT_EQ(source_rows[0].source, 1);
-  EXPECT_EQ(source_rows[1].source, 1);
+  EXPECT_EQ(source_rows[0].source, spy_place);
+  EXPECT_EQ(source_rows[1].source, spy_place);
   // Mix focus, Shift, Alt: F keys do nothing.
   rec_clear();
   source_rows[3].source = -1;
@@ -428,13 +431,13 @@ TEST_F(MixKeys, FKeysLoadConfiguredSources) {
   EXPECT_EQ(source_rows[3].source, -1);
   EXPECT_TRUE(record_list().empty());
   // A source that is not loaded is never taken.
-  source_registry[1].load_state = 0;
+  source_registry[spy_place].load_state = 0;
   input_focus = 3;
   press(114);
   EXPECT_EQ(source_rows[3].source, -1);
 
   for (int r = 0; r < 4; ++r) source_rows[r].source = -1;
-  source_registry[1] = keep;
+  source_registry[spy_place] = keep;
   std::memcpy(mix_fkey_sources[3], keep_f[0], 64);
   std::memcpy(mix_ctrl_fkey_sources[10], keep_f[1], 64);
 }
@@ -446,12 +449,12 @@ int spy_chain(int32_t msg, source_ctx*) {
 }
 
 TEST_F(MixKeys, RightCtrlAEmptiesTheRowsAndResets) {
-  const source_entry keep = source_registry[1];
+  const source_entry keep = source_registry[spy_place];
   const source_proc keep_pfx = src_pfx_proc;
-  source_registry[1].proc = spy_source;
-  source_registry[1].live_block = nullptr;
+  source_registry[spy_place].proc = spy_source;
+  source_registry[spy_place].live_block = nullptr;
   src_pfx_proc = spy_chain;
-  for (int r = 0; r < 4; ++r) source_rows[r].source = 1;
+  for (int r = 0; r < 4; ++r) source_rows[r].source = spy_place;
   spy_closes = spy_chain_resets = 0;
   mix_state.gray = 1;
   overlay_info_on = 1;
@@ -464,7 +467,7 @@ TEST_F(MixKeys, RightCtrlAEmptiesTheRowsAndResets) {
   EXPECT_EQ(overlay_info_on, 0);
   EXPECT_EQ(state_browser_index, 0);
   src_pfx_proc = keep_pfx;
-  source_registry[1] = keep;
+  source_registry[spy_place] = keep;
 }
 
 TEST_F(MixKeys, LineEntryTypesAndRunsOneEventLine) {

@@ -534,3 +534,33 @@ TEST(MixKernels, LumakeyBlendUsesBrightnessAndPosition) {
   EXPECT_EQ(d2[0], 5u);
 }
 }  // namespace
+
+namespace {
+// The any-size 2 x 2 reduction: exact means on a tiny frame, and the fast form equal to the
+// plain one at frame sizes the engine runs (sources drawn at double size reduce into them).
+TEST(MixKernels, HalveAnySizeEqualsReference) {
+  const uint32_t src[4 * 2] = {0x04080C10u, 0x00000000u, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                               0x00000003u, 0x01010101u, 0xFFFFFFFFu, 0xFFFFFFFEu};
+  uint32_t d[2] = {7, 7};
+  ASSERT_TRUE(mix_halve(d, 2, 1, src));
+  EXPECT_EQ(d[0], 0x01020305u);  // per byte from the top: 5 >> 2, 9 >> 2, 13 >> 2, 20 >> 2
+  EXPECT_EQ(d[1], 0xFFFFFFFEu);  // (255 * 3 + 254) >> 2 = 254
+  uint32_t r[2] = {7, 7};
+  ASSERT_TRUE(mix_halve_ref(r, 2, 1, src));
+  EXPECT_EQ(r[0], d[0]);
+  EXPECT_FALSE(mix_halve(d, 0, 1, src));
+  EXPECT_FALSE(mix_halve(nullptr, 2, 1, src));
+  EXPECT_FALSE(mix_halve_ref(d, 2, 1, nullptr));
+
+  const int sizes[][2] = {{1280, 720}, {1366, 768}, {1, 1}, {3, 5}, {161, 91}};
+  uint32_t seed = 500;
+  for (const auto& sz : sizes) {
+    const size_t dn = static_cast<size_t>(sz[0]) * sz[1];
+    const auto s = random_frame(dn * 4, seed++);
+    std::vector<uint32_t> dr(dn, 1), df(dn, 2);
+    ASSERT_TRUE(mix_halve_ref(dr.data(), sz[0], sz[1], s.data()));
+    ASSERT_TRUE(mix_halve(df.data(), sz[0], sz[1], s.data()));
+    ASSERT_EQ(dr, df) << sz[0] << "x" << sz[1];
+  }
+}
+}  // namespace

@@ -103,11 +103,12 @@ int logo_proc(int32_t msg, source_ctx* ctx) {
 TEST(LogoScreen, TickThenRenderIntoTheOutput) {
   frametest::world w(8, 4, 0);
   mix_logo_screen = 1;
-  tolvek_proc = logo_proc;
+  const source_proc keep = mix_logo_proc;
+  mix_logo_proc = logo_proc;
   logo_msgs[0] = logo_msgs[1] = logo_msgs[3] = 0;
   eng_row_step();
   mix_frame(300);
-  tolvek_proc = nullptr;
+  mix_logo_proc = keep;
   EXPECT_EQ(logo_msgs[0], 1);
   EXPECT_EQ(logo_msgs[1], 2);
   EXPECT_EQ(logo_step, 300 & 255);
@@ -119,8 +120,11 @@ TEST(LogoScreen, TickThenRenderIntoTheOutput) {
 TEST(LogoScreen, WithoutALogoSourceTheOutputIsBlack) {
   frametest::world w(8, 4, 0);
   mix_logo_screen = 1;
+  const source_proc keep = mix_logo_proc;
+  mix_logo_proc = nullptr;
   for (size_t i = 0; i < w.pixels(); ++i) frame_output[i] = 0x123456u;
   w.step();
+  mix_logo_proc = keep;
   EXPECT_TRUE(w.all(frame_output, 0u));
 }
 

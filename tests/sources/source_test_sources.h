@@ -8,9 +8,9 @@
 #include "sources/host/source_host.h"
 
 namespace srctest {
-// Registry places the tests use (free places of the table).
+// Registry places the tests borrow (saved and restored; their own entries are not needed).
 constexpr int32_t paint_index = 0;   // "paint": fills the frame with its row's colour
-constexpr int32_t closer_index = 1;  // "closer": asks to close during render
+constexpr int32_t closer_index = 2;  // "closer": asks to close during render
 constexpr int32_t chain_block_size = 2288;
 
 // The paint source's block: the colour it draws with (plus the row) and the last time step.

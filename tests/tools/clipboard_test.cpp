@@ -57,6 +57,9 @@ int block_source(int32_t msg, source_ctx* ctx, test_block* live, uint8_t mark) {
 int source_a(int32_t msg, source_ctx* ctx) { return block_source(msg, ctx, &live_a, 0xA0); }
 int source_b(int32_t msg, source_ctx* ctx) { return block_source(msg, ctx, &live_b, 0xB0); }
 
+// Places of the table the test sources borrow (place 0's and 2's own entries are not needed).
+constexpr int32_t place_b = 2;
+
 class Clipboard : public ::testing::Test {
  protected:
   testsup::ScratchDir dir;
@@ -71,9 +74,9 @@ class Clipboard : public ::testing::Test {
 
   void SetUp() override {
     saved[0] = source_registry[0];
-    saved[1] = source_registry[1];
+    saved[1] = source_registry[place_b];
     source_registry[0] = {source_a, "cliptesta", "cliptsa", src_kind_source};
-    source_registry[1] = {source_b, "cliptestb", "cliptsb", src_kind_source};
+    source_registry[place_b] = {source_b, "cliptestb", "cliptsb", src_kind_source};
     testsup::write_file("sormandelix.ini", "nosound\nfps25\nfps_nolimit\nres_x=160\nres_y=120\n"
                                            "render_mth=0\nsource_cliptesta\nsource_cliptestb\n"
                                            "tool_clipboard\n");
@@ -84,8 +87,8 @@ class Clipboard : public ::testing::Test {
     ASSERT_GE(tool, 0);
     ASSERT_EQ(source_registry[tool].load_state, 1);
     ASSERT_EQ(src_row_load(0, 0), 1);
-    ASSERT_EQ(src_row_load(1, 1), 1);
-    ASSERT_EQ(src_row_load(2, 1), 1);
+    ASSERT_EQ(src_row_load(1, place_b), 1);
+    ASSERT_EQ(src_row_load(2, place_b), 1);
     src_row_close(3);
     std::memset(source_rows[2].params, 0xC2, sizeof(test_block));
     ASSERT_EQ(eng_run_frames(2), 2);
@@ -97,7 +100,7 @@ class Clipboard : public ::testing::Test {
     pack_close();
     clipboard_release();
     source_registry[0] = saved[0];
-    source_registry[1] = saved[1];
+    source_registry[place_b] = saved[1];
   }
   static picture take() {
     picture p;

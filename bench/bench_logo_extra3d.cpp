@@ -1,0 +1,134 @@
+// The maker-logo screen and the extra3d source at 1280x720 (compare BM_memcpy_frame_1280x720):
+// a whole logo frame, its fire kernel beside the reference, each extra3d display type, and the
+// surface-path build against the face count (start-up cost).
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "core/clock.h"
+#include "core/pack.h"
+#include "data/gen/gen_3ds.h"
+#include "gfx/coltab.h"
+#include "gfx/load3ds.h"
+#include "gfx/pe_kernels.h"
+#include "posteffects/chain/pe_chain.h"
+#include "sources/generative/tolvek.h"
+#include "sources/generative/tolvek_kernels.h"
+#include "sources/productions/extra3d.h"
+
+namespace {
+// Row 0's two work frames and the data pack for a source's render outside an engine run.
+struct LogoBench {
+  BenchScreen screen;
+  std::vector<uint32_t> frame, w1, w2;
+  uint32_t* keep1;
+  uint32_t* keep2;
+  LogoBench()
+      : frame(static_cast<size_t>(kBenchW) * (kBenchH + 1)), w1(frame.size()), w2(frame.size()) {
+    if (!coltab) gfx_init();
+    pack_open("\"" SORM_BUILD_DIR "/sormandelix.dat\"");
+    keep1 = pe_work_frame(0);
+    keep2 = pe_work_frame2(0);
+    pe_work_frame(0) = w1.data();
+    pe_work_frame2(0) = w2.data();
+  }
+  ~LogoBench() {
+    pe_work_frame(0) = keep1;
+    pe_work_frame2(0) = keep2;
+    pack_close();
+  }
+};
+}  // namespace
+
+static void BM_tolvek_frame_1280x720(benchmark::State& state) {
+  LogoBench b;
+  source_ctx c{};
+  tolvek_proc(SRC_MSG_INIT, &c);
+  tolvek_proc(SRC_MSG_RESET, &c);
+  uint32_t* var = b.frame.data();
+  for (auto _ : state) {
+    source_ctx m{};
+    m.time_step = 20;
+    m.frame = &var;
+    tolvek_proc(SRC_MSG_TICK, &m);
+    tolvek_proc(SRC_MSG_RENDER, &m);
+    benchmark::DoNotOptimize(var);
+    benchmark::ClobberMemory();
+  }
+  // The three buffers rotate; put the frame back where it came from.
+  tolvek_proc(SRC_MSG_SHUTDOWN, &c);
+  pe_work_frame(0) = b.w1.data();
+  pe_work_frame2(0) = b.w2.data();
+  bench_set_fps(state);
+}
+BENCHMARK(BM_tolvek_frame_1280x720)->Unit(benchmark::kMillisecond);
+
+template <bool Ref>
+static void tolvek_fire(benchmark::State& state) {
+  std::vector<uint32_t> layer = bench_frame();
+  for (auto _ : state) {
+    (Ref ? tolvek_fire_pass_ref : tolvek_fire_pass)(layer.data(), kBenchW, kBenchH);
+    benchmark::DoNotOptimize(layer.data());
+    benchmark::ClobberMemory();
+  }
+  bench_set_fps(state);
+}
+static void BM_tolvek_fire_1280x720(benchmark::State& state) { tolvek_fire<false>(state); }
+static void BM_tolvek_fire_ref_1280x720(benchmark::State& state) { tolvek_fire<true>(state); }
+BENCHMARK(BM_tolvek_fire_1280x720);
+BENCHMARK(BM_tolvek_fire_ref_1280x720);
+
+// One display type: the store built once, a row block set up by its "type" line, then a tick
+// and a render per iteration with the engine clock moving on.
+static void BM_extra3d_type_1280x720(benchmark::State& state) {
+  LogoBench b;
+  static bool built = extra3d_scene_init();
+  if (!built) {
+    state.SkipWithError("no extra3d models");
+    return;
+  }
+  extra3d_reset();
+  extra3d_params p = extra3d_live;
+  const std::string line = "type," + std::to_string(state.range(0));
+  source_ctx l{};
+  l.params = &p;
+  l.line = line.c_str();
+  extra3d_proc(SRC_MSG_LOAD_LINE, &l);
+  int32_t t = 4000;
+  for (auto _ : state) {
+    eng_time_ms = t += 20;
+    uint32_t* var = b.frame.data();
+    source_ctx m{};
+    m.params = &p;
+    m.time_step = 20;
+    m.frame = &var;
+    extra3d_proc(SRC_MSG_TICK, &m);
+    extra3d_proc(SRC_MSG_RENDER, &m);
+    benchmark::DoNotOptimize(var);
+    benchmark::ClobberMemory();
+  }
+  eng_time_ms = 0;
+  bench_set_fps(state);
+}
+BENCHMARK(BM_extra3d_type_1280x720)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// The path build of one sphere of about state.range(0) faces.
+static void BM_extra3d_paths(benchmark::State& state) {
+  const int segments = 24;
+  const int rings = static_cast<int>(state.range(0)) / (2 * segments) + 1;
+  const std::vector<uint8_t> bytes = gen_3ds({gen_3ds_sphere(4.0f, rings, segments)});
+  model mdl{};
+  if (!mdl_load_3ds_mem(bytes.data(), static_cast<int64_t>(bytes.size()), 0, &mdl) || mdl.mesh_count < 1) {
+    state.SkipWithError("no mesh");
+    return;
+  }
+  mesh* m = &mdl.meshes[0];
+  std::vector<int32_t> table(static_cast<size_t>(m->face_count) * extra3d_face_entries);
+  for (auto _ : state) {
+    extra3d_build_paths(m, table.data());
+    benchmark::DoNotOptimize(table.data());
+  }
+  state.counters["faces"] = m->face_count;
+  mdl_free(&mdl);
+}
+BENCHMARK(BM_extra3d_paths)->Arg(250)->Arg(500)->Arg(1000)->Arg(2500)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,355 @@
+#include "sources/generative/tolvek.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/mem.h"
+#include "core/rng.h"
+#include "gfx/fontstrip.h"
+#include "gfx/blitters.h"
+#include "gfx/image.h"
+#include "gfx/lines.h"
+#include "gfx/model.h"
+#include "gfx/model3d.h"
+#include "gfx/pe_kernels.h"
+#include "gfx/picture.h"
+#include "gfx/project.h"
+#include "gfx/raster.h"
+#include "gfx/render_mesh.h"
+#include "gfx/render_slot.h"
+#include "gfx/scale.h"
+#include "gfx/texture_tri.h"
+#include "mixer/kernels/mix_kernels.h"
+#include "mixer/xfade/luma_cut.h"
+#include "posteffects/chain/pe_chain.h"
+#include "posteffects/kernels/luma_blur.h"
+#include "posteffects/kernels/row_shift.h"
+#include "sources/generative/tolvek_kernels.h"
+
+tolvek_state_t tolvek_state{};
+
+const char* const tolvek_terminal_lines[37] = {
+    "_Sormandelix 1.0 - real-time visuals for live shows",
+    "_code, pictures and sound tools by the Sormandelix makers",
+    "_(c) the Sormandelix makers - https://example.org - https://www.example.org/visuals",
+    "_",
+    "=contant:",
+    "_makers@example.org",
+    "_",
+    "=write to:",
+    "_Sormandelix makers",
+    "_Example Street 12",
+    "_12345 Sample Town",
+    "_Nowhere Land",
+    "_",
+    "_",
+    "_",
+    "-engine, mixer and effects: the makers of Sormandelix",
+    "-",
+    "-test shows and ideas: friends of the project",
+    "-built with SDL2, FFmpeg, FreeType, GLEW and Mesa",
+    "-",
+    "-greets to demo scene!",
+    "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_",
+    nullptr,
+};
+
+namespace {
+model logo_model{};
+image texture{};          // the loaded picture; height stays the picture's own
+image texture_window{};   // the 128 rows the faces see, starting scroll_row rows in
+image font{};
+image product_logo{};
+uint32_t* text_layer = nullptr;
+int32_t layer_w = 0, layer_h = 0;
+bool loaded = false;
+
+void layer_release() {
+  if (text_layer) mem_free(text_layer, int64_t{layer_w} * layer_h * 4);
+  text_layer = nullptr;
+  layer_w = layer_h = 0;
+}
+
+// The layer follows the frame size (a new run may choose another size).
+void layer_fit() {
+  if (text_layer && layer_w == screen_width && layer_h == screen_height) return;
+  layer_release();
+  if (screen_width <= 0 || screen_height <= 0) return;
+  if (mem_alloc(&text_layer, int64_t{screen_width} * screen_height * 4, 1)) {
+    layer_w = screen_width;
+    layer_h = screen_height;
+  }
+}
+
+void init() {
+  img_load("sormandelix/tolvek/txt3.tga", &texture, -1, -1);
+  mdl_load_3d("sormandelix/tolvek/tolvek.3d", &logo_model);
+  layer_fit();
+  img_load("sormandelix/tolvek/fontterminal12.tga", &font, -1, -1);
+  img_load("sormandelix/tolvek/vexa_logo.tga", &product_logo, -1, -1);
+  loaded = true;
+}
+
+void shutdown() {
+  if (!loaded) return;
+  img_free(&texture);
+  texture = {};
+  texture_window = {};
+  img_free(&font);
+  font = {};
+  img_free(&product_logo);
+  product_logo = {};
+  mdl_free(&logo_model);
+  logo_model = {};
+  layer_release();
+  loaded = false;
+}
+
+mesh* logo_mesh() {
+  return logo_model.mesh_count > 0 && logo_model.meshes ? &logo_model.meshes[0] : nullptr;
+}
+
+// The window of 128 rows from scroll_row on, kept inside a smaller picture.
+bool texture_window_set(int32_t scroll_row) {
+  if (!texture.pixels || texture.kind != 2 || texture.width <= 0 || texture.height <= 0)
+    return false;
+  const int32_t rows = texture.height < 128 ? texture.height : 128;
+  int32_t first = scroll_row < 0 ? 0 : scroll_row;
+  if (first > texture.height - rows) first = texture.height - rows;
+  texture_window = texture;
+  texture_window.height = rows;
+  texture_window.pixels = texture.pixels + int64_t{first} * texture.width * 4;
+  return true;
+}
+
+// Screen positions the dotted drawer scales stay integers however often they are scaled.
+int32_t scaled_coord(int32_t v, float s, float centre) {
+  float r = (static_cast<float>(v) - centre) * s + centre;
+  if (!(r > -1073741824.0f)) r = -1073741824.0f;
+  if (r > 1073741824.0f) r = 1073741824.0f;
+  return static_cast<int32_t>(r);
+}
+
+// One channel byte of a row moved sideways by n; bytes from outside the row are 0.
+void row_shift(const uint8_t* src, uint8_t* dst, int32_t n, int32_t w) {
+  if (2 * std::abs(n) < w) {
+    pe_row_channel_shift(src, dst, n);
+    return;
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    const int64_t from = int64_t{x} + n;
+    dst[int64_t{x} * 4] = from >= 0 && from < w ? src[from * 4] : 0;
+  }
+}
+}  // namespace
+
+uint32_t* tolvek_layer() { return text_layer; }
+int64_t tolvek_layer_pixels() { return text_layer ? int64_t{layer_w} * layer_h : 0; }
+
+void tolvek_enlarge(uint32_t* dst, const uint32_t* src) {
+  const int32_t W = screen_width, H = screen_height;
+  const int32_t sw = W < 640 ? W : 640, sh = H < 360 ? H : 360;
+  if (sw == W && sh == H)
+    std::memcpy(dst, src, static_cast<size_t>(W) * H * 4);
+  else
+    gfx_scale_bilinear(dst, W, H, src, sw, sh, W, W);
+}
+
+int32_t tolvek_dotted_step(uint8_t step_count) {
+  const int32_t c = step_count < 16 ? step_count : 31 - step_count;
+  return c + 2;
+}
+
+bool tolvek_line_colour(char first, uint8_t* rgb) {
+  static const struct {
+    char c;
+    uint8_t rgb[3];
+  } colours[4] = {{'_', {255, 255, 255}}, {'!', {255, 192, 0}}, {'-', {128, 128, 128}},
+                  {'=', {192, 180, 128}}};
+  for (const auto& c : colours)
+    if (c.c == first) {
+      std::memcpy(rgb, c.rgb, 3);
+      return true;
+    }
+  return false;
+}
+
+void tolvek_reset() {
+  std::memset(&tolvek_state, 0, sizeof tolvek_state);
+  if (text_layer) std::memset(text_layer, 0, static_cast<size_t>(layer_w) * layer_h * 4);
+  mat_identity(&tolvek_state.logo_camera);
+  mat_translate(&tolvek_state.logo_camera, 0.0f, 0.0f, -200.0f);
+}
+
+void tolvek_tick(int32_t dt) {
+  tolvek_state_t& s = tolvek_state;
+  s.angle_z = static_cast<float>(s.angle_z + 0.005 * dt);
+  s.angle_x = static_cast<float>(s.angle_x + 0.0115 * dt);
+  s.blur_phase = static_cast<float>(s.blur_phase - 0.0075 * dt);
+  s.scroll_row = (s.scroll_row + dt) % 128;
+  if (s.scroll_row < 0) s.scroll_row += 128;
+  s.face_phase = static_cast<float>(s.face_phase + 0.0245436926015625 * dt);
+  s.step_count = static_cast<uint8_t>((s.step_count + 1) & 31);
+}
+
+void tolvek_draw_textured(uint32_t* frame, int32_t slot, face* f) {
+  if (!texture_window_set(tolvek_state.scroll_row)) return;
+  f->texture = &texture_window;
+  r3d_draw_face_textured(frame, slot, f, 0);
+}
+
+void tolvek_draw_outline(uint32_t* frame, int32_t slot, face* f) {
+  const float k = static_cast<float>(0.5 + 0.5 * std::sin(static_cast<double>(tolvek_state.face_phase)));
+  face* shrunk = r3d_shrink_face(slot, f, k);
+  if (!shrunk) return;
+  static const uint8_t red[3] = {200, 0, 0};
+  gfx_face_outline_aa(frame, shrunk, red);
+}
+
+void tolvek_draw_dotted(uint32_t* frame, int32_t, face* f) {
+  uint8_t colour[3];
+  colour[0] = static_cast<uint8_t>(eng_rand() % 32);
+  colour[1] = static_cast<uint8_t>(eng_rand() % 128);
+  colour[2] = static_cast<uint8_t>(eng_rand() % 192);
+  const float s = static_cast<float>(std::sin(static_cast<double>(tolvek_state.face_phase)) / 6 + 1.2);
+  // The vertices themselves move: a shared corner spreads again with every later face.
+  for (vertex* v : {f->a, f->b, f->c}) {
+    v->sx = scaled_coord(v->sx, s, 320.0f);
+    v->sy = scaled_coord(v->sy, s, 240.0f);
+  }
+  const int32_t step = tolvek_dotted_step(tolvek_state.step_count);
+  gfx_line_step(frame, f->a->sx, f->a->sy, f->b->sx, f->b->sy, step, colour);
+  gfx_line_step(frame, f->a->sx, f->a->sy, f->c->sx, f->c->sy, step, colour);
+  gfx_line_step(frame, f->c->sx, f->c->sy, f->b->sx, f->b->sy, step, colour);
+}
+
+void tolvek_render(source_ctx* ctx) {
+  if (!ctx || !ctx->frame || !*ctx->frame) return;
+  const int32_t r = ctx->row < 4 ? ctx->row : 0;
+  const int32_t W = screen_width, H = screen_height, hh = H / 2;
+  const int64_t px = int64_t{W} * H;
+  uint32_t* bf = *ctx->frame;  // [F]: L, later O
+  uint32_t* bs1 = pe_work_frame(r);
+  uint32_t* bs2 = pe_work_frame2(r);
+  gfx_clear(bf);
+  if (!bs1 || !bs2 || W <= 0 || H <= 0) return;
+  layer_fit();
+  tolvek_state_t& st = tolvek_state;
+
+  // The logo L in [F]: textured, then outlined.
+  mesh* m = logo_mesh();
+  if (m) {
+    mat_identity(&m->matrix);
+    mat_rotate_z(&m->matrix, st.angle_z);
+    mat_translate(&m->matrix, 0.0f, 0.0f, 100.0f);
+    mat_rotate_x(&m->matrix, st.angle_x);
+    r3d_set_near(r, 100);
+    r3d_set_far(r, 1000);
+    r3d_cull_mesh(r, m, &st.logo_camera);
+    r3d_transform_visible(m, &st.logo_camera);
+    r3d_project_visible(m);
+    r3d_set_face_drawer(r, tolvek_draw_textured);
+    r3d_render_mesh(bf, r, m, 0, 0);
+    r3d_set_face_drawer(r, tolvek_draw_outline);
+    r3d_render_mesh(bf, r, m, 0, 0);
+  }
+
+  // The streak G in [S1] from L's middle row.
+  if (hh > 0) {
+    const uint32_t* mid = bf + int64_t{hh - 1} * W;
+    mix_fill_rows_ramp(bs1, mid, hh, 1);
+    mix_fill_rows_ramp(bs1 + int64_t{hh} * W, mid, hh, 2);
+  }
+  if (H & 1) std::memset(bs1 + int64_t{H - 1} * W, 0, static_cast<size_t>(W) * 4);
+
+  // The dotted picture D in [S2].
+  gfx_clear(bs2);
+  if (m) {
+    r3d_set_face_drawer(r, tolvek_draw_dotted);
+    r3d_render_mesh(bs2, r, m, 0, 0);
+  }
+
+  // Trails in the layer, then the composite C in [S2].
+  if (text_layer) {
+    mix_add_frames(text_layer, bs2, 130, px);
+    tolvek_fire_pass(text_layer, layer_w, layer_h);
+    std::memcpy(bs2, text_layer, static_cast<size_t>(px) * 4);
+  } else {
+    gfx_clear(bs2);
+  }
+  mix_add_frames(bs2, bs1, 128, px);
+  mix_add_frames(bs2, bs1, 128, px);
+
+  // The blurred logo B in [S1]; afterwards the work frame holds [F] again.
+  const double wave = 0.5 + 0.5 * std::sin(static_cast<double>(st.blur_phase));
+  const int32_t radius = static_cast<int32_t>(wave * 64 + 32);
+  uint32_t* var = bf;
+  pe_luma_blur_kernel(&var, r, 0, radius);  // var = [S1] blurred, work frame = [F]
+  mix_add_frames(bs2, bs1, 128, px);
+  mix_add_frames(bs2, bf, 128, px);
+
+  // S in [S1]: L's rows moved sideways by an offset that follows C's brightness at column 320.
+  const int32_t a = 256 - std::abs(static_cast<int32_t>(256.0 * std::sin(static_cast<double>(st.blur_phase))));
+  const int32_t probe = W > 320 ? 320 : W - 1;
+  int32_t k = 0;
+  for (int32_t y = 0; y < H; ++y) {
+    const uint32_t p = bs2[int64_t{y} * W + probe];
+    const int32_t lum = static_cast<int32_t>(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
+    k = (k - lum + 24) / 2;
+    const int32_t shift = (a * k) >> 10;
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(bf + int64_t{y} * W);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(bs1 + int64_t{y} * W);
+    for (int c = 0; c < 3; ++c) row_shift(src + c, dst + c, shift, W);
+  }
+
+  // Terminal lines and the product logo on S.
+  if (font.pixels && font.kind == 1) {
+    for (int32_t i = 0; tolvek_terminal_lines[i]; ++i) {
+      uint8_t rgb[3];
+      const char* line = tolvek_terminal_lines[i];
+      if (!tolvek_line_colour(line[0], rgb)) continue;
+      gfx_text_font_strip(bs1, &font, 10, 10 + 15 * i, line + 1, rgb);
+    }
+  }
+  if (product_logo.pixels) gfx_blit_add(bs1, 58, 7, -1, -1, &product_logo, 0, 0);
+
+  // O in [F]: S's 640 x 360 layout area over the whole frame.
+  tolvek_enlarge(bf, bs1);
+
+  // O's bright parts stand on C with a one-pixel black border.
+  mix_outline_luma(bs2, bf, 250, 0);
+  mix_copy_above_luma(bs2, bf, 250);
+
+  *ctx->frame = bs2;
+  pe_work_frame(r) = bf;
+  pe_work_frame2(r) = bs1;
+}
+
+int tolvek_proc(int32_t msg, source_ctx* ctx) {
+  switch (msg & 0xFF) {
+    case SRC_MSG_INIT:
+      init();
+      break;
+    case SRC_MSG_RESET:
+      tolvek_reset();
+      break;
+    case SRC_MSG_TICK:
+      if (ctx) tolvek_tick(ctx->time_step & 255);
+      break;
+    case SRC_MSG_RENDER:
+      tolvek_render(ctx);
+      break;
+    case SRC_MSG_SHUTDOWN:
+      // Start-up initialises the source afresh in every run, so a run leaves nothing behind.
+      shutdown();
+      break;
+    default:
+      break;
+  }
+  if (ctx) {
+    ctx->live_block = &tolvek_state;
+    ctx->block_size = sizeof tolvek_state;
+  }
+  return 0;
+}

@@ -1,0 +1,9 @@
+// The maker-logo screen's fire pass: every byte of a pixel becomes an eighth of the light of
+// five pixels below it, so the picture rises and softens; the border is then cleared.
+#pragma once
+#include <cstdint>
+
+// In place over a w x h layer (row y reads rows y + 1 and y + 2 only, so top-down in place
+// equals a pass from a copy). Frames under 3 x 3 are only cleared at the border.
+void tolvek_fire_pass(uint32_t* layer, int32_t w, int32_t h);
+void tolvek_fire_pass_ref(uint32_t* layer, int32_t w, int32_t h);

@@ -1,0 +1,335 @@
+// The client-logo source: disc packing into a mask, the disc cloud, the motion curves, the
+// flight's frames and the source's messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "gfx/coltab.h"
+#include "gfx/random.h"
+#include "gfx/rings.h"
+#include "sources/generative/kiwologo/kiwologo.h"
+#include "tests/generative/gen_test_frame.h"
+#include "tests/source_fixture.h"
+#include "tests/test_support.h"
+
+namespace {
+using gentest::SmallScreen;
+
+// A frame-sized mask holding a black disc of radius r around (cx, cy); `inside` is its pixel.
+std::vector<uint32_t> disc_mask(int cx, int cy, int r, uint32_t inside = 0xFF000000u) {
+  std::vector<uint32_t> m(static_cast<size_t>(screen_width) * screen_height, 0xFFFFFFFFu);
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x)
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) m[static_cast<size_t>(y) * screen_width + x] = inside;
+  return m;
+}
+
+// Colours that name their place: red = x, green = y, blue = x + y.
+std::vector<uint32_t> place_colours() {
+  std::vector<uint32_t> c(static_cast<size_t>(screen_width) * screen_height);
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x)
+      c[static_cast<size_t>(y) * screen_width + x] =
+          0xFF000000u | (x & 255) << 16 | (y & 255) << 8 | ((x + y) & 255);
+  return c;
+}
+
+// The ring test of the packing, written out from its description.
+bool rings_inside(const std::vector<uint32_t>& mask, const kiwologo_disc& d) {
+  for (int q = d.radius - 1; q >= 1; --q) {
+    int samples = 0;
+    for (float a = 0.0f; static_cast<double>(a) < 6.283185306; a = static_cast<float>(a + 0.78539816325f)) {
+      ++samples;
+      const int sx = static_cast<int>(static_cast<float>(d.x) + static_cast<float>(q) * std::sin(a));
+      const int sy = static_cast<int>(static_cast<float>(d.y) + static_cast<float>(q) * std::cos(a));
+      if (mask[static_cast<size_t>(sy) * screen_width + sx] != 0xFF000000u) return false;
+    }
+    if (samples != 9) return false;
+  }
+  return true;
+}
+
+uint64_t hash_discs(const kiwologo_disc* d, int32_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t v : {d[i].x, d[i].y, d[i].radius, int32_t{d[i].r}, int32_t{d[i].g}, int32_t{d[i].b}})
+      h = (h ^ static_cast<uint32_t>(v)) * 1099511628211ull;
+  return h;
+}
+
+TEST(KiwologoPacking, DiscMaskLogsPassesAndPlacesDiscsThatPassTheRingTest) {
+  SmallScreen sc(200, 160);
+  const std::vector<uint32_t> mask = disc_mask(100, 80, 60), col = place_colours();
+  std::vector<kiwologo_disc> discs(4096);
+  uint64_t first_hash = 0;
+  for (int run = 0; run < 2; ++run) {
+    const int mark = log_count();
+    int32_t n = -1;
+    kiwologo_pack_discs(mask.data(), col.data(), discs.data(), &n, 4096);
+    const std::vector<std::string> lines = testsup::log_lines_since(mark);
+    ASSERT_EQ(lines.size(), 13u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(lines[i].rfind("--------------------", 0), 0u) << i;
+    EXPECT_EQ(lines[12].rfind("num: " + std::to_string(n), 0), 0u) << lines[12];
+    ASSERT_GT(n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      const kiwologo_disc& d = discs[i];
+      EXPECT_TRUE(d.radius >= 2 && d.radius <= 15) << i;
+      EXPECT_TRUE(rings_inside(mask, d)) << i;
+      EXPECT_EQ(d.r, d.x & 255);
+      EXPECT_EQ(d.g, d.y & 255);
+      EXPECT_EQ(d.b, (d.x + d.y) & 255);
+      // No earlier disc is close on both axes.
+      EXPECT_EQ(kiwologo_disc_collides(d.x, d.y, d.radius, discs.data(), i), 0) << i;
+    }
+    const uint64_t h = hash_discs(discs.data(), n);
+    if (run == 0) first_hash = h;
+    else EXPECT_EQ(h, first_hash);
+  }
+}
+
+TEST(KiwologoPacking, FirstCandidateAndEmptyMasks) {
+  SmallScreen sc(96, 64);
+  gfx_srand(13623);
+  const int32_t r0 = 8 + gfx_rand() % 8;
+  // A mask black everywhere: the first candidate (16, 16) is placed with the first draw.
+  std::vector<uint32_t> all(static_cast<size_t>(96) * 64, 0xFF000000u);
+  std::vector<kiwologo_disc> discs(1024);
+  int32_t n = 0;
+  kiwologo_pack_discs(all.data(), all.data(), discs.data(), &n, 1024);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(discs[0].x, 16);
+  EXPECT_EQ(discs[0].y, 16);
+  EXPECT_EQ(discs[0].radius, r0);
+  EXPECT_TRUE(r0 >= 8 && r0 <= 15);
+
+  // Black whose fourth byte is 0 counts as outside.
+  const std::vector<uint32_t> clear(static_cast<size_t>(96) * 64, 0x00000000u);
+  const int mark = log_count();
+  kiwologo_pack_discs(clear.data(), clear.data(), discs.data(), &n, 1024);
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(testsup::log_has_since(mark, "num: 0"));
+
+  // A full array: "out of data", the count at capacity, no "num:" line.
+  const int mark2 = log_count();
+  kiwologo_pack_discs(all.data(), all.data(), discs.data(), &n, 3);
+  EXPECT_EQ(n, 3);
+  EXPECT_TRUE(testsup::log_has_since(mark2, "out of data"));
+  EXPECT_FALSE(testsup::log_has_since(mark2, "num:"));
+}
+
+TEST(KiwologoPacking, FitsAndSpacingTests) {
+  SmallScreen sc(64, 64);
+  const std::vector<uint32_t> mask = disc_mask(32, 32, 20);
+  const kiwologo_disc placed[1] = {{30, 30, 6, 0, 0, 0}};
+  struct Case {
+    int x, y, r, collides, fits;
+  };
+  // s = (6 + r) / 2: too close only when both |dx| and |dy| are under s.
+  const Case cases[] = {{30, 30, 4, 1, 0}, {34, 33, 4, 1, 0}, {35, 30, 4, 0, 1}, {30, 35, 4, 0, 1},
+                        {36, 36, 6, 0, 1}, {50, 32, 4, 0, 0}, {2, 2, 3, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(kiwologo_disc_collides(c.x, c.y, c.r, placed, 1), c.collides) << c.x << "," << c.y;
+    EXPECT_EQ(kiwologo_disc_fits(mask.data(), c.x, c.y, c.r, placed, 1), c.fits) << c.x << "," << c.y;
+  }
+}
+
+TEST(KiwologoCloud, ProjectsOntoTheDiscs) {
+  SmallScreen sc(640, 360);
+  const kiwologo_disc discs[3] = {{320, 180, 15, 1, 2, 3}, {10, 350, 2, 4, 5, 6}, {600, 20, 7, 7, 8, 9}};
+  kiwologo_particle p[3]{};
+  kiwologo_discs_to_cloud(p, discs, 3);
+  gfx_srand(201527);
+  for (int i = 0; i < 3; ++i) {
+    const float z = static_cast<float>(gfx_rand() % 512 + 513 - 32 * discs[i].radius);
+    EXPECT_EQ(p[i].z, z);
+    EXPECT_TRUE(z >= 33.0f && z <= 960.0f);
+    float x = p[i].x, y = p[i].y, zz = p[i].z;
+    EXPECT_NEAR(320.0f + x * 4096.0f / zz, static_cast<float>(discs[i].x), 1e-3f);
+    EXPECT_NEAR(180.0f - 4096.0f * y / zz, static_cast<float>(discs[i].y), 1e-3f);
+    EXPECT_NEAR(p[i].size * 4096.0f / zz, static_cast<float>(discs[i].radius), 1e-4f);
+    EXPECT_EQ(p[i].r, discs[i].r);
+    EXPECT_EQ(p[i].b, discs[i].b);
+    EXPECT_EQ(p[i].tx, 0.0f);
+  }
+}
+
+// Curves and an empty cloud, with the given particles placed from discs at this frame size.
+struct Prepared {
+  explicit Prepared(const std::vector<kiwologo_disc>& discs) {
+    // The curves need the factorials that the graphics start-up fills.
+    double f = 1.0;
+    for (int i = 0; i < 33; ++i) gfx_factorials[i] = f, f *= i + 1;
+    kiwologo_release();
+    kiwologo_data& s = kiwologo_state;
+    // The curves without the pictures and models: prepare with none of them present.
+    kiwologo_prepare();
+    const int32_t n = static_cast<int32_t>(discs.size());
+    if (n == 0) return;
+    if (s.particles) mem_free(s.particles, int64_t{n} * 0);
+    s.disc_count = n;
+    mem_alloc(&s.particles, int64_t{n} * sizeof(kiwologo_particle), 1);
+    mem_alloc(&s.depth_order, int64_t{n} * 4, 1);
+    kiwologo_discs_to_cloud(s.particles, discs.data(), n);
+    for (int32_t i = 0; i < n; ++i) s.depth_order[i] = i;
+    std::sort(s.depth_order, s.depth_order + n,
+              [&](int32_t a, int32_t b) { return s.particles[a].z > s.particles[b].z; });
+    for (kiwologo_row_scratch& r : s.rows) mem_alloc(&r.particles, int64_t{n} * sizeof(kiwologo_particle), 1);
+  }
+  ~Prepared() { kiwologo_release(); }
+};
+
+TEST(KiwologoMotion, TableValues) {
+  SmallScreen sc(64, 48);
+  Prepared p({});
+  struct Case {
+    int k;
+    float depth, turn, shift, tol;
+  };
+  const Case cases[] = {{0, -1024.0f, 0.0982f, 16.0f, 1e-4f},
+                        {256, -690.75f, 0.0880f, 14.34f, 0.01f},
+                        {512, -384.0f, 0.0491f, 8.0f, 1e-3f},
+                        {768, -103.75f, 0.0102f, 1.66f, 0.01f},
+                        {1024, 0.0f, 0.0f, 0.0f, 1e-6f}};
+  for (const Case& c : cases) {
+    const kiwologo_motion m = kiwologo_motion_at(c.k);
+    EXPECT_NEAR(m.depth, c.depth, c.tol * 10) << c.k;
+    EXPECT_NEAR(m.turn, c.turn, 1e-4f) << c.k;
+    EXPECT_NEAR(m.shift, c.shift, c.tol) << c.k;
+  }
+  EXPECT_EQ(kiwologo_motion_at(0).depth, -1024.0f);
+  EXPECT_EQ(kiwologo_motion_at(1024).depth, 0.0f);
+  EXPECT_EQ(kiwologo_motion_at(1024).turn, 0.0f);
+  // Steps: 5 ms each, never before sample 0 nor past 1024.
+  struct Step {
+    int32_t ms, k;
+  };
+  for (const Step& s : {Step{0, 0}, Step{4, 0}, Step{5, 1}, Step{1280, 256}, Step{5120, 1024},
+                        Step{99999, 1024}, Step{-1, 0}, Step{-2000000000, 0}})
+    EXPECT_EQ(kiwologo_step(s.ms), s.k) << s.ms;
+}
+
+std::vector<kiwologo_disc> logo_discs() {
+  SmallScreen probe(640, 360);
+  const std::vector<uint32_t> mask = disc_mask(320, 180, 90), col = place_colours();
+  std::vector<kiwologo_disc> d(8192);
+  int32_t n = 0;
+  kiwologo_pack_discs(mask.data(), col.data(), d.data(), &n, 8192);
+  d.resize(static_cast<size_t>(n));
+  return d;
+}
+
+TEST(KiwologoFlight, WhiteAtStartLogoAtRest) {
+  const std::vector<kiwologo_disc> discs = logo_discs();
+  ASSERT_GT(discs.size(), 10u);
+  SmallScreen sc(640, 360);
+  Prepared p(discs);
+  std::vector<uint32_t> f(static_cast<size_t>(640) * 361, 0);
+  kiwologo_draw(f.data(), 0, &kiwologo_state.rows[0]);
+  for (size_t i = 0; i < static_cast<size_t>(640) * 360; ++i) ASSERT_EQ(f[i], 0xFFFFFFFFu) << i;
+  kiwologo_draw(f.data(), -500, &kiwologo_state.rows[0]);  // before the reset: the start
+  for (size_t i = 0; i < static_cast<size_t>(640) * 360; ++i) ASSERT_EQ(f[i], 0xFFFFFFFFu) << i;
+
+  kiwologo_draw(f.data(), 2560, &kiwologo_state.rows[0]);  // mid-flight something is drawn
+  int lit = 0;
+  for (size_t i = 0; i < static_cast<size_t>(640) * 360; ++i) lit += f[i] != 0xFFFFFFFFu;
+  EXPECT_GT(lit, 0);
+
+  std::vector<uint32_t> g(f.size(), 0);
+  kiwologo_draw(f.data(), 5120, &kiwologo_state.rows[0]);
+  kiwologo_draw(g.data(), 9000, &kiwologo_state.rows[1]);
+  EXPECT_EQ(std::memcmp(f.data(), g.data(), static_cast<size_t>(640) * 360 * 4), 0);
+  // At rest the particles sit on their discs; the last painted at a centre shows its colour.
+  const kiwologo_row_scratch& row = kiwologo_state.rows[0];
+  for (size_t i = 0; i < discs.size(); ++i) {
+    EXPECT_EQ(row.particles[i].sx, static_cast<float>(discs[i].x)) << i;
+    EXPECT_EQ(row.particles[i].sy, static_cast<float>(discs[i].y)) << i;
+  }
+  const int32_t* order = kiwologo_state.depth_order;
+  std::vector<int32_t> owner(static_cast<size_t>(640) * 360, -1);
+  for (size_t n = 0; n < discs.size(); ++n) {
+    const kiwologo_disc& d = discs[order[n]];
+    owner[static_cast<size_t>(d.y) * 640 + d.x] = order[n];
+  }
+  int checked = 0;
+  for (size_t n = 0; n < discs.size(); ++n) {
+    const kiwologo_disc& d = discs[n];
+    // Only centres that no later-painted disc reaches hold their own colour for sure.
+    bool covered = false;
+    for (size_t m = 0; m < discs.size() && !covered; ++m) {
+      const kiwologo_disc& e = discs[order[m]];
+      if (order[m] == static_cast<int32_t>(n)) {
+        for (size_t l = m + 1; l < discs.size() && !covered; ++l) {
+          const kiwologo_disc& o = discs[order[l]];
+          covered = std::abs(o.x - d.x) <= o.radius + 1 && std::abs(o.y - d.y) <= o.radius + 1;
+        }
+        break;
+      }
+      (void)e;
+    }
+    if (covered) continue;
+    ++checked;
+    // The centre as the disc drawer leaves it when the disc is drawn alone on white.
+    std::vector<uint32_t> lone(static_cast<size_t>(640) * 361, 0xFFFFFFFFu);
+    const uint8_t colour[3] = {d.r, d.g, d.b};
+    gfx_disc_aa(lone.data(), d.x, d.y, d.radius, colour, 255);
+    gfx_ring_aa(lone.data(), d.x, d.y, d.radius, colour, 255);
+    const size_t at = static_cast<size_t>(d.y) * 640 + d.x;
+    EXPECT_EQ(f[at], lone[at]) << n;
+    EXPECT_NE(f[at], 0xFFFFFFFFu) << n;
+  }
+  EXPECT_GT(checked, 0);
+  // The nearest-particle search over the last frame's places.
+  const kiwologo_row_scratch* r1 = &kiwologo_state.rows[1];
+  const int32_t near = kiwologo_nearest_particle(r1, -1, static_cast<float>(discs[0].x),
+                                                 static_cast<float>(discs[0].y), -1, 1000);
+  EXPECT_EQ(near, 0);
+  EXPECT_NE(kiwologo_nearest_particle(r1, 0, static_cast<float>(discs[0].x),
+                                      static_cast<float>(discs[0].y), -1, 1000), 0);
+  EXPECT_EQ(kiwologo_nearest_particle(r1, -1, static_cast<float>(discs[0].x),
+                                      static_cast<float>(discs[0].y), 0, 0), -1);
+}
+
+TEST(KiwologoSource, MessagesBlockAndMissingPictures) {
+  SmallScreen sc(64, 48);
+  kiwologo_release();
+  const int mark = log_count();
+  std::vector<int32_t> row(kiwologo_block_words, 0);
+  for (int32_t msg : {0, 1, 2, 3, 5, 6, 7, 12, 255 + 256}) {
+    const source_ctx c = sc.send(kiwologo_proc, msg, row.data(), 0, "key,1");
+    EXPECT_EQ(c.live_block, static_cast<void*>(kiwologo_params));
+    EXPECT_EQ(c.block_size, 76);
+  }
+  // The test run has no logo pictures at this size: a log line, no discs, white frames.
+  EXPECT_TRUE(testsup::log_has_since(mark, "kiwologo: logo mask or colour picture missing or not 64x48"));
+  EXPECT_EQ(kiwologo_state.disc_count, 0);
+  EXPECT_EQ(kiwologo_params[0], 1);
+  EXPECT_EQ(kiwologo_params[17], 1);
+  eng_time_ms = 1234;
+  sc.send(kiwologo_proc, SRC_MSG_RESET, row.data());
+  EXPECT_EQ(kiwologo_params[2], 1234);
+  sc.send(kiwologo_proc, SRC_MSG_RENDER, row.data());
+  for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(sc.frame[i], 0xFFFFFFFFu) << i;
+  EXPECT_EQ(sc.frame[64 * 48], 0xDEADBEEFu);  // the spare row stays untouched
+  kiwologo_release();
+}
+}  // namespace
+
+namespace {
+TEST(KiwologoRun, RowsShowWhiteWhenThePicturesDoNotFitTheFrame) {
+  // The pack's logo is 1280 x 720: at 320 x 180 nothing is packed and the rows stay white.
+  const int mark = log_count();
+  testsup::SourceRun run;
+  testsup::source_run_options o;
+  o.width = 320, o.height = 180;
+  ASSERT_TRUE(run.start("kiwologo", 0, o));
+  ASSERT_EQ(run.frames(3), 3);
+  EXPECT_TRUE(testsup::log_has_since(mark, "kiwologo: logo mask or colour picture missing or not 320x180"));
+  ASSERT_EQ(run.pixels(), static_cast<size_t>(320) * 180);
+  for (size_t i = 0; i < run.pixels(); ++i) ASSERT_EQ(run.picture()[i] | 0xFF000000u, 0xFFFFFFFFu) << i;
+}
+}  // namespace

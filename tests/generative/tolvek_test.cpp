@@ -1,0 +1,282 @@
+// The maker-logo screen: its animation step, the dotted step, the fire kernel against its
+// reference, the enlarged layer, the terminal lines and whole renders on small frames with and
+// without its pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "core/mem.h"
+#include "gfx/coltab.h"
+#include "core/pack.h"
+#include "gfx/pe_kernels.h"
+#include "gfx/render_slot.h"
+#include "gfx/scale.h"
+#include "posteffects/chain/pe_chain.h"
+#include "sources/generative/tolvek.h"
+#include "sources/generative/tolvek_kernels.h"
+#include "tests/generative/gen_test_frame.h"
+#include "tests/test_support.h"
+
+namespace {
+// The drawing tables (weights, colour table) the kernels read.
+struct TolvekGfxTables : ::testing::Environment {
+  void SetUp() override {
+    if (!coltab) gfx_init();
+  }
+};
+const auto* const tolvek_gfx_tables = ::testing::AddGlobalTestEnvironment(new TolvekGfxTables);
+
+using gentest::SmallScreen;
+
+TEST(Tolvek, ResetThenOneTick) {
+  tolvek_reset();
+  tolvek_tick(16);
+  EXPECT_FLOAT_EQ(tolvek_state.angle_z, 0.08f);
+  EXPECT_FLOAT_EQ(tolvek_state.angle_x, 0.184f);
+  EXPECT_FLOAT_EQ(tolvek_state.blur_phase, -0.12f);
+  EXPECT_FLOAT_EQ(tolvek_state.face_phase, 0.39269908f);
+  EXPECT_EQ(tolvek_state.step_count, 1);
+  EXPECT_EQ(tolvek_state.scroll_row, 16);
+  // The camera sits 200 units back.
+  EXPECT_EQ(tolvek_state.logo_camera.m[14], -200.0f);
+  EXPECT_EQ(tolvek_state.logo_camera.m[0], 1.0f);
+}
+
+TEST(Tolvek, CountersWrap) {
+  const struct {
+    int32_t scroll, dt, scroll_after;
+    uint8_t steps, steps_after;
+  } cases[] = {{120, 16, 8, 31, 0}, {0, 0, 0, 5, 6}, {127, 255, 126, 30, 31}, {64, 64, 0, 0, 1}};
+  for (const auto& c : cases) {
+    tolvek_reset();
+    tolvek_state.scroll_row = c.scroll;
+    tolvek_state.step_count = c.steps;
+    tolvek_tick(c.dt);
+    EXPECT_EQ(tolvek_state.scroll_row, c.scroll_after) << c.scroll << "+" << c.dt;
+    EXPECT_EQ(tolvek_state.step_count, c.steps_after) << int{c.steps};
+  }
+}
+
+TEST(Tolvek, DottedStepRisesAndFalls) {
+  const int32_t cases[][2] = {{0, 2}, {1, 3}, {15, 17}, {16, 17}, {17, 16}, {30, 3}, {31, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(tolvek_dotted_step(static_cast<uint8_t>(c[0])), c[1]) << c[0];
+}
+
+TEST(TolvekFire, OnePixelRisesByItsWeights) {
+  const int32_t W = 9, H = 8;
+  for (auto pass : {tolvek_fire_pass, tolvek_fire_pass_ref}) {
+    std::vector<uint32_t> layer(W * H, 0);
+    layer[5 * W + 4] = 0x80808080u;  // 128 in every byte at (4, 5)
+    pass(layer.data(), W, H);
+    std::vector<uint32_t> want(W * H, 0);
+    want[4 * W + 3] = want[4 * W + 5] = 0x10101010u;            // 1/8 at (x +- 1, y - 1)
+    want[3 * W + 3] = want[3 * W + 4] = want[3 * W + 5] = 0x20202020u;  // 2/8 at y - 2
+    EXPECT_EQ(layer, want);
+  }
+}
+
+TEST(TolvekFire, BorderEndsZero) {
+  const int32_t W = 6, H = 5;
+  std::vector<uint32_t> layer(W * H, 0xFFFFFFFFu);
+  tolvek_fire_pass(layer.data(), W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      const bool border = y == 0 || y == H - 1 || x == 0 || x == W - 1;
+      // Row H - 2 keeps its inner values (nothing below it to read from in the pass).
+      EXPECT_EQ(layer[y * W + x], border ? 0u : 0xFFFFFFFFu) << x << "," << y;
+    }
+}
+
+TEST(TolvekFire, MatchesTheReferenceOnRandomLayers) {
+  std::mt19937 rng(7);
+  for (int32_t w : {1, 2, 3, 5, 17, 64, 321}) {
+    for (int32_t h : {1, 2, 3, 9}) {
+      std::vector<uint32_t> a(static_cast<size_t>(w) * h);
+      for (auto& p : a) p = rng();
+      std::vector<uint32_t> b = a;
+      tolvek_fire_pass(a.data(), w, h);
+      tolvek_fire_pass_ref(b.data(), w, h);
+      EXPECT_EQ(a, b) << w << "x" << h;
+    }
+  }
+}
+
+TEST(Tolvek, EnlargedLayerAt640IsTheLayer) {
+  SmallScreen sc(640, 360);
+  std::vector<uint32_t> s(640 * 361), o(640 * 361, 0);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint32_t>(i * 2654435761u);
+  tolvek_enlarge(o.data(), s.data());
+  EXPECT_EQ(0, std::memcmp(o.data(), s.data(), 640 * 360 * 4));
+}
+
+// The scaler's weights add up to a little under 1: a flat area keeps its colour within a few
+// steps a byte.
+bool tolvek_near(uint32_t a, uint32_t b) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255)) > 3) return false;
+  return true;
+}
+
+TEST(Tolvek, EnlargedLayerAt1280IsTheTopLeftQuarterDoubled) {
+  SmallScreen sc(1280, 720);
+  const uint32_t left = 0x00204060u, right = 0x00C0A080u, outside = 0x00FF00FFu;
+  std::vector<uint32_t> s(1280 * 721, outside), o(1280 * 721, 0);
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x) s[y * 1280 + x] = x < 320 ? left : right;
+  tolvek_enlarge(o.data(), s.data());
+  int64_t lefts = 0, rights = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const uint32_t p = o[y * 1280 + x] & 0xFFFFFF;
+      ASSERT_FALSE(tolvek_near(p, outside)) << x << "," << y;  // nothing of S beyond its quarter
+      if (x < 634) ASSERT_TRUE(tolvek_near(p, left)) << x << "," << y << " " << p;
+      if (x > 654) ASSERT_TRUE(tolvek_near(p, right)) << x << "," << y << " " << p;
+      lefts += tolvek_near(p, left);
+      rights += tolvek_near(p, right);
+    }
+  EXPECT_GT(lefts, 630 * 720);
+  EXPECT_GT(rights, 620 * 720);
+}
+
+TEST(Tolvek, TerminalLines) {
+  int n = 0;
+  while (tolvek_terminal_lines[n]) ++n;
+  EXPECT_EQ(n, 36);
+  EXPECT_STREQ(tolvek_terminal_lines[4], "=contant:");
+  EXPECT_STREQ(tolvek_terminal_lines[7], "=write to:");
+  EXPECT_STREQ(tolvek_terminal_lines[20], "-greets to demo scene!");
+  for (int i = 21; i < 36; ++i) EXPECT_STREQ(tolvek_terminal_lines[i], "_");
+  const struct {
+    char c;
+    bool has;
+    uint8_t r, g, b;
+  } colours[] = {{'_', true, 255, 255, 255}, {'!', true, 255, 192, 0}, {'-', true, 128, 128, 128},
+                 {'=', true, 192, 180, 128}, {'#', false, 0, 0, 0},    {'a', false, 0, 0, 0}};
+  for (const auto& c : colours) {
+    uint8_t rgb[3] = {1, 2, 3};
+    EXPECT_EQ(tolvek_line_colour(c.c, rgb), c.has) << c.c;
+    if (c.has) EXPECT_EQ((std::vector<uint8_t>{rgb, rgb + 3}), (std::vector<uint8_t>{c.r, c.g, c.b})) << c.c;
+  }
+}
+
+// Row 0's two work frames for a render outside an engine run.
+class TolvekWorkFrames {
+ public:
+  explicit TolvekWorkFrames(size_t pixels) : a_(pixels, 0x11111111u), b_(pixels, 0x22222222u) {
+    keep1_ = pe_work_frame(0);
+    keep2_ = pe_work_frame2(0);
+    pe_work_frame(0) = a_.data();
+    pe_work_frame2(0) = b_.data();
+  }
+  ~TolvekWorkFrames() {
+    pe_work_frame(0) = keep1_;
+    pe_work_frame2(0) = keep2_;
+  }
+  uint32_t* a() { return a_.data(); }
+  uint32_t* b() { return b_.data(); }
+
+ private:
+  std::vector<uint32_t> a_, b_;
+  uint32_t* keep1_;
+  uint32_t* keep2_;
+};
+
+int64_t tolvek_lit_px(const uint32_t* f, int64_t n) {
+  int64_t k = 0;
+  for (int64_t i = 0; i < n; ++i) k += (f[i] & 0xFFFFFF) != 0;
+  return k;
+}
+
+// A render leaves the frame on the first work frame's... second: the three buffers rotate.
+TEST(TolvekRender, ExchangesTheThreeFrames) {
+  for (auto size : {std::pair{64, 48}, std::pair{320, 180}, std::pair{641, 361}}) {
+    SmallScreen sc(size.first, size.second);
+    const size_t n = sc.frame.size();
+    TolvekWorkFrames w(n);
+    uint32_t* f = sc.frame.data();
+    uint32_t* s1 = w.a();
+    uint32_t* s2 = w.b();
+    uint32_t* var = f;
+    source_ctx c{};
+    c.frame = &var;
+    c.row = 0;
+    tolvek_reset();
+    tolvek_render(&c);
+    EXPECT_EQ(var, s2);
+    EXPECT_EQ(pe_work_frame(0), f);
+    EXPECT_EQ(pe_work_frame2(0), s1);
+  }
+}
+
+TEST(TolvekRender, WithItsPicturesTheScreenLightsAndMoves) {
+  testsup::ScratchDir dir;
+  ASSERT_EQ(pack_open(SORM_BUILD_DIR "/sormandelix.dat"), 0);
+  {
+    SmallScreen sc(320, 180);
+    TolvekWorkFrames w(sc.frame.size());
+    source_ctx c{};
+    tolvek_proc(SRC_MSG_INIT, &c);
+    EXPECT_EQ(c.live_block, &tolvek_state);
+    EXPECT_EQ(c.block_size, static_cast<int32_t>(sizeof tolvek_state));
+    ASSERT_NE(tolvek_layer(), nullptr);
+    tolvek_proc(SRC_MSG_RESET, &c);
+    std::vector<uint32_t> last;
+    int changed = 0;
+    uint32_t* var = sc.frame.data();
+    for (int k = 0; k < 6; ++k) {
+      source_ctx t{};
+      t.time_step = 40;
+      t.frame = &var;
+      tolvek_proc(SRC_MSG_TICK, &t);
+      tolvek_proc(SRC_MSG_RENDER, &t);
+      const int64_t n = int64_t{320} * 180;
+      // The text is there from the start; the logo (larger than this frame) turns into view.
+      EXPECT_GT(tolvek_lit_px(var, n), k < 2 ? 2000 : n / 20) << k;
+      std::vector<uint32_t> now(var, var + n);
+      changed += !last.empty() && now != last;
+      last = now;
+    }
+    EXPECT_GE(changed, 4);
+    source_ctx s{};
+    const int64_t m2 = mem_total.load();
+    tolvek_proc(SRC_MSG_SHUTDOWN, &s);
+    EXPECT_EQ(tolvek_layer(), nullptr);
+    // Shutdown gives back the texture, the layer, the model, the font and the product logo.
+    EXPECT_GT(m2 - mem_total.load(), 256 * 256 * 4 + 320 * 180 * 4);
+  }
+  r3d_slots_release();
+  pack_close();
+}
+
+TEST(TolvekRender, MissingPicturesAndModelAreSkipped) {
+  testsup::ScratchDir dir;  // no pack, no dat/: every file is missing
+  const int64_t before = mem_total.load();
+  const int mark = log_count();
+  {
+    SmallScreen sc(96, 40);
+    TolvekWorkFrames w(sc.frame.size());
+    source_ctx c{};
+    tolvek_proc(SRC_MSG_INIT, &c);
+    EXPECT_TRUE(testsup::log_has_since(mark, "Datapack picture not found: sormandelix/tolvek/txt3.tga"));
+    tolvek_proc(SRC_MSG_RESET, &c);
+    uint32_t* var = sc.frame.data();
+    for (int k = 0; k < 3; ++k) {
+      source_ctx t{};
+      t.time_step = 20;
+      t.frame = &var;
+      tolvek_proc(SRC_MSG_TICK, &t);
+      tolvek_proc(SRC_MSG_RENDER, &t);
+    }
+    EXPECT_EQ(tolvek_lit_px(var, 96 * 40), 0);  // nothing to draw: black, never an old frame
+    source_ctx s{};
+    tolvek_proc(SRC_MSG_SHUTDOWN, &s);
+  }
+  EXPECT_EQ(mem_total.load(), before);
+}
+}  // namespace
