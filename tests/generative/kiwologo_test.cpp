@@ -419,3 +419,60 @@ TEST(KiwologoPeriphery, TilesAssembleThePicture) {
   kiwologo_release();
 }
 }  // namespace
+
+namespace {
+TEST(KiwologoPeriphery, RibbonWindowColoursAndGuards) {
+  SmallScreen sc(160, 120);
+  if (!coltab) gfx_init();
+  kiwologo_release();
+  image& col = kiwologo_state.img_colors;
+  col.kind = 2;
+  col.width = 9, col.height = 11;
+  ASSERT_EQ(mem_alloc(&col.pixels, 9 * 11 * 4, 1), 1);
+  for (int r = 0; r < 11; ++r)
+    for (int x = 0; x < 9; ++x) {
+      uint8_t* p = col.pixels + (r * 9 + x) * 4;
+      p[0] = static_cast<uint8_t>(20 * r), p[1] = static_cast<uint8_t>(10 * x), p[2] = 200, p[3] = 255;
+    }
+  // A path bending across the view, close enough for a wide ribbon.
+  mesh m{};
+  ASSERT_EQ(mdl_mesh_alloc(&m, 16, 0), 1);
+  for (int i = 0; i < 16; ++i) {
+    m.vertices[i].tx = static_cast<float>(i * 12 - 90);
+    m.vertices[i].ty = static_cast<float>((i % 3) * 20 - 20);
+    m.vertices[i].tz = 600.0f;
+  }
+  int32_t path[16];
+  for (int i = 0; i < 16; ++i) path[i] = i;
+  auto draw = [&](int32_t index, int32_t count, float length, float elapsed) {
+    std::vector<uint32_t> f(160 * 121, 0);
+    const int32_t n = kiwologo_draw_ribbon(f.data(), index, 0, &m, path, count, 0.0f, 0.5f, length, elapsed);
+    return std::make_pair(n, f);
+  };
+  auto lit = [](const std::vector<uint32_t>& f) {
+    int k = 0;
+    for (size_t i = 0; i < 160 * 120; ++i) k += f[i] != 0;
+    return k;
+  };
+  const auto full = draw(3, 16, 4.0f, 0.0f);
+  EXPECT_GT(full.first, 1);
+  EXPECT_GT(lit(full.second), 0);
+  EXPECT_EQ(full.second[160 * 120], 0u);
+  // Fewer than four vertices or a window of length 0: under two samples, nothing drawn.
+  for (const auto& r : {draw(3, 3, 4.0f, 0.0f), draw(3, 16, 0.0f, 0.0f)}) {
+    EXPECT_LT(r.first, 2);
+    EXPECT_EQ(lit(r.second), 0);
+  }
+  // Negative indices wrap into the rows: -1 is row 10.
+  EXPECT_EQ(draw(-1, 16, 4.0f, 0.0f).second, draw(10, 16, 4.0f, 0.0f).second);
+  EXPECT_EQ(draw(-12, 16, 4.0f, 0.0f).second, draw(10, 16, 4.0f, 0.0f).second);
+  // From 2,700 ms every quad wants the logo picture; without a frame-sized one nothing shows.
+  EXPECT_EQ(lit(draw(3, 16, 4.0f, 3000.0f).second), 0);
+  // A colour picture short of 11 rows of 9 pixels draws nothing.
+  col.height = 10;
+  EXPECT_EQ(lit(draw(3, 16, 4.0f, 0.0f).second), 0);
+  col.height = 11;
+  mdl_mesh_free(&m);
+  kiwologo_release();
+}
+}  // namespace
