@@ -110,6 +110,20 @@ void halve(benchmark::State& state, bool ref) {
   bench_set_fps(state);
 }
 
+// The any-size form at the particle canvas's size: 2560 x 1440 into one 1280 x 720 frame.
+void halve_frame(benchmark::State& state, bool ref) {
+  mix_kernel_threads = 1;
+  static std::vector<uint32_t> dst(size_t{kBenchW} * kBenchH);
+  frames& f = F();
+  for (auto _ : state) {
+    if (ref) mix_halve_ref(dst.data(), kBenchW, kBenchH, f.big.data());
+    else mix_halve(dst.data(), kBenchW, kBenchH, f.big.data());
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  bench_set_fps(state);
+}
+
 const bool registered = [] {
   for (const kernel_bench& k : kBenches) {
     const std::string n = k.name;
@@ -119,6 +133,8 @@ const bool registered = [] {
   }
   benchmark::RegisterBenchmark("BM_mix_kernel/halve_2160", [](benchmark::State& s) { halve(s, false); });
   benchmark::RegisterBenchmark("BM_mix_kernel_ref/halve_2160", [](benchmark::State& s) { halve(s, true); });
+  benchmark::RegisterBenchmark("BM_mix_kernel/halve_1280x720", [](benchmark::State& s) { halve_frame(s, false); });
+  benchmark::RegisterBenchmark("BM_mix_kernel_ref/halve_1280x720", [](benchmark::State& s) { halve_frame(s, true); });
   return true;
 }();
 }  // namespace

@@ -14,6 +14,8 @@
 #include "core/mem.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
+#include "sources/generative/kiwologo/kiwologo.h"
+#include "sources/generative/particles/particles.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/sarvelo.h"
 #include "sources/generative/scratch.h"
@@ -32,7 +34,9 @@ const Source sources[] = {{plasma_proc, sizeof(plasma_params)},
                           {scratch_proc, sizeof(scratch_state)},
                           {izocube_proc, sizeof(izocube_block)},
                           {sarvelo_proc, sizeof(sarvelo_block)},
-                          {strings_proc, sizeof(strings_block)}};
+                          {strings_proc, sizeof(strings_block)},
+                          {kiwologo_proc, sizeof(kiwologo_params)},
+                          {particles_proc, sizeof(particles_block)}};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -25,8 +25,11 @@ alpha_row_fn pick_alpha(const blit_rect& r) {
              : blit_row_alpha_ref;
 }
 
+inline uint32_t* dst_row(uint32_t* dst, const blit_rect& r, int32_t j, int64_t stride) {
+  return dst + (static_cast<int64_t>(r.y) + j) * stride + r.x;
+}
 inline uint32_t* dst_row(uint32_t* dst, const blit_rect& r, int32_t j) {
-  return dst + (static_cast<int64_t>(r.y) + j) * screen_width + r.x;
+  return dst_row(dst, r, j, screen_width);
 }
 inline const uint32_t* src_row(const image* img, const blit_rect& r, int32_t j) {
   return reinterpret_cast<const uint32_t*>(img->pixels) +
@@ -36,8 +39,13 @@ inline const uint32_t* src_row(const image* img, const blit_rect& r, int32_t j) 
 
 int blit_clip(int32_t x0, int32_t y0, int32_t w0, int32_t h0, const image* img, int32_t sx0,
               int32_t sy0, blit_rect* out) {
+  return blit_clip_sized(screen_width, screen_height, x0, y0, w0, h0, img, sx0, sy0, out);
+}
+
+int blit_clip_sized(int32_t dst_w, int32_t dst_h, int32_t x0, int32_t y0, int32_t w0, int32_t h0,
+                    const image* img, int32_t sx0, int32_t sy0, blit_rect* out) {
   if (!img || !img->pixels || img->width <= 0 || img->height <= 0) return 0;
-  const int64_t W = screen_width, H = screen_height, IW = img->width, IH = img->height;
+  const int64_t W = dst_w, H = dst_h, IW = img->width, IH = img->height;
   if (W <= 0 || H <= 0) return 0;
   int64_t x = x0, y = y0, w = w0 == -1 ? IW : w0, h = h0 == -1 ? IH : h0, sx = sx0, sy = sy0;
   if (sx < 0) { w += sx; x -= sx; sx = 0; }
@@ -58,17 +66,24 @@ int blit_clip(int32_t x0, int32_t y0, int32_t w0, int32_t h0, const image* img, 
 
 void gfx_blit(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
               int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity) {
+  gfx_blit_sized(dst, screen_width, screen_height, x, y, w, h, img, sx, sy, use_alpha, tint, opacity);
+}
+
+void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t w,
+                    int32_t h, const image* img, int32_t sx, int32_t sy, uint8_t use_alpha,
+                    uint32_t tint, uint8_t opacity) {
   blit_rect r;
-  if (!dst || !coltab || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
+  if (!dst || !coltab || !blit_clip_sized(dst_w, dst_h, x, y, w, h, img, sx, sy, &r)) return;
   if (!use_alpha) {
     // Without source alpha one level serves the whole rectangle.
     const int L = tint ? 127 : (opacity * 255) >> 9;
     const level_row_fn row = pick_level(L);
-    for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j), src_row(img, r, j), r.w, L, tint);
+    for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j, dst_w), src_row(img, r, j), r.w, L, tint);
     return;
   }
   const alpha_row_fn row = pick_alpha(r);
-  for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j), src_row(img, r, j), r.w, opacity, tint);
+  for (int32_t j = 0; j < r.h; ++j)
+    row(dst_row(dst, r, j, dst_w), src_row(img, r, j), r.w, opacity, tint);
 }
 
 void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,

@@ -17,11 +17,19 @@ struct blit_rect {
 int blit_clip(int32_t x, int32_t y, int32_t w, int32_t h, const image* img, int32_t sx,
               int32_t sy, blit_rect* out);
 
+// The same against a target of dst_w x dst_h pixels.
+int blit_clip_sized(int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t w, int32_t h,
+                    const image* img, int32_t sx, int32_t sy, blit_rect* out);
+
 // Copies the clipped rectangle's rows whole, fourth bytes included.
 void copy_rows(uint32_t* dst, const image* img, const blit_rect& r);
 
 void gfx_blit(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
               int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity);
+// Into a target of dst_w x dst_h pixels (a canvas larger than the frame, say).
+void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t w,
+                    int32_t h, const image* img, int32_t sx, int32_t sy, uint8_t use_alpha,
+                    uint32_t tint, uint8_t opacity);
 // Into a screen-size layer whose fourth bytes collect the coverage of what was drawn.
 void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
                     int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity);

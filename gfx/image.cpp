@@ -131,8 +131,13 @@ void gfx_thumb80x60(uint32_t* dst, const uint32_t* frame) {
 }
 
 void gfx_fill_screen(uint32_t* frame, uint8_t r, uint8_t g, uint8_t b) {
+  gfx_fill_screen_sized(frame, screen_width, screen_height, r, g, b);
+}
+
+void gfx_fill_screen_sized(uint32_t* frame, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
+  if (!frame || w <= 0 || h <= 0) return;
   const uint32_t v = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
-  std::fill_n(frame, static_cast<int64_t>(screen_width) * screen_height, v);
+  std::fill_n(frame, static_cast<int64_t>(w) * h, v);
 }
 
 void img_set_alpha(image* img, uint8_t a) {

@@ -33,6 +33,7 @@ void img_crop_to_screen(image* img);
 void gfx_thumb32x24_plane8(const uint8_t* src, uint8_t* dst);
 void gfx_thumb80x60(uint32_t* dst, const uint32_t* frame);
 void gfx_fill_screen(uint32_t* frame, uint8_t r, uint8_t g, uint8_t b);
+void gfx_fill_screen_sized(uint32_t* frame, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b);
 
 void img_set_alpha(image* img, uint8_t a);
 // The 8-bit picture must hold at least as many pixels as dst; keep 0 releases its pixels.

@@ -31,7 +31,11 @@ struct crossing_list {
 
 void gfx_fill_polygon(uint32_t* dst, const uint8_t* rgb, const poly_point* points, int n,
                       uint8_t opacity) {
-  const int32_t W = screen_width, H = screen_height;
+  gfx_fill_polygon_sized(dst, screen_width, screen_height, rgb, points, n, opacity);
+}
+
+void gfx_fill_polygon_sized(uint32_t* dst, int32_t W, int32_t H, const uint8_t* rgb,
+                            const poly_point* points, int n, uint8_t opacity) {
   if (!dst || !rgb || !points || n < 1 || W <= 0 || H <= 0) return;
   if (opacity != 255 && !coltab) return;
 

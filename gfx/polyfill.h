@@ -17,6 +17,9 @@ struct poly_point {
 // Any number of points and crossings; a polygon with a non-finite corner draws nothing.
 void gfx_fill_polygon(uint32_t* dst, const uint8_t* rgb, const poly_point* points, int n,
                       uint8_t opacity);
+// The same into a target of W x H pixels.
+void gfx_fill_polygon_sized(uint32_t* dst, int32_t W, int32_t H, const uint8_t* rgb,
+                            const poly_point* points, int n, uint8_t opacity);
 
 // The line drawers' table of row starts; the same table as row_offsets_build makes.
 inline void gfx_build_row_offsets() { row_offsets_build(); }

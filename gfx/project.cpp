@@ -220,20 +220,18 @@ int64_t mesh_walks_32(int32_t* out, int64_t capacity, const mesh* m) {
   return mdl_mesh_walks(out, capacity, m, 1, 1, 32, mdl_walk_avoid::none);
 }
 
-void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
-                   int32_t doubled_opacity, float spread, int32_t maximum) {
-  if (!frame || !valid_mesh(m) || !path || path_length < 1) return;
-  if (int64_t{2} * maximum >= 512) return;
+int32_t mdl_path_gather(const mesh* m, const int32_t* path, int32_t path_length, int32_t room,
+                        float (*pts)[3], float* depth) {
+  if (!valid_mesh(m) || !path || !pts || path_length < 1 || room < 1) return 0;
   auto vert = [&](int32_t i) -> const vertex* {
     const int32_t idx = path[i];
     return idx >= 0 && idx < m->vertex_count ? &m->vertices[idx] : nullptr;
   };
-  float pts[512][3];
   int32_t n = 0;
   const vertex* v0 = vert(0);
-  if (!v0) return;
+  if (!v0) return 0;
   pts[n][0] = v0->tx, pts[n][1] = v0->ty, pts[n][2] = v0->tz, ++n;
-  for (int32_t i = 1; i <= path_length - 2 && n < 2 * maximum; ++i) {
+  for (int32_t i = 1; i <= path_length - 2 && n + 2 <= room; ++i) {
     const vertex* v = vert(i);
     const vertex* w = vert(i + 1);
     if (!v || !w || v->outside) break;
@@ -243,19 +241,15 @@ void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t 
   }
   float zsum = 0.0f;
   for (int32_t k = 0; k < n; ++k) zsum += pts[k][2];
-  const float depth = zsum / static_cast<float>(n + 1);
-  // Later points move outwards from the first as the spread grows.
-  float g = 1.0f;
-  for (int32_t k = 0; k < n; ++k) {
-    for (int c = 0; c < 3; ++c) pts[k][c] = pts[0][c] + (pts[k][c] - pts[0][c]) * g;
-    g = static_cast<float>(g + static_cast<double>(k / 8) * spread * 0.001);
-    g = static_cast<float>(g + static_cast<double>(k / 16) * spread * 0.005);
-  }
+  if (depth) *depth = zsum / static_cast<float>(n + 1);
+  return n;
+}
+
+int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float depth,
+                       const uint8_t* colour, int32_t opacity) {
   const int32_t segments = (n - 2) >= 0 ? (n - 2) / 2 : -1;
-  if (segments <= 0) return;
+  if (!frame || !pts || !colour || segments <= 0) return 0;
   const float dt = depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f;
-  static const uint8_t white[3] = {255, 255, 255};
-  const int32_t opacity = (doubled_opacity / 2) & 255;
   float prev[3] = {0.0f, 0.0f, -1.0f};
   for (float t = 0.0f; t < static_cast<float>(segments); t += dt) {
     const int32_t i = static_cast<int32_t>(t);
@@ -263,9 +257,30 @@ void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t 
     float q[3];
     for (int c = 0; c < 3; ++c) q[c] = gfx_bezier2(pts[2 * i][c], pts[2 * i + 1][c], pts[2 * i + 2][c], u);
     gfx_project_point(&q[0], &q[1], &q[2], r3d_focal);
+    // The first pixel of each line is its predecessor's last: never covered twice.
     if (q[2] > 40.0f && prev[2] > 40.0f)
       gfx_line_aa(frame, to_screen(prev[0]), to_screen(prev[1]), to_screen(q[0]), to_screen(q[1]),
-                  white, opacity, 1);
+                  colour, opacity, 1);
     prev[0] = q[0], prev[1] = q[1], prev[2] = q[2];
   }
+  return segments;
+}
+
+void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
+                   int32_t doubled_opacity, float spread, int32_t maximum) {
+  if (!frame || !valid_mesh(m) || !path || path_length < 1) return;
+  if (int64_t{2} * maximum >= 512) return;
+  float pts[512][3];
+  float depth = 0.0f;
+  const int32_t n = mdl_path_gather(m, path, path_length, maximum > 0 ? 2 * maximum + 1 : 1, pts, &depth);
+  if (n < 1) return;
+  // Later points move outwards from the first as the spread grows.
+  float g = 1.0f;
+  for (int32_t k = 0; k < n; ++k) {
+    for (int c = 0; c < 3; ++c) pts[k][c] = pts[0][c] + (pts[k][c] - pts[0][c]) * g;
+    g = static_cast<float>(g + static_cast<double>(k / 8) * spread * 0.001);
+    g = static_cast<float>(g + static_cast<double>(k / 16) * spread * 0.005);
+  }
+  static const uint8_t white[3] = {255, 255, 255};
+  mdl_path_curve(frame, pts, n, depth, white, (doubled_opacity / 2) & 255);
 }

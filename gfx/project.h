@@ -46,6 +46,15 @@ void mdl_random_paths(int32_t* out, int32_t capacity, const mesh* m, int32_t len
 // Every face and corner, 32 indices a walk (96 x face_count in all when they fit); no first step
 // avoids a face, the first walk's included.
 int64_t mesh_walks_32(int32_t* out, int64_t capacity, const mesh* m);
+// Control points of a path curve: the first vertex, then each further vertex in view with the
+// midpoint to its successor, while a pair fits in `room`; `depth` gets their depth sum / (n + 1).
+// Returns the number of points (0 for an unusable path).
+int32_t mdl_path_gather(const mesh* m, const int32_t* path, int32_t path_length, int32_t room,
+                        float (*pts)[3], float* depth);
+// Quadratic pieces through the points' midpoints, projected and drawn as anti-aliased lines;
+// returns the number of pieces.
+int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float depth,
+                       const uint8_t* colour, int32_t opacity);
 // Draws the walk `path` (indices into the mesh's vertices) as a white anti-aliased curve.
 void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
                    int32_t doubled_opacity, float spread, int32_t maximum);

@@ -56,6 +56,47 @@ gen_3ds_mesh extruded_logo() {
   }
   return m;
 }
+// The particle source's pictures at twice 1280 x 720: a confetti palette, the anniversary badge
+// (opaque white around it), its reveal mask (grey levels rising to its centre) and the intro
+// logo with alpha.
+bool gen_particle_pictures(const std::string& dir) {
+  std::vector<uint8_t> pal(64 * 4);
+  for (int i = 0; i < 64; ++i) {
+    static const uint8_t hues[8][3] = {{230, 40, 60},  {250, 170, 20}, {60, 180, 70},  {30, 120, 220},
+                                       {160, 60, 200}, {240, 90, 160}, {20, 190, 190}, {250, 230, 40}};
+    const uint8_t* h = hues[i % 8];
+    const int shade = 70 + (i / 8) * 4;
+    pal[i * 4] = static_cast<uint8_t>(h[0] * shade / 100 > 255 ? 255 : h[0] * shade / 100);
+    pal[i * 4 + 1] = static_cast<uint8_t>(h[1] * shade / 100 > 255 ? 255 : h[1] * shade / 100);
+    pal[i * 4 + 2] = static_cast<uint8_t>(h[2] * shade / 100 > 255 ? 255 : h[2] * shade / 100);
+    pal[i * 4 + 3] = 255;
+  }
+  bool ok = put_tga(dir, "colors-pestre.tga", pal, 64, 1, 4);
+
+  constexpr int W2 = 2 * kW, H2 = 2 * kH;
+  std::vector<uint8_t> badge(static_cast<size_t>(W2) * H2 * 4, 255), mask(static_cast<size_t>(W2) * H2, 0);
+  std::vector<uint8_t> intro(static_cast<size_t>(W2) * H2 * 4, 0);
+  for (int y = 0; y < H2; ++y)
+    for (int x = 0; x < W2; ++x) {
+      const size_t i = static_cast<size_t>(y) * W2 + x;
+      const double dx = x - 1280.0, dy = y - 720.0, d = std::sqrt(dx * dx + dy * dy);
+      if (d < 520.0) {
+        // A gold badge with a darker ring and a red band across it.
+        const bool ring = d > 470.0, band = std::fabs(dy) < 90.0 && !ring;
+        badge[i * 4] = static_cast<uint8_t>(ring ? 150 : band ? 200 : 235);
+        badge[i * 4 + 1] = static_cast<uint8_t>(ring ? 110 : band ? 40 : 190);
+        badge[i * 4 + 2] = static_cast<uint8_t>(ring ? 30 : band ? 50 : 60);
+        mask[i] = static_cast<uint8_t>(1 + 254 * (520.0 - d) / 520.0);
+      }
+      if (in_logo(x / 2, y / 2)) {
+        intro[i * 4] = 70, intro[i * 4 + 1] = 120, intro[i * 4 + 2] = 50, intro[i * 4 + 3] = 255;
+      }
+    }
+  ok &= gen_write_file(dir + "/kiwologo/30years_2x.png", gen_png(badge.data(), W2, H2, 4));
+  ok &= gen_write_file(dir + "/kiwologo/30years_mask_2x.png", gen_png(mask.data(), W2, H2, 1));
+  ok &= gen_write_file(dir + "/kiwologo/kiwologo_trans_2x.png", gen_png(intro.data(), W2, H2, 4));
+  return ok;
+}
 }  // namespace
 
 bool gen_kiwologo(const std::string& dir) {
@@ -103,6 +144,7 @@ bool gen_kiwologo(const std::string& dir) {
     }
   ok &= put_tga(dir, "android.tga", android, aw, ah, 4);
 
+  ok &= gen_particle_pictures(dir);
   ok &= gen_write_file(dir + "/kiwologo/kiwologo2.3ds", gen_3ds({extruded_logo()}));
   ok &= gen_write_file(dir + "/kiwologo/kiwoneuron2.3ds", gen_3ds({gen_3ds_cube(12.0f)}));
   ok &= gen_write_file(dir + "/kiwologo/kiwo_claim.3ds", gen_3ds({gen_3ds_torus(30.0f, 6.0f, 16, 8)}));

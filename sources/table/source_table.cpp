@@ -11,6 +11,7 @@
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
 #include "sources/generative/kiwologo/kiwologo.h"
+#include "sources/generative/particles/particles.h"
 #include "sources/generative/msdos/msdos.h"
 #include "sources/generative/plasma.h"
 #include "sources/generative/sarvelo.h"
@@ -91,7 +92,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {extra3d_proc, "extra3d", "extra3d", src_kind_source | src_kind_shared_render},  // 40
     {scratch_proc, "scratch", "scratch", src_kind_source},       // 41
     {kiwologo_proc, "kiwologo", "kiwolog", src_kind_source},     // 42
-    {},                                                          // 43
+    {particles_proc, "particles", "particl", src_kind_source | src_kind_shared_render},  // 43
     {lumatron_proc, "lumatron", "lumatrn", src_kind_source},     // 44
     {genetron_proc, "genetron", "genetrn", src_kind_source},     // 45
     {crypto_proc, "crypto", "crypto", src_kind_source},          // 46

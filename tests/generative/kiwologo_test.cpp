@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gfx/coltab.h"
+#include "gfx/project.h"
 #include "gfx/random.h"
 #include "gfx/rings.h"
 #include "sources/generative/kiwologo/kiwologo.h"
@@ -331,5 +332,147 @@ TEST(KiwologoRun, RowsShowWhiteWhenThePicturesDoNotFitTheFrame) {
   EXPECT_TRUE(testsup::log_has_since(mark, "kiwologo: logo mask or colour picture missing or not 320x180"));
   ASSERT_EQ(run.pixels(), static_cast<size_t>(320) * 180);
   for (size_t i = 0; i < run.pixels(); ++i) ASSERT_EQ(run.picture()[i] | 0xFF000000u, 0xFFFFFFFFu) << i;
+}
+}  // namespace
+
+namespace {
+// A mesh of `n` vertices along a gentle arc 2,000 in front of the eye, all in view.
+struct PathMesh {
+  mesh m{};
+  explicit PathMesh(int n) {
+    EXPECT_EQ(mdl_mesh_alloc(&m, n, 0), 1);
+    for (int i = 0; i < n; ++i) {
+      vertex& v = m.vertices[i];
+      v.tx = static_cast<float>(i * 3 - 90);
+      v.ty = static_cast<float>((i % 7) * 4 - 12);
+      v.tz = 2000.0f + static_cast<float>(i);
+      v.index = i;
+    }
+  }
+  ~PathMesh() { mdl_mesh_free(&m); }
+};
+
+TEST(KiwologoPeriphery, PathLinePieces) {
+  SmallScreen sc(160, 120);
+  PathMesh pm(64);
+  std::vector<int32_t> path(64);
+  for (int i = 0; i < 64; ++i) path[i] = i;
+  float pts[128][3];
+  float depth = 0;
+  EXPECT_EQ(mdl_path_gather(&pm.m, path.data(), 64, 128, pts, &depth), 125);
+  eng_time_ms = 777;
+  std::vector<uint32_t> a(160 * 120, 0), b(a), c(a);
+  EXPECT_EQ(kiwologo_draw_path(a.data(), 3, &pm.m, path.data(), 64, 255), 61);
+  EXPECT_EQ(kiwologo_draw_path(b.data(), 3, &pm.m, path.data(), 64, 255), 61);
+  EXPECT_EQ(a, b);  // same time and phase: same pixels
+  int lit = 0;
+  for (uint32_t v : a) lit += v != 0;
+  EXPECT_GT(lit, 0);
+  kiwologo_draw_path(c.data(), 40, &pm.m, path.data(), 64, 255);
+  EXPECT_NE(a, c);  // another phase shifts the wobble
+  struct Case {
+    int length, outside, pieces;
+  };
+  // Two or fewer vertices, or the second out of view: one point; three points: no piece;
+  // five: one.
+  for (const Case& k : {Case{1, -1, 0}, Case{2, -1, 0}, Case{8, 1, 0}, Case{3, -1, 0}, Case{4, -1, 1}}) {
+    if (k.outside >= 0) pm.m.vertices[k.outside].outside = 1;
+    std::vector<uint32_t> f(160 * 120, 0);
+    EXPECT_EQ(kiwologo_draw_path(f.data(), 0, &pm.m, path.data(), k.length, 255), k.pieces) << k.length;
+    if (k.pieces == 0)
+      for (uint32_t v : f) ASSERT_EQ(v, 0u) << k.length;
+    pm.m.vertices[1].outside = 0;
+  }
+}
+
+TEST(KiwologoPeriphery, TilesAssembleThePicture) {
+  SmallScreen sc(160, 120);
+  if (!coltab) gfx_init();
+  kiwologo_release();
+  image& logo = kiwologo_state.img_logo;
+  logo.kind = 2;
+  logo.width = 160, logo.height = 120;
+  ASSERT_EQ(mem_alloc(&logo.pixels, 160 * 120 * 4, 1), 1);
+  uint32_t* px = reinterpret_cast<uint32_t*>(logo.pixels);
+  for (int i = 0; i < 160 * 120; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  struct Case {
+    int32_t progress;
+    bool whole, empty;
+  };
+  for (const Case& c : {Case{0, false, true}, Case{-50, false, true}, Case{511, true, false},
+                        Case{900, true, false}, Case{256, false, false}}) {
+    std::vector<uint32_t> f(160 * 121, 0x12345678u);
+    kiwologo_draw_tiles(f.data(), c.progress);
+    int same = 0, untouched = 0;
+    for (int i = 0; i < 160 * 120; ++i) {
+      same += (f[i] & 0xFFFFFFu) == (px[i] & 0xFFFFFFu);  // the frame keeps its fourth bytes
+      untouched += f[i] == 0x12345678u;
+    }
+    if (c.whole) EXPECT_EQ(same, 160 * 120) << c.progress;
+    if (c.empty) EXPECT_EQ(untouched, 160 * 120) << c.progress;
+    if (!c.whole && !c.empty) EXPECT_LT(untouched, 160 * 120) << c.progress;
+    EXPECT_EQ(f[160 * 120], 0x12345678u);
+    std::vector<uint32_t> g(160 * 121, 0x12345678u);
+    kiwologo_draw_tiles(g.data(), c.progress);
+    EXPECT_EQ(f, g);
+  }
+  kiwologo_release();
+}
+}  // namespace
+
+namespace {
+TEST(KiwologoPeriphery, RibbonWindowColoursAndGuards) {
+  SmallScreen sc(160, 120);
+  if (!coltab) gfx_init();
+  kiwologo_release();
+  image& col = kiwologo_state.img_colors;
+  col.kind = 2;
+  col.width = 9, col.height = 11;
+  ASSERT_EQ(mem_alloc(&col.pixels, 9 * 11 * 4, 1), 1);
+  for (int r = 0; r < 11; ++r)
+    for (int x = 0; x < 9; ++x) {
+      uint8_t* p = col.pixels + (r * 9 + x) * 4;
+      p[0] = static_cast<uint8_t>(20 * r), p[1] = static_cast<uint8_t>(10 * x), p[2] = 200, p[3] = 255;
+    }
+  // A path bending across the view, close enough for a wide ribbon.
+  mesh m{};
+  ASSERT_EQ(mdl_mesh_alloc(&m, 16, 0), 1);
+  for (int i = 0; i < 16; ++i) {
+    m.vertices[i].tx = static_cast<float>(i * 12 - 90);
+    m.vertices[i].ty = static_cast<float>((i % 3) * 20 - 20);
+    m.vertices[i].tz = 600.0f;
+  }
+  int32_t path[16];
+  for (int i = 0; i < 16; ++i) path[i] = i;
+  auto draw = [&](int32_t index, int32_t count, float length, float elapsed) {
+    std::vector<uint32_t> f(160 * 121, 0);
+    const int32_t n = kiwologo_draw_ribbon(f.data(), index, 0, &m, path, count, 0.0f, 0.5f, length, elapsed);
+    return std::make_pair(n, f);
+  };
+  auto lit = [](const std::vector<uint32_t>& f) {
+    int k = 0;
+    for (size_t i = 0; i < 160 * 120; ++i) k += f[i] != 0;
+    return k;
+  };
+  const auto full = draw(3, 16, 4.0f, 0.0f);
+  EXPECT_GT(full.first, 1);
+  EXPECT_GT(lit(full.second), 0);
+  EXPECT_EQ(full.second[160 * 120], 0u);
+  // Fewer than four vertices or a window of length 0: under two samples, nothing drawn.
+  for (const auto& r : {draw(3, 3, 4.0f, 0.0f), draw(3, 16, 0.0f, 0.0f)}) {
+    EXPECT_LT(r.first, 2);
+    EXPECT_EQ(lit(r.second), 0);
+  }
+  // Negative indices wrap into the rows: -1 is row 10.
+  EXPECT_EQ(draw(-1, 16, 4.0f, 0.0f).second, draw(10, 16, 4.0f, 0.0f).second);
+  EXPECT_EQ(draw(-12, 16, 4.0f, 0.0f).second, draw(10, 16, 4.0f, 0.0f).second);
+  // From 2,700 ms every quad wants the logo picture; without a frame-sized one nothing shows.
+  EXPECT_EQ(lit(draw(3, 16, 4.0f, 3000.0f).second), 0);
+  // A colour picture short of 11 rows of 9 pixels draws nothing.
+  col.height = 10;
+  EXPECT_EQ(lit(draw(3, 16, 4.0f, 0.0f).second), 0);
+  col.height = 11;
+  mdl_mesh_free(&m);
+  kiwologo_release();
 }
 }  // namespace

@@ -85,6 +85,19 @@ kiwologo_motion kiwologo_motion_at(int32_t k);
 int32_t kiwologo_step(int32_t elapsed_ms);
 // One frame of the flight at elapsed ms into `frame`, using the row's scratch (may be null).
 void kiwologo_draw(uint32_t* frame, int32_t elapsed_ms, kiwologo_row_scratch* scratch);
+// Not called by any message: path `path` (length vertex indices into the transformed mesh) as
+// a swelling, wobbling blue line at phase n; returns the curve pieces drawn. And the logo
+// picture assembled from 30 x 17 tiles of 64 pixels, whole from progress 511.
+int32_t kiwologo_draw_path(uint32_t* frame, int32_t n, const mesh* m, const int32_t* path,
+                           int32_t length, int32_t opacity);
+void kiwologo_draw_tiles(uint32_t* frame, int32_t progress);
+// Not called by any message: a ribbon along a window of the path (position 0..1, length in
+// curve pieces), painted in colour row ((index mod 11) + 11) mod 11 and, from 1,200 ms of the
+// caller's elapsed time, quad by quad the logo picture. Returns the samples taken (< 2: nothing
+// drawn).
+int32_t kiwologo_draw_ribbon(uint32_t* frame, int32_t colour_index, int32_t slot, const mesh* m,
+                             const int32_t* path, int32_t count, float spread, float position,
+                             float length, float elapsed_ms);
 // Index of the particle nearest (px, py) on the row's last frame with dmin < d < dmax, skipping
 // `skip`; -1 when none.
 int32_t kiwologo_nearest_particle(const kiwologo_row_scratch* scratch, int32_t skip, float px,

@@ -1,0 +1,224 @@
+#include "sources/generative/particles/particles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/mem.h"
+#include "gfx/blit.h"
+#include "gfx/picture.h"
+#include "gui/gui_window.h"
+#include "mixer/kernels/mix_kernels.h"
+#include "sources/generative/gen_panel.h"
+
+particles_block particles_live{};
+particles_pictures particles_img{};
+
+namespace particles_src {
+gui_window panel1{}, panel2{};
+uint32_t* canvas = nullptr;
+int32_t canvas_w = 0, canvas_h = 0;
+// The draw order (largest z first) and its scratch, made once and kept: one set of pieces for
+// all rows, so one order serves every render.
+std::vector<int32_t> order;
+
+bool palette_ok() {
+  const image& p = particles_img.palette;
+  return p.pixels && p.kind == 2 && p.width > 0;
+}
+
+// Palette pixel p modulo the width, scaled by 220 / 255.
+void piece_colour(int32_t p, uint8_t* rgb) {
+  const image& pal = particles_img.palette;
+  if (!palette_ok()) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    return;
+  }
+  const uint32_t v = reinterpret_cast<const uint32_t*>(pal.pixels)[p % pal.width];
+  rgb[0] = static_cast<uint8_t>(((v >> 16) & 255) * 220 / 255);
+  rgb[1] = static_cast<uint8_t>(((v >> 8) & 255) * 220 / 255);
+  rgb[2] = static_cast<uint8_t>((v & 255) * 220 / 255);
+}
+
+// One piece in one pass: its shape, then the sticking rule.
+void draw_piece(const particles_canvas_ref& c, int32_t p, float d, uint8_t opacity, int32_t elapsed) {
+  particles_piece& q = particles_pieces[p];
+  uint8_t rgb[3];
+  piece_colour(p, rgb);
+  const float size = std::clamp(d, 1.0f, 40.0f);
+  const float spin = static_cast<float>(q.angle_a + (q.x * 10.0f) * 3.141592653 / c.w);
+  const float tilt = static_cast<float>(p * 1.134 + q.angle_a);
+  const float roll = static_cast<float>((q.angle_b + q.angle_a) * 0.5);
+  int hit = 0;
+  if (p % 32 == 0) {
+    particles_draw_streamer(c, rgb, p, q.x, q.y, size, spin, tilt, roll, opacity);
+  } else {
+    uint8_t* target = &q.target_r;
+    uint8_t tgt[3] = {q.target_r, q.target_g, q.target_b};
+    hit = particles_draw_flake(c, rgb, p % 2, q.x, q.y, size, q.stick_ms, tgt, spin, tilt, roll,
+                               opacity, &particles_img.hit);
+    target[0] = tgt[0], q.target_g = tgt[1], q.target_b = tgt[2];
+  }
+  if (elapsed > 4000 && !q.stuck && hit == 1 && --q.countdown == 0) {
+    q.stuck = 1;
+    q.stick_ms = eng_time_ms;
+  }
+}
+}  // namespace particles_src
+
+int32_t particles_intro_opacity(int32_t elapsed) {
+  if (elapsed > 5000) return 0;
+  return elapsed < 4000 ? 255 : std::clamp(255 - (255 * (elapsed - 4000)) / 1000, 0, 255);
+}
+
+int32_t particles_flake_count(int32_t elapsed) {
+  if (elapsed < 2500 || elapsed > 5000) return 0;
+  return std::min<int32_t>((5 * (elapsed - 2500) * 2048) / 2500, particles_flakes);
+}
+
+void particles_reveal_table(int32_t elapsed, uint8_t* table) {
+  const int32_t t = (elapsed - 13000) / 30;
+  table[0] = 0;
+  for (int v = 1; v < 256; ++v)
+    table[v] = static_cast<uint8_t>(std::clamp(17 * (v + t - 255), 0, 255));
+}
+
+int32_t particles_fade_opacity(int32_t elapsed, int32_t drawn_position) {
+  const int32_t e = elapsed - drawn_position / 10;
+  return e < 13000 ? 255 : 255 - std::clamp((255 * (e - 13000)) / 6000, 0, 255);
+}
+
+particles_canvas_ref particles_canvas() {
+  using namespace particles_src;
+  const int32_t w = 2 * screen_width, h = 2 * screen_height;
+  if (w <= 0 || h <= 0) return {nullptr, 0, 0};
+  // The canvas follows the frame size; a failed allocation draws nothing until one succeeds.
+  if (!canvas || canvas_w != w || canvas_h != h) {
+    if (canvas) mem_free(canvas, int64_t{canvas_w} * canvas_h * 4);
+    canvas = nullptr;
+    canvas_w = canvas_h = 0;
+    if (!mem_alloc(&canvas, int64_t{w} * h * 4, 1)) return {nullptr, 0, 0};
+    canvas_w = w, canvas_h = h;
+  }
+  return {canvas, w, h};
+}
+
+void particles_release() {
+  using namespace particles_src;
+  for (image* i : {&particles_img.palette, &particles_img.hit, &particles_img.shown,
+                   &particles_img.mask, &particles_img.intro}) {
+    img_free(i);
+    *i = image{};
+  }
+  if (canvas) mem_free(canvas, int64_t{canvas_w} * canvas_h * 4);
+  canvas = nullptr;
+  canvas_w = canvas_h = 0;
+}
+
+void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t* frame) {
+  using namespace particles_src;
+  if (!c.px || c.w <= 0 || c.h <= 0) return;
+  gfx_fill_screen_sized(c.px, c.w, c.h, 255, 255, 255);
+
+  if (elapsed <= 5000) {
+    gfx_blit_sized(c.px, c.w, c.h, 0, 0, -1, -1, &particles_img.intro, 0, 0, 1, 0,
+                   static_cast<uint8_t>(particles_intro_opacity(elapsed)));
+    if (elapsed >= 2500) {
+      const int32_t n = particles_flake_count(elapsed);
+      const float f = static_cast<float>(elapsed - 2500) / 2500.0f;
+      static const uint8_t white[3] = {255, 255, 255};
+      for (int32_t j = 0; j < n; ++j) {
+        const particles_piece& w = particles_backdrop[j];
+        particles_draw_flake(c, white, j % 2, w.x, w.y, (w.z + 10.0f) * f, 0, nullptr, w.angle_a,
+                             0.0f, 0.0f, 255, nullptr);
+      }
+    }
+  }
+
+  // Without the palette the pieces have no colours: both passes are skipped.
+  const bool pieces = palette_ok();
+  order.resize(particles_count);
+  for (int32_t i = 0; i < particles_count; ++i) order[i] = i;
+  // Greatest z first, walked from the end: nearer pieces come over farther ones.
+  std::stable_sort(order.begin(), order.end(), [](int32_t a, int32_t b) {
+    return particles_pieces[a].z > particles_pieces[b].z;
+  });
+  auto piece_at = [&](int32_t i) { return order[particles_count - 1 - i]; };
+
+  for (int32_t i = 0; i < particles_count; ++i) {
+    const int32_t p = piece_at(i);
+    const float d = 10.0f + particles_pieces[p].z;
+    if (!pieces || d > 30.0f) continue;
+    draw_piece(c, p, d, 255, elapsed);
+  }
+
+  const image& shown = particles_img.shown;
+  const image& mask = particles_img.mask;
+  // The reveal reads one mask byte for every pixel shown: a smaller mask skips it.
+  const bool reveal_ok = shown.pixels && shown.kind == 2 && mask.pixels && mask.kind == 1 &&
+                         int64_t{mask.width} * mask.height >= int64_t{shown.width} * shown.height;
+  if (elapsed > 13000 && reveal_ok) {
+    uint8_t table[256];
+    particles_reveal_table(elapsed, table);
+    img_alpha_from_grey8_lut(&particles_img.shown, &mask, table);
+    gfx_blit_sized(c.px, c.w, c.h, 0, 0, -1, -1, &shown, 0, 0, 1, 0, 255);
+  }
+
+  for (int32_t i = 0; i < particles_count; ++i) {
+    const int32_t p = piece_at(i);
+    const int32_t opacity = particles_fade_opacity(elapsed, i);
+    const float d = 10.0f + particles_pieces[p].z;
+    if (!pieces || !(d > 20.0f)) continue;
+    draw_piece(c, p, d, static_cast<uint8_t>(opacity), elapsed);
+  }
+
+  if (frame) mix_halve(frame, c.w / 2, c.h / 2, c.px);
+}
+
+int particles_proc(int32_t msg, source_ctx* ctx) {
+  using namespace particles_src;
+  switch (msg & 255) {
+    case SRC_MSG_INIT:
+      particles_release();
+      img_load("kiwologo/colors-pestre.tga", &particles_img.palette, -1, -1);
+      img_load("kiwologo/30years_2x.png", &particles_img.hit, -1, -1);
+      img_load("kiwologo/30years_2x.png", &particles_img.shown, -1, -1);
+      img_load("kiwologo/30years_mask_2x.png", &particles_img.mask, -1, -1);
+      img_load("kiwologo/kiwologo_trans_2x.png", &particles_img.intro, -1, -1);
+      particles_canvas();
+      break;
+    case SRC_MSG_RESET: particles_reset(&particles_live); break;
+    case SRC_MSG_TICK:
+      if (ctx->params) {
+        const int32_t start = static_cast<const particles_block*>(ctx->params)->start_ms;
+        const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(eng_time_ms) - static_cast<uint32_t>(start));
+        particles_tick(std::clamp(ctx->time_step, 0, 255), elapsed);
+      }
+      break;
+    case SRC_MSG_RENDER:
+      if (ctx->params && ctx->frame && *ctx->frame) {
+        const int32_t start = static_cast<const particles_block*>(ctx->params)->start_ms;
+        const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(eng_time_ms) - static_cast<uint32_t>(start));
+        particles_compose(particles_canvas(), elapsed, *ctx->frame);
+      }
+      break;
+    case SRC_MSG_SHUTDOWN: particles_release(); break;
+    case SRC_MSG_BUILD_PANEL: {
+      static gui_w_slider sliders[3] = {gen_slider("  r", 0, 255, &particles_live.red, 5, 8),
+                                        gen_slider("  g", 0, 255, &particles_live.green, 5, 8),
+                                        gen_slider("  b", 0, 255, &particles_live.blue, 5, 8)};
+      static const gui_layout_row rows[] = {{GUI_W_SLIDER, 1, 0, &sliders[0]},
+                                            {GUI_W_SLIDER, 7, 0, &sliders[1]},
+                                            {GUI_W_SLIDER, 13, 0, &sliders[2]},
+                                            {-1, 0, 0, nullptr}};
+      src_panel_answer(ctx, &particles_src::panel1, &particles_src::panel2, "PARTICLES", rows);
+      break;
+    }
+    default: break;
+  }
+  ctx->live_block = &particles_live;
+  ctx->block_size = static_cast<int32_t>(sizeof particles_live);
+  return 0;
+}

@@ -1,0 +1,283 @@
+// The particle-logo source: emitters, integration, shapes and hit test, the timing of the
+// composition, and whole frames on a small canvas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/mem.h"
+#include "gfx/coltab.h"
+#include "gfx/random.h"
+#include "mixer/kernels/mix_kernels.h"
+#include "sources/generative/particles/particles.h"
+#include "tests/generative/gen_test_frame.h"
+
+namespace {
+using gentest::SmallScreen;
+
+std::vector<particles_piece> snapshot() {
+  return std::vector<particles_piece>(particles_pieces, particles_pieces + particles_count);
+}
+bool same(const std::vector<particles_piece>& a) {
+  return std::memcmp(a.data(), particles_pieces, sizeof(particles_piece) * particles_count) == 0;
+}
+
+TEST(ParticlesMotion, ResetRepeatsAndSeedsTheFirstCountdown) {
+  SmallScreen sc(160, 120);
+  particles_block b{};
+  eng_time_ms = 700;
+  particles_reset(&b);
+  EXPECT_EQ(b.start_ms, 700);
+  gfx_srand(13623);
+  EXPECT_EQ(particles_pieces[0].countdown, gfx_rand() % 7 + 1);
+  EXPECT_EQ(particles_pieces[0].countdown, 5);
+  const std::vector<particles_piece> first = snapshot();
+  const particles_piece flake0 = particles_backdrop[0];
+  eng_time_ms = 900;
+  particles_reset(&b);
+  EXPECT_EQ(b.start_ms, 900);
+  EXPECT_TRUE(same(first));
+  EXPECT_EQ(std::memcmp(&flake0, &particles_backdrop[0], sizeof flake0), 0);
+  // Emitter places and delays: canvas coordinates, i / 5 later per piece.
+  struct Case {
+    int32_t index, delay;
+    float x0, y0;
+  };
+  for (const Case& c : {Case{0, 750, -200, 2 * (120 - 200)}, Case{6600 + 12, 1502, 160, 2 * 220},
+                        Case{13200 + 6599, 2250 + 1319, 2 * 260, 2 * (120 - 200)}}) {
+    const particles_piece& p = particles_pieces[c.index];
+    EXPECT_EQ(p.delay_ms, c.delay) << c.index;
+    // Spread back along the direction by up to 63 steps and by -32..31 either way.
+    EXPECT_LT(std::fabs(p.x - c.x0), 32 + 64 * 1.2 * 0.4 + 1) << c.index;
+    EXPECT_LT(std::fabs(p.y - c.y0), 32 + 64 * 1.2 * 1.44 + 1) << c.index;
+    EXPECT_TRUE(p.countdown >= 1 && p.countdown <= 7);
+    EXPECT_TRUE(p.age_rate >= 0.5f && p.age_rate < 1.0f);
+    EXPECT_EQ(p.stuck, 0);
+  }
+  for (int j = 0; j < particles_flakes; j += 97) {
+    const particles_piece& f = particles_backdrop[j];
+    EXPECT_TRUE(f.x >= 80 && f.x < 240) << j;
+    EXPECT_TRUE(f.y >= 0 && f.y < 240) << j;
+    EXPECT_TRUE(f.z >= 0 && f.z < 16) << j;
+  }
+}
+
+TEST(ParticlesMotion, TicksMoveOnlyPiecesDueAndFree) {
+  SmallScreen sc(160, 120);
+  particles_block b{};
+  particles_reset(&b);
+  const std::vector<particles_piece> s0 = snapshot();
+  particles_tick(0, 5000);  // a step of 0 changes nothing
+  EXPECT_TRUE(same(s0));
+  particles_tick(16, 749);  // before the first emitter
+  EXPECT_TRUE(same(s0));
+  particles_pieces[1].stuck = 1;
+  const particles_piece stuck = particles_pieces[1];
+  particles_tick(16, 760);
+  EXPECT_NE(particles_pieces[0].x, s0[0].x);
+  EXPECT_EQ(std::memcmp(&particles_pieces[1], &stuck, sizeof stuck), 0);
+  EXPECT_EQ(particles_pieces[100].x, s0[100].x);  // due at 770
+  EXPECT_EQ(particles_pieces[6600].y, s0[6600].y);
+
+  // One step written out: the impulse first, then its decay, the pushes and the move.
+  particles_reset(&b);
+  particles_piece p = particles_pieces[7];
+  particles_step(7, 1, 800);
+  const float t = 800.0f * p.wobble / 1000.0f;
+  const float da = static_cast<float>(p.turn_a * std::sin(static_cast<double>(t)));
+  const float vx1 = p.vx + p.ax, vy1 = p.vy + p.ay;
+  float vx = static_cast<float>(vx1 * 0.9997);
+  vx = static_cast<float>(vx + p.pull_a * std::sin(static_cast<double>(p.angle_a)));
+  vx = static_cast<float>(vx + p.pull_b * std::sin(static_cast<double>(p.angle_b)));
+  float vy = static_cast<float>(vy1 + 0.05 / (1.0 + p.age));
+  vy = static_cast<float>(vy + p.pull_a * std::cos(static_cast<double>(p.angle_a)));
+  vy = static_cast<float>(vy + p.pull_b * std::cos(static_cast<double>(p.angle_b)));
+  const particles_piece& q = particles_pieces[7];
+  EXPECT_EQ(q.vx, vx);
+  EXPECT_EQ(q.vy, vy);
+  EXPECT_EQ(q.ax, static_cast<float>(p.ax * 0.9));
+  EXPECT_EQ(q.x, static_cast<float>(p.x + 0.05 * vx));
+  EXPECT_EQ(q.y, static_cast<float>(p.y + 0.05 * vy));
+  EXPECT_EQ(q.angle_a, p.angle_a + da);
+  EXPECT_EQ(q.age, p.age + static_cast<float>(p.age_rate * 0.004));
+}
+
+TEST(ParticlesTiming, IntroFlakesRevealAndFade) {
+  struct Case {
+    int32_t elapsed, intro, flakes;
+  };
+  for (const Case& c : {Case{0, 255, 0}, Case{2500, 255, 0}, Case{4000, 255, 6144}, Case{4500, 128, 8192},
+                        Case{5000, 0, 10240}, Case{5001, 0, 0}}) {
+    EXPECT_EQ(particles_intro_opacity(c.elapsed), c.intro) << c.elapsed;
+    EXPECT_EQ(particles_flake_count(c.elapsed), c.flakes) << c.elapsed;
+  }
+  uint8_t t[256];
+  particles_reveal_table(13001, t);
+  EXPECT_EQ(t[255], 0);
+  particles_reveal_table(13030, t);
+  EXPECT_EQ(t[255], 17);
+  EXPECT_EQ(t[254], 0);
+  particles_reveal_table(13000 + 30 * 269, t);
+  EXPECT_EQ(t[1], 255);
+  EXPECT_EQ(t[0], 0);
+  struct Fade {
+    int32_t elapsed, pos, opacity;
+  };
+  for (const Fade& f : {Fade{12999, 0, 255}, Fade{13000, 0, 255}, Fade{19000, 0, 0}, Fade{16000, 0, 128},
+                        Fade{14979, 19799, 255}, Fade{14980 + 6000, 19799, 0}})
+    EXPECT_EQ(particles_fade_opacity(f.elapsed, f.pos), f.opacity) << f.elapsed << " " << f.pos;
+}
+
+// A 32-bit picture of w x h filled with one value.
+image picture(int32_t w, int32_t h, uint32_t v) {
+  image img{};
+  img.kind = 2;
+  img.width = w, img.height = h;
+  mem_alloc(&img.pixels, int64_t{w} * h * 4, 1);
+  for (int64_t i = 0; i < int64_t{w} * h; ++i) reinterpret_cast<uint32_t*>(img.pixels)[i] = v;
+  return img;
+}
+
+TEST(ParticlesShapes, FlakeHitTestAndStickColour) {
+  SmallScreen sc(40, 30);
+  if (!coltab) gfx_init();
+  std::vector<uint32_t> canvas(80 * 60, 0);
+  const particles_canvas_ref c{canvas.data(), 80, 60};
+  image hit = picture(80, 60, 0xFF102030u);
+  const uint8_t red[3] = {200, 0, 0};
+  uint8_t target[3] = {1, 2, 3};
+  // Tested up to size 15; a hit hands over the picture's colour.
+  EXPECT_EQ(particles_draw_flake(c, red, 0, 40, 30, 15.0f, 0, target, 0, 0, 0, 255, &hit), 0);  // corners off canvas
+  EXPECT_EQ(particles_draw_flake(c, red, 0, 40, 30, 5.0f, 0, target, 0, 0, 0, 255, &hit), 1);
+  EXPECT_EQ(target[0], 0x10);
+  EXPECT_EQ(target[1], 0x20);
+  EXPECT_EQ(target[2], 0x30);
+  EXPECT_EQ(canvas[30 * 80 + 40], 0x00C80000u);
+  uint8_t t2[3] = {9, 9, 9};
+  EXPECT_EQ(particles_draw_flake(c, red, 0, 40, 30, 15.01f, 0, t2, 0, 0, 0, 255, &hit), 0);
+  // Near the top-left corner some test point falls outside: no hit, target unchanged.
+  EXPECT_EQ(particles_draw_flake(c, red, 0, 3, 3, 5.0f, 0, t2, 0, 0, 0, 255, &hit), 0);
+  EXPECT_EQ(t2[0], 9);
+  // Opaque white is not logo.
+  image white = picture(80, 60, 0xFFFFFFFFu);
+  EXPECT_EQ(particles_draw_flake(c, red, 0, 40, 30, 5.0f, 0, t2, 0, 0, 0, 255, &white), 0);
+
+  // Stuck 1000 ms ago: halfway to the target; 2000 ms and later: the target.
+  uint8_t tg[3] = {0, 100, 255};
+  eng_time_ms = 5000;
+  particles_draw_flake(c, red, 0, 40, 30, 5.0f, 4000, tg, 0, 0, 0, 255, nullptr);
+  EXPECT_EQ(canvas[30 * 80 + 40], uint32_t{200 + ((0 - 200) * 128 >> 8)} << 16 | uint32_t{50} << 8 | 127);
+  particles_draw_flake(c, red, 0, 40, 30, 5.0f, 2000, tg, 0, 0, 0, 255, nullptr);
+  EXPECT_EQ(canvas[30 * 80 + 40], 0x000064FFu);
+  // Tumble: tilt and roll 0 leave ox = X, oy = Y cos(spin).
+  float ox, oy;
+  particles_tumble(3.0f, 4.0f, 0.0f, 0.5f, 0.0f, 0.0f, &ox, &oy);
+  EXPECT_EQ(ox, 3.0f);
+  EXPECT_EQ(oy, static_cast<float>(4.0f * std::cos(0.5)));
+  // A streamer fills its band and never reports a hit.
+  std::fill(canvas.begin(), canvas.end(), 0u);
+  particles_draw_streamer(c, red, 32, 40, 10, 4.0f, 0.3f, 1.0f, 0.2f, 255);
+  int lit = 0;
+  for (uint32_t v : canvas) lit += v == 0x00C80000u;
+  EXPECT_GT(lit, 10);
+  img_free(&hit);
+  img_free(&white);
+}
+
+// Composition on a 40 x 30 frame with test pictures; the pieces are reset.
+struct Scene {
+  SmallScreen sc{40, 30};
+  particles_canvas_ref c{};
+  Scene(bool with_palette) {
+    if (!coltab) gfx_init();
+    particles_release();
+    if (with_palette) particles_img.palette = picture(8, 1, 0xFF808080u);
+    particles_img.intro = picture(80, 60, 0xFF000000u);
+    particles_img.hit = picture(80, 60, 0xFFFFFFFFu);
+    particles_img.shown = picture(80, 60, 0xFF0000FFu);
+    particles_img.mask.kind = 1;
+    particles_img.mask.width = 80, particles_img.mask.height = 60;
+    mem_alloc(&particles_img.mask.pixels, 80 * 60, 1);
+    std::memset(particles_img.mask.pixels, 200, 80 * 60);
+    particles_block b{};
+    particles_reset(&b);
+    c = particles_canvas();
+  }
+  ~Scene() { particles_release(); }
+  std::vector<uint32_t> frame(int32_t elapsed) {
+    std::vector<uint32_t> f(40 * 31, 0xDEADBEEFu);
+    particles_compose(c, elapsed, f.data());
+    EXPECT_EQ(f[40 * 30], 0xDEADBEEFu);
+    f.resize(40 * 30);
+    return f;
+  }
+};
+
+bool all_white(const std::vector<uint32_t>& f) {
+  for (uint32_t v : f)
+    if ((v & 0xFFFFFFu) != 0xFFFFFFu) return false;
+  return true;
+}
+
+TEST(ParticlesCompose, IntroRevealAndReduction) {
+  Scene s(false);
+  ASSERT_NE(s.c.px, nullptr);
+  EXPECT_EQ(s.c.w, 80);
+  EXPECT_EQ(s.c.h, 60);
+  // The intro at full opacity before the flakes: black everywhere.
+  for (uint32_t v : s.frame(1000)) ASSERT_EQ(v & 0xFFFFFFu, 0u);
+  // After 5000 neither the intro nor the flakes are drawn, nor anything of the picture until
+  // its first level rises.
+  EXPECT_TRUE(all_white(s.frame(5001)));
+  EXPECT_TRUE(all_white(s.frame(13000)));
+  EXPECT_TRUE(all_white(s.frame(13001)));
+  EXPECT_FALSE(all_white(s.frame(13000 + 30 * 60)));
+  // Level 200 is full long before 23,000 ms: the picture shows, exactly, reduced 2 x 2.
+  for (uint32_t v : s.frame(23000)) ASSERT_EQ(v & 0xFFFFFFu, 0x0000FFu);
+  // A mask smaller than the picture skips the reveal.
+  particles_img.mask.height = 10;
+  EXPECT_TRUE(all_white(s.frame(23000)));
+}
+
+TEST(ParticlesCompose, PiecesDrawAndTheCanvasFollowsTheFrame) {
+  Scene s(true);
+  // Fly the pieces for a while in 16 ms ticks.
+  for (int32_t t = 0; t < 3400; t += 16) particles_tick(16, t);
+  const std::vector<uint32_t> f = s.frame(3400);
+  int grey = 0;
+  for (uint32_t v : f) grey += (v & 0xFFFFFFu) != 0xFFFFFFu && (v & 0xFFFFFFu) != 0;
+  EXPECT_GT(grey, 0);
+  // Same state, same frame.
+  EXPECT_EQ(s.frame(3400), f);
+  // Sliders are read by nothing.
+  particles_live.red = 200, particles_live.green = 17, particles_live.blue = 3;
+  EXPECT_EQ(s.frame(3400), f);
+  // A new frame size gets a new canvas of twice its size.
+  SmallScreen bigger(48, 36);
+  const particles_canvas_ref c2 = particles_canvas();
+  EXPECT_EQ(c2.w, 96);
+  EXPECT_EQ(c2.h, 72);
+}
+
+TEST(ParticlesSource, MessagesReportTheBlock) {
+  SmallScreen sc(40, 30);
+  particles_block row{};
+  for (int32_t msg : {1, 3, 5, 6, 7, 8, 10, 12, 13, 16, 255 + 256}) {
+    const source_ctx c = sc.send(particles_proc, msg, &row, 0, "r,1");
+    EXPECT_EQ(c.live_block, static_cast<void*>(&particles_live));
+    EXPECT_EQ(c.block_size, 16);
+  }
+  // A tick of 0 ms moves nothing; a render of a row without pictures still writes its frame.
+  const std::vector<particles_piece> s0 = snapshot();
+  row.start_ms = eng_time_ms - 3000;
+  sc.send(particles_proc, SRC_MSG_TICK, &row, 0);
+  EXPECT_TRUE(same(s0));
+  particles_release();
+  sc.send(particles_proc, SRC_MSG_RENDER, &row);
+  for (int i = 0; i < 40 * 30; ++i) ASSERT_EQ(sc.frame[i] & 0xFFFFFFu, 0xFFFFFFu) << i;
+  EXPECT_EQ(sc.frame[40 * 30], 0xDEADBEEFu);
+  particles_release();
+}
+}  // namespace
