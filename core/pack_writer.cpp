@@ -62,7 +62,8 @@ int collect(const std::string& root, const std::string& rel, int depth,
 bool pack_name_is_plain(const char* name) {
   std::string s(name ? name : "");
   return ends_with_ci(s, ".jpg") || ends_with_ci(s, ".jpeg") || ends_with_ci(s, ".3ds") ||
-         ends_with_ci(s, ".ttf");
+         ends_with_ci(s, ".ttf") ||
+         ends_with_ci(s, "demos/q5r/inst.dat");
 }
 
 int pack_collect_dir(const char* dir, std::vector<pack_source>* out, std::string* error) {

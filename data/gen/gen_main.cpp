@@ -15,6 +15,7 @@
 #include "data/gen/gen_drovnik.h"
 #include "data/gen/gen_tolvek.h"
 #include "data/gen/gen_extra3d.h"
+#include "data/gen/gen_q5r.h"
 #include "data/gen/gen_fadermaps.h"
 #include "data/gen/gen_fonts.h"
 #include "data/gen/gen_gui.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     ok &= gen_drovnik(pack);
     ok &= gen_tolvek(pack);
     ok &= gen_extra3d(pack);
+    ok &= gen_q5r(pack);
     ok &= gen_geoplay(pack);
     ok &= gen_launcher(pack);
     ok &= gen_slider(pack);

@@ -30,6 +30,7 @@
 #include "sources/scenes/crypto/crypto.h"
 #include "sources/scenes/btcriver/btcriver.h"
 #include "sources/productions/extra3d.h"
+#include "sources/productions/q5r/q5r.h"
 #include "sources/scenes/mtadist/mtadist.h"
 #include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/banner.h"
@@ -101,7 +102,9 @@ const source_entry table_rows[src_registry_count + 1] = {
     {},                                                          // 49
     {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
     {noise_proc, "noise", "noise", src_kind_source},             // 51
-    {}, {}, {},                                                  // 52..54
+    {},                                                          // 52
+    {q5r_proc, "q5r", "q5r", src_kind_source | src_kind_shared_render},  // 53
+    {q5rintro_proc, "q5rintro", "q5rintro", src_kind_source},    // 54
     {asd_proc, "asd", "asd", src_kind_source},                   // 55
     {},                                                          // end row
 };
