@@ -23,9 +23,9 @@ TEST(Q5rRun, TheWholeShowPlaysThroughTheEngine) {
   testsup::source_run_options opt;
   opt.width = 320;
   opt.height = 180;
-  opt.ini = "fps_video=50\n";
   ASSERT_TRUE(run.start("q5r", 0, opt));
   ASSERT_EQ(q5r_event_total, q5r_event_count);
+  eng_fps_video = 50;  // the fixed clock in 20-ms frames, one tick each
   const int32_t first = q5r_events[0].time;
   const int32_t start = eng_time_ms;
   int black_before = 0, frames_before = 0, lit_after = 0, frames_after = 0;
@@ -44,6 +44,7 @@ TEST(Q5rRun, TheWholeShowPlaysThroughTheEngine) {
   EXPECT_EQ(black_before, frames_before);
   EXPECT_GT(lit_after, frames_after / 2);
   EXPECT_GT(q5r_event_next, 100);
+  EXPECT_EQ(eng_time_ms - start, 3000 * 20);  // frames of 20 ms
   q5r_state_clear();
 }
 

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
+#include "core/pack_writer.h"
 #include "gfx/coltab.h"
 #include "gfx/random.h"
 #include "sources/productions/q5r/q5r.h"
@@ -198,6 +199,9 @@ TEST(Q5rEvents, TheBuiltPackHoldsTheTablePlain) {
   plat_close(fd);
   read.resize(static_cast<size_t>(got) < made.size() ? static_cast<size_t>(got) : made.size());
   EXPECT_EQ(read, made);
+  // The table is read from an open handle as it is stored: the pack keeps it plain.
+  EXPECT_TRUE(pack_name_is_plain("demos/q5r/inst.dat"));
+  EXPECT_FALSE(pack_name_is_plain("demos/q5r/inst.txt"));
   // The show: ascending times, slots in range, small sizes, every kind launched, the lasting
   // kinds switched off again.
   Q5rScreen s(64, 48);
