@@ -1,6 +1,7 @@
 // Morse dot and dash signs, a 5 x 5 sheet of 64-pixel compass signs, and two 16 x 16 key
 // pictures: a made-up key of no value from a fixed seed (one byte per bit, 0 or 255) and its
-// public companion.
+// public companion; the game stage's ship, enemy, shots, puffs, muzzle flashes, terrain and
+// banner.
 #include "data/gen/gen_crypto.h"
 
 #include <cmath>
