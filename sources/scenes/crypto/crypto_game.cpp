@@ -50,6 +50,10 @@ void sprite(uint32_t* frame, int32_t slot, float x, float y) {
   gfx_blit_keyed(frame, static_cast<int32_t>(x), static_cast<int32_t>(y), -1, -1, &stage[slot], 0, 0, 0);
 }
 
+// The banner's tint: the argument through single precision, the wave in double.
+double arg(int32_t v, int32_t div) { return static_cast<double>(static_cast<float>(v) / static_cast<float>(div)); }
+uint32_t wave(double v) { return static_cast<uint32_t>(v * 127 + 128); }
+
 void hit_enemy(crypto_state* s, crypto_enemy& e) {
   const int32_t now = eng_time_ms;
   s->shot_active = 0;
@@ -256,9 +260,9 @@ void crypto_game_render(uint32_t* frame, const crypto_state* s) {
     const int64_t fade = int64_t{255} * since / 2000;
     const int32_t opacity = fade < 255 ? static_cast<int32_t>(fade) : 255;
     for (int32_t r = 0; r < banner.height; ++r) {
-      const auto red = static_cast<uint32_t>(std::sin(static_cast<double>(static_cast<float>(t + r) / 30)) * 127 + 128);
-      const auto green = static_cast<uint32_t>(std::cos(static_cast<double>(static_cast<float>(t + 2 * r) / 40)) * 127 + 128);
-      const auto blue = static_cast<uint32_t>(std::sin(static_cast<double>(static_cast<float>(t + 3 * r) / 50)) * 127 + 128);
+      const auto red = wave(std::sin(arg(t + r, 30)));
+      const auto green = wave(std::cos(arg(t + 2 * r, 40)));
+      const auto blue = wave(std::sin(arg(t + 3 * r, 50)));
       gfx_blit(frame, 640, 508 + r, banner.width, 1, &banner, 0, r, 1, red << 16 | green << 8 | blue,
                static_cast<uint8_t>(opacity));
     }

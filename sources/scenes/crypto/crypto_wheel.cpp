@@ -45,7 +45,8 @@ void crypto_draw_wheel_chain(crypto_state* s, uint32_t* frame, float cx, float c
     if (control == '+' && s->ring_index < 2) ++s->ring_index;
     s->wheel_nodes[p] = {static_cast<int32_t>(cx), static_cast<int32_t>(cy), tag};
     s->wheel_node_count = p + 1;
-    if (letter) gui_frame_printf(frame, static_cast<int32_t>(cx - 2), static_cast<int32_t>(cy - 3 + 20), 0, "%c", letter);
+    if (letter)
+      gui_frame_printf(frame, static_cast<int32_t>(cx - 2), static_cast<int32_t>(cy - 3 + 20), 0, "%c", letter);
     float m = 0, px = -1, py = 0;
     int k = 0;
     for (float a = 0; double{a} < double{step} + kTurn; a += step, ++k) {
