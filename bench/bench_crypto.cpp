@@ -1,7 +1,13 @@
 // The crypto source at 1280x720 beside BM_memcpy_frame_1280x720: the render (clear and the
-// puzzle picture), the two polar tables' build, and the key solver after position 84.
+// puzzle picture), the two polar tables' build, the key solver after position 84, a game-stage
+// frame, a 20-letter wheel chain and the bit grid.
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "core/clock.h"
+#include "core/pack.h"
 
 #include "bench/bench_source.h"
 #include "bench/bench_util.h"
@@ -59,4 +65,61 @@ void BM_crypto_solve_after_84(benchmark::State& state) {
   if (won != static_cast<int>(state.iterations())) state.SkipWithError("the solve did not win");
 }
 BENCHMARK(BM_crypto_solve_after_84)->Unit(benchmark::kMicrosecond);
+
+// 315 stars, 41 lines, 126 terrain pieces, the enemies, the ship and its shot, 6 s in.
+void BM_crypto_game_frame_1280x720(benchmark::State& state) {
+  if (!bench_open_pack(state)) return;
+  BenchScreen screen;
+  auto s = std::make_unique<crypto_state>();
+  std::memset(s.get(), 0, sizeof *s);
+  eng_time_ms = 0;
+  crypto_game_init(s.get());
+  for (int n = 0; n < 375; ++n) {
+    eng_time_ms += 16;
+    crypto_game_update(s.get(), 16);
+  }
+  std::vector<uint32_t> frame = bench_frame();
+  for (auto _ : state) {
+    crypto_game_render(frame.data(), s.get());
+    benchmark::DoNotOptimize(frame.data());
+  }
+  crypto_game_release();
+  pack_close();
+  bench_set_fps(state);
+}
+BENCHMARK(BM_crypto_game_frame_1280x720)->Unit(benchmark::kMillisecond);
+
+void BM_crypto_wheel_chain_20_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  auto s = std::make_unique<crypto_state>();
+  std::memset(s.get(), 0, sizeof *s);
+  for (int j = 0; j < 27; ++j) s->ring_letters[0][j] = static_cast<int8_t>(j % 26 + 1);
+  std::vector<uint32_t> frame = bench_frame();
+  for (auto _ : state) {
+    crypto_draw_wheel_chain(s.get(), frame.data(), 400, 200, 40, 27, "CRYPTOWHEELSTURNINGS", 0, 0, 0.1f, 0,
+                            "                    ", 0);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  bench_set_fps(state);
+}
+BENCHMARK(BM_crypto_wheel_chain_20_1280x720)->Unit(benchmark::kMillisecond);
+
+// 32 bytes (256 bits): eight calls of 30 squares and the whitening ninth, per round.
+void BM_crypto_bit_grid_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  auto s = std::make_unique<crypto_state>();
+  std::memset(s.get(), 0, sizeof *s);
+  uint8_t bytes[32], shown[256] = {};
+  for (int i = 0; i < 32; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  s->grid_bytes = bytes;
+  s->grid_shown = shown;
+  s->grid_byte_count = 32;
+  std::vector<uint32_t> frame = bench_frame();
+  for (auto _ : state) {
+    for (int k = 0; k < 10; ++k) crypto_reveal_bits(frame.data(), s.get());
+    benchmark::DoNotOptimize(frame.data());
+  }
+  bench_set_fps(state);
+}
+BENCHMARK(BM_crypto_bit_grid_1280x720)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -14,18 +14,8 @@
 #include "sources/scenes/spectrum/spectrum.h"
 
 namespace {
-bool open_pack(benchmark::State& state) {
-  const std::string pack = std::string("\"") + SORM_BUILD_DIR + "/sormandelix.dat\"";
-  if (pack_open(pack.c_str()) != 0) {
-    state.SkipWithError("no data pack");
-    return false;
-  }
-  if (!coltab) gfx_init();
-  return true;
-}
-
 void river_bench(benchmark::State& state, int32_t step_ms) {
-  if (!open_pack(state)) return;
+  if (!bench_open_pack(state)) return;
   BenchScreen screen;
   source_ctx init{};
   btcriver_proc(SRC_MSG_INIT, &init);
@@ -56,7 +46,7 @@ void BM_btcriver_burst_after_10s_1280x720(benchmark::State& state) { river_bench
 void BM_btcriver_steady_1280x720(benchmark::State& state) { river_bench(state, 20); }
 
 void spectrum_bench(benchmark::State& state, uint8_t scene, float loudness) {
-  if (!open_pack(state)) return;
+  if (!bench_open_pack(state)) return;
   BenchScreen screen;
   source_ctx init{};
   spectrum_proc(SRC_MSG_INIT, &init);

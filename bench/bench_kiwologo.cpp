@@ -14,19 +14,9 @@
 #include "sources/generative/particles/particles.h"
 
 namespace {
-bool open_pack(benchmark::State& state) {
-  const std::string pack = std::string("\"") + SORM_BUILD_DIR + "/sormandelix.dat\"";
-  if (pack_open(pack.c_str()) != 0) {
-    state.SkipWithError("no data pack");
-    return false;
-  }
-  if (!coltab) gfx_init();
-  return true;
-}
-
 void frames(benchmark::State& state, int32_t from_ms, int32_t span_ms) {
   BenchScreen screen;
-  if (!open_pack(state)) return;
+  if (!bench_open_pack(state)) return;
   kiwologo_prepare();
   if (kiwologo_state.disc_count == 0) {
     state.SkipWithError("no discs packed");
@@ -60,7 +50,7 @@ std::vector<uint32_t> scaled(const image& img, int32_t w, int32_t h) {
 
 void pack(benchmark::State& state, int32_t w, int32_t h) {
   const int32_t ow = screen_width, oh = screen_height;
-  if (!open_pack(state)) return;
+  if (!bench_open_pack(state)) return;
   image mask{}, colours{};
   img_load("kiwologo/kiwologo_bw_sm.tga", &mask, -1, -1);
   img_load("kiwologo/kiwologo_sm_updateex.tga", &colours, -1, -1);
@@ -95,7 +85,7 @@ BENCHMARK(BM_kiwologo_pack_1920x1080)->Unit(benchmark::kSecond)->Iterations(3);
 
 static void BM_particles_frame_1280x720(benchmark::State& state) {
   BenchScreen screen;
-  if (!open_pack(state)) return;
+  if (!bench_open_pack(state)) return;
   source_ctx c{};
   particles_proc(SRC_MSG_INIT, &c);
   std::vector<uint32_t> frame(static_cast<size_t>(kBenchW) * (kBenchH + 1));

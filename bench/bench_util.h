@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/mem.h"
+#include "core/pack.h"
+#include "gfx/coltab.h"
 
 constexpr int kBenchW = 1280;
 constexpr int kBenchH = 720;
@@ -43,3 +46,14 @@ struct BenchScreen {
     screen_height = h;
   }
 };
+
+// Opens the build's data pack and the colour tables; false (the benchmark skipped) without it.
+inline bool bench_open_pack(benchmark::State& state) {
+  const std::string pack = std::string("\"") + SORM_BUILD_DIR + "/sormandelix.dat\"";
+  if (pack_open(pack.c_str()) != 0) {
+    state.SkipWithError("no data pack");
+    return false;
+  }
+  if (!coltab) gfx_init();
+  return true;
+}

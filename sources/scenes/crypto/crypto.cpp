@@ -148,6 +148,8 @@ int crypto_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_SHUTDOWN:
       release_tables();
       for (image& p : crypto_pictures) img_free(&p);
+      crypto_game_release();
+      crypto_release_captions();
       break;
     default: break;
   }

@@ -147,3 +147,47 @@ int crypto_solve(crypto_state* s, int32_t p, int32_t depth, int32_t target);
 void crypto_sort_by_distance(crypto_state* s, int32_t k);
 void crypto_build_links(crypto_state* s);
 uint32_t crypto_crc32_values(uint32_t init, const uint32_t* values, int32_t count);
+
+// Morse and compass signs, shared by the captions and the legend line.
+struct crypto_sign {
+  int32_t column, row;
+  const char* label;
+  image label_picture;
+};
+constexpr int32_t crypto_sign_count = 30;
+extern const char* const crypto_morse_table[];  // "C pattern" rows, null-ended
+extern crypto_sign crypto_sign_table[crypto_sign_count];
+extern char crypto_clue_text[];                 // changed in place by the caption builder
+const char* crypto_morse_code(char c);          // pattern of c's first row, null when none
+const image* crypto_star_picture();
+void crypto_release_captions();
+
+// Captions of the clue: groups of four transposed, labels and star rendered, order shuffled,
+// Morse widths measured, places on the frame.
+void crypto_build_captions(crypto_state* s);
+// Code figures (no SVG).
+void crypto_draw_byte_partition(uint32_t* frame, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t value,
+                                uint8_t orient, uint8_t lsb_first);
+void crypto_reveal_bits(uint32_t* frame, crypto_state* s);
+// Returns the x just after line k of text (4 characters from 4k); measure draws nothing.
+int32_t crypto_draw_morse_line(uint32_t* frame, int32_t x, int32_t y, const char* text, int32_t k,
+                               int32_t measure);
+
+// Wheel chain: text over 63 letters is cut, a "+" past the second is ignored.
+void crypto_draw_wheel_chain(crypto_state* s, uint32_t* frame, float cx, float cy, float radius, int32_t teeth,
+                             const char* text, int8_t pos, int32_t tag, float phase, int32_t start,
+                             const char* controls, int32_t svg);
+int crypto_wheel_collides(const crypto_state* s, int32_t x, int32_t y, int32_t r);
+// Word tree: words[index] and, with branches, six half-size words; index past word_count or
+// 33, or a word not starting with three letters a..z, is not drawn.
+void crypto_draw_word_tree(crypto_state* s, uint32_t* frame, float x, float y, float length, float angle,
+                           int32_t index, const char* const* words, int32_t word_count, uint8_t branches,
+                           int32_t svg);
+
+// Game stage.
+constexpr int32_t crypto_stage_pictures = 33;
+void crypto_game_init(crypto_state* s);
+void crypto_game_update(crypto_state* s, int32_t dt);
+void crypto_game_render(uint32_t* frame, const crypto_state* s);
+const image* crypto_game_picture(int32_t i);
+void crypto_game_release();
