@@ -10,6 +10,7 @@
 #include "sources/host/source_host.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
+#include "sources/generative/karix.h"
 #include "sources/generative/kiwologo/kiwologo.h"
 #include "sources/generative/particles/particles.h"
 #include "sources/generative/msdos/msdos.h"
@@ -98,7 +99,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {crypto_proc, "crypto", "crypto", src_kind_source},          // 46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {btcriver_proc, "btcriver", "btcriver", src_kind_source},    // 48
-    {},                                                          // 49
+    {karix_proc, "karix", "karix", src_kind_source},           // 49
     {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
     {noise_proc, "noise", "noise", src_kind_source},             // 51
     {}, {}, {},                                                  // 52..54
