@@ -19,16 +19,19 @@ uint8_t row_used[karix_rows];
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Keys and knobs set the levels of the row they reach (the live block when there is none), so
+// the row keeps and saves what was set.
 void input(karix_params* row, const input_record* in, int32_t r) {
+  karix_params* lv = row ? row : &karix_live;
   if (in->kind == 2 && !in->ctrl) {
     static const char rows[3][6] = {"QWERT", "ASDFG", "ZXCVB"};
     static const int32_t values[5] = {0, 64, 128, 192, 255};
-    int32_t* level[3] = {&karix_live.red_level, &karix_live.green_level, &karix_live.blue_level};
+    int32_t* level[3] = {&lv->red_level, &lv->green_level, &lv->blue_level};
     for (int l = 0; l < 3; ++l)
       for (int k = 0; k < 5; ++k)
         if (in->key == static_cast<uint8_t>(rows[l][k])) *level[l] = values[k];
   } else if (in->kind == 4 && r >= 0 && r < 4) {
-    int32_t* level[3] = {&karix_live.red_level, &karix_live.green_level, &karix_live.blue_level};
+    int32_t* level[3] = {&lv->red_level, &lv->green_level, &lv->blue_level};
     for (int l = 0; l < 3; ++l)
       if (in->knob_changed[r][l])
         *level[l] = clamp(*level[l] + in->knob_delta[r][l] * (in->left_ctrl ? 16 : 8), 0, 255);

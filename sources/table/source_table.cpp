@@ -11,6 +11,7 @@
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
 #include "sources/generative/karix.h"
+#include "sources/generative/gridconnect.h"
 #include "sources/generative/kiwologo/kiwologo.h"
 #include "sources/generative/particles/particles.h"
 #include "sources/generative/msdos/msdos.h"
@@ -102,7 +103,8 @@ const source_entry table_rows[src_registry_count + 1] = {
     {karix_proc, "karix", "karix", src_kind_source},           // 49
     {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
     {noise_proc, "noise", "noise", src_kind_source},             // 51
-    {}, {}, {},                                                  // 52..54
+    {gridconnect_proc, "gridconnect", "gridcon", src_kind_source | src_kind_shared_render},  // 52
+    {}, {},                                                      // 53..54
     {asd_proc, "asd", "asd", src_kind_source},                   // 55
     {},                                                          // end row
 };

@@ -187,7 +187,7 @@ TEST(Karix, ResetCursorAndLevels) {
     c.input = &in;
     c.params = &row;
     karix_proc(SRC_MSG_INPUT, &c);
-    EXPECT_EQ(karix_live.*k.field, k.want) << k.key;
+    EXPECT_EQ(row.*k.field, k.want) << k.key;
   }
   in = {};
   in.kind = 4;
@@ -197,10 +197,10 @@ TEST(Karix, ResetCursorAndLevels) {
   c.input = &in;
   c.params = &row;
   karix_proc(SRC_MSG_INPUT, &c);
-  EXPECT_EQ(karix_live.red_level, 255);
+  EXPECT_EQ(row.red_level, 255);
   in.knob_delta[0][0] = -120;
   karix_proc(SRC_MSG_INPUT, &c);
-  EXPECT_EQ(karix_live.red_level, 0);
+  EXPECT_EQ(row.red_level, 0);
   sc.send(karix_proc, SRC_MSG_LOAD_LINE, &row, 0, " GREEN , 300 ");
   EXPECT_EQ(row.green_level, 255);
   sc.send(karix_proc, SRC_MSG_LOAD_LINE, &row, 0, "blue_level,-4");
