@@ -18,8 +18,10 @@
 #include "gui/gui_widgets_pic.h"
 #include "gui/gui_window.h"
 
+gridconnect_params gridconnect_live{};
+
 namespace gridconnect_in {
-gridconnect_params live{};
+gridconnect_params& live = gridconnect_live;
 // One model and one set of layers for every row: the host renders the rows one at a time.
 model grid_model{};
 gridconnect_point layers[6][gridconnect_max_points];

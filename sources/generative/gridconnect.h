@@ -18,6 +18,9 @@ struct gridconnect_point {
   float x, y;
 };
 
+// The live block the reset writes and the panel edits.
+extern gridconnect_params gridconnect_live;
+
 int gridconnect_proc(int32_t msg, source_ctx* ctx);
 void gridconnect_render(source_ctx* ctx);
 // Loads the model from a name (the source's own is "gridconnect/grid.3d"); false without a mesh.
