@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/input.h"
+#include "data/gen/gen_karix.h"
 #include "sources/generative/karix.h"
 #include "tests/generative/gen_test_frame.h"
 #include "tests/test_support.h"
@@ -151,6 +152,17 @@ TEST(Karix, CraftedSceneLines) {
   EXPECT_EQ(karix_live.palette[0][2][2], 7);
   EXPECT_EQ(karix_live.palette[2][2][2], 6);
   EXPECT_EQ(karix_live.palette[0][3][0], 255);  // the capital C changed nothing
+}
+
+TEST(Karix, SampleSceneReadsWhole) {
+  SmallScreen sc(64, 48);
+  fresh(sc);
+  const std::string text = gen_karix_scene();
+  karix_read_scene(text.data(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(filled(), 12 + 16 + 64);
+  EXPECT_EQ(karix_world[at(80, 140, 15)].obj, 2);
+  EXPECT_EQ(karix_world[at(80, 140, 15)].col, 15);
+  EXPECT_EQ(karix_live.palette[0][1][1], 151);
 }
 
 TEST(Karix, MissingSceneKeepsTheWorld) {
