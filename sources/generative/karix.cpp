@@ -87,6 +87,8 @@ bool karix_world_init() {
     karix_world = static_cast<karix_cell*>(std::calloc(karix_cells, sizeof(karix_cell)));
     if (!karix_world) return false;
     mem_total += karix_world_bytes;
+  } else {
+    karix_world_clear();  // a later run in the same process starts from the same world
   }
   eng_srand(4919);
   for (int k = 0; k < 200; ++k) {
