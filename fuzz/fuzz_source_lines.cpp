@@ -2,11 +2,12 @@
 // by OSC and MIDI too): each input line goes to one source's row block, then every source
 // ticks and renders a small frame. Lines: "b..." banner, "p..." poemviz, "t..." the typer's
 // text, "c..." crypto, "B" builds crypto's board, "r..." the transaction river, "x..." extra3d;
-// "k" and a byte is a key press to all, "K" and a byte with Ctrl held; "n", a knob byte and a
+// "v..." karix, "g..." gridconnect; "k" and a byte is a key press to all, "K" and a byte with Ctrl held; "n", a knob byte and a
 // delta byte turn that knob of the row for all ("N" with left Ctrl, "R" with right Ctrl).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
 #include "sources/productions/extra3d.h"
+#include "sources/generative/gridconnect.h"
+#include "sources/generative/karix.h"
 
 namespace {
 struct source_block {
@@ -38,10 +41,13 @@ crypto_state crypto_row;
 btcriver_params btcriver_row;
 spectrum_params spectrum_row;
 extra3d_params extra3d_row;
+karix_params karix_row;
+gridconnect_params gridconnect_row;
 const source_block sources[] = {{banner_proc, &banner_row},     {poemviz_proc, &poemviz_row},
                                 {typer_proc, &typer_row},       {btcriver_proc, &btcriver_row},
                                 {spectrum_proc, &spectrum_row}, {crypto_proc, &crypto_row},
-                                {extra3d_proc, &extra3d_row}};
+                                {extra3d_proc, &extra3d_row},   {karix_proc, &karix_row},
+                                {gridconnect_proc, &gridconnect_row}};
 std::vector<uint32_t> frame;
 
 void drop_line(const char*) {}
@@ -83,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   btcriver_row = btcriver_live;
   spectrum_row = spectrum_live;
   extra3d_row = extra3d_live;
+  karix_row = karix_live;
+  gridconnect_row = gridconnect_live;
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int32_t lines = 0;
@@ -115,6 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 'r':
         send(sources[3], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'v':
+        send(sources[7], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'g':
+        send(sources[8], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
         break;
       case 'n':
       case 'N':
@@ -150,5 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     send(s, SRC_MSG_RENDER, nullptr, nullptr, 0);
     send(s, SRC_MSG_SAVE, nullptr, nullptr, 0);
   }
+  // Every field stays in its range, whatever the lines, keys and knobs did.
+  for (int32_t v : {karix_row.red_level, karix_row.green_level, karix_row.blue_level})
+    if (v < 0 || v > 255) std::abort();
+  const gridconnect_params& g = gridconnect_row;
+  for (int32_t v : {g.col_bg_r, g.col_bg_g, g.col_bg_b, g.col_pen_r, g.col_pen_g, g.col_pen_b})
+    if (v < 0 || v > 255) std::abort();
+  if (g.type < 0 || g.type > 1 || g.distance < -1000 || g.distance > 1000) std::abort();
   return 0;
 }

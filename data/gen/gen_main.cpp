@@ -34,6 +34,7 @@
 #include "data/gen/gen_timeline.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
+#include "data/gen/gen_karix.h"
 #include "data/gen/gen_zq3d.h"
 #include "data/gen/gen_music.h"
 #include "data/gen/gen_paintblob.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     ok &= gen_btcriver(pack);
     ok &= gen_timeline(pack);
     ok &= gen_demo_scene(pack);
+    ok &= gen_karix(loose);
   }
   if (part("pictures")) ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.

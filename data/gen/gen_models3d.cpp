@@ -94,6 +94,21 @@ gen_3ds_mesh spectrum_plane(float r) {
     }
   return m;
 }
+
+// An 11 x 11 grid, 2r across, flat in the x-z plane and centred (the gridconnect box sides).
+gen_3ds_mesh gridconnect_grid(float r) {
+  gen_3ds_mesh m;
+  m.name = "grid";
+  constexpr int n = 10;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) m.xyz.insert(m.xyz.end(), {-r + 2 * r * j / n, 0, -r + 2 * r * i / n});
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const auto at = [](int a, int b) { return static_cast<uint16_t>(a * (n + 1) + b); };
+      m.abc.insert(m.abc.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  return m;
+}
 }  // namespace
 
 bool gen_models3d(const std::string& pack_dir) {
@@ -109,6 +124,7 @@ bool gen_models3d(const std::string& pack_dir) {
       {"spectrum/plane.3d", spectrum_plane(100.0f)},
       {"sormandelix/models/cube.3d", gen_3ds_cube(100.0f)},
       {"sormandelix/models/torus.3d", gen_3ds_torus(100.0f, 35.0f, 32, 16)},
+      {"gridconnect/grid.3d", gridconnect_grid(100.0f)},
   };
   bool ok = true;
   for (const entry& e : models) ok &= gen_write_file(pack_dir + "/" + e.name, gen_3d({e.mesh}));

@@ -10,6 +10,8 @@
 #include "sources/host/source_host.h"
 #include "sources/generative/curves.h"
 #include "sources/generative/izocube.h"
+#include "sources/generative/karix.h"
+#include "sources/generative/gridconnect.h"
 #include "sources/generative/kiwologo/kiwologo.h"
 #include "sources/generative/particles/particles.h"
 #include "sources/generative/msdos/msdos.h"
@@ -99,10 +101,10 @@ const source_entry table_rows[src_registry_count + 1] = {
     {crypto_proc, "crypto", "crypto", src_kind_source},          // 46
     {geoplay_proc, "geoplay", "geoplay", src_kind_source},       // 47
     {btcriver_proc, "btcriver", "btcriver", src_kind_source},    // 48
-    {},                                                          // 49
+    {karix_proc, "karix", "karix", src_kind_source},           // 49
     {izocube_proc, "izocube", "izocube", src_kind_source},       // 50
     {noise_proc, "noise", "noise", src_kind_source},             // 51
-    {},                                                          // 52
+    {gridconnect_proc, "gridconnect", "gridcon", src_kind_source | src_kind_shared_render},  // 52
     {q5r_proc, "q5r", "q5r", src_kind_source | src_kind_shared_render},  // 53
     {q5rintro_proc, "q5rintro", "q5rintro", src_kind_source},    // 54
     {asd_proc, "asd", "asd", src_kind_source},                   // 55

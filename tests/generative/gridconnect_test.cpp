@@ -1,0 +1,98 @@
+// The "gridconnect" source: its eight lines and their bounds, the moving box through the
+// engine's run entry at 1280 x 720, both joining rules, an oversized grid and a missing model.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/gen/gen_models3d.h"
+#include "sources/generative/gridconnect.h"
+#include "tests/generative/gen_test_frame.h"
+#include "tests/source_fixture.h"
+#include "tests/test_support.h"
+
+namespace {
+using gentest::SmallScreen;
+
+TEST(Gridconnect, ResetLinesAndBounds) {
+  SmallScreen sc(64, 48);
+  const source_ctx c = sc.send(gridconnect_proc, SRC_MSG_RESET, nullptr);
+  ASSERT_EQ(c.block_size, static_cast<int32_t>(sizeof(gridconnect_params)));
+  gridconnect_params p;
+  std::memcpy(&p, c.live_block, sizeof p);
+  gentest::saved_lines().clear();
+  sc.send(gridconnect_proc, SRC_MSG_SAVE, &p);
+  const std::vector<std::string> want = {"type,0",      "col_bg_r,0",  "col_bg_g,0",  "col_bg_b,0",
+                                         "col_pen_r,192", "col_pen_g,192", "col_pen_b,192", "distance,-150"};
+  EXPECT_EQ(gentest::saved_lines(), want);
+  const struct {
+    const char* line;
+    int32_t gridconnect_params::*field;
+    int32_t want;
+  } cases[] = {{"type,5", &gridconnect_params::type, 1},
+               {"distance,-5000", &gridconnect_params::distance, -1000},
+               {"col_pen_r,300", &gridconnect_params::col_pen_r, 255},
+               {" COL_BG_G , x ", &gridconnect_params::col_bg_g, 0},
+               {"col_bg_b,-3", &gridconnect_params::col_bg_b, 0},
+               {"distanc,5", &gridconnect_params::distance, -150}};
+  for (const auto& k : cases) {
+    gridconnect_params q = p;
+    q.col_bg_g = 9;
+    sc.send(gridconnect_proc, SRC_MSG_LOAD_LINE, &q, 0, k.line);
+    EXPECT_EQ(q.*k.field, k.want) << k.line;
+  }
+}
+
+std::vector<uint32_t> render_at(SmallScreen& sc, gridconnect_params p, int32_t type) {
+  p.type = type;
+  sc.send(gridconnect_proc, SRC_MSG_RENDER, &p);
+  return sc.frame;
+}
+
+TEST(Gridconnect, OversizedGridKeepsTheFirst1024PointsAndAMissingModelDrawsTheBackground) {
+  SmallScreen sc(160, 120);
+  testsup::ScratchDir dir;
+  mkdir("dat", 0755);
+  gen_3ds_mesh big;
+  for (int i = 0; i < 2000; ++i) big.xyz.insert(big.xyz.end(), {float(i % 45) * 4 - 90, 0, float(i / 45) * 4 - 90});
+  for (uint16_t i = 0; i + 2 < 2000; i += 3) big.abc.insert(big.abc.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
+  const std::vector<uint8_t> bytes = gen_3d({big});
+  testsup::write_file("dat/big.3d", std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(gridconnect_load("big.3d"));
+  gridconnect_params p{0, 10, 20, 30, 192, 192, 192, -150};
+  render_at(sc, p, 0);
+  EXPECT_EQ(gridconnect_layer_points(), 1024);
+  const auto t0 = render_at(sc, p, 0), t1 = render_at(sc, p, 1);
+  EXPECT_NE(t0, t1);
+
+  EXPECT_FALSE(gridconnect_load("none.3d"));
+  const auto bg = render_at(sc, p, 1);
+  for (int32_t y = 0; y < 120; ++y)
+    for (int32_t x = 0; x < 160; ++x) ASSERT_EQ(sc.at(x, y) & 0xFFFFFF, 0x1E140Au) << x << "," << y;
+}
+
+TEST(GridconnectRun, MovingBoxAt1280) {
+  testsup::SourceRun run;
+  testsup::source_run_options o;
+  o.width = 1280, o.height = 720;
+  ASSERT_TRUE(run.start("gridconnect", 0, o));
+  ASSERT_EQ(run.frames(1), 1);
+  EXPECT_EQ(gridconnect_layer_points(), 121);
+  const std::vector<uint32_t> first(run.picture(), run.picture() + run.pixels());
+  int64_t lit = 0;
+  for (uint32_t px : first) lit += (px & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 1000);
+  EXPECT_EQ(run.frames(59), 59);
+  const std::vector<uint32_t> last(run.picture(), run.picture() + run.pixels());
+  EXPECT_NE(first, last);
+  run.line("type,1");
+  run.frames(1);
+  const std::vector<uint32_t> ring(run.picture(), run.picture() + run.pixels());
+  run.line("type,0");
+  run.frames(1);
+  EXPECT_NE(ring, std::vector<uint32_t>(run.picture(), run.picture() + run.pixels()));
+}
+}  // namespace
