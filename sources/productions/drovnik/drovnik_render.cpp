@@ -278,8 +278,9 @@ void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const
   if (s == 3) backdrop(frame, b, eng_spectrum());
   int32_t crash = 0;
   if (b->crash_on) {
-    const int64_t dt = int64_t{eng_time_ms} - b->crash_ms;
-    if (dt >= 0 && dt < 300) {
+    // A crash stamped after this frame's time (a clock set back) flashes from full.
+    const int64_t dt = std::max<int64_t>(0, int64_t{eng_time_ms} - b->crash_ms);
+    if (dt < 300) {
       crash = static_cast<int32_t>(255 - (255 * dt) / 300);
     } else {
       b->crash_on = 0;

@@ -308,6 +308,12 @@ void drovnik_build_picture_scene(int32_t s) {
 }
 
 void drovnik_init() {
+  // A run starts from the state of a fresh program: the view fields that the next frame reads
+  // back (last frame's normals and positions) and the wave height start at zero.
+  std::memset(drovnik_node_store, 0, sizeof drovnik_node_store);
+  std::memset(drovnik_face_store, 0, sizeof drovnik_face_store);
+  std::memset(drovnik_particle_store, 0, sizeof drovnik_particle_store);
+  drovnik_wave_amp = 0.0f;
   img_free(&drovnik_picture);
   img_load(picture_name, &drovnik_picture, -1, -1);
   drovnik_build_disc_scene(0);
