@@ -1,9 +1,10 @@
 // Source parameter lines, keys and the typer's fields (states, presets and event lines arrive
 // by OSC and MIDI too): each input line goes to one source's row block, then every source
 // ticks and renders a small frame. Lines: "b..." banner, "p..." poemviz, "t..." the typer's
-// text, "c..." crypto, "B" builds crypto's board, "r..." the transaction river, "x..." extra3d;
-// "k" and a byte is a key press to all, "K" and a byte with Ctrl held; "n", a knob byte and a
-// delta byte turn that knob of the row for all ("N" with left Ctrl, "R" with right Ctrl).
+// text, "c..." crypto, "B" builds crypto's board, "r..." the transaction river, "x..." extra3d,
+// "d..." drovnik; "k" and a byte is a key press to all, "K" and a byte with Ctrl held; "n", a
+// knob byte and a delta byte turn that knob of the row for all ("N" with left Ctrl, "R" with
+// right Ctrl).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
 #include "sources/productions/extra3d.h"
+#include "sources/productions/drovnik/drovnik.h"
 
 namespace {
 struct source_block {
@@ -38,10 +40,11 @@ crypto_state crypto_row;
 btcriver_params btcriver_row;
 spectrum_params spectrum_row;
 extra3d_params extra3d_row;
+drovnik_block drovnik_row;
 const source_block sources[] = {{banner_proc, &banner_row},     {poemviz_proc, &poemviz_row},
                                 {typer_proc, &typer_row},       {btcriver_proc, &btcriver_row},
                                 {spectrum_proc, &spectrum_row}, {crypto_proc, &crypto_row},
-                                {extra3d_proc, &extra3d_row}};
+                                {extra3d_proc, &extra3d_row},  {drovnik_proc, &drovnik_row}};
 std::vector<uint32_t> frame;
 
 void drop_line(const char*) {}
@@ -83,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   btcriver_row = btcriver_live;
   spectrum_row = spectrum_live;
   extra3d_row = extra3d_live;
+  drovnik_row = drovnik_live;
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int32_t lines = 0;
@@ -108,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 'x':
         send(sources[6], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'd':
+        send(sources[7], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
         break;
       case 't':
         std::snprintf(typer_text1, sizeof typer_text1, "%.43s", rest);
