@@ -276,3 +276,54 @@ TEST(DrovnikCurve, ChainLengths) {
   EXPECT_NE(draw(16), draw(17));
 }
 }  // namespace
+
+namespace {
+TEST(DrovnikPicture, OnlyALargeGreyPictureWithBlackPixelsPlacesSceneThree) {
+  struct Case {
+    uint8_t kind;
+    int32_t w, h, zeros;
+    bool usable;
+  };
+  const Case cases[] = {
+      {1, 1920, 1080, 2048, true},  {1, 1920, 1080, 2047, false}, {1, 1920, 1080, 0, false},
+      {1, 1919, 1080, 5000, false}, {1, 1920, 1079, 5000, false}, {2, 1920, 1080, 5000, false},
+      {1, 2000, 1100, 2048, true},
+  };
+  for (const Case& c : cases) {
+    const size_t bytes = static_cast<size_t>(c.w) * c.h * (c.kind == 1 ? 1 : 4);
+    std::vector<uint8_t> px(bytes, 255);
+    // Black pixels spread over the rows the builder reads.
+    for (int32_t i = 0; i < c.zeros; ++i) px[static_cast<size_t>(i % 1000) * c.w + static_cast<size_t>(i / 1000) * 7] = 0;
+    image pic{};
+    pic.kind = c.kind;
+    pic.width = c.w;
+    pic.height = c.h;
+    pic.pixels = px.data();
+    EXPECT_EQ(drovnik_picture_usable(&pic), c.usable) << c.kind << " " << c.w << "x" << c.h << " " << c.zeros;
+  }
+  EXPECT_FALSE(drovnik_picture_usable(nullptr));
+  image empty{};
+  EXPECT_FALSE(drovnik_picture_usable(&empty));
+}
+
+TEST(DrovnikPicture, WithoutThePictureSceneThreeTakesTheRectangle) {
+  built_store();
+  image keep = drovnik_picture;
+  drovnik_picture = image{};
+  drovnik_build_picture_scene(3);
+  for (const drovnik_node& n : drovnik_node_store) {
+    ASSERT_GE(n.base_x[3], -960.0f);
+    ASSERT_LT(n.base_x[3], 960.0f);
+    ASSERT_GE(n.base_y[3], -540.0f);
+    ASSERT_LT(n.base_y[3], 540.0f);
+    ASSERT_EQ(n.base_z[3], 0.0f);
+  }
+  for (const drovnik_face& f : drovnik_face_store)
+    for (int k = 0; k < 3; ++k) ASSERT_LT(f.corners[3][k], drovnik_nodes);
+  drovnik_picture = keep;
+  // Later tests of this process see the store as init left it.
+  pack_open(SORM_BUILD_DIR "/sormandelix.dat");
+  drovnik_init();
+  pack_close();
+}
+}  // namespace
