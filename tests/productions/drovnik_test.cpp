@@ -10,6 +10,8 @@
 
 #include "core/clock.h"
 #include "core/pack.h"
+#include "core/mem.h"
+#include "gfx/coltab.h"
 #include "sources/productions/drovnik/drovnik.h"
 
 namespace {
@@ -325,5 +327,51 @@ TEST(DrovnikPicture, WithoutThePictureSceneThreeTakesTheRectangle) {
   pack_open(SORM_BUILD_DIR "/sormandelix.dat");
   drovnik_init();
   pack_close();
+}
+}  // namespace
+
+namespace {
+TEST(DrovnikDraw, CrashFlashLevels) {
+  built_store();
+  if (!coltab) gfx_init();
+  const int32_t keep_w = screen_width, keep_h = screen_height;
+  screen_width = 320;
+  screen_height = 180;
+  std::vector<uint32_t> frame(320 * 181);
+  eng_time_ms = 50000;
+  drovnik_block b = fresh_block();
+  send(&b, "scene,0");
+  // Two seconds in, the plane fills the frame.
+  for (int k = 0; k < 100; ++k) {
+    eng_time_ms += 20;
+    drovnik_tick(&b, 20);
+    uint32_t* f = frame.data();
+    source_ctx ctx{};
+    ctx.params = &b;
+    ctx.frame = &f;
+    drovnik_proc(SRC_MSG_RENDER, &ctx);
+  }
+  struct Case {
+    int32_t dt;
+    uint32_t level;
+    int32_t crash_on;
+  };
+  for (const Case c : {Case{0, 255, 1}, Case{150, 128, 1}, Case{299, 1, 1}, Case{300, 1, 0}}) {
+    b.crash_on = 1;
+    b.crash_ms = eng_time_ms - c.dt;
+    drovnik_tick(&b, 20);
+    uint32_t* f = frame.data();
+    source_ctx ctx{};
+    ctx.params = &b;
+    ctx.frame = &f;
+    drovnik_proc(SRC_MSG_RENDER, &ctx);
+    int64_t n = 0;
+    for (int i = 0; i < 320 * 180; ++i) n += (frame[i] & 0xFFFFFF) == c.level * 0x010101u;
+    if (c.crash_on) EXPECT_GT(n, 20) << "dt " << c.dt;
+    else EXPECT_EQ(n, 0) << "dt " << c.dt;
+    EXPECT_EQ(b.crash_on, c.crash_on) << "dt " << c.dt;
+  }
+  screen_width = keep_w;
+  screen_height = keep_h;
 }
 }  // namespace
