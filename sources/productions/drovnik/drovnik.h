@@ -72,7 +72,13 @@ struct drovnik_particle {
   int32_t state_ms;
 };
 
-// Other names the same records go by.
+// Other names the same records and fields go by: drovnik_params = drovnik_block,
+// drovnik_vertex = drovnik_node; fields depth_list = items, shift_z = cam_z, show_particles =
+// particles_on, divider = the overlay item (kind 3), scene_x/y/z = base_x/y/z, pos_x/y/z =
+// x/y/z, ctr_x/y/z = cx/cy/cz, near_idx = links, near_dist = link_dist, tri = corners,
+// dir_xy = phase_a, dir_yz = phase_b, hit_ms = state_ms. The drawn stem (1000..1249) is
+// stem_len, elsewhere called spike_len; the depth-key term (2500 minus it) is spike_len,
+// elsewhere spike_rest.
 using drovnik_params = drovnik_block;
 using drovnik_vertex = drovnik_node;
 
