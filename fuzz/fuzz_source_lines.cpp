@@ -1,9 +1,10 @@
 // Source parameter lines, keys and the typer's fields (states, presets and event lines arrive
 // by OSC and MIDI too): each input line goes to one source's row block, then every source
 // ticks and renders a small frame. Lines: "b..." banner, "p..." poemviz, "t..." the typer's
-// text, "c..." crypto, "B" builds crypto's board, "r..." the transaction river, "x..." extra3d;
-// "v..." karix, "g..." gridconnect; "k" and a byte is a key press to all, "K" and a byte with Ctrl held; "n", a knob byte and a
-// delta byte turn that knob of the row for all ("N" with left Ctrl, "R" with right Ctrl).
+// text, "c..." crypto, "B" builds crypto's board, "r..." the transaction river, "x..." extra3d,
+// "v..." karix, "g..." gridconnect, "d..." drovnik; "k" and a byte is a key press to all, "K"
+// and a byte with Ctrl held; "n", a knob byte and a delta byte turn that knob of the row for all
+// ("N" with left Ctrl, "R" with right Ctrl).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "sources/productions/extra3d.h"
 #include "sources/generative/gridconnect.h"
 #include "sources/generative/karix.h"
+#include "sources/productions/drovnik/drovnik.h"
 
 namespace {
 struct source_block {
@@ -43,11 +45,12 @@ spectrum_params spectrum_row;
 extra3d_params extra3d_row;
 karix_params karix_row;
 gridconnect_params gridconnect_row;
+drovnik_block drovnik_row;
 const source_block sources[] = {{banner_proc, &banner_row},     {poemviz_proc, &poemviz_row},
                                 {typer_proc, &typer_row},       {btcriver_proc, &btcriver_row},
                                 {spectrum_proc, &spectrum_row}, {crypto_proc, &crypto_row},
                                 {extra3d_proc, &extra3d_row},   {karix_proc, &karix_row},
-                                {gridconnect_proc, &gridconnect_row}};
+                                {gridconnect_proc, &gridconnect_row}, {drovnik_proc, &drovnik_row}};
 std::vector<uint32_t> frame;
 
 void drop_line(const char*) {}
@@ -91,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extra3d_row = extra3d_live;
   karix_row = karix_live;
   gridconnect_row = gridconnect_live;
+  drovnik_row = drovnik_live;
   std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int32_t lines = 0;
@@ -116,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 'x':
         send(sources[6], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
+        break;
+      case 'd':
+        send(sources[9], SRC_MSG_LOAD_LINE, rest, nullptr, 0);
         break;
       case 't':
         std::snprintf(typer_text1, sizeof typer_text1, "%.43s", rest);

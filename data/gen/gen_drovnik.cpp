@@ -70,6 +70,31 @@ gen_3ds_mesh lotus(float r, int rings, int segments) {
     }
   return m;
 }
+// The node picture: white, with a title of thick strokes and a ring around it in black. The
+// black area is large, so a random pixel is black often enough for quick placement.
+bytes node_picture() {
+  constexpr int w = 1920, h = 1080;
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h, 255);
+  auto block = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) px[static_cast<size_t>(y) * w + x] = 0;
+  };
+  // Five letter-like glyphs of bars, 220 wide, across the middle.
+  for (int g = 0; g < 5; ++g) {
+    const int x = 300 + g * 270, y = 380;
+    block(x, y, x + 40, y + 320);                                 // left stem
+    if (g % 2 == 0) block(x + 180, y, x + 220, y + 320);          // right stem
+    block(x, y, x + 220, y + 40);                                 // top bar
+    if (g != 1) block(x, y + 280, x + 220, y + 320);              // bottom bar
+    if (g >= 2) block(x, y + 140, x + 160 + 20 * (g - 2), y + 180);  // middle bar
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double d = std::hypot((x - w / 2) / 1.7, y - h / 2);
+      if (d > 470 && d < 500) px[static_cast<size_t>(y) * w + x] = 0;
+    }
+  return gen_tga(px.data(), w, h, 1);
+}
 }  // namespace
 
 bool gen_drovnik(const std::string& pack_dir) {
@@ -77,5 +102,6 @@ bool gen_drovnik(const std::string& pack_dir) {
   bool ok = gen_write_file(dir + "aviplay.vec", triangle_video(240, 12, 0.031, 0));
   ok &= gen_write_file(dir + "aviplay3.vec", triangle_video(180, 9, -0.047, 90));
   ok &= gen_write_file(dir + "lotus.3d", gen_3d({lotus(6.0f, 12, 32)}));
+  ok &= gen_write_file(dir + "test_2.tga", node_picture());
   return ok;
 }

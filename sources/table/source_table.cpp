@@ -33,6 +33,7 @@
 #include "sources/scenes/btcriver/btcriver.h"
 #include "sources/productions/extra3d.h"
 #include "sources/productions/q5r/q5r.h"
+#include "sources/productions/drovnik/drovnik.h"
 #include "sources/scenes/mtadist/mtadist.h"
 #include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/banner.h"
@@ -89,7 +90,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {curves_proc, "curves", "curves", src_kind_source},          // 34
     {slider_proc, "slider", "slider", src_kind_source},          // 35
     {sarvelo_proc, "sarvelo", "sarvelo", src_kind_source},       // 36
-    {},                                                          // 37
+    {drovnik_proc, "drovnik", "drovnik", src_kind_source | src_kind_shared_render},  // 37
     {strings_proc, "strings", "strings", src_kind_source},       // 38
     {vectvid_proc, "vectvid", "vectvid", src_kind_source},           // 39
     {extra3d_proc, "extra3d", "extra3d", src_kind_source | src_kind_shared_render},  // 40

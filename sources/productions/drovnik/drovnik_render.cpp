@@ -1,0 +1,449 @@
+// The drovnik frame: turn, place and project the current scene, fill and sort the depth list
+// (only this frame's entries), then paint the entries from the farthest to the nearest.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/mem.h"
+#include "gfx/curves.h"
+#include "gfx/geometry.h"
+#include "gfx/lines.h"
+#include "gfx/model.h"
+#include "gfx/pe_kernels.h"
+#include "gfx/raster.h"
+#include "gfx/rings.h"
+#include "gfx/trifill.h"
+#include "glout/glout.h"
+#include "mixer/kernels/mix_kernels.h"
+#include "mixer/xfade/xfade.h"
+#include "sources/productions/drovnik/drovnik.h"
+
+int32_t drovnik_fill_toggle = 1;
+
+namespace {
+const uint8_t white[3] = {255, 255, 255};
+const uint8_t grey[3] = {128, 128, 128};
+
+struct turn {
+  float sa, ca, sb, cb, sc, cc;
+};
+
+turn turn_of(float a, float b, float c) {
+  return {pe_sinf(a), pe_cosf(a), pe_sinf(b), pe_cosf(b), pe_sinf(c), pe_cosf(c)};
+}
+
+void apply(const turn& r, float x, float y, float z, float* ox, float* oy, float* oz) {
+  const float x1 = x * r.ca - z * r.sa, z1 = x * r.sa + z * r.ca;
+  const float z2 = z1 * r.cb - y * r.sb, y2 = y * r.cb + z1 * r.sb;
+  *ox = x1 * r.cc + y2 * r.sc;
+  *oy = y2 * r.cc - x1 * r.sc;
+  *oz = z2;
+}
+
+float guard(float z) { return z == 0.0f ? 0.0001f : z; }
+
+int32_t low8(double v) { return drovnik_to_int(v) & 255; }
+
+// Level of a depth-shaded line; with no node in front the line is drawn at full level.
+int32_t shade(double num, float depth_max) {
+  if (!(depth_max > 0.0f)) return 255;
+  return low8(255.0 - num / depth_max);
+}
+
+struct pt {
+  float x, y, z;
+};
+
+pt projected(pt p, float focal) {
+  gfx_project_point(&p.x, &p.y, &p.z, focal);
+  return p;
+}
+
+int32_t ix(float v) { return drovnik_to_int(v); }
+
+void fill_tri(uint32_t* frame, int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+              int32_t y2, const uint8_t* rgb) {
+  vertex v[3]{};
+  v[0].sx = x0;
+  v[0].sy = y0;
+  v[1].sx = x1;
+  v[1].sy = y1;
+  v[2].sx = x2;
+  v[2].sy = y2;
+  face f{};
+  f.a = &v[0];
+  f.b = &v[1];
+  f.c = &v[2];
+  gfx_fill_face(frame, slot, &f, rgb);
+}
+
+struct curve_ctx {
+  uint32_t* frame;
+  float focal, depth_max;
+};
+
+void curve_segment(float x0, float y0, float z0, float x1, float y1, float z1, void* user) {
+  const auto* c = static_cast<const curve_ctx*>(user);
+  const pt a = projected({x0, y0, z0}, c->focal), b = projected({x1, y1, z1}, c->focal);
+  const int32_t lv = shade((static_cast<double>(z0) + z1) * 120.0, c->depth_max);
+  const uint8_t rgb[3] = {static_cast<uint8_t>(lv), static_cast<uint8_t>(lv), static_cast<uint8_t>(lv)};
+  gfx_line_aa(c->frame, ix(a.x), ix(a.y), ix(b.x), ix(b.y), rgb, 64, 1);
+}
+
+void backdrop(uint32_t* frame, const drovnik_block* b, const float* spec) {
+  const int32_t w = screen_width, h = screen_height, w2 = w / 2, h2 = h / 2;
+  const float k = static_cast<float>(1 + (eng_time_ms - b->start_ms) / 3000);
+  const float g = std::fabs(b->cam_z) * 0.25f + 100.0f;
+  for (float i = -10.5f; i < 10.0f; i += 1.0f)
+    for (float j = -10.5f; j < 10.0f; j += 1.0f) {
+      const int32_t x0 = ix(g * i + w2), x1 = ix(g * (i + 1) + w2);
+      const int32_t y0 = ix(g * j + h2), y1 = ix(g * (j + 1) + h2);
+      const int32_t xa = drovnik_to_int((i + 0.25) * g + w2), xm = drovnik_to_int((i + 0.5) * g + w2);
+      const int32_t xb = drovnik_to_int((i + 0.75) * g + w2);
+      const int32_t ya = drovnik_to_int((j + 0.25) * g + h2), ym = drovnik_to_int((j + 0.5) * g + h2);
+      const int32_t yb = drovnik_to_int((j + 0.75) * g + h2);
+      gfx_line_aa_step(frame, x0, y0, x1, y0, 2, white, 255, 0);
+      gfx_line_aa_step(frame, x0, y0, x0, y1, 2, white, 255, 0);
+      gfx_line_aa(frame, xa, ym, xb, ym, white, 128, 0);
+      gfx_line_aa(frame, xm, ya, xm, yb, white, 128, 0);
+    }
+  const float ex = static_cast<float>(w / 8) / k, ey = static_cast<float>(h / 8) / k;
+  for (int32_t bin = 0; bin < 200; ++bin) {
+    const double s = spec[bin];
+    gfx_ring_alpha(frame, w2, h2, drovnik_to_int(s * 10000), white, low8(s * 2500));
+    const int32_t r = drovnik_to_int(s * 1000), op = low8(s * 1500);
+    gfx_ring_alpha(frame, ix(ex), ix(ey), r, white, op);
+    gfx_ring_alpha(frame, ix(w - ex), ix(ey), r, white, op);
+    gfx_ring_alpha(frame, ix(ex), ix(h - ey), r, white, op);
+    gfx_ring_alpha(frame, ix(w - ex), ix(h - ey), r, white, op);
+  }
+}
+
+// The blade's base and the two stem directions of a face.
+struct blade {
+  pt base, u, v;
+};
+
+blade blade_of(const drovnik_face& f) {
+  blade bl{};
+  bl.base = {f.view_x - f.view_nx * f.stem_len, f.view_y - f.view_ny * f.stem_len, f.view_z - f.view_nz * f.stem_len};
+  gfx_rotate3d(&bl.u.x, &bl.u.y, &bl.u.z, f.view_nx, f.view_ny, f.view_nz, 0.0f, 0.0f, -0.01f);
+  gfx_rotate3d(&bl.v.x, &bl.v.y, &bl.v.z, f.view_nx, f.view_ny, f.view_nz, 0.0f, 0.0f, 0.01f);
+  return bl;
+}
+
+pt along(const pt& b, const pt& d, float len) { return {b.x + d.x * len, b.y + d.y * len, b.z + d.z * len}; }
+
+void draw_stem(uint32_t* frame, const drovnik_face& f, float focal) {
+  if (!(f.view_z > 0.0f)) return;
+  const blade bl = blade_of(f);
+  const pt a1 = along(bl.base, bl.u, f.stem_len), a2 = along(bl.base, bl.v, f.stem_len);
+  if (!(bl.base.z > 0 && a1.z > 0 && a2.z > 0)) return;
+  const pt b = projected(bl.base, focal), p1 = projected(a1, focal), p2 = projected(a2, focal);
+  gfx_line_step(frame, ix(b.x), ix(b.y), ix(p1.x), ix(p1.y), 2, grey);
+  gfx_line_step(frame, ix(b.x), ix(b.y), ix(p2.x), ix(p2.y), 2, grey);
+}
+
+void draw_face(uint32_t* frame, int32_t slot, const drovnik_face& f, const drovnik_block* b) {
+  if (!(f.view_z > 0.0f)) return;
+  const blade bl = blade_of(f);
+  const float d = f.stem_len + f.spike_len;
+  const pt a1 = along(bl.base, bl.u, f.stem_len), a2 = along(bl.base, bl.v, f.stem_len);
+  const pt c1 = along(bl.base, bl.u, d), c2 = along(bl.base, bl.v, d);
+  if (!(a1.z > 400 && a2.z > 400 && c1.z > 400 && c2.z > 400)) return;
+  const float reach = f.spike_len + 0.25f * f.ball_radius;
+  pt t{f.view_x + f.view_nx * reach, f.view_y + f.view_ny * reach, f.view_z + f.view_nz * reach};
+  const int32_t op = b->depth_max > 0.0f ? low8(255.0 - 255.0 * t.z / b->depth_max) : 255;
+  float r = 0.0f;
+  const bool ball = t.z > 0.0f;
+  if (ball) {
+    t = projected(t, b->focal);
+    r = f.ball_radius * b->focal / t.z;
+  }
+  auto draw_ball = [&] {
+    gfx_disc_aa(frame, ix(t.x), ix(t.y), ix(r), white, op);
+    gfx_ring_aa(frame, ix(t.x), ix(t.y), ix(r), white, op);
+  };
+  if (f.view_nz >= 0.0f && ball && r < 500.0f) draw_ball();
+  const pt p1 = projected(a1, b->focal), p2 = projected(a2, b->focal);
+  const pt q1 = projected(c1, b->focal), q2 = projected(c2, b->focal);
+  fill_tri(frame, slot, ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), ix(q2.x), ix(q2.y), grey);
+  fill_tri(frame, slot, ix(q2.x), ix(q2.y), ix(p2.x), ix(p2.y), ix(p1.x), ix(p1.y), grey);
+  gfx_line_aa(frame, ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), white, op, 0);
+  gfx_line_aa(frame, ix(p2.x), ix(p2.y), ix(q2.x), ix(q2.y), white, op, 0);
+  if (f.view_nz < 0.0f && ball && r < 500.0f) draw_ball();
+}
+
+void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block* b, int32_t crash_level) {
+  const int32_t s = b->scene;
+  const drovnik_node& p = drovnik_node_store[index];
+  const float shrink = s == 0 ? 0.9f : 0.97f;
+  for (int32_t k = 0; k < 3 && p.view_z > 0.0f; ++k) {
+    const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+    if (!(a.view_z > 0.0f)) continue;
+    int32_t c = crash_level;
+    if (b->light_level != 0)
+      c = low8(std::min(255.0f, (a.view_z + p.view_z) / 768.0f) * 0.00390625f * static_cast<float>(b->light_level));
+    if (k < 2 && b->node_mode != 0) {
+      const drovnik_node& q = drovnik_node_store[p.links[k + 1][s]];
+      if (q.view_z > 0.0f && drovnik_fill_toggle != 0) {
+        const int32_t x[3] = {ix(p.screen_x), ix(a.screen_x), ix(q.screen_x)};
+        const int32_t y[3] = {ix(p.screen_y), ix(a.screen_y), ix(q.screen_y)};
+        const int64_t gx = (int64_t{x[0]} + x[1] + x[2]) / 3, gy = (int64_t{y[0]} + y[1] + y[2]) / 3;
+        int32_t sx[3], sy[3];
+        for (int i = 0; i < 3; ++i) {
+          sx[i] = ix((static_cast<float>(x[i] - gx)) * shrink + static_cast<float>(gx));
+          sy[i] = ix((static_cast<float>(y[i] - gy)) * shrink + static_cast<float>(gy));
+        }
+        const uint8_t rgb[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
+        fill_tri(frame, slot, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], rgb);
+      }
+      if (b->node_mode == 2) drovnik_fill_toggle ^= 1;
+    }
+  }
+  if (s <= 1) {
+    for (int32_t k = 0; k < 3; ++k) {
+      const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+      float prev_z = -1.0f;
+      pt prev{};
+      float t = 0.0f;
+      for (int32_t n = 0; n < 10; ++n) {
+        pt q{p.view_x + (a.view_x - p.view_x) * t, p.view_y + (a.view_y - p.view_y) * t,
+             p.view_z + (a.view_z - p.view_z) * t};
+        q = projected(q, b->focal);
+        if (n > 0 && prev_z > 50.0f && q.z > 50.0f) {
+          const int32_t c = shade((static_cast<double>(prev_z) + q.z) * 0.5 * 240.0, b->depth_max);
+          const uint8_t rgb[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
+          gfx_line_aa(frame, ix(prev.x), ix(prev.y), ix(q.x), ix(q.y), rgb, 255, 1);
+        }
+        prev = q;
+        prev_z = q.z;
+        t = static_cast<float>(t + 0.1);
+      }
+    }
+  } else if (p.view_z > 0.0f) {
+    for (int32_t k = 0; k < 3; ++k) {
+      const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+      if (a.view_z > 0.0f)
+        gfx_line_aa(frame, ix(p.screen_x), ix(p.screen_y), ix(a.screen_x), ix(a.screen_y), white, 255, 0);
+    }
+  }
+}
+
+void draw_curve_node(uint32_t* frame, int32_t index, const drovnik_block* b) {
+  drovnik_vec path[16];
+  int32_t cur = index, from = -1, slot = index % 6;
+  for (int32_t i = 0; i < 16; ++i) {
+    const drovnik_node& n = drovnik_node_store[cur];
+    path[i] = {n.view_x, n.view_y, n.view_z};
+    if (i == 15) break;
+    int32_t next = n.links[slot][4];
+    for (int32_t k = 1; k < 6 && next == from; ++k) next = n.links[(slot + k) % 6][4];
+    from = cur;
+    cur = next;
+  }
+  curve_ctx c{frame, b->focal, b->depth_max};
+  drovnik_curve(path, 16, curve_segment, &c);
+}
+
+void draw_particle(uint32_t* frame, drovnik_particle& q, const drovnik_block* b) {
+  if (q.state == 2 || !(q.view_z > 0.0f)) return;
+  float size = 1000.0f;
+  if (q.state == 1) {
+    const int64_t dt = int64_t{eng_time_ms} - q.state_ms;
+    if (dt < 500) {
+      size = static_cast<float>(1000 - 2 * dt);
+    } else {
+      q.state = 2;
+      size = 0.0f;
+    }
+  }
+  const float r = size * b->focal / q.view_z;
+  if (!(r > 0.0f && r < 500.0f)) return;
+  const int32_t op = low8(255.0 - q.view_z / 200.0);
+  gfx_disc_aa(frame, ix(q.screen_x), ix(q.screen_y), ix(r), white, op / 4);
+  const uint8_t rim[3] = {static_cast<uint8_t>(op), static_cast<uint8_t>(op), static_cast<uint8_t>(op)};
+  const float fxf = std::floor(q.screen_x), fyf = std::floor(q.screen_y);
+  const int32_t x0 = ix(fxf), y0 = ix(fyf);
+  const float fx = q.screen_x - fxf, fy = q.screen_y - fyf, fr = r - std::floor(r);
+  const float w[4] = {(1 - fx) * (1 - fy) * 255, fx * (1 - fy) * 255, fx * fy * 255, (1 - fx) * fy * 255};
+  const int32_t cx[4] = {x0, x0 + 1, x0 + 1, x0}, cy[4] = {y0, y0, y0 + 1, y0 + 1};
+  for (int i = 0; i < 4; ++i) gfx_ring_alpha(frame, cx[i], cy[i], ix(r), rim, low8((1 - fr) * w[i]));
+  for (int i = 0; i < 4; ++i) gfx_ring_alpha(frame, cx[i], cy[i], ix(r + 1), rim, low8(fr * w[i]));
+}
+
+void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const image* overlay) {
+  const int32_t s = b->scene;
+  if (s == 3) backdrop(frame, b, eng_spectrum());
+  int32_t crash = 0;
+  if (b->crash_on) {
+    // A crash stamped after this frame's time (a clock set back) flashes from full.
+    const int64_t dt = std::max<int64_t>(0, int64_t{eng_time_ms} - b->crash_ms);
+    if (dt < 300) {
+      crash = static_cast<int32_t>(255 - (255 * dt) / 300);
+    } else {
+      b->crash_on = 0;
+    }
+  }
+  int32_t s0 = 0;
+  if (s == 4) s0 = static_cast<int32_t>(std::max<int64_t>(0, n - 3 * (int64_t{eng_time_ms} - b->start_ms)));
+  if (b->faces_on)
+    for (int32_t p = s0; p < n; ++p)
+      if (b->items[p].kind == 1) draw_stem(frame, drovnik_face_store[b->items[p].index], b->focal);
+  drovnik_fill_toggle = 1;
+  for (int32_t p = s0; p < n; ++p) {
+    const drovnik_item& it = b->items[p];
+    switch (it.kind) {
+      case 0:
+        if (s == 4)
+          draw_curve_node(frame, it.index, b);
+        else
+          draw_node(frame, row, it.index, b, crash);
+        break;
+      case 1:
+        if (b->faces_on) draw_face(frame, row, drovnik_face_store[it.index], b);
+        break;
+      case 2:
+        if (b->particles_on) draw_particle(frame, drovnik_particle_store[it.index], b);
+        break;
+      case 3:
+        if (b->overlay_frames > 8 && overlay && overlay->pixels && reinterpret_cast<uint32_t*>(overlay->pixels) != frame)
+          mix_add_frames(frame, reinterpret_cast<const uint32_t*>(overlay->pixels), 128,
+                         int64_t{screen_width} * screen_height);
+        b->overlay_frames += 1;
+        break;
+      default:
+        break;
+    }
+  }
+  if (s == 3) glout_shader_select(1);
+}
+}  // namespace
+
+void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, float, float, float, float, float, void*),
+                   void* user) {
+  drovnik_vec c[31];
+  c[0] = path[0];
+  int32_t m = 0;
+  for (int32_t i = 1; i <= count - 2 && m < 15; ++i, ++m) {
+    c[2 * m + 1] = path[i];
+    c[2 * m + 2] = {(path[i].x + path[i + 1].x) * 0.5f, (path[i].y + path[i + 1].y) * 0.5f,
+                    (path[i].z + path[i + 1].z) * 0.5f};
+  }
+  const int32_t pieces = m - 1;
+  if (pieces <= 0) return;
+  const int32_t k = 2 * m + 1;
+  float sum = 0.0f;
+  for (int32_t i = 0; i < k; ++i) sum += c[i].z;
+  const float mean = sum / static_cast<float>(k + 1);
+  const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
+  float prev_z = -1.0f, px = 0, py = 0;
+  const int32_t samples = drovnik_to_int(std::ceil(pieces / step));
+  for (int32_t n = 0; n < samples; ++n) {
+    const float t = static_cast<float>(n) * step;
+    if (!(t < static_cast<float>(pieces))) break;
+    const int32_t q = ix(t);
+    const float u = t - std::floor(t);
+    const float x = gfx_bezier2(c[2 * q].x, c[2 * q + 1].x, c[2 * q + 2].x, u);
+    const float y = gfx_bezier2(c[2 * q].y, c[2 * q + 1].y, c[2 * q + 2].y, u);
+    const float z = gfx_bezier2(c[2 * q].z, c[2 * q + 1].z, c[2 * q + 2].z, u);
+    if (prev_z > 100.0f && z > 100.0f) seg(px, py, prev_z, x, y, z, user);
+    px = x;
+    py = y;
+    prev_z = z;
+  }
+}
+
+void drovnik_frame(source_ctx* ctx) {
+  if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
+  auto* b = static_cast<drovnik_block*>(ctx->params);
+  uint32_t* frame = *ctx->frame;
+  const int32_t s = b->scene;
+  if (s < 0 || s > 4) {
+    gfx_clear(frame);
+    return;
+  }
+  gfx_clear(frame);
+  b->depth_max = 0.0f;
+  const turn r = turn_of(b->rot_y, b->rot_x, b->rot_z);
+  const float cx = static_cast<float>(screen_width / 2), cy = static_cast<float>(screen_height / 2);
+  const float focal = b->focal;
+  drovnik_item* items = b->items;
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    drovnik_node& n = drovnik_node_store[i];
+    float x, y, z;
+    apply(r, n.x, n.y, n.z, &x, &y, &z);
+    n.view_x = x + b->shift_x;
+    n.view_y = y + b->shift_y;
+    n.view_z = guard(z - b->cam_z);
+    if (n.view_z > 0.0f) b->depth_max = std::max(b->depth_max, n.view_z);
+    n.screen_x = static_cast<float>(drovnik_to_int(n.view_x * focal / n.view_z + cx));
+    n.screen_y = static_cast<float>(drovnik_to_int(cy - n.view_y * focal / n.view_z));
+    items[i] = {n.view_z, i, 0};
+  }
+  drovnik_face_update(s);
+  for (int32_t f = 0; f < drovnik_faces; ++f) {
+    drovnik_face& fc = drovnik_face_store[f];
+    float x, y, z;
+    apply(r, fc.cx[s], fc.cy[s], fc.cz[s], &x, &y, &z);
+    fc.view_x = x + b->shift_x;
+    fc.view_y = y + b->shift_y;
+    fc.view_z = guard(z - b->cam_z);
+    fc.screen_x = fc.view_x * focal / fc.view_z + cx;
+    fc.screen_y = cy - fc.view_y * focal / fc.view_z;
+    fc.ball_radius = 100.0f;
+    if (b->faces_on) items[drovnik_nodes + f] = {fc.view_z + fc.view_nz * fc.spike_len, f, 1};
+  }
+  for (drovnik_face& fc : drovnik_face_store) apply(r, fc.nx, fc.ny, fc.nz, &fc.view_nx, &fc.view_ny, &fc.view_nz);
+  int32_t m = drovnik_nodes + (b->faces_on ? drovnik_faces : 0);
+  if (b->particles_on) {
+    for (int32_t i = 0; i < drovnik_particles; ++i) {
+      drovnik_particle& q = drovnik_particle_store[i];
+      const float phi = s == 1 ? static_cast<float>(i) / 77.0f : 0.0f;
+      const float pvx = s == 1 ? q.pivot_x[1] : 0.0f, pvy = s == 1 ? q.pivot_y[1] : 0.0f;
+      const float pvz = s == 1 ? q.pivot_z[1] : 0.0f;
+      const turn pr = turn_of(b->rot_y + phi, (b->rot_x - phi) - phi, b->rot_z + 3.0f * phi);
+      float x, y, z;
+      apply(pr, q.x - pvx, q.y - pvy, q.z - pvz, &x, &y, &z);
+      if (s == 1) {
+        q.view_x = x + pvx;
+        q.view_y = y + pvy;
+        q.view_z = guard(z + pvz);
+      } else {
+        q.view_x = x + b->shift_x;
+        q.view_y = y + b->shift_y;
+        q.view_z = guard(z - b->cam_z);
+      }
+      q.screen_x = q.view_x * focal / q.view_z + cx;
+      q.screen_y = cy - q.view_y * focal / q.view_z;
+      items[m + i] = {q.view_z, i, 2};
+    }
+    m += drovnik_particles;
+  }
+  if (s == 1)
+    for (drovnik_particle& q : drovnik_particle_store) {
+      if (q.state != 0) continue;
+      for (const drovnik_node& n : drovnik_node_store)
+        if ((std::fabs(n.view_x - q.view_x) + std::fabs(n.view_y - q.view_y)) + std::fabs(n.view_z - q.view_z) <
+            2000.0f) {
+          q.state = 1;
+          q.state_ms = eng_time_ms;
+          break;
+        }
+    }
+  // Only this frame's entries are sorted; the overlay entry follows them and is visited last.
+  // The overlay entry joins the sort at depth 1000 unless the list is full, when it comes last.
+  int32_t n = m;
+  image kept{};
+  bool have_overlay = false;
+  if (s == 4) {
+    items[m] = {1000.0f, 0, 3};
+    n = m + 1;
+  }
+  drovnik_sort_items(items, std::min(n, drovnik_sorted));
+  if (s == 4) {
+    have_overlay = ctx->row < 4 && mix_input_frame(ctx->row, -2, &kept, nullptr, 0) && kept.pixels;
+  }
+  draw_items(frame, ctx->row, b, n, have_overlay ? &kept : nullptr);
+}

@@ -1,0 +1,171 @@
+// The drovnik tick: moves the current scene's records and the block's animated fields, each
+// scene on a timeline counted from the row's last reset.
+#include <algorithm>
+#include <cmath>
+
+#include "core/clock.h"
+#include "sources/productions/drovnik/drovnik.h"
+
+namespace {
+// Centroid of the current scene's slot and the unit normal; a face on one line gets (0, 0, 0).
+void face_update(int32_t s) {
+  for (drovnik_face& f : drovnik_face_store) {
+    const drovnik_node& a = drovnik_node_store[f.corners[s][0]];
+    const drovnik_node& b = drovnik_node_store[f.corners[s][1]];
+    const drovnik_node& c = drovnik_node_store[f.corners[s][2]];
+    f.cx[s] = (a.x + b.x + c.x) / 3.0f;
+    f.cy[s] = (a.y + b.y + c.y) / 3.0f;
+    f.cz[s] = (a.z + b.z + c.z) / 3.0f;
+    const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (len > 0.0f && std::isfinite(len)) {
+      f.nx = nx / len;
+      f.ny = ny / len;
+      f.nz = nz / len;
+    } else {
+      f.nx = f.ny = f.nz = 0.0f;
+    }
+  }
+}
+
+void particle_copy(int32_t s) {
+  for (drovnik_particle& p : drovnik_particle_store) {
+    p.x = p.base_x[s];
+    p.y = p.base_y[s];
+    p.z = p.base_z[s];
+  }
+}
+
+void scene0(drovnik_block* b, int32_t step, int32_t t) {
+  b->cam_z = static_cast<float>(b->cam_z - 0.4 * step);
+  b->shift_x = static_cast<float>(b->shift_x + 0.1 * step);
+  if (t > 4500) {
+    const double d = t - 4500;
+    drovnik_wave_amp = static_cast<float>(d / std::max(5.0, 25.0 - d / 400.0));
+  }
+  const double w = drovnik_wave_amp;
+  const int64_t now = eng_time_ms;
+  for (drovnik_node& n : drovnik_node_store) {
+    n.x = n.base_x[0];
+    n.y = n.base_y[0];
+    const int64_t a1 = drovnik_to_int(n.view_x / 7.0f) + now - 15000;
+    const int64_t a2 = drovnik_to_int(n.view_y / 6.0f) + now - 15000;
+    const int64_t a3 = drovnik_to_int((n.view_x + n.view_y) / 6.0f) + now - 15000;
+    float z = static_cast<float>(w * std::sin(static_cast<double>(a1 % 4000) * 6.283185306 / 4000));
+    z = static_cast<float>(z + w * std::sin(static_cast<double>(a2 % 5000) * 6.283185306 / 5000));
+    z = static_cast<float>(z + w * std::sin(static_cast<double>(a3 % 8000) * 6.283185306 / 8000));
+    n.z = z;
+  }
+  face_update(0);
+  particle_copy(0);
+}
+
+void scene1(drovnik_block* b, int32_t step, int32_t t) {
+  const float tf = static_cast<float>(t);
+  b->rot_y = static_cast<float>(b->rot_y + (0.0005 + 0.00035 * std::sin(tf / 1400.0f)) * step);
+  b->rot_x = static_cast<float>(b->rot_x + (0.0003 + 0.00013 * std::cos(tf / 900.0f)) * step);
+  b->rot_z = static_cast<float>(b->rot_z + (0.000175 + 0.0001 * std::sin(tf / 1250.0f)) * step);
+  b->shift_y = static_cast<float>(std::min(0.0, static_cast<double>(b->shift_y) + step * static_cast<double>(b->speed)));
+  b->speed = static_cast<float>(std::max(0.0, b->speed - 0.0011 * step));
+  float g = 1.0f, e = 0.0f;
+  const float o = tf - 7000.0f;
+  if (t <= 7000) {
+    b->cam_z = -14000.0f;
+  } else {
+    const double d = t - 7000;
+    g = static_cast<float>(1.0 + d / 2200.0);
+    b->cam_z = static_cast<float>(-14000.0 - std::sqrt(20.0 * d * d));
+    b->light_level = std::min((t - 7000) / 10, 255);
+    e = o / 50.0f;
+  }
+  const float ja = std::sin(tf / (o / 4000.0f + 170.0f)) * e;
+  const float jb = std::cos(tf / (o / 5000.0f + 220.0f)) * e;
+  const float jc = static_cast<float>(std::sin(static_cast<double>(tf) * 150.5) * e);
+  const float d1 = std::max(24.0f, 70.0f - tf / 500.0f), d2 = std::max(4.0f, 8.0f - tf / 5000.0f);
+  const float at = std::fabs(tf);
+  for (drovnik_node& n : drovnik_node_store) {
+    const float f1 = 1.0f + std::sin(static_cast<float>(n.phase_a[1]) / d1 + at / 700.0f) / d2;
+    const float f2 = 1.0f + std::sin(static_cast<float>(n.phase_b[1]) / d1 + at / 1200.0f) / d2;
+    const float k = g * f1 * f2;
+    n.x = k * n.base_x[1] + ja;
+    n.y = k * n.base_y[1] + jb;
+    n.z = k * n.base_z[1] + jc;
+  }
+  face_update(1);
+  particle_copy(1);
+}
+
+void scene2(const drovnik_block* b, int32_t t) {
+  const float tf = static_cast<float>(t);
+  const int32_t fade = b->fade_time;
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    drovnik_node& n = drovnik_node_store[i];
+    float k = 1.0f;
+    if (t >= fade)
+      k = static_cast<float>(1.0 + (i / 30 + static_cast<double>(t) - fade) / 2000.0);
+    else if (b->type == 0)
+      k = static_cast<float>(std::max(1.0, 1.3 - (i / 30 + static_cast<double>(tf)) / 2000.0));
+    n.x = k * n.base_x[2];
+    n.y = k * n.base_y[2];
+    n.z = n.base_z[2];
+  }
+}
+
+void scene3(drovnik_block* b, int32_t step) {
+  b->cam_z = static_cast<float>(b->cam_z + 0.11 * step);
+  const float* spec = eng_spectrum();
+  float lo = 0, hi = 0, range = 0;
+  eng_spectrum_range(&lo, &hi, &range);
+  // Silence (one level everywhere) gives no relief rather than a division by zero.
+  const bool flat = !(range > 0.0f) || !std::isfinite(range);
+  const float norm = flat ? 0.0f : 512.0f / range;
+  const float amp = 0.001953125f * norm;
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    drovnik_node& n = drovnik_node_store[i];
+    const float a = (spec[i % 256] - lo) * 10000.0f;
+    n.x = n.base_x[3] + std::sin(a) * amp;
+    n.y = n.base_y[3] + std::cos(a) * amp;
+    const int32_t j = drovnik_to_int(std::sqrt(n.x * n.x + n.y * n.y) * 0.03125f) % 256;
+    n.z = spec[j < 0 ? -j : j] * norm / 10.0f;
+  }
+  face_update(3);
+}
+
+void scene4(drovnik_block* b, int32_t step, int32_t t) {
+  const float tf = static_cast<float>(t);
+  b->rot_y = static_cast<float>(b->rot_y + (-0.0004 - 0.00025 * std::sin(tf / 1400.0f)) * step);
+  b->rot_x = static_cast<float>(b->rot_x + (-0.0002 - 0.00007 * std::cos(tf / 900.0f)) * step);
+  b->rot_z = static_cast<float>(b->rot_z + (-0.000075 - 0.00005 * std::sin(tf / 1250.0f)) * step);
+  const float m = std::min(1.5f, 0.5f + tf / 3000.0f);
+  const float at = std::fabs(tf);
+  for (drovnik_node& n : drovnik_node_store) {
+    const float f1 = 1.0f + 0.25f * std::sin(static_cast<float>(n.phase_a[4]) / 16.0f + at / 700.0f);
+    const float f2 = 1.0f + 0.25f * std::sin(static_cast<float>(n.phase_b[4]) / 16.0f + at / 1200.0f);
+    const float k = m * f1 * f2;
+    n.x = k * n.base_x[4];
+    n.y = k * n.base_y[4];
+    n.z = k * n.base_z[4];
+  }
+  face_update(4);
+  particle_copy(4);
+}
+}  // namespace
+
+float drovnik_scene4_scale(int32_t t) { return std::min(1.5f, 0.5f + static_cast<float>(t) / 3000.0f); }
+
+void drovnik_tick(drovnik_block* b, int32_t step) {
+  if (!b) return;
+  const int32_t t = drovnik_to_int(static_cast<double>(eng_time_ms) - b->start_ms);
+  switch (b->scene) {
+    case 0: scene0(b, step, t); break;
+    case 1: scene1(b, step, t); break;
+    case 2: scene2(b, t); break;
+    case 3: scene3(b, step); break;
+    case 4: scene4(b, step, t); break;
+    default: break;
+  }
+}
+
+void drovnik_face_update(int32_t s) { face_update(s); }
