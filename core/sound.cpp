@@ -1,5 +1,7 @@
 #include "core/sound.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,7 +17,25 @@
 
 namespace {
 double last_seek[snd_slot_count];
-void snd_seek_reset(int32_t slot) { last_seek[slot] = 0.0; }
+// Each slot's clock: where its spectrum is taken, apart from what the device has played.
+struct slot_clock {
+  double position;  // seconds
+  uint32_t tick;    // the timer at the last start, seek or advance (real-time mode)
+};
+slot_clock clocks[snd_slot_count];
+void snd_seek_reset(int32_t slot) {
+  last_seek[slot] = 0.0;
+  clocks[slot] = slot_clock{0.0, clock_timer()};
+}
+
+bool fixed_step() { return eng_video_export != 0 || eng_fps25 != 0; }
+
+// The timer's progress since the slot's last start, seek or advance.
+void advance_by_timer(slot_clock* c) {
+  const uint32_t now = clock_timer();
+  c->position += static_cast<double>(now - c->tick) / 1000.0;
+  c->tick = now;
+}
 }  // namespace
 
 snd_slot snd_slots[snd_slot_count];
@@ -120,12 +140,17 @@ int snd_open(int32_t slot, const char* name) {
 
 void snd_play(int32_t slot) {
   if (!snd_initialised || !slot_ok(slot)) return;
-  if (snd_slots[slot].open) plat_audio_play(snd_slots[slot].stream);
+  if (!snd_slots[slot].open) return;
+  if (!plat_audio_playing(snd_slots[slot].stream)) clocks[slot].tick = clock_timer();
+  plat_audio_play(snd_slots[slot].stream);
 }
 
 void snd_stop(int32_t slot) {
   if (!snd_initialised || !slot_ok(slot)) return;
-  if (snd_slots[slot].open) plat_audio_stop(snd_slots[slot].stream);
+  if (!snd_slots[slot].open) return;
+  // In real time the stretch since the last frame was heard: the clock keeps it.
+  if (plat_audio_playing(snd_slots[slot].stream) && !fixed_step()) advance_by_timer(&clocks[slot]);
+  plat_audio_stop(snd_slots[slot].stream);
 }
 
 void snd_seek(int32_t slot, double seconds) {
@@ -133,6 +158,19 @@ void snd_seek(int32_t slot, double seconds) {
   if (!snd_slots[slot].open) return;
   plat_audio_seek(snd_slots[slot].stream, seconds);
   last_seek[slot] = seconds;
+  // As the player takes it: negative (and NaN) is the start; the far end is held.
+  double at = seconds >= 0.0 ? seconds : 0.0;
+  if (at > 1e7) at = 1e7;
+  clocks[slot] = slot_clock{at, clock_timer()};
+}
+
+double snd_position(int32_t slot) {
+  if (slot < 0 || slot >= snd_slot_count || !snd_slots[slot].open) return 0.0;
+  return clocks[slot].position;
+}
+
+int64_t snd_position_frame(int32_t slot) {
+  return std::llround(snd_position(slot) * plat_audio_follow_rate);
 }
 
 double snd_last_seek(int32_t slot) {
@@ -153,11 +191,32 @@ void snd_release_all() {
 
 void snd_spectrum_update() {
   constexpr int total = sizeof(sound_spectrum) / sizeof(sound_spectrum[0]);
-  float samples[spectrum_fft_size];
-  if (!plat_audio_recent(samples, spectrum_fft_size)) {
-    for (int i = 0; i < total; ++i) sound_spectrum[i] = 0.0f;
+  constexpr int n = spectrum_fft_size;
+  static float mix[2 * n], one[2 * n], mono[n];
+  const bool fixed = fixed_step();
+  const double step = 1.0 / (eng_fps_video < 1 ? 1 : eng_fps_video);
+  bool any = false;
+  for (int32_t slot = 0; snd_initialised && slot < snd_slot_count; ++slot) {
+    snd_slot& s = snd_slots[slot];
+    if (!s.open || !plat_audio_playing(s.stream)) continue;
+    slot_clock& c = clocks[slot];
+    if (fixed)
+      c.position += step;
+    else
+      advance_by_timer(&c);
+    if (!any) std::fill(std::begin(mix), std::end(mix), 0.0f);
+    any = true;
+    // Summed in slot order, as the device sums its streams.
+    if (plat_audio_frames_at(s.stream, snd_position_frame(slot), one, n))
+      for (int i = 0; i < 2 * n; ++i) mix[i] += one[i];
+  }
+  if (!any) {
+    std::fill(sound_spectrum, sound_spectrum + total, 0.0f);
     return;
   }
-  spectrum_compute(samples, sound_spectrum);
+  // The device's own mix: clipped, then the mean of the two channels.
+  for (int i = 0; i < n; ++i)
+    mono[i] = 0.5f * (std::clamp(mix[2 * i], -1.0f, 1.0f) + std::clamp(mix[2 * i + 1], -1.0f, 1.0f));
+  spectrum_compute(mono, sound_spectrum);
   for (int i = spectrum_bins; i < total; ++i) sound_spectrum[i] = 0.0f;
 }

@@ -28,9 +28,17 @@ void snd_seek(int32_t slot, double seconds);
 // Where the last seek of an open slot went, in seconds (0 after opening).
 double snd_last_seek(int32_t slot);
 void snd_release_all();
+// The slot's clock position in seconds: 0 after opening, set by a seek, held while stopped;
+// while playing it advances once a frame in snd_spectrum_update (by the fixed step under
+// export and "fps25", else by the timer's progress). Seeks of the engine clock leave it.
+double snd_position(int32_t slot);
+// The same as a frame index at the analysis rate (44.1 kHz): the spectrum's samples end there.
+int64_t snd_position_frame(int32_t slot);
 // True while the slot is open and playing.
 bool snd_playing(int32_t slot);
 
-// Once per frame on the engine thread: fills all of `sound_spectrum` from what plays now
-// (zeros when nothing plays).
+// Once per frame on the engine thread, after the clock: advances the playing slots' clocks and
+// fills all of `sound_spectrum` from the 2,048 samples ending at their positions, mixed as the
+// device mixes them, decoded apart from playback (so an export gives the same spectrum on
+// every run). Zeros when nothing plays, past the end and for silence.
 void snd_spectrum_update();

@@ -4,6 +4,8 @@
 // Lock order: the device lock, then a stream's lock.
 #include "platform/plat_audio.h"
 
+#include "platform/plat_audio_follow.h"
+
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
@@ -22,6 +24,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -74,6 +77,7 @@ struct plat_audio_stream {
   int swr_rate = 0, swr_format = -1;
   AVChannelLayout swr_layout{};
   std::vector<uint8_t> mem;  // the file, when opened from memory
+  std::string path;          // the file, when opened by name
   int64_t mem_pos = 0;
   std::vector<float> pending;  // decoded frames not yet in the ring
   size_t pending_off = 0;
@@ -90,6 +94,10 @@ struct plat_audio_stream {
   bool quit = false;
   std::atomic<bool> playing{false};
   std::thread thread;
+
+  // Analysis: the caller's own decoder, opened at its first use.
+  plat_audio_follower* follower = nullptr;
+  bool follower_failed = false;
 
   size_t space() const { return ring.size() - ring_count; }
   void ring_push(const float* src, size_t n) {
@@ -499,7 +507,9 @@ plat_audio_stream* plat_audio_open_file(const char* path, char* err, size_t err_
     return nullptr;
   }
   if (!ensure_device(err, err_size)) return nullptr;
-  return open_common(new plat_audio_stream, path, err, err_size);
+  auto* s = new plat_audio_stream;
+  s->path = path;
+  return open_common(s, path, err, err_size);
 }
 
 plat_audio_stream* plat_audio_open_memory(const uint8_t* data, size_t size, char* err,
@@ -540,6 +550,7 @@ void plat_audio_close(plat_audio_stream* s) {
   s->cv.notify_all();
   if (s->thread.joinable()) s->thread.join();
   free_decoder(s);
+  plat_audio_follower_close(s->follower);
   delete s;
 }
 
@@ -585,4 +596,19 @@ bool plat_audio_recent(float* out, int n) {
     pos = (pos + 1) % plat_audio_history;
   }
   return true;
+}
+
+bool plat_audio_frames_at(plat_audio_stream* s, int64_t end, float* out, int n) {
+  if (!out || n <= 0) return false;
+  if (s && !s->follower && !s->follower_failed) {
+    s->follower = s->mem.empty()
+                      ? plat_audio_follower_open(s->path.c_str(), nullptr, 0)
+                      : plat_audio_follower_open(nullptr, s->mem.data(), s->mem.size());
+    s->follower_failed = s->follower == nullptr;
+  }
+  if (!s || !s->follower) {
+    std::fill(out, out + static_cast<size_t>(n) * out_channels, 0.0f);
+    return false;
+  }
+  return plat_audio_follower_frames(s->follower, end, out, n);
 }

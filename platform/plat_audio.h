@@ -30,6 +30,14 @@ void plat_audio_stop(plat_audio_stream* s);  // keeps the position
 void plat_audio_seek(plat_audio_stream* s, double seconds);
 bool plat_audio_playing(const plat_audio_stream* s);
 
+// For analysis, apart from playback and the device's rate: n stereo frames (2n floats) at
+// plat_audio_follow_rate ending just before frame `end` of the stream's file, from a decoder
+// of the stream's own that follows the position it is asked for (forward decoding while the
+// position moves on, a jump when it jumps). Zeros before the start and past the end. One
+// caller at a time. False, with zeros, when the file can't be read so.
+constexpr int plat_audio_follow_rate = 44100;
+bool plat_audio_frames_at(plat_audio_stream* s, int64_t end, float* out, int n);
+
 // The last n mono samples sent to the device, oldest first (n up to plat_audio_history).
 // False, with zeros, when no stream is playing.
 constexpr int plat_audio_history = 4096;

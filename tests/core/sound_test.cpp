@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "control/control.h"
+#include "control/evt_script.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/sound.h"
+#include "core/spectrum.h"
 #include "platform/plat_audio.h"
 #include "tests/core/pack_fixture.h"
 #include "tests/test_support.h"
@@ -220,7 +224,7 @@ TEST_F(Sound, PackEntriesPlayBeforeLooseFiles) {
     snd_play(2);
     ASSERT_TRUE(wait_for_more(rate / 2));
     snd_spectrum_update();
-    EXPECT_NEAR(peak_bin(), 1500.0 * 2048.0 / rate, 1.0);
+    EXPECT_NEAR(peak_bin(), 1500.0 * 2048.0 / plat_audio_follow_rate, 1.0);
     snd_release_all();
   }
   pack_close();
@@ -250,7 +254,7 @@ TEST_F(Sound, SpectrumOfAPlayingSinePeaksOnItsFrequency) {
   ASSERT_TRUE(wait_for_sound(rate / 2));
   snd_spectrum_update();
   const int peak = peak_bin();
-  const double want = 1500.0 * 2048.0 / rate;
+  const double want = 1500.0 * 2048.0 / plat_audio_follow_rate;
   EXPECT_NEAR(peak, want, 1.0);
   EXPECT_GT(sound_spectrum[peak], 0.3f);
   EXPECT_LT(sound_spectrum[peak], 0.55f);
@@ -271,18 +275,18 @@ TEST_F(Sound, SeekWhilePlayingMovesAtOnce) {
   snd_play(3);
   ASSERT_TRUE(wait_for_sound(rate / 4));
   snd_spectrum_update();
-  EXPECT_NEAR(peak_bin(), 500.0 * 2048.0 / rate, 1.0);
+  EXPECT_NEAR(peak_bin(), 500.0 * 2048.0 / plat_audio_follow_rate, 1.0);
   snd_seek(3, 7.1);
   ASSERT_TRUE(wait_for_more(rate / 3));
   snd_spectrum_update();
-  EXPECT_NEAR(peak_bin(), 3000.0 * 2048.0 / rate, 1.0);
+  EXPECT_NEAR(peak_bin(), 3000.0 * 2048.0 / plat_audio_follow_rate, 1.0);
   // Seeking a stopped slot and playing starts there (the documents' 12.5 s case, in small).
   snd_stop(3);
   snd_seek(3, 4.2);
   snd_play(3);
   ASSERT_TRUE(wait_for_more(rate / 3));
   snd_spectrum_update();
-  EXPECT_NEAR(peak_bin(), 2000.0 * 2048.0 / rate, 1.0);
+  EXPECT_NEAR(peak_bin(), 2000.0 * 2048.0 / plat_audio_follow_rate, 1.0);
 }
 
 // A cut and scribbled-over copy of the music opens and plays what it can; seeking past its end
@@ -396,4 +400,269 @@ TEST_F(Sound, MusicPlaysFromASeekLikeFfmpegDecodesIt) {
               rate, driver.c_str());
   EXPECT_LT(std::fabs(lag_ms), 30.0);
   EXPECT_GE(best, 0.9);
+}
+
+// ---- The spectrum on the slots' own clocks ----
+namespace {
+constexpr int follow_rate = plat_audio_follow_rate;
+
+uint32_t slot_test_ms = 0;
+uint32_t slot_test_timer() { return slot_test_ms; }
+
+// Fixed steps of 25 a second (as "fps25" or an export gives them) or real time on a timer the
+// test moves; the clock's globals are put back afterwards.
+class SoundClock : public Sound {
+ protected:
+  void SetUp() override {
+    Sound::SetUp();
+    keep_fps25_ = eng_fps25;
+    keep_export_ = eng_video_export;
+    keep_fps_ = eng_fps_video;
+    eng_fps25 = 1;
+    eng_video_export = 0;
+    eng_fps_video = 25;
+    slot_test_ms = 1000;
+    clock_set_timer(slot_test_timer);
+  }
+  void TearDown() override {
+    clock_set_timer(nullptr);
+    eng_fps25 = keep_fps25_;
+    eng_video_export = keep_export_;
+    eng_fps_video = keep_fps_;
+    Sound::TearDown();
+  }
+  uint8_t keep_fps25_ = 0, keep_export_ = 0;
+  int32_t keep_fps_ = 25;
+};
+
+// Stereo floats that ffmpeg decodes from the start of a file (the first `seconds`), 44.1 kHz.
+std::vector<float> ffmpeg_decode(const std::string& path, double seconds) {
+  int st = -1;
+  const std::string raw =
+      run_command("ffmpeg -nostdin -loglevel error -i '" + path + "' -t " + std::to_string(seconds) +
+                      " -f f32le -ac 2 -ar " + std::to_string(follow_rate) + " -",
+                  &st);
+  EXPECT_EQ(st, 0) << path;
+  std::vector<float> f(raw.size() / sizeof(float));
+  if (!f.empty()) std::memcpy(f.data(), raw.data(), f.size() * sizeof(float));
+  return f;
+}
+
+struct playing_file {
+  const std::vector<float>* frames;  // stereo
+  int64_t end;                       // the 2,048 frames end here
+};
+
+// The analyser's answer for the 2,048 frames ending at each file's position, the files summed,
+// then clipped and halved as the output device mixes its streams.
+std::vector<float> expected_spectrum(const std::vector<playing_file>& files) {
+  std::vector<float> mono(spectrum_fft_size), out(spectrum_bins);
+  for (int i = 0; i < spectrum_fft_size; ++i) {
+    float l = 0.0f, r = 0.0f;
+    for (const playing_file& p : files) {
+      const int64_t k = p.end - spectrum_fft_size + i;
+      const std::vector<float>& f = *p.frames;
+      if (k < 0 || 2 * k + 1 >= static_cast<int64_t>(f.size())) continue;
+      l += f[static_cast<size_t>(2 * k)];
+      r += f[static_cast<size_t>(2 * k + 1)];
+    }
+    mono[static_cast<size_t>(i)] = 0.5f * (std::clamp(l, -1.0f, 1.0f) + std::clamp(r, -1.0f, 1.0f));
+  }
+  spectrum_compute(mono.data(), out.data());
+  return out;
+}
+
+// Largest difference between the spectrum now and `want` over the analyser's bins.
+float spectrum_gap(const std::vector<float>& want) {
+  float gap = 0.0f;
+  for (int k = 0; k < spectrum_bins; ++k) gap = std::max(gap, std::fabs(sound_spectrum[k] - want[static_cast<size_t>(k)]));
+  return gap;
+}
+
+bool spectrum_is_zero() {
+  for (int k = 0; k < sound_spectrum_size; ++k)
+    if (sound_spectrum[k] != 0.0f) return false;
+  return true;
+}
+
+std::vector<float> spectrum_copy() { return std::vector<float>(sound_spectrum, sound_spectrum + sound_spectrum_size); }
+}  // namespace
+
+// From a seek to 12.5 s, each frame's spectrum is the analyser's answer for what ffmpeg decodes
+// there, and so after jumps back (near the start too) and forward.
+TEST_F(SoundClock, SpectrumEqualsFfmpegDecodeAtTheSlotPosition) {
+  const std::string mp3 = build_dir() + "/dat/marvolen.mp3";
+  ASSERT_GT(file_bytes(mp3), 100000) << mp3;
+  const std::vector<float> ref = ffmpeg_decode(mp3, 26.0);
+  ASSERT_GT(ref.size(), static_cast<size_t>(25 * follow_rate * 2));
+  ASSERT_EQ(snd_open(7, mp3.c_str()), 0);
+  snd_seek(7, 12.5);
+  snd_play(7);
+  struct leg {
+    double seek;  // < 0: go on from where the last leg ended
+    int frames;
+  } legs[] = {{12.5, 6}, {-1, 3}, {0.0, 3}, {0.15, 2}, {5.0, 3}, {24.0, 2}, {12.5, 2}};
+  for (const leg& l : legs) {
+    if (l.seek >= 0) snd_seek(7, l.seek);
+    const double from = snd_position(7);
+    for (int f = 1; f <= l.frames; ++f) {
+      snd_spectrum_update();
+      const int64_t end = snd_position_frame(7);
+      ASSERT_EQ(end, std::llround((from + f * 0.04) * follow_rate)) << l.seek << " frame " << f;
+      const std::vector<float> want = expected_spectrum({{&ref, end}});
+      float sum = 0.0f;
+      for (float v : want) sum += v;
+      EXPECT_GT(sum, 0.0f) << "music at " << end;
+      EXPECT_LE(spectrum_gap(want), 1e-6f) << "seek " << l.seek << " frame " << f;
+    }
+  }
+}
+
+// Two files playing in two slots, each at its own position, make the spectrum of their clipped
+// sum, as the device mixes them.
+TEST_F(SoundClock, PlayingSlotsAreMixedAsTheDeviceMixesThem) {
+  testsup::write_file("a.wav", wav_sine(44100, 440.0, 2.0, 0.8));
+  testsup::write_file("b.wav", wav_steps(44100, {1200.0, 2500.0}));
+  const std::vector<float> a = ffmpeg_decode("a.wav", 2.0), b = ffmpeg_decode("b.wav", 2.0);
+  ASSERT_EQ(snd_open(2, "a.wav"), 0);
+  ASSERT_EQ(snd_open(5, "b.wav"), 0);
+  snd_seek(2, 0.5);
+  snd_seek(5, 0.9);
+  snd_play(2);
+  snd_play(5);
+  for (int f = 1; f <= 4; ++f) {
+    snd_spectrum_update();
+    EXPECT_EQ(snd_position_frame(2), std::llround((0.5 + f * 0.04) * follow_rate));
+    EXPECT_EQ(snd_position_frame(5), std::llround((0.9 + f * 0.04) * follow_rate));
+    EXPECT_LE(spectrum_gap(expected_spectrum({{&a, snd_position_frame(2)}, {&b, snd_position_frame(5)}})),
+              1e-6f)
+        << "frame " << f;
+  }
+  snd_stop(5);
+  snd_spectrum_update();
+  EXPECT_LE(spectrum_gap(expected_spectrum({{&a, snd_position_frame(2)}})), 1e-6f);
+}
+
+// The slot's clock: fixed steps, the timer's progress in real time, held while stopped; seeks
+// of the engine clock and "goto" leave it.
+TEST_F(SoundClock, SlotClockFollowsStepsAndTimerNotTheEngineClock) {
+  testsup::write_file("tone.wav", wav_sine(44100, 1000.0, 30.0, 0.5));
+  ASSERT_EQ(snd_open(1, "tone.wav"), 0);
+  EXPECT_EQ(snd_position(1), 0.0);
+  snd_spectrum_update();  // stopped: nothing moves, nothing sounds
+  EXPECT_EQ(snd_position(1), 0.0);
+  EXPECT_TRUE(spectrum_is_zero());
+
+  // Real time: the timer's progress since the start, then since each frame.
+  eng_fps25 = 0;
+  snd_play(1);
+  slot_test_ms += 250;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 0.25);
+  EXPECT_FALSE(spectrum_is_zero());
+  slot_test_ms += 40;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 0.29);
+
+  // The engine clock's seek and "goto" move the engine time only.
+  clock_seek(90000);
+  char name[] = "goto", value[] = "60000";
+  rec_event ev{};
+  ev.name = name;
+  ev.value = value;
+  evt_goto(&ev);
+  EXPECT_EQ(eng_time_ms, 60000);
+  slot_test_ms += 10;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 0.30);
+
+  // Stopped: what ran up to the stop counts, then the position holds.
+  slot_test_ms += 100;
+  snd_stop(1);
+  EXPECT_DOUBLE_EQ(snd_position(1), 0.40);
+  slot_test_ms += 5000;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 0.40);
+  EXPECT_TRUE(spectrum_is_zero());
+  // A seek of the stopped slot sets it; playing again counts from the start, not the seek.
+  snd_seek(1, 12.5);
+  slot_test_ms += 700;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 12.5);
+  snd_play(1);
+  slot_test_ms += 20;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 12.52);
+
+  // Fixed steps ("fps25", export): one step a frame whatever the timer says.
+  eng_fps25 = 1;
+  slot_test_ms += 3000;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 12.56);
+  eng_fps25 = 0;
+  eng_video_export = 1;
+  eng_fps_video = 50;
+  snd_spectrum_update();
+  EXPECT_DOUBLE_EQ(snd_position(1), 12.58);
+  snd_stop(1);  // a stop under fixed steps adds nothing
+  EXPECT_DOUBLE_EQ(snd_position(1), 12.58);
+
+  // Reopening starts the clock again; closed slots have none.
+  ASSERT_EQ(snd_open(1, "tone.wav"), 0);
+  EXPECT_EQ(snd_position(1), 0.0);
+  EXPECT_EQ(snd_position(40), 0.0);
+  EXPECT_EQ(snd_position(-3), 0.0);
+}
+
+// Past the end, a silent file and a slot whose window holds only the time before the start give
+// zeros; a window reaching over the end holds the file's last sound.
+TEST_F(SoundClock, PastTheEndAndSilenceGiveZeros) {
+  testsup::write_file("short.wav", wav_sine(44100, 1000.0, 1.0, 0.5));
+  testsup::write_file("quiet.wav", wav_sine(44100, 1000.0, 3.0, 0.0));
+  struct zero_case {
+    const char* file;
+    double seek;
+    bool zero;  // after one step of 40 ms
+  } cases[] = {
+      {"short.wav", 1.5, true},     {"short.wav", 1000.0, true}, {"short.wav", 0.98, false},
+      {"short.wav", 0.0, false},    {"quiet.wav", 1.0, true},    {"quiet.wav", 0.0, true},
+  };
+  for (const zero_case& c : cases) {
+    ASSERT_EQ(snd_open(3, c.file), 0);
+    snd_seek(3, c.seek);
+    snd_play(3);
+    snd_spectrum_update();
+    EXPECT_EQ(spectrum_is_zero(), c.zero) << c.file << " at " << c.seek;
+  }
+  // Nothing open, or everything stopped: zeros.
+  snd_release_all();
+  for (float& v : sound_spectrum) v = 0.5f;
+  snd_spectrum_update();
+  EXPECT_TRUE(spectrum_is_zero());
+}
+
+// Two runs on fixed steps, with the same seeks, give the same spectrum bytes every frame.
+TEST_F(SoundClock, TwoFixedStepRunsGiveEqualSpectra) {
+  const std::string mp3 = build_dir() + "/dat/marvolen.mp3";
+  auto run = [&] {
+    std::vector<float> all;
+    EXPECT_EQ(snd_open(7, mp3.c_str()), 0);
+    snd_seek(7, 12.5);
+    snd_play(7);
+    for (int f = 0; f < 12; ++f) {
+      if (f == 6) snd_seek(7, 40.0);
+      snd_spectrum_update();
+      const std::vector<float> one = spectrum_copy();
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    snd_release_all();
+    return all;
+  };
+  const std::vector<float> first = run();
+  const std::vector<float> second = run();
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+  float sum = 0.0f;
+  for (float v : first) sum += v;
+  EXPECT_GT(sum, 0.0f);
 }
