@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/eng_run.h"
 #include "control/control.h"
 #include "control/evt_script.h"
 #include "core/clock.h"
@@ -665,4 +667,22 @@ TEST_F(SoundClock, TwoFixedStepRunsGiveEqualSpectra) {
   float sum = 0.0f;
   for (float v : first) sum += v;
   EXPECT_GT(sum, 0.0f);
+}
+
+// With "nosound" the timeline's slot still opens and plays on its clock, so a run with no
+// sound output (CI, an export) has a spectrum.
+TEST(SoundRun, NosoundRunPlaysTheTimelineSlotOnItsClock) {
+  testsup::ScratchDir dir;
+  ASSERT_EQ(::symlink((build_dir() + "/sormandelix.dat").c_str(), "sormandelix.dat"), 0);
+  ASSERT_EQ(::symlink((build_dir() + "/dat").c_str(), "dat"), 0);
+  testsup::write_file("sormandelix.ini",
+                      "nosound\nfps25\nfps_video=25\ntimeline_play\nres_x=320\nres_y=180\nrender_mth=0\n");
+  eng_run_options opt;
+  opt.builtin_show = 1;  // the built-in lines name the soundtrack
+  ASSERT_EQ(eng_run_start(opt), 1);
+  ASSERT_EQ(eng_run_frames(5), 5);
+  EXPECT_EQ(snd_slots[7].open, 1);
+  EXPECT_TRUE(snd_playing(7));
+  EXPECT_EQ(snd_position_frame(7), std::llround(0.2 * plat_audio_follow_rate));
+  eng_shutdown();
 }
