@@ -5,6 +5,7 @@
 #include "platform/plat_audio.h"
 
 #include "platform/plat_audio_follow.h"
+#include "platform/plat_audio_io.h"
 
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
@@ -66,7 +67,7 @@ struct plat_audio_stream {
   // Decoder side: touched only by the decoder thread after open.
   AVFormatContext* fmt = nullptr;
   AVCodecContext* dec = nullptr;
-  SwrContext* swr = nullptr;
+  plat_stereo_converter conv;
   AVIOContext* avio = nullptr;
   AVPacket* pkt = nullptr;
   AVFrame* frame = nullptr;
@@ -74,11 +75,9 @@ struct plat_audio_stream {
   AVRational time_base{1, 1};
   int64_t start_pts = 0;
   double skip_to = -1.0;  // seconds: decoded audio before this is dropped (after a seek)
-  int swr_rate = 0, swr_format = -1;
-  AVChannelLayout swr_layout{};
   std::vector<uint8_t> mem;  // the file, when opened from memory
   std::string path;          // the file, when opened by name
-  int64_t mem_pos = 0;
+  plat_mem_source mem_src;  // reads `mem`
   std::vector<float> pending;  // decoded frames not yet in the ring
   size_t pending_off = 0;
   int out_rate = 0;
@@ -178,78 +177,21 @@ void drop_subsystem_locked() {
 
 // ---- decoding (decoder thread) ----
 
-int mem_read(void* opaque, uint8_t* buf, int size) {
-  auto* s = static_cast<plat_audio_stream*>(opaque);
-  const int64_t left = static_cast<int64_t>(s->mem.size()) - s->mem_pos;
-  if (left <= 0 || size <= 0) return AVERROR_EOF;
-  const int n = static_cast<int>(std::min<int64_t>(left, size));
-  std::memcpy(buf, s->mem.data() + s->mem_pos, static_cast<size_t>(n));
-  s->mem_pos += n;
-  return n;
-}
-
-int64_t mem_seek(void* opaque, int64_t offset, int whence) {
-  auto* s = static_cast<plat_audio_stream*>(opaque);
-  const int64_t size = static_cast<int64_t>(s->mem.size());
-  if (whence & AVSEEK_SIZE) return size;
-  int64_t pos;
-  switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: pos = offset; break;
-    case SEEK_CUR: pos = s->mem_pos + offset; break;
-    case SEEK_END: pos = size + offset; break;
-    default: return -1;
-  }
-  if (pos < 0 || pos > size) return -1;
-  s->mem_pos = pos;
-  return pos;
-}
-
 void free_decoder(plat_audio_stream* s) {
   if (s->frame) av_frame_free(&s->frame);
   if (s->pkt) av_packet_free(&s->pkt);
-  if (s->swr) swr_free(&s->swr);
+  plat_converter_reset(&s->conv);
   if (s->dec) avcodec_free_context(&s->dec);
   if (s->fmt) avformat_close_input(&s->fmt);
   if (s->avio) {
     av_freep(&s->avio->buffer);
     avio_context_free(&s->avio);
   }
-  av_channel_layout_uninit(&s->swr_layout);
-}
-
-bool setup_swr(plat_audio_stream* s, const AVFrame* f) {
-  AVChannelLayout in{};
-  if (f->ch_layout.nb_channels <= 0 || f->ch_layout.nb_channels > 64 || f->sample_rate <= 0)
-    return false;
-  if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&in, f->ch_layout.nb_channels);
-  else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
-    return false;
-  if (s->swr && s->swr_rate == f->sample_rate && s->swr_format == f->format &&
-      av_channel_layout_compare(&s->swr_layout, &in) == 0) {
-    av_channel_layout_uninit(&in);
-    return true;
-  }
-  if (s->swr) swr_free(&s->swr);
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&s->swr, &stereo, AV_SAMPLE_FMT_FLT, s->out_rate, &in,
-                          static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
-                          nullptr) < 0 ||
-      swr_init(s->swr) < 0) {
-    if (s->swr) swr_free(&s->swr);
-    av_channel_layout_uninit(&in);
-    return false;
-  }
-  av_channel_layout_uninit(&s->swr_layout);
-  s->swr_layout = in;
-  s->swr_rate = f->sample_rate;
-  s->swr_format = f->format;
-  return true;
 }
 
 // Converts one decoded frame into pending stereo floats, dropping what lies before skip_to.
 void take_frame(plat_audio_stream* s, AVFrame* f) {
-  if (f->nb_samples <= 0 || !setup_swr(s, f)) return;
+  if (f->nb_samples <= 0 || !plat_converter_for(&s->conv, f, s->out_rate)) return;
   int skip = 0;
   if (s->skip_to >= 0.0) {
     const int64_t ts = f->best_effort_timestamp;
@@ -274,12 +216,12 @@ void take_frame(plat_audio_stream* s, AVFrame* f) {
   } else {
     in[0] = f->extended_data[0] + static_cast<size_t>(skip) * bps * ch;
   }
-  const int out_max = swr_get_out_samples(s->swr, in_count);
+  const int out_max = swr_get_out_samples(s->conv.swr, in_count);
   if (out_max <= 0) return;
   const size_t base = s->pending.size();
   s->pending.resize(base + static_cast<size_t>(out_max) * out_channels);
   uint8_t* out = reinterpret_cast<uint8_t*>(s->pending.data() + base);
-  const int got = swr_convert(s->swr, &out, out_max, in, in_count);
+  const int got = swr_convert(s->conv.swr, &out, out_max, in, in_count);
   s->pending.resize(base + static_cast<size_t>(got > 0 ? got : 0) * out_channels);
 }
 
@@ -296,14 +238,14 @@ bool decode_some(plat_audio_stream* s) {
   if (r < 0) {
     avcodec_send_packet(s->dec, nullptr);  // drain what the decoder holds
     receive_frames(s);
-    if (s->swr) {
+    if (s->conv.swr) {
       // The resampler's own tail.
-      const int out_max = swr_get_out_samples(s->swr, 0);
+      const int out_max = swr_get_out_samples(s->conv.swr, 0);
       if (out_max > 0) {
         const size_t base = s->pending.size();
         s->pending.resize(base + static_cast<size_t>(out_max) * out_channels);
         uint8_t* out = reinterpret_cast<uint8_t*>(s->pending.data() + base);
-        const int got = swr_convert(s->swr, &out, out_max, nullptr, 0);
+        const int got = swr_convert(s->conv.swr, &out, out_max, nullptr, 0);
         s->pending.resize(base + static_cast<size_t>(got > 0 ? got : 0) * out_channels);
       }
     }
@@ -323,8 +265,7 @@ void do_seek(plat_audio_stream* s, double seconds) {
   const int64_t target = s->start_pts + static_cast<int64_t>(seconds / tb);
   avformat_seek_file(s->fmt, s->stream_index, INT64_MIN, target, target, 0);
   avcodec_flush_buffers(s->dec);
-  if (s->swr) swr_free(&s->swr);  // no stale samples from before the seek
-  s->swr_format = -1;
+  plat_converter_reset(&s->conv);  // no stale samples from before the seek
   s->pending.clear();
   s->pending_off = 0;
   s->skip_to = seconds;
@@ -522,10 +463,11 @@ plat_audio_stream* plat_audio_open_memory(const uint8_t* data, size_t size, char
   if (!ensure_device(err, err_size)) return nullptr;
   auto* s = new plat_audio_stream;
   s->mem.assign(data, data + size);
+  s->mem_src = plat_mem_source{s->mem.data(), s->mem.size(), 0};
   constexpr int io_size = 32768;
   auto* buf = static_cast<uint8_t*>(av_malloc(io_size));
   s->fmt = avformat_alloc_context();
-  if (buf) s->avio = avio_alloc_context(buf, io_size, 0, s, mem_read, nullptr, mem_seek);
+  if (buf) s->avio = avio_alloc_context(buf, io_size, 0, &s->mem_src, plat_mem_read, nullptr, plat_mem_seek);
   if (!buf || !s->fmt || !s->avio) {
     if (!s->avio) av_free(buf);
     free_decoder(s);

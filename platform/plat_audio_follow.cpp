@@ -8,6 +8,8 @@
 // demuxer's own seek.
 #include "platform/plat_audio_follow.h"
 
+#include "platform/plat_audio_io.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -41,21 +43,17 @@ using follow::packet_mark;
 
 struct plat_audio_follower {
   std::string path;
-  const uint8_t* mem = nullptr;
-  size_t mem_size = 0;
-  int64_t mem_pos = 0;
+  plat_mem_source mem;  // data null when the file is read by name
 
   AVFormatContext* fmt = nullptr;
   AVIOContext* avio = nullptr;
   AVCodecContext* dec = nullptr;
-  SwrContext* swr = nullptr;
+  plat_stereo_converter conv;
   AVPacket* pkt = nullptr;
   AVFrame* frame = nullptr;
   int stream_index = -1;
   AVRational time_base{1, 1};
   int64_t start_pts = 0;
-  int swr_rate = 0, swr_format = -1;
-  AVChannelLayout swr_layout{};
 
   std::vector<packet_mark> marks;  // by byte offset; empty when the container gives none
   std::vector<float> buf;          // decoded frames from buf_first on
@@ -70,56 +68,27 @@ struct plat_audio_follower {
 
 namespace {
 namespace follow {
-int mem_read(void* opaque, uint8_t* out, int size) {
-  auto* f = static_cast<plat_audio_follower*>(opaque);
-  const int64_t left = static_cast<int64_t>(f->mem_size) - f->mem_pos;
-  if (left <= 0 || size <= 0) return AVERROR_EOF;
-  const int n = static_cast<int>(std::min<int64_t>(left, size));
-  std::memcpy(out, f->mem + f->mem_pos, static_cast<size_t>(n));
-  f->mem_pos += n;
-  return n;
-}
-
-int64_t mem_seek(void* opaque, int64_t offset, int whence) {
-  auto* f = static_cast<plat_audio_follower*>(opaque);
-  const int64_t size = static_cast<int64_t>(f->mem_size);
-  if (whence & AVSEEK_SIZE) return size;
-  int64_t pos;
-  switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: pos = offset; break;
-    case SEEK_CUR: pos = f->mem_pos + offset; break;
-    case SEEK_END: pos = size + offset; break;
-    default: return -1;
-  }
-  if (pos < 0 || pos > size) return -1;
-  f->mem_pos = pos;
-  return pos;
-}
-
 void close_input(plat_audio_follower* f) {
   if (f->frame) av_frame_free(&f->frame);
   if (f->pkt) av_packet_free(&f->pkt);
-  if (f->swr) swr_free(&f->swr);
+  plat_converter_reset(&f->conv);
   if (f->dec) avcodec_free_context(&f->dec);
   if (f->fmt) avformat_close_input(&f->fmt);
   if (f->avio) {
     av_freep(&f->avio->buffer);
     avio_context_free(&f->avio);
   }
-  av_channel_layout_uninit(&f->swr_layout);
-  f->swr_format = -1;
-  f->swr_rate = 0;
 }
 
 bool open_input(plat_audio_follower* f) {
   close_input(f);
   const char* what = f->path.c_str();
-  if (f->mem) {
+  if (f->mem.data) {
     constexpr int io_size = 32768;
     auto* io_buf = static_cast<uint8_t*>(av_malloc(io_size));
-    f->mem_pos = 0;
+    f->mem.pos = 0;
     f->fmt = avformat_alloc_context();
-    if (io_buf) f->avio = avio_alloc_context(io_buf, io_size, 0, f, mem_read, nullptr, mem_seek);
+    if (io_buf) f->avio = avio_alloc_context(io_buf, io_size, 0, &f->mem, plat_mem_read, nullptr, plat_mem_seek);
     if (!f->avio) av_free(io_buf);
     if (!f->fmt || !f->avio) {
       close_input(f);
@@ -186,36 +155,6 @@ int64_t frame_of_pts(const plat_audio_follower* f, int64_t pts) {
                           static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
-bool setup_swr(plat_audio_follower* f, const AVFrame* fr) {
-  AVChannelLayout in{};
-  if (fr->ch_layout.nb_channels <= 0 || fr->ch_layout.nb_channels > 64 || fr->sample_rate <= 0)
-    return false;
-  if (fr->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&in, fr->ch_layout.nb_channels);
-  else if (av_channel_layout_copy(&in, &fr->ch_layout) < 0)
-    return false;
-  if (f->swr && f->swr_rate == fr->sample_rate && f->swr_format == fr->format &&
-      av_channel_layout_compare(&f->swr_layout, &in) == 0) {
-    av_channel_layout_uninit(&in);
-    return true;
-  }
-  if (f->swr) swr_free(&f->swr);
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&f->swr, &stereo, AV_SAMPLE_FMT_FLT, rate, &in,
-                          static_cast<AVSampleFormat>(fr->format), fr->sample_rate, 0,
-                          nullptr) < 0 ||
-      swr_init(f->swr) < 0) {
-    if (f->swr) swr_free(&f->swr);
-    av_channel_layout_uninit(&in);
-    return false;
-  }
-  av_channel_layout_uninit(&f->swr_layout);
-  f->swr_layout = in;
-  f->swr_rate = fr->sample_rate;
-  f->swr_format = fr->format;
-  return true;
-}
-
 // Puts `count` converted frames that start at absolute frame `at` into the buffer: what lies
 // before the buffer's start is dropped, a gap before them is silence.
 void place(plat_audio_follower* f, int64_t at, const float* src, int64_t count) {
@@ -243,12 +182,12 @@ void place(plat_audio_follower* f, int64_t at, const float* src, int64_t count) 
 
 void take_frame(plat_audio_follower* f, AVFrame* fr) {
   std::vector<float>* scratch = &f->scratch;
-  if (fr->nb_samples <= 0 || !setup_swr(f, fr)) return;
-  const int out_max = swr_get_out_samples(f->swr, fr->nb_samples);
+  if (fr->nb_samples <= 0 || !plat_converter_for(&f->conv, fr, rate)) return;
+  const int out_max = swr_get_out_samples(f->conv.swr, fr->nb_samples);
   if (out_max <= 0) return;
   scratch->resize(static_cast<size_t>(out_max) * channels);
   uint8_t* out = reinterpret_cast<uint8_t*>(scratch->data());
-  const int got = swr_convert(f->swr, &out, out_max,
+  const int got = swr_convert(f->conv.swr, &out, out_max,
                               const_cast<const uint8_t**>(fr->extended_data), fr->nb_samples);
   if (got <= 0) return;
   // At the analysis rate each frame goes where its time says (a damaged packet leaves a gap
@@ -308,8 +247,7 @@ void jump(plat_audio_follower* f, int64_t first) {
       if (it != f->marks.begin() &&
           av_seek_frame(f->fmt, -1, it->pos, AVSEEK_FLAG_BYTE) >= 0) {
         avcodec_flush_buffers(f->dec);
-        if (f->swr) swr_free(&f->swr);
-        f->swr_format = -1;
+        plat_converter_reset(&f->conv);
         return;
       }
     }
@@ -317,8 +255,7 @@ void jump(plat_audio_follower* f, int64_t first) {
              avformat_seek_file(f->fmt, f->stream_index, INT64_MIN, target_pts, target_pts,
                                 0) >= 0) {
     avcodec_flush_buffers(f->dec);
-    if (f->swr) swr_free(&f->swr);
-    f->swr_format = -1;
+    plat_converter_reset(&f->conv);
     return;
   }
   // Near the start, or the seek failed: from the top, as a first decode does it.
@@ -331,8 +268,7 @@ plat_audio_follower* plat_audio_follower_open(const char* path, const uint8_t* m
                                               size_t size) {
   auto* f = new plat_audio_follower;
   if (mem && size > 0) {
-    f->mem = mem;
-    f->mem_size = size;
+    f->mem = plat_mem_source{mem, size, 0};
   } else if (path && path[0]) {
     f->path = path;
   } else {
