@@ -194,8 +194,10 @@ void take_frame(plat_audio_follower* f, AVFrame* fr) {
   // of silence, not a shift); a resampled file is counted on from its first time.
   const int64_t ts = fr->best_effort_timestamp;
   int64_t at = f->next_frame;
-  if (ts != AV_NOPTS_VALUE && (fr->sample_rate == rate || at < 0)) at = frame_of_pts(f, ts);
-  if (at < 0 && f->next_frame < 0) at = 0;
+  if (ts != AV_NOPTS_VALUE && (fr->sample_rate == rate || at < 0))
+    at = frame_of_pts(f, ts);
+  else if (at < 0)
+    at = 0;  // no time at all: from the start
   place(f, at, scratch->data(), got);
   f->next_frame = at + got;
 }
@@ -238,7 +240,9 @@ void jump(plat_audio_follower* f, int64_t first) {
   const double target_s = static_cast<double>(first) / rate - warm_up_s;
   const double tb = av_q2d(f->time_base);
   const int64_t target_pts = f->start_pts + static_cast<int64_t>(target_s / tb);
-  if (!f->marks.empty()) {
+  if (!f->fmt) {
+    // A reopen failed before: try again from the top.
+  } else if (!f->marks.empty()) {
     // The last packet at or before the target (the list rises in time as in offset).
     auto it = std::upper_bound(f->marks.begin(), f->marks.end(), target_pts,
                                [](int64_t t, const packet_mark& m) { return t < m.pts; });
