@@ -112,7 +112,8 @@ avi_list() {
   for f in "$dir"/avi/*.avi; do echo "file '$f'" >> "$dir/avi_list.txt"; done
 }
 
-absent_pattern='midi|camera|capture|joystick|v4l|video device|audio device|sound device|alsa'
+# Lines saying a device this machine lacks is absent (MIDI ports, camera, joystick, sound card).
+absent_pattern='no midi|midi (input|output) .*not found|camera|capture.*(no |not |absent)|joystick|v4l|no (audio|sound) device|alsa'
 
 echo "== export 1"
 export_show "$work/run1"
