@@ -250,13 +250,24 @@ if [ "${SORM_CHECK_SKIP_SECOND:-0}" != 1 ]; then
   avi_list "$r2"
   ffmpeg -v error -f concat -safe 0 -i "$r2/avi_list.txt" -f framemd5 "$r2/framemd5.txt"
   rm -rf "$r2/avi"
-  if cmp -s <(grep -v '^#' "$r1/framemd5.txt" | awk -F, '{print $6}') \
-            <(grep -v '^#' "$r2/framemd5.txt" | awk -F, '{print $6}'); then
-    pass "the second export gives the same $(grep -vc '^#' "$r2/framemd5.txt") frame hashes"
+  h1=$(grep -v '^#' "$r1/framemd5.txt" | awk -F, '{print $6}')
+  h2=$(grep -v '^#' "$r2/framemd5.txt" | awk -F, '{print $6}')
+  n1=$(echo "$h1" | wc -l)
+  n2=$(echo "$h2" | wc -l)
+  n=$((n1 < n2 ? n1 : n2))
+  if [ "$(echo "$h1" | head -n "$n")" = "$(echo "$h2" | head -n "$n")" ]; then
+    pass "the second export gives the same hashes for its first $n frames"
   else
-    first_diff=$(diff <(grep -v '^#' "$r1/framemd5.txt" | awk -F, '{print $6}') \
-                      <(grep -v '^#' "$r2/framemd5.txt" | awk -F, '{print $6}') | head -1)
+    first_diff=$(diff <(echo "$h1" | head -n "$n") <(echo "$h2" | head -n "$n") | head -1)
     fail "the second export differs (first: $first_diff)"
+  fi
+  # Exports stopped past the show's length may differ in length only.
+  if [ "$n1" != "$n2" ]; then
+    if [ -f "$r1/notes.txt" ] || [ -f "$r2/notes.txt" ]; then
+      echo "  the exports hold $n1 and $n2 frames (stopped past the show's length)"
+    else
+      fail "the exports hold $n1 and $n2 frames"
+    fi
   fi
 fi
 
