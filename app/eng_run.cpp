@@ -124,7 +124,13 @@ int eng_run_start(const eng_run_options& opt) {
   app_parse_tokens(opt.tokens);
   cfg_reset();
   cfg_fill("sormandelix.ini");
-  if (!opt.builtin_show && cfg_value_equals("replay", "timeline_marvolen.ctl")) cfg_remove("replay");
+  // The show is its replay script, its timeline cues and their music: a driven run that does
+  // not ask for it meets none of them.
+  static const char* const show_lines[][2] = {{"replay", "timeline_marvolen.ctl"},
+                                              {"timeline", "timeline-marvolen.ctd"},
+                                              {"timeline_music", "marvolen.mp3"}};
+  for (const auto& l : show_lines)
+    if (!opt.builtin_show && cfg_value_equals(l[0], l[1])) cfg_remove(l[0]);
   app_set_output_size();
   gui_windowed_on = cfg_has("gui_windowed") ? 1 : 0;
   eng_state.store(0);

@@ -11,9 +11,9 @@ struct eng_run_options {
   void (*idle)() = nullptr;    // called on the caller's thread while it waits (the UI pump)
   int drop_frame_pool = 0;     // start-up loses its frame pool (to test that path)
   int quit_after_step = 0;     // a quit arrives once start-up step n is done (0: none)
-  // 1: the built-in configuration's replay script (the show) plays. Driven runs leave it out
-  // by default, so a run that tests one thing is not overlaid by the show; a "replay" that
-  // names another script plays either way.
+  // 1: the built-in configuration's show plays (its replay script, timeline cues and music).
+  // Driven runs leave it out by default, so a run that tests one thing is not overlaid by the
+  // show; a "replay" or "timeline" that names another file plays either way.
   int builtin_show = 0;
   // Called on the engine thread every frame right after the sound analysis, with
   // sound_spectrum (count bins) and the frames this run has passed before this one, so a test

@@ -7,6 +7,7 @@
 
 #include "app/ui.h"
 #include "core/cfg.h"
+#include "core/eng_settings.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gfx/picture.h"
@@ -157,7 +158,10 @@ int app_splash_start() {
   }
   app_splash_window.store(sp.window);
   sp.passes.store(0);
-  sp.thread = std::thread([] { app_loader_thread(nullptr); });
+  sp.thread = std::thread([] {
+    eng_fp_setup();
+    app_loader_thread(nullptr);
+  });
   splash_running.store(1);
   return 1;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release engine with its data pack and plays the demo
-# show: in a window when a display is there; otherwise headless for a bounded run that
-# exports the show as an AVI file and names it.
+# show: in a window when a display is there; otherwise headless, exporting the whole show (or
+# SORM_DEMO_SECONDS of it) as AVI files and naming them, after checking the disk holds them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,22 +23,53 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ../sormandelix win "$@"
 fi
 
-# Headless: export every frame at 25 frames a second for a few seconds of the show (counted
-# from the end of start-up, which a quit would cut short), then quit cleanly with SIGINT.
-seconds=${SORM_DEMO_SECONDS:-6}
+# Headless: export the whole show at 25 frames a second as fast as the machine renders it; it
+# ends itself. SORM_DEMO_SECONDS limits it to that many seconds of real-time play (counted from
+# the end of start-up), then quits cleanly with SIGINT.
 rm -rf avi
-printf 'log\nsaveavi\nfps_video=25\nfps_max=25\navi_dir=avi\n' > sormandelix.ini
-echo "no display: playing headless for ${seconds} s and exporting the show"
+mkdir -p avi
+show_ms=$((116 * 4 * 60000 / 132))
+if [ -n "${SORM_DEMO_SECONDS:-}" ]; then
+  frames=$((SORM_DEMO_SECONDS * 25))
+  printf 'log\nsaveavi\nfps_video=25\nfps_max=25\navi_dir=avi\n' > sormandelix.ini
+else
+  frames=$(((show_ms * 25 + 500) / 1000))
+  printf 'log\nsaveavi\nfps_video=25\nfps_nolimit\navi_dir=avi\n' > sormandelix.ini
+fi
+# Raw 24-bit frames at 1280x720 and a small index entry each.
+frame_bytes=$((1280 * 720 * 3 + 24))
+need=$((frames * frame_bytes))
+avail=$(df -B1 --output=avail avi | tail -1 | tr -d ' ')
+echo "the export needs about $(awk "BEGIN { printf \"%.1f\", $need / 1e9 }") GB in $PWD/avi" \
+  "($(awk "BEGIN { printf \"%.1f\", $avail / 1e9 }") GB free)"
+if [ "$avail" -lt "$need" ]; then
+  echo "not enough free disk for the export: free some space or set SORM_DEMO_SECONDS" >&2
+  exit 1
+fi
+echo "no display: playing headless and exporting the show"
 : > run.log
 ../sormandelix fs "$@" > >(tee -a run.log) 2>&1 &
 pid=$!
-for _ in $(seq 1 1200); do
-  grep -q "inner loop start" run.log && break
-  kill -0 "$pid" 2> /dev/null || break
-  sleep 0.1
-done
-sleep "$seconds"
-kill -INT "$pid" 2> /dev/null || true
+if [ -n "${SORM_DEMO_SECONDS:-}" ]; then
+  for _ in $(seq 1 1200); do
+    grep -q "inner loop start" run.log && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  sleep "$SORM_DEMO_SECONDS"
+  kill -INT "$pid" 2> /dev/null || true
+else
+  # A show that runs past its length (no "end" in its script) is stopped there.
+  while kill -0 "$pid" 2> /dev/null; do
+    bytes=$(du -cb avi | tail -1 | cut -f1)
+    if [ "$bytes" -gt $(((frames + 50) * frame_bytes)) ]; then
+      echo "the show ran past its length: stopping it"
+      kill -INT "$pid" 2> /dev/null || true
+      break
+    fi
+    sleep 1
+  done
+fi
 status=0
 wait "$pid" || status=$?
 if [ "$status" -ne 0 ]; then

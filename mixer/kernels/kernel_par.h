@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/eng_settings.h"
+
 constexpr int64_t mix_parallel_pixels = int64_t{1920} * 1080;
 // Threads a large kernel may use; 1 keeps every kernel on the calling thread (benchmarks).
 // Starts at min(4, cores): more gains little on a frame that is memory-bound anyway.
@@ -24,6 +26,8 @@ inline void mix_for_blocks(int64_t n, int64_t align, F&& f) {
     constexpr int64_t blocks = 32;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
+      // The team's threads are OpenMP's own: each flushes denormals as the engine thread does.
+      eng_fp_setup();
       int64_t lo = n * b / blocks / align * align;
       int64_t hi = b + 1 == blocks ? n : n * (b + 1) / blocks / align * align;
       if (hi > lo) f(lo, hi);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/eng_settings.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "posteffects/chain/pe_startup.h"
@@ -48,9 +49,20 @@ void pe_warp_startup() {
   pe_fits_plane3d = gate(h > 0 && h <= w, "3D PLANE");
   for (int32_t s = 0; s < 4; ++s) pe_lens_built[s] = pe_twirl_built[s] = 64;
   // The squares and the sphere tables are independent: two side threads, the offset maps here.
-  std::thread lens([] { build_square(pe_lens_map, pe_lens_map_fill, 1.0); });
-  std::thread twirl([] { build_square(pe_twirl_map, pe_twirl_map_fill, 2.0); });
-  std::thread sphere([] { pe_sphere_tables_init(); });
+  // Each side thread flushes denormals as the engine thread does, so the tables are the same
+  // whichever thread builds them.
+  std::thread lens([] {
+    eng_fp_setup();
+    build_square(pe_lens_map, pe_lens_map_fill, 1.0);
+  });
+  std::thread twirl([] {
+    eng_fp_setup();
+    build_square(pe_twirl_map, pe_twirl_map_fill, 2.0);
+  });
+  std::thread sphere([] {
+    eng_fp_setup();
+    pe_sphere_tables_init();
+  });
   for (int32_t e = 0; e < pe_offset_entry_count; ++e) {
     pe_offset_entry& o = pe_offsets[e];
     if (o.map && o.pic1.pixels && o.pic2.pixels)

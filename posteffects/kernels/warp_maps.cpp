@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/eng_settings.h"
+
 namespace {
 constexpr int32_t side = pe_lens_side, half = side / 2;
 
@@ -92,7 +94,11 @@ void pe_parallel_rows(int32_t rows, int32_t threads, const std::function<void(in
   for (int32_t t = 1; t < threads; ++t) {
     const int32_t y0 = static_cast<int32_t>(static_cast<int64_t>(rows) * t / threads);
     const int32_t y1 = static_cast<int32_t>(static_cast<int64_t>(rows) * (t + 1) / threads);
-    pool.emplace_back([&fn, y0, y1] { fn(y0, y1); });
+    // Rows come out the same on every thread only when each flushes denormals alike.
+    pool.emplace_back([&fn, y0, y1] {
+      eng_fp_setup();
+      fn(y0, y1);
+    });
   }
   fn(0, static_cast<int32_t>(rows / threads));
   for (auto& t : pool) t.join();

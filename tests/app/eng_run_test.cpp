@@ -14,6 +14,7 @@
 #include "app/engine.h"
 #include "app/entry.h"
 #include "app/ui.h"
+#include "core/cfg.h"
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -197,6 +198,36 @@ TEST_F(EngineRun, StartUpFindsEveryDataFile) {
     EXPECT_EQ(l.find("not found"), std::string::npos) << l;
     EXPECT_EQ(l.find("FILEREAD ERROR"), std::string::npos) << l;
     EXPECT_EQ(l.find("access error"), std::string::npos) << l;
+  }
+}
+
+// Driven runs leave out the built-in show (replay, timeline cues, their music) unless asked;
+// a file of the user's own under those keys stays either way.
+TEST_F(EngineRun, DrivenRunsDropTheShowUnlessAsked) {
+  struct show_case {
+    int builtin_show;
+    const char* ini;
+    const char* replay;
+    const char* timeline;
+    const char* music;
+  };
+  const show_case cases[] = {
+      {0, "", "", "", ""},
+      {1, "", "timeline_marvolen.ctl", "timeline-marvolen.ctd", "marvolen.mp3"},
+      {0, "timeline=mine.ctd\ntimeline_music=mine.mp3\nreplay=mine.ctl\n", "mine.ctl",
+       "mine.ctd", "mine.mp3"},
+  };
+  for (const show_case& c : cases) {
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", std::string("nosound\nres_x=64\nres_y=48\n") + c.ini);
+    eng_run_options opt;
+    opt.builtin_show = c.builtin_show;
+    opt.quit_after_step = 3;  // before any source loads: the configuration is all it needs
+    EXPECT_EQ(eng_run_start(opt), 0);
+    EXPECT_STREQ(cfg_get("replay"), c.replay) << c.ini;
+    EXPECT_STREQ(cfg_get("timeline"), c.timeline) << c.ini;
+    EXPECT_STREQ(cfg_get("timeline_music"), c.music) << c.ini;
+    eng_shutdown();
   }
 }
 

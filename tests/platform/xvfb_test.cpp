@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "core/pack.h"
 #include "console/gui_main.h"
 #include "console/src_panels.h"
 #include "sources/host/source_host.h"
@@ -304,3 +306,65 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
   // Everything but geoplay (a video list on disk) and capture (a device) is hosted here.
   EXPECT_GE(hosted, 6);
 }
+
+namespace {
+// Mean of B, G and R over the pixels (0..255).
+double mean_level(const std::vector<uint32_t>& px) {
+  double sum = 0;
+  for (uint32_t p : px) sum += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+  return px.empty() ? 0 : sum / (3.0 * static_cast<double>(px.size()));
+}
+
+// Pixels with a channel of 24 or more.
+size_t lit_pixels(const std::vector<uint32_t>& px) {
+  size_t n = 0;
+  for (uint32_t p : px) n += ((p >> 16) & 255) >= 24 || ((p >> 8) & 255) >= 24 || (p & 255) >= 24;
+  return n;
+}
+
+// "win" with the built-in show in real time for 10 s at 320 x 180: the desktop shows the
+// window lit at 5 s and at 10 s, with a different picture.
+TEST_F(XvfbTest, WindowedShowPlaysOnTheDesktop) {
+  testsup::ScratchDir dir;
+  std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  std::filesystem::create_symlink(testsup::build_dir() + "/dat", "dat");
+  ASSERT_EQ(pack_open(""), 0);
+  struct pack_end {
+    ~pack_end() { pack_close(); }
+  } end_pack;
+  testsup::write_file("sormandelix.ini", "res_x=320\nres_y=180\n");
+  const char* had_audio = std::getenv("SDL_AUDIODRIVER");
+  const std::string audio = had_audio ? had_audio : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng_run_options opt;
+  opt.tokens = "win";
+  opt.displays = 1;
+  opt.idle = app_ui_pump_once;
+  opt.builtin_show = 1;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  struct run_end {
+    ~run_end() { eng_shutdown(); }
+  } end_run;
+  ASSERT_GT(gui_window_handle, 0);
+  const int W = screen_width, H = screen_height;
+  ASSERT_EQ(W, 320);
+  ASSERT_EQ(H, 180);
+  std::vector<std::vector<uint32_t>> shots;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int s = 5; s <= 10; s += 5) {
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(s)) {
+      ASSERT_EQ(eng_run_frames(1), 1);
+      app_ui_pump_once();
+    }
+    shots.push_back(grab_from_desktop(gui_window_handle, W, H));
+    ASSERT_EQ(shots.back().size(), static_cast<size_t>(W) * H) << "could not read the desktop back";
+  }
+  // Not black: a hundredth of the window or more holds light (at 5 s the show still fades in).
+  for (const auto& shot : shots) EXPECT_GE(lit_pixels(shot) * 100, shot.size()) << "mean " << mean_level(shot);
+  EXPECT_GT(colour_mismatches(shots[0].data(), shots[1].data(), shots[0].size()), shots[0].size() / 10);
+  if (had_audio)
+    setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+}
+}  // namespace
