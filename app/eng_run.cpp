@@ -125,6 +125,8 @@ int eng_run_start(const eng_run_options& opt) {
   cfg_reset();
   cfg_fill("sormandelix.ini");
   if (!opt.builtin_show && cfg_value_equals("replay", "timeline_marvolen.ctl")) cfg_remove("replay");
+  // The show's cues insert states from its fifteenth second: driven runs leave them out too.
+  if (!opt.builtin_show && cfg_value_equals("timeline", "timeline-marvolen.ctd")) cfg_remove("timeline");
   app_set_output_size();
   gui_windowed_on = cfg_has("gui_windowed") ? 1 : 0;
   eng_state.store(0);

@@ -43,8 +43,10 @@ struct show_run {
   bool scene = false;  // the demo part existed (an OpenGL context)
 };
 
-// The demo scene's stretch of the script, in frames at 5 frames/s (3.6 s to 9.1 s).
-constexpr size_t asd_first = 20, asd_end = 45;
+// The demo scene's stretch of the script, in frames at 5 frames/s (7.6 s to 14.4 s).
+constexpr size_t asd_first = 38, asd_end = 72;
+// The other 3D scene's, zq-3d (36.4 s to 43.6 s).
+constexpr size_t zq3d_first = 182, zq3d_end = 219;
 
 // The pack's script without the lines that bring the demo scene into row 0.
 std::string script_without_asd() {
@@ -103,10 +105,15 @@ TEST(BuiltinShow, PlaysUnattendedTheSameTwice) {
   const show_run a = play(300);
   ASSERT_EQ(a.hashes.size(), 300u);
   EXPECT_TRUE(a.replayed);
-  // Not black: after the opening fade the picture has light in it.
-  int lit = 0;
-  for (size_t f = 50; f < a.luma.size(); ++f) lit += a.luma[f] >= 24.0;
-  EXPECT_GE(lit, 225) << "frames 50..299 with a mean luma of 24 or more";
+  // Not black: after the opening fade the picture has light in it, besides the two 3D
+  // scenes' solos (shapes on black).
+  int lit = 0, counted = 0;
+  for (size_t f = 50; f < a.luma.size(); ++f) {
+    if ((f >= asd_first && f < asd_end) || (f >= zq3d_first && f < zq3d_end)) continue;
+    ++counted;
+    lit += a.luma[f] >= 24.0;
+  }
+  EXPECT_GE(lit * 10, counted * 9) << lit << " of " << counted << " frames with a mean luma of 24 or more";
   // Changing: consecutive frames differ, and never stand still for long.
   int still = 0, longest_still = 0;
   for (size_t f = 1; f < a.hashes.size(); ++f) {
