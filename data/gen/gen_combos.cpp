@@ -54,6 +54,9 @@ std::vector<demo_combo> demo_combos() {
        {"anaglyph,40", "rgb_split,on", "rgb_split_rx,6", "rgb_split_bx,-6"}},
       {"modulo_histo", "modulo histo", "wrapped levels, bent rows", 19, {"modulo,1", "histodistort,80"}},
       {"dither_wire", "dither wire", "dithered wire relief", 20, {"dither,64,2", "vertical3d,32,wire_luma"}},
+      // The built-in show's own: one on a row's stage, one on the master stage.
+      {"show_glow", "show glow", "bright turned colours", 21, {"hue,64", "saturation,200", "gamma,140"}},
+      {"show_fold", "show fold", "mirrored poster", 22, {"mirror_hor,on", "posterize,128", "hue,192"}},
   };
 }
 
@@ -123,6 +126,10 @@ bool gen_combos(const std::string& pack_dir, const std::string& loose_dir) {
       for (int i = 0; i < 4; ++i) text.erase(0, text.find("\r\n") + 2);
     }
     ok &= gen_write_file(combos + "/vexa-" + c.file + ".cmb", bytes(text.begin(), text.end()));
+    // The table lists the loose folder; the files it then reads come from the pack.
+    const std::string packed = pack_dir + "/sormandelix/combos/vexa-" + c.file;
+    ok &= gen_write_file(packed + ".cmb", bytes(text.begin(), text.end()));
+    if (c.pos != -2) ok &= gen_copy_file(icon, packed + ".tga");
     screen_width = w0;
     screen_height = h0;
   }

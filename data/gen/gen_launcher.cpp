@@ -1,7 +1,5 @@
-// "sormandelix/launcher/list.txt" with its "sources", "records" and "records2" sections,
-// the files they name, five states in "sormandelix/states/" (one answers MIDI note 60) and
-// "timeline-marvolen.ctd", twenty cues at 132 beats a minute that step through the states once
-// the show's script has ended.
+// "sormandelix/launcher/list.txt" with its "sources", "records" and "records2" sections and
+// the files they name (one record answers MIDI note 60).
 #include "data/gen/gen_launcher.h"
 
 #include <cstdint>
@@ -22,15 +20,14 @@ struct state_def {
   const char* up;
   const char* fader;
   const char* blur;
-  int hue;  // thumbnail colour, 0..5
   bool note;
 };
 const state_def kStates[] = {
-    {"drift", "picblur", "render", "add", "luma", 0, true},
-    {"pulse", "render", "picblur", "cross", "gausian", 1, false},
-    {"stripes", "picblur", "picblur", "hstripes", "horizontal", 2, false},
-    {"glow", "render", "render", "addsatur", "lumasatur", 3, false},
-    {"split", "picblur", "<none>", "vstripes", "vertical", 4, false},
+    {"drift", "picblur", "render", "add", "luma", true},
+    {"pulse", "render", "picblur", "cross", "gausian", false},
+    {"stripes", "picblur", "picblur", "hstripes", "horizontal", false},
+    {"glow", "render", "render", "addsatur", "lumasatur", false},
+    {"split", "picblur", "<none>", "vstripes", "vertical", false},
 };
 
 std::string state_text(const state_def& s) {
@@ -51,38 +48,7 @@ std::string state_text(const state_def& s) {
   return t;
 }
 
-// A 40 x 40 picture: the state's colour darkening downwards.
-bytes thumbnail(int hue) {
-  static const uint8_t colours[6][3] = {{230, 80, 40}, {40, 200, 90}, {60, 90, 230},
-                                        {230, 200, 40}, {180, 60, 200}, {40, 200, 210}};
-  std::vector<uint8_t> px(40 * 40 * 3);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x)
-      for (int c = 0; c < 3; ++c)
-        px[(y * 40 + x) * 3 + c] = static_cast<uint8_t>(colours[hue % 6][c] * (80 - y) / 80 + x);
-  return gen_tga(px.data(), 40, 40, 3);
-}
 }  // namespace
-
-std::string gen_launcher_timeline_text() {
-  static const char* const types[] = {"cross", "adds", "blow", "motion"};
-  const double beat_ms = 60000.0 / 132.0;
-  std::string t;
-  // The built-in show's script plays its 118 bars first (it sets every row itself); the state
-  // cues take over from there instead of fighting it.
-  const double start_ms = 118 * 4 * beat_ms;
-  for (int i = 0; i < 20; ++i) {
-    // A new state every four bars; every other cue fades in over one bar.
-    const int time = static_cast<int>(start_ms + i * 16 * beat_ms + 0.5);
-    const int xfade = i % 2;
-    const int xfade_time = xfade ? static_cast<int>(4 * beat_ms + 0.5) : 0;
-    char line[160];
-    std::snprintf(line, sizeof line, "sormandelix/states/%s.crs %d %d %d %s 1\r\n",
-                  kStates[i % 5].name, time, xfade, xfade_time, types[(i / 2) % 4]);
-    t += line;
-  }
-  return t;
-}
 
 bool gen_launcher(const std::string& pack) {
   bool ok = true;
@@ -110,11 +76,5 @@ bool gen_launcher(const std::string& pack) {
     ok &= put_text(pack, "sormandelix/launcher/records/" + name, state_text(kStates[i]));
   }
   ok &= put_text(pack, "sormandelix/launcher/list.txt", list);
-  for (const state_def& s : kStates) {
-    const std::string base = std::string("sormandelix/states/") + s.name;
-    ok &= put_text(pack, base + ".crs", state_text(s));
-    ok &= gen_write_file(pack + "/" + base + ".tga", thumbnail(s.hue));
-  }
-  ok &= put_text(pack, "timeline-marvolen.ctd", gen_launcher_timeline_text());
   return ok;
 }

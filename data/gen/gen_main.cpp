@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     ok &= gen_mtadist(pack);
     ok &= gen_crypto(pack);
     ok &= gen_btcriver(pack);
-    ok &= gen_timeline(pack);
+    ok &= gen_timeline(pack, loose);
     ok &= gen_demo_scene(pack);
     ok &= gen_karix(loose);
   }

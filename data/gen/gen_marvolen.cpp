@@ -145,6 +145,11 @@ bool gen_marvolen(const std::string& pack_dir, const std::string& loose_dir) {
   if (plat_mkdir_p((loose + "walk").c_str()) != 0) return false;
   ok &= write_gif(loose + "anim.gif");
   const pic walk[] = {{"w1.jpg", 640, 480, 3}, {"w2.jpg", 1280, 720, 3}, {"w3.jpg", 1600, 1000, 3}};
-  for (const pic& p : walk) ok &= gen_write_file(loose + "walk/" + p.name, encode(p, n++));
+  // The browser lists the loose folder; the pictures it then loads come from the pack.
+  for (const pic& p : walk) {
+    const bytes b = encode(p, n++);
+    ok &= gen_write_file(loose + "walk/" + p.name, b);
+    ok &= gen_write_file(top + "walk/" + p.name, b);
+  }
   return ok;
 }

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/gen/gen_show_plan.h"
 #include "data/gen/gen_writers.h"
 
 namespace {
-constexpr double bpm = 132.0;
+constexpr double bpm = show_bpm;
 constexpr double pi = 3.14159265358979323846;
 constexpr double beat_s = 60.0 / bpm;
 
@@ -23,18 +24,6 @@ double note_hz(int midi) { return notes.hz[midi & 127]; }
 // Four chords, two bars each: A minor, F, C, G.
 constexpr int chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}};
 constexpr int roots[4] = {45, 41, 48, 43};
-
-struct section {
-  bool kick, bass, hats, arp;
-};
-// Intro, groove, break, full, outro.
-section section_at(int bar) {
-  if (bar < 8) return {false, false, true, false};
-  if (bar < 40) return {true, true, true, false};
-  if (bar < 48) return {false, true, false, true};
-  if (bar < 88) return {true, true, true, true};
-  return {bar < 96, true, true, false};
-}
 
 struct one_pole {
   double y = 0.0;
@@ -86,7 +75,7 @@ bool gen_music_wav(const std::string& path) {
     const int beat = static_cast<int>(beats);
     const int bar = beat / 4;
     const bool playing = bar < gen_music_bars;
-    const section sec = section_at(bar);
+    const show_section& sec = show_section_at(bar);
     const int chord = (bar / 2) % 4;
     const double in_beat = (beats - beat) * beat_s;  // seconds since the beat
     const double eighth = beats * 2.0;

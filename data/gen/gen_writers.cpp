@@ -1,6 +1,8 @@
 #include "data/gen/gen_writers.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "platform/plat_file.h"
 
@@ -188,4 +190,18 @@ bytes gen_gif(const uint8_t* index, int width, int height, const uint8_t* palett
   b.push_back(0);     // block terminator
   b.push_back(0x3B);  // trailer
   return b;
+}
+
+bool gen_copy_file(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    std::fprintf(stderr, "sorm_datagen: can't read %s\n", from.c_str());
+    return false;
+  }
+  if (data.empty()) {
+    std::fprintf(stderr, "sorm_datagen: %s is empty or missing\n", from.c_str());
+    return false;
+  }
+  return gen_write_file(to, data);
 }

@@ -1,5 +1,5 @@
-// The demo soundtrack: a 132 BPM piece of about three minutes, the same bytes on every run, and
-// the build's mp3 of it.
+// The demo soundtrack: a 132 BPM piece of 3:31 (116 bars, as long as the show's script), the
+// same bytes on every run, and the build's mp3 of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +28,7 @@ int16_t sample(const std::string& d, size_t frame, int ch) {
 }
 }  // namespace
 
-TEST(MusicGen, ThreeMinutesAt132BeatsPerMinuteSameEveryRun) {
+TEST(MusicGen, ShowLengthAt132BeatsPerMinuteSameEveryRun) {
   ScratchDir dir;
   int st = -1;
   // Only the soundtrack: the other parts are not looked at here.
@@ -43,7 +43,7 @@ TEST(MusicGen, ThreeMinutesAt132BeatsPerMinuteSameEveryRun) {
   EXPECT_EQ(u32(wav, 24), 44100u);
   EXPECT_EQ(u32(wav, 40), wav.size() - 44);
   const double seconds = (wav.size() - 44) / 4.0 / 44100.0;
-  EXPECT_NEAR(seconds, 100 * 4 * 60.0 / 132.0 + 1.0, 0.01);  // 100 bars and a second of tail
+  EXPECT_NEAR(seconds, 116 * 4 * 60.0 / 132.0 + 1.0, 0.01);  // 116 bars and a second of tail
 
   // In the groove the kick lands on every beat: the 40 ms after a beat are louder than the
   // 40 ms before it.
@@ -79,5 +79,5 @@ TEST(MusicGen, TheBuildEncodedItToMp3) {
   EXPECT_NE(out.find("channels=2"), std::string::npos) << out;
   const size_t d = out.find("duration=");
   ASSERT_NE(d, std::string::npos);
-  EXPECT_NEAR(std::atof(out.c_str() + d + 9), 182.8, 0.2);
+  EXPECT_NEAR(std::atof(out.c_str() + d + 9), 211.9, 0.2);
 }
