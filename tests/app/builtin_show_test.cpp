@@ -32,6 +32,17 @@ uint64_t fnv(const uint32_t* px, size_t n) {
   return h;
 }
 
+// Share of the frame's pixels with a channel of 24 or more: a 3D scene on black is lit when its
+// shapes cover a few percent of the frame, whatever its mean.
+double lit_share(const uint32_t* px, size_t n) {
+  size_t lit = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = px[i];
+    lit += ((p >> 16) & 255) >= 24 || ((p >> 8) & 255) >= 24 || (p & 255) >= 24;
+  }
+  return static_cast<double>(lit) / static_cast<double>(n);
+}
+
 // Mean luma (BT.601 weights, 0..255) of the output frame.
 double mean_luma(const uint32_t* px, size_t n) {
   double sum = 0;
@@ -136,6 +147,7 @@ export_looks measure_export() {
 struct show_run {
   std::vector<uint64_t> hashes;
   std::vector<double> luma;
+  std::vector<double> lit;  // lit_share of each frame
   std::vector<int32_t> time_ms;             // engine time after each frame
   std::vector<std::vector<std::string>> rows;  // source name of rows 0..3 each frame
   bool started = false;                     // the show's script and timeline began
@@ -170,6 +182,7 @@ show_run play(int frames, bool whole) {
       out.hashes.push_back(fnv(frame_pool.frame_output, n));
       if (!whole) continue;
       out.luma.push_back(mean_luma(frame_pool.frame_output, n));
+      out.lit.push_back(lit_share(frame_pool.frame_output, n));
       out.time_ms.push_back(eng_time_ms);
       out.rows.push_back({row_source(0), row_source(1), row_source(2), row_source(3)});
     }
@@ -207,7 +220,9 @@ TEST(BuiltinShow, PlaysToItsEndAndTheSameTwice) {
       if (a.time_ms[f] < p.start_ms || a.time_ms[f] >= p.end_ms) continue;
       ++frames;
       if (p.row >= 0 && p.row < 4 && a.rows[f][static_cast<size_t>(p.row)] == p.name) ++held;
-      lit += a.luma[f] >= 8.0;
+      lit += a.lit[f] >= 0.01;
+      std::cout << "[ " << p.name << " ] frame " << f << " luma " << a.luma[f] << " lit " << a.lit[f]
+                << (a.hashes[f] != a.hashes[f - 1] ? " changed" : " same") << "\n";
       changed += a.hashes[f] != a.hashes[f - 1];
     }
     SCOPED_TRACE(p.name + " in row " + std::to_string(p.row));
