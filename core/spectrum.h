@@ -1,4 +1,5 @@
-// The music analyser: magnitudes of a 2048-point FFT of the newest played samples.
+// The music analyser: magnitudes of a 2048-point FFT of the samples ending at the music's
+// position.
 #pragma once
 #include <cstdint>
 

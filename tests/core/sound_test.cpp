@@ -1,5 +1,6 @@
-// Sound slots: index checks, open failures, name lookup, and playback through SDL's disk driver
-// (the device writes what it plays into a file, at the pace of a real one).
+// Sound slots: index checks, open failures, name lookup, playback through SDL's disk driver
+// (the device writes what it plays into a file, at the pace of a real one), and the spectrum
+// on the slots' own clocks against ffmpeg's decode.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
