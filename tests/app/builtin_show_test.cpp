@@ -262,6 +262,7 @@ TEST(BuiltinShow, PlaysToItsEndAndTheSameTwice) {
 TEST(BuiltinShow, ReadmeNamesEverySourceKey) {
   const std::string readme = testsup::read_file(testsup::source_dir() + "/README.md");
   ASSERT_FALSE(readme.empty());
+  ASSERT_GE(src_registry_find("asd"), 0) << "the source table is not installed";
   for (int32_t i = 0; i < src_registry_count; ++i) {
     const source_entry& e = source_registry[i];
     if (!e.proc || !e.name || !(e.kind & src_kind_source)) continue;
