@@ -364,15 +364,82 @@ void pe_countour_luma_lines_ref(uint32_t* dst, const uint32_t* src, int32_t step
     }
 }
 
+// The lines without a branch a pixel: a pixel is crossed when its neighbours' classes differ,
+// and the classes are monotone, so comparing the classes of the smallest and largest neighbour
+// is enough. Class of v for levels D, 2D, .. = (v - 1) / D for v >= 1 (0 for v = 0), the
+// division a multiply: (n ceil(2^k / D)) >> k is exact while n (D - 1) < 2^k.
+namespace {
+// Writes every pixel of the sweep it reaches (src's pixel or 0); the rest of dst is cleared.
+void countour_clear_outside(uint32_t* dst) {
+  std::memset(dst, 0, static_cast<size_t>(sweep_first()) * 4);
+  std::memset(dst + sweep_end(), 0, static_cast<size_t>(frame_pixels() - sweep_end()) * 4);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i ld(const uint8_t* q) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+__attribute__((target("avx2"))) inline __m256i sum3_8(const uint32_t* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi32(0x00010101)), _mm256_set1_epi16(1));
+}
+// Sweep positions i .. end - 1, eight a step; returns the first position not done.
+__attribute__((target("avx2"))) int64_t countour_luma_avx2(uint32_t* dst, const uint32_t* src, int64_t i,
+                                                           int64_t end, int32_t w, int32_t level_step) {
+  const __m256i m = _mm256_set1_epi32(((1 << 21) + level_step - 1) / level_step), one = _mm256_set1_epi32(1);
+  const __m256i zero = _mm256_setzero_si256();
+  for (; i + 8 <= end; i += 8) {
+    const __m256i a = sum3_8(src + i + 1), b = sum3_8(src + i - w), c = sum3_8(src + i + w);
+    const __m256i mn = _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(a, _mm256_min_epi32(b, c)), one), zero);
+    const __m256i mx = _mm256_max_epi32(_mm256_sub_epi32(_mm256_max_epi32(a, _mm256_max_epi32(b, c)), one), zero);
+    const __m256i same = _mm256_cmpeq_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(mn, m), 21),
+                                            _mm256_srli_epi32(_mm256_mullo_epi32(mx, m), 21));
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_andnot_si256(same, p));
+  }
+  return i;
+}
+// Byte positions k .. end - 1 (four a pixel), thirty-two a step; returns the first not done.
+__attribute__((target("avx2"))) int64_t countour_rgb_avx2(uint8_t* out, const uint8_t* in, int64_t k, int64_t end,
+                                                          int64_t stride, int32_t step) {
+  const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+  const __m256i m = _mm256_set1_epi16(static_cast<int16_t>(step > 1 ? (65536 + step - 1) / step : 0));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  for (; k + 32 <= end; k += 32) {
+    const uint8_t* p = in + k;
+    const __m256i l = ld(p - 4), r = ld(p + 4), u = ld(p - stride), d = ld(p + stride);
+    __m256i mn = _mm256_subs_epu8(_mm256_min_epu8(_mm256_min_epu8(l, r), _mm256_min_epu8(u, d)), one);
+    __m256i mx = _mm256_subs_epu8(_mm256_max_epu8(_mm256_max_epu8(l, r), _mm256_max_epu8(u, d)), one);
+    __m256i same;
+    if (step == 1) {
+      same = _mm256_cmpeq_epi8(mn, mx);
+    } else {
+      const __m256i lo = _mm256_cmpeq_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(mn, zero), m),
+                                            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(mx, zero), m));
+      const __m256i hi = _mm256_cmpeq_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(mn, zero), m),
+                                            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(mx, zero), m));
+      same = _mm256_packs_epi16(lo, hi);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_andnot_si256(same, _mm256_and_si256(ld(p), colour)));
+  }
+  return k;
+}
+#endif
+}  // namespace
+
 void pe_countour_luma_lines(uint32_t* dst, const uint32_t* src, int32_t step) {
   if (!frame_fits()) return;
   step = step < 1 ? 1 : step;
   const int32_t w = screen_width;
   uint8_t cls[766];
   level_classes(cls, 766, step, 3, 768);
-  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  countour_clear_outside(dst);
   const int64_t end = sweep_end();
-  for (int64_t i = sweep_first(); i < end; ++i) {
+  int64_t i = sweep_first();
+#if defined(__x86_64__)
+  if (pe_relief_lanes_allowed && has_avx2()) i = countour_luma_avx2(dst, src, i, end, w, 3 * step);
+#endif
+  for (; i < end; ++i) {
     const uint8_t a = cls[sum3(src, i + 1)], b = cls[sum3(src, i - w)], c = cls[sum3(src, i + w)];
     dst[i] = (a != b || a != c) ? src[i] : 0;
   }
@@ -404,16 +471,23 @@ void pe_countour_rgb_lines(uint32_t* dst, const uint32_t* src, int32_t step) {
   const int64_t stride = 4 * static_cast<int64_t>(screen_width);
   uint8_t cls[256];
   level_classes(cls, 256, step, 1, 256);
-  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  countour_clear_outside(dst);
   const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
   uint8_t* out = reinterpret_cast<uint8_t*>(dst);
   const int64_t end = 4 * sweep_end();
-  for (int64_t k = 4 * sweep_first(); k < end; k += 4)
+  int64_t k = 4 * sweep_first();
+#if defined(__x86_64__)
+  if (pe_relief_lanes_allowed && has_avx2()) k = countour_rgb_avx2(out, in, k, end, stride, step);
+#endif
+  for (; k < end; k += 4) {
+    uint32_t px = 0;
     for (int ch = 0; ch < 3; ++ch) {
       const uint8_t* p = in + k + ch;
       const uint8_t l = cls[p[-4]], r = cls[p[4]], u = cls[p[-stride]], d = cls[p[stride]];
-      if (l != r || l != u || l != d) out[k + ch] = *p;
+      if (l != r || l != u || l != d) px |= static_cast<uint32_t>(*p) << (8 * ch);
     }
+    dst[k / 4] = px;
+  }
 }
 
 namespace {
