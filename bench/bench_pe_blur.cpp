@@ -125,13 +125,18 @@ void BM_pe_luma_blur(benchmark::State& state) {
     if (kind == 1) pe_luma_blur_pass(a.data(), b.data(), 1, 255);
     if (kind == 2) pe_luma_blur_rgb_pass(a.data(), b.data(), 0, 255);
     if (kind == 3) pe_luma_blur_pass_ref(a.data(), b.data(), 0, 255);
+    if (kind == 4) pe_luma_blur_rgb_pass(a.data(), b.data(), 1, 255);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(kind == 0 ? "dark 255" : kind == 1 ? "light 255" : kind == 2 ? "rgb dark 255" : "ref dark 255");
+  state.SetLabel(kind == 0   ? "dark 255"
+                 : kind == 1 ? "light 255"
+                 : kind == 2 ? "rgb dark 255"
+                 : kind == 3 ? "ref dark 255"
+                             : "rgb light 255");
   bench_set_fps(state);
 }
-BENCHMARK(BM_pe_luma_blur)->DenseRange(0, 3);
+BENCHMARK(BM_pe_luma_blur)->DenseRange(0, 4);
 
 void BM_pe_sharpen(benchmark::State& state) {
   BenchScreen screen;
