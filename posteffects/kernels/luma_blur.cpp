@@ -9,6 +9,7 @@
 #endif
 
 #include "core/mem.h"
+#include "core/row_bands.h"
 #include "gfx/kernel_clones.h"
 #include "gfx/pe_kernels.h"
 
@@ -116,31 +117,51 @@ __attribute__((target("avx2"))) int32_t rgb_row_avx2(uint32_t* out, const uint8_
 // The per-channel pass one colour at a time on a byte plane of that colour: at 1280x720 the
 // plane (0.9 MB) stays in the core's second-level cache while ring points up to 255 rows away
 // are read, where the interleaved frame (3.7 MB) would not.
+struct rgb_job {
+  const uint32_t* src;
+  uint32_t* dst;
+  uint8_t* plane;
+  int32_t direction, r, c;
+};
+
+void rgb_plane_rows(void* job, int32_t y0, int32_t y1) {
+  const rgb_job& j = *static_cast<const rgb_job*>(job);
+  const int64_t w = screen_width, sh = 8 * j.c;
+  for (int64_t i = y0 * w; i < y1 * w; ++i) j.plane[i] = static_cast<uint8_t>(j.src[i] >> sh);
+}
+
+void rgb_rows(void* job, int32_t y0, int32_t y1) {
+  const rgb_job& j = *static_cast<const rgb_job*>(job);
+  const int32_t w = screen_width, h = screen_height, c = j.c, r = j.r;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint32_t* o = j.dst + static_cast<int64_t>(y) * w;
+    const uint8_t* row = j.plane + static_cast<int64_t>(y) * w;
+    for (int32_t x = rgb_row_avx2(o, j.plane, y, j.direction, r, c); x < w; ++x) {
+      const int32_t v = row[x];
+      const int32_t dd = (j.direction ? v : 255 - v) * r / 255;
+      const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
+      const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
+      const int32_t l = x - dd >= 0 ? x - dd : x;
+      const int32_t rr = x + dd < w ? x + dd : x;
+      const uint32_t sum = (row[l] >> 3) + (row[rr] >> 3) + (row[x + up] >> 3) + (row[x + dn] >> 3) +
+                           (row[l + up] >> 3) + (row[rr + up] >> 3) + (row[l + dn] >> 3) + (row[rr + dn] >> 3);
+      o[x] = c == 0 ? (o[x] & 0xFF000000u) | sum : o[x] | sum << (8 * c);
+    }
+  }
+}
+
+// The per-channel pass one colour at a time on a byte plane of that colour: at 1280x720 the
+// plane (0.9 MB) stays in the core's second-level cache while ring points up to 255 rows away
+// are read, where the interleaved frame (3.7 MB) would not. Plane and rows go in bands.
 void rgb_pass_planes(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
-  const int32_t w = screen_width, h = screen_height;
-  const int64_t n = static_cast<int64_t>(w) * h;
+  const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
   thread_local std::vector<uint8_t> plane_buf;
   if (plane_buf.size() < static_cast<size_t>(n) + 4) plane_buf.resize(static_cast<size_t>(n) + 4);
-  uint8_t* plane = plane_buf.data();
-  std::memset(plane + n, 0, 4);
+  std::memset(plane_buf.data() + n, 0, 4);
   for (int c = 0; c < 3; ++c) {
-    const int sh = 8 * c;
-    for (int64_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(src[i] >> sh);
-    for (int32_t y = 0; y < h; ++y) {
-      uint32_t* o = dst + static_cast<int64_t>(y) * w;
-      const uint8_t* row = plane + static_cast<int64_t>(y) * w;
-      for (int32_t x = rgb_row_avx2(o, plane, y, direction, r, c); x < w; ++x) {
-        const int32_t v = row[x];
-        const int32_t dd = (direction ? v : 255 - v) * r / 255;
-        const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
-        const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
-        const int32_t l = x - dd >= 0 ? x - dd : x;
-        const int32_t rr = x + dd < w ? x + dd : x;
-        const uint32_t sum = (row[l] >> 3) + (row[rr] >> 3) + (row[x + up] >> 3) + (row[x + dn] >> 3) +
-                             (row[l + up] >> 3) + (row[rr + up] >> 3) + (row[l + dn] >> 3) + (row[rr + dn] >> 3);
-        o[x] = c == 0 ? (o[x] & 0xFF000000u) | sum : o[x] | sum << sh;
-      }
-    }
+    rgb_job job{src, dst, plane_buf.data(), direction, r, c};
+    row_bands_run(screen_height, rgb_plane_rows, &job);
+    row_bands_run(screen_height, rgb_rows, &job);
   }
 }
 #endif
@@ -169,21 +190,28 @@ void pe_luma_blur_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direction
 
 // The channels divided by 8 first fit in 5 bits each; eight of them stay below 256, so the
 // three channels add up side by side in one word.
-SORM_CLONES void pe_luma_blur_pass(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
-  if (!src || !dst) return;
+namespace {
+struct luma_job {
+  const uint32_t* src;
+  uint32_t* dst;
+  const int32_t* d;
+};
+
+// Rows y0 .. y1 - 1 of the luma pass: one band.
+SORM_CLONES void luma_rows(void* job, int32_t y0, int32_t y1) {
+  const luma_job& j = *static_cast<const luma_job*>(job);
   const int32_t w = screen_width, h = screen_height;
-  int32_t d[768];
-  luma_table(d, direction, clamp_r(r));
+  const int32_t* d = j.d;
   constexpr uint32_t M = 0x001F1F1Fu;
 #if defined(__x86_64__)
   const bool lanes = pe_luma_blur_lanes_allowed && luma_cpu_avx2();
 #endif
-  for (int32_t y = 0; y < h; ++y) {
-    const uint32_t* row = src + static_cast<int64_t>(y) * w;
-    uint32_t* o = dst + static_cast<int64_t>(y) * w;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint32_t* row = j.src + static_cast<int64_t>(y) * w;
+    uint32_t* o = j.dst + static_cast<int64_t>(y) * w;
     int32_t x = 0;
 #if defined(__x86_64__)
-    if (lanes) x = luma_row_avx2(o, src, d, y);
+    if (lanes) x = luma_row_avx2(o, j.src, d, y);
 #endif
     for (; x < w; ++x) {
       const uint32_t p = row[x];
@@ -198,6 +226,16 @@ SORM_CLONES void pe_luma_blur_pass(const uint32_t* src, uint32_t* dst, int32_t d
       o[x] = (o[x] & 0xFF000000u) | sum;
     }
   }
+}
+}  // namespace
+
+// Rows in bands that idle render threads may take; each band writes only its own rows.
+void pe_luma_blur_pass(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
+  if (!src || !dst) return;
+  int32_t d[768];
+  luma_table(d, direction, clamp_r(r));
+  luma_job job{src, dst, d};
+  row_bands_run(screen_height, luma_rows, &job);
 }
 
 void pe_luma_blur_rgb_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {

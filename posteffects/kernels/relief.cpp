@@ -10,6 +10,7 @@
 #endif
 
 #include "core/mem.h"
+#include "core/row_bands.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "gfx/pe_kernels.h"
 
@@ -222,11 +223,11 @@ bool pe_relief_lanes_allowed = true;
 // up to 254 rows away, are read, where the interleaved frame (3.7 MB) would not. The first
 // colour's pass writes the whole pixel (fourth byte from src), the others add their byte.
 namespace {
-// Byte c of every pixel into plane (n bytes, then four zero bytes for the four-byte gathers).
-void plane_of(uint8_t* plane, const uint32_t* src, int64_t n, int c) {
+// Byte c of pixels i0 .. i1 - 1 into the plane (which ends in four zero bytes for the
+// four-byte gathers).
+void plane_rows_of(uint8_t* plane, const uint32_t* src, int64_t i0, int64_t i1, int c) {
   const int sh = 8 * c;
-  for (int64_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(src[i] >> sh);
-  std::memset(plane + n, 0, 4);
+  for (int64_t i = i0; i < i1; ++i) plane[i] = static_cast<uint8_t>(src[i] >> sh);
 }
 
 // Inner pixels x0 .. w-2 of row y of one colour plane, one pixel at a time.
@@ -298,8 +299,38 @@ __attribute__((target("avx2"))) int32_t blur_plane_row_avx2(uint32_t* out, const
 #endif
 }  // namespace
 
+namespace {
+// One colour's pass over bands of rows; each band writes only its own rows.
+struct ring_blur_job {
+  uint32_t* dst;
+  const uint32_t* src;
+  uint8_t* plane;
+  const uint8_t* half;
+  int32_t s, c;
+  bool lanes = false;
+};
+void ring_blur_plane_rows(void* job, int32_t y0, int32_t y1) {
+  const ring_blur_job& j = *static_cast<const ring_blur_job*>(job);
+  const int64_t w = screen_width;
+  plane_rows_of(j.plane, j.src, y0 * w, y1 * w, j.c);
+}
+// Band rows are counted from the first inner row.
+void ring_blur_rows(void* job, int32_t b0, int32_t b1) {
+  const ring_blur_job& j = *static_cast<const ring_blur_job*>(job);
+  const int32_t w = screen_width;
+  for (int32_t y = b0 + 1; y < b1 + 1; ++y) {
+    const int64_t i = static_cast<int64_t>(y) * w;
+    int32_t x = 1;
+#if defined(__x86_64__)
+    if (j.lanes) x = blur_plane_row_avx2(j.dst + i, j.src + i, j.plane, y, j.s, j.c);
+#endif
+    blur_plane_row(j.dst + i, j.src + i, j.plane, j.half, y, x, j.c);
+  }
+}
+}  // namespace
+
 void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
-  const int32_t w = screen_width, h = screen_height;
+  const int32_t h = screen_height;
   if (!frame_fits() || s < 1) return;
   s = s > 255 ? 255 : s;
   uint8_t half_tab[511];
@@ -312,17 +343,15 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   const int64_t n = frame_pixels();
   thread_local std::vector<uint8_t> plane_buf;
   if (plane_buf.size() < static_cast<size_t>(n) + 4) plane_buf.resize(static_cast<size_t>(n) + 4);
-  uint8_t* plane = plane_buf.data();
+  std::memset(plane_buf.data() + n, 0, 4);
   for (int c = 0; c < 3; ++c) {
-    plane_of(plane, src, n, c);
-    for (int32_t y = 1; y < h - 1; ++y) {
-      const int64_t i = static_cast<int64_t>(y) * w;
-      int32_t x = 1;
+    ring_blur_job job{dst, src, plane_buf.data(), half, s, c};
 #if defined(__x86_64__)
-      if (lanes) x = blur_plane_row_avx2(dst + i, src + i, plane, y, s, c);
+    job.lanes = lanes;
 #endif
-      blur_plane_row(dst + i, src + i, plane, half, y, x, c);
-    }
+    row_bands_run(h, ring_blur_plane_rows, &job);
+    // Inner rows 1 .. h - 2 in bands.
+    row_bands_run(h - 2, ring_blur_rows, &job);
   }
 }
 
