@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/mem.h"
 #include "core/rng.h"
+#include "core/row_bands.h"
 #include "glout/glout.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
@@ -47,6 +48,8 @@ void worker_main(render_worker* w, uint32_t seed) {
       seen = w->go;
     }
     for (int i = 0; i < w->row_count; ++i) render_row(w->rows[i]);
+    // Bands of the rows still rendering, until every row of the pass is done.
+    row_bands_help();
     {
       std::lock_guard<std::mutex> lk(w->m);
       w->done = seen;
@@ -85,6 +88,7 @@ void eng_render_start() {
 void eng_render_rows() {
   if (!worker_count) return;
   src_defer_chained_passes(1);
+  row_bands_open(worker_count + 1);
   for (int k = 0; k < worker_count; ++k) {
     {
       std::lock_guard<std::mutex> lk(workers[k].m);
@@ -96,6 +100,7 @@ void eng_render_rows() {
   // before rather than the last mix.
   render_row(0);
   if (eng_render_mode == 2) render_row(2);
+  row_bands_help();
   for (int k = 0; k < worker_count; ++k) {
     std::unique_lock<std::mutex> lk(workers[k].m);
     workers[k].cv.wait(lk, [&] { return workers[k].done == workers[k].go; });

@@ -2,9 +2,11 @@
 // fixed blurs, GAUSIAN 2d at 255, MEDIAN at 127 both ways, LUMA BLUR at 255, SHARPEN; fast and
 // plain forms where the plain one is not far too slow to time.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "core/row_bands.h"
 #include "mixer/kernels/mix_sharpen.h"
 #include "posteffects/kernels/blur_fixed.h"
 #include "posteffects/kernels/luma_blur.h"
@@ -125,13 +127,38 @@ void BM_pe_luma_blur(benchmark::State& state) {
     if (kind == 1) pe_luma_blur_pass(a.data(), b.data(), 1, 255);
     if (kind == 2) pe_luma_blur_rgb_pass(a.data(), b.data(), 0, 255);
     if (kind == 3) pe_luma_blur_pass_ref(a.data(), b.data(), 0, 255);
+    if (kind == 4) pe_luma_blur_rgb_pass(a.data(), b.data(), 1, 255);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(kind == 0 ? "dark 255" : kind == 1 ? "light 255" : kind == 2 ? "rgb dark 255" : "ref dark 255");
+  state.SetLabel(kind == 0   ? "dark 255"
+                 : kind == 1 ? "light 255"
+                 : kind == 2 ? "rgb dark 255"
+                 : kind == 3 ? "ref dark 255"
+                             : "rgb light 255");
   bench_set_fps(state);
 }
-BENCHMARK(BM_pe_luma_blur)->DenseRange(0, 3);
+BENCHMARK(BM_pe_luma_blur)->DenseRange(0, 4);
+
+// The per-channel pass inside a render pass whose other three threads have no row left: they
+// take its bands (on as many cores as the run is given).
+void BM_pe_luma_blur_bands(benchmark::State& state) {
+  BenchScreen screen;
+  auto a = pool_frame(27), b = pool_frame(28);
+  for (auto _ : state) {
+    row_bands_open(4);
+    std::thread helpers[3];
+    for (auto& t : helpers) t = std::thread(row_bands_help);
+    pe_luma_blur_rgb_pass(a.data(), b.data(), 0, 255);
+    row_bands_help();
+    for (auto& t : helpers) t.join();
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("rgb dark 255, 3 helpers");
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_luma_blur_bands)->UseRealTime();
 
 void BM_pe_sharpen(benchmark::State& state) {
   BenchScreen screen;

@@ -150,7 +150,13 @@ BENCHMARK(BM_pe_fx_emboss_blur)
     ->Args({32, 1})
     ->Args({255, 0})
     ->Name("BM_pe_fx_emboss_blur_1280x720");
-BENCHMARK(BM_pe_fx_countour)->Args({16, 3})->Args({16, 0})->Args({64, 0})->Name("BM_pe_fx_countour_1280x720");
+BENCHMARK(BM_pe_fx_countour)
+    ->Args({16, 3})
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->Args({1, 3})
+    ->Args({1, 0})
+    ->Name("BM_pe_fx_countour_1280x720");
 BENCHMARK(BM_pe_fx_luma_pixel)
     ->ArgNames({"type", "lanes"})
     ->ArgsProduct({{0, 2}, {1}})

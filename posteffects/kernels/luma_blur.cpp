@@ -1,7 +1,15 @@
 // Luma blur kernels. The radius tables are made once per call (per frame).
 #include "posteffects/kernels/luma_blur.h"
 
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/mem.h"
+#include "core/row_bands.h"
 #include "gfx/kernel_clones.h"
 #include "gfx/pe_kernels.h"
 
@@ -22,6 +30,141 @@ struct ring {
 ring ring_at(int32_t x, int32_t y, int32_t d, int32_t w, int32_t h) {
   return {y - d >= 0 ? y - d : y, y + d < h ? y + d : y, x - d >= 0 ? x - d : x, x + d < w ? x + d : x};
 }
+}  // namespace
+
+bool pe_luma_blur_lanes_allowed = true;
+
+namespace {
+#if defined(__x86_64__)
+bool luma_cpu_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// The eight ring offsets of eight pixels (x .. x+7, row y) at distances g, in elements, each
+// step kept only where it stays inside the frame: left il, right ir, rows up uo and down doo.
+struct ring8 {
+  __m256i il, ir, uo, doo, xs;
+};
+__attribute__((target("avx2"))) inline ring8 ring_lanes(__m256i g, int32_t x, int32_t y, int32_t w, int32_t h) {
+  const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i room_r = _mm256_sub_epi32(_mm256_set1_epi32(w - 1), xs);
+  const __m256i wv = _mm256_set1_epi32(w);
+  const __m256i lo = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, xs), g);
+  const __m256i ro = _mm256_andnot_si256(_mm256_cmpgt_epi32(g, room_r), g);
+  const __m256i uo = _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, _mm256_set1_epi32(y)), g), wv);
+  const __m256i doo =
+      _mm256_mullo_epi32(_mm256_andnot_si256(_mm256_cmpgt_epi32(g, _mm256_set1_epi32(h - 1 - y)), g), wv);
+  return {_mm256_sub_epi32(xs, lo), _mm256_add_epi32(xs, ro), uo, doo, xs};
+}
+
+// Row y of the luma pass, eight pixels a step with gathers; returns the first pixel not done.
+// Offsets are from the row's start; the ring rows lie inside the frame.
+__attribute__((target("avx2"))) int32_t luma_row_avx2(uint32_t* out, const uint32_t* src, const int32_t* d,
+                                                      int32_t y) {
+  const int32_t w = screen_width, h = screen_height;
+  const int* base = reinterpret_cast<const int*>(src + static_cast<int64_t>(y) * w);
+  const __m256i m5 = _mm256_set1_epi32(0x001F1F1F), alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const __m256i ones = _mm256_set1_epi32(0x00010101), one16 = _mm256_set1_epi16(1);
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + x));
+    const __m256i s = _mm256_madd_epi16(_mm256_maddubs_epi16(p, ones), one16);
+    const ring8 q = ring_lanes(_mm256_i32gather_epi32(d, s, 4), x, y, w, h);
+#define at(idx) _mm256_and_si256(_mm256_srli_epi32(_mm256_i32gather_epi32(base, idx, 4), 3), m5)
+    __m256i sum = _mm256_add_epi32(at(q.il), at(q.ir));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.xs, q.uo)), at(_mm256_add_epi32(q.xs, q.doo))));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.il, q.uo)), at(_mm256_sub_epi32(q.ir, q.uo))));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(q.il, q.doo)), at(_mm256_add_epi32(q.ir, q.doo))));
+#undef at
+    __m256i* o = reinterpret_cast<__m256i*>(out + x);
+    _mm256_storeu_si256(o, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(o), alpha), sum));
+  }
+  return x;
+}
+
+// Row y of one colour plane of the per-channel pass, eight pixels a step; ring points are
+// gathered four bytes at a time from the plane, their low byte kept. Colour 0 writes the
+// pixel (fourth byte kept), the others add their byte. Returns the first pixel not done.
+__attribute__((target("avx2"))) int32_t rgb_row_avx2(uint32_t* out, const uint8_t* plane, int32_t y,
+                                                     int32_t direction, int32_t r, int c) {
+  const int32_t w = screen_width, h = screen_height;
+  const uint8_t* mid = plane + static_cast<int64_t>(y) * w;
+  const int* base = reinterpret_cast<const int*>(mid);
+  const __m256i low5 = _mm256_set1_epi32(31), flip = _mm256_set1_epi32(direction ? 0 : 255);
+  const __m256i rv = _mm256_set1_epi32(r), magic = _mm256_set1_epi32(32897);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const __m128i sh = _mm_cvtsi32_si128(8 * c);
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    // n r / 255 = (n r 32897) >> 23 for n r up to 65025.
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mid + x)));
+    const __m256i g = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(_mm256_xor_si256(v, flip), rv), magic), 23);
+    const ring8 q = ring_lanes(g, x, y, w, h);
+#define at(idx) _mm256_and_si256(_mm256_srli_epi32(_mm256_i32gather_epi32(base, idx, 1), 3), low5)
+    __m256i sum = _mm256_add_epi32(at(q.il), at(q.ir));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.xs, q.uo)), at(_mm256_add_epi32(q.xs, q.doo))));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.il, q.uo)), at(_mm256_sub_epi32(q.ir, q.uo))));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(q.il, q.doo)), at(_mm256_add_epi32(q.ir, q.doo))));
+#undef at
+    __m256i* o = reinterpret_cast<__m256i*>(out + x);
+    const __m256i prev = _mm256_loadu_si256(o);
+    _mm256_storeu_si256(o, _mm256_or_si256(c == 0 ? _mm256_and_si256(prev, alpha) : prev, _mm256_sll_epi32(sum, sh)));
+  }
+  return x;
+}
+
+// The per-channel pass one colour at a time on a byte plane of that colour: at 1280x720 the
+// plane (0.9 MB) stays in the core's second-level cache while ring points up to 255 rows away
+// are read, where the interleaved frame (3.7 MB) would not.
+struct rgb_job {
+  const uint32_t* src;
+  uint32_t* dst;
+  uint8_t* plane;
+  int32_t direction, r, c;
+};
+
+void rgb_plane_rows(void* job, int32_t y0, int32_t y1) {
+  const rgb_job& j = *static_cast<const rgb_job*>(job);
+  const int64_t w = screen_width, sh = 8 * j.c;
+  for (int64_t i = y0 * w; i < y1 * w; ++i) j.plane[i] = static_cast<uint8_t>(j.src[i] >> sh);
+}
+
+void rgb_rows(void* job, int32_t y0, int32_t y1) {
+  const rgb_job& j = *static_cast<const rgb_job*>(job);
+  const int32_t w = screen_width, h = screen_height, c = j.c, r = j.r;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint32_t* o = j.dst + static_cast<int64_t>(y) * w;
+    const uint8_t* row = j.plane + static_cast<int64_t>(y) * w;
+    for (int32_t x = rgb_row_avx2(o, j.plane, y, j.direction, r, c); x < w; ++x) {
+      const int32_t v = row[x];
+      const int32_t dd = (j.direction ? v : 255 - v) * r / 255;
+      const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
+      const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
+      const int32_t l = x - dd >= 0 ? x - dd : x;
+      const int32_t rr = x + dd < w ? x + dd : x;
+      const uint32_t sum = (row[l] >> 3) + (row[rr] >> 3) + (row[x + up] >> 3) + (row[x + dn] >> 3) +
+                           (row[l + up] >> 3) + (row[rr + up] >> 3) + (row[l + dn] >> 3) + (row[rr + dn] >> 3);
+      o[x] = c == 0 ? (o[x] & 0xFF000000u) | sum : o[x] | sum << (8 * c);
+    }
+  }
+}
+
+// The per-channel pass one colour at a time on a byte plane of that colour: at 1280x720 the
+// plane (0.9 MB) stays in the core's second-level cache while ring points up to 255 rows away
+// are read, where the interleaved frame (3.7 MB) would not. Plane and rows go in bands.
+void rgb_pass_planes(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
+  const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
+  thread_local std::vector<uint8_t> plane_buf;
+  if (plane_buf.size() < static_cast<size_t>(n) + 4) plane_buf.resize(static_cast<size_t>(n) + 4);
+  std::memset(plane_buf.data() + n, 0, 4);
+  for (int c = 0; c < 3; ++c) {
+    rgb_job job{src, dst, plane_buf.data(), direction, r, c};
+    row_bands_run(screen_height, rgb_plane_rows, &job);
+    row_bands_run(screen_height, rgb_rows, &job);
+  }
+}
+#endif
 }  // namespace
 
 void pe_luma_blur_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
@@ -47,16 +190,30 @@ void pe_luma_blur_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direction
 
 // The channels divided by 8 first fit in 5 bits each; eight of them stay below 256, so the
 // three channels add up side by side in one word.
-SORM_CLONES void pe_luma_blur_pass(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
-  if (!src || !dst) return;
+namespace {
+struct luma_job {
+  const uint32_t* src;
+  uint32_t* dst;
+  const int32_t* d;
+};
+
+// Rows y0 .. y1 - 1 of the luma pass: one band.
+SORM_CLONES void luma_rows(void* job, int32_t y0, int32_t y1) {
+  const luma_job& j = *static_cast<const luma_job*>(job);
   const int32_t w = screen_width, h = screen_height;
-  int32_t d[768];
-  luma_table(d, direction, clamp_r(r));
+  const int32_t* d = j.d;
   constexpr uint32_t M = 0x001F1F1Fu;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint32_t* row = src + static_cast<int64_t>(y) * w;
-    uint32_t* o = dst + static_cast<int64_t>(y) * w;
-    for (int32_t x = 0; x < w; ++x) {
+#if defined(__x86_64__)
+  const bool lanes = pe_luma_blur_lanes_allowed && luma_cpu_avx2();
+#endif
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint32_t* row = j.src + static_cast<int64_t>(y) * w;
+    uint32_t* o = j.dst + static_cast<int64_t>(y) * w;
+    int32_t x = 0;
+#if defined(__x86_64__)
+    if (lanes) x = luma_row_avx2(o, j.src, d, y);
+#endif
+    for (; x < w; ++x) {
       const uint32_t p = row[x];
       const int32_t dd = d[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)];
       const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
@@ -69,6 +226,16 @@ SORM_CLONES void pe_luma_blur_pass(const uint32_t* src, uint32_t* dst, int32_t d
       o[x] = (o[x] & 0xFF000000u) | sum;
     }
   }
+}
+}  // namespace
+
+// Rows in bands that idle render threads may take; each band writes only its own rows.
+void pe_luma_blur_pass(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
+  if (!src || !dst) return;
+  int32_t d[768];
+  luma_table(d, direction, clamp_r(r));
+  luma_job job{src, dst, d};
+  row_bands_run(screen_height, luma_rows, &job);
 }
 
 void pe_luma_blur_rgb_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
@@ -97,6 +264,12 @@ SORM_CLONES void pe_luma_blur_rgb_pass(const uint32_t* src, uint32_t* dst, int32
   const int32_t w = screen_width, h = screen_height;
   int32_t d[256];
   rgb_table(d, direction, clamp_r(r));
+#if defined(__x86_64__)
+  if (pe_luma_blur_lanes_allowed && luma_cpu_avx2() && w > 0 && h > 0) {
+    rgb_pass_planes(src, dst, direction, clamp_r(r));
+    return;
+  }
+#endif
   for (int32_t y = 0; y < h; ++y) {
     const uint32_t* row = src + static_cast<int64_t>(y) * w;
     uint32_t* o = dst + static_cast<int64_t>(y) * w;

@@ -1,6 +1,9 @@
 #include "posteffects/kernels/offset_remap.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "core/row_bands.h"
 
 namespace {
 void scalar(const uint8_t* s, uint64_t last, bool any, uint32_t* dst, const int32_t* map, int64_t lo, int64_t hi) {
@@ -45,12 +48,33 @@ void pe_offset_remap_ref(const uint32_t* src, int64_t src_pixels, uint32_t* dst,
   scalar(reinterpret_cast<const uint8_t*>(src), last, src_pixels > 0, dst, map, 0, n);
 }
 
-void pe_offset_remap(const uint32_t* src, int64_t src_pixels, uint32_t* dst, const int32_t* map, int64_t n) {
-  if (!src || !dst || !map) return;
-  const uint64_t last = src_pixels > 0 ? static_cast<uint64_t>(src_pixels) * 4 - 4 : 0;
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
-  int64_t done = 0;
+namespace {
+struct remap_job {
+  const uint8_t* s;
+  uint64_t last;
+  bool any;
+  uint32_t* dst;
+  const int32_t* map;
+};
+// Pixels i0 .. i1 - 1: one band.
+void remap_band(void* job, int32_t i0, int32_t i1) {
+  const remap_job& j = *static_cast<const remap_job*>(job);
+  int64_t done = i0;
   // The 32-bit bound check needs a source below 2 GB.
-  if (src_pixels > 0 && last < 0x7FFFFFF0u) done = unrolled(s, static_cast<uint32_t>(last), dst, map, n);
-  scalar(s, last, src_pixels > 0, dst, map, done, n);
+  if (j.any && j.last < 0x7FFFFFF0u)
+    done += unrolled(j.s, static_cast<uint32_t>(j.last), j.dst + i0, j.map + i0, int64_t{i1} - i0);
+  scalar(j.s, j.last, j.any, j.dst, j.map, done, i1);
+}
+}  // namespace
+
+// The pixels go in bands that idle render threads may take; each band writes only its own.
+void pe_offset_remap(const uint32_t* src, int64_t src_pixels, uint32_t* dst, const int32_t* map, int64_t n) {
+  if (!src || !dst || !map || n <= 0) return;
+  const uint64_t last = src_pixels > 0 ? static_cast<uint64_t>(src_pixels) * 4 - 4 : 0;
+  remap_job job{reinterpret_cast<const uint8_t*>(src), last, src_pixels > 0, dst, map};
+  if (n <= INT32_MAX) {
+    row_bands_run(static_cast<int32_t>(n), remap_band, &job);
+    return;
+  }
+  scalar(job.s, last, job.any, dst, map, 0, n);
 }

@@ -10,6 +10,7 @@
 #endif
 
 #include "core/mem.h"
+#include "core/row_bands.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "gfx/pe_kernels.h"
 
@@ -222,11 +223,11 @@ bool pe_relief_lanes_allowed = true;
 // up to 254 rows away, are read, where the interleaved frame (3.7 MB) would not. The first
 // colour's pass writes the whole pixel (fourth byte from src), the others add their byte.
 namespace {
-// Byte c of every pixel into plane (n bytes, then four zero bytes for the four-byte gathers).
-void plane_of(uint8_t* plane, const uint32_t* src, int64_t n, int c) {
+// Byte c of pixels i0 .. i1 - 1 into the plane (which ends in four zero bytes for the
+// four-byte gathers).
+void plane_rows_of(uint8_t* plane, const uint32_t* src, int64_t i0, int64_t i1, int c) {
   const int sh = 8 * c;
-  for (int64_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(src[i] >> sh);
-  std::memset(plane + n, 0, 4);
+  for (int64_t i = i0; i < i1; ++i) plane[i] = static_cast<uint8_t>(src[i] >> sh);
 }
 
 // Inner pixels x0 .. w-2 of row y of one colour plane, one pixel at a time.
@@ -298,8 +299,38 @@ __attribute__((target("avx2"))) int32_t blur_plane_row_avx2(uint32_t* out, const
 #endif
 }  // namespace
 
+namespace {
+// One colour's pass over bands of rows; each band writes only its own rows.
+struct ring_blur_job {
+  uint32_t* dst;
+  const uint32_t* src;
+  uint8_t* plane;
+  const uint8_t* half;
+  int32_t s, c;
+  bool lanes = false;
+};
+void ring_blur_plane_rows(void* job, int32_t y0, int32_t y1) {
+  const ring_blur_job& j = *static_cast<const ring_blur_job*>(job);
+  const int64_t w = screen_width;
+  plane_rows_of(j.plane, j.src, y0 * w, y1 * w, j.c);
+}
+// Band rows are counted from the first inner row.
+void ring_blur_rows(void* job, int32_t b0, int32_t b1) {
+  const ring_blur_job& j = *static_cast<const ring_blur_job*>(job);
+  const int32_t w = screen_width;
+  for (int32_t y = b0 + 1; y < b1 + 1; ++y) {
+    const int64_t i = static_cast<int64_t>(y) * w;
+    int32_t x = 1;
+#if defined(__x86_64__)
+    if (j.lanes) x = blur_plane_row_avx2(j.dst + i, j.src + i, j.plane, y, j.s, j.c);
+#endif
+    blur_plane_row(j.dst + i, j.src + i, j.plane, j.half, y, x, j.c);
+  }
+}
+}  // namespace
+
 void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
-  const int32_t w = screen_width, h = screen_height;
+  const int32_t h = screen_height;
   if (!frame_fits() || s < 1) return;
   s = s > 255 ? 255 : s;
   uint8_t half_tab[511];
@@ -312,17 +343,15 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   const int64_t n = frame_pixels();
   thread_local std::vector<uint8_t> plane_buf;
   if (plane_buf.size() < static_cast<size_t>(n) + 4) plane_buf.resize(static_cast<size_t>(n) + 4);
-  uint8_t* plane = plane_buf.data();
+  std::memset(plane_buf.data() + n, 0, 4);
   for (int c = 0; c < 3; ++c) {
-    plane_of(plane, src, n, c);
-    for (int32_t y = 1; y < h - 1; ++y) {
-      const int64_t i = static_cast<int64_t>(y) * w;
-      int32_t x = 1;
+    ring_blur_job job{dst, src, plane_buf.data(), half, s, c};
 #if defined(__x86_64__)
-      if (lanes) x = blur_plane_row_avx2(dst + i, src + i, plane, y, s, c);
+    job.lanes = lanes;
 #endif
-      blur_plane_row(dst + i, src + i, plane, half, y, x, c);
-    }
+    row_bands_run(h, ring_blur_plane_rows, &job);
+    // Inner rows 1 .. h - 2 in bands.
+    row_bands_run(h - 2, ring_blur_rows, &job);
   }
 }
 
@@ -364,15 +393,82 @@ void pe_countour_luma_lines_ref(uint32_t* dst, const uint32_t* src, int32_t step
     }
 }
 
+// The lines without a branch a pixel: a pixel is crossed when its neighbours' classes differ,
+// and the classes are monotone, so comparing the classes of the smallest and largest neighbour
+// is enough. Class of v for levels D, 2D, .. = (v - 1) / D for v >= 1 (0 for v = 0), the
+// division a multiply: (n ceil(2^k / D)) >> k is exact while n (D - 1) < 2^k.
+namespace {
+// Writes every pixel of the sweep it reaches (src's pixel or 0); the rest of dst is cleared.
+void countour_clear_outside(uint32_t* dst) {
+  std::memset(dst, 0, static_cast<size_t>(sweep_first()) * 4);
+  std::memset(dst + sweep_end(), 0, static_cast<size_t>(frame_pixels() - sweep_end()) * 4);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i ld(const uint8_t* q) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+__attribute__((target("avx2"))) inline __m256i sum3_8(const uint32_t* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi32(0x00010101)), _mm256_set1_epi16(1));
+}
+// Sweep positions i .. end - 1, eight a step; returns the first position not done.
+__attribute__((target("avx2"))) int64_t countour_luma_avx2(uint32_t* dst, const uint32_t* src, int64_t i,
+                                                           int64_t end, int32_t w, int32_t level_step) {
+  const __m256i m = _mm256_set1_epi32(((1 << 21) + level_step - 1) / level_step), one = _mm256_set1_epi32(1);
+  const __m256i zero = _mm256_setzero_si256();
+  for (; i + 8 <= end; i += 8) {
+    const __m256i a = sum3_8(src + i + 1), b = sum3_8(src + i - w), c = sum3_8(src + i + w);
+    const __m256i mn = _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(a, _mm256_min_epi32(b, c)), one), zero);
+    const __m256i mx = _mm256_max_epi32(_mm256_sub_epi32(_mm256_max_epi32(a, _mm256_max_epi32(b, c)), one), zero);
+    const __m256i same = _mm256_cmpeq_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(mn, m), 21),
+                                            _mm256_srli_epi32(_mm256_mullo_epi32(mx, m), 21));
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_andnot_si256(same, p));
+  }
+  return i;
+}
+// Byte positions k .. end - 1 (four a pixel), thirty-two a step; returns the first not done.
+__attribute__((target("avx2"))) int64_t countour_rgb_avx2(uint8_t* out, const uint8_t* in, int64_t k, int64_t end,
+                                                          int64_t stride, int32_t step) {
+  const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+  const __m256i m = _mm256_set1_epi16(static_cast<int16_t>(step > 1 ? (65536 + step - 1) / step : 0));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  for (; k + 32 <= end; k += 32) {
+    const uint8_t* p = in + k;
+    const __m256i l = ld(p - 4), r = ld(p + 4), u = ld(p - stride), d = ld(p + stride);
+    __m256i mn = _mm256_subs_epu8(_mm256_min_epu8(_mm256_min_epu8(l, r), _mm256_min_epu8(u, d)), one);
+    __m256i mx = _mm256_subs_epu8(_mm256_max_epu8(_mm256_max_epu8(l, r), _mm256_max_epu8(u, d)), one);
+    __m256i same;
+    if (step == 1) {
+      same = _mm256_cmpeq_epi8(mn, mx);
+    } else {
+      const __m256i lo = _mm256_cmpeq_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(mn, zero), m),
+                                            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(mx, zero), m));
+      const __m256i hi = _mm256_cmpeq_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(mn, zero), m),
+                                            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(mx, zero), m));
+      same = _mm256_packs_epi16(lo, hi);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_andnot_si256(same, _mm256_and_si256(ld(p), colour)));
+  }
+  return k;
+}
+#endif
+}  // namespace
+
 void pe_countour_luma_lines(uint32_t* dst, const uint32_t* src, int32_t step) {
   if (!frame_fits()) return;
   step = step < 1 ? 1 : step;
   const int32_t w = screen_width;
   uint8_t cls[766];
   level_classes(cls, 766, step, 3, 768);
-  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  countour_clear_outside(dst);
   const int64_t end = sweep_end();
-  for (int64_t i = sweep_first(); i < end; ++i) {
+  int64_t i = sweep_first();
+#if defined(__x86_64__)
+  if (pe_relief_lanes_allowed && has_avx2()) i = countour_luma_avx2(dst, src, i, end, w, 3 * step);
+#endif
+  for (; i < end; ++i) {
     const uint8_t a = cls[sum3(src, i + 1)], b = cls[sum3(src, i - w)], c = cls[sum3(src, i + w)];
     dst[i] = (a != b || a != c) ? src[i] : 0;
   }
@@ -404,16 +500,23 @@ void pe_countour_rgb_lines(uint32_t* dst, const uint32_t* src, int32_t step) {
   const int64_t stride = 4 * static_cast<int64_t>(screen_width);
   uint8_t cls[256];
   level_classes(cls, 256, step, 1, 256);
-  std::memset(dst, 0, static_cast<size_t>(frame_pixels()) * 4);
+  countour_clear_outside(dst);
   const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
   uint8_t* out = reinterpret_cast<uint8_t*>(dst);
   const int64_t end = 4 * sweep_end();
-  for (int64_t k = 4 * sweep_first(); k < end; k += 4)
+  int64_t k = 4 * sweep_first();
+#if defined(__x86_64__)
+  if (pe_relief_lanes_allowed && has_avx2()) k = countour_rgb_avx2(out, in, k, end, stride, step);
+#endif
+  for (; k < end; k += 4) {
+    uint32_t px = 0;
     for (int ch = 0; ch < 3; ++ch) {
       const uint8_t* p = in + k + ch;
       const uint8_t l = cls[p[-4]], r = cls[p[4]], u = cls[p[-stride]], d = cls[p[stride]];
-      if (l != r || l != u || l != d) out[k + ch] = *p;
+      if (l != r || l != u || l != d) px |= static_cast<uint32_t>(*p) << (8 * ch);
     }
+    dst[k / 4] = px;
+  }
 }
 
 namespace {

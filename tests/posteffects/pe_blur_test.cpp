@@ -463,6 +463,39 @@ TEST(PeLumaBlur, FastEqualsReference) {
   }
 }
 
+// Both paths of the fast passes (eight lanes with gathers, one pixel at a time) against the
+// plain forms: widths that leave a short last group, frames of one row or column, hard
+// black/white stripes that drive the radius to its largest value and reach every frame edge.
+TEST(PeLumaBlur, LanePathAndPlainPathEqualReferences) {
+  struct lanes_guard {
+    bool keep = pe_luma_blur_lanes_allowed;
+    ~lanes_guard() { pe_luma_blur_lanes_allowed = keep; }
+  } keep;
+  for (const frame_size s : {frame_size{67, 41}, frame_size{19, 11}, frame_size{9, 1}, frame_size{1, 13},
+                             frame_size{1289, 37}, frame_size{150, 130}}) {
+    screen_guard g(s.w, s.h);
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    auto in = random_frame(n, static_cast<uint32_t>(s.w * 31 + s.h));
+    for (size_t i = 0; i < n; ++i)
+      if ((i / s.w) % 5 == 1 || (i % s.w) % 7 == 3) in[i] = (i % 2 ? 0x00FFFFFFu : 0u) | (in[i] & 0xFF000000u);
+    for (const int32_t direction : {0, 1})
+      for (const int32_t r : {1, 2, 37, 128, 255}) {
+        std::vector<uint32_t> want(n, 0x5A5A5A5Au), want_rgb(n, 0x5A5A5A5Au);
+        pe_luma_blur_pass_ref(in.data(), want.data(), direction, r);
+        pe_luma_blur_rgb_pass_ref(in.data(), want_rgb.data(), direction, r);
+        for (const bool lanes : {true, false}) {
+          pe_luma_blur_lanes_allowed = lanes;
+          std::vector<uint32_t> got(n, 0x5A5A5A5Au);
+          pe_luma_blur_pass(in.data(), got.data(), direction, r);
+          ASSERT_EQ(want, got) << s.w << "x" << s.h << " luma " << direction << " " << r << " lanes " << lanes;
+          got.assign(n, 0x5A5A5A5Au);
+          pe_luma_blur_rgb_pass(in.data(), got.data(), direction, r);
+          ASSERT_EQ(want_rgb, got) << s.w << "x" << s.h << " rgb " << direction << " " << r << " lanes " << lanes;
+        }
+      }
+  }
+}
+
 TEST(PeLumaBlur, RgbUsesEachChannelsOwnRadius) {
   // 5 x 1, direction 1, r 2: the middle pixel's B 255 has radius 2 and reaches columns 0 and 4
   // (up and down fall back onto its own row); its G 0x40 has radius 0.

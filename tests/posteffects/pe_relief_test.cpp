@@ -300,7 +300,8 @@ TEST(PeReliefKernels, FastFormsEqualReferences) {
       smooth[i] = (x * 255 / sz.w) << 16 | (y * 255 / sz.h) << 8 | ((x + y) / 3 & 255);
     }
     for (const std::vector<uint32_t>* f : {&in, static_cast<const std::vector<uint32_t>*>(&smooth)})
-      for (int s : {16, 64, 101}) {
+      for (int s : {1, 16, 64, 101}) {
+        if (s == 1 && sz.w > 1000) continue;  // the plain form sweeps 255 times
         pe_countour_luma_lines_ref(a.data(), f->data(), s);
         pe_countour_luma_lines(b.data(), f->data(), s);
         ASSERT_EQ(a, b) << "luma lines " << s << " at " << sz.w;
@@ -351,6 +352,24 @@ TEST(PeReliefKernels, LanePathAndPlainPathEqualReferences) {
         std::fill(got.begin(), got.end(), 9u);
         pe_emboss_blur_pass(got.data(), in.data(), s);
         ASSERT_EQ(want, got) << "blur " << s << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
+      }
+    }
+    // The lines by the smallest and largest neighbour's class: step 1 takes its own lane path,
+    // the widest steps leave a single level.
+    for (int s : {1, 2, 3, 16, 85, 255}) {
+      if (s < 3 && n > 5000) continue;  // a plain sweep a level is slow under the sanitizers
+      std::fill(want.begin(), want.end(), 7u);
+      pe_countour_luma_lines_ref(want.data(), in.data(), s);
+      std::vector<uint32_t> want_rgb(n, 7u);
+      pe_countour_rgb_lines_ref(want_rgb.data(), in.data(), s);
+      for (bool lanes : {true, false}) {
+        relief_lanes_guard lg(lanes);
+        std::fill(got.begin(), got.end(), 7u);
+        pe_countour_luma_lines(got.data(), in.data(), s);
+        ASSERT_EQ(want, got) << "luma lines " << s << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
+        std::fill(got.begin(), got.end(), 7u);
+        pe_countour_rgb_lines(got.data(), in.data(), s);
+        ASSERT_EQ(want_rgb, got) << "rgb lines " << s << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
       }
     }
   }
