@@ -40,6 +40,7 @@ void (*idle_fn)() = nullptr;
 void (*spectrum_fn)(float*, int32_t, int64_t) = nullptr;
 int32_t saved_w = 0, saved_h = 0;
 bool active = false;
+bool light = false;
 
 // Waits for `pred` under the run lock; with an idle function it is called between short waits.
 template <typename Pred>
@@ -61,6 +62,11 @@ void wait_for(Pred pred) {
 bool eng_run_driven() {
   std::lock_guard<std::mutex> g(run_lock);
   return driven;
+}
+
+bool eng_run_light() {
+  std::lock_guard<std::mutex> g(run_lock);
+  return driven && light;
 }
 
 bool eng_run_drop_frame_pool() {
@@ -123,7 +129,9 @@ int eng_run_start(const eng_run_options& opt) {
   app_output_secondary = 1;
   app_parse_tokens(opt.tokens);
   cfg_reset();
+  cfg_builtin_without_sources = opt.light ? 1 : 0;
   cfg_fill("sormandelix.ini");
+  cfg_builtin_without_sources = 0;
   // The show is its replay script, its timeline cues and their music: a driven run that does
   // not ask for it meets none of them.
   static const char* const show_lines[][2] = {{"replay", "timeline_marvolen.ctl"},
@@ -151,6 +159,7 @@ int eng_run_start(const eng_run_options& opt) {
     requested = passes = 0;
     idle_fn = opt.idle;
     spectrum_fn = opt.spectrum;
+    light = opt.light != 0;
     active = true;
   }
   eng_thread_start();
@@ -221,6 +230,7 @@ void eng_shutdown() {
   std::lock_guard<std::mutex> g(run_lock);
   driven = false;
   quit_step = 0;
+  light = false;
   active = false;
   idle_fn = nullptr;
   spectrum_fn = nullptr;

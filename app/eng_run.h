@@ -19,6 +19,10 @@ struct eng_run_options {
   // sound_spectrum (count bins) and the frames this run has passed before this one, so a test
   // shows its sources a spectrum of its own. Null: the analysis stands.
   void (*spectrum)(float* bins, int32_t count, int64_t frame) = nullptr;
+  // 1: a light start for a test of one thing: the built-in "source_" lines are left out (the
+  // sources the ini names still load) and the timeline starts without the 2-second pause.
+  // Tests of the built-in configuration keep the full start.
+  int light = 0;
 };
 
 // Applies the tokens, fills the configuration ("sormandelix.ini" of the working folder
@@ -37,6 +41,8 @@ bool eng_run_drop_frame_pool();
 // Called after start-up step n: asks for the quit when the driven run's options say so.
 void eng_run_startup_step(int n);
 void eng_run_ready();
+// True while a driven run with the light start runs.
+bool eng_run_light();
 // The options' spectrum hook, after snd_spectrum_update (nothing outside a driven run).
 void eng_run_spectrum_fill();
 bool eng_run_wait_pass();   // false when the run should end instead

@@ -134,7 +134,7 @@ void engine_startup() {
   eng_render_start();
   // 16. The timeline starts once: at once with "timeline_play", else after a 2-second pause
   // (which a quit cuts short).
-  if (cfg_has("timeline_play")) {
+  if (cfg_has("timeline_play") || eng_run_light()) {
     gui_timeline_start();
   } else {
     for (int waited = 0; waited < 2000 && !quitting(); waited += 10) sleep_ms(10);

@@ -15,6 +15,7 @@ int32_t cfg_count = 0;
 char cfg_file_name[256] = "sormandelix.ini";
 uint8_t app_windowed = 0;
 uint8_t app_output_secondary = 1;  // set at load; the tokens "1" and "fs" clear it
+uint8_t cfg_builtin_without_sources = 0;
 
 namespace {
 const char* const builtin_lines[] = {
@@ -110,7 +111,10 @@ void add_display_lines() {
 }
 
 void add_builtin_lines() {
-  for (const char* line : builtin_lines) cfg_add_line(line);
+  for (const char* line : builtin_lines) {
+    if (cfg_builtin_without_sources && std::strncmp(line, "source_", 7) == 0) continue;
+    cfg_add_line(line);
+  }
 }
 
 // Reads the whole file through the platform layer; false when it can't be opened.

@@ -38,3 +38,6 @@ void cfg_setup_defaults();
 // in the working folder (when it exists), then the built-in lines, then "%config".
 void cfg_fill(const char* file_name);
 void cfg_reset();  // empties the store (tests, setup restart)
+// 1: the built-in lines leave out their "source_" lines (a test run that starts only the
+// sources its own lines name); the configuration file's lines stay.
+extern uint8_t cfg_builtin_without_sources;

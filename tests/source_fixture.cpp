@@ -59,7 +59,9 @@ bool SourceRun::start(const char* name, int row, const source_run_options& opt) 
                                     "\nres_y=" + std::to_string(opt.height) + "\nrender_mth=" +
                                     std::to_string(opt.render_mode) + "\nsource_" + name + "\n" + opt.ini);
   running_ = true;
-  if (eng_run_start(eng_run_options{}) != 1) return false;
+  eng_run_options run;
+  run.light = 1;
+  if (eng_run_start(run) != 1) return false;
   const int32_t idx = src_registry_find(name);
   return idx >= 0 && src_row_load(row, idx) == 1;
 }

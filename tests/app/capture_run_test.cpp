@@ -43,7 +43,7 @@ TEST_F(CaptureRun, SyntheticDeviceFramesVaryOver60EngineFrames) {
   dev.height = 240;
   dev.kind = plat_cap_yuy2;
   plat_capture_set_test_device(&dev);
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(screen_width, 1280);
   ASSERT_EQ(screen_height, 720);
   ASSERT_EQ(src_row_load(0, src_registry_find("capture")), 1);
@@ -64,7 +64,7 @@ TEST_F(CaptureRun, NoCameraSkipsTheSourceAndRunsOn) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini", "source_capture\nnosound\nrender_mth=0\nres_x=320\nres_y=240\n");
   const int mark = log_count();
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   EXPECT_TRUE(testsup::log_has_since(mark, "SOURCE > capture < loading"));
   EXPECT_TRUE(testsup::log_has_since(mark, "error driver connect"));
   EXPECT_TRUE(testsup::log_has_since(mark, "source > capture < skipping due to error"));

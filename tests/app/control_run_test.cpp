@@ -69,7 +69,7 @@ class ControlRun : public ::testing::Test {
   static bool start(const std::string& keys, const std::string& replay) {
     testsup::write_file("dat/run.ctl", replay);
     testsup::write_file("sormandelix.ini", std::string(kBase) + "replay=run.ctl\n" + keys);
-    return eng_run_start(eng_run_options{}) == 1;
+    return eng_run_start(eng_run_options{.light = 1}) == 1;
   }
   testsup::ScratchDir dir;
 };
@@ -175,7 +175,7 @@ TEST_F(ControlRun, RecordedTakeReplaysToTheSameFrames) {
     testsup::write_file("sormandelix.ini", std::string(kBase) + keys +
                                                (run == 0 ? "replay=script.ctl\n" : "replay=out.ctl\n"));
     testsup::write_file("dat/script.ctl", script);
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     for (int f = 0; f < 40; ++f) {
       ASSERT_EQ(eng_run_frames(1), 1);
       runs[run].push_back(frame_hash());

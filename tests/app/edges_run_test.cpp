@@ -54,7 +54,7 @@ class EdgesRun : public ::testing::Test {
   static bool start(const std::string& keys, const std::string& replay) {
     testsup::write_file("dat/run.ctl", replay);
     testsup::write_file("sormandelix.ini", std::string(kBase) + "replay=run.ctl\n" + keys);
-    return eng_run_start(eng_run_options{}) == 1;
+    return eng_run_start(eng_run_options{.light = 1}) == 1;
   }
   testsup::ScratchDir dir;
 };

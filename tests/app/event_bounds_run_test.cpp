@@ -62,7 +62,7 @@ class EventBoundsRun : public ::testing::Test {
   bool start(const std::string& replay = "00:00:00.000,log,begin\n") {
     testsup::write_file("dat/run.ctl", replay);
     testsup::write_file("sormandelix.ini", std::string(kBase) + "replay=run.ctl\n");
-    if (eng_run_start(eng_run_options{}) != 1) return false;
+    if (eng_run_start(eng_run_options{.light = 1}) != 1) return false;
     port = osc_bound_port();
     return port > 0;
   }

@@ -30,7 +30,7 @@ class OsdExport : public ::testing::Test {
     testsup::write_file("sormandelix.ini", "saveavi\nfps_video=25\nnosound\ntimeline_play\n"
                                            "res_x=640\nres_y=480\nrender_mth=0\navi_dir=out\n" + extra);
     src_set_test_render(grey);
-    EXPECT_EQ(eng_run_start(eng_run_options{}), 1);
+    EXPECT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     EXPECT_EQ(eng_run_frames(4), 4);
     eng_shutdown();
     int status = -1;

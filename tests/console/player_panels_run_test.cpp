@@ -53,7 +53,7 @@ class MediaPanelRun : public ::testing::Test {
                                            "source_aviplay\naviplay_list=test.txt\n");
     const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
     ASSERT_EQ(pack_open(pack.c_str()), 0);
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   }
   void TearDown() override {
     gui_windows_reset();

@@ -229,6 +229,27 @@ TEST_F(Cfg, IniOverridesBuiltinButNotDisplayToken) {
   EXPECT_EQ(cfg_count, 1 + 4 + 29 + 1);
 }
 
+// A light test run leaves the built-in source lines out; the ini's own source line and every
+// other built-in line stay.
+TEST_F(Cfg, FillWithoutBuiltinSources) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "source_noise\n");
+  cfg_builtin_without_sources = 1;
+  cfg_fill("sormandelix.ini");
+  cfg_builtin_without_sources = 0;
+  EXPECT_EQ(cfg_count, 1 + 1 + 29 - 12 + 1);
+  EXPECT_EQ(cfg_has("source_noise"), 1);
+  EXPECT_EQ(cfg_has("source_zq-3d"), 0);
+  EXPECT_EQ(cfg_has("source_genetron"), 0);
+  EXPECT_EQ(cfg_get_int("res_x"), 1280);
+  EXPECT_STREQ(cfg_get("picblur_dir"), "marvolen");
+  EXPECT_STREQ(cfg_table[cfg_count - 1].key, "%config");
+  // The next fill has them again.
+  cfg_reset();
+  cfg_fill("sormandelix.ini");
+  EXPECT_EQ(cfg_has("source_zq-3d"), 1);
+}
+
 TEST_F(Cfg, IniWithWindowedToken) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini", "display_primary=gui\n");

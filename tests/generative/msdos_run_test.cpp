@@ -36,6 +36,7 @@ int start(const char* size, bool with_bios, int* mark) {
   opt.tokens = "win";
   opt.displays = 1;
   opt.idle = app_ui_pump_once;
+  opt.light = 1;
   return eng_run_start(opt);
 }
 

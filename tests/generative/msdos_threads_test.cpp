@@ -17,7 +17,7 @@ TEST(MsdosThreads, TwoRowsInRenderModeFour) {
   msdostest::link_files();
   std::memset(&msdos_machine, 0, sizeof msdos_machine);
   testsup::write_file("sormandelix.ini", "nosound\nfps25\nres_x=160\nres_y=120\nrender_mth=4\nsource_ms-dos\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(eng_render_mode, 4);
   const int32_t idx = src_registry_find("ms-dos");
   ASSERT_EQ(src_row_load(0, idx), 1);

@@ -32,6 +32,7 @@ std::vector<int32_t> strings_shaders(const char* tokens, int frames) {
   RunEnd end;
   eng_run_options o;
   o.tokens = tokens;
+  o.light = 1;
   std::vector<int32_t> seen;
   if (eng_run_start(o) != 1) return seen;
   glout_state.glout_shader_current = 0;
@@ -67,7 +68,7 @@ TEST(StringsRun, RowRequestsApplyInRowOrderOnEveryRun) {
     testsup::ScratchDir dir;
     testsup::write_file("sormandelix.ini", ini);
     RunEnd end;
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     ASSERT_EQ(eng_render_mode, 4);
     glout_state.glout_shader_current = 0;
     src_set_test_render(requesting_render);

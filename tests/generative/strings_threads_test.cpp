@@ -27,6 +27,7 @@ TEST(StringsThreads, TwoRowsOnTheRenderWorkers) {
   } ender;
   eng_run_options o;
   o.spectrum = rising_spectrum;
+  o.light = 1;
   ASSERT_EQ(eng_run_start(o), 1);
   const int32_t strings = src_registry_find("strings");
   ASSERT_EQ(src_row_load(1, strings), 1);

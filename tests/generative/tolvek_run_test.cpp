@@ -58,7 +58,7 @@ TEST(TolvekRun, ExportedLogoScreenThenTheMixAndASecondRunAt1280) {
     testsup::write_file("sormandelix.ini", "saveavi\nsaveavi_nosplit\nfps_video=25\nnosound\nres_x=640\n"
                                            "res_y=360\nrender_mth=0\n");
     src_set_test_render(tolvek_still_rows);
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     ASSERT_EQ(screen_width, 640);
     ASSERT_NE(mix_logo_proc, nullptr);
     evt_tolvek(nullptr);
@@ -96,7 +96,7 @@ TEST(TolvekRun, ExportedLogoScreenThenTheMixAndASecondRunAt1280) {
   {
     TolvekRunEnd end;
     testsup::write_file("sormandelix.ini", "nosound\nfps25\nres_x=1280\nres_y=720\nrender_mth=0\n");
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     ASSERT_EQ(screen_width, 1280);
     evt_tolvek(nullptr);
     ASSERT_EQ(eng_run_frames(4), 4);
@@ -117,7 +117,7 @@ TEST(TolvekRun, WithoutItsTextureTheRunGoesOn) {
   TolvekRunEnd end;
   testsup::write_file("sormandelix.ini", "nosound\nfps25\nres_x=160\nres_y=90\nrender_mth=0\n");
   const int mark = log_count();
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   EXPECT_TRUE(testsup::log_has_since(mark, "Datapack picture not found: sormandelix/tolvek/txt3.tga"));
   evt_tolvek(nullptr);
   EXPECT_EQ(eng_run_frames(5), 5);

@@ -85,7 +85,7 @@ TEST_F(ModeExport, EveryModeThirtyFramesIntoTheExport) {
                                          "render_mth=0\n");
   make_row_pictures();
   src_set_test_render(still_rows);
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(screen_width, 1280);
   ASSERT_EQ(screen_height, 720);
   mix_state.cross_fade2 = 0;

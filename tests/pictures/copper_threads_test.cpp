@@ -25,7 +25,7 @@ TEST(CopperThreads, TwoRowsDistortTheirOwnFrames) {
       pack_close();
     }
   } ender;
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   const int32_t c = src_registry_find("copper");
   ASSERT_GE(c, 0);
   for (int r = 1; r <= 2; ++r) {

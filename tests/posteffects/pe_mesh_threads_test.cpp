@@ -51,7 +51,7 @@ TEST_F(PeMeshThreads, VectorizeOnThreeStagesAcrossWorkers) {
   ASSERT_EQ(open_pack(), 0);  // the light picture
   for (auto& e : pe_effects)
     if (e.process == pe_vectorize_process) e.process = counted_vectorize;
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(pe_emboss_light.kind, 1);  // EMBOSS runs, not skipped
   const int stages[3] = {0, 1, 3};
   for (int k = 0; k < 3; ++k) {

@@ -54,7 +54,7 @@ class PeThreadsFixture : public ::testing::Test {
     testsup::ScratchDir dir;
     prepare(w, h, pattern);
     std::vector<uint64_t> hashes;
-    if (eng_run_start(eng_run_options{}) != 1) return hashes;
+    if (eng_run_start(eng_run_options{.light = 1}) != 1) return hashes;
     setup();
     const size_t n = static_cast<size_t>(screen_width) * screen_height * 4;
     for (int f = 0; f < frames; ++f) {

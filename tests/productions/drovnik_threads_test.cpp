@@ -20,7 +20,7 @@ TEST(DrovnikThreads, TwoRowsInRenderModeFourRenderInTurn) {
                       "nosound\nfps50\nres_x=160\nres_y=120\nrender_mth=4\nsource_drovnik\n");
   int64_t lit[2] = {0, 0};
   int frames = 0;
-  if (eng_run_start(eng_run_options{}) == 1) {
+  if (eng_run_start(eng_run_options{.light = 1}) == 1) {
     const int32_t entry = src_registry_find("drovnik");
     // Scene 4 reads row 1's frame for its overlay while row 1 shows scene 3.
     const char* scenes[2] = {"scene,4", "scene,3"};

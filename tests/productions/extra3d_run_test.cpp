@@ -47,7 +47,7 @@ void extra3d_send_line(int32_t row, const char* line) {
 bool extra3d_start(const char* ini) {
   if (pack_open(SORM_BUILD_DIR "/sormandelix.dat") != 0) return false;
   testsup::write_file("sormandelix.ini", ini);
-  return eng_run_start(eng_run_options{}) == 1;
+  return eng_run_start(eng_run_options{.light = 1}) == 1;
 }
 
 // Frames of one type from `from` on: how many were black and how many repeated the last one.

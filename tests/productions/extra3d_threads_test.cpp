@@ -20,7 +20,7 @@ std::vector<uint32_t> extra3d_two_rows_run() {
   if (pack_open(SORM_BUILD_DIR "/sormandelix.dat") != 0) return seen;
   testsup::write_file("sormandelix.ini",
                       "nosound\nfps25\nres_x=160\nres_y=120\nrender_mth=4\nsource_extra3d\n");
-  if (eng_run_start(eng_run_options{}) == 1) {
+  if (eng_run_start(eng_run_options{.light = 1}) == 1) {
     const int32_t entry = src_registry_find("extra3d");
     const char* types[2] = {"type,4", "type,2"};
     for (int r = 0; r < 2; ++r) {

@@ -345,7 +345,7 @@ TEST(BtcriverRun, NoDataFileSkipsTheSource) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini", "source_btcriver\nnosound\nrender_mth=0\nres_x=320\nres_y=240\n");
   const int mark = log_count();
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   EXPECT_TRUE(testsup::log_has_since(mark, "source > btcriver < skipping due to error"));
   EXPECT_EQ(src_row_load(0, src_registry_find("btcriver")), 0);
   EXPECT_EQ(eng_run_frames(3), 3);

@@ -25,6 +25,7 @@ void data_rows_in_mode4(const char* source, uint8_t key) {
                                                      "render_mth=4\nsource_") + source + "\n");
   eng_run_options opt{};
   opt.spectrum = data_threads_spectrum;
+  opt.light = 1;
   ASSERT_EQ(eng_run_start(opt), 1);
   ASSERT_EQ(eng_render_mode, 4);
   const int32_t idx = src_registry_find(source);

@@ -20,7 +20,7 @@ void rows_alone_match(const char* source, const std::vector<const char*>& lines)
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   testsup::write_file("sormandelix.ini", std::string("nosound\ntimeline_play\nfps25\nres_x=320\nres_y=240\n"
                                                      "render_mth=4\nsource_") + source + "\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(eng_render_mode, 4);
   const int32_t idx = src_registry_find(source);
   ASSERT_GE(idx, 0);

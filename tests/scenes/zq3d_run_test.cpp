@@ -27,7 +27,7 @@ bool start_run(const std::string& extra) {
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   if (pack_open(pack.c_str()) != 0) return false;
   testsup::write_file("sormandelix.ini", "nosound\nfps25\n" + extra + "source_zq-3d\n");
-  return eng_run_start(eng_run_options{}) == 1;
+  return eng_run_start(eng_run_options{.light = 1}) == 1;
 }
 
 const std::vector<const char*> show_lines = {

@@ -1172,7 +1172,7 @@ void play_in_row_zero(const RunClip& c) {
   testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
                                          "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
                                          "source_aviplay\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(screen_width, 1280);
   ASSERT_EQ(screen_height, 720);
   const int W = 1280, H = 720;
@@ -1243,7 +1243,7 @@ void start_two_clip_run() {
   testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
                                          "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
                                          "source_aviplay\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(src_row_load(0, src_registry_find("aviplay")), 1);
 }
 

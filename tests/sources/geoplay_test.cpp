@@ -432,7 +432,7 @@ TEST(GeoplayRun, RowZeroPlaysTheGeneratedVideos) {
                                          "render_mth=0\nsource_geoplay\n");
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   ASSERT_EQ(pack_open(pack.c_str()), 0);
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(screen_width, 1280);
   ASSERT_EQ(screen_height, 720);
   // The generated videos index to their frame counts and line sizes.
@@ -499,7 +499,7 @@ TEST(GeoplayThreads, TwoRowsInRenderModeFour) {
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=120\n"
                                          "render_mth=4\nsource_geoplay\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(eng_render_mode, 4);
   const int32_t idx = src_registry_find("geoplay");
   for (int32_t row : {0, 1, 2}) {

@@ -70,7 +70,7 @@ TEST(PicblurAlfaRun, OutputHashesArePinned) {
   struct end_run {
     ~end_run() { eng_shutdown(); }
   } ender;
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   const int32_t idx = src_registry_find("picblur");
   ASSERT_GE(idx, 0);
   ASSERT_EQ(picblur_count, 3);

@@ -345,7 +345,7 @@ TEST_P(RenderSrcRun, ReplaysTheMixOfAMovingRow) {
                                          "render_mth=" + std::to_string(rc.render_mode) +
                                          "\nsource_render\nsource_mover\n");
   source_registry[2] = {mover_proc, "mover", "mover", src_kind_source};
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(screen_width, 1280);
   ASSERT_EQ(screen_height, 720);
   const int32_t users_before = render_ring_users;

@@ -55,7 +55,7 @@ class RowMoves : public ::testing::Test {
                                            "source_aviplay\naviplay_list=test.txt\n");
     const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
     ASSERT_EQ(pack_open(pack.c_str()), 0);
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     slider = src_registry_find("slider");
     picblur = src_registry_find("picblur");
     clip = src_registry_find("aviplay");

@@ -592,7 +592,7 @@ TEST(SliderRun, RowZeroPlaysAGeneratedBank) {
                                          "render_mth=0\nsource_slider\n");
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   ASSERT_EQ(pack_open(pack.c_str()), 0);
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(screen_width, 1280);
   const int32_t idx = src_registry_find("slider");
   ASSERT_EQ(idx, 35);
@@ -644,7 +644,7 @@ TEST(SliderThreads, RowsInRenderModeFour) {
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=120\n"
                                          "render_mth=4\nsource_slider\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(eng_render_mode, 4);
   const int32_t idx = src_registry_find("slider");
   slider_banks[1].transition = 2;

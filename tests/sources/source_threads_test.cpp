@@ -17,7 +17,7 @@ TEST(SourceThreads, ChainedRowsInRenderModeFour) {
   testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=64\nres_y=48\n"
                                          "render_mth=4\nsource_paint\n");
   srctest::TestSources sources;
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(eng_render_mode, 4);
   for (int r = 0; r < 4; ++r) ASSERT_EQ(src_row_load(r, srctest::paint_index), 1);
   // Stage 0 chains into stage 1 and stage 1 into stage 0: each runs on both rows' threads.

@@ -183,7 +183,7 @@ TEST(VectvidThreads, TwoRowsInRenderModeFour) {
   std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
   testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=120\n"
                                          "render_mth=4\nsource_vectvid\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(eng_render_mode, 4);
   const int32_t idx = src_registry_find("vectvid");
   ASSERT_GE(idx, 0);

@@ -82,7 +82,7 @@ class Clipboard : public ::testing::Test {
                                            "tool_clipboard\n");
     const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
     ASSERT_EQ(pack_open(pack.c_str()), 0);
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     tool = src_registry_find("clipboard");
     ASSERT_GE(tool, 0);
     ASSERT_EQ(source_registry[tool].load_state, 1);
@@ -236,7 +236,7 @@ class ClipboardRealSources : public ::testing::Test {
                                            "picblur_dir=marvolen\ntool_clipboard\n");
     const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
     ASSERT_EQ(pack_open(pack.c_str()), 0);
-    ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     slider = src_registry_find("slider");
     picblur = src_registry_find("picblur");
     ASSERT_GE(slider, 0);

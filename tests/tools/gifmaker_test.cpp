@@ -296,7 +296,7 @@ TEST(GifMakerRun, TenAddedFramesAreSavedAsALoopingGif) {
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   const int32_t view = gui_view_mode;
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   const int32_t tool = src_registry_find("gifmaker");
   ASSERT_GE(tool, 0);
   EXPECT_TRUE(source_registry[tool].kind & src_kind_tool_flagged);

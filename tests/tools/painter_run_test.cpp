@@ -55,7 +55,7 @@ struct PainterRun : public ::testing::Test {
 };
 
 TEST_F(PainterRun, DragPaintsPutAndSaveReachTheMap) {
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(screen_width, 160);
   const int32_t idx = src_registry_find("painter");
   ASSERT_GE(idx, 0);
@@ -105,7 +105,7 @@ TEST_F(PainterRun, DragPaintsPutAndSaveReachTheMap) {
   eng_shutdown();
 
   // The next start reads the saved map, not the pack's.
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_GE(fader_map_count, 1);
   EXPECT_EQ(std::vector<uint8_t>(fader_maps[0].picture.pixels, fader_maps[0].picture.pixels + 160 * 120), kept);
 }

@@ -25,7 +25,7 @@ TEST(PainterThreads, TwoRowsPaintInRenderModeFour) {
   ASSERT_EQ(tga_save(painter_blob_name, px.data(), painter_blob_side, painter_blob_side, 1, true), 0);
   testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=120\n"
                                          "render_mth=4\nsource_painter\n");
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_EQ(eng_render_mode, 4);
   ASSERT_EQ(painter_blob_ok, 1);
   const int32_t idx = src_registry_find("painter");

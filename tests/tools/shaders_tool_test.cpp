@@ -145,7 +145,7 @@ TEST(ShadersRun, FailedContextLogsTheTool) {
   testsup::write_file("sormandelix.ini", "glgpu\nnosound\ntimeline_play\nres_x=160\nres_y=120\ntool_shaders\n");
   plat_gl_fail_next = 1;
   const int mark = log_count();
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   EXPECT_EQ(glout_on, 0);
   EXPECT_EQ(cfg_has("glgpu"), 0);
   EXPECT_EQ(eng_run_frames(2), 2);
