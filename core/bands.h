@@ -14,11 +14,11 @@ using band_runner = void (*)(int64_t n, int64_t align, band_proc fn, void* ctx);
 void bands_set_runner(band_runner r);
 bool bands_ready();  // a runner is installed
 
-// Splits n items in bands whose starts are multiples of `align` (a row's pixels keep a band
-// on whole rows); below `bands_min_items` a split costs more than it gains and one call does
-// all.
+// Splits n items in bands whose starts are multiples of `align`. Below a 1080p frame one call
+// does all: waking the workers costs about what the split saves there, and more on a busy
+// machine, where the slowest band sets the pace.
 void bands_run(int64_t n, int64_t align, band_proc fn, void* ctx);
-constexpr int64_t bands_min_items = 64 * 1024;
+constexpr int64_t bands_min_items = int64_t{1920} * 1080;
 
 // bands_run over a callable f(first, end).
 template <typename F>

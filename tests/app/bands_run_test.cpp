@@ -62,40 +62,41 @@ std::vector<uint32_t> expected(int64_t n) {
 
 TEST(BandsShare, WithoutRunnerOneCallDoesAll) {
   bands_set_runner(nullptr);
-  std::vector<uint32_t> out(200000, 0);
+  std::vector<uint32_t> out(static_cast<size_t>(bands_min_items), 0);
   record r{&out};
-  bands_run(200000, 16, fill, &r);
+  bands_run(bands_min_items, 16, fill, &r);
   EXPECT_EQ(r.calls.load(), 1);
-  EXPECT_EQ(out, expected(200000));
+  EXPECT_EQ(out, expected(bands_min_items));
 }
 
 // Render mode 4: three workers and the engine thread each take one band; small ranges and
 // other threads' calls run in one piece; every item is written exactly once either way.
 TEST(BandsThreads, WorkersTakeTheBandsOfTheEngineThread) {
+  const int64_t big = bands_min_items + 17;
   const uint8_t keep = eng_render_mode;
   eng_render_mode = 4;
   eng_render_start();
   ASSERT_TRUE(bands_ready());
   for (int pass = 0; pass < 3; ++pass) {
-    std::vector<uint32_t> out(300001, 0);
+    std::vector<uint32_t> out(static_cast<size_t>(big), 0);
     record r{&out};
-    bands_run(300001, 16, fill, &r);
+    bands_run(big, 16, fill, &r);
     EXPECT_EQ(r.calls.load(), 4);
-    EXPECT_EQ(out, expected(300001));
+    EXPECT_EQ(out, expected(big));
   }
   {
-    std::vector<uint32_t> out(1000, 0);
+    std::vector<uint32_t> out(static_cast<size_t>(bands_min_items - 1), 0);
     record r{&out};
-    bands_run(1000, 16, fill, &r);
+    bands_run(bands_min_items - 1, 16, fill, &r);
     EXPECT_EQ(r.calls.load(), 1);
-    EXPECT_EQ(out, expected(1000));
+    EXPECT_EQ(out, expected(bands_min_items - 1));
   }
-  std::vector<uint32_t> out(300001, 0);
+  std::vector<uint32_t> out(static_cast<size_t>(big), 0);
   record r{&out};
-  std::thread other([&] { bands_run(300001, 16, fill, &r); });
+  std::thread other([&] { bands_run(big, 16, fill, &r); });
   other.join();
   EXPECT_EQ(r.calls.load(), 1);
-  EXPECT_EQ(out, expected(300001));
+  EXPECT_EQ(out, expected(big));
   eng_render_stop();
   EXPECT_FALSE(bands_ready());
   eng_render_mode = keep;
