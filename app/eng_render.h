@@ -11,3 +11,5 @@ void eng_render_rows();
 // Ends and joins every worker (in every mode; none renders after this).
 void eng_render_stop();
 int eng_render_worker_count();
+// While the workers are up, whole-frame loops the engine thread starts between passes run in
+// fixed bands over them (core/bands.h).

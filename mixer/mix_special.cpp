@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "core/rng.h"
 #include "core/str.h"
@@ -215,7 +216,7 @@ void mix_solo_path(int32_t row) {
     mem_swap_ptr(frame_target, frame_output);
   } else {
     if (!mix_state.mix_row_rendered[row]) src_row_render(row, &mix_row_buffer(row));
-    if (frame_output) std::memcpy(frame_output, mix_row_buffer(row), screen_pixels() * 4);
+    if (frame_output) bands_copy_pixels(frame_output, mix_row_buffer(row), static_cast<int64_t>(screen_pixels()));
   }
   mix_state.mix_row_rendered[row] = 1;
   mix_output_finish();

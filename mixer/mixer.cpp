@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/eng_settings.h"
 #include "core/input.h"
@@ -68,7 +69,7 @@ void run_fader(const fader_desc& d) {
 void copy_preview(const uint32_t* from) {
   uint32_t* to = mix_preview_frame();
   if (!to || !from || to == from || screen_width <= 0 || screen_height <= 0) return;
-  std::memcpy(to, from, static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
+  bands_copy_pixels(to, from, int64_t{screen_width} * screen_height);
 }
 
 void preview_row(int row) {

@@ -1,8 +1,12 @@
-// Splits a kernel's pixel range into blocks for OpenMP when the frame is large (1080p and up).
-// The mixer runs after the render workers have finished, so other cores are free then; smaller
-// frames stay on the calling thread, where a thread team costs about what it saves.
+// Splits a kernel's pixel range into blocks. In the engine the blocks are fixed bands over the
+// render workers, which have finished their rows when the mixer runs; elsewhere OpenMP takes
+// frames of 1080p and up, and smaller frames stay on the calling thread, where a thread team
+// costs about what it saves.
 #pragma once
 #include <cstdint>
+#include <type_traits>
+
+#include "core/bands.h"
 
 #include "core/eng_settings.h"
 
@@ -20,6 +24,10 @@ void mix_blend_levels16(mix_u16a* d, const mix_u16a* s, const mix_u16a* L, int64
 // f(begin, end) over [0, n); block starts are multiples of `align` pixels.
 template <typename F>
 inline void mix_for_blocks(int64_t n, int64_t align, F&& f) {
+  if (mix_kernel_threads > 1 && bands_ready()) {
+    bands_for(n, align, f);
+    return;
+  }
 #ifdef _OPENMP
   const int threads = mix_kernel_threads;
   if (n >= mix_parallel_pixels && threads > 1) {

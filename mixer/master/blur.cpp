@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/master/master.h"
@@ -34,13 +35,20 @@ void mix_blur_motion(int32_t strength) {
   mem_swap_ptr(frame_target, mix_blur_buffer);
 }
 
+// The buffer's pixels each depend on their own place only: bands over the idle workers.
 void mix_blur_lumasatur(int32_t strength) {
-  mix_blur_lumasatur_px(mix_blur_buffer, frame_target, strength, pixels());
+  uint32_t* buf = mix_blur_buffer;
+  const uint32_t* frame = frame_target;
+  auto band = [&](int64_t lo, int64_t hi) { mix_blur_lumasatur_px(buf + lo, frame + lo, strength, hi - lo); };
+  bands_for(pixels(), 16, band);
   mem_swap_ptr(frame_target, mix_blur_buffer);
 }
 
 void mix_blur_luma(int32_t strength) {
-  mix_blur_luma_px(mix_blur_buffer, frame_target, strength, pixels());
+  uint32_t* buf = mix_blur_buffer;
+  const uint32_t* frame = frame_target;
+  auto band = [&](int64_t lo, int64_t hi) { mix_blur_luma_px(buf + lo, frame + lo, strength, hi - lo); };
+  bands_for(pixels(), 16, band);
   mem_swap_ptr(frame_target, mix_blur_buffer);
 }
 

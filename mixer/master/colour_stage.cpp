@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "mixer/master/master.h"
 #include "mixer/master/master_kernels.h"
@@ -138,8 +139,11 @@ void mix_colour_apply() {
   uint32_t* dst = frame_pool.frame_output;
   if (!src || !dst) return;
   const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
+  // Every pixel on its own: the frame goes in bands over the idle render workers.
+  auto grey = [&](int64_t lo, int64_t hi) { mix_grey_apply(dst + lo, src + lo, mix_grey_lut, hi - lo); };
+  auto colour = [&](int64_t lo, int64_t hi) { mix_lut3_apply(dst + lo, src + lo, mix_colour_lut, hi - lo); };
   if (mix_state.gray)
-    mix_grey_apply(dst, src, mix_grey_lut, n);
+    bands_for(n, 16, grey);
   else
-    mix_lut3_apply(dst, src, mix_colour_lut, n);
+    bands_for(n, 16, colour);
 }

@@ -7,7 +7,22 @@
 #include "gfx/kernel_clones.h"
 #include "mixer/master/master_kernels.h"
 
+namespace {
+bool lut3_is_identity(const uint8_t lut[3][256]) {
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v)
+      if (lut[c][v] != v) return false;
+  return true;
+}
+}  // namespace
+
 void mix_lut3_apply(uint32_t* dst, const uint32_t* src, const uint8_t lut[3][256], int64_t n) {
+  // Neutral settings give tables that change nothing: a masked copy, at the speed of memory,
+  // instead of three lookups a pixel.
+  if (lut3_is_identity(lut)) {
+    for (int64_t i = 0; i < n; ++i) dst[i] = (dst[i] & 0xFF000000u) | (src[i] & 0x00FFFFFFu);
+    return;
+  }
   const uint8_t* lb = lut[0];
   const uint8_t* lg = lut[1];
   const uint8_t* lr = lut[2];

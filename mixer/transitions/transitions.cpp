@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/script_define.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -170,7 +171,7 @@ void mix_transition_step() {
   mix_motion_tempo_release();
   // The picture as it leaves this step, before overlays and output finishing touch it.
   if (trans_clean_fits() && frame_output) {
-    std::memcpy(trans_clean, frame_output, static_cast<size_t>(trans_frame_pixels()) * 4);
+    bands_copy_pixels(trans_clean, frame_output, trans_frame_pixels());
     trans_clean_valid = 1;
   }
 }

@@ -289,4 +289,24 @@ TEST(MasterColour, FastApplyEqualsReference) {
   }
 }
 
+// Tables that change nothing take a copy of the colour bytes that keeps the fourth byte; one
+// entry off the identity must take the lookups again.
+TEST(MasterColour, IdentityTablesEqualReference) {
+  uint8_t lut[3][256];
+  for (auto& t : lut)
+    for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>(v);
+  for (int off : {-1, 0, 1, 2}) {
+    if (off >= 0) lut[off][200] = 7;
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{7, 3}}) {
+      const size_t n = static_cast<size_t>(w) * h;
+      const auto src = random_frame(n, 11);
+      auto a = random_frame(n, 12), b = a;
+      mix_lut3_apply_ref(a.data(), src.data(), lut, static_cast<int64_t>(n));
+      mix_lut3_apply(b.data(), src.data(), lut, static_cast<int64_t>(n));
+      EXPECT_EQ(a, b) << w << " changed table " << off;
+    }
+    if (off >= 0) lut[off][200] = 200;
+  }
+}
+
 }  // namespace
