@@ -10,7 +10,7 @@
 #include "gfx/kernel_clones.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -128,13 +128,42 @@ void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw
       std::memcpy(&p0, in + idx[t] * 4, 4);
       std::memcpy(&p1, in + idx[t + 1] * 4, 4);
       const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(p0), _mm_cvtsi32_si128(p1)), zero);
-      const __m128i w = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(wt[t]) |
-                                                            static_cast<uint32_t>(static_cast<uint16_t>(wt[t + 1])) << 16));
-      s = _mm_add_epi32(s, _mm_madd_epi16(ab, w));
+      int32_t pair;  // weights t and t + 1 as the low and high halves
+      std::memcpy(&pair, wt + t, 4);
+      s = _mm_add_epi32(s, _mm_madd_epi16(ab, _mm_set1_epi32(pair)));
     }
     const __m128i v = _mm_srai_epi32(s, sh);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(v, v));
   }
+}
+
+// Sixteen values a step where the processor has AVX2: the in-lane unpacks leave the sums of
+// values 0-3, 8-11 in one register and 4-7, 12-15 in the other, which the in-lane packs put
+// back in order. Returns the first value not done.
+__attribute__((target("avx2"))) int32_t pass_ver_avx2(uint8_t* __restrict out, const int16_t* rows,
+                                                      const int32_t* idx, const int16_t* wt, int32_t taps,
+                                                      int32_t n) {
+  constexpr int32_t sh = wbits + 6;
+  const __m256i rnd = _mm256_set1_epi32(1 << (sh - 1));
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i lo = rnd, hi = rnd;
+    for (int32_t t = 0; t < taps; t += 2) {
+      const __m256i r0 =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + static_cast<int64_t>(idx[t]) * n + i));
+      const __m256i r1 =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + static_cast<int64_t>(idx[t + 1]) * n + i));
+      int32_t pair;
+      std::memcpy(&pair, wt + t, 4);
+      const __m256i w = _mm256_set1_epi32(pair);
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(r0, r1), w));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(r0, r1), w));
+    }
+    const __m256i v = _mm256_packs_epi32(_mm256_srai_epi32(lo, sh), _mm256_srai_epi32(hi, sh));
+    const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(b));
+  }
+  return i;
 }
 
 // Two taps' rows a step, eight values at a time kept in registers over all the taps; the
@@ -143,15 +172,17 @@ void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx, 
               int32_t n, int32_t* __restrict acc) {
   constexpr int32_t sh = wbits + 6;
   const __m128i rnd = _mm_set1_epi32(1 << (sh - 1));
-  int32_t i = 0;
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  int32_t i = avx2 ? pass_ver_avx2(out, rows, idx, wt, taps, n) : 0;
   for (; i + 8 <= n; i += 8) {
     __m128i lo = rnd, hi = rnd;
     for (int32_t t = 0; t < taps; t += 2) {
       const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + static_cast<int64_t>(idx[t]) * n + i));
       const __m128i r1 =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + static_cast<int64_t>(idx[t + 1]) * n + i));
-      const __m128i w = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(wt[t]) |
-                                                            static_cast<uint32_t>(static_cast<uint16_t>(wt[t + 1])) << 16));
+      int32_t pair;
+      std::memcpy(&pair, wt + t, 4);
+      const __m128i w = _mm_set1_epi32(pair);
       lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(r0, r1), w));
       hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(r0, r1), w));
     }
