@@ -2,20 +2,46 @@
 # Builds the release benchmarks and prints each one's setting (its label), frames per second,
 # milliseconds a frame and share of a plain memcpy of the same 1280x720 frame measured in the
 # same run (the frames/s of the benchmark as a percentage of memcpy's).
+# `scripts/bench.sh worst [args]` runs only the post-effects at their costliest settings and
+# prints one row per effect: the candidate setting that took longest, its ms a frame and share
+# of memcpy, marked where it misses 8 ms a frame.
 set -euo pipefail
+mode=all
+if [[ "${1:-}" == worst ]]; then
+  mode=worst
+  shift
+  set -- --benchmark_filter='BM_memcpy_frame_1280x720|BM_pe_worst/' "$@"
+fi
 cd "$(dirname "$0")/.."
 build=${SORM_BENCH_BUILD:-build/release}
 cmake -S . -B "$build" -G Ninja -DSORM_KIND=release -DSORM_TESTS=OFF -DSORM_BENCH=ON >/dev/null
-ninja -C "$build" -j "$(nproc)" sorm_bench sorm_data_pack >/dev/null
+ninja -C "$build" -j "${SORM_BENCH_JOBS:-$(nproc)}" sorm_bench sorm_data_pack >/dev/null
 out=$(mktemp)
 # The results go to their own file: some benchmarks print their own lines (model loading,
 # shader logs) on stdout, which would break the JSON there.
 (cd "$build" && ./bench/sorm_bench --benchmark_out="$out" --benchmark_out_format=json \
   --benchmark_min_time=0.2 "$@" >/dev/null)
-python3 - "$out" <<'PY'
+python3 - "$out" "$mode" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 base = next((r["fps"] for r in runs if "memcpy" in r["name"] and "fps" in r), None)
+if sys.argv[2] == "worst":
+    worst = {}
+    for r in runs:
+        if not r["name"].startswith("BM_pe_worst/") or "fps" not in r or not r["fps"]:
+            continue
+        effect, _, setting = r.get("label", "").partition(" | ")
+        ms = 1000.0 / r["fps"]
+        if effect not in worst or ms > worst[effect][1]:
+            worst[effect] = (setting, ms, r["fps"])
+    memcpy_ms = f"{1000.0 / base:.3f} ms" if base else "-"
+    print(f"memcpy of the 1280x720 frame: {memcpy_ms}")
+    print(f"{'effect':20} {'costliest setting':72} {'ms/frame':>9} {'% memcpy':>9}")
+    for effect, (setting, ms, fps) in sorted(worst.items(), key=lambda kv: -kv[1][1]):
+        share = f"{100 * fps / base:9.3f}" if base else "        -"
+        mark = "  over 8 ms" if ms > 8.0 else ""
+        print(f"{effect:20} {setting[:72]:72} {ms:9.3f} {share}{mark}")
+    sys.exit(0)
 print(f"{'benchmark':60} {'setting':24} {'frames/s':>10} {'ms/frame':>9} {'% memcpy':>9}")
 for r in runs:
     if "fps" not in r:

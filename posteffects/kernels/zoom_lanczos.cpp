@@ -9,6 +9,10 @@
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 constexpr int32_t wbits = 14;
 constexpr double lobes = 3.0;
@@ -72,7 +76,7 @@ using v4i = int32_t __attribute__((vector_size(16)));
 using v4b = uint8_t __attribute__((vector_size(4)));
 
 // One intermediate row: four channels of a pixel accumulated together per tap.
-SORM_CLONES void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) {
+[[maybe_unused]] SORM_CLONES void pass_hor_plain(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) {
   const int32_t taps = a.taps;
   constexpr int32_t sh = wbits - 6;
   const v4i rnd = {1 << (sh - 1), 1 << (sh - 1), 1 << (sh - 1), 1 << (sh - 1)};
@@ -91,7 +95,7 @@ SORM_CLONES void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a
 }
 
 // One output row: the taps' intermediate rows weighed into `acc`, then rounded and clamped.
-SORM_CLONES void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx,
+[[maybe_unused]] SORM_CLONES void pass_ver_plain(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx,
                           const int16_t* wt, int32_t taps, int32_t n, int32_t* __restrict acc) {
   constexpr int32_t sh = wbits + 6, rnd = 1 << (sh - 1);
   for (int32_t i = 0; i < n; ++i) acc[i] = rnd;
@@ -105,6 +109,100 @@ SORM_CLONES void pass_ver(uint8_t* __restrict out, const int16_t* rows, const in
     out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
   }
 }
+
+#if defined(__x86_64__)
+// Taps come in pairs (their count is even): the two pixels' bytes interleaved as 16-bit lanes
+// and one multiply-add per pair gives every channel's two products summed. Integer sums, so
+// the order changes nothing. The shifted sums stay inside 16 bits (the weights' absolute sum is
+// below 1.5), so the saturating pack keeps them.
+void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) {
+  const int32_t taps = a.taps;
+  constexpr int32_t sh = wbits - 6;
+  const __m128i rnd = _mm_set1_epi32(1 << (sh - 1)), zero = _mm_setzero_si128();
+  for (int32_t x = 0; x < dw; ++x) {
+    const int32_t* idx = &a.index[static_cast<size_t>(x) * taps];
+    const int16_t* wt = &a.weight[static_cast<size_t>(x) * taps];
+    __m128i s = rnd;
+    for (int32_t t = 0; t < taps; t += 2) {
+      int32_t p0, p1;
+      std::memcpy(&p0, in + idx[t] * 4, 4);
+      std::memcpy(&p1, in + idx[t + 1] * 4, 4);
+      const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(p0), _mm_cvtsi32_si128(p1)), zero);
+      int32_t pair;  // weights t and t + 1 as the low and high halves
+      std::memcpy(&pair, wt + t, 4);
+      s = _mm_add_epi32(s, _mm_madd_epi16(ab, _mm_set1_epi32(pair)));
+    }
+    const __m128i v = _mm_srai_epi32(s, sh);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(v, v));
+  }
+}
+
+// Sixteen values a step where the processor has AVX2: the in-lane unpacks leave the sums of
+// values 0-3, 8-11 in one register and 4-7, 12-15 in the other, which the in-lane packs put
+// back in order. Returns the first value not done.
+__attribute__((target("avx2"))) int32_t pass_ver_avx2(uint8_t* __restrict out, const int16_t* rows,
+                                                      const int32_t* idx, const int16_t* wt, int32_t taps,
+                                                      int32_t n) {
+  constexpr int32_t sh = wbits + 6;
+  const __m256i rnd = _mm256_set1_epi32(1 << (sh - 1));
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i lo = rnd, hi = rnd;
+    for (int32_t t = 0; t < taps; t += 2) {
+      const __m256i r0 =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + static_cast<int64_t>(idx[t]) * n + i));
+      const __m256i r1 =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + static_cast<int64_t>(idx[t + 1]) * n + i));
+      int32_t pair;
+      std::memcpy(&pair, wt + t, 4);
+      const __m256i w = _mm256_set1_epi32(pair);
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(r0, r1), w));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(r0, r1), w));
+    }
+    const __m256i v = _mm256_packs_epi32(_mm256_srai_epi32(lo, sh), _mm256_srai_epi32(hi, sh));
+    const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(b));
+  }
+  return i;
+}
+
+// Two taps' rows a step, eight values at a time kept in registers over all the taps; the
+// saturating packs clamp into 0..255 as the plain pass does.
+void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx, const int16_t* wt, int32_t taps,
+              int32_t n, int32_t* __restrict acc) {
+  constexpr int32_t sh = wbits + 6;
+  const __m128i rnd = _mm_set1_epi32(1 << (sh - 1));
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  int32_t i = avx2 ? pass_ver_avx2(out, rows, idx, wt, taps, n) : 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i lo = rnd, hi = rnd;
+    for (int32_t t = 0; t < taps; t += 2) {
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + static_cast<int64_t>(idx[t]) * n + i));
+      const __m128i r1 =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + static_cast<int64_t>(idx[t + 1]) * n + i));
+      int32_t pair;
+      std::memcpy(&pair, wt + t, 4);
+      const __m128i w = _mm_set1_epi32(pair);
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(r0, r1), w));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(r0, r1), w));
+    }
+    const __m128i v = _mm_packs_epi32(_mm_srai_epi32(lo, sh), _mm_srai_epi32(hi, sh));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+  }
+  for (; i < n; ++i) {
+    acc[0] = 1 << (sh - 1);
+    for (int32_t t = 0; t < taps; ++t) acc[0] += rows[static_cast<int64_t>(idx[t]) * n + i] * wt[t];
+    const int32_t v = acc[0] >> sh;
+    out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+#else
+void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) { pass_hor_plain(out, in, a, dw); }
+void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx, const int16_t* wt, int32_t taps,
+              int32_t n, int32_t* __restrict acc) {
+  pass_ver_plain(out, rows, idx, wt, taps, n, acc);
+}
+#endif
 }  // namespace
 
 namespace {

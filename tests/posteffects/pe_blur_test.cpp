@@ -374,7 +374,7 @@ TEST(PeMedian, LanesEqualThePlainFilter) {
     for (int32_t y = 0; y < s.h; ++y)
       for (int32_t x = 0; x < s.w; ++x)
         if (y % 97 < 40 || x % 89 < 30) in[static_cast<size_t>(y) * s.w + x] &= 0xFF00FF0Fu;
-    for (const int32_t L : {2, 7, 12, 30, 40, 127})
+    for (const int32_t L : {2, 7, 12, 30, 40, 48, 49, 127})
       for (const int32_t type : {0, 1})
         ASSERT_EQ(median_with(true, in, L, type), median_with(false, in, L, type))
             << s.w << "x" << s.h << " L " << L << " type " << type;

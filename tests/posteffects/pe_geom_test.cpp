@@ -395,7 +395,9 @@ TEST_F(PeGeom, LanczosFastEqualsReferenceOnRandomFrames) {
   for (const resize_case c : {resize_case{1280, 720, 100, 56, 1080, 608, 1280, 720},
                               resize_case{1366, 768, 0, 0, 1366, 768, 1366, 768},
                               resize_case{1366, 768, 3, 5, 1361, 760, 333, 200},
-                              resize_case{16, 8, 6, 2, 3, 2, 17, 9}}) {
+                              resize_case{16, 8, 6, 2, 3, 2, 17, 9},
+                              resize_case{1280, 720, 1, 0, 1278, 720, 1280, 720},
+                              resize_case{37, 11, 0, 0, 37, 11, 61, 7}}) {
     const frame src = random_frame(static_cast<size_t>(c.w) * c.h, static_cast<uint32_t>(c.dw));
     frame a(static_cast<size_t>(c.dw) * c.dh, 1), b(a.size(), 2);
     ASSERT_TRUE(pe_lanczos_resize(a.data(), c.dw, c.dh, src.data(), c.w, c.sx, c.sy, c.sw, c.sh));
