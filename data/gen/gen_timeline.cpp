@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "data/gen/gen_show_plan.h"
 #include "data/gen/gen_writers.h"
@@ -244,17 +243,6 @@ std::string state_text(const show_state& st) {
   return t;
 }
 
-// A 40 x 40 thumbnail: the state's colour darkening downwards.
-bytes thumbnail(int hue) {
-  static const uint8_t colours[6][3] = {{230, 80, 40}, {40, 200, 90}, {60, 90, 230},
-                                        {230, 200, 40}, {180, 60, 200}, {40, 200, 210}};
-  std::vector<uint8_t> px(40 * 40 * 3);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x)
-      for (int c = 0; c < 3; ++c)
-        px[(y * 40 + x) * 3 + c] = static_cast<uint8_t>(colours[hue % 6][c] * (80 - y) / 80 + x);
-  return gen_tga(px.data(), 40, 40, 3);
-}
 }  // namespace
 
 std::string gen_show_state_text(const std::string& name) {
@@ -314,12 +302,8 @@ bool gen_timeline(const std::string& pack_dir, const std::string& loose_dir) {
   };
   bool ok = put(pack_dir + "/timeline_marvolen.ctl", gen_timeline_text());
   ok &= put(pack_dir + "/timeline-marvolen.ctd", gen_timeline_cues_text());
-  int hue = 0;
-  for (const show_state& st : kStates) {
-    const std::string base = pack_dir + "/sormandelix/states/" + st.name;
-    ok &= put(base + ".crs", state_text(st));
-    ok &= gen_write_file(base + ".tga", thumbnail(hue++));
-  }
+  // Their thumbnails come from the engine's state writer once every part is made.
+  for (const show_state& st : kStates) ok &= put(pack_dir + "/sormandelix/states/" + st.name + ".crs", state_text(st));
   ok &= put(loose_dir + "/show_plan.txt", show_plan_text());
   return ok;
 }
