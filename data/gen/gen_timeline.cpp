@@ -114,6 +114,9 @@ const char* const mix_maps[] = {"wipe_right.tga", "wipe_down.tga", "radial.tga",
 const char* const shaders[] = {"kaleidoscope.glsl", "colour_shift.glsl", "wave.glsl", "edge.glsl",
                                "invert.glsl", "pixelate.glsl"};
 const char* const blurs[] = {"luma", "gausian", "lumasatur", "horizontal", "vertical"};
+// Combo rows that turn or set colours: hue turn, show glow, threshold, show fold, vivid, crt
+// copper, split.
+const int colour_combos[] = {5, 21, 8, 22, 6, 16, 18};
 
 // The solo sections: the row's own motion and a few overlays; the faders stay put. The maker
 // logo is no row's source: its screen covers the mix for the section.
@@ -162,6 +165,10 @@ void solo_section(script& s, const show_section& sec, int index) {
     s.bar(b0, "mixer,brightness,124");
     s.bar(b0 + sec.bars, "mixer,brightness,72");
   }
+  if (b0 >= 60 && name != "render" && name != "picmaze" && name != "zq-schm") {
+    // Later solos turn their colours halfway.
+    s.bar(b0 + 2, "combo," + row + ",apply," + std::to_string(colour_combos[(index / 2 + 3) % 7]));
+  }
   // Beat flashes in the first half, a spectrum overlay in the second.
   for (int k = 0; k < 2 * bpb; k += 2) s.line(b0 * bpb + k, "fx_overlay,0-40-200,0-35,flash,0");
   const int k = index / 2;
@@ -187,11 +194,18 @@ void mix_section(script& s, const show_section& sec, int index) {
       s.bar(b, std::string("value,fader_map,") + mix_maps[(b + index) % 8]);
     }
   }
-  if (!st) return;
+  if (!st) {
+    // The outro: turned colours on the two rows the first fader swings between.
+    if (b0 > 0) {
+      s.bar(b0, "combo,down,apply,22");
+      s.bar(b0, "combo,up,apply,5");
+    }
+    return;
+  }
   s.bar(b0 + 1, "log,timeline marvolen: " + std::string(st->name));
   // A combo on a row's stage that the state left without one, taken off again at the end.
   const int stage = (index / 2) % 3;
-  s.bar(b0 + 1, std::string("combo,") + row_words[stage] + ",apply," + std::to_string(2 + (index * 5) % 19));
+  s.bar(b0 + 1, std::string("combo,") + row_words[stage] + ",apply," + std::to_string(colour_combos[(index / 2) % 7]));
   s.bar(b0 + 3, std::string("combo,") + row_words[stage] + ",apply,def");
   s.bar(b0 + 2, std::string("blur,") + blurs[index % 5]);
   s.bar(b0 + 2, "mixer,blur,{rnd,4,20}");
