@@ -165,7 +165,7 @@ void solo_section(script& s, const show_section& sec, int index) {
     s.bar(b0, "mixer,brightness,124");
     s.bar(b0 + sec.bars, "mixer,brightness,72");
   }
-  if (b0 >= 60 && name != "render" && name != "picmaze" && name != "zq-schm") {
+  if (b0 >= 36 && name != "render" && name != "picmaze" && name != "zq-schm") {
     // Later solos turn their colours halfway.
     s.bar(b0 + 2, "combo," + row + ",apply," + std::to_string(colour_combos[(index / 2 + 3) % 7]));
   }
