@@ -32,6 +32,7 @@
 #include "data/gen/gen_btcriver.h"
 #include "data/gen/gen_demo_scene.h"
 #include "data/gen/gen_timeline.h"
+#include "data/gen/gen_show_thumbs.h"
 #include "data/gen/gen_models.h"
 #include "data/gen/gen_models3d.h"
 #include "data/gen/gen_karix.h"
@@ -217,6 +218,8 @@ int main(int argc, char** argv) {
     ok &= gen_timeline(pack, loose);
     ok &= gen_demo_scene(pack);
     ok &= gen_karix(loose);
+    // Last: the engine plays the show's states over everything made above.
+    ok &= gen_show_thumbnails(pack);
   }
   if (part("pictures")) ok &= make_loose(loose, p);
   // The build encodes this to "marvolen.mp3" beside it and removes it.

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "data/gen/gen_show_plan.h"
 #include "data/gen/gen_writers.h"
@@ -115,6 +114,9 @@ const char* const mix_maps[] = {"wipe_right.tga", "wipe_down.tga", "radial.tga",
 const char* const shaders[] = {"kaleidoscope.glsl", "colour_shift.glsl", "wave.glsl", "edge.glsl",
                                "invert.glsl", "pixelate.glsl"};
 const char* const blurs[] = {"luma", "gausian", "lumasatur", "horizontal", "vertical"};
+// Combo rows that turn or set colours: hue turn, show glow, threshold, show fold, vivid, crt
+// copper, split.
+const int colour_combos[] = {5, 21, 8, 22, 6, 16, 18};
 
 // The solo sections: the row's own motion and a few overlays; the faders stay put. The maker
 // logo is no row's source: its screen covers the mix for the section.
@@ -163,6 +165,10 @@ void solo_section(script& s, const show_section& sec, int index) {
     s.bar(b0, "mixer,brightness,124");
     s.bar(b0 + sec.bars, "mixer,brightness,72");
   }
+  if (b0 >= 36 && name != "render" && name != "picmaze" && name != "zq-schm") {
+    // Later solos turn their colours halfway.
+    s.bar(b0 + 2, "combo," + row + ",apply," + std::to_string(colour_combos[(index / 2 + 3) % 7]));
+  }
   // Beat flashes in the first half, a spectrum overlay in the second.
   for (int k = 0; k < 2 * bpb; k += 2) s.line(b0 * bpb + k, "fx_overlay,0-40-200,0-35,flash,0");
   const int k = index / 2;
@@ -188,11 +194,18 @@ void mix_section(script& s, const show_section& sec, int index) {
       s.bar(b, std::string("value,fader_map,") + mix_maps[(b + index) % 8]);
     }
   }
-  if (!st) return;
+  if (!st) {
+    // The outro: turned colours on the two rows the first fader swings between.
+    if (b0 > 0) {
+      s.bar(b0, "combo,down,apply,22");
+      s.bar(b0, "combo,up,apply,5");
+    }
+    return;
+  }
   s.bar(b0 + 1, "log,timeline marvolen: " + std::string(st->name));
   // A combo on a row's stage that the state left without one, taken off again at the end.
   const int stage = (index / 2) % 3;
-  s.bar(b0 + 1, std::string("combo,") + row_words[stage] + ",apply," + std::to_string(2 + (index * 5) % 19));
+  s.bar(b0 + 1, std::string("combo,") + row_words[stage] + ",apply," + std::to_string(colour_combos[(index / 2) % 7]));
   s.bar(b0 + 3, std::string("combo,") + row_words[stage] + ",apply,def");
   s.bar(b0 + 2, std::string("blur,") + blurs[index % 5]);
   s.bar(b0 + 2, "mixer,blur,{rnd,4,20}");
@@ -244,17 +257,6 @@ std::string state_text(const show_state& st) {
   return t;
 }
 
-// A 40 x 40 thumbnail: the state's colour darkening downwards.
-bytes thumbnail(int hue) {
-  static const uint8_t colours[6][3] = {{230, 80, 40}, {40, 200, 90}, {60, 90, 230},
-                                        {230, 200, 40}, {180, 60, 200}, {40, 200, 210}};
-  std::vector<uint8_t> px(40 * 40 * 3);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x)
-      for (int c = 0; c < 3; ++c)
-        px[(y * 40 + x) * 3 + c] = static_cast<uint8_t>(colours[hue % 6][c] * (80 - y) / 80 + x);
-  return gen_tga(px.data(), 40, 40, 3);
-}
 }  // namespace
 
 std::string gen_show_state_text(const std::string& name) {
@@ -314,12 +316,8 @@ bool gen_timeline(const std::string& pack_dir, const std::string& loose_dir) {
   };
   bool ok = put(pack_dir + "/timeline_marvolen.ctl", gen_timeline_text());
   ok &= put(pack_dir + "/timeline-marvolen.ctd", gen_timeline_cues_text());
-  int hue = 0;
-  for (const show_state& st : kStates) {
-    const std::string base = pack_dir + "/sormandelix/states/" + st.name;
-    ok &= put(base + ".crs", state_text(st));
-    ok &= gen_write_file(base + ".tga", thumbnail(hue++));
-  }
+  // Their thumbnails come from the engine's state writer once every part is made.
+  for (const show_state& st : kStates) ok &= put(pack_dir + "/sormandelix/states/" + st.name + ".crs", state_text(st));
   ok &= put(loose_dir + "/show_plan.txt", show_plan_text());
   return ok;
 }

@@ -9,6 +9,6 @@ std::string gen_timeline_text();
 std::string gen_timeline_cues_text();
 // A state's text by its name (without folder and ".crs"); empty for an unknown name.
 std::string gen_show_state_text(const std::string& name);
-// Writes "timeline_marvolen.ctl", "timeline-marvolen.ctd" and the states into the pack, and
-// "show_plan.txt" at the loose folder's root.
+// Writes "timeline_marvolen.ctl", "timeline-marvolen.ctd" and the states into the pack (their
+// thumbnails: gen_show_thumbs.h), and "show_plan.txt" at the loose folder's root.
 bool gen_timeline(const std::string& pack_dir, const std::string& loose_dir);

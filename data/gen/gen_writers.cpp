@@ -205,3 +205,7 @@ bool gen_copy_file(const std::string& from, const std::string& to) {
   }
   return gen_write_file(to, data);
 }
+
+bool gen_write_text(const std::string& path, const std::string& text) {
+  return gen_write_file(path, bytes(text.begin(), text.end()));
+}

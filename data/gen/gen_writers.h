@@ -12,6 +12,8 @@ using bytes = std::vector<uint8_t>;
 bool gen_write_file(const std::string& path, const bytes& data);
 // Copies a file the generator made (false, with a message, when it cannot be read).
 bool gen_copy_file(const std::string& from, const std::string& to);
+// Writes a text file.
+bool gen_write_text(const std::string& path, const std::string& text);
 
 // Uncompressed TGA from top-down pixels. channels 1 (type 3 grey), 3 (type 2, B G R) or
 // 4 (type 2 with 8 alpha bits). Rows are stored bottom-up.
