@@ -144,11 +144,13 @@ void solo_section(script& s, const show_section& sec, int index) {
     s.bar(b0 + 2, "state,up,pic,plasma.jpg");
     s.bar(b0 + 2, "state,up,rot_speed,200");
   } else if (name == "zq-3d") {
-    // Filled, mapped faces rather than the lines alone.
-    s.bar(b0, "state,right,model_flat,1");
-    s.bar(b0, "state,right,model_flat_level,255");
-    s.bar(b0, "state,right,model_tmap,1");
-    s.bar(b0, "state,right,rot_yadd,3");
+    // Filled, mapped faces rather than the lines alone, on a torus set back from the camera
+    // (the viewer's default place is inside the model) and turning once in 8 and 11 s: the
+    // "add" keys are periods in ms.
+    for (const char* key : {"model,3dview/torus.3d", "model_flat,1", "model_flat_level,255", "model_tmap,1",
+                            "rot_yadd,8000", "rot_xadd,11000", "hor_s,10", "hor_e,100000", "pos_z,25000",
+                            "scale,2048"})
+      s.bar(b0, std::string("state,right,") + key);
   } else if (name == "genetron") {
     // Screen-size pictures only: the last frames of rows 1 and 3, always the frame's size.
     s.bar(b0, "state,down,pic1,-2");

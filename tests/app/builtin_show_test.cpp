@@ -221,8 +221,6 @@ TEST(BuiltinShow, PlaysToItsEndAndTheSameTwice) {
       ++frames;
       if (p.row >= 0 && p.row < 4 && a.rows[f][static_cast<size_t>(p.row)] == p.name) ++held;
       lit += a.lit[f] >= 0.01;
-      std::cout << "[ " << p.name << " ] frame " << f << " luma " << a.luma[f] << " lit " << a.lit[f]
-                << (a.hashes[f] != a.hashes[f - 1] ? " changed" : " same") << "\n";
       changed += a.hashes[f] != a.hashes[f - 1];
     }
     SCOPED_TRACE(p.name + " in row " + std::to_string(p.row));
