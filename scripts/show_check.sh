@@ -198,7 +198,8 @@ if [ -f "$plan" ]; then
     -of csv=p=0 "${files[@]}" > "$r1/counts.txt" 2> /dev/null || true
   mkdir -p "$r1/mid"
   logo_before_end=0
-  while IFS=, read -r name row start end; do
+  # The plan comes in on descriptor 3: ffprobe and ffmpeg read standard input.
+  while IFS=, read -r name row start end <&3; do
     [ -z "$name" ] && continue
     case "$name" in \#*) continue ;; esac
     idx=$(((start + end) / 2 / 40))
@@ -225,7 +226,7 @@ if [ -f "$plan" ]; then
     echo "  $name (row $row, $start..$end ms): frame $idx, mean $mean"
     if [ "$(echo "$mean < 0.03" | bc)" = 1 ]; then fail "$name's middle frame is black"; fi
     if [ "$name" = tolvek ] && [ "$end" -le "$show_ms" ]; then logo_before_end=1; fi
-  done < "$plan"
+  done 3< "$plan"
   mids=("$r1"/mid/*.png)
   for ((i = 0; i < ${#mids[@]}; i++)); do
     for ((j = i + 1; j < ${#mids[@]}; j++)); do

@@ -133,11 +133,12 @@ void solo_section(script& s, const show_section& sec, int index) {
   const std::string row = row_words[sec.row];
   const std::string name = sec.solo;
   if (name == "asd") {
+    // Part 6 of the demo, 20 s in: "fx" restarts the demo's time, so the shift follows it.
+    // (Part 7 at this point is a dark field.)
     s.bar(b0, "source,down,asd");
+    s.bar(b0, "state,down,fx,6");
     s.bar(b0, "state,down,time_shift,20000");
     s.bar(b0, "state,down,slider3,256");
-    s.bar(b0, "state,down,fx,6");
-    s.line(b0 * bpb + 6, "state,down,fx,7");
   } else if (name == "picblur") {
     s.bar(b0, "state,up,rot_speed,120");
     s.bar(b0, "state,up,scale_anim,1");
