@@ -113,5 +113,5 @@ void BM_pe_vertical3d(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_vertical3d)
     ->Args({1, 0, 32})->Args({0, 0, 32})->Args({1, 1, 32})->Args({1, 2, 32})->Args({0, 2, 32})
-    ->Args({1, 3, 32})->Args({1, 4, 32})->Args({1, 0, 255});
+    ->Args({1, 3, 32})->Args({1, 4, 32})->Args({1, 0, 255})->Args({1, 4, 192})->Args({1, 4, 255})->Args({1, 1, 255});
 }  // namespace

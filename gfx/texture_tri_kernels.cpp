@@ -32,6 +32,20 @@ SORM_CLONES void tex_span(uint32_t* dst, int32_t n, double u, double v, double w
   double bu[kBlock], bv[kBlock], bw[kBlock];
   int32_t br[kBlock], bc[kBlock];
   const double mc = max_col, mr = max_row;
+  if (w == 1.0 && dw == 0.0) {
+    // Flat faces (every depth 1): the quotients are U and V themselves, so no division.
+    for (int32_t k = 0; k < n; ++k) {
+      double tr = v, tc = u;
+      tr = tr > 0.0 ? tr : 0.0;
+      tc = tc > 0.0 ? tc : 0.0;
+      tr = tr < mr ? tr : mr;
+      tc = tc < mc ? tc : mc;
+      dst[k] = rows[static_cast<int32_t>(tr)][static_cast<int32_t>(tc)];
+      u += du;
+      v += dv;
+    }
+    return;
+  }
   for (int32_t i0 = 0; i0 < n; i0 += kBlock) {
     const int32_t m = n - i0 < kBlock ? n - i0 : kBlock;
     for (int32_t k = 0; k < m; ++k) {

@@ -1,5 +1,6 @@
 #include "posteffects/kernels/vertical3d.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -165,7 +166,101 @@ void line_luma_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, co
   }
 }
 
+#if defined(__x86_64__)
+// line_rgb by output row, as line_luma's lanes: byte r of a column shows the source byte
+// y = r + k for the largest k with lift(byte) >= k, which is byte >= need[k] (lifts grow with
+// the byte). 32 bytes (eight pixels) a step, k taken downwards until every colour byte has
+// found its k; bytes that find none show row r itself. The fourth byte keeps what dst held.
+__attribute__((target("avx2"))) void line_rgb_rows_avx2(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H,
+                                                        const heights& ht, int32_t s) {
+  alignas(32) uint8_t need[256];
+  for (int32_t k = 0, v = 0; k <= s; ++k) {
+    while (ht.chan[v] < k) ++v;
+    need[k] = static_cast<uint8_t>(v);
+  }
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  uint8_t* d8 = reinterpret_cast<uint8_t*>(dst);
+  const uint8_t* s8 = reinterpret_cast<const uint8_t*>(src);
+  const int64_t stride = W * 4;
+  for (int64_t r = 0; r < H; ++r) {
+    const int32_t K = static_cast<int32_t>(H - 1 - r < s ? H - 1 - r : s);
+    int64_t i = 0;
+    for (; i + 32 <= stride; i += 32) {
+      const uint8_t* col = s8 + r * stride + i;
+      __m256i v = _mm256_setzero_si256(), found = _mm256_setzero_si256();
+      for (int32_t k = K; k >= 1; --k) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + k * stride));
+        const __m256i hit = _mm256_andnot_si256(
+            found, _mm256_cmpeq_epi8(_mm256_max_epu8(b, _mm256_set1_epi8(static_cast<char>(need[k]))), b));
+        v = _mm256_blendv_epi8(v, b, hit);
+        found = _mm256_or_si256(found, hit);
+        if (_mm256_testc_si256(found, colour)) break;
+      }
+      v = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col)), v, found);
+      uint8_t* out = d8 + r * stride + i;
+      const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(old, v, colour));
+    }
+    for (; i < stride; ++i) {
+      if ((i & 3) == 3) continue;
+      const uint8_t* col = s8 + r * stride + i;
+      uint8_t v = *col;
+      for (int32_t k = K; k >= 1; --k)
+        if (col[k * stride] >= need[k]) {
+          v = col[k * stride];
+          break;
+        }
+      d8[r * stride + i] = v;
+    }
+  }
+}
+#endif
+
+// line_rgb for tall lifts: byte r of a column shows the source byte of the largest row y whose
+// top y - lift reaches r. Each byte's row is put at its top (rows taken downwards, so later
+// ones are larger), then a running maximum down the rows gives every output row its source.
+void line_rgb_by_tops(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  const int64_t stride = W * 4;
+  thread_local std::vector<uint16_t> from;
+  if (static_cast<int64_t>(from.size()) < stride * H) from.resize(static_cast<size_t>(stride * H));
+  uint16_t* fr = from.data();
+  const uint8_t* s8 = reinterpret_cast<const uint8_t*>(src);
+  uint8_t* d8 = reinterpret_cast<uint8_t*>(dst);
+  for (int64_t y = 0; y < H; ++y) {
+    // No row below y puts its top on row y, so it is cleared just before its own.
+    std::fill_n(fr + y * stride, stride, uint16_t{0});
+    const uint8_t* row = s8 + y * stride;
+    for (int64_t i = 0; i < stride; i += 4)
+      for (int c = 0; c < 3; ++c) {
+        const int64_t t = y - ht.chan[row[i + c]];
+        fr[(t < 0 ? 0 : t) * stride + i + c] = static_cast<uint16_t>(y);
+      }
+  }
+  for (int64_t r = 0; r < H; ++r) {
+    uint16_t* __restrict cur = fr + r * stride;
+    if (r > 0) {
+      const uint16_t* __restrict up = cur - stride;
+      for (int64_t i = 0; i < stride; ++i) cur[i] = cur[i] < up[i] ? up[i] : cur[i];
+    }
+    uint8_t* out = d8 + r * stride;
+    for (int64_t i = 0; i < stride; i += 4)
+      for (int c = 0; c < 3; ++c) out[i + c] = s8[cur[i + c] * stride + i + c];
+  }
+}
+
 void line_rgb_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  // The row search costs a step per row of lift; past about 48 rows the tops are quicker.
+  if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] <= 48) {
+    line_rgb_rows_avx2(dst, src, W, H, ht, ht.chan[255]);
+    return;
+  }
+#endif
+  if (pe_v3d_lanes_allowed && H < 65536) {
+    line_rgb_by_tops(dst, src, W, H, ht);
+    return;
+  }
   int32_t* fill = fill_rows(W * 3).data();
   for (int64_t i = 0; i < W * 3; ++i) fill[i] = static_cast<int32_t>(H - 1);
   uint8_t* d8 = reinterpret_cast<uint8_t*>(dst);
@@ -230,13 +325,133 @@ bool coltab_is_formula() {
   return same;
 }
 
+// alfa_luma by output row. Row r of a column is blended by the pixels k = r, r + 1, ... whose
+// trail reaches it, in that order, with a = (k - r) step. With coltab's rule a blend at a = 0
+// gives the pixel itself, so only the last such pixel matters: k = r or, beyond it, the last
+// pixel with step 0 (lift 127 up) reaching r. Only pixels with step > 0 after it are blended,
+// each at most 127 rows from r. Which pixels reach r is a prefix maximum over rows of where
+// each trail starts, kept for both kinds of pixel.
+struct alfa_planes {
+  std::vector<uint8_t> chan[3], step;
+  std::vector<int16_t> top, last_reset, last_blend;
+};
+
+void prefix_max_row(int16_t* __restrict cur, const int16_t* __restrict up, int64_t W) {
+  for (int64_t x = 0; x < W; ++x) cur[x] = cur[x] < up[x] ? up[x] : cur[x];
+}
+
+void alfa_prepare(alfa_planes& pl, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  const size_t n = static_cast<size_t>(W * H);
+  for (auto& c : pl.chan) c.resize(n);
+  pl.step.resize(n);
+  pl.top.resize(n);
+  pl.last_reset.resize(n);
+  pl.last_blend.resize(n);
+  uint8_t step_of[256];
+  for (int32_t f = 0; f < 256; ++f) step_of[f] = static_cast<uint8_t>(127 / (f + 1));
+  uint8_t *c0 = pl.chan[0].data(), *c1 = pl.chan[1].data(), *c2 = pl.chan[2].data(), *sp = pl.step.data();
+  int16_t *tp = pl.top.data(), *lr = pl.last_reset.data(), *lb = pl.last_blend.data();
+  for (int64_t k = 0; k < H; ++k) {
+    const uint32_t* row = src + (H - 1 - k) * W;
+    // Row k takes no start from a pixel above it, so it is cleared just before its own.
+    std::fill_n(lr + k * W, W, int16_t{-1});
+    std::fill_n(lb + k * W, W, int16_t{-1});
+    for (int64_t x = 0; x < W; ++x) {
+      const int64_t i = k * W + x;
+      const uint32_t p = row[x];
+      const int32_t f = ht.of(p), st = step_of[f];
+      c0[i] = byte_of(p, 0);
+      c1[i] = byte_of(p, 1);
+      c2[i] = byte_of(p, 2);
+      sp[i] = static_cast<uint8_t>(st);
+      const int32_t t = static_cast<int32_t>(k) - f - 1, t0 = t < 0 ? 0 : t;
+      // Step-0 pixels never blend: a row past their start sees them only as the reset.
+      tp[i] = static_cast<int16_t>(st ? t : INT16_MAX);
+      (st ? lb : lr)[t0 * W + x] = static_cast<int16_t>(k);
+    }
+  }
+  for (int64_t r = 1; r < H; ++r) {
+    prefix_max_row(lr + r * W, lr + (r - 1) * W, W);
+    prefix_max_row(lb + r * W, lb + (r - 1) * W, W);
+  }
+}
+
+void alfa_rows_plain(uint32_t* dst, const alfa_planes& pl, int64_t W, int64_t r, int64_t x0, int64_t x1) {
+  for (int64_t x = x0; x < x1; ++x) {
+    const size_t i = static_cast<size_t>(r * W + x);
+    const int64_t kr = pl.last_reset[i] > r ? pl.last_reset[i] : r, ke = pl.last_blend[i];
+    const size_t ir = static_cast<size_t>(kr * W + x);
+    uint32_t q = pl.chan[0][ir] | pl.chan[1][ir] << 8 | static_cast<uint32_t>(pl.chan[2][ir]) << 16;
+    for (int64_t k = kr + 1; k <= ke; ++k) {
+      const size_t ik = static_cast<size_t>(k * W + x);
+      if (pl.top[ik] > r) continue;
+      const uint32_t p = pl.chan[0][ik] | pl.chan[1][ik] << 8 | static_cast<uint32_t>(pl.chan[2][ik]) << 16;
+      q = trail(p, q, static_cast<int32_t>(k - r) * pl.step[ik]);
+    }
+    dst[r * W + x] = q;
+  }
+}
+
+#if defined(__x86_64__)
+// Sixteen columns of one output row, each channel in 16-bit lanes. The blend per byte:
+// floor(x / 127) for x up to 255 x 127 is (x 33027) >> 22 exactly. Returns the first column
+// not done.
+__attribute__((target("avx2"))) int64_t alfa_row_avx2(uint32_t* dst, const alfa_planes& pl, int64_t W, int64_t r) {
+  const __m256i c127 = _mm256_set1_epi16(127), magic = _mm256_set1_epi16(static_cast<short>(33027));
+  const __m256i rv = _mm256_set1_epi16(static_cast<short>(r));
+  int64_t x = 0;
+  for (; x + 16 <= W; x += 16) {
+    const size_t i = static_cast<size_t>(r * W + x);
+    const __m256i kr = _mm256_max_epi16(rv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pl.last_reset[i])));
+    const __m256i ke = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pl.last_blend[i]));
+    alignas(32) int16_t krs[16], kes[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(krs), kr);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(kes), ke);
+    alignas(32) uint16_t q0[3][16];
+    int32_t lo = INT32_MAX, hi = -1;
+    for (int j = 0; j < 16; ++j) {
+      const size_t ir = static_cast<size_t>(krs[j] * W + x + j);
+      for (int c = 0; c < 3; ++c) q0[c][j] = pl.chan[c][ir];
+      lo = krs[j] < lo ? krs[j] : lo;
+      hi = kes[j] > hi ? kes[j] : hi;
+    }
+    __m256i q[3];
+    for (int c = 0; c < 3; ++c) q[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(q0[c]));
+    for (int32_t k = lo + 1; k <= hi; ++k) {
+      const size_t ik = static_cast<size_t>(k * W + x);
+      const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));
+      const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pl.top[ik]));
+      // Lanes past their reset whose trail reaches row r.
+      const __m256i use = _mm256_andnot_si256(_mm256_cmpgt_epi16(top, rv), _mm256_cmpgt_epi16(kv, kr));
+      if (_mm256_testz_si256(use, use)) continue;
+      const __m256i st =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&pl.step[ik])));
+      const __m256i a = _mm256_mullo_epi16(st, _mm256_set1_epi16(static_cast<short>(k - r)));
+      const __m256i b = _mm256_sub_epi16(c127, a);
+      for (int c = 0; c < 3; ++c) {
+        const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&pl.chan[c][ik])));
+        const __m256i v = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(b, p), magic), 6),
+                                           _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, q[c]), magic), 6));
+        q[c] = _mm256_blendv_epi8(q[c], v, use);
+      }
+    }
+    // Bytes B, G, R, 0 per pixel.
+    const __m256i bg = _mm256_or_si256(q[0], _mm256_slli_epi16(q[1], 8));
+    const __m256i lo32 = _mm256_unpacklo_epi16(bg, q[2]), hi32 = _mm256_unpackhi_epi16(bg, q[2]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + r * W + x), _mm256_permute2x128_si256(lo32, hi32, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + r * W + x + 8), _mm256_permute2x128_si256(lo32, hi32, 0x31));
+  }
+  return x;
+}
+#endif
+
 #if defined(__x86_64__)
 // Eight columns of one row of alfa_luma at a time: each pixel's trail rows j = 0 .. f + 1 go
 // up the frame, so for one j the eight targets are side by side in row k - j. A lane whose
 // trail is shorter keeps its pixel. The blend per byte in 16-bit lanes: floor(x / 127) for x up
 // to 255 x 127 is (x 33027) >> 22 exactly. Columns see their rows in the reference's order.
 // Returns the first column not done.
-__attribute__((target("avx2"))) int64_t alfa_row_avx2(uint32_t* dst, const uint32_t* row, int64_t W, int64_t k,
+__attribute__((target("avx2"))) int64_t alfa_trails_avx2(uint32_t* dst, const uint32_t* row, int64_t W, int64_t k,
                                                       const int32_t* lift) {
   const __m256i c127 = _mm256_set1_epi16(127), magic = _mm256_set1_epi16(static_cast<short>(33027));
   const __m256i colour = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
@@ -290,7 +505,7 @@ __attribute__((target("avx2"))) int64_t alfa_row_avx2(uint32_t* dst, const uint3
 }
 #endif
 
-void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+void alfa_by_trails(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
   std::memset(dst, 0, static_cast<size_t>(W * H) * 4);
   int64_t x0 = 0;
 #if defined(__x86_64__)
@@ -303,7 +518,7 @@ void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
 #if defined(__x86_64__)
     if (lanes) {
       for (int64_t x = 0; x < W; ++x) lift[x] = ht.of(row[x]);
-      x0 = alfa_row_avx2(dst, row, W, k, lift);
+      x0 = alfa_trails_avx2(dst, row, W, k, lift);
     }
 #endif
     for (int64_t x = x0; x < W; ++x) {
@@ -313,6 +528,28 @@ void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
       for (int32_t j = 0; j <= f + 1 && k - j >= 0; ++j, q -= W) *q = trail(p, *q, j * step);
     }
   }
+}
+
+void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  // Below a lift of 127 no pixel resets; up to about 192 few do, and the trails walk is the
+  // quicker one.
+  if (ht.chan[255] >= 192 && coltab_is_formula() && H < INT16_MAX) {
+    thread_local alfa_planes pl;
+    alfa_prepare(pl, src, W, H, ht);
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool lanes = avx2 && pe_v3d_lanes_allowed;
+#endif
+    for (int64_t r = 0; r < H; ++r) {
+      int64_t x0 = 0;
+#if defined(__x86_64__)
+      if (lanes) x0 = alfa_row_avx2(dst, pl, W, r);
+#endif
+      alfa_rows_plain(dst, pl, W, r, x0, W);
+    }
+    return;
+  }
+  alfa_by_trails(dst, src, W, H, ht);
 }
 
 bool draw(uint32_t* dst, const uint32_t* src, int32_t type, int32_t size, bool ref) {

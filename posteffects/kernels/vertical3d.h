@@ -12,7 +12,7 @@ void pe_v3d_wire_rgb(uint32_t** frame, int32_t stage, int32_t size);   // every 
 void pe_v3d_alfa_luma(uint32_t** frame, int32_t stage, int32_t size);  // fading trails, upside down
 
 // Whether line_luma's fast form may use AVX2 (32 columns a step over a plane of lifts, where
-// the processor has it) and alfa_luma's eight columns a step; off, they take the plain
+// the processor has it), line_rgb's and alfa_luma's lanes and their tops planes; off, the plain
 // per-column walks. Same bytes.
 extern bool pe_v3d_lanes_allowed;
 

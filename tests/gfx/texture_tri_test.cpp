@@ -269,6 +269,8 @@ TEST(TexturedSpan, KernelMatchesTheReference) {
     double u0 = pos(rng) * w0, u1 = pos(rng) * w1, v0 = pos(rng) * w0, v1 = pos(rng) * w1;
     if (i % 50 == 7) w1 = -w1;  // a sign change: huge and infinite quotients
     if (i % 50 == 9) u1 = std::numeric_limits<double>::quiet_NaN();
+    if (i % 4 == 1) w0 = w1 = 1;  // flat faces, as the kaleidoscope draws
+    if (i % 100 == 13) u0 = std::numeric_limits<double>::quiet_NaN();
     const double du = (u1 - u0) / n, dv = (v1 - v0) / n, dw = (w1 - w0) / n;
     tex_span_ref(a.data(), n, u0, v0, w0, du, dv, dw, rows.row, 36, r3d_texture_rows_max - 1);
     tex_span(b.data(), n, u0, v0, w0, du, dv, dw, rows.row, 36, r3d_texture_rows_max - 1);

@@ -272,7 +272,7 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
     pefx::screen_guard g(s.w, s.h);
     const size_t n = static_cast<size_t>(s.w) * s.h;
     for (int32_t type = 0; type < 5; ++type)
-      for (const int32_t size : {1, 32, 255}) {
+      for (const int32_t size : {1, 32, 192, 255}) {
         std::vector<uint32_t> src = pefx::random_frame(n, static_cast<uint32_t>(n + type * 7 + size));
         for (size_t i = 0; i < n; i += 5) src[i] |= 0xFFFFFFu;  // some white for the tallest lifts
         std::vector<uint32_t> b = pefx::random_frame(n, 1);  // line_rgb keeps the old fourth byte
@@ -287,7 +287,8 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
         pe_v3d_lanes_allowed = true;
       }
   }
-  // alfa_luma's eight-column lanes over full frames (a short lift keeps the reference quick).
+  // alfa_luma's and line_rgb's fast forms over full frames (mostly short lifts keep the
+  // reference quick).
   for (const shape s : {shape{1280, 720}, shape{1366, 768}}) {
     pefx::screen_guard g(s.w, s.h);
     const size_t n = static_cast<size_t>(s.w) * s.h;
@@ -296,6 +297,23 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
     ASSERT_TRUE(pe_v3d_draw_ref(b.data(), src.data(), 4, 3));
     ASSERT_TRUE(pe_v3d_draw(a.data(), src.data(), 4, 3));
     ASSERT_EQ(a, b) << s.w << "x" << s.h;
+    // Tall lifts: dark pixels with short trails, some of them lit enough to reset the rows
+    // they cover, and white ones reaching 256 rows.
+    std::vector<uint32_t> dim = src;
+    for (size_t i = 0; i < n; ++i) {
+      dim[i] &= 0x0F0F0Fu;
+      if (i % 97 == 0) dim[i] = 0xFFFFFFu;
+      else if (i % 53 == 0) dim[i] |= 0xB0A0C0u;
+    }
+    ASSERT_TRUE(pe_v3d_draw_ref(b.data(), dim.data(), 4, 255));
+    ASSERT_TRUE(pe_v3d_draw(a.data(), dim.data(), 4, 255));
+    ASSERT_EQ(a, b) << s.w << "x" << s.h << " alfa 255";
+    for (const int32_t size : {40, 64, 255}) {
+      std::vector<uint32_t> c = src, d = src;  // the fourth byte stays
+      ASSERT_TRUE(pe_v3d_draw_ref(d.data(), src.data(), 1, size));
+      ASSERT_TRUE(pe_v3d_draw(c.data(), src.data(), 1, size));
+      ASSERT_EQ(c, d) << s.w << "x" << s.h << " line_rgb " << size;
+    }
   }
   pefx::screen_guard g(4, 4);
   std::vector<uint32_t> a(16), src(16);
