@@ -48,8 +48,8 @@ void pe_anaglyph_paint_ref(uint32_t* dst, const uint32_t* src, int32_t* lum, int
   }
 }
 
-// A byte ends with its last writer; both passes are written without data-dependent branches
-// (random frames made the old run walk and stack mispredict on nearly every pixel).
+// A byte ends with its last writer. Neither pass walks runs or a stack whose length depends on
+// the picture (on noisy frames those loops mispredicted at nearly every pixel).
 //
 // Blue at x (x < W - 1): the largest j >= x with f_j >= 1 and j - f_j <= x. With s_j that start
 // (W when j paints nothing) and M_j = min over k >= j of s_k, M rises with j and the answer is
