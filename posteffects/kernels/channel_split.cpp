@@ -1,6 +1,8 @@
 #include "posteffects/kernels/channel_split.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
@@ -27,9 +29,6 @@ SORM_CLONES void luminance_row(int32_t* __restrict lum, const uint32_t* __restri
   }
 }
 
-SORM_CLONES void reach_row(int32_t* __restrict reach, const int32_t* __restrict e, int32_t depth, int64_t W) {
-  for (int64_t j = 0; j < W; ++j) reach[j] = depth * e[j] / 255;
-}
 }  // namespace
 
 void pe_anaglyph_paint_ref(uint32_t* dst, const uint32_t* src, int32_t* lum, int32_t depth) {
@@ -49,10 +48,24 @@ void pe_anaglyph_paint_ref(uint32_t* dst, const uint32_t* src, int32_t* lum, int
   }
 }
 
-// A byte ends with its last writer. Blue at x: the largest j >= x with j - f_j <= x; walking j
-// downwards the columns already decided form one run [cover, j], so each column is written
-// once. Red at x: the largest j < x with j + f_j > x; a stack of writers with falling reach
-// keeps the candidates.
+// A byte ends with its last writer. Neither pass walks runs or a stack whose length depends on
+// the picture (on noisy frames those loops mispredicted at nearly every pixel).
+//
+// Blue at x (x < W - 1): the largest j >= x with f_j >= 1 and j - f_j <= x. With s_j that start
+// (W when j paints nothing) and M_j = min over k >= j of s_k, M rises with j and the answer is
+// the largest j with M_j <= x: mark each j at M_j, then a running maximum along x. The marks
+// carry j and e_j packed as (j << 8) | e_j so the maximum brings the byte with it.
+//
+// Red at x (0 < x < W - 1): the largest j < x with j + f_j > x. Each x skips the run of columns
+// left of it whose end t_j = j + f_j stays <= x, by halving steps over a table of maxima of
+// 2^k columns ending at each place; the queries are independent of each other, so they overlap
+// in the core instead of waiting on a stack.
+namespace {
+SORM_CLONES void max_level(int32_t* __restrict out, const int32_t* __restrict in, int64_t step, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) out[i] = in[i] > in[i - step] ? in[i] : in[i - step];
+}
+}  // namespace
+
 void pe_anaglyph_paint(uint32_t* dst, const uint32_t* src, int32_t* lum, int32_t depth) {
   const int64_t W = screen_width, H = screen_height;
   if (!dst || !src || !lum || W <= 0 || H <= 0) return;
@@ -60,30 +73,58 @@ void pe_anaglyph_paint(uint32_t* dst, const uint32_t* src, int32_t* lum, int32_t
     pe_anaglyph_paint_ref(dst, src, lum, depth);
     return;
   }
-  int32_t reach[4096];
-  int32_t stack[4096];
+  // The longest run a red query may skip: no writer lies further left than the largest reach.
+  const int64_t span = depth < 1 ? 1 : (depth < W ? depth : W);
+  int32_t levels = 1;
+  while ((int64_t{2} << (levels - 1)) - 1 < span) ++levels;
+  const int64_t pad = int64_t{1} << levels;  // columns left of 0 that never write
+  const int64_t stride = pad + W;
+  std::vector<int32_t> table(static_cast<size_t>(stride * levels) + static_cast<size_t>(2 * W + 2));
+  int32_t* start = table.data() + stride * levels;
+  int32_t* mark = start + W;
+  for (int32_t k = 0; k < levels; ++k) std::fill(table.data() + k * stride, table.data() + k * stride + pad, 0);
   for (int64_t y = 0; y < H; ++y) {
     int32_t* e = lum + y * W;
     luminance_row(e, src + y * W, W);
     uint32_t* out = dst + y * W;
-    std::memset(out, 0, static_cast<size_t>(W) * 4);
-    reach_row(reach, e, depth, W);
-    int64_t cover = W - 1;  // columns >= cover have their blue decided (the last never painted)
-    for (int64_t j = W - 1; j >= 0; --j) {
-      const int64_t f = reach[j];
-      if (f < 1) continue;
-      const int64_t lo = j - f > 0 ? j - f : 0;
-      const int64_t top = j < cover - 1 ? j : cover - 1;
-      for (int64_t x = lo; x <= top; ++x) out[x] = static_cast<uint32_t>(e[j]);
-      if (lo < cover) cover = lo;
+    int32_t* t0 = table.data() + pad;  // (j + f_j) << 8 | e_j
+    for (int64_t j = 0; j < W; ++j) {
+      const int32_t f = depth * e[j] / 255;
+      const int32_t lo = static_cast<int32_t>(j) - f;
+      start[j] = f < 1 ? static_cast<int32_t>(W) : (lo > 0 ? lo : 0);
+      // Any end past the last column reaches every column red may take.
+      const int32_t end = static_cast<int32_t>(j) + (f < 0 ? 0 : (f > W ? static_cast<int32_t>(W) : f));
+      t0[j] = end << 8 | e[j];
     }
-    int64_t sp = 0;
+    for (int64_t j = W - 2; j >= 0; --j) start[j] = start[j + 1] < start[j] ? start[j + 1] : start[j];
+    for (int64_t x = 0; x <= W; ++x) mark[x] = -1;
+    for (int64_t j = 0; j < W; ++j) mark[start[j]] = static_cast<int32_t>(j << 8) | e[j];
+    for (int32_t k = 1; k < levels; ++k)
+      max_level(table.data() + k * stride + pad, table.data() + (k - 1) * stride + pad, int64_t{1} << (k - 1), W);
+    int32_t run = -1;
+    for (int64_t x = 0; x < W - 1; ++x) {
+      run = mark[x] > run ? mark[x] : run;
+      out[x] = run >= static_cast<int32_t>(x << 8) ? static_cast<uint32_t>(run & 255) : 0u;
+    }
+    out[W - 1] = 0;
+    const int32_t* top = table.data() + (levels - 1) * stride + pad;
     for (int64_t x = 1; x < W - 1; ++x) {
-      const int64_t j = x - 1;
-      while (sp > 0 && stack[sp - 1] + reach[stack[sp - 1]] <= j + reach[j]) --sp;
-      stack[sp++] = static_cast<int32_t>(j);
-      while (sp > 0 && stack[sp - 1] + reach[stack[sp - 1]] <= x) --sp;
-      if (sp > 0) out[x] |= static_cast<uint32_t>(e[stack[sp - 1]]) << 16;
+      const int32_t bar = static_cast<int32_t>((x + 1) << 8);  // an end >= x + 1 reaches x
+      // Dark stretches have no writer at all and bright ones one among the nearest few: both
+      // stay on a side of the branches for long runs of x; only the rest takes every level.
+      if (top[x - 1] < bar) continue;
+      int64_t pos = x - 1;
+      for (int32_t k = 2; k >= 0; --k) pos -= table[static_cast<size_t>(k * stride + pad + pos)] < bar ? int64_t{1} << k : 0;
+      int32_t p = t0[pos];
+      if (p < bar) {
+        pos = x - 1;
+        for (int32_t k = levels - 1; k >= 0; --k) {
+          const int32_t m = table[static_cast<size_t>(k * stride + pad + pos)];
+          pos -= m < bar ? int64_t{1} << k : 0;
+        }
+        p = t0[pos];
+      }
+      out[x] |= static_cast<uint32_t>(p & 255) << 16;
     }
   }
 }

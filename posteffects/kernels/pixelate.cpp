@@ -246,15 +246,34 @@ void scan_plain(const uint8_t* p, int32_t w, int32_t h, int64_t stride, int32_t 
 
 #if defined(__x86_64__)
 // Eight pixels a step: whole pixels are loaded (p points at a byte of a 4-byte aligned pixel)
-// and the channel byte shifted down into its 32-bit lane. Returns the first column not done.
+// and the channel byte shifted down into its 32-bit lane. The columns past the last full step
+// (all of a block narrower than eight) go through a masked load, which reads nothing outside
+// the block's row; masked lanes count as 0 for the sum and the highest and 255 for the lowest.
+__attribute__((target("avx2"))) inline int32_t lanes_min(__m256i v) {
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+__attribute__((target("avx2"))) inline int32_t lanes_max(__m256i v) {
+  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+__attribute__((target("avx2"))) inline uint32_t lanes_sum(__m256i v) {
+  __m128i m = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_add_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(m, _mm_shuffle_epi32(m, 0xB1))));
+}
+
 __attribute__((target("avx2"))) int32_t scan_avx2(const uint8_t* p, int32_t w, int32_t h, int64_t stride,
                                                   channel_figures& f) {
-  const int32_t w8 = w & ~7;
-  if (w8 == 0) return 0;
+  const int32_t w8 = w & ~7, rest = w - w8;
   const int c = static_cast<int>(reinterpret_cast<uintptr_t>(p) & 3);
   const __m128i sh = _mm_cvtsi32_si128(8 * c);
   const uint8_t* px = p - c;
   const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i pad = _mm256_andnot_si256(keep, byte);  // 255 in the lanes past the block
   __m256i lo = _mm256_set1_epi32(255), hi = _mm256_setzero_si256(), sum = _mm256_setzero_si256();
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = px + y * stride;
@@ -265,17 +284,23 @@ __attribute__((target("avx2"))) int32_t scan_avx2(const uint8_t* p, int32_t w, i
       hi = _mm256_max_epi32(hi, v);
       sum = _mm256_add_epi32(sum, v);
     }
+    if (rest) {
+      const __m256i v = _mm256_and_si256(
+          _mm256_srl_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(row + 4 * w8), keep), sh), byte);
+      lo = _mm256_min_epi32(lo, _mm256_or_si256(v, pad));
+      hi = _mm256_max_epi32(hi, v);
+      sum = _mm256_add_epi32(sum, v);
+    }
   }
-  alignas(32) int32_t l[8], u[8], s[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(u), hi);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(s), sum);
-  for (int i = 0; i < 8; ++i) {
-    f.lo = l[i] < f.lo ? l[i] : f.lo;
-    f.hi = u[i] > f.hi ? u[i] : f.hi;
-    f.sum += static_cast<uint32_t>(s[i]);
-  }
-  return w8;
+  const int32_t l = lanes_min(lo), u = lanes_max(hi);
+  f.lo = l < f.lo ? l : f.lo;
+  f.hi = u > f.hi ? u : f.hi;
+  f.sum += lanes_sum(sum);
+  return w;
+}
+bool scan_lanes() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && pe_pixelate_lanes_allowed;
 }
 #endif
 
@@ -283,9 +308,8 @@ channel_figures scan_block(const uint8_t* p, int32_t w, int32_t h, int64_t strid
   channel_figures f;
   int32_t x0 = 0;
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  // The lane sums hold 255 x h x w / 8 at most: below 2^31 for every block of a frame.
-  if (avx2 && pe_pixelate_lanes_allowed && static_cast<int64_t>(w) * h < (int64_t{1} << 32) / 255) x0 = scan_avx2(p, w, h, stride, f);
+  // The lane sums hold 255 x h x ceil(w / 8) at most: below 2^32 for every block of a frame.
+  if (scan_lanes() && static_cast<int64_t>(w) * h < (int64_t{1} << 32) / 255) x0 = scan_avx2(p, w, h, stride, f);
 #endif
   scan_plain(p, w, h, stride, x0, f);
   return f;
@@ -295,6 +319,21 @@ channel_figures scan_block(const uint8_t* p, int32_t w, int32_t h, int64_t strid
 bool pe_pixelate_lanes_allowed = true;
 
 namespace {
+// sum / n for the block sizes at the bottom of the tree, where a division per block shows:
+// with m = ceil(2^32 / n), floor(sum m / 2^32) = floor(sum / n) while sum n < 2^32, and a
+// sum of n bytes stays below 256 n.
+constexpr int32_t small_n = 256;
+struct small_div {
+  uint64_t m[small_n + 1];
+  constexpr small_div() : m{} {
+    for (uint64_t n = 1; n <= small_n; ++n) m[n] = ((uint64_t{1} << 32) + n - 1) / n;
+  }
+};
+constexpr small_div small_divs;
+inline uint32_t mean_of(uint32_t sum, int64_t n) {
+  return n <= small_n ? static_cast<uint32_t>((sum * small_divs.m[n]) >> 32) : sum / static_cast<uint32_t>(n);
+}
+
 // A block two pixels wide: flattened when its range is at most 64, else left (no quadrants).
 inline void block2(uint8_t* p, int32_t h, int64_t stride) {
   if (h < 1) return;
@@ -307,11 +346,12 @@ inline void block2(uint8_t* p, int32_t h, int64_t stride) {
     sum += u + v;
   }
   if (hi - lo > 64) return;
-  const uint8_t mean = static_cast<uint8_t>(sum / (2 * h));
+  const uint8_t mean = static_cast<uint8_t>(mean_of(static_cast<uint32_t>(sum), 2 * int64_t{h}));
   for (int32_t y = 0; y < h; ++y) p[y * stride] = p[y * stride + 4] = mean;
 }
 
-// Blocks narrower than a vector step are scanned here; small blocks divide in 32 bits.
+// Blocks narrower than a vector step are scanned here (a vector step costs more than the
+// few bytes); small blocks divide in 32 bits.
 void block(uint8_t* p, int32_t w, int32_t h, int32_t t, int64_t stride) {
   if (w < 1 || h < 1) return;  // a quadrant with no rows or columns has no mean
   if (w == 2) return block2(p, h, stride);
@@ -333,7 +373,7 @@ void block(uint8_t* p, int32_t w, int32_t h, int32_t t, int64_t stride) {
   }
   if (f.hi - f.lo <= t || w < 2) {
     const int64_t n = static_cast<int64_t>(w) * h;
-    const uint8_t mean = static_cast<uint8_t>(n <= (int64_t{1} << 23) ? static_cast<uint32_t>(f.sum) / static_cast<uint32_t>(n) : f.sum / n);
+    const uint8_t mean = static_cast<uint8_t>(n <= (int64_t{1} << 23) ? mean_of(static_cast<uint32_t>(f.sum), n) : f.sum / n);
     for (int32_t y = 0; y < h; ++y) {
       uint8_t* row = p + y * stride;
       for (int32_t x = 0; x < w; ++x) row[4 * x] = mean;

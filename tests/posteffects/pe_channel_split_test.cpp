@@ -56,12 +56,14 @@ TEST(PeAnaglyph, LaterPixelsOverwriteEarlierOnes) {
 
 TEST(PeAnaglyph, FastEqualsReference) {
   for (const auto& [w, h] : {std::pair{1366, 12}, std::pair{1280, 8}, std::pair{7, 3}, std::pair{1, 2}, std::pair{2, 2}})
-    for (const int32_t depth : {0, 1, 37, 255, 320}) {
+    for (const int32_t depth : {0, 1, 2, 37, 200, 255, 320}) {
       screen_guard g(w, h);
       const size_t n = static_cast<size_t>(w) * h;
       auto in = pefx::random_frame(n, static_cast<uint32_t>(n + depth));
       if (depth == 37)  // runs of dark and bright pixels
         for (size_t i = 0; i < n; ++i) in[i] = (i / 5) % 3 ? in[i] & 0x0F0F0F0Fu : in[i];
+      if (depth == 200)  // slow ramps up and down: long runs of nested reaches
+        for (size_t i = 0; i < n; ++i) in[i] = 0x010101u * static_cast<uint32_t>(255 - (i * 3 % 511 > 255 ? i * 3 % 511 - 255 : 255 - i * 3 % 511));
       std::vector<uint32_t> a(n, 7), b(n, 9);
       std::vector<int32_t> la(n), lb(n);
       pe_anaglyph_paint(a.data(), in.data(), la.data(), depth);

@@ -439,7 +439,8 @@ TEST(PeFastForms, InterpolAndPixelSortEqualReferences) {
   };
   // The full frames take the ramp only (the slow references dominate the test's time).
   for (size sz : {size{1280, 720, true}, size{1366, 768, true}, size{1, 1, false}, size{7, 5, false},
-                  size{9, 13, false}, size{33, 31, false}, size{41, 97, false}, size{301, 7, false}}) {
+                  size{9, 13, false}, size{33, 31, false}, size{41, 97, false}, size{301, 7, false},
+                  size{57, 60, false}, size{113, 90, false}}) {
     screen_guard g(sz.w, sz.h);
     for (int kind : {0, 1, 2}) {
       if (sz.big && kind != 1) continue;
