@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/frame_ring.h"
 #include "core/log.h"
 #include "platform/plat_mem.h"
 
@@ -77,23 +78,32 @@ void frame_free_all() {
   frame_target = nullptr;
 }
 
+namespace {
+// Each frame starts at its own offset within a 4 KiB page: frames allocated alike would all
+// share one page offset, and a kernel reading one frame while writing another would then stall
+// on false store-to-load dependencies (a third of the speed of some blends).
+void one(uint32_t*& slot) {
+  slot = nullptr;
+  if (pool_owned_count >= pool_owned_max) return;
+  const int64_t stagger = int64_t{pool_owned_count % 32} * 128;
+  uint32_t* base = nullptr;
+  if (!mem_alloc(&base, pool_buffer_bytes + stagger, 0)) return;
+  mem_total.fetch_add(pool_buffer_bytes, std::memory_order_relaxed);
+  pool_owned[pool_owned_count++] = base;
+  slot = base + stagger / 4;
+}
+}  // namespace
+
+void frame_ring_alloc() {
+  if (!frame_pool.frame_main || pool_buffer_bytes <= 0) return;
+  for (uint32_t*& f : frame_pool.frame_mix)
+    if (!f) one(f);
+}
+
 void frame_alloc_all() {
   // A second engine run re-allocates at the current size instead of leaking the old pool.
   frame_free_all();
   pool_buffer_bytes = frame_bytes();
-  // Each frame starts at its own offset within a 4 KiB page: frames allocated alike would all
-  // share one page offset, and a kernel reading one frame while writing another would then stall
-  // on false store-to-load dependencies (a third of the speed of some blends).
-  auto one = [](uint32_t*& slot) {
-    slot = nullptr;
-    if (pool_owned_count >= pool_owned_max) return;
-    const int64_t stagger = int64_t{pool_owned_count % 32} * 128;
-    uint32_t* base = nullptr;
-    if (!mem_alloc(&base, pool_buffer_bytes + stagger, 0)) return;
-    mem_total.fetch_add(pool_buffer_bytes, std::memory_order_relaxed);
-    pool_owned[pool_owned_count++] = base;
-    slot = base + stagger / 4;
-  };
   one(frame_pool.frame_main);
   one(frame_pool.frame_output);
   one(frame_pool.frame_aux_a);
@@ -102,10 +112,8 @@ void frame_alloc_all() {
     one(frame_pool.frame_stage[i]);
     one(frame_pool.frame_chan[i]);
   }
-  one(frame_pool.frame_mix[0]);
   one(frame_pool.frame_aux_c);
   one(frame_pool.frame_aux_b);
-  for (int i = 1; i < 8; ++i) one(frame_pool.frame_mix[i]);
   for (auto& f : frame_pool.frame_work2) one(f);
 }
 

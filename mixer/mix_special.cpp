@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/bands.h"
+#include "core/frame_ring.h"
 #include "core/mem.h"
 #include "core/rng.h"
 #include "core/str.h"
@@ -241,6 +242,7 @@ void render_ring_reset() {
 }
 
 void render_ring_user_join() {
+  frame_ring_alloc();
   render_ring_users = (render_ring_users + 1) & 255;
   render_store_point = render_point_mixer;
 }
@@ -249,6 +251,7 @@ void render_ring_user_leave() { render_ring_users = (render_ring_users - 1) & 25
 
 void render_store(uint8_t point, const uint32_t* frame) {
   if (render_ring_users == 0 || render_store_point != point || !frame) return;
+  frame_ring_alloc();  // a user counted by a row copy alone
   render_ring_index = (render_ring_index + 1) & (render_ring_frames - 1);
   const size_t bytes = screen_pixels() * 4;
   if (render_ring_users == render_ring_users_seen) {

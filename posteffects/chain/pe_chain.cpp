@@ -37,13 +37,19 @@ void rotate_slots(T* (&slots)[4], int32_t four) {
   slots[0] = last;
 }
 
+// A buffer not made yet reads as cleared: the target then gets a cleared frame too.
+void copy_stage_frame(uint32_t*& dst, const uint32_t* src) {
+  if (src) copy_frame(pe_stage_frame(dst), src);
+  else clear_frame(dst);
+}
+
 void stage_copied(int32_t from, int32_t to, pe_settings* block) {
   if (!stage_ok(from) || !stage_ok(to) || from == to || !block) return;
-  if (block->screenshot_held) copy_frame(pe_shot_buf[to], pe_shot_buf[from]);
-  if (block->feedback) copy_frame(pe_feedback_buf[to], pe_feedback_buf[from]);
-  if (block->merge) copy_frame(pe_merge_buf[to], pe_merge_buf[from]);
+  if (block->screenshot_held) copy_stage_frame(pe_shot_buf[to], pe_shot_buf[from]);
+  if (block->feedback) copy_stage_frame(pe_feedback_buf[to], pe_feedback_buf[from]);
+  if (block->merge) copy_stage_frame(pe_merge_buf[to], pe_merge_buf[from]);
   if (block->gapper)
-    for (int k = 0; k < 2; ++k) copy_frame(pe_gapper_bufs[to][k], pe_gapper_bufs[from][k]);
+    for (int k = 0; k < 2; ++k) copy_stage_frame(pe_gapper_bufs[to][k], pe_gapper_bufs[from][k]);
   pe_invalidate_tables(block);
 }
 

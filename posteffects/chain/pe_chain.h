@@ -34,6 +34,12 @@ extern uint8_t* pe_emboss_table[4];
 extern int32_t* pe_offset_map[4];
 extern int32_t* pe_lens_map[4];
 extern int32_t* pe_twirl_map[4];
+// A stage's frame-sized buffer in one of the slots above (shot, feedback, merge, gapper, zoom or
+// offset map): made zeroed, like the pool's, by the first effect of the stage that needs it
+// (the stage's own thread, so no two threads share a slot), kept until pe_release. Null when
+// memory ran out.
+uint32_t* pe_stage_frame(uint32_t*& slot);
+int32_t* pe_stage_map(int32_t*& slot);
 // The second work frame of a stage (the pool's frame_work2).
 uint32_t*& pe_work_frame2(int32_t stage);
 

@@ -2,6 +2,7 @@
 #include "posteffects/chain/pe_startup.h"
 
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "core/cfg.h"
@@ -63,6 +64,30 @@ bool alloc_owned(T** out, int64_t bytes) {
   return true;
 }
 
+// Stage buffers made on first use, freed by block like the rest: merge swaps and blends
+// exchange them with pool frames. Every slot gets at most one, so the list never fills.
+constexpr int32_t made_blocks_max = 4 * 7;
+void* made_blocks[made_blocks_max];
+int32_t made_block_count = 0;
+int64_t made_block_bytes = 0;  // W x (H + 1) x 4 of the start-up that set up the slots
+std::mutex made_blocks_lock;
+
+void* made_block() {
+  const std::lock_guard<std::mutex> hold(made_blocks_lock);
+  void* p = nullptr;
+  if (made_block_bytes <= 0 || made_block_count >= made_blocks_max || !mem_alloc(&p, made_block_bytes, 1))
+    return nullptr;
+  made_blocks[made_block_count++] = p;
+  return p;
+}
+
+void made_blocks_free() {
+  const std::lock_guard<std::mutex> hold(made_blocks_lock);
+  for (int32_t i = 0; i < made_block_count; ++i) mem_free(made_blocks[i], made_block_bytes);
+  made_block_count = 0;
+  made_block_bytes = 0;
+}
+
 void startup_pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 void build_weights() {
@@ -78,19 +103,10 @@ void build_weights() {
 }
 
 void alloc_stage_buffers() {
-  const int64_t frame = frame_bytes();  // W x (H + 1), like the pool's
-  const int64_t map = static_cast<int64_t>(screen_width) * (screen_height + 1) * 4;
+  // The frame-sized ones (a frame each, 7 a stage) wait for their first user: pe_stage_frame.
+  made_block_bytes = frame_bytes();  // W x (H + 1), like the pool's
   bool ok = true;
-  for (int s = 0; s < 4; ++s) {
-    ok &= alloc_owned(&pe_shot_buf[s], frame);
-    ok &= alloc_owned(&pe_zoom_map[s], map);
-    ok &= alloc_owned(&pe_feedback_buf[s], frame);
-    ok &= alloc_owned(&pe_merge_buf[s], frame);
-    ok &= alloc_owned(&pe_emboss_table[s], 512 * 512);
-    ok &= alloc_owned(&pe_gapper_bufs[s][0], frame);
-    ok &= alloc_owned(&pe_gapper_bufs[s][1], frame);
-    ok &= alloc_owned(&pe_offset_map[s], map);
-  }
+  for (int s = 0; s < 4; ++s) ok &= alloc_owned(&pe_emboss_table[s], 512 * 512);
   pe_buffers_ok = ok ? 1 : 0;
 }
 
@@ -268,6 +284,7 @@ void pe_release() {
   pe_warp_release();
   for (int32_t i = 0; i < owned_count; ++i) mem_free(owned[i].p, owned[i].bytes);
   owned_count = 0;
+  made_blocks_free();
   for (int s = 0; s < 4; ++s) {
     pe_shot_buf[s] = pe_feedback_buf[s] = pe_merge_buf[s] = nullptr;
     pe_gapper_bufs[s][0] = pe_gapper_bufs[s][1] = nullptr;
@@ -289,6 +306,16 @@ void pe_release() {
   img_free(&pe_emboss_light);
   pe_overlay_count = 0;
   pe_vectorize_mesh_free();
+}
+
+uint32_t* pe_stage_frame(uint32_t*& slot) {
+  if (!slot) slot = static_cast<uint32_t*>(made_block());
+  return slot;
+}
+
+int32_t* pe_stage_map(int32_t*& slot) {
+  if (!slot) slot = static_cast<int32_t*>(made_block());
+  return slot;
 }
 
 namespace {

@@ -10,7 +10,7 @@ void pe_difference_process(source_ctx* ctx) {
   uint32_t* f = pe_fx_frame(ctx);
   pe_settings* b = pe_block(ctx);
   const int32_t s = pe_stage(ctx);
-  if (!f || !b || s < 0 || s > 3 || !pe_shot_buf[s]) return;
+  if (!f || !b || s < 0 || s > 3 || !pe_stage_frame(pe_shot_buf[s])) return;
   uint32_t* work = pe_work_frame(s);
   const uint8_t delux = work ? b->delux_difference : 0;
   if (delux) pe_fx_copy(work, f);

@@ -7,7 +7,7 @@
 void pe_memory_out(source_ctx* ctx, uint32_t** memory, int32_t* level, uint8_t gen, uint8_t mode, uint8_t dir) {
   pe_settings* b = pe_block(ctx);
   const int32_t s = pe_stage(ctx);
-  if (!pe_fx_frame(ctx) || !b || s > 3 || !memory || !*memory) return;
+  if (!pe_fx_frame(ctx) || !b || s > 3 || !memory || !pe_stage_frame(*memory)) return;
   const int32_t L = pe_mod_value(b, s, level, gen, 0, 255);
   if (L != 0) pe_blend_frames(s, ctx->frame, memory, &pe_work_frame(s), mode, L, dir);
 }

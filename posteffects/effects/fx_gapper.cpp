@@ -35,8 +35,8 @@ void pe_gapper_process(source_ctx* ctx) {
     b->gapper_primed = 0;
   }
   const int32_t k = c / N, r = c % N;
-  uint32_t* held = pe_gapper_bufs[stage][k];
-  uint32_t* shown = pe_gapper_bufs[stage][1 - k];
+  uint32_t* held = pe_stage_frame(pe_gapper_bufs[stage][k]);
+  uint32_t* shown = pe_stage_frame(pe_gapper_bufs[stage][1 - k]);
   if (!held || !shown) return;
   const int64_t px = static_cast<int64_t>(screen_width) * screen_height;
   if (b->gapper_xfd) {

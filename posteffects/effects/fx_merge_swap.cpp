@@ -4,7 +4,7 @@
 
 void pe_merge_swap_process(source_ctx* ctx) {
   const int32_t s = pe_stage(ctx);
-  if (!pe_fx_frame(ctx) || s > 3 || !pe_merge_buf[s]) return;
+  if (!pe_fx_frame(ctx) || s > 3 || !pe_stage_frame(pe_merge_buf[s])) return;
   mem_swap_ptr(*ctx->frame, pe_merge_buf[s]);
 }
 

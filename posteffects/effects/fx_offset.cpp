@@ -17,11 +17,14 @@ void pe_offset_process(source_ctx* ctx) {
   const pe_offset_entry& o = pe_offsets[e];
   const int32_t* map = o.map;
   if (lv < 255) {
-    map = pe_offset_map[stage];
-    if (!map || !o.pic1.pixels || !o.pic2.pixels) return;
-    if (lv != b->offset_level_built || b->offset_map != b->offset_map_built) {
-      pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, screen_width, screen_height, lv, b->offset_antialias != 0,
-                         pe_offset_map[stage], 1);
+    if (!o.pic1.pixels || !o.pic2.pixels) return;
+    // A map made just now holds nothing yet, whatever the block says was built.
+    const bool made = !pe_offset_map[stage];
+    int32_t* own = pe_stage_map(pe_offset_map[stage]);
+    if (!own) return;
+    map = own;
+    if (made || lv != b->offset_level_built || b->offset_map != b->offset_map_built) {
+      pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, screen_width, screen_height, lv, b->offset_antialias != 0, own, 1);
       b->offset_level_built = lv;
       b->offset_map_built = b->offset_map;
     }

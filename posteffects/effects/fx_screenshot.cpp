@@ -7,7 +7,7 @@ void pe_screenshot_process(source_ctx* ctx) {
   uint32_t* f = pe_fx_frame(ctx);
   pe_settings* b = pe_block(ctx);
   const int32_t s = pe_stage(ctx);
-  if (!f || !b || s > 3 || !pe_shot_buf[s]) return;
+  if (!f || !b || s > 3 || !pe_stage_frame(pe_shot_buf[s])) return;
   if (b->screenshot_take) {
     pe_fx_copy(pe_shot_buf[s], f);
     b->screenshot_held = 1;

@@ -19,9 +19,11 @@ void pe_zoom_process(source_ctx* ctx) {
     b->zoom_size_built = -1;
     return;
   }
-  int32_t* map = pe_zoom_map[stage & 3];
+  // A map made just now holds nothing yet, whatever the block says was built.
+  const bool made = !pe_zoom_map[stage & 3];
+  int32_t* map = pe_stage_map(pe_zoom_map[stage & 3]);
   if (!map) return;
-  if (m != b->zoom_size_built) {
+  if (made || m != b->zoom_size_built) {
     pe_zoom_map_build(map, w, h, m);
     b->zoom_size_built = m;
   }

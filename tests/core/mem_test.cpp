@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_ring.h"
 #include "core/log.h"
 #include "tests/test_support.h"
 
@@ -81,6 +82,10 @@ TEST(Mem, PoolAt1280x720) {
   EXPECT_EQ(frame_bytes(), 3691520);
   const int64_t before = mem_total.load();
   frame_alloc_all();
+  // The eight render-ring frames wait for the ring's first user.
+  EXPECT_EQ(mem_total.load() - before, 23 * int64_t{3691520});
+  for (auto* f : frame_pool.frame_mix) EXPECT_EQ(f, nullptr);
+  frame_ring_alloc();
   EXPECT_EQ(mem_total.load() - before, 31 * int64_t{3691520});
   const auto slots = pool_slots();
   ASSERT_EQ(slots.size(), 31u);
@@ -89,9 +94,16 @@ TEST(Mem, PoolAt1280x720) {
   EXPECT_EQ(distinct.count(nullptr), 0u);
   // Zero-filled, spare row included.
   EXPECT_EQ(frame_pool.frame_mix[7][1280 * 721 - 1], 0u);
+  // Made once: a second call adds nothing.
+  uint32_t* const ring7 = frame_pool.frame_mix[7];
+  frame_ring_alloc();
+  EXPECT_EQ(frame_pool.frame_mix[7], ring7);
+  EXPECT_EQ(mem_total.load() - before, 31 * int64_t{3691520});
 
   // A second run re-allocates rather than adding a second pool to the total.
   frame_alloc_all();
+  EXPECT_EQ(mem_total.load() - before, 23 * int64_t{3691520});
+  frame_ring_alloc();
   EXPECT_EQ(mem_total.load() - before, 31 * int64_t{3691520});
   frame_free_all();
   EXPECT_EQ(mem_total.load(), before);
@@ -107,8 +119,10 @@ TEST(Mem, PoolFollowsResizeOnlyWhenReallocated) {
   frame_alloc_all();
   screen_width = 640;
   screen_height = 480;
-  EXPECT_EQ(mem_total.load() - before, 31 * int64_t{320 * 4 * 201});
+  EXPECT_EQ(mem_total.load() - before, 23 * int64_t{320 * 4 * 201});
   frame_alloc_all();
+  EXPECT_EQ(mem_total.load() - before, 23 * int64_t{640 * 4 * 481});
+  frame_ring_alloc();  // at the size of the pool it joins
   EXPECT_EQ(mem_total.load() - before, 31 * int64_t{640 * 4 * 481});
   frame_free_all();
   EXPECT_EQ(mem_total.load(), before);

@@ -208,6 +208,37 @@ TEST(RenderRing, UsersJoinAndLeaveLikeAByte) {
   EXPECT_EQ(render_ring_users, 0);
 }
 
+TEST(RenderRing, FramesAppearWithTheFirstUser) {
+  std::vector<uint32_t> a(8, 0x44u);
+  {
+    frametest::world w(4, 2, 0);
+    render_ring_users = 0;
+    render_ring_users_seen = 0;
+    render_store(render_point_mixer, a.data());  // no user: nothing made
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(render_ring_frame(s), nullptr) << s;
+    render_ring_user_join();
+    for (int s = 0; s < 8; ++s) {
+      const uint32_t* f = render_ring_frame(s);
+      ASSERT_NE(f, nullptr) << s;
+      for (int i = 0; i < 4 * 3; ++i) EXPECT_EQ(f[i], 0u) << s << " " << i;  // spare row too
+    }
+    const uint32_t* first = render_ring_frame(0);
+    render_ring_user_join();
+    EXPECT_EQ(render_ring_frame(0), first);
+  }
+  // A user counted by a row copy alone: the store makes the ring and fills it.
+  frametest::world w(4, 2, 0);
+  render_ring_users = 1;
+  render_ring_users_seen = 0;
+  render_store_point = render_point_mixer;
+  render_store(render_point_mixer, a.data());
+  for (int s = 0; s < 8; ++s) {
+    ASSERT_NE(render_ring_frame(s), nullptr) << s;
+    EXPECT_EQ(render_ring_frame(s)[7], 0x44u) << s;
+  }
+  render_ring_users = 0;
+}
+
 TEST(RenderRing, OutputPointStoresTheFinishedFrameAndSeenFollowsUsers) {
   frametest::world w(4, 2, 0);
   render_ring_users = 2;  // the count changed since the last frame

@@ -191,6 +191,11 @@ TEST_F(PeChain, BufferMoves) {
   frame_alloc_all();
   pe_startup();
   ASSERT_EQ(pe_buffers_ok, 1);
+  for (int s = 0; s < 4; ++s) {  // made as their effects would on first use
+    ASSERT_NE(pe_stage_frame(pe_shot_buf[s]), nullptr);
+    ASSERT_NE(pe_stage_frame(pe_feedback_buf[s]), nullptr);
+    ASSERT_NE(pe_stage_map(pe_zoom_map[s]), nullptr);
+  }
   uint32_t* shot[4];
   uint32_t* fb[4];
   int32_t* zoom[4];

@@ -30,7 +30,7 @@ void exchanging(source_ctx* ctx) {
   const int32_t s = ctx->row;
   uint32_t*& w1 = pe_work_frame(s);
   uint32_t*& w2 = pe_work_frame2(s);
-  if (!w1 || !w2 || !pe_feedback_buf[s]) return;
+  if (!w1 || !w2 || !pe_stage_frame(pe_feedback_buf[s])) return;
   const size_t n = static_cast<size_t>(screen_width) * screen_height;
   const uint32_t* in = *ctx->frame;
   for (size_t i = 0; i < n; ++i) w1[i] = (in[i] + static_cast<uint32_t>(s + 1) * 0x010203u) ^ pe_feedback_buf[s][i] >> 4;
