@@ -133,8 +133,8 @@ void solo_section(script& s, const show_section& sec, int index) {
   const std::string row = row_words[sec.row];
   const std::string name = sec.solo;
   if (name == "asd") {
-    // Part 6 of the demo, 20 s in: "fx" restarts the demo's time, so the shift follows it.
-    // (Part 7 at this point is a dark field.)
+    // The demo's sixth effect, 20 s in: "fx" restarts the demo's time, so the shift follows
+    // it. (The seventh at this point is a dark field.)
     s.bar(b0, "source,down,asd");
     s.bar(b0, "state,down,fx,6");
     s.bar(b0, "state,down,time_shift,20000");
