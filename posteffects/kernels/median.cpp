@@ -232,9 +232,22 @@ __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss
 // branch-free across 32 lanes; the median is slot L. The histogram walks above move often on
 // windows this small, as their values lie far apart.
 // Slot k becomes max(slot k - 1, min(slot k, u)), from the top down so slot k - 1 is still old.
+// Sanitizer builds keep these loops rolled: unrolled across 47 window sizes with every access
+// instrumented, this one file took longer to compile than the rest of its library.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SORM_UNROLL_WINDOW
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SORM_UNROLL_WINDOW
+#endif
+#endif
+#ifndef SORM_UNROLL_WINDOW
+#define SORM_UNROLL_WINDOW _Pragma("GCC unroll 64")
+#endif
+
 template <int A>
 __attribute__((target("avx2"), always_inline)) inline void sorted_insert(__m256i* w, __m256i u) {
-#pragma GCC unroll 64
+SORM_UNROLL_WINDOW
   for (int32_t k = A - 1; k > 0; --k) w[k] = _mm256_max_epu8(w[k - 1], _mm256_min_epu8(w[k], u));
   w[0] = _mm256_min_epu8(w[0], u);
 }
@@ -254,7 +267,7 @@ __attribute__((target("avx2"))) void sorted_lanes32(const uint8_t* src, int64_t 
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y - L - 1) * ss));
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y + L) * ss));
     // Drop v: slots holding v or more take the slot above (the top slot becomes free, 255).
-#pragma GCC unroll 64
+SORM_UNROLL_WINDOW
     for (int32_t k = 0; k < A - 1; ++k) {
       const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(w[k], v), w[k]);
       w[k] = _mm256_blendv_epi8(w[k], w[k + 1], ge);
