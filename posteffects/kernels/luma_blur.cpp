@@ -12,6 +12,7 @@
 #include "core/row_bands.h"
 #include "gfx/kernel_clones.h"
 #include "gfx/pe_kernels.h"
+#include "posteffects/kernels/ring16.h"
 
 namespace {
 int32_t clamp_r(int32_t r) { return r < 0 ? 0 : r > 255 ? 255 : r; }
@@ -33,6 +34,7 @@ ring ring_at(int32_t x, int32_t y, int32_t d, int32_t w, int32_t h) {
 }  // namespace
 
 bool pe_luma_blur_lanes_allowed = true;
+bool pe_luma_blur_wide_allowed = true;
 
 namespace {
 #if defined(__x86_64__)
@@ -58,6 +60,20 @@ __attribute__((target("avx2"))) inline ring8 ring_lanes(__m256i g, int32_t x, in
   return {_mm256_sub_epi32(xs, lo), _mm256_add_epi32(xs, ro), uo, doo, xs};
 }
 
+// The eight ring points gathered from base (elements of `scale` bytes: 4 for pixels, 1 for a
+// byte plane read four bytes at a time), each divided by 8 and kept to the 5-bit fields of
+// `fields`; eight such fields stay below 256, so they add up side by side.
+template <int scale>
+__attribute__((target("avx2"))) inline __m256i ring_sum(const int* base, const ring8& q, __m256i fields) {
+#define at(idx) _mm256_and_si256(_mm256_srli_epi32(_mm256_i32gather_epi32(base, idx, scale), 3), fields)
+  __m256i sum = _mm256_add_epi32(at(q.il), at(q.ir));
+  sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.xs, q.uo)), at(_mm256_add_epi32(q.xs, q.doo))));
+  sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.il, q.uo)), at(_mm256_sub_epi32(q.ir, q.uo))));
+  sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(q.il, q.doo)), at(_mm256_add_epi32(q.ir, q.doo))));
+#undef at
+  return sum;
+}
+
 // Row y of the luma pass, eight pixels a step with gathers; returns the first pixel not done.
 // Offsets are from the row's start; the ring rows lie inside the frame.
 __attribute__((target("avx2"))) int32_t luma_row_avx2(uint32_t* out, const uint32_t* src, const int32_t* d,
@@ -70,13 +86,7 @@ __attribute__((target("avx2"))) int32_t luma_row_avx2(uint32_t* out, const uint3
   for (; x + 8 <= w; x += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + x));
     const __m256i s = _mm256_madd_epi16(_mm256_maddubs_epi16(p, ones), one16);
-    const ring8 q = ring_lanes(_mm256_i32gather_epi32(d, s, 4), x, y, w, h);
-#define at(idx) _mm256_and_si256(_mm256_srli_epi32(_mm256_i32gather_epi32(base, idx, 4), 3), m5)
-    __m256i sum = _mm256_add_epi32(at(q.il), at(q.ir));
-    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.xs, q.uo)), at(_mm256_add_epi32(q.xs, q.doo))));
-    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.il, q.uo)), at(_mm256_sub_epi32(q.ir, q.uo))));
-    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(q.il, q.doo)), at(_mm256_add_epi32(q.ir, q.doo))));
-#undef at
+    const __m256i sum = ring_sum<4>(base, ring_lanes(_mm256_i32gather_epi32(d, s, 4), x, y, w, h), m5);
     __m256i* o = reinterpret_cast<__m256i*>(out + x);
     _mm256_storeu_si256(o, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(o), alpha), sum));
   }
@@ -87,7 +97,7 @@ __attribute__((target("avx2"))) int32_t luma_row_avx2(uint32_t* out, const uint3
 // gathered four bytes at a time from the plane, their low byte kept. Colour 0 writes the
 // pixel (fourth byte kept), the others add their byte. Returns the first pixel not done.
 __attribute__((target("avx2"))) int32_t rgb_row_avx2(uint32_t* out, const uint8_t* plane, int32_t y,
-                                                     int32_t direction, int32_t r, int c) {
+                                                     int32_t direction, int32_t r, int c, int32_t x0) {
   const int32_t w = screen_width, h = screen_height;
   const uint8_t* mid = plane + static_cast<int64_t>(y) * w;
   const int* base = reinterpret_cast<const int*>(mid);
@@ -95,23 +105,42 @@ __attribute__((target("avx2"))) int32_t rgb_row_avx2(uint32_t* out, const uint8_
   const __m256i rv = _mm256_set1_epi32(r), magic = _mm256_set1_epi32(32897);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m128i sh = _mm_cvtsi32_si128(8 * c);
-  int32_t x = 0;
+  int32_t x = x0;
   for (; x + 8 <= w; x += 8) {
     // n r / 255 = (n r 32897) >> 23 for n r up to 65025.
     const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mid + x)));
     const __m256i g = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(_mm256_xor_si256(v, flip), rv), magic), 23);
-    const ring8 q = ring_lanes(g, x, y, w, h);
-#define at(idx) _mm256_and_si256(_mm256_srli_epi32(_mm256_i32gather_epi32(base, idx, 1), 3), low5)
-    __m256i sum = _mm256_add_epi32(at(q.il), at(q.ir));
-    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.xs, q.uo)), at(_mm256_add_epi32(q.xs, q.doo))));
-    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_sub_epi32(q.il, q.uo)), at(_mm256_sub_epi32(q.ir, q.uo))));
-    sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(_mm256_add_epi32(q.il, q.doo)), at(_mm256_add_epi32(q.ir, q.doo))));
-#undef at
+    const __m256i sum = ring_sum<1>(base, ring_lanes(g, x, y, w, h), low5);
     __m256i* o = reinterpret_cast<__m256i*>(out + x);
     const __m256i prev = _mm256_loadu_si256(o);
     _mm256_storeu_si256(o, _mm256_or_si256(c == 0 ? _mm256_and_si256(prev, alpha) : prev, _mm256_sll_epi32(sum, sh)));
   }
   return x;
+}
+
+// The same sixteen pixels a step, 64 a row window (ring16.h); returns the first pixel not done.
+RING16_TARGET int32_t rgb_row_wide(uint32_t* out, const uint8_t* plane, int32_t y, int32_t direction, int32_t r,
+                                   int c) {
+  const int32_t w = screen_width, h = screen_height;
+  const uint8_t* mid = plane + static_cast<int64_t>(y) * w;
+  const __m512i flip = _mm512_set1_epi32(direction ? 0 : 255), rv = _mm512_set1_epi32(r);
+  const __m512i magic = _mm512_set1_epi32(32897), alpha = _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const __m128i sh = _mm_cvtsi32_si128(8 * c);
+  ring16_window win;
+  int32_t x0 = 0;
+  for (; x0 + 64 <= w; x0 += 64) {
+    ring16_window_load(win, mid, x0, w);
+    for (int32_t x = x0; x < x0 + 64; x += 16) {
+      const __m512i v = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mid + x)));
+      const __m512i g =
+          _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_mullo_epi32(_mm512_xor_si512(v, flip), rv), magic), 23);
+      const __m512i sum = ring16_sum(plane, win, x0, x, y, g, w, h);
+      __m512i* o = reinterpret_cast<__m512i*>(out + x);
+      const __m512i prev = _mm512_loadu_si512(o);
+      _mm512_storeu_si512(o, _mm512_or_si512(c == 0 ? _mm512_and_si512(prev, alpha) : prev, _mm512_sll_epi32(sum, sh)));
+    }
+  }
+  return x0;
 }
 
 // The per-channel pass one colour at a time on a byte plane of that colour: at 1280x720 the
@@ -122,11 +151,16 @@ struct rgb_job {
   uint32_t* dst;
   uint8_t* plane;
   int32_t direction, r, c;
+  bool wide;
 };
 
 void rgb_plane_rows(void* job, int32_t y0, int32_t y1) {
   const rgb_job& j = *static_cast<const rgb_job*>(job);
   const int64_t w = screen_width, sh = 8 * j.c;
+  if (j.wide) {
+    ring16_plane_bytes(j.plane, j.src, y0 * w, y1 * w, j.c);
+    return;
+  }
   for (int64_t i = y0 * w; i < y1 * w; ++i) j.plane[i] = static_cast<uint8_t>(j.src[i] >> sh);
 }
 
@@ -136,7 +170,8 @@ void rgb_rows(void* job, int32_t y0, int32_t y1) {
   for (int32_t y = y0; y < y1; ++y) {
     uint32_t* o = j.dst + static_cast<int64_t>(y) * w;
     const uint8_t* row = j.plane + static_cast<int64_t>(y) * w;
-    for (int32_t x = rgb_row_avx2(o, j.plane, y, j.direction, r, c); x < w; ++x) {
+    const int32_t x0 = j.wide ? rgb_row_wide(o, j.plane, y, j.direction, r, c) : 0;
+    for (int32_t x = rgb_row_avx2(o, j.plane, y, j.direction, r, c, x0); x < w; ++x) {
       const int32_t v = row[x];
       const int32_t dd = (j.direction ? v : 255 - v) * r / 255;
       const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
@@ -159,7 +194,7 @@ void rgb_pass_planes(const uint32_t* src, uint32_t* dst, int32_t direction, int3
   if (plane_buf.size() < static_cast<size_t>(n) + 4) plane_buf.resize(static_cast<size_t>(n) + 4);
   std::memset(plane_buf.data() + n, 0, 4);
   for (int c = 0; c < 3; ++c) {
-    rgb_job job{src, dst, plane_buf.data(), direction, r, c};
+    rgb_job job{src, dst, plane_buf.data(), direction, r, c, pe_luma_blur_wide_allowed && ring16_cpu()};
     row_bands_run(screen_height, rgb_plane_rows, &job);
     row_bands_run(screen_height, rgb_rows, &job);
   }

@@ -16,6 +16,9 @@ void pe_luma_blur_rgb_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direc
 // Off: the fast passes take their one-pixel-at-a-time path even where the processor has
 // eight-lane gathers (the results are the same; tests compare the two paths).
 extern bool pe_luma_blur_lanes_allowed;
+// Off: the per-channel pass keeps to eight lanes even where the processor has sixteen with byte
+// permutes (the results are the same; tests compare the paths).
+extern bool pe_luma_blur_wide_allowed;
 // *frame blurred into the work frame of stage or row `index` (0..3), then the two pointers
 // exchanged.
 void pe_luma_blur_kernel(uint32_t** frame, int32_t index, int32_t direction, int32_t r);

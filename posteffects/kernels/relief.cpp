@@ -13,6 +13,7 @@
 #include "core/row_bands.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "gfx/pe_kernels.h"
+#include "posteffects/kernels/ring16.h"
 
 namespace {
 inline uint8_t byte_at(const uint32_t* f, int64_t i, int c) { return static_cast<uint8_t>(f[i] >> (8 * c)); }
@@ -217,6 +218,7 @@ void pe_emboss_blur_pass_ref(uint32_t* dst, const uint32_t* src, int32_t s) {
 }
 
 bool pe_relief_lanes_allowed = true;
+bool pe_relief_wide_allowed = true;
 
 // The fast ring blur works one colour byte at a time on a byte plane of that colour: at
 // 1280x720 the plane (0.9 MB) stays in the core's second-level cache while the ring points,
@@ -260,7 +262,7 @@ __attribute__((target("avx2"))) inline __m256i bytes8(const uint8_t* p) {
 // Inner pixels 1.. of row y of one colour plane, eight a step; returns the first pixel not
 // done. Ring points are gathered four bytes at a time from the plane, their low byte kept.
 __attribute__((target("avx2"))) int32_t blur_plane_row_avx2(uint32_t* out, const uint32_t* in, const uint8_t* plane,
-                                                            int32_t y, int32_t s, int c) {
+                                                            int32_t y, int32_t s, int c, int32_t x0) {
   const int32_t w = screen_width, h = screen_height;
   const uint8_t* mid = plane + static_cast<int64_t>(y) * w;
   const int* base = reinterpret_cast<const int*>(mid);
@@ -270,7 +272,7 @@ __attribute__((target("avx2"))) int32_t blur_plane_row_avx2(uint32_t* out, const
   const __m256i yv = _mm256_set1_epi32(y), room_dn = _mm256_set1_epi32(h - 1 - y);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m128i sh = _mm_cvtsi32_si128(8 * c);
-  int32_t x = 1;
+  int32_t x = x0;
   for (; x + 8 <= w - 1; x += 8) {
     const __m256i dh = _mm256_sub_epi32(bytes8(mid + x - 1), bytes8(mid + x + 1));
     const __m256i dv = _mm256_sub_epi32(bytes8(mid + x - w), bytes8(mid + x + w));
@@ -296,6 +298,38 @@ __attribute__((target("avx2"))) int32_t blur_plane_row_avx2(uint32_t* out, const
   }
   return x;
 }
+
+RING16_TARGET inline __m512i blur_half16(__m512i d, __m512i sv, __m512i magic) {
+  const __m512i m = _mm512_xor_si512(d, _mm512_srai_epi32(d, 31));
+  return _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_mullo_epi32(m, sv), magic), 24);
+}
+RING16_TARGET inline __m512i bytes16(const uint8_t* p) {
+  return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+// Inner pixels 1.. of row y, sixteen a step, 64 a row window (ring16.h); returns the first
+// pixel not done.
+RING16_TARGET int32_t blur_plane_row_wide(uint32_t* out, const uint32_t* in, const uint8_t* plane, int32_t y,
+                                          int32_t s, int c) {
+  const int32_t w = screen_width, h = screen_height;
+  const uint8_t* mid = plane + static_cast<int64_t>(y) * w;
+  const __m512i sv = _mm512_set1_epi32(s), magic = _mm512_set1_epi32(32897);
+  const __m512i alpha = _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const __m128i sh = _mm_cvtsi32_si128(8 * c);
+  ring16_window win;
+  int32_t x0 = 1;
+  for (; x0 + 64 <= w - 1; x0 += 64) {
+    ring16_window_load(win, mid, x0, w);
+    for (int32_t x = x0; x < x0 + 64; x += 16) {
+      const __m512i dh = _mm512_sub_epi32(bytes16(mid + x - 1), bytes16(mid + x + 1));
+      const __m512i dv = _mm512_sub_epi32(bytes16(mid + x - w), bytes16(mid + x + w));
+      const __m512i sum = ring16_sum(plane, win, x0, x, y, _mm512_add_epi32(blur_half16(dh, sv, magic), blur_half16(dv, sv, magic)), w, h);
+      __m512i* o = reinterpret_cast<__m512i*>(out + x);
+      const __m512i prev = c == 0 ? _mm512_and_si512(_mm512_loadu_si512(in + x), alpha) : _mm512_loadu_si512(o);
+      _mm512_storeu_si512(o, _mm512_or_si512(prev, _mm512_sll_epi32(sum, sh)));
+    }
+  }
+  return x0;
+}
 #endif
 }  // namespace
 
@@ -307,11 +341,17 @@ struct ring_blur_job {
   uint8_t* plane;
   const uint8_t* half;
   int32_t s, c;
-  bool lanes = false;
+  bool lanes = false, wide = false;
 };
 void ring_blur_plane_rows(void* job, int32_t y0, int32_t y1) {
   const ring_blur_job& j = *static_cast<const ring_blur_job*>(job);
   const int64_t w = screen_width;
+#if defined(__x86_64__)
+  if (j.wide) {
+    ring16_plane_bytes(j.plane, j.src, y0 * w, y1 * w, j.c);
+    return;
+  }
+#endif
   plane_rows_of(j.plane, j.src, y0 * w, y1 * w, j.c);
 }
 // Band rows are counted from the first inner row.
@@ -322,7 +362,8 @@ void ring_blur_rows(void* job, int32_t b0, int32_t b1) {
     const int64_t i = static_cast<int64_t>(y) * w;
     int32_t x = 1;
 #if defined(__x86_64__)
-    if (j.lanes) x = blur_plane_row_avx2(j.dst + i, j.src + i, j.plane, y, j.s, j.c);
+    if (j.wide) x = blur_plane_row_wide(j.dst + i, j.src + i, j.plane, y, j.s, j.c);
+    if (j.lanes) x = blur_plane_row_avx2(j.dst + i, j.src + i, j.plane, y, j.s, j.c, x);
 #endif
     blur_plane_row(j.dst + i, j.src + i, j.plane, j.half, y, x, j.c);
   }
@@ -348,6 +389,7 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
     ring_blur_job job{dst, src, plane_buf.data(), half, s, c};
 #if defined(__x86_64__)
     job.lanes = lanes;
+    job.wide = lanes && pe_relief_wide_allowed && ring16_cpu();
 #endif
     row_bands_run(h, ring_blur_plane_rows, &job);
     // Inner rows 1 .. h - 2 in bands.

@@ -32,6 +32,9 @@ void pe_emboss_kernel(uint32_t** frame, int32_t stage, const uint8_t* table, int
 // Off: the fast relief and ring-blur passes take their one-pixel-at-a-time path even where the
 // processor has eight-lane gathers (the results are the same; tests compare the two paths).
 extern bool pe_relief_lanes_allowed;
+// Off: the ring blur keeps to eight lanes even where the processor has sixteen with byte
+// permutes (the results are the same; tests compare the paths).
+extern bool pe_relief_wide_allowed;
 
 // Ring blur of size s 1..255: inner colour bytes of dst become the sum of eight ring points
 // divided by 8 each, the ring radius from the byte's local gradient. The outermost rows and

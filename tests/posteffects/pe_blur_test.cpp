@@ -468,11 +468,14 @@ TEST(PeLumaBlur, FastEqualsReference) {
 // black/white stripes that drive the radius to its largest value and reach every frame edge.
 TEST(PeLumaBlur, LanePathAndPlainPathEqualReferences) {
   struct lanes_guard {
-    bool keep = pe_luma_blur_lanes_allowed;
-    ~lanes_guard() { pe_luma_blur_lanes_allowed = keep; }
+    bool keep = pe_luma_blur_lanes_allowed, keep_wide = pe_luma_blur_wide_allowed;
+    ~lanes_guard() {
+      pe_luma_blur_lanes_allowed = keep;
+      pe_luma_blur_wide_allowed = keep_wide;
+    }
   } keep;
   for (const frame_size s : {frame_size{67, 41}, frame_size{19, 11}, frame_size{9, 1}, frame_size{1, 13},
-                             frame_size{1289, 37}, frame_size{150, 130}}) {
+                             frame_size{1289, 37}, frame_size{150, 130}, frame_size{129, 300}, frame_size{600, 5}}) {
     screen_guard g(s.w, s.h);
     const size_t n = static_cast<size_t>(s.w) * s.h;
     auto in = random_frame(n, static_cast<uint32_t>(s.w * 31 + s.h));
@@ -483,14 +486,17 @@ TEST(PeLumaBlur, LanePathAndPlainPathEqualReferences) {
         std::vector<uint32_t> want(n, 0x5A5A5A5Au), want_rgb(n, 0x5A5A5A5Au);
         pe_luma_blur_pass_ref(in.data(), want.data(), direction, r);
         pe_luma_blur_rgb_pass_ref(in.data(), want_rgb.data(), direction, r);
-        for (const bool lanes : {true, false}) {
+        // Sixteen lanes with row windows, eight lanes, one pixel at a time.
+        for (const int path : {2, 1, 0}) {
+          const bool lanes = path > 0;
           pe_luma_blur_lanes_allowed = lanes;
+          pe_luma_blur_wide_allowed = path == 2;
           std::vector<uint32_t> got(n, 0x5A5A5A5Au);
           pe_luma_blur_pass(in.data(), got.data(), direction, r);
           ASSERT_EQ(want, got) << s.w << "x" << s.h << " luma " << direction << " " << r << " lanes " << lanes;
           got.assign(n, 0x5A5A5A5Au);
           pe_luma_blur_rgb_pass(in.data(), got.data(), direction, r);
-          ASSERT_EQ(want_rgb, got) << s.w << "x" << s.h << " rgb " << direction << " " << r << " lanes " << lanes;
+          ASSERT_EQ(want_rgb, got) << s.w << "x" << s.h << " rgb " << direction << " " << r << " path " << path;
         }
       }
   }

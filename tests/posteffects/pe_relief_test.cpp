@@ -318,16 +318,23 @@ TEST(PeReliefKernels, FastFormsEqualReferences) {
 // frames just over 3 pixels, hard black/white stripes that drive the ring radius to its largest
 // value and reach every frame edge.
 struct relief_lanes_guard {
-  bool keep = pe_relief_lanes_allowed;
-  explicit relief_lanes_guard(bool on) { pe_relief_lanes_allowed = on; }
-  ~relief_lanes_guard() { pe_relief_lanes_allowed = keep; }
+  bool keep = pe_relief_lanes_allowed, keep_wide = pe_relief_wide_allowed;
+  explicit relief_lanes_guard(bool on, bool wide = true) {
+    pe_relief_lanes_allowed = on;
+    pe_relief_wide_allowed = wide;
+  }
+  ~relief_lanes_guard() {
+    pe_relief_lanes_allowed = keep;
+    pe_relief_wide_allowed = keep_wide;
+  }
 };
 
 TEST(PeReliefKernels, LanePathAndPlainPathEqualReferences) {
   struct size {
     int w, h;
   };
-  for (size sz : {size{67, 41}, size{19, 11}, size{10, 3}, size{3, 3}, size{1289, 37}, size{300, 260}}) {
+  for (size sz : {size{67, 41}, size{19, 11}, size{10, 3}, size{3, 3}, size{1289, 37}, size{300, 260},
+                  size{131, 290}, size{66, 4}}) {
     screen_guard g(sz.w, sz.h);
     const size_t n = static_cast<size_t>(sz.w) * sz.h;
     auto in = pefx::random_frame(n, static_cast<uint32_t>(sz.w * 31 + sz.h));
@@ -347,11 +354,12 @@ TEST(PeReliefKernels, LanePathAndPlainPathEqualReferences) {
     for (int s : {1, 2, 37, 128, 254, 255}) {
       std::fill(want.begin(), want.end(), 7u);
       pe_emboss_blur_pass_ref(want.data(), in.data(), s);
-      for (bool lanes : {true, false}) {
-        relief_lanes_guard lg(lanes);
+      // Sixteen lanes with row windows, eight lanes, one pixel at a time.
+      for (int path : {2, 1, 0}) {
+        relief_lanes_guard lg(path > 0, path == 2);
         std::fill(got.begin(), got.end(), 9u);
         pe_emboss_blur_pass(got.data(), in.data(), s);
-        ASSERT_EQ(want, got) << "blur " << s << " at " << sz.w << "x" << sz.h << " lanes " << lanes;
+        ASSERT_EQ(want, got) << "blur " << s << " at " << sz.w << "x" << sz.h << " path " << path;
       }
     }
     // The lines by the smallest and largest neighbour's class: step 1 takes its own lane path,
