@@ -118,7 +118,8 @@ __attribute__((target("avx2"))) int32_t rgb_row_avx2(uint32_t* out, const uint8_
   return x;
 }
 
-// The same sixteen pixels a step, 64 a row window (ring16.h); returns the first pixel not done.
+// The same sixteen pixels a step, 64 a row window (ring16.h); returns the first pixel not done
+// (all of them unless the row is shorter than a step).
 RING16_TARGET int32_t rgb_row_wide(uint32_t* out, const uint8_t* plane, int32_t y, int32_t direction, int32_t r,
                                    int c) {
   const int32_t w = screen_width, h = screen_height;
@@ -127,20 +128,19 @@ RING16_TARGET int32_t rgb_row_wide(uint32_t* out, const uint8_t* plane, int32_t 
   const __m512i magic = _mm512_set1_epi32(32897), alpha = _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m128i sh = _mm_cvtsi32_si128(8 * c);
   ring16_window win;
-  int32_t x0 = 0;
-  for (; x0 + 64 <= w; x0 += 64) {
-    ring16_window_load(win, mid, x0, w);
-    for (int32_t x = x0; x < x0 + 64; x += 16) {
-      const __m512i v = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mid + x)));
-      const __m512i g =
-          _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_mullo_epi32(_mm512_xor_si512(v, flip), rv), magic), 23);
-      const __m512i sum = ring16_sum(plane, win, x0, x, y, g, w, h);
-      __m512i* o = reinterpret_cast<__m512i*>(out + x);
-      const __m512i prev = _mm512_loadu_si512(o);
-      _mm512_storeu_si512(o, _mm512_or_si512(c == 0 ? _mm512_and_si512(prev, alpha) : prev, _mm512_sll_epi32(sum, sh)));
-    }
+  if (w < 16) return 0;
+  // The last step may go back over pixels already done: it writes the same bytes again.
+  for (int32_t x = 0, x0 = -64; x < w; x += 16) {
+    if (x + 16 > w) x = w - 16;
+    if (x < x0 || x + 16 > x0 + 64) ring16_window_load(win, mid, x0 = x, w);
+    const __m512i v = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mid + x)));
+    const __m512i g = _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_mullo_epi32(_mm512_xor_si512(v, flip), rv), magic), 23);
+    const __m512i sum = ring16_sum(plane, win, x0, x, y, g, w, h);
+    __m512i* o = reinterpret_cast<__m512i*>(out + x);
+    const __m512i prev = _mm512_loadu_si512(o);
+    _mm512_storeu_si512(o, _mm512_or_si512(c == 0 ? _mm512_and_si512(prev, alpha) : prev, _mm512_sll_epi32(sum, sh)));
   }
-  return x0;
+  return w;
 }
 
 // The per-channel pass one colour at a time on a byte plane of that colour: at 1280x720 the

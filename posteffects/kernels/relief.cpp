@@ -307,7 +307,7 @@ RING16_TARGET inline __m512i bytes16(const uint8_t* p) {
   return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 // Inner pixels 1.. of row y, sixteen a step, 64 a row window (ring16.h); returns the first
-// pixel not done.
+// pixel not done (all of them unless the row is shorter than a step).
 RING16_TARGET int32_t blur_plane_row_wide(uint32_t* out, const uint32_t* in, const uint8_t* plane, int32_t y,
                                           int32_t s, int c) {
   const int32_t w = screen_width, h = screen_height;
@@ -316,19 +316,21 @@ RING16_TARGET int32_t blur_plane_row_wide(uint32_t* out, const uint32_t* in, con
   const __m512i alpha = _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m128i sh = _mm_cvtsi32_si128(8 * c);
   ring16_window win;
-  int32_t x0 = 1;
-  for (; x0 + 64 <= w - 1; x0 += 64) {
-    ring16_window_load(win, mid, x0, w);
-    for (int32_t x = x0; x < x0 + 64; x += 16) {
-      const __m512i dh = _mm512_sub_epi32(bytes16(mid + x - 1), bytes16(mid + x + 1));
-      const __m512i dv = _mm512_sub_epi32(bytes16(mid + x - w), bytes16(mid + x + w));
-      const __m512i sum = ring16_sum(plane, win, x0, x, y, _mm512_add_epi32(blur_half16(dh, sv, magic), blur_half16(dv, sv, magic)), w, h);
-      __m512i* o = reinterpret_cast<__m512i*>(out + x);
-      const __m512i prev = c == 0 ? _mm512_and_si512(_mm512_loadu_si512(in + x), alpha) : _mm512_loadu_si512(o);
-      _mm512_storeu_si512(o, _mm512_or_si512(prev, _mm512_sll_epi32(sum, sh)));
-    }
+  const int32_t end = w - 1;
+  if (end - 1 < 16) return 1;
+  // The last step may go back over pixels already done: it writes the same bytes again.
+  for (int32_t x = 1, x0 = -64; x < end; x += 16) {
+    if (x + 16 > end) x = end - 16;
+    if (x < x0 || x + 16 > x0 + 64) ring16_window_load(win, mid, x0 = x, w);
+    const __m512i dh = _mm512_sub_epi32(bytes16(mid + x - 1), bytes16(mid + x + 1));
+    const __m512i dv = _mm512_sub_epi32(bytes16(mid + x - w), bytes16(mid + x + w));
+    const __m512i sum =
+        ring16_sum(plane, win, x0, x, y, _mm512_add_epi32(blur_half16(dh, sv, magic), blur_half16(dv, sv, magic)), w, h);
+    __m512i* o = reinterpret_cast<__m512i*>(out + x);
+    const __m512i prev = c == 0 ? _mm512_and_si512(_mm512_loadu_si512(in + x), alpha) : _mm512_loadu_si512(o);
+    _mm512_storeu_si512(o, _mm512_or_si512(prev, _mm512_sll_epi32(sum, sh)));
   }
-  return x0;
+  return end;
 }
 #endif
 }  // namespace

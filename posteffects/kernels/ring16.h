@@ -32,7 +32,7 @@ RING16_TARGET inline void ring16_plane_bytes(uint8_t* plane, const uint32_t* src
 struct ring16_window {
   __m512i b[10];
 };
-RING16_TARGET inline void ring16_window_load(ring16_window& win, const uint8_t* row, int32_t x, int32_t w) {
+RING16_TARGET __attribute__((always_inline)) inline void ring16_window_load(ring16_window& win, const uint8_t* row, int32_t x, int32_t w) {
   for (int k = 0; k < 9; ++k) {
     const int32_t s0 = x - 256 + 64 * k;
     uint64_t m = ~0ull;
