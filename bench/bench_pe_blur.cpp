@@ -140,6 +140,25 @@ void BM_pe_luma_blur(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_luma_blur)->DenseRange(0, 4);
 
+// The per-channel pass on the picture of the costliest-settings run, sixteen lanes with row
+// windows (wide 1) beside eight (wide 0) on the same machine.
+void BM_pe_luma_blur_wide(benchmark::State& state) {
+  BenchScreen screen;
+  const auto a = bench_frame();
+  std::vector<uint32_t> b(a.size());
+  const int32_t direction = static_cast<int32_t>(state.range(0));
+  pe_luma_blur_wide_allowed = state.range(1) != 0;
+  for (auto _ : state) {
+    pe_luma_blur_rgb_pass(a.data(), b.data(), direction, 255);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  pe_luma_blur_wide_allowed = true;
+  state.SetLabel(direction ? "rgb light 255" : "rgb dark 255");
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_luma_blur_wide)->ArgNames({"light", "wide"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
+
 // The per-channel pass inside a render pass whose other three threads have no row left: they
 // take its bands (on as many cores as the run is given).
 void BM_pe_luma_blur_bands(benchmark::State& state) {

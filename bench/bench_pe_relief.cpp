@@ -69,6 +69,16 @@ void BM_pe_fx_emboss_blur(benchmark::State& state) {
   s.run(state, pe_emboss_blur_process);
   pe_relief_lanes_allowed = true;
 }
+// Arg wide 0 keeps the ring blur to eight lanes where the processor has sixteen with byte
+// permutes: the two paths side by side on the same machine.
+void BM_pe_fx_emboss_blur_wide(benchmark::State& state) {
+  ReliefStage s;
+  s.block.emboss_blur = 1;
+  s.block.emboss_blur_size = static_cast<int32_t>(state.range(0));
+  pe_relief_wide_allowed = state.range(1) != 0;
+  s.run(state, pe_emboss_blur_process);
+  pe_relief_wide_allowed = true;
+}
 void BM_pe_fx_countour(benchmark::State& state) {
   ReliefStage s;
   s.block.countour = 1;
@@ -149,6 +159,13 @@ BENCHMARK(BM_pe_fx_emboss_blur)
     ->Args({255, 1})
     ->Args({32, 1})
     ->Args({255, 0})
+    ->Name("BM_pe_fx_emboss_blur_1280x720");
+BENCHMARK(BM_pe_fx_emboss_blur_wide)
+    ->ArgNames({"size", "wide"})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Name("BM_pe_fx_emboss_blur_1280x720");
 BENCHMARK(BM_pe_fx_countour)
     ->Args({16, 3})

@@ -2,8 +2,9 @@
 // (luma blur per channel, emboss blur): eight points at distance g from (x, y), a step kept
 // only where it stays inside the frame, each point's byte divided by 8. The two points on the
 // pixel's own row come from a window of that row with byte permutes; the six on other rows are
-// gathered. Gathers cost about one load each on every lane, so two fewer in eight is a quarter
-// of the work. x86-64 with AVX-512 VBMI only; callers check `ring16_cpu` first.
+// gathered, three a side, and a side whose sixteen lanes all stay on the own row skips its
+// gathers. The gathers are what the blurs spend their time on, so each one saved counts.
+// x86-64 with AVX-512 VBMI only; callers check `ring16_cpu` first.
 #pragma once
 #include <cstdint>
 
@@ -44,9 +45,8 @@ RING16_TARGET __attribute__((always_inline)) inline void ring16_window_load(ring
   win.b[9] = _mm512_setzero_si512();
 }
 
-// The window's byte at index wi in each 32-bit lane, divided by 8: wi lies in blocks
-// `first` .. `first` + 5 (three pairs). The permutes also fill the lanes' upper bytes; the
-// shift and mask drop them.
+// The window's byte at index wi in each 32-bit lane: wi lies in blocks `first` .. `first` + 5
+// (three pairs). The permutes also fill the lanes' upper bytes, which callers drop.
 RING16_TARGET inline __m512i ring16_window_at(const ring16_window& win, __m512i wi, int first) {
   const __m512i low = _mm512_and_si512(wi, _mm512_set1_epi32(127));
   const __m512i pair = _mm512_srli_epi32(wi, 7);
@@ -55,7 +55,12 @@ RING16_TARGET inline __m512i ring16_window_at(const ring16_window& win, __m512i 
     const __m512i t = _mm512_permutex2var_epi8(win.b[first + 2 * p], low, win.b[first + 2 * p + 1]);
     res = _mm512_mask_mov_epi32(res, _mm512_cmpeq_epi32_mask(pair, _mm512_set1_epi32(first / 2 + p)), t);
   }
-  return _mm512_and_si512(_mm512_srli_epi32(res, 3), _mm512_set1_epi32(31));
+  return res;
+}
+
+// Each lane's low byte divided by 8 (the upper bytes dropped).
+RING16_TARGET inline __m512i ring16_eighth(__m512i v) {
+  return _mm512_and_si512(_mm512_srli_epi32(v, 3), _mm512_set1_epi32(31));
 }
 
 // The ring sum of pixels x .. x + 15 of row y at distances g (0 .. 255), w x h plane; `win`
@@ -73,16 +78,30 @@ RING16_TARGET inline __m512i ring16_sum(const uint8_t* plane, const ring16_windo
       _mm512_mullo_epi32(_mm512_maskz_mov_epi32(_mm512_cmple_epi32_mask(g, _mm512_set1_epi32(h - 1 - y)), g), wv);
   const __m512i il = _mm512_sub_epi32(xs, lo), ir = _mm512_add_epi32(xs, ro);
   const __m512i wx = _mm512_add_epi32(lane, _mm512_set1_epi32(x - x0 + 256));
-  const int* base = reinterpret_cast<const int*>(plane + static_cast<int64_t>(y) * w);
-  const __m512i low5 = _mm512_set1_epi32(31);
-#define gat(idx) _mm512_and_si512(_mm512_srli_epi32(_mm512_i32gather_epi32(idx, base, 1), 3), low5)
+  const uint8_t* mid = plane + static_cast<int64_t>(y) * w;
+  const int* base = reinterpret_cast<const int*>(mid);
   // Left points lie at window bytes 1 .. 319 (blocks 0 .. 4), right ones at 256 .. 574 (4 .. 8).
-  __m512i sum = _mm512_add_epi32(ring16_window_at(win, _mm512_sub_epi32(wx, lo), 0),
-                                 ring16_window_at(win, _mm512_add_epi32(wx, ro), 4));
-  sum = _mm512_add_epi32(sum, _mm512_add_epi32(gat(_mm512_sub_epi32(xs, uo)), gat(_mm512_add_epi32(xs, doo))));
-  sum = _mm512_add_epi32(sum, _mm512_add_epi32(gat(_mm512_sub_epi32(il, uo)), gat(_mm512_sub_epi32(ir, uo))));
-  sum = _mm512_add_epi32(sum, _mm512_add_epi32(gat(_mm512_add_epi32(il, doo)), gat(_mm512_add_epi32(ir, doo))));
-#undef gat
-  return sum;
+  const __m512i left = ring16_window_at(win, _mm512_sub_epi32(wx, lo), 0);
+  const __m512i right = ring16_window_at(win, _mm512_add_epi32(wx, ro), 4);
+  const __m512i centre = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mid + x)));
+  // A lane whose up (down) step falls back to its own row finds those three points on the row
+  // already. A gather costs the same with lanes masked off, so sixteen such lanes skip it (a
+  // radius of 0, flat areas at small sizes).
+  const __mmask16 up = _mm512_test_epi32_mask(uo, uo), dn = _mm512_test_epi32_mask(doo, doo);
+  __m512i uc = centre, ul = left, ur = right, dc = centre, dl = left, dr = right;
+  if (up) {
+    uc = _mm512_mask_i32gather_epi32(centre, up, _mm512_sub_epi32(xs, uo), base, 1);
+    ul = _mm512_mask_i32gather_epi32(left, up, _mm512_sub_epi32(il, uo), base, 1);
+    ur = _mm512_mask_i32gather_epi32(right, up, _mm512_sub_epi32(ir, uo), base, 1);
+  }
+  if (dn) {
+    dc = _mm512_mask_i32gather_epi32(centre, dn, _mm512_add_epi32(xs, doo), base, 1);
+    dl = _mm512_mask_i32gather_epi32(left, dn, _mm512_add_epi32(il, doo), base, 1);
+    dr = _mm512_mask_i32gather_epi32(right, dn, _mm512_add_epi32(ir, doo), base, 1);
+  }
+  const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(ring16_eighth(left), ring16_eighth(right)),
+                                       _mm512_add_epi32(_mm512_add_epi32(ring16_eighth(uc), ring16_eighth(dc)),
+                                                        _mm512_add_epi32(ring16_eighth(ul), ring16_eighth(ur))));
+  return _mm512_add_epi32(sum, _mm512_add_epi32(ring16_eighth(dl), ring16_eighth(dr)));
 }
 #endif
