@@ -403,39 +403,72 @@ struct alignas(32) alfa_row16 {
   int16_t last_reset[16], last_blend[16];
 };
 
-void alfa_prepare16(std::vector<alfa_row16>& v, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+// Sixteen 32-bit lanes in two vectors as sixteen 16-bit lanes in order, and sixteen 16-bit
+// lanes as sixteen bytes.
+__attribute__((target("avx2"))) inline __m256i chan16(__m256i lo, __m256i hi, __m256i mask) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask)), 0xD8);
+}
+__attribute__((target("avx2"))) inline __m128i bytes16(__m256i w) {
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0xD8));
+}
+
+// The same planes with the lifts computed sixteen pixels at a time: (B + G + R) / 3 is
+// (v 21846) >> 16, u s / 255 is (x + 1 + (x >> 8)) >> 8 for x = u s, and 127 / (f + 1) in
+// single floats truncates to the integer quotient (exact for every byte).
+__attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>& v, const uint32_t* src,
+                                                         int64_t W, int64_t H, int32_t size) {
   const int64_t strips = (W + 15) / 16;
   v.resize(static_cast<size_t>(strips * H));
   alfa_row16* rows = v.data();
-  uint8_t step_of[256];
-  for (int32_t f = 0; f < 256; ++f) step_of[f] = static_cast<uint8_t>(127 / (f + 1));
   static constexpr int16_t unset[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const __m256i sv = _mm256_set1_epi16(static_cast<short>(size)), third = _mm256_set1_epi16(21846);
+  const __m256i one = _mm256_set1_epi16(1), byte = _mm256_set1_epi32(255), none = _mm256_set1_epi16(INT16_MAX);
+  const __m256 c127 = _mm256_set1_ps(127.0f);
   for (int64_t k = 0; k < H; ++k) {
     const uint32_t* row = src + (H - 1 - k) * W;
+    const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));
     for (int64_t s = 0; s < strips; ++s) {
-      // Row k takes no start from a pixel above it, so it is cleared just before its own.
       alfa_row16& o = rows[s * H + k];
+      // Row k takes no start from a pixel above it, so it is cleared just before its own.
       std::memcpy(o.last_reset, unset, sizeof unset);
       std::memcpy(o.last_blend, unset, sizeof unset);
-      if (s == strips - 1)
-        for (int64_t j = W - s * 16; j < 16; ++j) {
-          for (auto& c : o.chan) c[j] = 0;
-          o.step[j] = 0;
-          o.top[j] = INT16_MAX;
-        }
-    }
-    for (int64_t x = 0; x < W; ++x) {
-      const int64_t s = x >> 4, j = x & 15;
-      alfa_row16& o = rows[s * H + k];
-      const uint32_t p = row[x];
-      const int32_t f = ht.of(p), st = step_of[f];
-      for (int c = 0; c < 3; ++c) o.chan[c][j] = byte_of(p, c);
-      o.step[j] = static_cast<uint8_t>(st);
-      const int32_t t = static_cast<int32_t>(k) - f - 1, t0 = t < 0 ? 0 : t;
+      const int64_t n = W - s * 16 < 16 ? W - s * 16 : 16;
+      alignas(32) uint32_t tail[16] = {};
+      const uint32_t* px = row + s * 16;
+      if (n < 16) {
+        std::memcpy(tail, px, static_cast<size_t>(n) * 4);
+        px = tail;
+      }
+      const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+      const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 8));
+      __m256i c16[3];
+      for (int c = 0; c < 3; ++c)
+        c16[c] = chan16(_mm256_srli_epi32(p0, 8 * c), _mm256_srli_epi32(p1, 8 * c), byte);
+      const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(c16[0], c16[1]), c16[2]);
+      const __m256i x = _mm256_mullo_epi16(_mm256_mulhi_epu16(sum, third), sv);
+      const __m256i f = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+      const __m256i f1 = _mm256_add_epi16(f, one);
+      const __m256i q0 = _mm256_cvttps_epi32(_mm256_div_ps(c127, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(f1)))));
+      const __m256i q1 = _mm256_cvttps_epi32(_mm256_div_ps(c127, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(f1, 1)))));
+      __m256i st = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
+      const __m256i t = _mm256_sub_epi16(kv, f1);
+      if (n < 16) {
+        // Columns past the frame: no blend, no reset.
+        const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        st = _mm256_and_si256(st, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane));
+        for (auto& c : c16) c = _mm256_and_si256(c, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane));
+      }
       // Step-0 pixels never blend: a row past their start sees them only as the reset.
-      o.top[j] = static_cast<int16_t>(st ? t : INT16_MAX);
-      alfa_row16& at = rows[s * H + t0];
-      (st ? at.last_blend : at.last_reset)[j] = static_cast<int16_t>(k);
+      const __m256i top = _mm256_blendv_epi8(t, none, _mm256_cmpeq_epi16(st, _mm256_setzero_si256()));
+      for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(o.chan[c]), bytes16(c16[c]));
+      _mm_store_si128(reinterpret_cast<__m128i*>(o.step), bytes16(st));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), top);
+      alignas(32) int16_t t0[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(t0), _mm256_max_epi16(t, _mm256_setzero_si256()));
+      for (int64_t j = 0; j < n; ++j) {
+        alfa_row16& at = rows[s * H + t0[j]];
+        (o.step[j] ? at.last_blend : at.last_reset)[j] = static_cast<int16_t>(k);
+      }
     }
   }
   for (int64_t s = 0; s < strips; ++s)
@@ -491,7 +524,15 @@ __attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
         hi[n][c] = _mm256_set1_epi16(510);                                                                           \
       }                                                                                                              \
     }                                                                                                                \
+    /* Once both runs agree in every lane, the rest of the window takes one. */                                   \
+    bool both = true;                                                                                                \
     for (int32_t k = first; k <= last; ++k) {                                                                        \
+      if (both && ((k - first) & 7) == 7) {                                                                          \
+        __m256i same = _mm256_set1_epi16(-1);                                                                        \
+        for (int n = 0; n < N; ++n)                                                                                  \
+          for (int c = 0; c < 3; ++c) same = _mm256_and_si256(same, _mm256_cmpeq_epi16(lo[n][c], hi[n][c]));        \
+        both = !_mm256_testc_si256(same, all);                                                                       \
+      }                                                                                                              \
       const alfa_row16& o = rows[k];                                                                                 \
       const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));                                                   \
       const __m256i top = _mm256_load_si256(reinterpret_cast<const __m256i*>(o.top));                                \
@@ -512,11 +553,13 @@ __attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
         _Pragma("GCC unroll 3") for (int c = 0; c < 3; ++c) {                                                        \
           const __m256i v = _mm256_mulhi_epu16(p2[c], mb);                                                           \
           lo[n][c] = _mm256_slli_epi16(_mm256_add_epi16(v, _mm256_mulhi_epu16(lo[n][c], ma)), 1);                    \
-          hi[n][c] = _mm256_slli_epi16(_mm256_add_epi16(v, _mm256_mulhi_epu16(hi[n][c], ma)), 1);                    \
+          if (both) hi[n][c] = _mm256_slli_epi16(_mm256_add_epi16(v, _mm256_mulhi_epu16(hi[n][c], ma)), 1);         \
         }                                                                                                            \
       }                                                                                                              \
     }                                                                                                                \
     _Pragma("GCC unroll 4") for (int n = 0; n < N; ++n) {                                                            \
+      if (!both)                                                                                                     \
+        for (int c = 0; c < 3; ++c) hi[n][c] = lo[n][c];                                                             \
       __m256i fresh = _mm256_andnot_si256(done[n], all);                                                             \
       __m256i q[3];                                                                                                  \
       for (int c = 0; c < 3; ++c) {                                                                                  \
@@ -675,7 +718,7 @@ void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
   // Short trails are quicker walked one by one.
   if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] >= 128) {
     thread_local std::vector<alfa_row16> rows;
-    alfa_prepare16(rows, src, W, H, ht);
+    alfa_prepare16_avx2(rows, src, W, H, ht.chan[255]);
     static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     for (int64_t x = 0; x < W; x += 16)
       (avx512 ? alfa_strip_avx512 : alfa_strip_avx2)(dst, rows.data() + x / 16 * H, W, H, x);
