@@ -141,10 +141,19 @@ __attribute__((target("avx2"))) void line_luma_rows_avx2(uint32_t* dst, const ui
 }
 #endif
 
+void line_luma_by_tops(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht);
+
+// The row search costs a step per row of lift; from here on the tops are quicker.
+constexpr int32_t luma_tops_from = 128;
+
 void line_luma_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht, int32_t s) {
+  if (pe_v3d_lanes_allowed && H < 65536 && s >= luma_tops_from) {
+    line_luma_by_tops(dst, src, W, H, ht);
+    return;
+  }
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && pe_v3d_lanes_allowed) {
+  if (avx2 && pe_v3d_lanes_allowed && s < luma_tops_from) {
     thread_local std::vector<uint8_t> lift;
     if (static_cast<int64_t>(lift.size()) < W * H) lift.resize(static_cast<size_t>(W * H));
     for (int64_t i = 0; i < W * H; ++i) lift[i] = static_cast<uint8_t>(ht.of(src[i]));
@@ -219,32 +228,68 @@ __attribute__((target("avx2"))) void line_rgb_rows_avx2(uint32_t* dst, const uin
 // line_rgb for tall lifts: byte r of a column shows the source byte of the largest row y whose
 // top y - lift reaches r. Each byte's row is put at its top (rows taken downwards, so later
 // ones are larger), then a running maximum down the rows gives every output row its source.
+// Taken in strips of 64 bytes, so a strip's rows stay in the cache.
 void line_rgb_by_tops(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  constexpr int64_t SW = 64;
   const int64_t stride = W * 4;
   thread_local std::vector<uint16_t> from;
-  if (static_cast<int64_t>(from.size()) < stride * H) from.resize(static_cast<size_t>(stride * H));
+  if (static_cast<int64_t>(from.size()) < SW * H) from.resize(static_cast<size_t>(SW * H));
   uint16_t* fr = from.data();
   const uint8_t* s8 = reinterpret_cast<const uint8_t*>(src);
   uint8_t* d8 = reinterpret_cast<uint8_t*>(dst);
-  for (int64_t y = 0; y < H; ++y) {
-    // No row below y puts its top on row y, so it is cleared just before its own.
-    std::fill_n(fr + y * stride, stride, uint16_t{0});
-    const uint8_t* row = s8 + y * stride;
-    for (int64_t i = 0; i < stride; i += 4)
-      for (int c = 0; c < 3; ++c) {
-        const int64_t t = y - ht.chan[row[i + c]];
-        fr[(t < 0 ? 0 : t) * stride + i + c] = static_cast<uint16_t>(y);
-      }
-  }
-  for (int64_t r = 0; r < H; ++r) {
-    uint16_t* __restrict cur = fr + r * stride;
-    if (r > 0) {
-      const uint16_t* __restrict up = cur - stride;
-      for (int64_t i = 0; i < stride; ++i) cur[i] = cur[i] < up[i] ? up[i] : cur[i];
+  for (int64_t i0 = 0; i0 < stride; i0 += SW) {
+    const int64_t n = stride - i0 < SW ? stride - i0 : SW;
+    for (int64_t y = 0; y < H; ++y) {
+      // No row below y puts its top on row y, so it is cleared just before its own.
+      std::fill_n(fr + y * SW, SW, uint16_t{0});
+      const uint8_t* row = s8 + y * stride + i0;
+      for (int64_t i = 0; i < n; i += 4)
+        for (int c = 0; c < 3; ++c) {
+          const int64_t t = y - ht.chan[row[i + c]];
+          fr[(t < 0 ? 0 : t) * SW + i + c] = static_cast<uint16_t>(y);
+        }
     }
-    uint8_t* out = d8 + r * stride;
-    for (int64_t i = 0; i < stride; i += 4)
-      for (int c = 0; c < 3; ++c) out[i + c] = s8[cur[i + c] * stride + i + c];
+    for (int64_t r = 0; r < H; ++r) {
+      uint16_t* __restrict cur = fr + r * SW;
+      if (r > 0) {
+        const uint16_t* __restrict up = cur - SW;
+        for (int64_t i = 0; i < SW; ++i) cur[i] = cur[i] < up[i] ? up[i] : cur[i];
+      }
+      uint8_t* out = d8 + r * stride + i0;
+      const uint8_t* col = s8 + i0;
+      for (int64_t i = 0; i < n; i += 4)
+        for (int c = 0; c < 3; ++c) out[i + c] = col[cur[i + c] * stride + i + c];
+    }
+  }
+}
+
+// line_luma the same way, a pixel a column: row r shows the pixel of the largest row y whose
+// top y - lift reaches r. Strips of 16 columns.
+void line_luma_by_tops(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  constexpr int64_t SW = 16;
+  thread_local std::vector<uint16_t> from;
+  if (static_cast<int64_t>(from.size()) < SW * H) from.resize(static_cast<size_t>(SW * H));
+  uint16_t* fr = from.data();
+  for (int64_t x0 = 0; x0 < W; x0 += SW) {
+    const int64_t n = W - x0 < SW ? W - x0 : SW;
+    for (int64_t y = 0; y < H; ++y) {
+      std::fill_n(fr + y * SW, SW, uint16_t{0});
+      const uint32_t* row = src + y * W + x0;
+      for (int64_t j = 0; j < n; ++j) {
+        const int64_t t = y - ht.of(row[j]);
+        fr[(t < 0 ? 0 : t) * SW + j] = static_cast<uint16_t>(y);
+      }
+    }
+    for (int64_t r = 0; r < H; ++r) {
+      uint16_t* __restrict cur = fr + r * SW;
+      if (r > 0) {
+        const uint16_t* __restrict up = cur - SW;
+        for (int64_t j = 0; j < SW; ++j) cur[j] = cur[j] < up[j] ? up[j] : cur[j];
+      }
+      uint32_t* out = dst + r * W + x0;
+      const uint32_t* col = src + x0;
+      for (int64_t j = 0; j < n; ++j) out[j] = col[cur[j] * W + j];
+    }
   }
 }
 

@@ -329,6 +329,11 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
       ASSERT_TRUE(pe_v3d_draw(c.data(), src.data(), 1, size));
       ASSERT_EQ(c, d) << s.w << "x" << s.h << " line_rgb " << size;
     }
+    for (const int32_t size : {127, 128, 255}) {
+      ASSERT_TRUE(pe_v3d_draw_ref(b.data(), smooth.data(), 0, size));
+      ASSERT_TRUE(pe_v3d_draw(a.data(), smooth.data(), 0, size));
+      ASSERT_EQ(a, b) << s.w << "x" << s.h << " line_luma " << size;
+    }
   }
   pefx::screen_guard g(4, 4);
   std::vector<uint32_t> a(16), src(16);
