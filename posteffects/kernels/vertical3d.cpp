@@ -760,8 +760,8 @@ void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
   thread_local alfa_planes pl;
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  // Short trails are quicker walked one by one.
-  if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] >= 128) {
+  // Short trails (lifts below 16 rows) are quicker walked one by one.
+  if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] >= 16) {
     thread_local std::vector<alfa_row16> rows;
     alfa_prepare16_avx2(rows, src, W, H, ht.chan[255]);
     static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
