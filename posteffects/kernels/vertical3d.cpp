@@ -549,7 +549,7 @@ __attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
   template <int N>                                                                                                   \
   __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, int64_t W, int64_t r0, int64_t x, \
                                             const __m256i* kr, const __m256i* ke, __m256i* done, int16_t len) {      \
-    const __m256i c127 = _mm256_set1_epi16(127), c63 = _mm256_set1_epi16(63);                                      \
+    const __m256i c127 = _mm256_set1_epi16(127), c258 = _mm256_set1_epi16(258), c63 = _mm256_set1_epi16(63);         \
     const __m256i c1 = _mm256_set1_epi16(1), c32769 = _mm256_set1_epi16(static_cast<short>(32769));                  \
     const __m256i none = _mm256_set1_epi16(INT16_MAX), all = _mm256_set1_epi16(-1);                                  \
     __m256i rv[N], k0[N], exact[N], lo[N][3], hi[N][3];                                                              \
@@ -593,7 +593,7 @@ __attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
         const __m256i a = _mm256_blendv_epi8(                                                                        \
             c127, _mm256_mullo_epi16(st, _mm256_set1_epi16(static_cast<short>(k - r0 - n))), use);                   \
         const __m256i ma =                                                                                           \
-            _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_add_epi16(a, a)), c1), _mm256_cmpgt_epi16(a, c63));         \
+            _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, c258), c1), _mm256_cmpgt_epi16(a, c63));         \
         const __m256i mb = _mm256_sub_epi16(c32769, ma);                                                             \
         _Pragma("GCC unroll 3") for (int c = 0; c < 3; ++c) {                                                        \
           const __m256i v = _mm256_mulhi_epu16(p2[c], mb);                                                           \
@@ -634,18 +634,18 @@ __attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
     }                                                                                                                \
   }
 
-// Sixteen columns from x of every row, two rows at a time. Window lengths in rows: most
+// Sixteen columns from x of every row, RN rows at a time. Window lengths in rows: most
 // columns settle within the first, nearly all within the second; the last is the whole
 // stretch.
-#define SORM_ALFA_STRIP(NAME, PASS, TARGET)                                                                          \
+#define SORM_ALFA_STRIP(NAME, PASS, TARGET, RN)                                                                        \
   __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, int64_t W, int64_t H, int64_t x) { \
     constexpr int16_t windows[3] = {64, 160, INT16_MAX};                                                             \
     const __m256i all = _mm256_set1_epi16(-1);                                                                       \
     const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);                    \
     const __m256i outside = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(W - x - 1)));             \
-    for (int64_t r = 0; r < H; r += 2) {                                                                             \
-      const int n = H - r >= 2 ? 2 : 1;                                                                              \
-      __m256i kr[2], ke[2], done[2];                                                                                 \
+    for (int64_t r = 0; r < H; r += RN) {                                                                            \
+      const int n = H - r >= RN ? RN : static_cast<int>(H - r);                                                     \
+      __m256i kr[RN], ke[RN], done[RN];                                                                                 \
       for (int i = 0; i < n; ++i) {                                                                                  \
         const alfa_row16& own = rows[r + i];                                                                         \
         kr[i] = _mm256_max_epi16(_mm256_set1_epi16(static_cast<short>(r + i)),                                       \
@@ -653,18 +653,18 @@ __attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
         ke[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_blend));                                 \
         done[i] = outside;                                                                                           \
       }                                                                                                              \
-      if (n == 2) PASS<2>(dst, rows, W, r, x, kr, ke, done, windows[0]);                                             \
+      if (n == RN) PASS<RN>(dst, rows, W, r, x, kr, ke, done, windows[0]);                                             \
       for (int i = 0; i < n; ++i)                                                                                    \
-        for (int w = n == 2 ? 1 : 0; w < 3 && !_mm256_testc_si256(done[i], all); ++w)                                \
+        for (int w = n == RN ? 1 : 0; w < 3 && !_mm256_testc_si256(done[i], all); ++w)                                \
           PASS<1>(dst, rows, W, r + i, x, kr + i, ke + i, done + i, windows[w]);                                     \
     }                                                                                                                \
   }
 
 SORM_ALFA_PASS(alfa_pass_avx2, "avx2")
-SORM_ALFA_STRIP(alfa_strip_avx2, alfa_pass_avx2, "avx2")
-// The same with AVX-512's 32 vector registers, which hold both rows' chains.
+SORM_ALFA_STRIP(alfa_strip_avx2, alfa_pass_avx2, "avx2", 2)
+// The same with AVX-512's 32 vector registers, which hold four rows' chains.
 SORM_ALFA_PASS(alfa_pass_avx512, "avx2,avx512f,avx512bw,avx512vl")
-SORM_ALFA_STRIP(alfa_strip_avx512, alfa_pass_avx512, "avx2,avx512f,avx512bw,avx512vl")
+SORM_ALFA_STRIP(alfa_strip_avx512, alfa_pass_avx512, "avx2,avx512f,avx512bw,avx512vl", 4)
 #endif
 
 #if defined(__x86_64__)

@@ -268,7 +268,7 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
   struct shape {
     int32_t w, h;
   };
-  for (const shape s : {shape{1, 1}, shape{7, 5}, shape{1366, 24}, shape{33, 300}, shape{70, 40}}) {
+  for (const shape s : {shape{1, 1}, shape{7, 5}, shape{1366, 24}, shape{33, 300}, shape{70, 40}, shape{19, 7}}) {
     pefx::screen_guard g(s.w, s.h);
     const size_t n = static_cast<size_t>(s.w) * s.h;
     for (int32_t type = 0; type < 5; ++type)
