@@ -141,10 +141,19 @@ __attribute__((target("avx2"))) void line_luma_rows_avx2(uint32_t* dst, const ui
 }
 #endif
 
+void line_luma_by_tops(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht);
+
+// The row search costs a step per row of lift; from here on the tops are quicker.
+constexpr int32_t luma_tops_from = 128;
+
 void line_luma_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht, int32_t s) {
+  if (pe_v3d_lanes_allowed && H < 65536 && s >= luma_tops_from) {
+    line_luma_by_tops(dst, src, W, H, ht);
+    return;
+  }
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && pe_v3d_lanes_allowed) {
+  if (avx2 && pe_v3d_lanes_allowed && s < luma_tops_from) {
     thread_local std::vector<uint8_t> lift;
     if (static_cast<int64_t>(lift.size()) < W * H) lift.resize(static_cast<size_t>(W * H));
     for (int64_t i = 0; i < W * H; ++i) lift[i] = static_cast<uint8_t>(ht.of(src[i]));
@@ -219,32 +228,68 @@ __attribute__((target("avx2"))) void line_rgb_rows_avx2(uint32_t* dst, const uin
 // line_rgb for tall lifts: byte r of a column shows the source byte of the largest row y whose
 // top y - lift reaches r. Each byte's row is put at its top (rows taken downwards, so later
 // ones are larger), then a running maximum down the rows gives every output row its source.
+// Taken in strips of 64 bytes, so a strip's rows stay in the cache.
 void line_rgb_by_tops(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  constexpr int64_t SW = 64;
   const int64_t stride = W * 4;
   thread_local std::vector<uint16_t> from;
-  if (static_cast<int64_t>(from.size()) < stride * H) from.resize(static_cast<size_t>(stride * H));
+  if (static_cast<int64_t>(from.size()) < SW * H) from.resize(static_cast<size_t>(SW * H));
   uint16_t* fr = from.data();
   const uint8_t* s8 = reinterpret_cast<const uint8_t*>(src);
   uint8_t* d8 = reinterpret_cast<uint8_t*>(dst);
-  for (int64_t y = 0; y < H; ++y) {
-    // No row below y puts its top on row y, so it is cleared just before its own.
-    std::fill_n(fr + y * stride, stride, uint16_t{0});
-    const uint8_t* row = s8 + y * stride;
-    for (int64_t i = 0; i < stride; i += 4)
-      for (int c = 0; c < 3; ++c) {
-        const int64_t t = y - ht.chan[row[i + c]];
-        fr[(t < 0 ? 0 : t) * stride + i + c] = static_cast<uint16_t>(y);
-      }
-  }
-  for (int64_t r = 0; r < H; ++r) {
-    uint16_t* __restrict cur = fr + r * stride;
-    if (r > 0) {
-      const uint16_t* __restrict up = cur - stride;
-      for (int64_t i = 0; i < stride; ++i) cur[i] = cur[i] < up[i] ? up[i] : cur[i];
+  for (int64_t i0 = 0; i0 < stride; i0 += SW) {
+    const int64_t n = stride - i0 < SW ? stride - i0 : SW;
+    for (int64_t y = 0; y < H; ++y) {
+      // No row below y puts its top on row y, so it is cleared just before its own.
+      std::fill_n(fr + y * SW, SW, uint16_t{0});
+      const uint8_t* row = s8 + y * stride + i0;
+      for (int64_t i = 0; i < n; i += 4)
+        for (int c = 0; c < 3; ++c) {
+          const int64_t t = y - ht.chan[row[i + c]];
+          fr[(t < 0 ? 0 : t) * SW + i + c] = static_cast<uint16_t>(y);
+        }
     }
-    uint8_t* out = d8 + r * stride;
-    for (int64_t i = 0; i < stride; i += 4)
-      for (int c = 0; c < 3; ++c) out[i + c] = s8[cur[i + c] * stride + i + c];
+    for (int64_t r = 0; r < H; ++r) {
+      uint16_t* __restrict cur = fr + r * SW;
+      if (r > 0) {
+        const uint16_t* __restrict up = cur - SW;
+        for (int64_t i = 0; i < SW; ++i) cur[i] = cur[i] < up[i] ? up[i] : cur[i];
+      }
+      uint8_t* out = d8 + r * stride + i0;
+      const uint8_t* col = s8 + i0;
+      for (int64_t i = 0; i < n; i += 4)
+        for (int c = 0; c < 3; ++c) out[i + c] = col[cur[i + c] * stride + i + c];
+    }
+  }
+}
+
+// line_luma the same way, a pixel a column: row r shows the pixel of the largest row y whose
+// top y - lift reaches r. Strips of 16 columns.
+void line_luma_by_tops(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
+  constexpr int64_t SW = 16;
+  thread_local std::vector<uint16_t> from;
+  if (static_cast<int64_t>(from.size()) < SW * H) from.resize(static_cast<size_t>(SW * H));
+  uint16_t* fr = from.data();
+  for (int64_t x0 = 0; x0 < W; x0 += SW) {
+    const int64_t n = W - x0 < SW ? W - x0 : SW;
+    for (int64_t y = 0; y < H; ++y) {
+      std::fill_n(fr + y * SW, SW, uint16_t{0});
+      const uint32_t* row = src + y * W + x0;
+      for (int64_t j = 0; j < n; ++j) {
+        const int64_t t = y - ht.of(row[j]);
+        fr[(t < 0 ? 0 : t) * SW + j] = static_cast<uint16_t>(y);
+      }
+    }
+    for (int64_t r = 0; r < H; ++r) {
+      uint16_t* __restrict cur = fr + r * SW;
+      if (r > 0) {
+        const uint16_t* __restrict up = cur - SW;
+        for (int64_t j = 0; j < SW; ++j) cur[j] = cur[j] < up[j] ? up[j] : cur[j];
+      }
+      uint32_t* out = dst + r * W + x0;
+      const uint32_t* col = src + x0;
+      for (int64_t j = 0; j < n; ++j) out[j] = col[cur[j] * W + j];
+    }
   }
 }
 
@@ -393,56 +438,233 @@ void alfa_rows_plain(uint32_t* dst, const alfa_planes& pl, int64_t W, int64_t r,
 }
 
 #if defined(__x86_64__)
-// Sixteen columns of one output row, each channel in 16-bit lanes. The blend per byte:
-// floor(x / 127) for x up to 255 x 127 is (x 33027) >> 22 exactly. Returns the first column
-// not done.
-__attribute__((target("avx2"))) int64_t alfa_row_avx2(uint32_t* dst, const alfa_planes& pl, int64_t W, int64_t r) {
-  const __m256i c127 = _mm256_set1_epi16(127), magic = _mm256_set1_epi16(static_cast<short>(33027));
-  const __m256i rv = _mm256_set1_epi16(static_cast<short>(r));
-  int64_t x = 0;
-  for (; x + 16 <= W; x += 16) {
-    const size_t i = static_cast<size_t>(r * W + x);
-    const __m256i kr = _mm256_max_epi16(rv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pl.last_reset[i])));
-    const __m256i ke = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pl.last_blend[i]));
-    alignas(32) int16_t krs[16], kes[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(krs), kr);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(kes), ke);
-    alignas(32) uint16_t q0[3][16];
-    int32_t lo = INT32_MAX, hi = -1;
-    for (int j = 0; j < 16; ++j) {
-      const size_t ir = static_cast<size_t>(krs[j] * W + x + j);
-      for (int c = 0; c < 3; ++c) q0[c][j] = pl.chan[c][ir];
-      lo = krs[j] < lo ? krs[j] : lo;
-      hi = kes[j] > hi ? kes[j] : hi;
-    }
-    __m256i q[3];
-    for (int c = 0; c < 3; ++c) q[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(q0[c]));
-    for (int32_t k = lo + 1; k <= hi; ++k) {
-      const size_t ik = static_cast<size_t>(k * W + x);
-      const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));
-      const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pl.top[ik]));
-      // Lanes past their reset whose trail reaches row r.
-      const __m256i use = _mm256_andnot_si256(_mm256_cmpgt_epi16(top, rv), _mm256_cmpgt_epi16(kv, kr));
-      if (_mm256_testz_si256(use, use)) continue;
-      const __m256i st =
-          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&pl.step[ik])));
-      const __m256i a = _mm256_mullo_epi16(st, _mm256_set1_epi16(static_cast<short>(k - r)));
-      const __m256i b = _mm256_sub_epi16(c127, a);
-      for (int c = 0; c < 3; ++c) {
-        const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&pl.chan[c][ik])));
-        const __m256i v = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(b, p), magic), 6),
-                                           _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, q[c]), magic), 6));
-        q[c] = _mm256_blendv_epi8(q[c], v, use);
+// alfa_luma's planes by strips of sixteen columns: row k of a strip keeps its pixels' bytes,
+// steps and trail tops side by side (columns past the frame: no blend, no reset), so a strip
+// is read in memory order.
+struct alignas(32) alfa_row16 {
+  uint8_t chan[3][16];
+  uint8_t step[16];
+  int16_t top[16];
+  int16_t last_reset[16], last_blend[16];
+};
+
+// Sixteen 32-bit lanes in two vectors as sixteen 16-bit lanes in order, and sixteen 16-bit
+// lanes as sixteen bytes.
+__attribute__((target("avx2"))) inline __m256i chan16(__m256i lo, __m256i hi, __m256i mask) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask)), 0xD8);
+}
+__attribute__((target("avx2"))) inline __m128i bytes16(__m256i w) {
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0xD8));
+}
+
+// The same planes with the lifts computed sixteen pixels at a time: (B + G + R) / 3 is
+// (v 21846) >> 16, u s / 255 is (x + 1 + (x >> 8)) >> 8 for x = u s, and 127 / (f + 1) in
+// single floats truncates to the integer quotient (exact for every byte).
+__attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>& v, const uint32_t* src,
+                                                         int64_t W, int64_t H, int32_t size) {
+  const int64_t strips = (W + 15) / 16;
+  v.resize(static_cast<size_t>(strips * H));
+  alfa_row16* rows = v.data();
+  static constexpr int16_t unset[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const __m256i sv = _mm256_set1_epi16(static_cast<short>(size)), third = _mm256_set1_epi16(21846);
+  const __m256i one = _mm256_set1_epi16(1), byte = _mm256_set1_epi32(255), none = _mm256_set1_epi16(INT16_MAX);
+  const __m256 c127 = _mm256_set1_ps(127.0f);
+  for (int64_t k = 0; k < H; ++k) {
+    const uint32_t* row = src + (H - 1 - k) * W;
+    const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));
+    for (int64_t s = 0; s < strips; ++s) {
+      alfa_row16& o = rows[s * H + k];
+      // Row k takes no start from a pixel above it, so it is cleared just before its own.
+      std::memcpy(o.last_reset, unset, sizeof unset);
+      std::memcpy(o.last_blend, unset, sizeof unset);
+      const int64_t n = W - s * 16 < 16 ? W - s * 16 : 16;
+      alignas(32) uint32_t tail[16] = {};
+      const uint32_t* px = row + s * 16;
+      if (n < 16) {
+        std::memcpy(tail, px, static_cast<size_t>(n) * 4);
+        px = tail;
+      }
+      const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+      const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 8));
+      __m256i c16[3];
+      for (int c = 0; c < 3; ++c)
+        c16[c] = chan16(_mm256_srli_epi32(p0, 8 * c), _mm256_srli_epi32(p1, 8 * c), byte);
+      const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(c16[0], c16[1]), c16[2]);
+      const __m256i x = _mm256_mullo_epi16(_mm256_mulhi_epu16(sum, third), sv);
+      const __m256i f = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+      const __m256i f1 = _mm256_add_epi16(f, one);
+      const __m256i q0 = _mm256_cvttps_epi32(_mm256_div_ps(c127, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(f1)))));
+      const __m256i q1 = _mm256_cvttps_epi32(_mm256_div_ps(c127, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(f1, 1)))));
+      __m256i st = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
+      const __m256i t = _mm256_sub_epi16(kv, f1);
+      if (n < 16) {
+        // Columns past the frame: no blend, no reset.
+        const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        st = _mm256_and_si256(st, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane));
+        for (auto& c : c16) c = _mm256_and_si256(c, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane));
+      }
+      // Step-0 pixels never blend: a row past their start sees them only as the reset.
+      const __m256i top = _mm256_blendv_epi8(t, none, _mm256_cmpeq_epi16(st, _mm256_setzero_si256()));
+      for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(o.chan[c]), bytes16(c16[c]));
+      _mm_store_si128(reinterpret_cast<__m128i*>(o.step), bytes16(st));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), top);
+      alignas(32) int16_t t0[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(t0), _mm256_max_epi16(t, _mm256_setzero_si256()));
+      for (int64_t j = 0; j < n; ++j) {
+        alfa_row16& at = rows[s * H + t0[j]];
+        (o.step[j] ? at.last_blend : at.last_reset)[j] = static_cast<int16_t>(k);
       }
     }
-    // Bytes B, G, R, 0 per pixel.
-    const __m256i bg = _mm256_or_si256(q[0], _mm256_slli_epi16(q[1], 8));
-    const __m256i lo32 = _mm256_unpacklo_epi16(bg, q[2]), hi32 = _mm256_unpackhi_epi16(bg, q[2]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + r * W + x), _mm256_permute2x128_si256(lo32, hi32, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + r * W + x + 8), _mm256_permute2x128_si256(lo32, hi32, 0x31));
   }
-  return x;
+  for (int64_t s = 0; s < strips; ++s)
+    for (int64_t r = 1; r < H; ++r) {
+      alfa_row16& cur = rows[s * H + r];
+      const alfa_row16& up = rows[s * H + r - 1];
+      for (int j = 0; j < 16; ++j) {
+        cur.last_reset[j] = cur.last_reset[j] < up.last_reset[j] ? up.last_reset[j] : cur.last_reset[j];
+        cur.last_blend[j] = cur.last_blend[j] < up.last_blend[j] ? up.last_blend[j] : cur.last_blend[j];
+      }
+    }
 }
+
+__attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
+  const __m128i m = _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return _mm_extract_epi16(_mm_minpos_epu16(m), 0);
+}
+
+// The blends after some pixel often give one value whatever the row held before it: each
+// blend v -> floor(p (127 - a) / 127) + floor(v a / 127) keeps the order of v and narrows its
+// range. So a column's row is taken from a window of the last pixels before its last blend,
+// run twice, from 0 and from 255; where both runs end equal that is the value. A column
+// where they differ takes a longer window, and at last the whole stretch from its reset,
+// which starts from the known pixel and so is always exact.
+// Each channel in 16-bit lanes holding 2v: floor(v a / 127) is (2v Ma) >> 16 with
+// Ma = 258 a + 1 + (a > 63), and floor(p (127 - a) / 127) is (2p (32769 - Ma)) >> 16, exact
+// for every byte and a in 0..127 (a = 0 gives p: the reset; a = 127 leaves v as it is, which
+// is what a column not blended at this k is given).
+// One window over rows r0 .. r0 + N - 1 of a strip (rows side by side keep the blends' chains
+// apart, and share the loads). kr: each column's reset row; ke: its last blend; done: columns
+// already written (or past the frame), which the pass sets for the columns it settles.
+#define SORM_ALFA_PASS(NAME, TARGET)                                                                                 \
+  template <int N>                                                                                                   \
+  __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, int64_t W, int64_t r0, int64_t x, \
+                                            const __m256i* kr, const __m256i* ke, __m256i* done, int16_t len) {      \
+    const __m256i c127 = _mm256_set1_epi16(127), c258 = _mm256_set1_epi16(258), c63 = _mm256_set1_epi16(63);         \
+    const __m256i c1 = _mm256_set1_epi16(1), c32769 = _mm256_set1_epi16(static_cast<short>(32769));                  \
+    const __m256i none = _mm256_set1_epi16(INT16_MAX), all = _mm256_set1_epi16(-1);                                  \
+    __m256i rv[N], k0[N], exact[N], lo[N][3], hi[N][3];                                                              \
+    int32_t first = INT16_MAX, last = 0;                                                                             \
+    _Pragma("GCC unroll 4") for (int n = 0; n < N; ++n) {                                                            \
+      rv[n] = _mm256_set1_epi16(static_cast<short>(r0 + n));                                                         \
+      k0[n] = _mm256_blendv_epi8(_mm256_max_epi16(_mm256_subs_epi16(ke[n], _mm256_set1_epi16(len)), kr[n]), none,   \
+                                 done[n]);                                                                           \
+      exact[n] = _mm256_cmpeq_epi16(k0[n], kr[n]);                                                                   \
+      const int32_t f = min_u16(k0[n]);                                                                              \
+      const int32_t l = INT16_MAX - min_u16(_mm256_sub_epi16(                                                        \
+                                        none, _mm256_blendv_epi8(_mm256_max_epi16(ke[n], kr[n]), rv[n], done[n])));  \
+      first = f < first ? f : first;                                                                                 \
+      last = l > last ? l : last;                                                                                    \
+      for (int c = 0; c < 3; ++c) {                                                                                  \
+        lo[n][c] = _mm256_setzero_si256();                                                                           \
+        hi[n][c] = _mm256_set1_epi16(510);                                                                           \
+      }                                                                                                              \
+    }                                                                                                                \
+    /* Once both runs agree in every lane, the rest of the window takes one. */                                   \
+    bool both = true;                                                                                                \
+    for (int32_t k = first; k <= last; ++k) {                                                                        \
+      if (both && ((k - first) & 7) == 7) {                                                                          \
+        __m256i same = _mm256_set1_epi16(-1);                                                                        \
+        for (int n = 0; n < N; ++n)                                                                                  \
+          for (int c = 0; c < 3; ++c) same = _mm256_and_si256(same, _mm256_cmpeq_epi16(lo[n][c], hi[n][c]));        \
+        both = !_mm256_testc_si256(same, all);                                                                       \
+      }                                                                                                              \
+      const alfa_row16& o = rows[k];                                                                                 \
+      const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));                                                   \
+      const __m256i top = _mm256_load_si256(reinterpret_cast<const __m256i*>(o.top));                                \
+      const __m256i st = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(o.step)));             \
+      __m256i p2[3];                                                                                                 \
+      for (int c = 0; c < 3; ++c)                                                                                    \
+        p2[c] = _mm256_slli_epi16(                                                                                   \
+            _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(o.chan[c]))), 1);                   \
+      _Pragma("GCC unroll 4") for (int n = 0; n < N; ++n) {                                                          \
+        const __m256i use = _mm256_or_si256(                                                                         \
+            _mm256_andnot_si256(_mm256_cmpgt_epi16(top, rv[n]), _mm256_cmpgt_epi16(kv, k0[n])),                      \
+            _mm256_and_si256(_mm256_cmpeq_epi16(kv, k0[n]), exact[n]));                                              \
+        const __m256i a = _mm256_blendv_epi8(                                                                        \
+            c127, _mm256_mullo_epi16(st, _mm256_set1_epi16(static_cast<short>(k - r0 - n))), use);                   \
+        const __m256i ma =                                                                                           \
+            _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, c258), c1), _mm256_cmpgt_epi16(a, c63));         \
+        const __m256i mb = _mm256_sub_epi16(c32769, ma);                                                             \
+        _Pragma("GCC unroll 3") for (int c = 0; c < 3; ++c) {                                                        \
+          const __m256i v = _mm256_mulhi_epu16(p2[c], mb);                                                           \
+          lo[n][c] = _mm256_slli_epi16(_mm256_add_epi16(v, _mm256_mulhi_epu16(lo[n][c], ma)), 1);                    \
+          if (both) hi[n][c] = _mm256_slli_epi16(_mm256_add_epi16(v, _mm256_mulhi_epu16(hi[n][c], ma)), 1);         \
+        }                                                                                                            \
+      }                                                                                                              \
+    }                                                                                                                \
+    _Pragma("GCC unroll 4") for (int n = 0; n < N; ++n) {                                                            \
+      if (!both)                                                                                                     \
+        for (int c = 0; c < 3; ++c) hi[n][c] = lo[n][c];                                                             \
+      __m256i fresh = _mm256_andnot_si256(done[n], all);                                                             \
+      __m256i q[3];                                                                                                  \
+      for (int c = 0; c < 3; ++c) {                                                                                  \
+        fresh = _mm256_and_si256(fresh, _mm256_cmpeq_epi16(lo[n][c], hi[n][c]));                                     \
+        q[c] = _mm256_srli_epi16(lo[n][c], 1);                                                                       \
+      }                                                                                                              \
+      /* Bytes B, G, R, 0 per pixel; the settled columns written. */                                                 \
+      const __m256i bg = _mm256_or_si256(q[0], _mm256_slli_epi16(q[1], 8));                                          \
+      const __m256i p_lo = _mm256_unpacklo_epi16(bg, q[2]), p_hi = _mm256_unpackhi_epi16(bg, q[2]);                  \
+      const __m256i m_lo = _mm256_unpacklo_epi16(fresh, fresh), m_hi = _mm256_unpackhi_epi16(fresh, fresh);          \
+      const __m256i m0 = _mm256_permute2x128_si256(m_lo, m_hi, 0x20), m1 = _mm256_permute2x128_si256(m_lo, m_hi, 0x31); \
+      const __m256i q0 = _mm256_permute2x128_si256(p_lo, p_hi, 0x20), q1 = _mm256_permute2x128_si256(p_lo, p_hi, 0x31); \
+      __m256i* out = reinterpret_cast<__m256i*>(dst + (r0 + n) * W + x);                                             \
+      if (x + 16 <= W) {                                                                                             \
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), q0, m0));                               \
+        _mm256_storeu_si256(out + 1, _mm256_blendv_epi8(_mm256_loadu_si256(out + 1), q1, m1));                       \
+      } else {                                                                                                       \
+        alignas(32) uint32_t px[16], put[16];                                                                        \
+        _mm256_store_si256(reinterpret_cast<__m256i*>(px), q0);                                                      \
+        _mm256_store_si256(reinterpret_cast<__m256i*>(px + 8), q1);                                                  \
+        _mm256_store_si256(reinterpret_cast<__m256i*>(put), m0);                                                     \
+        _mm256_store_si256(reinterpret_cast<__m256i*>(put + 8), m1);                                                 \
+        for (int64_t j = 0; j < W - x; ++j)                                                                          \
+          if (put[j]) dst[(r0 + n) * W + x + j] = px[j];                                                             \
+      }                                                                                                              \
+      done[n] = _mm256_or_si256(done[n], fresh);                                                                     \
+    }                                                                                                                \
+  }
+
+// Sixteen columns from x of every row, RN rows at a time. Window lengths in rows: most
+// columns settle within the first, nearly all within the second; the last is the whole
+// stretch.
+#define SORM_ALFA_STRIP(NAME, PASS, TARGET, RN)                                                                        \
+  __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, int64_t W, int64_t H, int64_t x) { \
+    constexpr int16_t windows[3] = {64, 160, INT16_MAX};                                                             \
+    const __m256i all = _mm256_set1_epi16(-1);                                                                       \
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);                    \
+    const __m256i outside = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(W - x - 1)));             \
+    for (int64_t r = 0; r < H; r += RN) {                                                                            \
+      const int n = H - r >= RN ? RN : static_cast<int>(H - r);                                                     \
+      __m256i kr[RN], ke[RN], done[RN];                                                                                 \
+      for (int i = 0; i < n; ++i) {                                                                                  \
+        const alfa_row16& own = rows[r + i];                                                                         \
+        kr[i] = _mm256_max_epi16(_mm256_set1_epi16(static_cast<short>(r + i)),                                       \
+                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_reset)));               \
+        ke[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_blend));                                 \
+        done[i] = outside;                                                                                           \
+      }                                                                                                              \
+      if (n == RN) PASS<RN>(dst, rows, W, r, x, kr, ke, done, windows[0]);                                             \
+      for (int i = 0; i < n; ++i)                                                                                    \
+        for (int w = n == RN ? 1 : 0; w < 3 && !_mm256_testc_si256(done[i], all); ++w)                                \
+          PASS<1>(dst, rows, W, r + i, x, kr + i, ke + i, done + i, windows[w]);                                     \
+    }                                                                                                                \
+  }
+
+SORM_ALFA_PASS(alfa_pass_avx2, "avx2")
+SORM_ALFA_STRIP(alfa_strip_avx2, alfa_pass_avx2, "avx2", 2)
+// The same with AVX-512's 32 vector registers, which hold four rows' chains.
+SORM_ALFA_PASS(alfa_pass_avx512, "avx2,avx512f,avx512bw,avx512vl")
+SORM_ALFA_STRIP(alfa_strip_avx512, alfa_pass_avx512, "avx2,avx512f,avx512bw,avx512vl", 4)
 #endif
 
 #if defined(__x86_64__)
@@ -531,25 +753,31 @@ void alfa_by_trails(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, co
 }
 
 void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const heights& ht) {
-  // Below a lift of 127 no pixel resets; up to about 192 few do, and the trails walk is the
-  // quicker one.
-  if (ht.chan[255] >= 192 && coltab_is_formula() && H < INT16_MAX) {
-    thread_local alfa_planes pl;
-    alfa_prepare(pl, src, W, H, ht);
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    const bool lanes = avx2 && pe_v3d_lanes_allowed;
-#endif
-    for (int64_t r = 0; r < H; ++r) {
-      int64_t x0 = 0;
-#if defined(__x86_64__)
-      if (lanes) x0 = alfa_row_avx2(dst, pl, W, r);
-#endif
-      alfa_rows_plain(dst, pl, W, r, x0, W);
-    }
+  if (!coltab_is_formula() || H >= INT16_MAX) {
+    alfa_by_trails(dst, src, W, H, ht);
     return;
   }
-  alfa_by_trails(dst, src, W, H, ht);
+  thread_local alfa_planes pl;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  // Short trails (lifts below 16 rows) are quicker walked one by one.
+  if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] >= 16) {
+    thread_local std::vector<alfa_row16> rows;
+    alfa_prepare16_avx2(rows, src, W, H, ht.chan[255]);
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    for (int64_t x = 0; x < W; x += 16)
+      (avx512 ? alfa_strip_avx512 : alfa_strip_avx2)(dst, rows.data() + x / 16 * H, W, H, x);
+    return;
+  }
+#endif
+  // Below a lift of 127 no pixel resets; up to about 192 few do, and the trails walk is the
+  // quicker one.
+  if (ht.chan[255] < 192) {
+    alfa_by_trails(dst, src, W, H, ht);
+    return;
+  }
+  alfa_prepare(pl, src, W, H, ht);
+  for (int64_t r = 0; r < H; ++r) alfa_rows_plain(dst, pl, W, r, 0, W);
 }
 
 bool draw(uint32_t* dst, const uint32_t* src, int32_t type, int32_t size, bool ref) {

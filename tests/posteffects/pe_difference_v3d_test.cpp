@@ -268,11 +268,11 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
   struct shape {
     int32_t w, h;
   };
-  for (const shape s : {shape{1, 1}, shape{7, 5}, shape{1366, 24}, shape{33, 300}, shape{70, 40}}) {
+  for (const shape s : {shape{1, 1}, shape{7, 5}, shape{1366, 24}, shape{33, 300}, shape{70, 40}, shape{19, 7}}) {
     pefx::screen_guard g(s.w, s.h);
     const size_t n = static_cast<size_t>(s.w) * s.h;
     for (int32_t type = 0; type < 5; ++type)
-      for (const int32_t size : {1, 32, 192, 255}) {
+      for (const int32_t size : {1, 2, 8, 32, 64, 96, 128, 160, 192, 224, 255}) {
         std::vector<uint32_t> src = pefx::random_frame(n, static_cast<uint32_t>(n + type * 7 + size));
         for (size_t i = 0; i < n; i += 5) src[i] |= 0xFFFFFFu;  // some white for the tallest lifts
         std::vector<uint32_t> b = pefx::random_frame(n, 1);  // line_rgb keeps the old fourth byte
@@ -308,11 +308,31 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
     ASSERT_TRUE(pe_v3d_draw_ref(b.data(), dim.data(), 4, 255));
     ASSERT_TRUE(pe_v3d_draw(a.data(), dim.data(), 4, 255));
     ASSERT_EQ(a, b) << s.w << "x" << s.h << " alfa 255";
+    // Smooth picture with noise: long trails and few resets, so many columns need more than
+    // the last stretch of blends before their value is settled.
+    std::vector<uint32_t> smooth(n);
+    uint32_t seed = 5;
+    for (int32_t y = 0; y < s.h; ++y)
+      for (int32_t x = 0; x < s.w; ++x) {
+        seed = seed * 214013u + 2531011u;
+        const uint32_t noise = seed >> 16 & 31;
+        smooth[static_cast<size_t>(y) * s.w + x] = ((x * 255 / s.w + noise) & 255) << 16 |
+                                                    ((y * 255 / s.h + noise) & 255) << 8 | ((x ^ y) & 255);
+      }
+    const int32_t mid = s.w == 1280 ? 160 : 96;
+    ASSERT_TRUE(pe_v3d_draw_ref(b.data(), smooth.data(), 4, mid));
+    ASSERT_TRUE(pe_v3d_draw(a.data(), smooth.data(), 4, mid));
+    ASSERT_EQ(a, b) << s.w << "x" << s.h << " alfa smooth " << mid;
     for (const int32_t size : {40, 64, 255}) {
       std::vector<uint32_t> c = src, d = src;  // the fourth byte stays
       ASSERT_TRUE(pe_v3d_draw_ref(d.data(), src.data(), 1, size));
       ASSERT_TRUE(pe_v3d_draw(c.data(), src.data(), 1, size));
       ASSERT_EQ(c, d) << s.w << "x" << s.h << " line_rgb " << size;
+    }
+    for (const int32_t size : {127, 128, 255}) {
+      ASSERT_TRUE(pe_v3d_draw_ref(b.data(), smooth.data(), 0, size));
+      ASSERT_TRUE(pe_v3d_draw(a.data(), smooth.data(), 0, size));
+      ASSERT_EQ(a, b) << s.w << "x" << s.h << " line_luma " << size;
     }
   }
   pefx::screen_guard g(4, 4);
