@@ -7,8 +7,9 @@
 #include "gfx/coltab.h"
 
 namespace {
-// Below this many pixels the per-call check of the colour table costs more than it saves.
-constexpr int64_t kAlphaFastMin = 4096;
+// Below this many pixels the per-call check of the colour table (about half a microsecond
+// from cache, a few from memory) costs more than it saves (about 3 ns a pixel).
+constexpr int64_t kAlphaFastMin = 1024;
 
 using level_row_fn = void (*)(uint32_t*, const uint32_t*, int32_t, int, uint32_t);
 using alpha_row_fn = void (*)(uint32_t*, const uint32_t*, int32_t, int, uint32_t);
