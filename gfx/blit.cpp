@@ -23,7 +23,7 @@ level_row_fn pick_level(int L) {
 alpha_row_fn pick_alpha(const blit_rect& r) {
   return static_cast<int64_t>(r.w) * r.h >= kAlphaFastMin && coltab_rows_follow_formula(0, 128)
              ? blit_row_alpha_fast
-             : blit_row_alpha_ref;
+             : blit_row_alpha_table;
 }
 
 inline uint32_t* dst_row(uint32_t* dst, const blit_rect& r, int32_t j, int64_t stride) {
