@@ -63,6 +63,8 @@ BLIT_BENCH(blit_alpha255_1280x720, gfx_blit(s.dst.data(), 0, 0, -1, -1, &s.p32, 
 BLIT_BENCH(blit_alpha200_1280x720, gfx_blit(s.dst.data(), 0, 0, -1, -1, &s.p32, 0, 0, 1, 0, 200))
 BLIT_BENCH(blit_alpha200_ref_1280x720,
            rows(s, [](uint32_t* d, const uint32_t* r) { blit_row_alpha_ref(d, r, kBenchW, 200, 0); }))
+BLIT_BENCH(blit_alpha200_table_1280x720,
+           rows(s, [](uint32_t* d, const uint32_t* r) { blit_row_alpha_table(d, r, kBenchW, 200, 0); }))
 BLIT_BENCH(blit_tint_1280x720, gfx_blit(s.dst.data(), 0, 0, -1, -1, &s.p32, 0, 0, 0, 0x80C0FF, 255))
 BLIT_BENCH(blit_tint_ref_1280x720,
            rows(s, [](uint32_t* d, const uint32_t* r) { blit_row_level_ref(d, r, kBenchW, 127, 0x80C0FF); }))

@@ -17,7 +17,9 @@ constexpr int64_t kPixels = static_cast<int64_t>(kBenchW) * kBenchH;
 
 void BM_master_colour_lut(benchmark::State& state) {
   BenchScreen screen;
-  const bool grey = state.range(0) != 0;
+  const bool grey = state.range(0) == 1;
+  // Arg 2: the colour path without byte permutes, as on machines that lack them.
+  mix_lut3_permutes = state.range(0) == 2 ? 0 : 1;
   auto src = bench_frame();
   std::vector<uint32_t> dst(src.size());
   mix_colour_settings s{};
@@ -36,10 +38,11 @@ void BM_master_colour_lut(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(grey ? "grey" : "colour");
+  state.SetLabel(grey ? "grey" : state.range(0) == 2 ? "colour, plain" : "colour");
+  mix_lut3_permutes = 1;
   bench_set_fps(state);
 }
-BENCHMARK(BM_master_colour_lut)->Arg(0)->Arg(1);
+BENCHMARK(BM_master_colour_lut)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_master_distort_mix(benchmark::State& state) {
   BenchScreen screen;

@@ -7,8 +7,9 @@
 #include "gfx/coltab.h"
 
 namespace {
-// Below this many pixels the per-call check of the colour table costs more than it saves.
-constexpr int64_t kAlphaFastMin = 4096;
+// Below this many pixels the per-call check of the colour table (about half a microsecond
+// from cache, a few from memory) costs more than it saves (about 3 ns a pixel).
+constexpr int64_t kAlphaFastMin = 1024;
 
 using level_row_fn = void (*)(uint32_t*, const uint32_t*, int32_t, int, uint32_t);
 using alpha_row_fn = void (*)(uint32_t*, const uint32_t*, int32_t, int, uint32_t);
@@ -22,7 +23,7 @@ level_row_fn pick_level(int L) {
 alpha_row_fn pick_alpha(const blit_rect& r) {
   return static_cast<int64_t>(r.w) * r.h >= kAlphaFastMin && coltab_rows_follow_formula(0, 128)
              ? blit_row_alpha_fast
-             : blit_row_alpha_ref;
+             : blit_row_alpha_table;
 }
 
 inline uint32_t* dst_row(uint32_t* dst, const blit_rect& r, int32_t j, int64_t stride) {

@@ -194,6 +194,23 @@ void blit_row_alpha_ref(uint32_t* d, const uint32_t* s, int32_t n, int op, uint3
   }
 }
 
+void blit_row_alpha_table(uint32_t* d, const uint32_t* s, int32_t n, int op, uint32_t tint) {
+  const uint32_t mul = (tint || op == 255) ? 256u : static_cast<uint32_t>(op & 255);
+  // The tint's per-channel factors, 256 (no change) without one.
+  const uint32_t tb = tint ? tint & 255 : 256, tg = tint ? (tint >> 8) & 255 : 256,
+                 tr = tint ? (tint >> 16) & 255 : 256;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t sp = s[i], dp = d[i];
+    const int L = static_cast<int>(((sp >> 24) * mul) >> 9);
+    const uint8_t* up = ct_row(L);
+    const uint8_t* down = ct_row(127 - L);
+    const uint32_t b = (up[((sp & 255) * tb) >> 8] + down[dp & 255]) & 255u;
+    const uint32_t g = (up[(((sp >> 8) & 255) * tg) >> 8] + down[(dp >> 8) & 255]) & 255u;
+    const uint32_t r = (up[(((sp >> 16) & 255) * tr) >> 8] + down[(dp >> 16) & 255]) & 255u;
+    d[i] = (dp & 0xFF000000u) | r << 16 | g << 8 | b;
+  }
+}
+
 void blit_row_alpha_fast(uint32_t* d, const uint32_t* s, int32_t n, int op, uint32_t tint) {
   const uint32_t mul = (tint || op == 255) ? 256u : static_cast<uint32_t>(op & 255);
   alignas(64) uint32_t lw[kChunk];

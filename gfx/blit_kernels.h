@@ -26,6 +26,9 @@ void blit_row_level_fast(uint32_t* d, const uint32_t* s, int32_t n, int L, uint3
 // (a x op) >> 9. The destination's fourth byte is kept.
 void blit_row_alpha_ref(uint32_t* d, const uint32_t* s, int32_t n, int op, uint32_t tint);
 void blit_row_alpha_fast(uint32_t* d, const uint32_t* s, int32_t n, int op, uint32_t tint);
+// The same bytes for any colour table, two row lookups a pixel: for rows too short to pay
+// for the table check the fast form needs, and for a table off its formula.
+void blit_row_alpha_table(uint32_t* d, const uint32_t* s, int32_t n, int op, uint32_t tint);
 // Coverage of the layer blit: fourth byte = min(255, d.a + ((a x op) >> 8)).
 void layer_alpha_row(uint32_t* d, const uint32_t* s, int32_t n, int op);
 // Grey v (v, v, v) blended at one level L; the fourth byte is kept.

@@ -117,11 +117,18 @@ void glout_render(int32_t time_ms, uint32_t* frame, int32_t no_copy) {
     } else {
       // One blend by the chosen kernel; a second plain blend on top would mix the result in
       // twice.
-      mix_scratch.assign(mapped, mapped + n);
       uint32_t* first = frame;
-      uint32_t* second = mix_scratch.data();
-      gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, glout_state.mix_dir);
-      if (glout_state.mix_fader == 7) std::memcpy(frame, second, n * 4);  // offset leaves it there
+      if (!glout_state.mix_dir && glout_state.mix_fader != 7) {
+        // Forward kernels other than offset only read the second frame: the mapped result
+        // goes in as it is, with no copy.
+        uint32_t* second = const_cast<uint32_t*>(mapped);
+        gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, 0);
+      } else {
+        mix_scratch.assign(mapped, mapped + n);
+        uint32_t* second = mix_scratch.data();
+        gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, glout_state.mix_dir);
+        if (glout_state.mix_fader == 7) std::memcpy(frame, second, n * 4);  // offset leaves it there
+      }
     }
     if (glout_state.capture_request && glout_state.capture_target) {
       std::memcpy(glout_state.capture_target, mapped, n * 4);

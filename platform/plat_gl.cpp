@@ -262,13 +262,18 @@ void plat_gl_upload(int k) {
 int plat_gl_refill(int k, const uint32_t* frame) {
   if (!gl.ready) return 0;
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
+  if (frame) {
+    // Written in place: orphaning made the software driver allocate and clear a new frame-sized
+    // store every frame, a third of the pass at large sizes. Two buffers take turns, so the
+    // upload that last read this one is a frame behind.
+    glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0, frame_bytes(), frame);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    return 1;
+  }
   // Orphaned first, so the map never waits for an upload still reading the old storage.
   glBufferData(GL_PIXEL_UNPACK_BUFFER, frame_bytes(), nullptr, GL_STREAM_DRAW);
   void* p = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
-  if (p) {
-    if (frame) std::memcpy(p, frame, static_cast<size_t>(frame_bytes()));
-    glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
-  }
+  if (p) glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   return p ? 1 : 0;
 }

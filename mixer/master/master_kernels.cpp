@@ -7,6 +7,14 @@
 #include "gfx/kernel_clones.h"
 #include "mixer/master/master_kernels.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MIX_HAVE_VBMI 1
+#define MIX_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#endif
+
+int32_t mix_lut3_permutes = 1;
+
 namespace {
 bool lut3_is_identity(const uint8_t lut[3][256]) {
   for (int c = 0; c < 3; ++c)
@@ -14,6 +22,35 @@ bool lut3_is_identity(const uint8_t lut[3][256]) {
       if (lut[c][v] != v) return false;
   return true;
 }
+
+#ifdef MIX_HAVE_VBMI
+bool has_vbmi() {
+  static const bool ok = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  return ok && mix_lut3_permutes;
+}
+
+// A 256-entry byte table is four registers; 64 bytes look up in two permutes and a blend on
+// their top bit. Each table runs over all bytes, the byte's place in its pixel picks the result.
+MIX_VBMI int64_t lut3_vbmi(uint32_t* dst, const uint32_t* src, const uint8_t lut[3][256], int64_t n) {
+  __m512i t[3][4];
+  for (int c = 0; c < 3; ++c)
+    for (int q = 0; q < 4; ++q) t[c][q] = _mm512_loadu_si512(lut[c] + 64 * q);
+  constexpr __mmask64 kG = 0x2222222222222222ull, kR = 0x4444444444444444ull;
+  constexpr __mmask64 kRgb = 0x7777777777777777ull;  // the fourth byte of dst stays
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i v = _mm512_loadu_si512(src + i);
+    const __mmask64 top = _mm512_movepi8_mask(v);
+    __m512i look[3];
+    for (int c = 0; c < 3; ++c)
+      look[c] = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t[c][0], v, t[c][1]),
+                                       _mm512_permutex2var_epi8(t[c][2], v, t[c][3]));
+    const __m512i bg = _mm512_mask_blend_epi8(kG, look[0], look[1]);
+    _mm512_mask_storeu_epi8(dst + i, kRgb, _mm512_mask_blend_epi8(kR, bg, look[2]));
+  }
+  return i;
+}
+#endif
 }  // namespace
 
 void mix_lut3_apply(uint32_t* dst, const uint32_t* src, const uint8_t lut[3][256], int64_t n) {
@@ -23,6 +60,14 @@ void mix_lut3_apply(uint32_t* dst, const uint32_t* src, const uint8_t lut[3][256
     for (int64_t i = 0; i < n; ++i) dst[i] = (dst[i] & 0xFF000000u) | (src[i] & 0x00FFFFFFu);
     return;
   }
+#ifdef MIX_HAVE_VBMI
+  if (has_vbmi()) {
+    const int64_t done = lut3_vbmi(dst, src, lut, n);
+    dst += done;
+    src += done;
+    n -= done;
+  }
+#endif
   const uint8_t* lb = lut[0];
   const uint8_t* lg = lut[1];
   const uint8_t* lr = lut[2];

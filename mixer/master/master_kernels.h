@@ -4,6 +4,8 @@
 #include <cstdint>
 
 // B, G, R through lut[0], lut[1], lut[2]; dst's fourth byte stays. dst may be src.
+// mix_lut3_permutes = 0 keeps the fast form off the byte-permute path (tests run both).
+extern int32_t mix_lut3_permutes;
 void mix_lut3_apply(uint32_t* dst, const uint32_t* src, const uint8_t lut[3][256], int64_t n);
 void mix_lut3_apply_ref(uint32_t* dst, const uint32_t* src, const uint8_t lut[3][256],
                         int64_t n);

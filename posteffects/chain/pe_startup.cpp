@@ -175,8 +175,9 @@ void read_offsets() {
         img_free(&e.pic1);
         continue;
       }
-      const int64_t px = static_cast<int64_t>(screen_width) * screen_height;
-      if (!alloc_owned(&e.map, px * 4) || !img_alloc8(&e.thumb, 32, 24)) {
+      // The full-level map is made when an effect first asks for it (pe_offset_full_map).
+      e.map = nullptr;
+      if (!img_alloc8(&e.thumb, 32, 24)) {
         img_free(&e.pic1);
         img_free(&e.pic2);
         continue;
@@ -316,6 +317,25 @@ uint32_t* pe_stage_frame(uint32_t*& slot) {
 int32_t* pe_stage_map(int32_t*& slot) {
   if (!slot) slot = static_cast<int32_t*>(made_block());
   return slot;
+}
+
+namespace {
+std::mutex offset_maps_lock;
+}
+
+const int32_t* pe_offset_full_map(int32_t index) {
+  if (index < 0 || index >= pe_offset_entry_count) return nullptr;
+  // Stages on other threads may ask for the same entry at once: one makes it, all see it made.
+  const std::lock_guard<std::mutex> hold(offset_maps_lock);
+  pe_offset_entry& o = pe_offsets[index];
+  if (!o.map && o.pic1.pixels && o.pic2.pixels) {
+    int32_t* m = nullptr;
+    if (alloc_owned(&m, static_cast<int64_t>(screen_width) * screen_height * 4)) {
+      pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, screen_width, screen_height, 255, true, m, 1);
+      o.map = m;
+    }
+  }
+  return o.map;
 }
 
 namespace {

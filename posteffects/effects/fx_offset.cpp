@@ -15,8 +15,10 @@ void pe_offset_process(source_ctx* ctx) {
   if (lv <= 0) return;
   const int32_t e = b->offset_map < 0 ? 0 : b->offset_map >= pe_offset_entry_count ? pe_offset_entry_count - 1 : b->offset_map;
   const pe_offset_entry& o = pe_offsets[e];
-  const int32_t* map = o.map;
-  if (lv < 255) {
+  const int32_t* map = nullptr;
+  if (lv >= 255) {
+    map = pe_offset_full_map(e);
+  } else {
     if (!o.pic1.pixels || !o.pic2.pixels) return;
     // A map made just now holds nothing yet, whatever the block says was built.
     const bool made = !pe_offset_map[stage];

@@ -48,7 +48,7 @@ void pe_warp_startup() {
   pe_fits_lens = gate(w * (h + 1) >= static_cast<int64_t>(pe_lens_pixels), "LENS/TWIRL");
   pe_fits_plane3d = gate(h > 0 && h <= w, "3D PLANE");
   for (int32_t s = 0; s < 4; ++s) pe_lens_built[s] = pe_twirl_built[s] = 64;
-  // The squares and the sphere tables are independent: two side threads, the offset maps here.
+  // The squares and the sphere tables are independent: three side threads.
   // Each side thread flushes denormals as the engine thread does, so the tables are the same
   // whichever thread builds them.
   std::thread lens([] {
@@ -63,12 +63,6 @@ void pe_warp_startup() {
     eng_fp_setup();
     pe_sphere_tables_init();
   });
-  for (int32_t e = 0; e < pe_offset_entry_count; ++e) {
-    pe_offset_entry& o = pe_offsets[e];
-    if (o.map && o.pic1.pixels && o.pic2.pixels)
-      pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, screen_width, screen_height, 255, true, o.map,
-                         pe_build_threads());
-  }
   lens.join();
   twirl.join();
   sphere.join();

@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
+#include "mixer/frame_mixer.h"
 #include "platform/plat_gl.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
@@ -299,6 +300,37 @@ TEST_F(GlOut, CaptureTakesOneResult) {
   EXPECT_EQ(glout_state.capture_done, 1);
   EXPECT_EQ(cap[5] & 0xFFFFFF, 0u);  // the inverse of white
   glout_state.capture_target = nullptr;
+}
+
+// Every fader kernel in both directions below full level: the pass gives what the kernel
+// gives on the shader's result (taken by a capture in the same pass) and the frame, with or
+// without a copy of the result on the way.
+TEST_F(GlOut, EveryFaderAndDirectionBlendsTheResultOnce) {
+  start("A \"invert.glsl\" 0 0 0 0\r\n");
+  line("name,invert.glsl");
+  line("mix_level,100");
+  std::vector<uint32_t> in(64 * 48);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 2654435761u);
+  for (uint8_t fader = 0; fader < 10; ++fader)
+    for (uint8_t dir = 0; dir < 2; ++dir) {
+      glout_state.mix_fader = fader;
+      glout_state.mix_dir = dir;
+      glout_process_frame(in.data());
+      std::vector<uint32_t> cap(in.size()), f = in;
+      glout_state.capture_target = cap.data();
+      glout_state.capture_request = 1;
+      glout_pass(0, 0, f.data(), 0);
+      ASSERT_EQ(glout_state.capture_done, 1);
+      std::vector<uint32_t> a = in, b = cap;
+      uint32_t* first = a.data();
+      uint32_t* second = b.data();
+      gfx_mix_frames(&first, &second, 100, fader, dir);
+      if (fader == 7) a = b;
+      EXPECT_EQ(f, a) << "fader " << int{fader} << " direction " << int{dir};
+    }
+  glout_state.capture_target = nullptr;
+  glout_state.mix_fader = 0;
+  glout_state.mix_dir = 0;
 }
 
 // Our own shader set, read from the built pack (stored scrambled and compressed there): every

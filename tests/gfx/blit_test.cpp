@@ -446,6 +446,38 @@ TEST_F(BlitTest, TableThatIsNotTheFormulaIsFollowed) {
   EXPECT_EQ(frame[5000], 0x0A2A2A2Au);
 }
 
+// The alpha row's table form follows any table byte for byte: random rows 0..127 (sums that
+// wrap past 255 included), every opacity kind, with and without a tint; and a blit too small
+// for the fast rows reads a changed entry.
+TEST_F(BlitTest, AlphaTableRowsFollowAnyTable) {
+  std::mt19937 rng(91);
+  for (int i = 0; i < 128 * 256; ++i) coltab[i] = static_cast<uint8_t>(rng());
+  for (int n : {1, 5, 16, 33, 1023, 1280}) {
+    std::vector<uint32_t> s(n), d0(n), a(n), b(n);
+    fill_random(s.data(), n, rng);
+    fill_random(d0.data(), n, rng);
+    for (int op : {0, 1, 100, 128, 254, 255})
+      for (uint32_t t : {0u, 0xFFFFFFu, 0x80FF40u, 0x010203u}) {
+        a = d0;
+        b = d0;
+        blit_row_alpha_ref(a.data(), s.data(), n, op, t);
+        blit_row_alpha_table(b.data(), s.data(), n, op, t);
+        ASSERT_EQ(a, b) << "n=" << n << " op=" << op << " tint=" << t;
+      }
+  }
+  for (int k = 0; k < 256; ++k)
+    for (int v = 0; v < 256; ++v) coltab[k * 256 + v] = coltab_formula(k, v);
+  screen_width = 40;
+  screen_height = 20;
+  pic p(20, 10, 4);
+  for (auto& v : p.bytes) v = 10;
+  for (size_t i = 0; i < p.bytes.size(); i += 4) p.bytes[i + 3] = 255;
+  coltab[127 * 256 + 10] = 99;
+  std::vector<uint32_t> frame(40 * 20, 0x0A0A0A0Au);
+  gfx_blit(frame.data(), 0, 0, -1, -1, &p.img, 0, 0, 1, 0, 255);
+  EXPECT_EQ(frame[5], 0x0A636363u);
+}
+
 // The fast kernels against the references, bit for bit, on random rows of many widths.
 TEST_F(BlitTest, FastKernelsMatchReferences) {
   std::mt19937 rng(77);
@@ -478,6 +510,9 @@ TEST_F(BlitTest, FastKernelsMatchReferences) {
           blit_row_alpha_ref(a.data(), s.data(), n, op, t);
           blit_row_alpha_fast(b.data(), s.data(), n, op, t);
           same("alpha", op);
+          b = d0;
+          blit_row_alpha_table(b.data(), s.data(), n, op, t);
+          same("alpha table", op);
         }
       a = d0; b = d0;
       blit_row_add_ref(a.data(), s.data(), n);

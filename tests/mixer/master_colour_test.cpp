@@ -309,4 +309,33 @@ TEST(MasterColour, IdentityTablesEqualReference) {
   }
 }
 
+// Three unrelated random tables, on and off the byte-permute path, at frame sizes and at
+// counts that leave every remainder of a 16-pixel group; in place too.
+TEST(MasterColour, RandomTablesEqualReferenceOnBothPaths) {
+  uint8_t lut[3][256];
+  uint32_t seed = 12345;
+  for (auto& t : lut)
+    for (auto& x : t) {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<uint8_t>(seed >> 24);
+    }
+  for (int permutes : {1, 0}) {
+    mix_lut3_permutes = permutes;
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{7, 3},
+                        std::pair{17, 5}, std::pair{1, 1}, std::pair{33, 1}, std::pair{15, 31}}) {
+      const size_t n = static_cast<size_t>(w) * h;
+      const auto src = random_frame(n, 21);
+      auto a = random_frame(n, 22), b = a;
+      mix_lut3_apply_ref(a.data(), src.data(), lut, static_cast<int64_t>(n));
+      mix_lut3_apply(b.data(), src.data(), lut, static_cast<int64_t>(n));
+      EXPECT_EQ(a, b) << w << "x" << h << " permutes " << permutes;
+      auto c = src, d = src;
+      mix_lut3_apply_ref(c.data(), c.data(), lut, static_cast<int64_t>(n));
+      mix_lut3_apply(d.data(), d.data(), lut, static_cast<int64_t>(n));
+      EXPECT_EQ(c, d) << w << "x" << h << " in place, permutes " << permutes;
+    }
+  }
+  mix_lut3_permutes = 1;
+}
+
 }  // namespace

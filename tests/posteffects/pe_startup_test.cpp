@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -12,7 +13,9 @@
 #include "core/pack.h"
 #include "gfx/imgcache.h"
 #include "mixer/xfade/fader_maps.h"
+#include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
+#include "posteffects/kernels/warp_maps.h"
 #include "posteffects/posteffects.h"
 #include "tests/test_support.h"
 
@@ -155,6 +158,36 @@ TEST_F(PeStartup, BuiltContentLoads) {
   EXPECT_EQ(pe_offsets[3].pic2.width, 320);
   EXPECT_EQ(pe_emboss_light.width, 256);
   EXPECT_EQ(pe_emboss_light.kind, 1);
+  pack_close();
+}
+
+// Start-up leaves the full-level offset maps out; the first ask makes the one asked for, once,
+// counted in the memory figure, equal to a map made directly; two threads asking at once get
+// the same map.
+TEST_F(PeStartup, FullLevelOffsetMapsAreMadeOnFirstUse) {
+  const std::string dat = testsup::build_dir() + "/sormandelix.dat";
+  ASSERT_EQ(pack_open(dat.c_str()), 0);
+  screen_width = 320;
+  screen_height = 200;
+  pe_startup();
+  ASSERT_GE(pe_offset_entry_count, 2);
+  for (int32_t e = 0; e < pe_offset_entry_count; ++e) EXPECT_EQ(pe_offsets[e].map, nullptr) << e;
+  EXPECT_EQ(pe_offset_full_map(-1), nullptr);
+  EXPECT_EQ(pe_offset_full_map(pe_offset_entry_count), nullptr);
+  const size_t n = 320 * 200;
+  const int64_t before = mem_total.load();
+  const int32_t* got[2] = {};
+  std::thread other([&] { got[1] = pe_offset_full_map(1); });
+  got[0] = pe_offset_full_map(1);
+  other.join();
+  ASSERT_NE(got[0], nullptr);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(pe_offset_full_map(1), got[0]);
+  EXPECT_EQ(mem_total.load() - before, static_cast<int64_t>(n) * 4);
+  EXPECT_EQ(pe_offsets[0].map, nullptr);
+  std::vector<int32_t> want(n);
+  pe_offset_map_fill(pe_offsets[1].pic1.pixels, pe_offsets[1].pic2.pixels, 320, 200, 255, true, want.data(), 2);
+  EXPECT_EQ(std::vector<int32_t>(got[0], got[0] + n), want);
   pack_close();
 }
 
