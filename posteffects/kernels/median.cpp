@@ -153,24 +153,46 @@ namespace {
 // position p at src[p * ss + i]). Every lane keeps its own histogram (counts of a window of
 // at most 255 fit a byte), its median m, lt (window values below m) and eq (values equal to
 // m). The histograms change one count at a time, but lt and eq follow from comparisons on all
-// 32 lanes at once, and only the lanes whose median must move walk their histogram.
+// 32 lanes at once, and only the lanes whose median must move look at their histogram. A lane's
+// counts lie in a row of their own, so the nearest value below or above m is found sixteen
+// counts at a time rather than one count a step.
+constexpr int32_t kHistPad = 16;                  // zero counts before value 0 and after 255
+constexpr int32_t kHistRow = 256 + 2 * kHistPad;  // one lane's row of counts
+
+// Bit k set where count p[k] (k 0..15) is not zero.
+inline uint32_t nonzero16(const uint8_t* p) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128()))) & 0xFFFFu;
+}
+// The nearest value below / above m that the row counts (one must exist).
+int32_t nearest_below(const uint8_t* row, int32_t m) {
+  for (int32_t base = m - 16;; base -= 16)
+    if (const uint32_t nz = nonzero16(row + base)) return base + 31 - __builtin_clz(nz);
+}
+int32_t nearest_above(const uint8_t* row, int32_t m) {
+  for (int32_t base = m + 1;; base += 16)
+    if (const uint32_t nz = nonzero16(row + base)) return base + __builtin_ctz(nz);
+}
+
 __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds,
                                                   int32_t n, int32_t L) {
   const int32_t a = 2 * L + 1, last = n - L - 2;
   if (last < L) return;
-  alignas(32) uint8_t h[256][32];
-  std::memset(h, 0, sizeof h);
+  alignas(32) uint8_t hist[32][kHistRow];
+  std::memset(hist, 0, sizeof hist);
+  uint8_t* h[32];
+  for (int32_t i = 0; i < 32; ++i) h[i] = hist[i] + kHistPad;
   for (int32_t r = 0; r < a; ++r) {
     const uint8_t* s = src + r * ss;
-    for (int32_t i = 0; i < 32; ++i) ++h[s[i]][i];
+    for (int32_t i = 0; i < 32; ++i) ++h[i][s[i]];
   }
   alignas(32) uint8_t m[32], lt[32], eq[32];
   for (int32_t i = 0; i < 32; ++i) {
     int32_t v = 0, c = 0;
-    while (c + h[v][i] <= L) c += h[v++][i];
+    while (c + h[i][v] <= L) c += h[i][v++];
     m[i] = static_cast<uint8_t>(v);
     lt[i] = static_cast<uint8_t>(c);
-    eq[i] = h[v][i];
+    eq[i] = h[i][v];
   }
   std::memcpy(dst + L * ds, m, 32);
   const __m256i f = _mm256_set1_epi8(static_cast<char>(0x80));
@@ -184,8 +206,8 @@ __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss
     const uint8_t* in = src + (y + L) * ss;
 #pragma GCC unroll 32
     for (int32_t i = 0; i < 32; ++i) {
-      --h[out[i]][i];
-      ++h[in[i]][i];
+      --h[i][out[i]];
+      ++h[i][in[i]];
     }
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
@@ -201,22 +223,22 @@ __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss
       _mm256_store_si256(reinterpret_cast<__m256i*>(m), vm);
       _mm256_store_si256(reinterpret_cast<__m256i*>(lt), vlt);
       _mm256_store_si256(reinterpret_cast<__m256i*>(eq), veq);
+      const uint32_t fall = static_cast<uint32_t>(_mm256_movemask_epi8(down));
       do {
         const int32_t i = __builtin_ctz(move);
         move &= move - 1;
-        int32_t mi = m[i], l = lt[i];
-        if (l > L) {
-          do --mi;
-          while (!h[mi][i]);
-          l -= h[mi][i];
-        } else {
-          l += eq[i];
-          do ++mi;
-          while (!h[mi][i]);
-        }
-        m[i] = static_cast<uint8_t>(mi);
-        lt[i] = static_cast<uint8_t>(l);
-        eq[i] = h[mi][i];
+        const uint8_t* row = h[i];
+        const int32_t mi = m[i];
+        // The sixteen counts on each side of m; both loads stay inside the padded row. The side
+        // the lane moves to holds a value (a lane moves down only with values below m in its
+        // window, up only with some above), most often among those sixteen.
+        const uint32_t below = nonzero16(row + mi - 16), above = nonzero16(row + mi + 1);
+        const bool goes_down = fall >> i & 1;
+        int32_t to = goes_down ? mi + 15 - __builtin_clz(below | 1u) : mi + 1 + __builtin_ctz(above | 0x10000u);
+        if ((goes_down ? below : above) == 0) to = goes_down ? nearest_below(row, mi - 16) : nearest_above(row, mi + 16);
+        lt[i] = static_cast<uint8_t>(goes_down ? lt[i] - row[to] : lt[i] + eq[i]);
+        m[i] = static_cast<uint8_t>(to);
+        eq[i] = row[to];
       } while (move);
       vm = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
       vlt = _mm256_load_si256(reinterpret_cast<const __m256i*>(lt));
@@ -266,14 +288,20 @@ __attribute__((target("avx2"))) void sorted_lanes32(const uint8_t* src, int64_t 
   for (int32_t y = L + 1; y <= last; ++y) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y - L - 1) * ss));
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y + L) * ss));
-    // Drop v: slots holding v or more take the slot above (the top slot becomes free, 255).
+    // One pass replaces v by u: slot k of the window without v is t_k (slots from v's first copy
+    // on take the one above, the top one becomes free, 255), and u goes in as sorted_insert
+    // puts it: slot k becomes max(t_{k-1}, min(t_k, u)).
+    __m256i below = _mm256_setzero_si256(), cur = w[0];
 SORM_UNROLL_WINDOW
     for (int32_t k = 0; k < A - 1; ++k) {
-      const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(w[k], v), w[k]);
-      w[k] = _mm256_blendv_epi8(w[k], w[k + 1], ge);
+      const __m256i next = w[k + 1];
+      const __m256i t = _mm256_blendv_epi8(cur, next, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
+      w[k] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
+      below = t;
+      cur = next;
     }
-    w[A - 1] = top;
-    sorted_insert<A>(w, u);
+    const __m256i t = _mm256_blendv_epi8(cur, top, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
+    w[A - 1] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + y * ds), w[L]);
   }
 }
