@@ -329,24 +329,49 @@ bool lanes_fit(int32_t L, int32_t lanes_across) {
   return pe_median_lanes_allowed && L >= 2 && L <= 127 && lanes_across >= 8 && __builtin_cpu_supports("avx2");
 }
 
+// Eight rows of eight pixels (row j at r + j * rs) become eight columns (column k at
+// c + k * cs): the same exchange turns them back.
+__attribute__((target("avx2"))) inline void turn8(const uint32_t* r, int64_t rs, uint32_t* c, int64_t cs) {
+  __m256i v[8], t[8];
+  for (int j = 0; j < 8; ++j) v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + j * rs));
+  for (int j = 0; j < 8; j += 2) {
+    t[j] = _mm256_unpacklo_epi32(v[j], v[j + 1]);
+    t[j + 1] = _mm256_unpackhi_epi32(v[j], v[j + 1]);
+  }
+  for (int j = 0; j < 8; j += 4) {
+    v[j] = _mm256_unpacklo_epi64(t[j], t[j + 2]);
+    v[j + 1] = _mm256_unpackhi_epi64(t[j], t[j + 2]);
+    v[j + 2] = _mm256_unpacklo_epi64(t[j + 1], t[j + 3]);
+    v[j + 3] = _mm256_unpackhi_epi64(t[j + 1], t[j + 3]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + k * cs), _mm256_permute2x128_si256(v[k], v[k + 4], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + (k + 4) * cs), _mm256_permute2x128_si256(v[k], v[k + 4], 0x31));
+  }
+}
+
 // Rows through the lanes: eight rows at a time side by side (pixel x of the eight rows is 32
 // bytes at position x), filtered, and written back. A last short block overlaps the one
 // before it; it recomputes the same pixels.
-void rows_lanes(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride, int32_t L) {
+__attribute__((target("avx2"))) void rows_lanes(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height,
+                                                int32_t stride, int32_t L) {
   std::vector<uint32_t> t(static_cast<size_t>(width) * 16);
   uint32_t* in = t.data();
   uint32_t* out = in + static_cast<size_t>(width) * 8;
+  const int32_t first = L, last = width - L - 2;
   for (int32_t b = 0; b < height; b += 8) {
     const int32_t y0 = b + 8 <= height ? b : height - 8;
-    for (int32_t j = 0; j < 8; ++j) {
-      const uint32_t* s = src + static_cast<int64_t>(y0 + j) * stride;
-      for (int32_t x = 0; x < width; ++x) in[x * 8 + j] = s[x];
-    }
+    const uint32_t* s = src + static_cast<int64_t>(y0) * stride;
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) turn8(s + x, stride, in + x * 8, 8);
+    for (; x < width; ++x)
+      for (int32_t j = 0; j < 8; ++j) in[x * 8 + j] = s[static_cast<int64_t>(j) * stride + x];
     lanes32(reinterpret_cast<const uint8_t*>(in), 32, reinterpret_cast<uint8_t*>(out), 32, width, L);
-    for (int32_t j = 0; j < 8; ++j) {
-      uint32_t* d = dst + static_cast<int64_t>(y0 + j) * stride;
-      for (int32_t x = L; x <= width - L - 2; ++x) d[x] = out[x * 8 + j];
-    }
+    uint32_t* d = dst + static_cast<int64_t>(y0) * stride;
+    x = first;
+    for (; x + 8 <= last + 1; x += 8) turn8(out + x * 8, 8, d + x, stride);
+    for (; x <= last; ++x)
+      for (int32_t j = 0; j < 8; ++j) d[static_cast<int64_t>(j) * stride + x] = out[x * 8 + j];
   }
 }
 
