@@ -248,10 +248,10 @@ __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss
   }
 }
 
-// Small windows (up to 2 x 48 + 1): every lane keeps its window sorted in A vectors. A step
+// Small windows (up to 2 x 54 + 1): every lane keeps its window sorted in A vectors. A step
 // drops the leaving value (the slots from its first copy on take their upper neighbour) and
-// inserts the coming one (slot k becomes the middle of slot k - 1, the value and slot k), both
-// branch-free across 32 lanes; the median is slot L. The histogram walks above move often on
+// inserts the coming one (slot k becomes the middle of slot k - 1, the value and slot k), in
+// one pass, branch-free across 32 lanes; the median is slot L. The histogram walks above move often on
 // windows this small, as their values lie far apart.
 // Slot k becomes max(slot k - 1, min(slot k, u)), from the top down so slot k - 1 is still old.
 // Sanitizer builds keep these loops rolled: unrolled across 47 window sizes with every access
@@ -306,9 +306,9 @@ SORM_UNROLL_WINDOW
   }
 }
 
-// Radii the sorted windows serve; larger ones keep the histograms (past about 48 the sorted
+// Radii the sorted windows serve; larger ones keep the histograms (past about 54 the sorted
 // steps cost more than the histogram walks, which move less often on wide windows).
-constexpr int32_t kSortedMax = 48;
+constexpr int32_t kSortedMax = 54;
 template <int... Ls>
 bool sorted_lanes_for(int32_t L, const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds, int32_t n,
                       std::integer_sequence<int, Ls...>) {

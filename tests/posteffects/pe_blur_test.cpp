@@ -410,7 +410,7 @@ TEST(PeMedian, LanesEqualReferenceOnSparseAndDenseWindows) {
         if (kind == 1) p = (p & 0x01010101u) * 255;
         if (kind == 2) p = (p & 0x0F0F0F0Fu) + 0x60606060u;
       }
-      for (const int32_t L : {2, 16, 47, 48, 49, 56, 64, 65, 99}) {
+      for (const int32_t L : {2, 16, 47, 48, 49, 54, 55, 56, 64, 65, 99}) {
         if (2 * L + 1 >= s.w) continue;
         std::vector<uint32_t> a(n, 3), b(n, 3);
         pe_median_rows(k.data(), a.data(), s.w, s.h, s.w, L);
