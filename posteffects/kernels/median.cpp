@@ -274,6 +274,10 @@ SORM_UNROLL_WINDOW
   w[0] = _mm256_min_epu8(w[0], u);
 }
 
+// Windows from this size on replace a value in one pass over the slots, smaller ones drop and
+// insert in two passes, which ran faster on them.
+constexpr int32_t kOnePassFrom = 73;
+
 template <int A>
 __attribute__((target("avx2"))) void sorted_lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds,
                                                     int32_t n) {
@@ -288,20 +292,31 @@ __attribute__((target("avx2"))) void sorted_lanes32(const uint8_t* src, int64_t 
   for (int32_t y = L + 1; y <= last; ++y) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y - L - 1) * ss));
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y + L) * ss));
-    // One pass replaces v by u: slot k of the window without v is t_k (slots from v's first copy
-    // on take the one above, the top one becomes free, 255), and u goes in as sorted_insert
-    // puts it: slot k becomes max(t_{k-1}, min(t_k, u)).
-    __m256i below = _mm256_setzero_si256(), cur = w[0];
+    if constexpr (A < kOnePassFrom) {
+      // Drop v: slots holding v or more take the slot above (the top slot becomes free, 255).
 SORM_UNROLL_WINDOW
-    for (int32_t k = 0; k < A - 1; ++k) {
-      const __m256i next = w[k + 1];
-      const __m256i t = _mm256_blendv_epi8(cur, next, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
-      w[k] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
-      below = t;
-      cur = next;
+      for (int32_t k = 0; k < A - 1; ++k) {
+        const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(w[k], v), w[k]);
+        w[k] = _mm256_blendv_epi8(w[k], w[k + 1], ge);
+      }
+      w[A - 1] = top;
+      sorted_insert<A>(w, u);
+    } else {
+      // One pass replaces v by u: slot k of the window without v is t_k (slots from v's first copy
+      // on take the one above, the top one becomes free, 255), and u goes in as sorted_insert
+      // puts it: slot k becomes max(t_{k-1}, min(t_k, u)).
+      __m256i below = _mm256_setzero_si256(), cur = w[0];
+SORM_UNROLL_WINDOW
+      for (int32_t k = 0; k < A - 1; ++k) {
+        const __m256i next = w[k + 1];
+        const __m256i t = _mm256_blendv_epi8(cur, next, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
+        w[k] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
+        below = t;
+        cur = next;
+      }
+      const __m256i t = _mm256_blendv_epi8(cur, top, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
+      w[A - 1] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
     }
-    const __m256i t = _mm256_blendv_epi8(cur, top, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
-    w[A - 1] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + y * ds), w[L]);
   }
 }
