@@ -69,6 +69,8 @@ const worst_case cases[] = {
     {"median", "median,on;median_level,48;median_type,hor", nullptr},
     {"median", "median,on;median_level,49;median_type,hor", nullptr},
     {"median", "median,on;median_level,56;median_type,hor", nullptr},
+    {"median", "median,on;median_level,55;median_type,hor", nullptr},
+    {"median", "median,on;median_level,72;median_type,ver", nullptr},
     {"feedback_out", "feedback,on;feedback_level,128;feedback_fader,cross", nullptr},
     {"feedback_out", "feedback,on;feedback_level,128;feedback_fader,lumashade", nullptr},
     {"feedback_out", "feedback,on;feedback_level,128;feedback_fader,offset", nullptr},
