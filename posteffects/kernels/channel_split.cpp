@@ -1,6 +1,7 @@
 #include "posteffects/kernels/channel_split.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -48,24 +49,19 @@ void pe_anaglyph_paint_ref(uint32_t* dst, const uint32_t* src, int32_t* lum, int
   }
 }
 
-// A byte ends with its last writer. Neither pass walks runs or a stack whose length depends on
-// the picture (on noisy frames those loops mispredicted at nearly every pixel).
+// A byte ends with its last writer. Neither pass walks runs whose length depends on the
+// picture at every pixel (on noisy frames such loops mispredicted at nearly every pixel).
 //
 // Blue at x (x < W - 1): the largest j >= x with f_j >= 1 and j - f_j <= x. With s_j that start
-// (W when j paints nothing) and M_j = min over k >= j of s_k, M rises with j and the answer is
-// the largest j with M_j <= x: mark each j at M_j, then a running maximum along x. The marks
-// carry j and e_j packed as (j << 8) | e_j so the maximum brings the byte with it.
+// (W when j paints nothing), take the largest j of all with s_j <= x: when it lies left of x,
+// no j >= x starts early enough either. So: mark each j at s_j, then a running maximum along x.
+// The marks carry j and e_j packed as (j << 8) | e_j so the maximum brings the byte with it.
 //
-// Red at x (0 < x < W - 1): the largest j < x with j + f_j > x. Each x skips the run of columns
-// left of it whose end t_j = j + f_j stays <= x, by halving steps over a table of maxima of
-// 2^k columns ending at each place; the queries are independent of each other, so they overlap
-// in the core instead of waiting on a stack.
-namespace {
-SORM_CLONES void max_level(int32_t* __restrict out, const int32_t* __restrict in, int64_t step, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) out[i] = in[i] > in[i - step] ? in[i] : in[i - step];
-}
-}  // namespace
-
+// Red at x (0 < x < W - 1): R_x, the largest j < x whose end t_j = j + f_j passes x. Most often
+// that is x - 1. Otherwise every j < x - 1 with t_j > x also passes x - 1, so it lies at or
+// before R_{x-1}; and past a candidate c whose end falls short, the next one lies at or before
+// R_c for the same reason. The walk follows R back from R_{x-1}, and R_x = the answer lets the
+// next query skip what this one passed, as a stack of open writers would.
 void pe_anaglyph_paint(uint32_t* dst, const uint32_t* src, int32_t* lum, int32_t depth) {
   const int64_t W = screen_width, H = screen_height;
   if (!dst || !src || !lum || W <= 0 || H <= 0) return;
@@ -73,58 +69,43 @@ void pe_anaglyph_paint(uint32_t* dst, const uint32_t* src, int32_t* lum, int32_t
     pe_anaglyph_paint_ref(dst, src, lum, depth);
     return;
   }
-  // The longest run a red query may skip: no writer lies further left than the largest reach.
-  const int64_t span = depth < 1 ? 1 : (depth < W ? depth : W);
-  int32_t levels = 1;
-  while ((int64_t{2} << (levels - 1)) - 1 < span) ++levels;
-  const int64_t pad = int64_t{1} << levels;  // columns left of 0 that never write
-  const int64_t stride = pad + W;
-  std::vector<int32_t> table(static_cast<size_t>(stride * levels) + static_cast<size_t>(2 * W + 2));
-  int32_t* start = table.data() + stride * levels;
+  // Index 0 of `reach` and `back` stands for "no writer": it reaches everything and paints 0.
+  std::vector<int32_t> table(static_cast<size_t>(4 * W + 4));
+  int32_t* start = table.data();
   int32_t* mark = start + W;
-  for (int32_t k = 0; k < levels; ++k) std::fill(table.data() + k * stride, table.data() + k * stride + pad, 0);
+  int32_t* reach = mark + W + 1;  // reach[j + 1] = (t_j << 8) | e_j
+  int32_t* back = reach + W + 1;  // back[x + 1] = R_x + 1
+  reach[0] = INT32_MAX & ~255;
   for (int64_t y = 0; y < H; ++y) {
     int32_t* e = lum + y * W;
     luminance_row(e, src + y * W, W);
     uint32_t* out = dst + y * W;
-    int32_t* t0 = table.data() + pad;  // (j + f_j) << 8 | e_j
     for (int64_t j = 0; j < W; ++j) {
       const int32_t f = depth * e[j] / 255;
       const int32_t lo = static_cast<int32_t>(j) - f;
       start[j] = f < 1 ? static_cast<int32_t>(W) : (lo > 0 ? lo : 0);
       // Any end past the last column reaches every column red may take.
       const int32_t end = static_cast<int32_t>(j) + (f < 0 ? 0 : (f > W ? static_cast<int32_t>(W) : f));
-      t0[j] = end << 8 | e[j];
+      reach[j + 1] = end << 8 | e[j];
     }
-    for (int64_t j = W - 2; j >= 0; --j) start[j] = start[j + 1] < start[j] ? start[j + 1] : start[j];
     for (int64_t x = 0; x <= W; ++x) mark[x] = -1;
     for (int64_t j = 0; j < W; ++j) mark[start[j]] = static_cast<int32_t>(j << 8) | e[j];
-    for (int32_t k = 1; k < levels; ++k)
-      max_level(table.data() + k * stride + pad, table.data() + (k - 1) * stride + pad, int64_t{1} << (k - 1), W);
     int32_t run = -1;
     for (int64_t x = 0; x < W - 1; ++x) {
       run = mark[x] > run ? mark[x] : run;
       out[x] = run >= static_cast<int32_t>(x << 8) ? static_cast<uint32_t>(run & 255) : 0u;
     }
     out[W - 1] = 0;
-    const int32_t* top = table.data() + (levels - 1) * stride + pad;
+    back[1] = 0;  // column 0 has no writer to its left
     for (int64_t x = 1; x < W - 1; ++x) {
-      const int32_t bar = static_cast<int32_t>((x + 1) << 8);  // an end >= x + 1 reaches x
-      // Dark stretches have no writer at all and bright ones one among the nearest few: both
-      // stay on a side of the branches for long runs of x; only the rest takes every level.
-      if (top[x - 1] < bar) continue;
-      int64_t pos = x - 1;
-      for (int32_t k = 2; k >= 0; --k) pos -= table[static_cast<size_t>(k * stride + pad + pos)] < bar ? int64_t{1} << k : 0;
-      int32_t p = t0[pos];
-      if (p < bar) {
-        pos = x - 1;
-        for (int32_t k = levels - 1; k >= 0; --k) {
-          const int32_t m = table[static_cast<size_t>(k * stride + pad + pos)];
-          pos -= m < bar ? int64_t{1} << k : 0;
-        }
-        p = t0[pos];
+      const int32_t bar = static_cast<int32_t>((x + 1) << 8);  // an end >= x + 1 passes x
+      int32_t c = static_cast<int32_t>(x);                   // x - 1, shifted by one
+      if (reach[c] < bar) {
+        c = back[c];
+        while (reach[c] < bar) c = back[c];
       }
-      out[x] |= static_cast<uint32_t>(p & 255) << 16;
+      back[x + 1] = c;
+      out[x] |= static_cast<uint32_t>(reach[c] & 255) << 16;
     }
   }
 }

@@ -153,24 +153,46 @@ namespace {
 // position p at src[p * ss + i]). Every lane keeps its own histogram (counts of a window of
 // at most 255 fit a byte), its median m, lt (window values below m) and eq (values equal to
 // m). The histograms change one count at a time, but lt and eq follow from comparisons on all
-// 32 lanes at once, and only the lanes whose median must move walk their histogram.
+// 32 lanes at once, and only the lanes whose median must move look at their histogram. A lane's
+// counts lie in a row of their own, so the nearest value below or above m is found sixteen
+// counts at a time rather than one count a step.
+constexpr int32_t kHistPad = 16;                  // zero counts before value 0 and after 255
+constexpr int32_t kHistRow = 256 + 2 * kHistPad;  // one lane's row of counts
+
+// Bit k set where count p[k] (k 0..15) is not zero.
+inline uint32_t nonzero16(const uint8_t* p) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128()))) & 0xFFFFu;
+}
+// The nearest value below / above m that the row counts (one must exist).
+int32_t nearest_below(const uint8_t* row, int32_t m) {
+  for (int32_t base = m - 16;; base -= 16)
+    if (const uint32_t nz = nonzero16(row + base)) return base + 31 - __builtin_clz(nz);
+}
+int32_t nearest_above(const uint8_t* row, int32_t m) {
+  for (int32_t base = m + 1;; base += 16)
+    if (const uint32_t nz = nonzero16(row + base)) return base + __builtin_ctz(nz);
+}
+
 __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds,
                                                   int32_t n, int32_t L) {
   const int32_t a = 2 * L + 1, last = n - L - 2;
   if (last < L) return;
-  alignas(32) uint8_t h[256][32];
-  std::memset(h, 0, sizeof h);
+  alignas(32) uint8_t hist[32][kHistRow];
+  std::memset(hist, 0, sizeof hist);
+  uint8_t* h[32];
+  for (int32_t i = 0; i < 32; ++i) h[i] = hist[i] + kHistPad;
   for (int32_t r = 0; r < a; ++r) {
     const uint8_t* s = src + r * ss;
-    for (int32_t i = 0; i < 32; ++i) ++h[s[i]][i];
+    for (int32_t i = 0; i < 32; ++i) ++h[i][s[i]];
   }
   alignas(32) uint8_t m[32], lt[32], eq[32];
   for (int32_t i = 0; i < 32; ++i) {
     int32_t v = 0, c = 0;
-    while (c + h[v][i] <= L) c += h[v++][i];
+    while (c + h[i][v] <= L) c += h[i][v++];
     m[i] = static_cast<uint8_t>(v);
     lt[i] = static_cast<uint8_t>(c);
-    eq[i] = h[v][i];
+    eq[i] = h[i][v];
   }
   std::memcpy(dst + L * ds, m, 32);
   const __m256i f = _mm256_set1_epi8(static_cast<char>(0x80));
@@ -184,8 +206,8 @@ __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss
     const uint8_t* in = src + (y + L) * ss;
 #pragma GCC unroll 32
     for (int32_t i = 0; i < 32; ++i) {
-      --h[out[i]][i];
-      ++h[in[i]][i];
+      --h[i][out[i]];
+      ++h[i][in[i]];
     }
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
@@ -201,22 +223,22 @@ __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss
       _mm256_store_si256(reinterpret_cast<__m256i*>(m), vm);
       _mm256_store_si256(reinterpret_cast<__m256i*>(lt), vlt);
       _mm256_store_si256(reinterpret_cast<__m256i*>(eq), veq);
+      const uint32_t fall = static_cast<uint32_t>(_mm256_movemask_epi8(down));
       do {
         const int32_t i = __builtin_ctz(move);
         move &= move - 1;
-        int32_t mi = m[i], l = lt[i];
-        if (l > L) {
-          do --mi;
-          while (!h[mi][i]);
-          l -= h[mi][i];
-        } else {
-          l += eq[i];
-          do ++mi;
-          while (!h[mi][i]);
-        }
-        m[i] = static_cast<uint8_t>(mi);
-        lt[i] = static_cast<uint8_t>(l);
-        eq[i] = h[mi][i];
+        const uint8_t* row = h[i];
+        const int32_t mi = m[i];
+        // The sixteen counts on each side of m; both loads stay inside the padded row. The side
+        // the lane moves to holds a value (a lane moves down only with values below m in its
+        // window, up only with some above), most often among those sixteen.
+        const uint32_t below = nonzero16(row + mi - 16), above = nonzero16(row + mi + 1);
+        const bool goes_down = fall >> i & 1;
+        int32_t to = goes_down ? mi + 15 - __builtin_clz(below | 1u) : mi + 1 + __builtin_ctz(above | 0x10000u);
+        if ((goes_down ? below : above) == 0) to = goes_down ? nearest_below(row, mi - 16) : nearest_above(row, mi + 16);
+        lt[i] = static_cast<uint8_t>(goes_down ? lt[i] - row[to] : lt[i] + eq[i]);
+        m[i] = static_cast<uint8_t>(to);
+        eq[i] = row[to];
       } while (move);
       vm = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
       vlt = _mm256_load_si256(reinterpret_cast<const __m256i*>(lt));
@@ -226,10 +248,10 @@ __attribute__((target("avx2"))) void hist_lanes32(const uint8_t* src, int64_t ss
   }
 }
 
-// Small windows (up to 2 x 48 + 1): every lane keeps its window sorted in A vectors. A step
+// Small windows (up to 2 x 54 + 1): every lane keeps its window sorted in A vectors. A step
 // drops the leaving value (the slots from its first copy on take their upper neighbour) and
-// inserts the coming one (slot k becomes the middle of slot k - 1, the value and slot k), both
-// branch-free across 32 lanes; the median is slot L. The histogram walks above move often on
+// inserts the coming one (slot k becomes the middle of slot k - 1, the value and slot k), in
+// one pass, branch-free across 32 lanes; the median is slot L. The histogram walks above move often on
 // windows this small, as their values lie far apart.
 // Slot k becomes max(slot k - 1, min(slot k, u)), from the top down so slot k - 1 is still old.
 // Sanitizer builds keep these loops rolled: unrolled across 47 window sizes with every access
@@ -252,6 +274,10 @@ SORM_UNROLL_WINDOW
   w[0] = _mm256_min_epu8(w[0], u);
 }
 
+// Windows from this size on replace a value in one pass over the slots, smaller ones drop and
+// insert in two passes, which ran faster on them.
+constexpr int32_t kOnePassFrom = 73;
+
 template <int A>
 __attribute__((target("avx2"))) void sorted_lanes32(const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds,
                                                     int32_t n) {
@@ -266,21 +292,38 @@ __attribute__((target("avx2"))) void sorted_lanes32(const uint8_t* src, int64_t 
   for (int32_t y = L + 1; y <= last; ++y) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y - L - 1) * ss));
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y + L) * ss));
-    // Drop v: slots holding v or more take the slot above (the top slot becomes free, 255).
+    if constexpr (A < kOnePassFrom) {
+      // Drop v: slots holding v or more take the slot above (the top slot becomes free, 255).
 SORM_UNROLL_WINDOW
-    for (int32_t k = 0; k < A - 1; ++k) {
-      const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(w[k], v), w[k]);
-      w[k] = _mm256_blendv_epi8(w[k], w[k + 1], ge);
+      for (int32_t k = 0; k < A - 1; ++k) {
+        const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(w[k], v), w[k]);
+        w[k] = _mm256_blendv_epi8(w[k], w[k + 1], ge);
+      }
+      w[A - 1] = top;
+      sorted_insert<A>(w, u);
+    } else {
+      // One pass replaces v by u: slot k of the window without v is t_k (slots from v's first copy
+      // on take the one above, the top one becomes free, 255), and u goes in as sorted_insert
+      // puts it: slot k becomes max(t_{k-1}, min(t_k, u)).
+      __m256i below = _mm256_setzero_si256(), cur = w[0];
+SORM_UNROLL_WINDOW
+      for (int32_t k = 0; k < A - 1; ++k) {
+        const __m256i next = w[k + 1];
+        const __m256i t = _mm256_blendv_epi8(cur, next, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
+        w[k] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
+        below = t;
+        cur = next;
+      }
+      const __m256i t = _mm256_blendv_epi8(cur, top, _mm256_cmpeq_epi8(_mm256_max_epu8(cur, v), cur));
+      w[A - 1] = _mm256_max_epu8(below, _mm256_min_epu8(t, u));
     }
-    w[A - 1] = top;
-    sorted_insert<A>(w, u);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + y * ds), w[L]);
   }
 }
 
-// Radii the sorted windows serve; larger ones keep the histograms (past about 48 the sorted
+// Radii the sorted windows serve; larger ones keep the histograms (past about 54 the sorted
 // steps cost more than the histogram walks, which move less often on wide windows).
-constexpr int32_t kSortedMax = 48;
+constexpr int32_t kSortedMax = 54;
 template <int... Ls>
 bool sorted_lanes_for(int32_t L, const uint8_t* src, int64_t ss, uint8_t* dst, int64_t ds, int32_t n,
                       std::integer_sequence<int, Ls...>) {
@@ -301,24 +344,49 @@ bool lanes_fit(int32_t L, int32_t lanes_across) {
   return pe_median_lanes_allowed && L >= 2 && L <= 127 && lanes_across >= 8 && __builtin_cpu_supports("avx2");
 }
 
+// Eight rows of eight pixels (row j at r + j * rs) become eight columns (column k at
+// c + k * cs): the same exchange turns them back.
+__attribute__((target("avx2"))) inline void turn8(const uint32_t* r, int64_t rs, uint32_t* c, int64_t cs) {
+  __m256i v[8], t[8];
+  for (int j = 0; j < 8; ++j) v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + j * rs));
+  for (int j = 0; j < 8; j += 2) {
+    t[j] = _mm256_unpacklo_epi32(v[j], v[j + 1]);
+    t[j + 1] = _mm256_unpackhi_epi32(v[j], v[j + 1]);
+  }
+  for (int j = 0; j < 8; j += 4) {
+    v[j] = _mm256_unpacklo_epi64(t[j], t[j + 2]);
+    v[j + 1] = _mm256_unpackhi_epi64(t[j], t[j + 2]);
+    v[j + 2] = _mm256_unpacklo_epi64(t[j + 1], t[j + 3]);
+    v[j + 3] = _mm256_unpackhi_epi64(t[j + 1], t[j + 3]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + k * cs), _mm256_permute2x128_si256(v[k], v[k + 4], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + (k + 4) * cs), _mm256_permute2x128_si256(v[k], v[k + 4], 0x31));
+  }
+}
+
 // Rows through the lanes: eight rows at a time side by side (pixel x of the eight rows is 32
 // bytes at position x), filtered, and written back. A last short block overlaps the one
 // before it; it recomputes the same pixels.
-void rows_lanes(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height, int32_t stride, int32_t L) {
+__attribute__((target("avx2"))) void rows_lanes(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height,
+                                                int32_t stride, int32_t L) {
   std::vector<uint32_t> t(static_cast<size_t>(width) * 16);
   uint32_t* in = t.data();
   uint32_t* out = in + static_cast<size_t>(width) * 8;
+  const int32_t first = L, last = width - L - 2;
   for (int32_t b = 0; b < height; b += 8) {
     const int32_t y0 = b + 8 <= height ? b : height - 8;
-    for (int32_t j = 0; j < 8; ++j) {
-      const uint32_t* s = src + static_cast<int64_t>(y0 + j) * stride;
-      for (int32_t x = 0; x < width; ++x) in[x * 8 + j] = s[x];
-    }
+    const uint32_t* s = src + static_cast<int64_t>(y0) * stride;
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) turn8(s + x, stride, in + x * 8, 8);
+    for (; x < width; ++x)
+      for (int32_t j = 0; j < 8; ++j) in[x * 8 + j] = s[static_cast<int64_t>(j) * stride + x];
     lanes32(reinterpret_cast<const uint8_t*>(in), 32, reinterpret_cast<uint8_t*>(out), 32, width, L);
-    for (int32_t j = 0; j < 8; ++j) {
-      uint32_t* d = dst + static_cast<int64_t>(y0 + j) * stride;
-      for (int32_t x = L; x <= width - L - 2; ++x) d[x] = out[x * 8 + j];
-    }
+    uint32_t* d = dst + static_cast<int64_t>(y0) * stride;
+    x = first;
+    for (; x + 8 <= last + 1; x += 8) turn8(out + x * 8, 8, d + x, stride);
+    for (; x <= last; ++x)
+      for (int32_t j = 0; j < 8; ++j) d[static_cast<int64_t>(j) * stride + x] = out[x * 8 + j];
   }
 }
 

@@ -15,7 +15,7 @@ void pe_median_rows_ref(const uint32_t* src, uint32_t* dst, int32_t width, int32
 // Whether the fast forms may use the many-lanes AVX2 filter (when the CPU has it); off, they
 // take the plain running-histogram one. Both give the same bytes.
 extern bool pe_median_lanes_allowed;
-// Whether those lanes may keep small windows (radius 2..48) as sorted vectors instead of
+// Whether those lanes may keep small windows (radius 2..54) as sorted vectors instead of
 // histograms. Same bytes.
 extern bool pe_median_sorted_allowed;
 

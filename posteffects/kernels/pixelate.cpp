@@ -400,10 +400,152 @@ void pe_pixelate_block(uint8_t* p, int32_t w, int32_t h, int32_t t) {
   block(p, w, h, t, 4 * static_cast<int64_t>(screen_width));
 }
 
+#if defined(__x86_64__)
+namespace {
+// The three colour channels of a block at once: one scan gives every channel's lowest, highest
+// (bytes of one word) and total, and channels that flatten at the same block are written in one
+// pass. Each channel's own tree of blocks is walked as before: `chans` holds the channels (bit c
+// for byte c) whose tree still goes on below this block.
+struct rgb_figures {
+  uint32_t lo, hi;
+  uint32_t sum[3];
+};
+
+__attribute__((target("avx2"), always_inline)) inline void fold_sums(__m256i& s16, __m256i& s32, int32_t& steps) {
+  const __m256i zero = _mm256_setzero_si256();
+  s32 = _mm256_add_epi32(s32, _mm256_add_epi32(_mm256_unpacklo_epi16(s16, zero), _mm256_unpackhi_epi16(s16, zero)));
+  s16 = zero;
+  steps = 0;
+}
+__attribute__((target("avx2"), always_inline)) inline void add_bytes(__m256i& s16, __m256i& s32, int32_t& steps,
+                                                                     __m256i v) {
+  const __m256i zero = _mm256_setzero_si256();
+  s16 = _mm256_add_epi16(s16, _mm256_add_epi16(_mm256_unpacklo_epi8(v, zero), _mm256_unpackhi_epi8(v, zero)));
+  if (++steps == 128) fold_sums(s16, s32, steps);
+}
+
+// Eight pixels a step; the bytes' totals widen to 16 bits (two pixels a lane, folded into 32
+// bits every 128 steps, before 2 x 255 x 128 could pass 65535).
+__attribute__((target("avx2"))) rgb_figures scan_rgb(const uint32_t* p, int32_t w, int32_t h, int64_t stride) {
+  const int32_t w8 = w & ~7, rest = w - w8;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i pad = _mm256_andnot_si256(keep, _mm256_set1_epi32(-1));  // all ones past the block
+  __m256i lo = _mm256_set1_epi32(-1), hi = zero, s16 = zero, s32 = zero;
+  int32_t steps = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = p + y * stride;
+    for (int32_t x = 0; x < w8; x += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+      lo = _mm256_min_epu8(lo, v);
+      hi = _mm256_max_epu8(hi, v);
+      add_bytes(s16, s32, steps, v);
+    }
+    if (rest) {
+      const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + w8), keep);
+      lo = _mm256_min_epu8(lo, _mm256_or_si256(v, pad));
+      hi = _mm256_max_epu8(hi, v);
+      add_bytes(s16, s32, steps, v);
+    }
+  }
+  fold_sums(s16, s32, steps);
+  __m128i l = _mm_min_epu8(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1));
+  l = _mm_min_epu8(l, _mm_shuffle_epi32(l, 0x4E));
+  l = _mm_min_epu8(l, _mm_shuffle_epi32(l, 0xB1));
+  __m128i u = _mm_max_epu8(_mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1));
+  u = _mm_max_epu8(u, _mm_shuffle_epi32(u, 0x4E));
+  u = _mm_max_epu8(u, _mm_shuffle_epi32(u, 0xB1));
+  const __m128i s = _mm_add_epi32(_mm256_castsi256_si128(s32), _mm256_extracti128_si256(s32, 1));
+  alignas(16) uint32_t sums[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(sums), s);
+  return {static_cast<uint32_t>(_mm_cvtsi128_si32(l)), static_cast<uint32_t>(_mm_cvtsi128_si32(u)),
+          {sums[0], sums[1], sums[2]}};
+}
+
+// The bytes under `mask` of every pixel of the block take those of `value`.
+__attribute__((target("avx2"))) void fill_rgb(uint32_t* p, int32_t w, int32_t h, int64_t stride, uint32_t value,
+                                              uint32_t mask) {
+  const int32_t w8 = w & ~7, rest = w - w8;
+  const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i m = _mm256_set1_epi32(static_cast<int32_t>(mask));
+  const __m256i v = _mm256_and_si256(_mm256_set1_epi32(static_cast<int32_t>(value)), m);
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = p + y * stride;
+    for (int32_t x = 0; x < w8; x += 8) {
+      __m256i* q = reinterpret_cast<__m256i*>(row + x);
+      _mm256_storeu_si256(q, _mm256_or_si256(_mm256_andnot_si256(m, _mm256_loadu_si256(q)), v));
+    }
+    if (rest) {
+      int* q = reinterpret_cast<int*>(row + w8);
+      _mm256_maskstore_epi32(q, keep, _mm256_or_si256(_mm256_andnot_si256(m, _mm256_maskload_epi32(q, keep)), v));
+    }
+  }
+}
+
+// The four two-pixel blocks of one row each (a block w 4 or 5 whose quadrants are 2 x 1): per
+// pair and channel under `mask`, both bytes take their mean when they differ by 64 or less.
+inline void pairs_rgb(uint32_t* row, uint32_t mask) {
+  __m128i* q = reinterpret_cast<__m128i*>(row);
+  const __m128i a = _mm_loadu_si128(q);
+  const __m128i b = _mm_shuffle_epi32(a, 0xB1);
+  const __m128i d = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+  const __m128i near = _mm_cmpeq_epi8(_mm_subs_epu8(d, _mm_set1_epi8(64)), _mm_setzero_si128());
+  const __m128i sel = _mm_and_si128(near, _mm_set1_epi32(static_cast<int32_t>(mask)));
+  const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+  _mm_storeu_si128(q, _mm_or_si128(_mm_andnot_si128(sel, a), _mm_and_si128(sel, mean)));
+}
+
+inline uint32_t byte_mask(uint32_t chans) {
+  return (chans & 1 ? 0xFFu : 0u) | (chans & 2 ? 0xFF00u : 0u) | (chans & 4 ? 0xFF0000u : 0u);
+}
+
+__attribute__((target("avx2"))) void block_rgb(uint32_t* p, int32_t w, int32_t h, int32_t t, int64_t stride,
+                                               uint32_t chans) {
+  if (w < 1 || h < 1) return;
+  const rgb_figures f = scan_rgb(p, w, h, stride);
+  const int32_t limit = w == 2 ? 64 : t;
+  const int64_t n = static_cast<int64_t>(w) * h;
+  uint32_t flat = 0, mean = 0;
+  for (uint32_t c = 0; c < 3; ++c) {
+    if (!(chans >> c & 1)) continue;
+    const int32_t range = static_cast<int32_t>((f.hi >> (8 * c) & 255) - (f.lo >> (8 * c) & 255));
+    if (range <= limit || w < 2) {
+      flat |= 1u << c;
+      mean |= mean_of(f.sum[c], n) << (8 * c);
+    }
+  }
+  if (flat) fill_rgb(p, w, h, stride, mean, byte_mask(flat));
+  chans &= ~flat;
+  if (!chans || w == 2) return;  // two-pixel-wide blocks have no quadrants
+  const int32_t hw = w / 2, hh = h / 2;
+  if (hh < 1) return;
+  if (hw == 2 && hh == 1) {
+    const uint32_t m = byte_mask(chans);
+    pairs_rgb(p, m);
+    pairs_rgb(p + stride, m);
+    return;
+  }
+  block_rgb(p, hw, hh, t, stride, chans);
+  block_rgb(p + hw, hw, hh, t, stride, chans);
+  block_rgb(p + hh * stride, hw, hh, t, stride, chans);
+  block_rgb(p + hh * stride + hw, hw, hh, t, stride, chans);
+}
+}  // namespace
+#endif
+
 void pe_pixelate_interpol(uint32_t* frame, int32_t t) {
   if (!frame || t < 1) return;
   const int32_t bw = screen_width / 4, bh = screen_height / 4;
   if (bw < 1 || bh < 1) return;
+#if defined(__x86_64__)
+  // A block's totals stay below 2^32 while it holds fewer than 2^24 pixels.
+  if (scan_lanes() && static_cast<int64_t>(bw) * bh < (int64_t{1} << 24)) {
+    for (int32_t by = 0; by < 4; ++by)
+      for (int32_t bx = 0; bx < 4; ++bx)
+        block_rgb(frame + static_cast<int64_t>(by) * bh * screen_width + bx * bw, bw, bh, t, screen_width, 7);
+    return;
+  }
+#endif
   uint8_t* base = reinterpret_cast<uint8_t*>(frame);
   const int64_t stride = 4 * static_cast<int64_t>(screen_width);
   for (int32_t by = 0; by < 4; ++by)

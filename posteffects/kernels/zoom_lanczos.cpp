@@ -137,6 +137,22 @@ void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw
   }
 }
 
+// The vertical pass's sums over the taps for the values from i on, in vectors of either width
+// (`mm` the intrinsics' prefix, `bits` the width): two taps' rows a step, their values
+// interleaved as 16-bit lanes so one multiply-add per pair weighs both.
+#define LANCZOS_VER_TAPS(mm, bits)                                                                           \
+  for (int32_t t = 0; t < taps; t += 2) {                                                                    \
+    const __m##bits##i r0 =                                                                                  \
+        mm##_loadu_si##bits(reinterpret_cast<const __m##bits##i*>(rows + static_cast<int64_t>(idx[t]) * n + i)); \
+    const __m##bits##i r1 = mm##_loadu_si##bits(                                                             \
+        reinterpret_cast<const __m##bits##i*>(rows + static_cast<int64_t>(idx[t + 1]) * n + i));            \
+    int32_t pair; /* weights t and t + 1 as the low and high halves */                                      \
+    std::memcpy(&pair, wt + t, 4);                                                                           \
+    const __m##bits##i w = mm##_set1_epi32(pair);                                                            \
+    lo = mm##_add_epi32(lo, mm##_madd_epi16(mm##_unpacklo_epi16(r0, r1), w));                               \
+    hi = mm##_add_epi32(hi, mm##_madd_epi16(mm##_unpackhi_epi16(r0, r1), w));                               \
+  }
+
 // Sixteen values a step where the processor has AVX2: the in-lane unpacks leave the sums of
 // values 0-3, 8-11 in one register and 4-7, 12-15 in the other, which the in-lane packs put
 // back in order. Returns the first value not done.
@@ -148,17 +164,7 @@ __attribute__((target("avx2"))) int32_t pass_ver_avx2(uint8_t* __restrict out, c
   int32_t i = 0;
   for (; i + 16 <= n; i += 16) {
     __m256i lo = rnd, hi = rnd;
-    for (int32_t t = 0; t < taps; t += 2) {
-      const __m256i r0 =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + static_cast<int64_t>(idx[t]) * n + i));
-      const __m256i r1 =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + static_cast<int64_t>(idx[t + 1]) * n + i));
-      int32_t pair;
-      std::memcpy(&pair, wt + t, 4);
-      const __m256i w = _mm256_set1_epi32(pair);
-      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(r0, r1), w));
-      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(r0, r1), w));
-    }
+    LANCZOS_VER_TAPS(_mm256, 256)
     const __m256i v = _mm256_packs_epi32(_mm256_srai_epi32(lo, sh), _mm256_srai_epi32(hi, sh));
     const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(b));
@@ -176,16 +182,7 @@ void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx, 
   int32_t i = avx2 ? pass_ver_avx2(out, rows, idx, wt, taps, n) : 0;
   for (; i + 8 <= n; i += 8) {
     __m128i lo = rnd, hi = rnd;
-    for (int32_t t = 0; t < taps; t += 2) {
-      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + static_cast<int64_t>(idx[t]) * n + i));
-      const __m128i r1 =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + static_cast<int64_t>(idx[t + 1]) * n + i));
-      int32_t pair;
-      std::memcpy(&pair, wt + t, 4);
-      const __m128i w = _mm_set1_epi32(pair);
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(r0, r1), w));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(r0, r1), w));
-    }
+    LANCZOS_VER_TAPS(_mm, 128)
     const __m128i v = _mm_packs_epi32(_mm_srai_epi32(lo, sh), _mm_srai_epi32(hi, sh));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
   }
@@ -196,6 +193,7 @@ void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx, 
     out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
   }
 }
+#undef LANCZOS_VER_TAPS
 #else
 void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) { pass_hor_plain(out, in, a, dw); }
 void pass_ver(uint8_t* __restrict out, const int16_t* rows, const int32_t* idx, const int16_t* wt, int32_t taps,

@@ -396,6 +396,49 @@ TEST(PeMedian, LaneRowsEqualReference) {
   }
 }
 
+// Windows whose values lie far apart (two values, 0 and 255, so the median jumps the whole
+// range), close together (sixteen neighbouring values) and at random, for the radii on both
+// sides of where the sorted windows give way to the histograms, along rows and columns.
+TEST(PeMedian, LanesEqualReferenceOnSparseAndDenseWindows) {
+  lanes_guard lg(true);
+  for (const frame_size s : {frame_size{301, 21}, frame_size{203, 8}}) {
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    auto in = random_frame(n, static_cast<uint32_t>(s.w + s.h));
+    for (int kind = 0; kind < 3; ++kind) {
+      auto k = in;
+      for (uint32_t& p : k) {
+        if (kind == 1) p = (p & 0x01010101u) * 255;
+        if (kind == 2) p = (p & 0x0F0F0F0Fu) + 0x60606060u;
+      }
+      for (const int32_t L : {2, 16, 47, 48, 49, 54, 55, 56, 64, 65, 99}) {
+        if (2 * L + 1 >= s.w) continue;
+        std::vector<uint32_t> a(n, 3), b(n, 3);
+        pe_median_rows(k.data(), a.data(), s.w, s.h, s.w, L);
+        pe_median_rows_ref(k.data(), b.data(), s.w, s.h, s.w, L);
+        ASSERT_EQ(a, b) << s.w << "x" << s.h << " L " << L << " kind " << kind;
+      }
+    }
+  }
+  // Columns: the same picture turned, through the lanes along columns against the reference
+  // along the turned rows.
+  constexpr int32_t w = 140, h = 203;
+  screen_guard g(w, h);
+  auto in = random_frame(static_cast<size_t>(w) * h, 77);
+  for (size_t i = 0; i < in.size(); i += 3) in[i] = (in[i] & 0x01010101u) * 255;
+  std::vector<uint32_t> turned(in.size());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) turned[static_cast<size_t>(x) * h + y] = in[static_cast<size_t>(y) * w + x];
+  for (const int32_t L : {2, 18, 56, 64}) {
+    auto a = in;
+    std::vector<uint32_t> work(in.size(), 0), want(in.size(), 0);
+    ASSERT_TRUE(pe_median(work.data(), a.data(), L, 1));
+    pe_median_rows_ref(turned.data(), want.data(), h, w, h, L);
+    for (int32_t y = L; y <= h - L - 2; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        ASSERT_EQ(work[static_cast<size_t>(y) * w + x], want[static_cast<size_t>(x) * h + y]) << x << "," << y << " L " << L;
+  }
+}
+
 TEST(PeMedian, WindowClampedToTheFrame) {
   // 10 x 6: the window may reach min(W, H) - 1 = 5 (L 2), so level 127 gives level 2.
   screen_guard g(10, 6);

@@ -73,6 +73,27 @@ TEST(PeAnaglyph, FastEqualsReference) {
     }
 }
 
+// Lone bright pixels among black ones: each red reach ends far from its writer with no other
+// writer between (the reaches of depths just below a power of two, and the deepest).
+TEST(PeAnaglyph, FastEqualsReferenceOnLoneBrightPixels) {
+  struct lone {
+    int32_t depth, period;
+  };
+  for (const lone c : {lone{7, 9}, lone{7, 6}, lone{15, 17}, lone{320, 300}, lone{320, 333}, lone{300, 257}})
+    for (const auto& [w, h] : {std::pair{1280, 3}, std::pair{1366, 2}, std::pair{11, 3}}) {
+      screen_guard g(w, h);
+      const size_t n = static_cast<size_t>(w) * h;
+      std::vector<uint32_t> in(n, 0xFF000000u);
+      for (size_t i = 0; i < n; i += static_cast<size_t>(c.period)) in[i] = 0xFFFFFFu;
+      std::vector<uint32_t> a(n, 7), b(n, 9);
+      std::vector<int32_t> la(n), lb(n);
+      pe_anaglyph_paint(a.data(), in.data(), la.data(), c.depth);
+      pe_anaglyph_paint_ref(b.data(), in.data(), lb.data(), c.depth);
+      ASSERT_EQ(a, b) << w << "x" << h << " depth " << c.depth << " period " << c.period;
+      ASSERT_EQ(la, lb);
+    }
+}
+
 struct split {
   const char* type;
   int32_t level;

@@ -440,13 +440,14 @@ TEST(PeFastForms, InterpolAndPixelSortEqualReferences) {
   // The full frames take the ramp only (the slow references dominate the test's time).
   for (size sz : {size{1280, 720, true}, size{1366, 768, true}, size{1, 1, false}, size{7, 5, false},
                   size{9, 13, false}, size{33, 31, false}, size{41, 97, false}, size{301, 7, false},
-                  size{57, 60, false}, size{113, 90, false}}) {
+                  size{57, 60, false}, size{113, 90, false}, size{320, 240, false}, size{86, 44, false},
+                  size{18, 10, false}}) {
     screen_guard g(sz.w, sz.h);
     for (int kind : {0, 1, 2}) {
       if (sz.big && kind != 1) continue;
       const auto in = mixed_frame(sz.w, sz.h, kind, static_cast<uint32_t>(sz.w * 31 + sz.h + kind));
       for (int t : {1, 8, 32, 64, 100, 255}) {
-        if (sz.big && t != 1 && t != 32) continue;
+        if (sz.big && t != 1 && t != 8 && t != 32) continue;
         auto want = in;
         pe_pixelate_interpol_ref(want.data(), t);
         for (bool lanes : {true, false}) {
