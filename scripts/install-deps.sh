@@ -12,7 +12,7 @@ PKGS=(
   libglew-dev libglu1-mesa-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libhwy-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev libfuzzer-14-dev
+  clang libclang-rt-14-dev libfuzzer-14-dev lld
   ffmpeg imagemagick xvfb xauth x11-utils
   fonts-dejavu-core
   binutils python3-unicorn
