@@ -11,6 +11,7 @@ import glob
 import os
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_layers import LAYERS  # noqa: E402
@@ -37,13 +38,17 @@ def main(build):
         for folder in layer:
             libs += [p for p in glob.glob(os.path.join(build, folder, "libsorm_*.a"))]
         floors.append(libs)
-    defined = {lib: symbols(lib, "--defined-only") for libs in floors for lib in libs}
+    # nm runs for every library at once, one per core.
+    every = [lib for libs in floors for lib in libs]
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        defined = dict(zip(every, pool.map(lambda lib: symbols(lib, "--defined-only"), every)))
+        used = dict(zip(every, pool.map(lambda lib: symbols(lib, "-u"), every)))
     errors = []
     below = set()
     for i, libs in enumerate(floors):
         own = set().union(*(defined[lib] for lib in libs)) if libs else set()
         for lib in libs:
-            for sym in sorted(symbols(lib, "-u") - own - below):
+            for sym in sorted(used[lib] - own - below):
                 for upper in (l for later in floors[i + 1:] for l in later):
                     if sym in defined[upper]:
                         errors.append(f"{os.path.relpath(lib, build)}: uses {sym}, defined above in "

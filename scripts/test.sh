@@ -5,7 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-python3 scripts/check_layers.py
+# The system's python3 (installed above) starts at once; a version manager's wrapper first on
+# PATH may take seconds a call.
+py=python3
+if [ -x /usr/bin/python3 ]; then py=/usr/bin/python3; fi
+"$py" scripts/check_layers.py
 jobs=$(nproc)
 # clang compiles the sanitizer builds in about half gcc's time; the release build stays on gcc.
 cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
@@ -13,7 +17,7 @@ cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 build=${SORM_TEST_BUILD:-build/test-asan}
 cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
 ninja -C "$build" -j "$jobs"
-python3 scripts/check_links.py "$build"
+"$py" scripts/check_links.py "$build"
 # No __tls_get_addr tracking: the leak check at exit would walk thread-local blocks of GL
 # drivers that were loaded and unloaded again, and crash on them.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
