@@ -36,17 +36,21 @@ void run_band(const band_job& j, int32_t b) {
   if (size > 0) j.fn(j.ctx, first, size);
 }
 
-// Takes and runs one band of a job with bands left; false when none waits. Called locked.
+// Takes and runs one band of j; false when none is left to take. Called locked.
+bool claim(std::unique_lock<std::mutex>& lk, band_job& j) {
+  if (j.next >= j.bands) return false;
+  const int32_t b = j.next++;
+  lk.unlock();
+  run_band(j, b);
+  lk.lock();
+  if (++j.done == j.bands) board_cv.notify_all();
+  return true;
+}
+
+// Takes and runs one band of any posted job; false when none waits. Called locked.
 bool take_band(std::unique_lock<std::mutex>& lk) {
-  for (band_job* j : jobs) {
-    if (!j || j->next >= j->bands) continue;
-    const int32_t b = j->next++;
-    lk.unlock();
-    run_band(*j, b);
-    lk.lock();
-    if (++j->done == j->bands) board_cv.notify_all();
-    return true;
-  }
+  for (band_job* j : jobs)
+    if (j && claim(lk, *j)) return true;
   return false;
 }
 
@@ -59,12 +63,7 @@ bool post(std::unique_lock<std::mutex>& lk, band_job& job) {
   if (slot < 0) return false;
   jobs[slot] = &job;
   board_cv.notify_all();
-  while (job.next < job.bands) {
-    const int32_t b = job.next++;
-    lk.unlock();
-    run_band(job, b);
-    lk.lock();
-    ++job.done;
+  while (claim(lk, job)) {
   }
   board_cv.wait(lk, [&] { return job.done == job.bands; });
   jobs[slot] = nullptr;
