@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "core/row_bands.h"
+#include "core/bands.h"
 #include "mixer/kernels/mix_sharpen.h"
 #include "posteffects/kernels/blur_fixed.h"
 #include "posteffects/kernels/luma_blur.h"

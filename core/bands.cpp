@@ -1,25 +1,84 @@
+// One mutex and condition variable guard the board: the posted jobs, the rows' pass (threads
+// still on their own rows, passes opened) and the crew. Every band is taken the same way,
+// whoever waits for it; a job lives on its poster's stack until its last band is done.
 #include "core/bands.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
-std::atomic<band_runner> runner{nullptr};
+struct band_job {
+  band_proc fn;
+  void* ctx;
+  int64_t n, align;
+  int32_t bands;
+  int32_t next = 0, done = 0;
+};
+
+std::mutex board_m;
+std::condition_variable board_cv;
+constexpr int32_t job_slots = 8;
+band_job* jobs[job_slots] = {};
+int32_t rendering = 0;  // threads of the pass still on their own rows
+int32_t pass_threads = 0;
+uint64_t pass = 0;  // passes opened since the crew came up
+int crew = 0;
+bool crew_closing = false;
+std::thread::id lead;
+std::atomic<int> crew_up{0};
+
+void run_band(const band_job& j, int32_t b) {
+  int64_t first = 0, size = 0;
+  bands_share(j.n, j.align, b, j.bands, &first, &size);
+  if (size > 0) j.fn(j.ctx, first, size);
 }
 
-void bands_set_runner(band_runner r) { runner.store(r, std::memory_order_release); }
+// Takes and runs one band of j; false when none is left to take. Called locked.
+bool claim(std::unique_lock<std::mutex>& lk, band_job& j) {
+  if (j.next >= j.bands) return false;
+  const int32_t b = j.next++;
+  lk.unlock();
+  run_band(j, b);
+  lk.lock();
+  if (++j.done == j.bands) board_cv.notify_all();
+  return true;
+}
 
-bool bands_ready() { return runner.load(std::memory_order_acquire) != nullptr; }
+// Takes and runs one band of any posted job; false when none waits. Called locked.
+bool take_band(std::unique_lock<std::mutex>& lk) {
+  for (band_job* j : jobs)
+    if (j && claim(lk, *j)) return true;
+  return false;
+}
 
-void bands_run(int64_t n, int64_t align, band_proc fn, void* ctx) {
-  if (n <= 0) return;
-  const band_runner r = runner.load(std::memory_order_acquire);
-  if (!r || n < bands_min_items) {
-    fn(ctx, 0, n);
-    return;
+// Posts a job, takes its bands alongside the helpers and returns when all are done; false,
+// with nothing run, when every slot is taken. Called locked.
+bool post(std::unique_lock<std::mutex>& lk, band_job& job) {
+  int32_t slot = -1;
+  for (int32_t k = 0; k < job_slots && slot < 0; ++k)
+    if (!jobs[k]) slot = k;
+  if (slot < 0) return false;
+  jobs[slot] = &job;
+  board_cv.notify_all();
+  while (claim(lk, job)) {
   }
-  r(n, align < 1 ? 1 : align, fn, ctx);
+  board_cv.wait(lk, [&] { return job.done == job.bands; });
+  jobs[slot] = nullptr;
+  return true;
 }
+
+struct row_call {
+  row_band_fn fn;
+  void* ctx;
+};
+void row_band(void* c, int64_t first, int64_t count) {
+  const auto* r = static_cast<const row_call*>(c);
+  r->fn(r->ctx, static_cast<int32_t>(first), static_cast<int32_t>(first + count));
+}
+}  // namespace
 
 void bands_share(int64_t n, int64_t align, int k, int count, int64_t* first, int64_t* size) {
   if (align < 1) align = 1;
@@ -33,6 +92,53 @@ void bands_share(int64_t n, int64_t align, int k, int count, int64_t* first, int
   *size = start(k + 1) - *first;
 }
 
+void bands_crew_open(int workers) {
+  std::lock_guard<std::mutex> lk(board_m);
+  crew = workers > 0 ? workers : 0;
+  crew_closing = false;
+  pass = 0;
+  lead = std::this_thread::get_id();
+  crew_up.store(crew, std::memory_order_release);
+}
+
+void bands_crew_close() {
+  {
+    std::lock_guard<std::mutex> lk(board_m);
+    crew = 0;
+    crew_closing = true;
+    crew_up.store(0, std::memory_order_release);
+  }
+  board_cv.notify_all();
+}
+
+bool bands_crew_wait(uint64_t* seen_pass) {
+  std::unique_lock<std::mutex> lk(board_m);
+  for (;;) {
+    if (pass != *seen_pass) {
+      *seen_pass = pass;
+      return true;
+    }
+    if (crew_closing) return false;
+    if (!take_band(lk)) board_cv.wait(lk);
+  }
+}
+
+bool bands_ready() { return crew_up.load(std::memory_order_acquire) > 0; }
+
+void bands_run(int64_t n, int64_t align, band_proc fn, void* ctx) {
+  if (n <= 0) return;
+  if (n >= bands_min_items && bands_ready()) {
+    // Only the engine thread hands out bands, and only while no row renders: the crew then
+    // waits for the next pass, and a worker's own call (or row 0's) runs whole where it is.
+    std::unique_lock<std::mutex> lk(board_m);
+    if (crew > 0 && rendering == 0 && std::this_thread::get_id() == lead) {
+      band_job job{fn, ctx, n, align < 1 ? 1 : align, crew + 1};
+      if (post(lk, job)) return;
+    }
+  }
+  fn(ctx, 0, n);
+}
+
 void bands_copy_pixels(uint32_t* dst, const uint32_t* src, int64_t n) {
   struct span {
     uint32_t* dst;
@@ -42,4 +148,35 @@ void bands_copy_pixels(uint32_t* dst, const uint32_t* src, int64_t n) {
     auto* j = static_cast<span*>(c);
     std::memcpy(j->dst + first, j->src + first, static_cast<size_t>(count) * 4);
   }, &job);
+}
+
+void row_bands_run(int32_t rows, row_band_fn fn, void* ctx) {
+  if (rows <= 0 || !fn) return;
+  row_call call{fn, ctx};
+  band_job job{row_band, &call, rows, 1, rows < row_band_count ? rows : row_band_count};
+  {
+    std::unique_lock<std::mutex> lk(board_m);
+    if (rendering > 0 && pass_threads > 1 && post(lk, job)) return;
+  }
+  for (int32_t b = 0; b < job.bands; ++b) run_band(job, b);
+}
+
+void row_bands_open(int32_t threads) {
+  {
+    std::lock_guard<std::mutex> lk(board_m);
+    rendering = pass_threads = threads;
+    ++pass;
+  }
+  board_cv.notify_all();
+}
+
+void row_bands_help() {
+  std::unique_lock<std::mutex> lk(board_m);
+  const uint64_t mine = pass;
+  if (rendering > 0 && --rendering == 0) board_cv.notify_all();
+  for (;;) {
+    if (take_band(lk)) continue;
+    if (rendering == 0 || pass != mine) return;
+    board_cv.wait(lk);
+  }
 }

@@ -1,22 +1,33 @@
-// Whole-frame loops split in fixed bands over the render workers that sit idle between the
-// rows' pass and the next frame. Band k always covers the same share of the items, and each
-// band writes only its own items, so the result does not depend on which thread ran what.
+// Bands: a loop split in a fixed number of bands that idle threads may take. Band k always
+// covers the same share of the items and writes only its own items, so the result does not
+// depend on which thread ran what or when. Two kinds of caller post bands to one board:
+// - whole-frame loops the engine thread starts between rows' passes, over the render workers
+//   that wait for the next pass (bands_run, from a 1080p frame up);
+// - inside a rows' pass, loops of a rendering thread, over the threads that have no row left
+//   in that pass (row_bands_run).
 #pragma once
 #include <cstdint>
 
 // fn(ctx, first, count) handles items first .. first + count - 1.
 using band_proc = void (*)(void* ctx, int64_t first, int64_t count);
 
-// The runner the engine installs while its workers are up: it runs every band and returns
-// when all are done. Without one (tests, render mode 0, called from a worker) the caller
-// runs the whole range itself.
-using band_runner = void (*)(int64_t n, int64_t align, band_proc fn, void* ctx);
-void bands_set_runner(band_runner r);
-bool bands_ready();  // a runner is installed
+// Band k of `count` over n items, its start a multiple of align: [first, first + size).
+void bands_share(int64_t n, int64_t align, int k, int count, int64_t* first, int64_t* size);
 
-// Splits n items in bands whose starts are multiples of `align`. Below a 1080p frame one call
-// does all: waking the workers costs about what the split saves there, and more on a busy
-// machine, where the slowest band sets the pace.
+// The crew: the render workers, up between bands_crew_open (on the engine thread, which alone
+// posts whole-frame bands) and bands_crew_close. A worker calls bands_crew_wait between passes:
+// it takes whole-frame bands until row_bands_open starts a pass it has not yet seen (true) or
+// the crew closes (false).
+void bands_crew_open(int workers);
+void bands_crew_close();
+bool bands_crew_wait(uint64_t* seen_pass);
+bool bands_ready();  // a crew is up
+
+// Splits n items in crew + 1 bands whose starts are multiples of `align` when the engine
+// thread calls it outside a rows' pass with a crew up; otherwise (tests, render mode 0, inside
+// a pass, another thread) one call does all. Below a 1080p frame one call does all too: waking
+// the workers costs about what the split saves there, and more on a busy machine, where the
+// slowest band sets the pace.
 void bands_run(int64_t n, int64_t align, band_proc fn, void* ctx);
 constexpr int64_t bands_min_items = int64_t{1920} * 1080;
 
@@ -27,9 +38,20 @@ inline void bands_for(int64_t n, int64_t align, F& f) {
             const_cast<void*>(static_cast<const void*>(&f)));
 }
 
-
-// Band k of `count` over n items, its start a multiple of align: [first, first + size).
-void bands_share(int64_t n, int64_t align, int k, int count, int64_t* first, int64_t* size);
-
 // Copies n 32-bit pixels in bands (the whole-frame copies of the mixer and the row hand-over).
 void bands_copy_pixels(uint32_t* dst, const uint32_t* src, int64_t n);
+
+using row_band_fn = void (*)(void* ctx, int32_t y0, int32_t y1);
+
+// Bands a pass's loop is split into (fewer when the frame has fewer rows).
+constexpr int32_t row_band_count = 8;
+
+// Runs fn(ctx, y0, y1) over rows 0 .. rows - 1 in bands; the caller takes bands too and returns
+// when every band is done. Outside a rows' pass the caller runs them all, in row order.
+void row_bands_run(int32_t rows, row_band_fn fn, void* ctx);
+
+// A rows' pass of `threads` rendering threads, opened before they are released (it also
+// releases the crew waiting in bands_crew_wait). Each calls row_bands_help() after its own
+// rows: it takes waiting bands until every one of them has called it, which closes the pass.
+void row_bands_open(int32_t threads);
+void row_bands_help();

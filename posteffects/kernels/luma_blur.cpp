@@ -9,7 +9,7 @@
 #endif
 
 #include "core/mem.h"
-#include "core/row_bands.h"
+#include "core/bands.h"
 #include "gfx/kernel_clones.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/kernels/ring16.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/row_bands.h"
+#include "core/bands.h"
 
 namespace {
 void scalar(const uint8_t* s, uint64_t last, bool any, uint32_t* dst, const int32_t* map, int64_t lo, int64_t hi) {

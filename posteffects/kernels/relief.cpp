@@ -10,7 +10,7 @@
 #endif
 
 #include "core/mem.h"
-#include "core/row_bands.h"
+#include "core/bands.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/kernels/ring16.h"

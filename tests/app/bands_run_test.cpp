@@ -61,7 +61,7 @@ std::vector<uint32_t> expected(int64_t n) {
 }
 
 TEST(BandsShare, WithoutRunnerOneCallDoesAll) {
-  bands_set_runner(nullptr);
+  bands_crew_close();
   std::vector<uint32_t> out(static_cast<size_t>(bands_min_items), 0);
   record r{&out};
   bands_run(bands_min_items, 16, fill, &r);

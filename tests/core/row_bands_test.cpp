@@ -1,11 +1,15 @@
-// Row bands: every row of a pass done exactly once, by the caller alone outside a render pass
-// and by whichever thread takes each band inside one.
+// Bands: every row of a pass done exactly once, by the caller alone outside a render pass
+// and by whichever thread takes each band inside one; a crew between passes takes the bands of
+// the lead thread's whole-frame loops, always the same bands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "core/row_bands.h"
+#include "core/bands.h"
 
 namespace {
 struct band_rows_seen {
@@ -60,5 +64,77 @@ TEST(RowBands, HelpersTakeBandsUntilEveryThreadOfThePassIsDone) {
   band_rows_seen s{std::vector<int>(16, 0), std::vector<std::thread::id>(16)};
   row_bands_run(16, band_mark, &s);
   for (int y = 0; y < 16; ++y) EXPECT_EQ(s.by[y], std::this_thread::get_id());
+}
+
+// The bands a whole-frame loop was cut into, whoever ran them.
+struct item_bands_seen {
+  std::mutex m;
+  std::vector<std::pair<int64_t, int64_t>> bands;
+  std::vector<uint8_t> count;
+};
+void item_mark(void* p, int64_t first, int64_t size) {
+  auto* s = static_cast<item_bands_seen*>(p);
+  for (int64_t i = first; i < first + size; ++i) ++s->count[static_cast<size_t>(i)];
+  std::lock_guard<std::mutex> lk(s->m);
+  s->bands.emplace_back(first, size);
+}
+
+// A crew of three waits between passes: the lead's whole-frame loops go in four fixed bands
+// (one call each), small ones and those inside a pass in one call; every pass releases each
+// worker once, and their row bands and the lead's are all done when the lead's help returns.
+TEST(RowBands, CrewTakesWholeFrameBandsBetweenPassesAndRowBandsInThem) {
+  constexpr int workers = 3, rounds = 4;
+  const int64_t big = bands_min_items + 17;
+  std::vector<std::pair<int64_t, int64_t>> shares;
+  for (int k = 0; k < workers + 1; ++k) {
+    int64_t first = 0, size = 0;
+    bands_share(big, 16, k, workers + 1, &first, &size);
+    shares.emplace_back(first, size);
+  }
+  band_rows_seen own[workers];
+  int passes[workers] = {};
+  bands_crew_open(workers);
+  ASSERT_TRUE(bands_ready());
+  std::thread crew[workers];
+  for (int k = 0; k < workers; ++k)
+    crew[k] = std::thread([&, k] {
+      uint64_t seen = 0;
+      while (bands_crew_wait(&seen)) {
+        ++passes[k];
+        row_bands_run(static_cast<int32_t>(own[k].count.size()), band_mark, &own[k]);
+        row_bands_help();
+      }
+    });
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    item_bands_seen whole;
+    whole.count.assign(static_cast<size_t>(big), 0);
+    bands_run(big, 16, item_mark, &whole);
+    std::sort(whole.bands.begin(), whole.bands.end());
+    EXPECT_EQ(whole.bands, shares);
+    EXPECT_EQ(std::count(whole.count.begin(), whole.count.end(), 1), big);
+
+    item_bands_seen small;
+    small.count.assign(static_cast<size_t>(bands_min_items - 1), 0);
+    bands_run(bands_min_items - 1, 16, item_mark, &small);
+    EXPECT_EQ(small.bands.size(), 1u);
+
+    for (int k = 0; k < workers; ++k) own[k] = {std::vector<int>(60 + 7 * k, 0), std::vector<std::thread::id>(60 + 7 * k)};
+    band_rows_seen lead{std::vector<int>(240, 0), std::vector<std::thread::id>(240)};
+    item_bands_seen in_pass;
+    in_pass.count.assign(static_cast<size_t>(big), 0);
+    row_bands_open(workers + 1);
+    row_bands_run(240, band_mark, &lead);
+    bands_run(big, 16, item_mark, &in_pass);
+    row_bands_help();
+    EXPECT_EQ(in_pass.bands.size(), 1u);
+    for (int y = 0; y < 240; ++y) ASSERT_EQ(lead.count[y], 1) << y;
+    for (int k = 0; k < workers; ++k)
+      for (size_t y = 0; y < own[k].count.size(); ++y) ASSERT_EQ(own[k].count[y], 1) << k << " row " << y;
+  }
+  bands_crew_close();
+  for (std::thread& t : crew) t.join();
+  EXPECT_FALSE(bands_ready());
+  for (int k = 0; k < workers; ++k) EXPECT_EQ(passes[k], rounds) << k;
 }
 }  // namespace
