@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <stb/stb_image.h>
 
@@ -116,13 +117,11 @@ uint32_t dot_colour(int c) {
   return p & 0xFFFFFFu;
 }
 
-void build_dot_sprite(image* img, uint32_t colour, int k) {
+// The alpha of dot size k (3k + 8 square): the same for every colour.
+void dot_alpha(std::vector<uint32_t>* out, int k) {
   const int e = 3 * k + 8;
-  img_free(img);
-  img->pixels = nullptr;
-  if (!img_alloc32(img, e, e)) return;
+  out->assign(static_cast<size_t>(e) * e, 0);
   const int A = 128, h = e >> 1, l = (e >> 2) + 8, d0 = h - l, o = e - 1 - h;
-  uint32_t* px = reinterpret_cast<uint32_t*>(img->pixels);
   for (int r = 0; r < e; ++r)
     for (int q = 0; q < e; ++q) {
       const int dx = q - o, dy = r - o;
@@ -132,8 +131,17 @@ void build_dot_sprite(image* img, uint32_t colour, int k) {
       if (d > h) alpha = 0;
       else if (d < d0) alpha = A;
       else alpha = std::max(0, A - (d * A - A * d0) / l);
-      px[r * e + q] = static_cast<uint32_t>(alpha) << 24 | colour;
+      (*out)[static_cast<size_t>(r) * e + q] = static_cast<uint32_t>(alpha) << 24;
     }
+}
+
+void build_dot_sprite(image* img, uint32_t colour, int k, const std::vector<uint32_t>& alpha) {
+  const int e = 3 * k + 8;
+  img_free(img);
+  img->pixels = nullptr;
+  if (!img_alloc32(img, e, e)) return;
+  uint32_t* px = reinterpret_cast<uint32_t*>(img->pixels);
+  for (size_t i = 0; i < alpha.size(); ++i) px[i] = alpha[i] | colour;
 }
 }  // namespace
 
@@ -147,9 +155,10 @@ void gfx_init() {
   img_free(&gfx_dot_colours);
   if (img_load("sormandelix/dotcol.tga", &gfx_dot_colours, -1, -1) != 0)
     log_msg("!! dotcol.tga missing - built-in colours !!");
-  for (int c = 0; c < 32; ++c) {
-    const uint32_t colour = dot_colour(c);
-    for (int k = 0; k < 40; ++k) build_dot_sprite(&gfx_dot_sprites[c][k], colour, k);
+  std::vector<uint32_t> alpha;
+  for (int k = 0; k < 40; ++k) {
+    dot_alpha(&alpha, k);
+    for (int c = 0; c < 32; ++c) build_dot_sprite(&gfx_dot_sprites[c][k], dot_colour(c), k, alpha);
   }
 
   img_build_bilinear_weights();

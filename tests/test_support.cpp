@@ -15,6 +15,7 @@
 #include "control/midi_mapper.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "platform/plat_video.h"
 #include "console/console_hooks.h"
 #include "control/control.h"
 #include "sources/table/source_table.h"
@@ -120,6 +121,19 @@ FileSizeLimit::~FileSizeLimit() {
   r.rlim_max = static_cast<rlim_t>(old_max_);
   ::setrlimit(RLIMIT_FSIZE, &r);
   std::signal(SIGXFSZ, old_handler_);
+}
+
+VideoKept::VideoKept() : was_up_(plat_video_ready() != 0) {
+  if (const char* d = std::getenv("SDL_VIDEODRIVER")) {
+    had_driver_ = true;
+    driver_ = d;
+  }
+}
+
+VideoKept::~VideoKept() {
+  if (!was_up_) plat_video_quit();
+  if (had_driver_) ::setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+  else ::unsetenv("SDL_VIDEODRIVER");
 }
 
 std::string build_dir() { return SORM_BUILD_DIR; }

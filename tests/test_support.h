@@ -27,6 +27,19 @@ class FileSizeLimit {
   void (*old_handler_)(int) = nullptr;
 };
 
+// While it lives, a test may start video (a run with displays, the launcher): the destructor
+// stops video again if it was down before, and puts SDL_VIDEODRIVER back, so a later test in
+// the same process finds no display it did not ask for.
+class VideoKept {
+ public:
+  VideoKept();
+  ~VideoKept();
+ private:
+  bool was_up_ = false;
+  bool had_driver_ = false;
+  std::string driver_;
+};
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 // Log lines appended since `mark` (a value of log_count() taken earlier).

@@ -429,7 +429,9 @@ void src_unload_all() {
       e.block_size = 0;
       continue;
     }
-    if (e.load_state == 0) continue;
+    // 4: never initialised in this run (a quit came before the sources loaded); it keeps the
+    // mark, or the next run would leave it out.
+    if (e.load_state == 0 || e.load_state == 4) continue;
     e.load_state = 0;
     source_ctx c{};
     if (e.proc) e.proc(SRC_MSG_SHUTDOWN, &c);

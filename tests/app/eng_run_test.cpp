@@ -54,6 +54,7 @@ uint64_t frame_hash() {
 
 class EngineRun : public ::testing::Test {
  protected:
+  testsup::VideoKept video;
   void TearDown() override {
     eng_shutdown();
     src_set_test_render(nullptr);

@@ -74,6 +74,7 @@ int record_exec(const char* path, const char* args, std::string* error) {
 
 class Launcher : public ::testing::Test {
  protected:
+  testsup::VideoKept video;
   testsup::ScratchDir dir;
   decltype(app_setup_exec) saved_exec = app_setup_exec;
   decltype(app_setup_clock_ms) saved_clock = app_setup_clock_ms;

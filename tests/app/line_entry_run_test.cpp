@@ -34,6 +34,7 @@ int key_position(char c) {
 
 class LineEntryRun : public ::testing::Test {
  protected:
+  testsup::VideoKept video;
   void SetUp() override {
     if (!plat_video_ready()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   }

@@ -38,6 +38,7 @@ void stripes(int32_t, uint32_t* frame) {
 
 class MainGuiRun : public ::testing::Test {
  protected:
+  testsup::VideoKept video;
   void TearDown() override {
     eng_shutdown();
     src_set_test_render(nullptr);

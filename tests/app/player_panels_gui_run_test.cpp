@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 class PlayerPanelsGuiRun : public ::testing::Test {
  protected:
+  testsup::VideoKept video;
   testsup::ScratchDir dir;
   void SetUp() override {
     fs::create_directories("dat/aviplay");

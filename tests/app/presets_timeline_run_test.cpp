@@ -46,6 +46,7 @@ bool two_sources(int32_t avoid, int32_t* a, int32_t* b) {
 
 class PresetsTimelineRun : public ::testing::Test {
  protected:
+  testsup::VideoKept video;
   void TearDown() override {
     eng_shutdown();
     src_set_test_render(nullptr);

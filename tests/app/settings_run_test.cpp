@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "sources/host/source_host.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -142,6 +143,11 @@ TEST_F(SettingsRun, QuitDuringStartUpStopsBetweenSteps) {
     EXPECT_TRUE(testsup::log_has_since(mark, "> core < average fps: ")) << c.step;
     EXPECT_EQ(eng_loop_active.load(), 0);
     EXPECT_EQ(eng_ready.load(), 0);
+    // The logo screen, initialised in every run whatever the configuration, keeps that mark
+    // though this run never reached the sources.
+    const int32_t logo = src_registry_find("tolvek");
+    ASSERT_GE(logo, 0);
+    EXPECT_EQ(source_registry[logo].load_state, 4) << c.step;
   }
 }
 }  // namespace

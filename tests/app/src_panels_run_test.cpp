@@ -25,6 +25,7 @@
 namespace {
 class SrcPanelsRun : public ::testing::Test {
  protected:
+  testsup::VideoKept video;
   void TearDown() override { eng_shutdown(); }
   static void start(const std::string& ini) {
     testsup::write_file("sormandelix.ini", "display_secondary=gui\nnosound\nfps25\nres_x=160\nres_y=96\n" + ini);

@@ -10,7 +10,7 @@
 
 namespace {
 const uint8_t kWhite[3] = {255, 255, 255};
-const uint8_t kRgb[3] = {1, 2, 3};  // packed 0x010203
+const uint8_t kLineRgb[3] = {1, 2, 3};  // packed 0x010203
 
 struct ClipCase {
   int32_t x0, y0, x1, y1;
@@ -64,13 +64,13 @@ TEST(LineClip, ExtremeCoordinatesEndInside) {
 TEST(Line, OpaqueWalkAndClip) {
   ScreenSize s(100, 100);
   TestFrame f(100, 100);
-  gfx_line(f.data(), 0, 0, 3, 1, kRgb);
+  gfx_line(f.data(), 0, 0, 3, 1, kLineRgb);
   for (int x = 0; x <= 3; ++x) EXPECT_EQ(f.at(x, 0), 0x010203u);
   EXPECT_EQ(f.at(3, 1), 0u);
-  gfx_line(f.data(), 5, 5, 5, 5, kRgb);
+  gfx_line(f.data(), 5, 5, 5, 5, kLineRgb);
   EXPECT_EQ(f.at(5, 5), 0x010203u);
   TestFrame g(100, 100, 0xdeadbeef);
-  gfx_line(g.data(), -10, -10, -1, -1, kRgb);
+  gfx_line(g.data(), -10, -10, -1, -1, kLineRgb);
   for (uint32_t p : g.px) ASSERT_EQ(p, 0xdeadbeefu);
 }
 
@@ -85,7 +85,7 @@ TEST(Line, StepsAndDots) {
                         {20, {0}}};
   for (const Case& c : cases) {
     TestFrame f(100, 100);
-    gfx_line_step(f.data(), 0, 0, 10, 0, c.step, kRgb);
+    gfx_line_step(f.data(), 0, 0, 10, 0, c.step, kLineRgb);
     std::vector<int> got;
     for (int x = 0; x < 100; ++x)
       if (f.at(x, 0)) got.push_back(x);
@@ -93,8 +93,8 @@ TEST(Line, StepsAndDots) {
   }
   TestFrame t(100, 100);
   frame_target = t.data();
-  gfx_line_dots2(0, 0, 6, 0, kRgb);
-  gfx_line_dots3(0, 2, 6, 2, kRgb);
+  gfx_line_dots2(0, 0, 6, 0, kLineRgb);
+  gfx_line_dots3(0, 2, 6, 2, kLineRgb);
   for (int x = 0; x <= 6; ++x) {
     EXPECT_EQ(t.at(x, 0) != 0, x % 2 == 0) << x;
     EXPECT_EQ(t.at(x, 2) != 0, x % 3 == 0) << x;

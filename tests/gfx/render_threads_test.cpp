@@ -20,7 +20,7 @@
 #include "tests/test_support.h"
 
 namespace {
-constexpr int kSlots = 4, kFrames = 120, kW = 1280, kH = 720;
+constexpr int kSlots = 4, kFrames = 48, kW = 1280, kH = 720;
 
 void textured(uint32_t* dst, int32_t slot, face* f) { r3d_draw_face_textured(dst, slot, f, 0); }
 

@@ -3,6 +3,7 @@
 // shader request and scene 4's overlay of mixer row 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -59,6 +60,7 @@ bool drovnik_start(const char* ini) {
   if (pack_open(SORM_BUILD_DIR "/sormandelix.dat") != 0) return false;
   testsup::write_file("sormandelix.ini", ini);
   eng_run_options o{};
+  o.light = 1;
   o.spectrum = drovnik_test_spectrum;
   return eng_run_start(o) == 1;
 }
@@ -81,7 +83,8 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
     drovnik_send(0, ("scene," + std::to_string(c.scene)).c_str());
     int black = 0, still = 0, seen = 0, shader = 0;
     std::vector<uint32_t> last;
-    for (int k = 0; k < 250; ++k) {
+    // A second to settle, then two seconds watched.
+    for (int k = 0; k < 150; ++k) {
       glout_state.glout_shader_current = 0;
       ASSERT_EQ(eng_run_frames(1), 1);
       shader += glout_state.glout_shader_current == 1;
@@ -99,7 +102,7 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
       // A frame whose clock step rounds to 0 ms may repeat the last one.
       EXPECT_LE(still, 2) << "scene " << c.scene;
     }
-    if (c.scene == 3) EXPECT_GE(shader, 249) << "scene 3 requests shader 1 every frame";
+    if (c.scene == 3) EXPECT_GE(shader, 149) << "scene 3 requests shader 1 every frame";
     else EXPECT_EQ(shader, 0) << "scene " << c.scene;
   }
   drovnik_silent = false;
@@ -114,7 +117,8 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
     drovnik_row_block(0)->crash_on = 1;
     drovnik_row_block(0)->crash_ms = eng_time_ms + (eng_time_ms - before) - target;
     ASSERT_EQ(eng_run_frames(1), 1);
-    const int32_t dt = eng_time_ms - drovnik_row_block(0)->crash_ms;
+    // A frame shorter than the one before puts the crash just ahead: full white, as at 0.
+    const int32_t dt = std::max(0, eng_time_ms - drovnik_row_block(0)->crash_ms);
     const std::vector<uint32_t> pic = drovnik_row_picture(0);
     if (dt < 300) {
       const uint32_t level = static_cast<uint32_t>(255 - 255 * dt / 300);

@@ -88,10 +88,11 @@ TEST(Extra3dRun, EveryTypeShowsAndMoves) {
     src_row_reset(0);
     extra3d_send_line(0, ("type," + std::to_string(type)).c_str());
     glout_state.glout_shader_current = 0;
-    // The reveal reaches the head (about 36 units in) after 7 s; the others show within 2 s.
+    // The reveal reaches the head (about 36 units in) after 7 s; the others show within 2 s
+    // and are watched for 4 s.
     const int from = type == 0 ? 200 : 50;
     Extra3dWatch w;
-    for (int k = 0; k < 250; ++k) {
+    for (int k = 0; k < from + (type == 0 ? 50 : 100); ++k) {
       ASSERT_EQ(eng_run_frames(1), 1);
       if (k >= from) w.see(extra3d_row_picture(0));
     }

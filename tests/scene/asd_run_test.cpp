@@ -51,12 +51,12 @@ uint64_t hash(const void* data, size_t n) {
 TEST(AsdRun, StartUpPrintsTheDemoLinesInOrder) {
   testsup::ScratchDir dir;
   fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
-  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=90\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=90\nsource_asd\n");
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   const int mark = log_count();
   testing::internal::CaptureStdout();
-  const int started = eng_run_start(eng_run_options{});
+  const int started = eng_run_start(eng_run_options{.light = 1});
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(started, 1);
   if (gl_refused(mark)) {
@@ -87,12 +87,12 @@ TEST(AsdRun, StartUpPrintsTheDemoLinesInOrder) {
 // A refused context: no part, asd black and map 1 as loaded.
 TEST(AsdRun, RefusedContextLeavesAsdBlackAndMapOne) {
   testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=64\nres_y=48\nrender_mth=0\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=64\nres_y=48\nrender_mth=0\nsource_asd\n");
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   plat_gl_fail_next = 1;
   const int mark = log_count();
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   EXPECT_EQ(bang_lines_since(mark), 1);
   ASSERT_GE(fader_map_count, 2);
   const std::vector<uint8_t> map1(fader_maps[1].picture.pixels, fader_maps[1].picture.pixels + 64 * 48);
@@ -119,12 +119,12 @@ struct mode_run {
 mode_run run_mode(int mode) {
   mode_run r;
   testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=90\nrender_mth=" +
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nres_x=160\nres_y=90\nsource_asd\nrender_mth=" +
                                              std::to_string(mode) + "\n");
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   if (pack_open(pack.c_str()) != 0) return r;
   const int mark = log_count();
-  if (eng_run_start(eng_run_options{}) != 1) {
+  if (eng_run_start(eng_run_options{.light = 1}) != 1) {
     pack_close();
     return r;
   }

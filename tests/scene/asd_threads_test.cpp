@@ -44,10 +44,10 @@ Prototype_Part* make_flat_part() {
 TEST(AsdThreads, RowsZeroToThreeBesideGrapMapOnMapOne) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini",
-                      "nosound\ntimeline_play\nfps25\nfps_video=25\nres_x=160\nres_y=90\nrender_mth=4\n");
+                      "nosound\ntimeline_play\nfps25\nfps_video=25\nres_x=160\nres_y=90\nrender_mth=4\nsource_asd\n");
   ASSERT_EQ(pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()), 0);
   scene_part_maker = make_flat_part;
-  ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   EXPECT_EQ(eng_render_mode, 4);
   EXPECT_EQ(scene_part_ready(), 1);
   ASSERT_GE(fader_map_count, 2);
