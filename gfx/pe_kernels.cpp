@@ -7,6 +7,7 @@
 
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
+#include "gfx/transpose8.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -196,25 +197,6 @@ __attribute__((target("avx2"))) div16 make_div16(int32_t d) {
 __attribute__((target("avx2"))) inline __m256i div_u16(__m256i n, const div16& k) {
   const __m256i t = _mm256_mulhi_epu16(n, k.m);
   return _mm256_srl_epi16(_mm256_add_epi16(t, _mm256_srl_epi16(_mm256_sub_epi16(n, t), k.sh1)), k.sh2);
-}
-
-// 8 x 8 pixels: rows r[0..7] become columns.
-__attribute__((target("avx2"))) inline void transpose8(__m256i r[8]) {
-  __m256i a[8], b[8];
-  for (int32_t i = 0; i < 8; i += 2) {
-    a[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
-    a[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
-  }
-  for (int32_t i = 0; i < 8; i += 4) {
-    b[i] = _mm256_unpacklo_epi64(a[i], a[i + 2]);
-    b[i + 1] = _mm256_unpackhi_epi64(a[i], a[i + 2]);
-    b[i + 2] = _mm256_unpacklo_epi64(a[i + 1], a[i + 3]);
-    b[i + 3] = _mm256_unpackhi_epi64(a[i + 1], a[i + 3]);
-  }
-  for (int32_t i = 0; i < 4; ++i) {
-    r[i] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x20);
-    r[i + 4] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x31);
-  }
 }
 
 // The 32 bytes at p as 16-bit lanes: rows 0..3 in lo, 4..7 in hi.

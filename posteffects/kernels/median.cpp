@@ -9,6 +9,7 @@
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
 #include "gfx/pe_kernels.h"
+#include "gfx/transpose8.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -347,22 +348,10 @@ bool lanes_fit(int32_t L, int32_t lanes_across) {
 // Eight rows of eight pixels (row j at r + j * rs) become eight columns (column k at
 // c + k * cs): the same exchange turns them back.
 __attribute__((target("avx2"))) inline void turn8(const uint32_t* r, int64_t rs, uint32_t* c, int64_t cs) {
-  __m256i v[8], t[8];
+  __m256i v[8];
   for (int j = 0; j < 8; ++j) v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + j * rs));
-  for (int j = 0; j < 8; j += 2) {
-    t[j] = _mm256_unpacklo_epi32(v[j], v[j + 1]);
-    t[j + 1] = _mm256_unpackhi_epi32(v[j], v[j + 1]);
-  }
-  for (int j = 0; j < 8; j += 4) {
-    v[j] = _mm256_unpacklo_epi64(t[j], t[j + 2]);
-    v[j + 1] = _mm256_unpackhi_epi64(t[j], t[j + 2]);
-    v[j + 2] = _mm256_unpacklo_epi64(t[j + 1], t[j + 3]);
-    v[j + 3] = _mm256_unpackhi_epi64(t[j + 1], t[j + 3]);
-  }
-  for (int k = 0; k < 4; ++k) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + k * cs), _mm256_permute2x128_si256(v[k], v[k + 4], 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + (k + 4) * cs), _mm256_permute2x128_si256(v[k], v[k + 4], 0x31));
-  }
+  transpose8(v);
+  for (int k = 0; k < 8; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + k * cs), v[k]);
 }
 
 // Rows through the lanes: eight rows at a time side by side (pixel x of the eight rows is 32
