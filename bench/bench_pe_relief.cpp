@@ -60,25 +60,20 @@ void BM_pe_fx_emboss(benchmark::State& state) {
   s.run(state, pe_emboss_process);
   pe_relief_lanes_allowed = true;
 }
-// Arg lanes 0 runs the fast passes' one-pixel-at-a-time path.
-void BM_pe_fx_emboss_blur(benchmark::State& state) {
+// EMBOSS BLUR with one of its fast paths switched by Arg 1 (0 = off), back on afterwards.
+void emboss_blur_switched(benchmark::State& state, bool& path_allowed) {
   ReliefStage s;
   s.block.emboss_blur = 1;
   s.block.emboss_blur_size = static_cast<int32_t>(state.range(0));
-  pe_relief_lanes_allowed = state.range(1) != 0;
+  path_allowed = state.range(1) != 0;
   s.run(state, pe_emboss_blur_process);
-  pe_relief_lanes_allowed = true;
+  path_allowed = true;
 }
+// Arg lanes 0 runs the fast passes' one-pixel-at-a-time path.
+void BM_pe_fx_emboss_blur(benchmark::State& state) { emboss_blur_switched(state, pe_relief_lanes_allowed); }
 // Arg wide 0 keeps the ring blur to eight lanes where the processor has sixteen with byte
 // permutes: the two paths side by side on the same machine.
-void BM_pe_fx_emboss_blur_wide(benchmark::State& state) {
-  ReliefStage s;
-  s.block.emboss_blur = 1;
-  s.block.emboss_blur_size = static_cast<int32_t>(state.range(0));
-  pe_relief_wide_allowed = state.range(1) != 0;
-  s.run(state, pe_emboss_blur_process);
-  pe_relief_wide_allowed = true;
-}
+void BM_pe_fx_emboss_blur_wide(benchmark::State& state) { emboss_blur_switched(state, pe_relief_wide_allowed); }
 void BM_pe_fx_countour(benchmark::State& state) {
   ReliefStage s;
   s.block.countour = 1;
