@@ -236,6 +236,8 @@ const worst_case cases[] = {
     {"overlay", "overlay,on;overlay_pic,0;overlay_level,128;overlay_fader,alfa", nullptr},
     {"overlay", "overlay,on;overlay_pic,0;overlay_level,128;overlay_fader,lumacutinv", nullptr},
     {"hologram", "", holo},
+    {"vertical3d", "vertical3d,on;vertical3d_size,64;vertical3d_type,alfa_luma", nullptr},
+    {"vertical3d", "vertical3d,on;vertical3d_size,96;vertical3d_type,alfa_luma", nullptr},
 };
 
 int32_t effect_index(const char* key) {

@@ -12,6 +12,7 @@
 #endif
 
 bool pe_v3d_lanes_allowed = true;
+bool pe_v3d_wide_allowed = true;
 
 namespace {
 // Lift of a pixel by B + G + R (768 entries) and of one channel byte (256 entries).
@@ -438,23 +439,20 @@ void alfa_rows_plain(uint32_t* dst, const alfa_planes& pl, int64_t W, int64_t r,
 }
 
 #if defined(__x86_64__)
-// alfa_luma's planes by strips of sixteen columns: row k of a strip keeps its pixels' bytes,
-// steps and trail tops side by side (columns past the frame: no blend, no reset), so a strip
-// is read in memory order.
+// alfa_luma's planes by strips of sixteen columns: row k of a strip keeps its pixels in the
+// form the blends use, side by side, so a strip is read in memory order. Each channel byte as
+// 2p, the step as 258 step, the first row the trail reaches, and per output row the last
+// reset and the last blend reaching it (columns past the frame: none).
 struct alignas(32) alfa_row16 {
-  uint8_t chan[3][16];
-  uint8_t step[16];
+  int16_t p2[3][16];
+  int16_t s258[16];
   int16_t top[16];
   int16_t last_reset[16], last_blend[16];
 };
 
-// Sixteen 32-bit lanes in two vectors as sixteen 16-bit lanes in order, and sixteen 16-bit
-// lanes as sixteen bytes.
+// Sixteen 32-bit lanes in two vectors as sixteen 16-bit lanes in order.
 __attribute__((target("avx2"))) inline __m256i chan16(__m256i lo, __m256i hi, __m256i mask) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask)), 0xD8);
-}
-__attribute__((target("avx2"))) inline __m128i bytes16(__m256i w) {
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0xD8));
 }
 
 // The same planes with the lifts computed sixteen pixels at a time: (B + G + R) / 3 is
@@ -467,7 +465,7 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>
   alfa_row16* rows = v.data();
   static constexpr int16_t unset[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   const __m256i sv = _mm256_set1_epi16(static_cast<short>(size)), third = _mm256_set1_epi16(21846);
-  const __m256i one = _mm256_set1_epi16(1), byte = _mm256_set1_epi32(255), none = _mm256_set1_epi16(INT16_MAX);
+  const __m256i one = _mm256_set1_epi16(1), byte = _mm256_set1_epi32(255), c258 = _mm256_set1_epi16(258);
   const __m256 c127 = _mm256_set1_ps(127.0f);
   for (int64_t k = 0; k < H; ++k) {
     const uint32_t* row = src + (H - 1 - k) * W;
@@ -495,24 +493,17 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>
       const __m256i f1 = _mm256_add_epi16(f, one);
       const __m256i q0 = _mm256_cvttps_epi32(_mm256_div_ps(c127, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(f1)))));
       const __m256i q1 = _mm256_cvttps_epi32(_mm256_div_ps(c127, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(f1, 1)))));
-      __m256i st = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
+      const __m256i st = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
       const __m256i t = _mm256_sub_epi16(kv, f1);
-      if (n < 16) {
-        // Columns past the frame: no blend, no reset.
-        const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        st = _mm256_and_si256(st, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane));
-        for (auto& c : c16) c = _mm256_and_si256(c, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane));
-      }
-      // Step-0 pixels never blend: a row past their start sees them only as the reset.
-      const __m256i top = _mm256_blendv_epi8(t, none, _mm256_cmpeq_epi16(st, _mm256_setzero_si256()));
-      for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(o.chan[c]), bytes16(c16[c]));
-      _mm_store_si128(reinterpret_cast<__m128i*>(o.step), bytes16(st));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), top);
-      alignas(32) int16_t t0[16];
+      for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(o.p2[c]), _mm256_slli_epi16(c16[c], 1));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o.s258), _mm256_mullo_epi16(st, c258));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), t);
+      alignas(32) int16_t t0[16], sp[16];
       _mm256_store_si256(reinterpret_cast<__m256i*>(t0), _mm256_max_epi16(t, _mm256_setzero_si256()));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(sp), st);
       for (int64_t j = 0; j < n; ++j) {
         alfa_row16& at = rows[s * H + t0[j]];
-        (o.step[j] ? at.last_blend : at.last_reset)[j] = static_cast<int16_t>(k);
+        (sp[j] ? at.last_blend : at.last_reset)[j] = static_cast<int16_t>(k);
       }
     }
   }
@@ -527,144 +518,95 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>
     }
 }
 
-__attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
-  const __m128i m = _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  return _mm_extract_epi16(_mm_minpos_epu16(m), 0);
+__attribute__((target("avx2"))) inline int32_t min_i16(__m256i v) {
+  const __m128i m = _mm_min_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  // minpos works unsigned: flip the sign bit around it.
+  const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+  return static_cast<int16_t>(_mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(m, sign)), 0) ^ 0x8000);
+}
+__attribute__((target("avx2"))) inline int32_t max_i16(__m256i v) {
+  return -min_i16(_mm256_sub_epi16(_mm256_setzero_si256(), v));
 }
 
-// The blends after some pixel often give one value whatever the row held before it: each
-// blend v -> floor(p (127 - a) / 127) + floor(v a / 127) keeps the order of v and narrows its
-// range. So a column's row is taken from a window of the last pixels before its last blend,
-// run twice, from 0 and from 255; where both runs end equal that is the value. A column
-// where they differ takes a longer window, and at last the whole stretch from its reset,
-// which starts from the known pixel and so is always exact.
+// Row r of a column is its last reset kr (the pixel itself at a = 0: the pixel r, or a later
+// one lifted 127 rows or more) blended in turn by the pixels k in (kr, ke] whose trail reaches
+// r, with a = (k - r) step. So each row is one chain over the pixels from the lowest reset of
+// its sixteen columns to their highest last blend: a column whose reset comes later is set to
+// its pixel there whatever it held, and pixels whose trail stops below r are passed over.
 // Each channel in 16-bit lanes holding 2v: floor(v a / 127) is (2v Ma) >> 16 with
 // Ma = 258 a + 1 + (a > 63), and floor(p (127 - a) / 127) is (2p (32769 - Ma)) >> 16, exact
-// for every byte and a in 0..127 (a = 0 gives p: the reset; a = 127 leaves v as it is, which
-// is what a column not blended at this k is given).
-// One window over rows r0 .. r0 + N - 1 of a strip (rows side by side keep the blends' chains
-// apart, and share the loads). kr: each column's reset row; ke: its last blend; done: columns
-// already written (or past the frame), which the pass sets for the columns it settles.
-#define SORM_ALFA_PASS(NAME, TARGET)                                                                                 \
+// for every byte and a in 0..127 (a = 0 gives p; Ma = 32768 leaves v as it is, which is what a
+// column passed over is given). N rows side by side keep their chains apart and share the
+// loads.
+#define SORM_ALFA_STRIP(NAME, TARGET, RN)                                                                              \
   template <int N>                                                                                                   \
-  __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, int64_t W, int64_t r0, int64_t x, \
-                                            const __m256i* kr, const __m256i* ke, __m256i* done, int16_t len) {      \
-    const __m256i c127 = _mm256_set1_epi16(127), c258 = _mm256_set1_epi16(258), c63 = _mm256_set1_epi16(63);         \
-    const __m256i c1 = _mm256_set1_epi16(1), c32769 = _mm256_set1_epi16(static_cast<short>(32769));                  \
-    const __m256i none = _mm256_set1_epi16(INT16_MAX), all = _mm256_set1_epi16(-1);                                  \
-    __m256i rv[N], k0[N], exact[N], lo[N][3], hi[N][3];                                                              \
-    int32_t first = INT16_MAX, last = 0;                                                                             \
-    _Pragma("GCC unroll 4") for (int n = 0; n < N; ++n) {                                                            \
+  __attribute__((target(TARGET))) inline void NAME##_rows(uint32_t* dst, const alfa_row16* rows, int64_t W,          \
+                                                          int64_t r0, int64_t x, __m256i outside) {                  \
+    const __m256i c1 = _mm256_set1_epi16(1), c16255 = _mm256_set1_epi16(16255);                                      \
+    const __m256i c32768 = _mm256_set1_epi16(static_cast<short>(32768));                                             \
+    const __m256i c32769 = _mm256_set1_epi16(static_cast<short>(32769));                                             \
+    const __m256i none = _mm256_set1_epi16(INT16_MAX), unset = _mm256_set1_epi16(-1);                                \
+    __m256i rv[N], q[N][3];                                                                                          \
+    int32_t first = INT16_MAX, last = -1;                                                                            \
+    for (int n = 0; n < N; ++n) {                                                                                    \
+      const alfa_row16& own = rows[r0 + n];                                                                          \
       rv[n] = _mm256_set1_epi16(static_cast<short>(r0 + n));                                                         \
-      k0[n] = _mm256_blendv_epi8(_mm256_max_epi16(_mm256_subs_epi16(ke[n], _mm256_set1_epi16(len)), kr[n]), none,   \
-                                 done[n]);                                                                           \
-      exact[n] = _mm256_cmpeq_epi16(k0[n], kr[n]);                                                                   \
-      const int32_t f = min_u16(k0[n]);                                                                              \
-      const int32_t l = INT16_MAX - min_u16(_mm256_sub_epi16(                                                        \
-                                        none, _mm256_blendv_epi8(_mm256_max_epi16(ke[n], kr[n]), rv[n], done[n])));  \
+      const __m256i kr = _mm256_max_epi16(rv[n], _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_reset))); \
+      const __m256i ke = _mm256_max_epi16(kr, _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_blend)));   \
+      const int32_t f = min_i16(_mm256_blendv_epi8(kr, none, outside));                                             \
+      const int32_t l = max_i16(_mm256_blendv_epi8(ke, unset, outside));                                            \
       first = f < first ? f : first;                                                                                 \
       last = l > last ? l : last;                                                                                    \
-      for (int c = 0; c < 3; ++c) {                                                                                  \
-        lo[n][c] = _mm256_setzero_si256();                                                                           \
-        hi[n][c] = _mm256_set1_epi16(510);                                                                           \
-      }                                                                                                              \
+      for (int c = 0; c < 3; ++c) q[n][c] = _mm256_setzero_si256();                                                  \
     }                                                                                                                \
-    /* Once both runs agree in every lane, the rest of the window takes one. */                                   \
-    bool both = true;                                                                                                \
     for (int32_t k = first; k <= last; ++k) {                                                                        \
-      if (both && ((k - first) & 7) == 7) {                                                                          \
-        __m256i same = _mm256_set1_epi16(-1);                                                                        \
-        for (int n = 0; n < N; ++n)                                                                                  \
-          for (int c = 0; c < 3; ++c) same = _mm256_and_si256(same, _mm256_cmpeq_epi16(lo[n][c], hi[n][c]));        \
-        both = !_mm256_testc_si256(same, all);                                                                       \
-      }                                                                                                              \
       const alfa_row16& o = rows[k];                                                                                 \
-      const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));                                                   \
       const __m256i top = _mm256_load_si256(reinterpret_cast<const __m256i*>(o.top));                                \
-      const __m256i st = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(o.step)));             \
-      __m256i p2[3];                                                                                                 \
-      for (int c = 0; c < 3; ++c)                                                                                    \
-        p2[c] = _mm256_slli_epi16(                                                                                   \
-            _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(o.chan[c]))), 1);                   \
+      const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(o.s258));                                 \
+      /* 258 a + 1 for the first row; each row below has a one step smaller. */                                     \
+      __m256i m = _mm256_add_epi16(_mm256_mullo_epi16(s, _mm256_set1_epi16(static_cast<short>(k - r0))), c1);        \
       _Pragma("GCC unroll 4") for (int n = 0; n < N; ++n) {                                                          \
-        const __m256i use = _mm256_or_si256(                                                                         \
-            _mm256_andnot_si256(_mm256_cmpgt_epi16(top, rv[n]), _mm256_cmpgt_epi16(kv, k0[n])),                      \
-            _mm256_and_si256(_mm256_cmpeq_epi16(kv, k0[n]), exact[n]));                                              \
-        const __m256i a = _mm256_blendv_epi8(                                                                        \
-            c127, _mm256_mullo_epi16(st, _mm256_set1_epi16(static_cast<short>(k - r0 - n))), use);                   \
-        const __m256i ma =                                                                                           \
-            _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, c258), c1), _mm256_cmpgt_epi16(a, c63));         \
+        if (n) m = _mm256_sub_epi16(m, s);                                                                           \
+        __m256i ma = _mm256_sub_epi16(m, _mm256_cmpgt_epi16(m, c16255));                                             \
+        ma = _mm256_blendv_epi8(ma, c32768, _mm256_cmpgt_epi16(top, rv[n]));                                         \
         const __m256i mb = _mm256_sub_epi16(c32769, ma);                                                             \
         _Pragma("GCC unroll 3") for (int c = 0; c < 3; ++c) {                                                        \
-          const __m256i v = _mm256_mulhi_epu16(p2[c], mb);                                                           \
-          lo[n][c] = _mm256_slli_epi16(_mm256_add_epi16(v, _mm256_mulhi_epu16(lo[n][c], ma)), 1);                    \
-          if (both) hi[n][c] = _mm256_slli_epi16(_mm256_add_epi16(v, _mm256_mulhi_epu16(hi[n][c], ma)), 1);         \
+          const __m256i p2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(o.p2[c]));                           \
+          q[n][c] = _mm256_slli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(p2, mb), _mm256_mulhi_epu16(q[n][c], ma)), 1); \
         }                                                                                                            \
       }                                                                                                              \
     }                                                                                                                \
-    _Pragma("GCC unroll 4") for (int n = 0; n < N; ++n) {                                                            \
-      if (!both)                                                                                                     \
-        for (int c = 0; c < 3; ++c) hi[n][c] = lo[n][c];                                                             \
-      __m256i fresh = _mm256_andnot_si256(done[n], all);                                                             \
-      __m256i q[3];                                                                                                  \
-      for (int c = 0; c < 3; ++c) {                                                                                  \
-        fresh = _mm256_and_si256(fresh, _mm256_cmpeq_epi16(lo[n][c], hi[n][c]));                                     \
-        q[c] = _mm256_srli_epi16(lo[n][c], 1);                                                                       \
-      }                                                                                                              \
-      /* Bytes B, G, R, 0 per pixel; the settled columns written. */                                                 \
-      const __m256i bg = _mm256_or_si256(q[0], _mm256_slli_epi16(q[1], 8));                                          \
-      const __m256i p_lo = _mm256_unpacklo_epi16(bg, q[2]), p_hi = _mm256_unpackhi_epi16(bg, q[2]);                  \
-      const __m256i m_lo = _mm256_unpacklo_epi16(fresh, fresh), m_hi = _mm256_unpackhi_epi16(fresh, fresh);          \
-      const __m256i m0 = _mm256_permute2x128_si256(m_lo, m_hi, 0x20), m1 = _mm256_permute2x128_si256(m_lo, m_hi, 0x31); \
+    for (int n = 0; n < N; ++n) {                                                                                    \
+      /* Bytes B, G, R, 0 per pixel. */                                                                              \
+      __m256i b[3];                                                                                                  \
+      for (int c = 0; c < 3; ++c) b[c] = _mm256_srli_epi16(q[n][c], 1);                                              \
+      const __m256i bg = _mm256_or_si256(b[0], _mm256_slli_epi16(b[1], 8));                                          \
+      const __m256i p_lo = _mm256_unpacklo_epi16(bg, b[2]), p_hi = _mm256_unpackhi_epi16(bg, b[2]);                  \
       const __m256i q0 = _mm256_permute2x128_si256(p_lo, p_hi, 0x20), q1 = _mm256_permute2x128_si256(p_lo, p_hi, 0x31); \
-      __m256i* out = reinterpret_cast<__m256i*>(dst + (r0 + n) * W + x);                                             \
+      uint32_t* out = dst + (r0 + n) * W + x;                                                                        \
       if (x + 16 <= W) {                                                                                             \
-        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), q0, m0));                               \
-        _mm256_storeu_si256(out + 1, _mm256_blendv_epi8(_mm256_loadu_si256(out + 1), q1, m1));                       \
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), q0);                                                    \
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), q1);                                                \
       } else {                                                                                                       \
-        alignas(32) uint32_t px[16], put[16];                                                                        \
+        alignas(32) uint32_t px[16];                                                                                 \
         _mm256_store_si256(reinterpret_cast<__m256i*>(px), q0);                                                      \
         _mm256_store_si256(reinterpret_cast<__m256i*>(px + 8), q1);                                                  \
-        _mm256_store_si256(reinterpret_cast<__m256i*>(put), m0);                                                     \
-        _mm256_store_si256(reinterpret_cast<__m256i*>(put + 8), m1);                                                 \
-        for (int64_t j = 0; j < W - x; ++j)                                                                          \
-          if (put[j]) dst[(r0 + n) * W + x + j] = px[j];                                                             \
+        std::memcpy(out, px, static_cast<size_t>(W - x) * 4);                                                        \
       }                                                                                                              \
-      done[n] = _mm256_or_si256(done[n], fresh);                                                                     \
     }                                                                                                                \
-  }
-
-// Sixteen columns from x of every row, RN rows at a time. Window lengths in rows: most
-// columns settle within the first, nearly all within the second; the last is the whole
-// stretch.
-#define SORM_ALFA_STRIP(NAME, PASS, TARGET, RN)                                                                        \
+  }                                                                                                                  \
+  /* Sixteen columns from x of every row, RN rows at a time. */                                                     \
   __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, int64_t W, int64_t H, int64_t x) { \
-    constexpr int16_t windows[3] = {64, 160, INT16_MAX};                                                             \
-    const __m256i all = _mm256_set1_epi16(-1);                                                                       \
     const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);                    \
     const __m256i outside = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(W - x - 1)));             \
-    for (int64_t r = 0; r < H; r += RN) {                                                                            \
-      const int n = H - r >= RN ? RN : static_cast<int>(H - r);                                                     \
-      __m256i kr[RN], ke[RN], done[RN];                                                                                 \
-      for (int i = 0; i < n; ++i) {                                                                                  \
-        const alfa_row16& own = rows[r + i];                                                                         \
-        kr[i] = _mm256_max_epi16(_mm256_set1_epi16(static_cast<short>(r + i)),                                       \
-                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_reset)));               \
-        ke[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_blend));                                 \
-        done[i] = outside;                                                                                           \
-      }                                                                                                              \
-      if (n == RN) PASS<RN>(dst, rows, W, r, x, kr, ke, done, windows[0]);                                             \
-      for (int i = 0; i < n; ++i)                                                                                    \
-        for (int w = n == RN ? 1 : 0; w < 3 && !_mm256_testc_si256(done[i], all); ++w)                                \
-          PASS<1>(dst, rows, W, r + i, x, kr + i, ke + i, done + i, windows[w]);                                     \
-    }                                                                                                                \
+    int64_t r = 0;                                                                                                   \
+    for (; r + RN <= H; r += RN) NAME##_rows<RN>(dst, rows, W, r, x, outside);                                       \
+    for (; r < H; ++r) NAME##_rows<1>(dst, rows, W, r, x, outside);                                                  \
   }
 
-SORM_ALFA_PASS(alfa_pass_avx2, "avx2")
-SORM_ALFA_STRIP(alfa_strip_avx2, alfa_pass_avx2, "avx2", 2)
-// The same with AVX-512's 32 vector registers, which hold four rows' chains.
-SORM_ALFA_PASS(alfa_pass_avx512, "avx2,avx512f,avx512bw,avx512vl")
-SORM_ALFA_STRIP(alfa_strip_avx512, alfa_pass_avx512, "avx2,avx512f,avx512bw,avx512vl", 4)
+SORM_ALFA_STRIP(alfa_strip_avx2, "avx2", 2)
+// The same with AVX-512's 32 vector registers, which hold more rows' chains.
+SORM_ALFA_STRIP(alfa_strip_avx512, "avx2,avx512f,avx512bw,avx512vl", 4)
 #endif
 
 #if defined(__x86_64__)
@@ -764,7 +706,8 @@ void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
   if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] >= 16) {
     thread_local std::vector<alfa_row16> rows;
     alfa_prepare16_avx2(rows, src, W, H, ht.chan[255]);
-    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    static const bool has512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    const bool avx512 = has512 && pe_v3d_wide_allowed;
     for (int64_t x = 0; x < W; x += 16)
       (avx512 ? alfa_strip_avx512 : alfa_strip_avx2)(dst, rows.data() + x / 16 * H, W, H, x);
     return;

@@ -15,6 +15,8 @@ void pe_v3d_alfa_luma(uint32_t** frame, int32_t stage, int32_t size);  // fading
 // the processor has it), line_rgb's and alfa_luma's lanes and their tops planes; off, the plain
 // per-column walks. Same bytes.
 extern bool pe_v3d_lanes_allowed;
+// Whether those lanes may use AVX-512's registers where the processor has them (off: AVX2's).
+extern bool pe_v3d_wide_allowed;
 
 // The drawing alone, W x H src into dst (distinct frames), variant `type` 0..4 in the order
 // above; false (nothing written) for another type or size.

@@ -263,6 +263,20 @@ TEST_F(PeVertical3d, PairCodesAddNothingToTheSize) {
   EXPECT_NE(render(), plain);
 }
 
+// The rule alfa_luma's lanes blend by: each byte v held as 2v in 16 bits, a in 0..127 as
+// Ma = 258 a + 1 + (a > 63), so floor(v a / 127) is (2v Ma) >> 16 and floor(v (127 - a) / 127)
+// is (2v (32769 - Ma)) >> 16; Ma = 32768 (a = 127) leaves the held value as it is.
+TEST(PeVertical3dKernels, SixteenBitBlendIsExact) {
+  for (uint32_t a = 0; a < 128; ++a) {
+    const uint32_t ma = 258 * a + 1 + (a > 63 ? 1 : 0);
+    for (uint32_t v = 0; v < 256; ++v) {
+      ASSERT_EQ((2 * v * ma) >> 16, v * a / 127) << a << " " << v;
+      ASSERT_EQ((2 * v * (32769 - ma)) >> 16, v * (127 - a) / 127) << a << " " << v;
+    }
+  }
+  for (uint32_t v = 0; v < 256; ++v) ASSERT_EQ((2 * v * 32768) >> 16, v);
+}
+
 TEST(PeVertical3dKernels, FastEqualsReference) {
   if (!coltab) gfx_init();
   struct shape {
@@ -278,13 +292,14 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
         std::vector<uint32_t> b = pefx::random_frame(n, 1);  // line_rgb keeps the old fourth byte
         const std::vector<uint32_t> old = b;
         ASSERT_TRUE(pe_v3d_draw_ref(b.data(), src.data(), type, size));
-        for (const bool lanes : {true, false}) {
-          pe_v3d_lanes_allowed = lanes;
+        for (const int lanes : {2, 1, 0}) {
+          pe_v3d_lanes_allowed = lanes > 0;
+          pe_v3d_wide_allowed = lanes > 1;
           std::vector<uint32_t> a = old;
           ASSERT_TRUE(pe_v3d_draw(a.data(), src.data(), type, size));
           ASSERT_EQ(a, b) << s.w << "x" << s.h << " type " << type << " size " << size << " lanes " << lanes;
         }
-        pe_v3d_lanes_allowed = true;
+        pe_v3d_lanes_allowed = pe_v3d_wide_allowed = true;
       }
   }
   // alfa_luma's and line_rgb's fast forms over full frames (mostly short lifts keep the
@@ -323,6 +338,12 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
     ASSERT_TRUE(pe_v3d_draw_ref(b.data(), smooth.data(), 4, mid));
     ASSERT_TRUE(pe_v3d_draw(a.data(), smooth.data(), 4, mid));
     ASSERT_EQ(a, b) << s.w << "x" << s.h << " alfa smooth " << mid;
+    // Around the sizes where the first pixels reach 127 rows up and reset what they cover.
+    for (const int32_t size : s.w == 1280 ? std::vector<int32_t>{16, 127} : std::vector<int32_t>{128}) {
+      ASSERT_TRUE(pe_v3d_draw_ref(b.data(), smooth.data(), 4, size));
+      ASSERT_TRUE(pe_v3d_draw(a.data(), smooth.data(), 4, size));
+      ASSERT_EQ(a, b) << s.w << "x" << s.h << " alfa smooth " << size;
+    }
     for (const int32_t size : {40, 64, 255}) {
       std::vector<uint32_t> c = src, d = src;  // the fourth byte stays
       ASSERT_TRUE(pe_v3d_draw_ref(d.data(), src.data(), 1, size));
@@ -333,6 +354,27 @@ TEST(PeVertical3dKernels, FastEqualsReference) {
       ASSERT_TRUE(pe_v3d_draw_ref(b.data(), smooth.data(), 0, size));
       ASSERT_TRUE(pe_v3d_draw(a.data(), smooth.data(), 0, size));
       ASSERT_EQ(a, b) << s.w << "x" << s.h << " line_luma " << size;
+    }
+  }
+  // alfa_luma at every size, on a strip and a column past it, with whole-white pixels that
+  // reset the rows they cover and runs of one brightness that give long equal trails.
+  {
+    const int32_t w = 17, h = 150;
+    pefx::screen_guard g(w, h);
+    std::vector<uint32_t> src = pefx::random_frame(static_cast<size_t>(w * h), 77);
+    for (int32_t i = 0; i < w * h; ++i) {
+      if (i % 41 == 0) src[i] = 0xFFFFFFu;
+      else if (i / w % 50 < 20) src[i] = (src[i] & 0x030303u) + 0x7A7A7Au;
+    }
+    std::vector<uint32_t> a(src.size()), b(src.size());
+    for (int32_t size = 1; size <= 255; ++size) {
+      ASSERT_TRUE(pe_v3d_draw_ref(b.data(), src.data(), 4, size));
+      for (const bool wide : {true, false}) {
+        pe_v3d_wide_allowed = wide;
+        ASSERT_TRUE(pe_v3d_draw(a.data(), src.data(), 4, size));
+        ASSERT_EQ(a, b) << "alfa every size " << size << " wide " << wide;
+      }
+      pe_v3d_wide_allowed = true;
     }
   }
   pefx::screen_guard g(4, 4);
