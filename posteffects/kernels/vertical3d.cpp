@@ -441,13 +441,13 @@ void alfa_rows_plain(uint32_t* dst, const alfa_planes& pl, int64_t W, int64_t r,
 #if defined(__x86_64__)
 // alfa_luma's planes by strips of sixteen columns: row k of a strip keeps its pixels in the
 // form the blends use, side by side, so a strip is read in memory order. Each channel byte as
-// 2p, the step as 258 step, the first row the trail reaches, and per output row the last
-// reset and the last blend reaching it (columns past the frame: none).
+// 2p, the step as 258 step, and the first row the trail reaches. Resets: per column, the
+// lowest pixel lifted 127 rows or more whose trail starts on this row (-1: none).
 struct alignas(32) alfa_row16 {
   int16_t p2[3][16];
   int16_t s258[16];
   int16_t top[16];
-  int16_t last_reset[16], last_blend[16];
+  int16_t reset[16];
 };
 
 // Sixteen 32-bit lanes in two vectors as sixteen 16-bit lanes in order.
@@ -455,26 +455,37 @@ __attribute__((target("avx2"))) inline __m256i chan16(__m256i lo, __m256i hi, __
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask)), 0xD8);
 }
 
+__attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
+  const __m128i m = _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return _mm_extract_epi16(_mm_minpos_epu16(m), 0);
+}
+
 // The same planes with the lifts computed sixteen pixels at a time: (B + G + R) / 3 is
 // (v 21846) >> 16, u s / 255 is (x + 1 + (x >> 8)) >> 8 for x = u s, and 127 / (f + 1) in
-// single floats truncates to the integer quotient (exact for every byte).
-__attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>& v, const uint32_t* src,
-                                                         int64_t W, int64_t H, int32_t size) {
+// single floats truncates to the integer quotient (exact for every byte). reach[t], per
+// strip: the highest pixel whose trail starts on row t in some column (-1: none); its
+// running maximum down the rows bounds each row's last blend.
+__attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>& v, std::vector<int16_t>& reach,
+                                                         const uint32_t* src, int64_t W, int64_t H, int32_t size) {
   const int64_t strips = (W + 15) / 16;
   v.resize(static_cast<size_t>(strips * H));
+  reach.resize(static_cast<size_t>(strips * H));
   alfa_row16* rows = v.data();
-  static constexpr int16_t unset[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int16_t* far = reach.data();
   const __m256i sv = _mm256_set1_epi16(static_cast<short>(size)), third = _mm256_set1_epi16(21846);
   const __m256i one = _mm256_set1_epi16(1), byte = _mm256_set1_epi32(255), c258 = _mm256_set1_epi16(258);
+  const __m256i unset = _mm256_set1_epi16(-1), zero = _mm256_setzero_si256();
+  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256 c127 = _mm256_set1_ps(127.0f);
   for (int64_t k = 0; k < H; ++k) {
     const uint32_t* row = src + (H - 1 - k) * W;
     const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));
     for (int64_t s = 0; s < strips; ++s) {
       alfa_row16& o = rows[s * H + k];
+      int16_t* fr = far + s * H;
       // Row k takes no start from a pixel above it, so it is cleared just before its own.
-      std::memcpy(o.last_reset, unset, sizeof unset);
-      std::memcpy(o.last_blend, unset, sizeof unset);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o.reset), unset);
+      fr[k] = -1;
       const int64_t n = W - s * 16 < 16 ? W - s * 16 : 16;
       alignas(32) uint32_t tail[16] = {};
       const uint32_t* px = row + s * 16;
@@ -498,67 +509,55 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>
       for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(o.p2[c]), _mm256_slli_epi16(c16[c], 1));
       _mm256_store_si256(reinterpret_cast<__m256i*>(o.s258), _mm256_mullo_epi16(st, c258));
       _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), t);
-      alignas(32) int16_t t0[16], sp[16];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(t0), _mm256_max_epi16(t, _mm256_setzero_si256()));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(sp), st);
-      for (int64_t j = 0; j < n; ++j) {
-        alfa_row16& at = rows[s * H + t0[j]];
-        (sp[j] ? at.last_blend : at.last_reset)[j] = static_cast<int16_t>(k);
+      const __m256i inside = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane);
+      __m256i t0 = _mm256_max_epi16(t, zero);
+      // Pixels come upwards, so the latest is the highest.
+      fr[min_u16(_mm256_blendv_epi8(unset, t0, inside))] = static_cast<int16_t>(k);
+      uint32_t resets = static_cast<uint32_t>(
+          _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(st, zero), inside)));
+      if (resets) {
+        alignas(32) int16_t at[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), t0);
+        for (; resets; resets &= ~(3u << __builtin_ctz(resets))) {
+          const int j = __builtin_ctz(resets) / 2;
+          rows[s * H + at[j]].reset[j] = static_cast<int16_t>(k);
+        }
       }
     }
   }
-  for (int64_t s = 0; s < strips; ++s)
-    for (int64_t r = 1; r < H; ++r) {
-      alfa_row16& cur = rows[s * H + r];
-      const alfa_row16& up = rows[s * H + r - 1];
-      for (int j = 0; j < 16; ++j) {
-        cur.last_reset[j] = cur.last_reset[j] < up.last_reset[j] ? up.last_reset[j] : cur.last_reset[j];
-        cur.last_blend[j] = cur.last_blend[j] < up.last_blend[j] ? up.last_blend[j] : cur.last_blend[j];
-      }
-    }
-}
-
-__attribute__((target("avx2"))) inline int32_t min_i16(__m256i v) {
-  const __m128i m = _mm_min_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  // minpos works unsigned: flip the sign bit around it.
-  const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
-  return static_cast<int16_t>(_mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(m, sign)), 0) ^ 0x8000);
-}
-__attribute__((target("avx2"))) inline int32_t max_i16(__m256i v) {
-  return -min_i16(_mm256_sub_epi16(_mm256_setzero_si256(), v));
 }
 
 // Row r of a column is its last reset kr (the pixel itself at a = 0: the pixel r, or a later
 // one lifted 127 rows or more) blended in turn by the pixels k in (kr, ke] whose trail reaches
 // r, with a = (k - r) step. So each row is one chain over the pixels from the lowest reset of
-// its sixteen columns to their highest last blend: a column whose reset comes later is set to
-// its pixel there whatever it held, and pixels whose trail stops below r are passed over.
-// Each channel in 16-bit lanes holding 2v: floor(v a / 127) is (2v Ma) >> 16 with
+// its sixteen columns to the highest pixel reaching it: a column whose reset comes later is
+// set to its pixel there whatever it held, and pixels whose trail stops below r are passed
+// over. Each channel in 16-bit lanes holding 2v: floor(v a / 127) is (2v Ma) >> 16 with
 // Ma = 258 a + 1 + (a > 63), and floor(p (127 - a) / 127) is (2p (32769 - Ma)) >> 16, exact
 // for every byte and a in 0..127 (a = 0 gives p; Ma = 32768 leaves v as it is, which is what a
 // column passed over is given). N rows side by side keep their chains apart and share the
-// loads.
+// loads. lr: each column's latest reset reaching the row above; hi: the highest pixel reaching
+// it.
 #define SORM_ALFA_STRIP(NAME, TARGET, RN)                                                                              \
   template <int N>                                                                                                   \
-  __attribute__((target(TARGET))) inline void NAME##_rows(uint32_t* dst, const alfa_row16* rows, int64_t W,          \
-                                                          int64_t r0, int64_t x, __m256i outside) {                  \
+  __attribute__((target(TARGET))) inline void NAME##_rows(uint32_t* dst, const alfa_row16* rows, const int16_t* far, \
+                                                          int64_t W, int64_t r0, int64_t x, __m256i outside,         \
+                                                          __m256i& lr, int32_t& hi) {                                \
     const __m256i c1 = _mm256_set1_epi16(1), c16255 = _mm256_set1_epi16(16255);                                      \
     const __m256i c32768 = _mm256_set1_epi16(static_cast<short>(32768));                                             \
     const __m256i c32769 = _mm256_set1_epi16(static_cast<short>(32769));                                             \
-    const __m256i none = _mm256_set1_epi16(INT16_MAX), unset = _mm256_set1_epi16(-1);                                \
+    const __m256i none = _mm256_set1_epi16(INT16_MAX);                                                               \
     __m256i rv[N], q[N][3];                                                                                          \
-    int32_t first = INT16_MAX, last = -1;                                                                            \
+    int32_t first = 0;                                                                                               \
     for (int n = 0; n < N; ++n) {                                                                                    \
-      const alfa_row16& own = rows[r0 + n];                                                                          \
       rv[n] = _mm256_set1_epi16(static_cast<short>(r0 + n));                                                         \
-      const __m256i kr = _mm256_max_epi16(rv[n], _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_reset))); \
-      const __m256i ke = _mm256_max_epi16(kr, _mm256_load_si256(reinterpret_cast<const __m256i*>(own.last_blend)));   \
-      const int32_t f = min_i16(_mm256_blendv_epi8(kr, none, outside));                                             \
-      const int32_t l = max_i16(_mm256_blendv_epi8(ke, unset, outside));                                            \
-      first = f < first ? f : first;                                                                                 \
-      last = l > last ? l : last;                                                                                    \
+      lr = _mm256_max_epi16(lr, _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r0 + n].reset)));           \
+      hi = far[r0 + n] > hi ? far[r0 + n] : hi;                                                                      \
+      /* The first row's columns start lowest. */                                                                    \
+      if (n == 0) first = min_u16(_mm256_blendv_epi8(_mm256_max_epi16(rv[0], lr), none, outside));                  \
       for (int c = 0; c < 3; ++c) q[n][c] = _mm256_setzero_si256();                                                  \
     }                                                                                                                \
+    const int32_t last = hi > r0 + N - 1 ? hi : static_cast<int32_t>(r0 + N - 1);                                   \
     for (int32_t k = first; k <= last; ++k) {                                                                        \
       const alfa_row16& o = rows[k];                                                                                 \
       const __m256i top = _mm256_load_si256(reinterpret_cast<const __m256i*>(o.top));                                \
@@ -596,12 +595,15 @@ __attribute__((target("avx2"))) inline int32_t max_i16(__m256i v) {
     }                                                                                                                \
   }                                                                                                                  \
   /* Sixteen columns from x of every row, RN rows at a time. */                                                     \
-  __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, int64_t W, int64_t H, int64_t x) { \
+  __attribute__((target(TARGET))) void NAME(uint32_t* dst, const alfa_row16* rows, const int16_t* far, int64_t W,    \
+                                            int64_t H, int64_t x) {                                                  \
     const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);                    \
     const __m256i outside = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(W - x - 1)));             \
+    __m256i lr = _mm256_set1_epi16(-1);                                                                              \
+    int32_t hi = -1;                                                                                                 \
     int64_t r = 0;                                                                                                   \
-    for (; r + RN <= H; r += RN) NAME##_rows<RN>(dst, rows, W, r, x, outside);                                       \
-    for (; r < H; ++r) NAME##_rows<1>(dst, rows, W, r, x, outside);                                                  \
+    for (; r + RN <= H; r += RN) NAME##_rows<RN>(dst, rows, far, W, r, x, outside, lr, hi);                          \
+    for (; r < H; ++r) NAME##_rows<1>(dst, rows, far, W, r, x, outside, lr, hi);                                     \
   }
 
 SORM_ALFA_STRIP(alfa_strip_avx2, "avx2", 2)
@@ -705,11 +707,12 @@ void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
   // Short trails (lifts below 16 rows) are quicker walked one by one.
   if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] >= 16) {
     thread_local std::vector<alfa_row16> rows;
-    alfa_prepare16_avx2(rows, src, W, H, ht.chan[255]);
+    thread_local std::vector<int16_t> reach;
+    alfa_prepare16_avx2(rows, reach, src, W, H, ht.chan[255]);
     static const bool has512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     const bool avx512 = has512 && pe_v3d_wide_allowed;
     for (int64_t x = 0; x < W; x += 16)
-      (avx512 ? alfa_strip_avx512 : alfa_strip_avx2)(dst, rows.data() + x / 16 * H, W, H, x);
+      (avx512 ? alfa_strip_avx512 : alfa_strip_avx2)(dst, rows.data() + x / 16 * H, reach.data() + x / 16 * H, W, H, x);
     return;
   }
 #endif
