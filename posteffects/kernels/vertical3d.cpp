@@ -607,8 +607,93 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>
   }
 
 SORM_ALFA_STRIP(alfa_strip_avx2, "avx2", 2)
-// The same with AVX-512's 32 vector registers, which hold more rows' chains.
-SORM_ALFA_STRIP(alfa_strip_avx512, "avx2,avx512f,avx512bw,avx512vl", 4)
+// With AVX-512 two rows share a 512-bit vector (the pixels' data in both halves), and the
+// columns a row passes over are left by masked adds instead of an identity blend. That also
+// drops the doubled form: each channel held as v, with floor(v a / 127) = (v 2Ma) >> 16 for
+// a up to 126; a = 127, which leaves v, is masked too. Lanes before their row (k < r, at most
+// three steps at the start) add below 510 a step, and a blend keeps v at most 255 + v 65020 /
+// 65536, so v stays below 32768 and the reset (2Ma = 2) still gives the pixel alone.
+#define SORM_AVX512 "avx2,avx512f,avx512bw,avx512vl"
+template <int P>
+__attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst, const alfa_row16* rows,
+                                                                   const int16_t* far, int64_t W, int64_t r0,
+                                                                   int64_t x, __m256i outside, __m256i& lr,
+                                                                   int32_t& hi) {
+  constexpr int N = 2 * P;
+  const __m512i c1 = _mm512_set1_epi16(1), c16255 = _mm512_set1_epi16(16255);
+  const __m512i c32768 = _mm512_set1_epi16(static_cast<short>(32768));
+  const __m512i c32769 = _mm512_set1_epi16(static_cast<short>(32769));
+  const __m256i none = _mm256_set1_epi16(INT16_MAX);
+  __m512i rv[P], q[P][3];
+  int32_t first = 0;
+  for (int n = 0; n < N; ++n) {
+    lr = _mm256_max_epi16(lr, _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r0 + n].reset)));
+    hi = far[r0 + n] > hi ? far[r0 + n] : hi;
+    if (n == 0)
+      first = min_u16(_mm256_blendv_epi8(_mm256_max_epi16(_mm256_set1_epi16(static_cast<short>(r0)), lr), none, outside));
+  }
+  for (int i = 0; i < P; ++i) {
+    rv[i] = _mm512_inserti64x4(_mm512_set1_epi16(static_cast<short>(r0 + 2 * i)),
+                               _mm256_set1_epi16(static_cast<short>(r0 + 2 * i + 1)), 1);
+    for (int c = 0; c < 3; ++c) q[i][c] = _mm512_setzero_si512();
+  }
+  const int32_t last = hi > r0 + N - 1 ? hi : static_cast<int32_t>(r0 + N - 1);
+  // k - r per half of the first pair.
+  __m512i kd = _mm512_inserti64x4(_mm512_set1_epi16(static_cast<short>(first - r0)),
+                                  _mm256_set1_epi16(static_cast<short>(first - r0 - 1)), 1);
+  for (int32_t k = first; k <= last; ++k, kd = _mm512_add_epi16(kd, c1)) {
+    const alfa_row16& o = rows[k];
+    const __m512i top = _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(o.top)));
+    const __m512i s = _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(o.s258)));
+    __m512i p2[3];
+    for (int c = 0; c < 3; ++c) p2[c] = _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(o.p2[c])));
+    // 258 a + 1 for the first pair; each pair below has a two steps smaller.
+    __m512i m = _mm512_add_epi16(_mm512_mullo_epi16(s, kd), c1);
+    const __m512i s2 = _mm512_add_epi16(s, s);
+    _Pragma("GCC unroll 4") for (int i = 0; i < P; ++i) {
+      if (i) m = _mm512_sub_epi16(m, s2);
+      const __m512i ma = _mm512_mask_add_epi16(m, _mm512_cmpgt_epi16_mask(m, c16255), m, c1);
+      const __m512i ma2 = _mm512_add_epi16(ma, ma), mb = _mm512_sub_epi16(c32769, ma);
+      const __mmask32 use = _mm512_mask_cmpneq_epi16_mask(_mm512_cmple_epi16_mask(top, rv[i]), ma, c32768);
+      _Pragma("GCC unroll 3") for (int c = 0; c < 3; ++c)
+        q[i][c] = _mm512_mask_add_epi16(q[i][c], use, _mm512_mulhi_epu16(p2[c], mb), _mm512_mulhi_epu16(q[i][c], ma2));
+    }
+  }
+  for (int n = 0; n < N; ++n) {
+    // Bytes B, G, R, 0 per pixel.
+    __m256i b[3];
+    for (int c = 0; c < 3; ++c)
+      b[c] = n & 1 ? _mm512_extracti64x4_epi64(q[n / 2][c], 1) : _mm512_castsi512_si256(q[n / 2][c]);
+    const __m256i bg = _mm256_or_si256(b[0], _mm256_slli_epi16(b[1], 8));
+    const __m256i p_lo = _mm256_unpacklo_epi16(bg, b[2]), p_hi = _mm256_unpackhi_epi16(bg, b[2]);
+    const __m256i q0 = _mm256_permute2x128_si256(p_lo, p_hi, 0x20), q1 = _mm256_permute2x128_si256(p_lo, p_hi, 0x31);
+    uint32_t* out = dst + (r0 + n) * W + x;
+    if (x + 16 <= W) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), q0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), q1);
+    } else {
+      alignas(32) uint32_t px[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(px), q0);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(px + 8), q1);
+      std::memcpy(out, px, static_cast<size_t>(W - x) * 4);
+    }
+  }
+}
+
+SORM_ALFA_STRIP(alfa_strip_avx512_tail, SORM_AVX512, 1)
+
+// Sixteen columns from x of every row, four rows at a time in two pairs.
+__attribute__((target(SORM_AVX512))) void alfa_strip_avx512(uint32_t* dst, const alfa_row16* rows, const int16_t* far,
+                                                            int64_t W, int64_t H, int64_t x) {
+  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i outside = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(W - x - 1)));
+  __m256i lr = _mm256_set1_epi16(-1);
+  int32_t hi = -1;
+  int64_t r = 0;
+  for (; r + 4 <= H; r += 4) alfa_pairs_avx512<2>(dst, rows, far, W, r, x, outside, lr, hi);
+  for (; r < H; ++r) alfa_strip_avx512_tail_rows<1>(dst, rows, far, W, r, x, outside, lr, hi);
+}
+#undef SORM_AVX512
 #endif
 
 #if defined(__x86_64__)
