@@ -462,33 +462,30 @@ __attribute__((target("avx2"))) inline int32_t min_u16(__m256i v) {
 
 // The same planes with the lifts computed sixteen pixels at a time: (B + G + R) / 3 is
 // (v 21846) >> 16, u s / 255 is (x + 1 + (x >> 8)) >> 8 for x = u s, and 127 / (f + 1) in
-// single floats truncates to the integer quotient (exact for every byte). reach[t], per
-// strip: the highest pixel whose trail starts on row t in some column (-1: none); its
-// running maximum down the rows bounds each row's last blend.
-__attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>& v, std::vector<int16_t>& reach,
-                                                         const uint32_t* src, int64_t W, int64_t H, int32_t size) {
-  const int64_t strips = (W + 15) / 16;
-  v.resize(static_cast<size_t>(strips * H));
-  reach.resize(static_cast<size_t>(strips * H));
-  alfa_row16* rows = v.data();
-  int16_t* far = reach.data();
+// single floats truncates to the integer quotient (exact for every byte). far[t]: the highest
+// pixel whose trail starts on row t in some column (-1: none); its running maximum down the
+// rows bounds each row's last blend. One strip, the sixteen columns from x0, at a time, so its
+// planes stay in the cache for the rows that read them.
+__attribute__((target("avx2"))) void alfa_prepare16_avx2(alfa_row16* rows, int16_t* far, const uint32_t* src,
+                                                         int64_t W, int64_t H, int32_t size, int64_t x0) {
   const __m256i sv = _mm256_set1_epi16(static_cast<short>(size)), third = _mm256_set1_epi16(21846);
   const __m256i one = _mm256_set1_epi16(1), byte = _mm256_set1_epi32(255), c258 = _mm256_set1_epi16(258);
   const __m256i unset = _mm256_set1_epi16(-1), zero = _mm256_setzero_si256();
   const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256 c127 = _mm256_set1_ps(127.0f);
+  const int64_t n = W - x0 < 16 ? W - x0 : 16;
+  const __m256i inside = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane);
   for (int64_t k = 0; k < H; ++k) {
     const uint32_t* row = src + (H - 1 - k) * W;
     const __m256i kv = _mm256_set1_epi16(static_cast<short>(k));
-    for (int64_t s = 0; s < strips; ++s) {
-      alfa_row16& o = rows[s * H + k];
-      int16_t* fr = far + s * H;
+    {
+      alfa_row16& o = rows[k];
+      int16_t* fr = far;
       // Row k takes no start from a pixel above it, so it is cleared just before its own.
       _mm256_store_si256(reinterpret_cast<__m256i*>(o.reset), unset);
       fr[k] = -1;
-      const int64_t n = W - s * 16 < 16 ? W - s * 16 : 16;
       alignas(32) uint32_t tail[16] = {};
-      const uint32_t* px = row + s * 16;
+      const uint32_t* px = row + x0;
       if (n < 16) {
         std::memcpy(tail, px, static_cast<size_t>(n) * 4);
         px = tail;
@@ -509,7 +506,6 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>
       for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(o.p2[c]), _mm256_slli_epi16(c16[c], 1));
       _mm256_store_si256(reinterpret_cast<__m256i*>(o.s258), _mm256_mullo_epi16(st, c258));
       _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), t);
-      const __m256i inside = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n)), lane);
       __m256i t0 = _mm256_max_epi16(t, zero);
       // Pixels come upwards, so the latest is the highest.
       fr[min_u16(_mm256_blendv_epi8(unset, t0, inside))] = static_cast<int16_t>(k);
@@ -520,7 +516,7 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(std::vector<alfa_row16>
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), t0);
         for (; resets; resets &= ~(3u << __builtin_ctz(resets))) {
           const int j = __builtin_ctz(resets) / 2;
-          rows[s * H + at[j]].reset[j] = static_cast<int16_t>(k);
+          rows[at[j]].reset[j] = static_cast<int16_t>(k);
         }
       }
     }
@@ -680,8 +676,6 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
   }
 }
 
-SORM_ALFA_STRIP(alfa_strip_avx512_tail, SORM_AVX512, 1)
-
 // Sixteen columns from x of every row, four rows at a time in two pairs.
 __attribute__((target(SORM_AVX512))) void alfa_strip_avx512(uint32_t* dst, const alfa_row16* rows, const int16_t* far,
                                                             int64_t W, int64_t H, int64_t x) {
@@ -691,7 +685,7 @@ __attribute__((target(SORM_AVX512))) void alfa_strip_avx512(uint32_t* dst, const
   int32_t hi = -1;
   int64_t r = 0;
   for (; r + 4 <= H; r += 4) alfa_pairs_avx512<2>(dst, rows, far, W, r, x, outside, lr, hi);
-  for (; r < H; ++r) alfa_strip_avx512_tail_rows<1>(dst, rows, far, W, r, x, outside, lr, hi);
+  for (; r < H; ++r) alfa_strip_avx2_rows<1>(dst, rows, far, W, r, x, outside, lr, hi);
 }
 #undef SORM_AVX512
 #endif
@@ -793,11 +787,14 @@ void alfa_fast(uint32_t* dst, const uint32_t* src, int64_t W, int64_t H, const h
   if (avx2 && pe_v3d_lanes_allowed && ht.chan[255] >= 16) {
     thread_local std::vector<alfa_row16> rows;
     thread_local std::vector<int16_t> reach;
-    alfa_prepare16_avx2(rows, reach, src, W, H, ht.chan[255]);
+    rows.resize(static_cast<size_t>(H));
+    reach.resize(static_cast<size_t>(H));
     static const bool has512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     const bool avx512 = has512 && pe_v3d_wide_allowed;
-    for (int64_t x = 0; x < W; x += 16)
-      (avx512 ? alfa_strip_avx512 : alfa_strip_avx2)(dst, rows.data() + x / 16 * H, reach.data() + x / 16 * H, W, H, x);
+    for (int64_t x = 0; x < W; x += 16) {
+      alfa_prepare16_avx2(rows.data(), reach.data(), src, W, H, ht.chan[255], x);
+      (avx512 ? alfa_strip_avx512 : alfa_strip_avx2)(dst, rows.data(), reach.data(), W, H, x);
+    }
     return;
   }
 #endif
