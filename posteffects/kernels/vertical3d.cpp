@@ -620,6 +620,7 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
   const __m512i c32768 = _mm512_set1_epi16(static_cast<short>(32768));
   const __m512i c32769 = _mm512_set1_epi16(static_cast<short>(32769));
   const __m256i none = _mm256_set1_epi16(INT16_MAX);
+  const __mmask32 high = 0xFFFF0000u;  // the second row's half
   __m512i rv[P], q[P][3];
   int32_t first = 0;
   for (int n = 0; n < N; ++n) {
@@ -629,20 +630,20 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
       first = min_u16(_mm256_blendv_epi8(_mm256_max_epi16(_mm256_set1_epi16(static_cast<short>(r0)), lr), none, outside));
   }
   for (int i = 0; i < P; ++i) {
-    rv[i] = _mm512_inserti64x4(_mm512_set1_epi16(static_cast<short>(r0 + 2 * i)),
-                               _mm256_set1_epi16(static_cast<short>(r0 + 2 * i + 1)), 1);
+    rv[i] = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<short>(r0 + 2 * i)), high,
+                                   static_cast<short>(r0 + 2 * i + 1));
     for (int c = 0; c < 3; ++c) q[i][c] = _mm512_setzero_si512();
   }
   const int32_t last = hi > r0 + N - 1 ? hi : static_cast<int32_t>(r0 + N - 1);
   // k - r per half of the first pair.
-  __m512i kd = _mm512_inserti64x4(_mm512_set1_epi16(static_cast<short>(first - r0)),
-                                  _mm256_set1_epi16(static_cast<short>(first - r0 - 1)), 1);
+  __m512i kd = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<short>(first - r0)), high,
+                                      static_cast<short>(first - r0 - 1));
   for (int32_t k = first; k <= last; ++k, kd = _mm512_add_epi16(kd, c1)) {
     const alfa_row16& o = rows[k];
-    const __m512i top = _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(o.top)));
-    const __m512i s = _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(o.s258)));
+    const __m512i top = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(o.top)));
+    const __m512i s = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(o.s258)));
     __m512i p2[3];
-    for (int c = 0; c < 3; ++c) p2[c] = _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(o.p2[c])));
+    for (int c = 0; c < 3; ++c) p2[c] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(o.p2[c])));
     // 258 a + 1 for the first pair; each pair below has a two steps smaller.
     __m512i m = _mm512_add_epi16(_mm512_mullo_epi16(s, kd), c1);
     const __m512i s2 = _mm512_add_epi16(s, s);
@@ -659,7 +660,8 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
     // Bytes B, G, R, 0 per pixel.
     __m256i b[3];
     for (int c = 0; c < 3; ++c)
-      b[c] = n & 1 ? _mm512_extracti64x4_epi64(q[n / 2][c], 1) : _mm512_castsi512_si256(q[n / 2][c]);
+      b[c] = n & 1 ? _mm512_maskz_extracti64x4_epi64(0xF, q[n / 2][c], 1)
+                   : _mm512_maskz_extracti64x4_epi64(0xF, q[n / 2][c], 0);
     const __m256i bg = _mm256_or_si256(b[0], _mm256_slli_epi16(b[1], 8));
     const __m256i p_lo = _mm256_unpacklo_epi16(bg, b[2]), p_hi = _mm256_unpackhi_epi16(bg, b[2]);
     const __m256i q0 = _mm256_permute2x128_si256(p_lo, p_hi, 0x20), q1 = _mm256_permute2x128_si256(p_lo, p_hi, 0x31);
