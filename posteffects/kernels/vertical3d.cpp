@@ -470,6 +470,7 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(alfa_row16* rows, int16
                                                          int64_t W, int64_t H, int32_t size, int64_t x0) {
   const __m256i sv = _mm256_set1_epi16(static_cast<short>(size)), third = _mm256_set1_epi16(21846);
   const __m256i one = _mm256_set1_epi16(1), byte = _mm256_set1_epi32(255), c258 = _mm256_set1_epi16(258);
+  const __m256i c127w = _mm256_set1_epi16(127);
   const __m256i unset = _mm256_set1_epi16(-1), zero = _mm256_setzero_si256();
   const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256 c127 = _mm256_set1_ps(127.0f);
@@ -505,7 +506,10 @@ __attribute__((target("avx2"))) void alfa_prepare16_avx2(alfa_row16* rows, int16
       const __m256i t = _mm256_sub_epi16(kv, f1);
       for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(o.p2[c]), _mm256_slli_epi16(c16[c], 1));
       _mm256_store_si256(reinterpret_cast<__m256i*>(o.s258), _mm256_mullo_epi16(st, c258));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), t);
+      // a = 127 (only at the top of a trail of 1 or 127 rows) leaves the row as it is, so
+      // such a trail is taken to start a row lower.
+      const __m256i whole = _mm256_or_si256(_mm256_cmpeq_epi16(f1, one), _mm256_cmpeq_epi16(f1, c127w));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o.top), _mm256_sub_epi16(t, whole));
       __m256i t0 = _mm256_max_epi16(t, zero);
       // Pixels come upwards, so the latest is the highest.
       fr[min_u16(_mm256_blendv_epi8(unset, t0, inside))] = static_cast<int16_t>(k);
@@ -606,9 +610,10 @@ SORM_ALFA_STRIP(alfa_strip_avx2, "avx2", 2)
 // With AVX-512 two rows share a 512-bit vector (the pixels' data in both halves), and the
 // columns a row passes over are left by masked adds instead of an identity blend. That also
 // drops the doubled form: each channel held as v, with floor(v a / 127) = (v 2Ma) >> 16 for
-// a up to 126; a = 127, which leaves v, is masked too. Lanes before their row (k < r, at most
-// three steps at the start) add below 510 a step, and a blend keeps v at most 255 + v 65020 /
-// 65536, so v stays below 32768 and the reset (2Ma = 2) still gives the pixel alone.
+// a up to 126 (the planes leave out a = 127), and Ma = m + (m >> 14) for m = 258 a + 1.
+// Lanes before their row (k < r, at most three steps at the start) add below 510 a step, and
+// a blend keeps v at most 255 + v 65020 / 65536, so v stays below 32768 and the reset
+// (2Ma = 2) still gives the pixel alone.
 #define SORM_AVX512 "avx2,avx512f,avx512bw,avx512vl"
 template <int P>
 __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst, const alfa_row16* rows,
@@ -616,8 +621,7 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
                                                                    int64_t x, __m256i outside, __m256i& lr,
                                                                    int32_t& hi) {
   constexpr int N = 2 * P;
-  const __m512i c1 = _mm512_set1_epi16(1), c16255 = _mm512_set1_epi16(16255);
-  const __m512i c32768 = _mm512_set1_epi16(static_cast<short>(32768));
+  const __m512i c1 = _mm512_set1_epi16(1);
   const __m512i c32769 = _mm512_set1_epi16(static_cast<short>(32769));
   const __m256i none = _mm256_set1_epi16(INT16_MAX);
   const __mmask32 high = 0xFFFF0000u;  // the second row's half
@@ -649,9 +653,9 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
     const __m512i s2 = _mm512_add_epi16(s, s);
     _Pragma("GCC unroll 4") for (int i = 0; i < P; ++i) {
       if (i) m = _mm512_sub_epi16(m, s2);
-      const __m512i ma = _mm512_mask_add_epi16(m, _mm512_cmpgt_epi16_mask(m, c16255), m, c1);
+      const __m512i ma = _mm512_add_epi16(m, _mm512_srli_epi16(m, 14));
       const __m512i ma2 = _mm512_add_epi16(ma, ma), mb = _mm512_sub_epi16(c32769, ma);
-      const __mmask32 use = _mm512_mask_cmpneq_epi16_mask(_mm512_cmple_epi16_mask(top, rv[i]), ma, c32768);
+      const __mmask32 use = _mm512_cmple_epi16_mask(top, rv[i]);
       _Pragma("GCC unroll 3") for (int c = 0; c < 3; ++c)
         q[i][c] = _mm512_mask_add_epi16(q[i][c], use, _mm512_mulhi_epu16(p2[c], mb), _mm512_mulhi_epu16(q[i][c], ma2));
     }
