@@ -238,6 +238,7 @@ const worst_case cases[] = {
     {"hologram", "", holo},
     {"vertical3d", "vertical3d,on;vertical3d_size,64;vertical3d_type,alfa_luma", nullptr},
     {"vertical3d", "vertical3d,on;vertical3d_size,96;vertical3d_type,alfa_luma", nullptr},
+    {"vertical3d", "vertical3d,on;vertical3d_size,152;vertical3d_type,alfa_luma", nullptr},
 };
 
 int32_t effect_index(const char* key) {

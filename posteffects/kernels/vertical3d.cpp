@@ -441,7 +441,7 @@ void alfa_rows_plain(uint32_t* dst, const alfa_planes& pl, int64_t W, int64_t r,
 #if defined(__x86_64__)
 // alfa_luma's planes by strips of sixteen columns: row k of a strip keeps its pixels in the
 // form the blends use, side by side, so a strip is read in memory order. Each channel byte as
-// 2p, the step as 258 step, and the first row the trail reaches. Resets: per column, the
+// 2p, the step as 258 step, and the first row the trail changes. Resets: per column, the
 // lowest pixel lifted 127 rows or more whose trail starts on this row (-1: none).
 struct alignas(32) alfa_row16 {
   int16_t p2[3][16];
@@ -615,6 +615,10 @@ SORM_ALFA_STRIP(alfa_strip_avx2, "avx2", 2)
 // a blend keeps v at most 255 + v 65020 / 65536, so v stays below 32768 and the reset
 // (2Ma = 2) still gives the pixel alone.
 #define SORM_AVX512 "avx2,avx512f,avx512bw,avx512vl"
+__attribute__((target(SORM_AVX512))) inline __m512i both_halves(const int16_t* v) {
+  return _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(v)));
+}
+
 template <int P>
 __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst, const alfa_row16* rows,
                                                                    const int16_t* far, int64_t W, int64_t r0,
@@ -631,7 +635,8 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
     lr = _mm256_max_epi16(lr, _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r0 + n].reset)));
     hi = far[r0 + n] > hi ? far[r0 + n] : hi;
     if (n == 0)
-      first = min_u16(_mm256_blendv_epi8(_mm256_max_epi16(_mm256_set1_epi16(static_cast<short>(r0)), lr), none, outside));
+      first = min_u16(
+          _mm256_blendv_epi8(_mm256_max_epi16(_mm256_set1_epi16(static_cast<short>(r0)), lr), none, outside));
   }
   for (int i = 0; i < P; ++i) {
     rv[i] = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<short>(r0 + 2 * i)), high,
@@ -644,10 +649,9 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
                                       static_cast<short>(first - r0 - 1));
   for (int32_t k = first; k <= last; ++k, kd = _mm512_add_epi16(kd, c1)) {
     const alfa_row16& o = rows[k];
-    const __m512i top = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(o.top)));
-    const __m512i s = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(o.s258)));
+    const __m512i top = both_halves(o.top), s = both_halves(o.s258);
     __m512i p2[3];
-    for (int c = 0; c < 3; ++c) p2[c] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(o.p2[c])));
+    for (int c = 0; c < 3; ++c) p2[c] = both_halves(o.p2[c]);
     // 258 a + 1 for the first pair; each pair below has a two steps smaller.
     __m512i m = _mm512_add_epi16(_mm512_mullo_epi16(s, kd), c1);
     const __m512i s2 = _mm512_add_epi16(s, s);
@@ -657,7 +661,8 @@ __attribute__((target(SORM_AVX512))) inline void alfa_pairs_avx512(uint32_t* dst
       const __m512i ma2 = _mm512_add_epi16(ma, ma), mb = _mm512_sub_epi16(c32769, ma);
       const __mmask32 use = _mm512_cmple_epi16_mask(top, rv[i]);
       _Pragma("GCC unroll 3") for (int c = 0; c < 3; ++c)
-        q[i][c] = _mm512_mask_add_epi16(q[i][c], use, _mm512_mulhi_epu16(p2[c], mb), _mm512_mulhi_epu16(q[i][c], ma2));
+        q[i][c] =
+            _mm512_mask_add_epi16(q[i][c], use, _mm512_mulhi_epu16(p2[c], mb), _mm512_mulhi_epu16(q[i][c], ma2));
     }
   }
   for (int n = 0; n < N; ++n) {
