@@ -278,7 +278,7 @@ int plat_gl_refill(int k, const uint32_t* frame) {
   return p ? 1 : 0;
 }
 
-void plat_gl_draw_quad() {
+void plat_gl_pass_state() {
   if (!gl.ready) return;
   glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
   // Other drawing shares the context (the demo scene leaves its own viewport, blending, depth
@@ -295,6 +295,11 @@ void plat_gl_draw_quad() {
   glLoadIdentity();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl.texture);
+}
+
+void plat_gl_draw_quad() {
+  if (!gl.ready) return;
+  plat_gl_pass_state();
   glRects(-1, -1, 1, 1);
 }
 
@@ -320,6 +325,10 @@ void plat_gl_unmap_pack(int k) {
   glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
   glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+void plat_gl_flush() {
+  if (gl.ready) glFlush();
 }
 
 void plat_gl_finish() {

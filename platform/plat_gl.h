@@ -37,7 +37,12 @@ void plat_gl_uniform(uint32_t program, const char* name, int components, const f
 void plat_gl_upload(int k);                         // texture <- unpack buffer k
 int plat_gl_refill(int k, const uint32_t* frame);   // unpack buffer k <- frame (orphaned); 1 mapped
 void plat_gl_draw_quad();                           // full-frame quad into the framebuffer object
+// The state plat_gl_draw_quad sets and leaves behind (framebuffer, viewport, texture, matrices),
+// without drawing.
+void plat_gl_pass_state();
 void plat_gl_read_back(int k);                      // pack buffer k <- framebuffer (asynchronous)
 const uint32_t* plat_gl_map_pack(int k);            // null when it cannot be mapped
 void plat_gl_unmap_pack(int k);
+// Hands the queued drawing to the driver's threads without waiting for it.
+void plat_gl_flush();
 void plat_gl_finish();
