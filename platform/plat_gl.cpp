@@ -182,6 +182,9 @@ void plat_gl_shutdown() {
 }
 
 int plat_gl_ready() { return gl.ready ? 1 : 0; }
+int plat_gl_current() {
+  return gl.context != EGL_NO_CONTEXT && eglGetCurrentContext() == gl.context ? 1 : 0;
+}
 int plat_gl_width() { return gl.width; }
 int plat_gl_height() { return gl.height; }
 const char* plat_gl_renderer() { return gl.renderer; }

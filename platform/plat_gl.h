@@ -15,6 +15,8 @@ int plat_gl_init(int width, int height);
 extern std::atomic<int> plat_gl_fail_next;
 void plat_gl_shutdown();
 int plat_gl_ready();
+// 1 when the context is current on the calling thread.
+int plat_gl_current();
 int plat_gl_width();
 int plat_gl_height();
 const char* plat_gl_renderer();
