@@ -177,23 +177,22 @@ void glout_render(int32_t time_ms, uint32_t* frame, int32_t no_copy) {
   const bool capture = glout_state.capture_request && glout_state.capture_target;
   const bool wanted = !no_copy && frame &&
                       (glout_state.mix_level > 0 || glout_state.mix_fader != 0 || glout_state.mix_dir || capture);
-  // The result mixed in now is the previous pass's draw (or what priming left).
-  const uint32_t* mapped = nullptr;
-  if (wanted) {
-    if (last_draw.state == 1 && last_draw.slot == next) {
-      draw_owed();
-      plat_gl_read_back(next);
-    } else if (last_draw.state == 2) {
-      plat_gl_read_back(next);
-    }
-    mapped = plat_gl_map_pack(next);
-  }
-  // A program that discards draws over what the previous draw left: that draw is made first.
+  // The result mixed in now is the previous pass's draw (or what priming left). A program
+  // that discards draws over what the previous draw left: that draw is made first too.
   const bool keeps = index_ok(cur) && program_discards[cur];
-  if (keeps && last_draw.state == 1 && last_draw.slot == next) draw_owed();
+  if ((wanted || keeps) && last_draw.state == 1 && last_draw.slot == next) draw_owed();
+  const bool drawn = last_draw.state == 2;
   last_draw.state = 0;
   // The frame as it came, before anything is mixed into it, is what the next pass draws.
   plat_gl_refill(next, frame);
+  const uint32_t* mapped = nullptr;
+  if (wanted && drawn && glout_state.mix_level >= 255 && !capture) {
+    // The whole result replaces the frame: read straight into it.
+    plat_gl_read_frame(frame);
+  } else if (wanted) {
+    if (drawn) plat_gl_read_back(next);
+    mapped = plat_gl_map_pack(next);
+  }
   if (mapped) {
     mix_result(frame, mapped, w, h, no_copy);
     plat_gl_unmap_pack(next);

@@ -315,6 +315,14 @@ void plat_gl_read_back(int k) {
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 }
 
+void plat_gl_read_frame(uint32_t* frame) {
+  if (!gl.ready || !frame) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glReadPixels(0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, frame);
+}
+
 const uint32_t* plat_gl_map_pack(int k) {
   if (!gl.ready) return nullptr;
   glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);

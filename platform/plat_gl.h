@@ -43,6 +43,8 @@ void plat_gl_draw_quad();                           // full-frame quad into the 
 // without drawing.
 void plat_gl_pass_state();
 void plat_gl_read_back(int k);                      // pack buffer k <- framebuffer (asynchronous)
+// The framebuffer read straight into a frame of w x h pixels (waits for the drawing).
+void plat_gl_read_frame(uint32_t* frame);
 const uint32_t* plat_gl_map_pack(int k);            // null when it cannot be mapped
 void plat_gl_unmap_pack(int k);
 // Hands the queued drawing to the driver's threads without waiting for it.
