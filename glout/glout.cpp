@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/eng_settings.h"
 #include "core/file.h"
 #include "core/input.h"
@@ -183,8 +184,14 @@ void glout_render(int32_t time_ms, uint32_t* frame, int32_t no_copy) {
   if ((wanted || keeps) && last_draw.state == 1 && last_draw.slot == next) draw_owed();
   const bool drawn = last_draw.state == 2;
   last_draw.state = 0;
-  // The frame as it came, before anything is mixed into it, is what the next pass draws.
-  plat_gl_refill(next, frame);
+  // The frame as it came, before anything is mixed into it, is what the next pass draws:
+  // copied in bands by the render workers, which wait for the next rows' pass meanwhile.
+  if (uint32_t* into = frame ? plat_gl_map_unpack(next) : nullptr) {
+    bands_copy_pixels(into, frame, int64_t{w} * h);
+    plat_gl_unmap_unpack(next);
+  } else {
+    plat_gl_refill(next, frame);
+  }
   const uint32_t* mapped = nullptr;
   if (wanted && drawn && glout_state.mix_level >= 255 && !capture) {
     // The whole result replaces the frame: read straight into it.

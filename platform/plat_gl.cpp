@@ -80,6 +80,7 @@ bool make_context() {
       reinterpret_cast<const void*>(glGetProgramiv), reinterpret_cast<const void*>(glGetProgramInfoLog),
       reinterpret_cast<const void*>(glBindBuffer), reinterpret_cast<const void*>(glBufferData),
       reinterpret_cast<const void*>(glMapBuffer), reinterpret_cast<const void*>(glUnmapBuffer),
+      reinterpret_cast<const void*>(glMapBufferRange),
       reinterpret_cast<const void*>(glGenBuffers), reinterpret_cast<const void*>(glGenFramebuffers),
       reinterpret_cast<const void*>(glBindFramebuffer),
       reinterpret_cast<const void*>(glGenRenderbuffers),
@@ -279,6 +280,22 @@ int plat_gl_refill(int k, const uint32_t* frame) {
   if (p) glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   return p ? 1 : 0;
+}
+
+uint32_t* plat_gl_map_unpack(int k) {
+  if (!gl.ready) return nullptr;
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
+  // Synchronised: the driver waits only when an upload still reads the buffer.
+  void* p = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, frame_bytes(), GL_MAP_WRITE_BIT);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  return static_cast<uint32_t*>(p);
+}
+
+void plat_gl_unmap_unpack(int k) {
+  if (!gl.ready) return;
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
+  glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 
 void plat_gl_pass_state() {

@@ -38,6 +38,10 @@ void plat_gl_uniform(uint32_t program, const char* name, int components, const f
 // The pass steps, on buffer pair k (0 or 1).
 void plat_gl_upload(int k);                         // texture <- unpack buffer k
 int plat_gl_refill(int k, const uint32_t* frame);   // unpack buffer k <- frame (orphaned); 1 mapped
+// Unpack buffer k mapped for writing a frame into it; null when it cannot be mapped. Unmap
+// before the next upload.
+uint32_t* plat_gl_map_unpack(int k);
+void plat_gl_unmap_unpack(int k);
 void plat_gl_draw_quad();                           // full-frame quad into the framebuffer object
 // The state plat_gl_draw_quad sets and leaves behind (framebuffer, viewport, texture, matrices),
 // without drawing.
