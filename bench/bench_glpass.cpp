@@ -58,3 +58,19 @@ static void BM_glpass_invert_mix128_1280x720(benchmark::State& state) {
   bench_set_fps(state);
 }
 BENCHMARK(BM_glpass_invert_mix128_1280x720)->UseRealTime();
+
+// The pass at level 0 of the cross fade, as a show leaves it between its shader stretches:
+// the frame is kept for the next pass, nothing is drawn or read back.
+static void BM_glpass_invert_level0_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  if (!start_pass(state, 0)) return;
+  auto frame = bench_frame();
+  glout_process_frame(frame.data());
+  for (auto _ : state) {
+    glout_render(0, frame.data(), 0);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  glout_shutdown();
+  bench_set_fps(state);
+}
+BENCHMARK(BM_glpass_invert_level0_1280x720)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/eng_settings.h"
 #include "core/file.h"
 #include "core/input.h"
@@ -40,6 +41,77 @@ namespace {
 std::vector<uint32_t> mix_scratch;
 
 bool index_ok(int32_t i) { return i >= 0 && i < glout_shader_max; }
+
+// 1 for a program whose fragment text can discard: what it leaves behind is the previous
+// draw's picture, so none of its draws may be skipped.
+uint8_t program_discards[glout_shader_max];
+
+// A pass's draw: the frame in unpack buffer `slot` through `program` with these uniforms.
+// A pass whose result is mixed in draws at once and hands the drawing to the driver's threads;
+// the read-back at the next pass collects it, so the drawing runs while the frame is mixed.
+// A pass whose result is not wanted (level 0 of the cross fade) only owes its draw: the next
+// pass draws it if it wants the result, and drops it otherwise. Every picture mixed in is the
+// one the same frame and uniforms gave before.
+struct pass_draw {
+  int state = 0;  // 0 none, 1 owed, 2 drawn (the framebuffer object holds it)
+  int slot = 0;
+  uint32_t program = 0;
+  float param[4] = {0, 0, 0, 0};
+  float res[2] = {0, 0};
+  float mouse[2] = {0, 0};
+  float t = 0;
+};
+pass_draw last_draw;
+
+void set_uniforms(const pass_draw& d) {
+  plat_gl_use_program(d.program);
+  plat_gl_uniform(d.program, "iResolution", 2, d.res);
+  plat_gl_uniform(d.program, "iMouse", 2, d.mouse);
+  plat_gl_uniform(d.program, "iTime", 1, &d.t);
+  plat_gl_uniform(d.program, "iParam", 4, d.param);
+}
+
+void draw_owed() {
+  if (last_draw.state != 1) return;
+  set_uniforms(last_draw);
+  plat_gl_upload(last_draw.slot);
+  plat_gl_draw_quad();
+  plat_gl_flush();
+  last_draw.state = 2;
+}
+
+bool discards(const char* text) { return text && std::strstr(text, "discard"); }
+
+// The result of a pass mixed into the frame by the chosen fader (the mapped read-back stays
+// read-only), and the capture when one was asked for.
+void mix_result(uint32_t* frame, const uint32_t* mapped, int w, int h, int32_t no_copy) {
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (!no_copy && frame) {
+    if (glout_state.mix_level >= 255) {
+      std::memcpy(frame, mapped, n * 4);
+    } else {
+      // One blend by the chosen kernel; a second plain blend on top would mix the result in
+      // twice.
+      uint32_t* first = frame;
+      if (!glout_state.mix_dir && glout_state.mix_fader != 7) {
+        // Forward kernels other than offset only read the second frame: the mapped result
+        // goes in as it is, with no copy.
+        uint32_t* second = const_cast<uint32_t*>(mapped);
+        gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, 0);
+      } else {
+        mix_scratch.assign(mapped, mapped + n);
+        uint32_t* second = mix_scratch.data();
+        gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, glout_state.mix_dir);
+        if (glout_state.mix_fader == 7) std::memcpy(frame, second, n * 4);  // offset leaves it there
+      }
+    }
+    if (glout_state.capture_request && glout_state.capture_target) {
+      std::memcpy(glout_state.capture_target, mapped, n * 4);
+      glout_state.capture_request = 0;
+      glout_state.capture_done = 1;
+    }
+  }
+}
 
 // The selection each row's render asked for this frame, -1 none. Rows render on several
 // threads at once; only the engine thread applies them, in row order, after the mixer frame.
@@ -88,55 +160,60 @@ void live_from_entry(int32_t index) {
 void glout_render(int32_t time_ms, uint32_t* frame, int32_t no_copy) {
   const int w = plat_gl_width(), h = plat_gl_height();
   const int32_t cur = glout_state.glout_shader_current;
-  const uint32_t program = index_ok(cur) ? glout_programs[cur] : 0;
-  const float param[4] = {static_cast<float>(glout_state.param1) * 0.001953125f,
-                          static_cast<float>(glout_state.param2) * 0.001953125f,
-                          static_cast<float>(glout_state.param3) * 0.001953125f,
-                          static_cast<float>(glout_state.param4) * 0.001953125f};
-  const float res[2] = {static_cast<float>(w), static_cast<float>(h)};
-  const float mouse[2] = {static_cast<float>(glout_state.mouse_x), static_cast<float>(glout_state.mouse_y)};
-  const float t = static_cast<float>(time_ms) * 0.001f;
-  plat_gl_use_program(program);
-  plat_gl_uniform(program, "iResolution", 2, res);
-  plat_gl_uniform(program, "iMouse", 2, mouse);
-  plat_gl_uniform(program, "iTime", 1, &t);
-  plat_gl_uniform(program, "iParam", 4, param);
+  pass_draw d;
+  d.program = index_ok(cur) ? glout_programs[cur] : 0;
+  d.param[0] = static_cast<float>(glout_state.param1) * 0.001953125f;
+  d.param[1] = static_cast<float>(glout_state.param2) * 0.001953125f;
+  d.param[2] = static_cast<float>(glout_state.param3) * 0.001953125f;
+  d.param[3] = static_cast<float>(glout_state.param4) * 0.001953125f;
+  d.res[0] = static_cast<float>(w);
+  d.res[1] = static_cast<float>(h);
+  d.mouse[0] = static_cast<float>(glout_state.mouse_x);
+  d.mouse[1] = static_cast<float>(glout_state.mouse_y);
+  d.t = static_cast<float>(time_ms) * 0.001f;
 
   const int index = glout_buffer_index = (glout_buffer_index + 1) % 2;
   const int next = (index + 1) % 2;
-  plat_gl_upload(index);
-  plat_gl_refill(next, frame);
-  plat_gl_draw_quad();
-  plat_gl_read_back(index);
-  const uint32_t* mapped = plat_gl_map_pack(next);
-  if (!mapped) return;
-  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  if (!no_copy && frame) {
-    if (glout_state.mix_level >= 255) {
-      std::memcpy(frame, mapped, n * 4);
-    } else {
-      // One blend by the chosen kernel; a second plain blend on top would mix the result in
-      // twice.
-      uint32_t* first = frame;
-      if (!glout_state.mix_dir && glout_state.mix_fader != 7) {
-        // Forward kernels other than offset only read the second frame: the mapped result
-        // goes in as it is, with no copy.
-        uint32_t* second = const_cast<uint32_t*>(mapped);
-        gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, 0);
-      } else {
-        mix_scratch.assign(mapped, mapped + n);
-        uint32_t* second = mix_scratch.data();
-        gfx_mix_frames(&first, &second, glout_state.mix_level, glout_state.mix_fader, glout_state.mix_dir);
-        if (glout_state.mix_fader == 7) std::memcpy(frame, second, n * 4);  // offset leaves it there
-      }
-    }
-    if (glout_state.capture_request && glout_state.capture_target) {
-      std::memcpy(glout_state.capture_target, mapped, n * 4);
-      glout_state.capture_request = 0;
-      glout_state.capture_done = 1;
-    }
+  // The cross fade at level 0 leaves the frame as it is: nothing of the result is used.
+  const bool capture = glout_state.capture_request && glout_state.capture_target;
+  const bool wanted = !no_copy && frame &&
+                      (glout_state.mix_level > 0 || glout_state.mix_fader != 0 || glout_state.mix_dir || capture);
+  // The result mixed in now is the previous pass's draw (or what priming left). A program
+  // that discards draws over what the previous draw left: that draw is made first too.
+  const bool keeps = index_ok(cur) && program_discards[cur];
+  if ((wanted || keeps) && last_draw.state == 1 && last_draw.slot == next) draw_owed();
+  const bool drawn = last_draw.state == 2;
+  last_draw.state = 0;
+  // The frame as it came, before anything is mixed into it, is what the next pass draws:
+  // copied in bands by the render workers, which wait for the next rows' pass meanwhile.
+  if (uint32_t* into = frame ? plat_gl_map_unpack(next) : nullptr) {
+    bands_copy_pixels(into, frame, int64_t{w} * h);
+    plat_gl_unmap_unpack(next);
+  } else {
+    plat_gl_refill(next, frame);
   }
-  plat_gl_unmap_pack(next);
+  const uint32_t* mapped = nullptr;
+  if (wanted && drawn && glout_state.mix_level >= 255 && !capture) {
+    // The whole result replaces the frame: read straight into it.
+    plat_gl_read_frame(frame);
+  } else if (wanted) {
+    if (drawn) plat_gl_read_back(next);
+    mapped = plat_gl_map_pack(next);
+  }
+  if (mapped) {
+    mix_result(frame, mapped, w, h, no_copy);
+    plat_gl_unmap_pack(next);
+  }
+  // This pass's draw, of the frame the previous pass left in unpack buffer `index`.
+  last_draw = d;
+  last_draw.slot = index;
+  last_draw.state = 1;
+  if (wanted || keeps) draw_owed();
+  // The context is left as a drawing pass leaves it (the demo scene shares it).
+  if (last_draw.state == 1) {
+    set_uniforms(d);
+    plat_gl_pass_state();
+  }
 }
 
 int glshaders(int32_t width, int32_t height) {
@@ -148,6 +225,7 @@ int glshaders(int32_t width, int32_t height) {
   }
   log_msg(". %s", plat_gl_renderer());
   glout_buffer_index = 0;
+  last_draw = pass_draw{};
   return glout_load_entry_points();
 }
 
@@ -158,7 +236,10 @@ void glout_build_program(int32_t index, const char* fragment) {
   build_log_ctx ctx{glout_shaders[index].name};
   int ok = 0;
   const uint32_t program = plat_gl_build_program(glout_vertex_text, fragment, build_log, &ctx, &ok);
+  // An owed draw is made while its program still exists.
+  draw_owed();
   if (glout_programs[index]) plat_gl_delete_program(glout_programs[index]);
+  program_discards[index] = discards(fragment) ? 1 : 0;
   glout_programs[index] = program;
   glout_shaders[index].built = ok ? 1 : 0;
 }
@@ -186,12 +267,16 @@ void glout_pass(int32_t mix_point, int32_t time_ms, uint32_t* frame, int32_t no_
 void glout_process_frame(const uint32_t* frame) {
   if (!plat_gl_ready()) return;
   glout_pass_warmup = 0;
+  // The read-backs below take what the framebuffer object holds: the last pass's picture.
+  draw_owed();
   for (int k = 0; k < 2; ++k) {
     plat_gl_upload(k);
     plat_gl_refill(1 - k, frame);
     plat_gl_read_back(k);
     if (plat_gl_map_pack(1 - k)) plat_gl_unmap_pack(1 - k);
   }
+  // The next pass reads back the same picture.
+  last_draw.state = 2;
 }
 
 // No window to swap: every draw lands in the framebuffer object.
@@ -199,6 +284,7 @@ void glout_swap() { sleep_ms(1); }
 
 void glout_shutdown() {
   mix_gl_pass_hook = nullptr;
+  last_draw = pass_draw{};
   for (auto& p : glout_programs) {
     plat_gl_delete_program(p);
     p = 0;
@@ -222,6 +308,7 @@ void glout_shaders_init() {
 
 void glout_shaders_load() {
   log_msg("> glshaders < load");
+  draw_owed();
   for (int i = 0; i < glout_shader_max; ++i) {
     plat_gl_delete_program(glout_programs[i]);
     glout_programs[i] = 0;

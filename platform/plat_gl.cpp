@@ -80,6 +80,7 @@ bool make_context() {
       reinterpret_cast<const void*>(glGetProgramiv), reinterpret_cast<const void*>(glGetProgramInfoLog),
       reinterpret_cast<const void*>(glBindBuffer), reinterpret_cast<const void*>(glBufferData),
       reinterpret_cast<const void*>(glMapBuffer), reinterpret_cast<const void*>(glUnmapBuffer),
+      reinterpret_cast<const void*>(glMapBufferRange),
       reinterpret_cast<const void*>(glGenBuffers), reinterpret_cast<const void*>(glGenFramebuffers),
       reinterpret_cast<const void*>(glBindFramebuffer),
       reinterpret_cast<const void*>(glGenRenderbuffers),
@@ -182,6 +183,9 @@ void plat_gl_shutdown() {
 }
 
 int plat_gl_ready() { return gl.ready ? 1 : 0; }
+int plat_gl_current() {
+  return gl.context != EGL_NO_CONTEXT && eglGetCurrentContext() == gl.context ? 1 : 0;
+}
 int plat_gl_width() { return gl.width; }
 int plat_gl_height() { return gl.height; }
 const char* plat_gl_renderer() { return gl.renderer; }
@@ -278,7 +282,23 @@ int plat_gl_refill(int k, const uint32_t* frame) {
   return p ? 1 : 0;
 }
 
-void plat_gl_draw_quad() {
+uint32_t* plat_gl_map_unpack(int k) {
+  if (!gl.ready) return nullptr;
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
+  // Synchronised: the driver waits only when an upload still reads the buffer.
+  void* p = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, frame_bytes(), GL_MAP_WRITE_BIT);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  return static_cast<uint32_t*>(p);
+}
+
+void plat_gl_unmap_unpack(int k) {
+  if (!gl.ready) return;
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
+  glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+void plat_gl_pass_state() {
   if (!gl.ready) return;
   glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
   // Other drawing shares the context (the demo scene leaves its own viewport, blending, depth
@@ -295,6 +315,11 @@ void plat_gl_draw_quad() {
   glLoadIdentity();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl.texture);
+}
+
+void plat_gl_draw_quad() {
+  if (!gl.ready) return;
+  plat_gl_pass_state();
   glRects(-1, -1, 1, 1);
 }
 
@@ -305,6 +330,14 @@ void plat_gl_read_back(int k) {
   glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
   glReadPixels(0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+void plat_gl_read_frame(uint32_t* frame) {
+  if (!gl.ready || !frame) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glReadPixels(0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, frame);
 }
 
 const uint32_t* plat_gl_map_pack(int k) {
@@ -320,6 +353,10 @@ void plat_gl_unmap_pack(int k) {
   glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
   glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+void plat_gl_flush() {
+  if (gl.ready) glFlush();
 }
 
 void plat_gl_finish() {

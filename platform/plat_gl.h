@@ -15,6 +15,8 @@ int plat_gl_init(int width, int height);
 extern std::atomic<int> plat_gl_fail_next;
 void plat_gl_shutdown();
 int plat_gl_ready();
+// 1 when the context is current on the calling thread.
+int plat_gl_current();
 int plat_gl_width();
 int plat_gl_height();
 const char* plat_gl_renderer();
@@ -36,8 +38,19 @@ void plat_gl_uniform(uint32_t program, const char* name, int components, const f
 // The pass steps, on buffer pair k (0 or 1).
 void plat_gl_upload(int k);                         // texture <- unpack buffer k
 int plat_gl_refill(int k, const uint32_t* frame);   // unpack buffer k <- frame (orphaned); 1 mapped
+// Unpack buffer k mapped for writing a frame into it; null when it cannot be mapped. Unmap
+// before the next upload.
+uint32_t* plat_gl_map_unpack(int k);
+void plat_gl_unmap_unpack(int k);
 void plat_gl_draw_quad();                           // full-frame quad into the framebuffer object
+// The state plat_gl_draw_quad sets and leaves behind (framebuffer, viewport, texture, matrices),
+// without drawing.
+void plat_gl_pass_state();
 void plat_gl_read_back(int k);                      // pack buffer k <- framebuffer (asynchronous)
+// The framebuffer read straight into a frame of w x h pixels (waits for the drawing).
+void plat_gl_read_frame(uint32_t* frame);
 const uint32_t* plat_gl_map_pack(int k);            // null when it cannot be mapped
 void plat_gl_unmap_pack(int k);
+// Hands the queued drawing to the driver's threads without waiting for it.
+void plat_gl_flush();
 void plat_gl_finish();

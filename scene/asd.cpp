@@ -63,6 +63,8 @@ void render(asd_params* p, const source_ctx* ctx) {
     asd_last_start = p->start_ms;
   }
   if (frame) copy_published(frame);
+  // The part drew while the copy ran; its pixels are in before the row ends.
+  if (ctx->row == 0) scene_collect();
 }
 }  // namespace
 

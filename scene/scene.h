@@ -13,7 +13,11 @@ void scene_release_part();
 int scene_part_ready();
 // One frame of scene `fx` (0..7; other values draw nothing and repeat the last picture).
 void scene_frame(int32_t fx, float t, float te, float s1, float s2, float s3);
+// Reads the last frame back into the pixel buffer (waiting for its drawing, which runs on the
+// driver's threads from scene_frame on); nothing on a thread without the context.
+void scene_collect();
 // The part's pixel buffer of the last frame read back, 1280 x 720; null without a part.
+// Called where the context is current, it collects first.
 const uint8_t* scene_pixels();
 int32_t scene_pixels_width();
 int32_t scene_pixels_height();

@@ -127,7 +127,15 @@ void scene_frame(int32_t fx, float t, float te, float s1, float s2, float s3) {
   scene_app_frame(fx, t, te, s1, s2, s3);
 }
 
-const uint8_t* scene_pixels() { return installed_part ? installed_part->pixels[0] : nullptr; }
+void scene_collect() {
+  if (installed_part && plat_gl_current()) installed_part->scene_target_collect();
+}
+
+const uint8_t* scene_pixels() {
+  if (!installed_part) return nullptr;
+  scene_collect();
+  return installed_part->pixels[0];
+}
 int32_t scene_pixels_width() { return installed_part ? installed_part->width : 0; }
 int32_t scene_pixels_height() { return installed_part ? installed_part->height : 0; }
 int32_t scene_frame_count() { return scene_app_main.frame_count; }

@@ -36,6 +36,8 @@ class Prototype_Part {
   uint32_t renderbuffer[3] = {0, 0, 0};
   uint32_t fb_render = 0;
   uint32_t fb_resolve = 0;
+  // Read-backs the last frame still owes the pixel buffers: 0 none, 1 the first, 2 both.
+  int32_t read_owed = 0;
   scene_shader_set shaders;
   int32_t width = 0, height = 0;
 
@@ -48,7 +50,12 @@ class Prototype_Part {
   // Target operations. create: 1 when the framebuffer is complete.
   int scene_target_create();
   void scene_target_begin();
+  // Ends the frame; its pixels are read back by scene_target_collect, so the driver's threads
+  // draw it while the engine goes on.
   void scene_target_end(bool read_second);
+  // Reads the owed pixels back (waiting for the drawing); the context's bindings stay as they
+  // were.
+  void scene_target_collect();
   void scene_target_show(scene_app* app, int32_t which);
   // Pixel buffers alone (cleared), for parts that draw without GL.
   void alloc_pixels();

@@ -67,6 +67,8 @@ int Prototype_Part::scene_target_create() {
 
 void Prototype_Part::scene_target_begin() {
   static const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  // The last frame's pixels come out before this one draws over them.
+  scene_target_collect();
   glBindFramebuffer(GL_FRAMEBUFFER, fb_render);
   glDrawBuffers(2, buffers);
   glViewport(0, 0, width, height);
@@ -86,20 +88,40 @@ void Prototype_Part::scene_target_end(bool read_second) {
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // The context is left as the read-backs leave it.
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadBuffer(read_second ? GL_COLOR_ATTACHMENT1 : GL_COLOR_ATTACHMENT0);
+  read_owed = read_second ? 2 : 1;
+  glFlush();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  scene_shader_off(&shaders);
+}
+
+void Prototype_Part::scene_target_collect() {
+  if (!read_owed) return;
+  GLint read_fb = 0, pack = 0, align = 4;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &align);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fb_render);
   // The output pass shares the context: its pack buffer must not catch this read-back.
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels[0]);
-  if (read_second) {
+  if (read_owed == 2) {
     glReadBuffer(GL_COLOR_ATTACHMENT1);
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels[1]);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  scene_shader_off(&shaders);
+  read_owed = 0;
+  glPixelStorei(GL_PACK_ALIGNMENT, align);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(pack));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fb));
 }
 
 void Prototype_Part::scene_target_show(scene_app* app, int32_t which) {
+  scene_target_collect();
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -32,6 +32,17 @@ const char* const invert_text =
 const char* const param_text =
     "#version 110\nuniform vec4 iParam;\n"
     "void main(void){gl_FragColor=vec4(vec3(iParam.x),1.0);}\n";
+// Inverts red and green and writes iParam.x as blue: a result shows its frame and its pass.
+const char* const stamp_text =
+    "#version 110\nuniform sampler2D image;uniform vec2 iResolution;uniform vec4 iParam;\n"
+    "void main(void){vec4 c=texture2D(image,gl_FragCoord.xy/iResolution.xy);"
+    "gl_FragColor=vec4(1.0-c.r,1.0-c.g,iParam.x,1.0);}\n";
+// Inverts the frame, but with iParam.x above one half leaves the left half as it was.
+const char* const holes_text =
+    "#version 110\nuniform sampler2D image;uniform vec2 iResolution;uniform vec4 iParam;\n"
+    "void main(void){if(iParam.x>0.5&&gl_FragCoord.x<32.0)discard;"
+    "vec4 c=texture2D(image,gl_FragCoord.xy/iResolution.xy);"
+    "gl_FragColor=vec4(vec3(1.0)-c.rgb,1.0);}\n";
 const char* const broken_text = "#version 110\nvoid main(void){gl_FragColor=nonsense;}\n";
 
 void line(const char* text) {
@@ -77,6 +88,8 @@ class GlOut : public ::testing::Test {
     screen_height = 48;
     testsup::write_file("dat/sormandelix/shaders/invert.glsl", invert_text);
     testsup::write_file("dat/sormandelix/shaders/param.glsl", param_text);
+    testsup::write_file("dat/sormandelix/shaders/stamp.glsl", stamp_text);
+    testsup::write_file("dat/sormandelix/shaders/holes.glsl", holes_text);
     testsup::write_file("dat/sormandelix/shaders/broken.glsl", broken_text);
   }
   void TearDown() override {
@@ -148,6 +161,84 @@ TEST_F(GlOut, OtherMixPointsAndLevelZeroLeaveTheFrame) {
     std::vector<uint32_t> f = orig;
     glout_pass(5, 0, f.data(), 0);
     EXPECT_EQ(f, orig);
+  }
+}
+
+// Passes at level 0 of the cross fade leave the frame exactly, and every result mixed in
+// later is still the frame of two passes earlier through the uniforms of the pass between,
+// whatever run of levels came before.
+TEST_F(GlOut, LevelZeroRunsKeepLaterResults) {
+  start("S \"stamp.glsl\" 0 0 0 0\r\n");
+  line("name,stamp.glsl");
+  line("mix_fader,cross");
+  const std::vector<std::vector<int>> patterns = {{255, 255, 255, 255, 255, 255},
+                                                  {255, 0, 255, 0, 0, 255, 255},
+                                                  {0, 0, 0, 255, 0, 0, 0, 255},
+                                                  {255, 255, 0, 0, 255, 0, 255}};
+  for (size_t p = 0; p < patterns.size(); ++p) {
+    std::vector<uint32_t> blank(64 * 48, 0);
+    glout_process_frame(blank.data());
+    std::vector<std::vector<uint32_t>> sent;
+    for (size_t n = 0; n < patterns[p].size(); ++n) {
+      sent.push_back(frame_n(static_cast<int>(n + 3 * p), 64, 48));
+      glout_state.mix_level = patterns[p][n];
+      glout_state.param1 = static_cast<int32_t>(64 * (n % 8));
+      std::vector<uint32_t> f = sent.back();
+      glout_pass(0, 0, f.data(), 0);
+      if (patterns[p][n] == 0) {
+        EXPECT_EQ(f, sent[n]) << "pattern " << p << " pass " << n;
+      } else if (n >= 2) {
+        const int blue = 64 * static_cast<int>((n - 1) % 8) * 255 / 512;
+        int worst = 0;
+        for (size_t i = 0; i < f.size(); ++i) {
+          const uint32_t want = sent[n - 2][i];
+          worst = std::max(worst, std::abs(static_cast<int>((f[i] >> 16) & 255) - (255 - static_cast<int>((want >> 16) & 255))));
+          worst = std::max(worst, std::abs(static_cast<int>((f[i] >> 8) & 255) - (255 - static_cast<int>((want >> 8) & 255))));
+          worst = std::max(worst, std::abs(static_cast<int>(f[i] & 255) - blue));
+        }
+        EXPECT_LE(worst, 1) << "pattern " << p << " pass " << n;
+      }
+    }
+  }
+}
+
+// A shader that discards keeps the previous draw's pixels: passes at level 0 still leave
+// the picture every draw in turn would have left.
+TEST_F(GlOut, DiscardingShaderSeesEveryDrawBeforeIt) {
+  start("H \"holes.glsl\" 0 0 0 0\r\n");
+  line("name,holes.glsl");
+  line("mix_fader,cross");
+  const struct {
+    int level;
+    int param;
+  } passes[] = {{255, 0}, {0, 0}, {0, 400}, {255, 0}, {0, 400}, {0, 0}, {0, 400}, {255, 400}, {255, 0}};
+  std::vector<uint32_t> blank(64 * 48, 0);
+  glout_process_frame(blank.data());
+  // The framebuffer as each draw leaves it, starting cleared black; draw k shows frame k - 1.
+  std::vector<uint32_t> fbo(64 * 48, 0xFF000000u), previous_frame = blank;
+  std::vector<std::vector<uint32_t>> after_draw;
+  for (size_t n = 0; n < std::size(passes); ++n) {
+    const std::vector<uint32_t> sent = frame_n(static_cast<int>(n), 64, 48);
+    glout_state.mix_level = passes[n].level;
+    glout_state.param1 = passes[n].param;
+    std::vector<uint32_t> f = sent;
+    glout_pass(0, 0, f.data(), 0);
+    if (n >= 1 && passes[n].level == 255) {
+      int worst = 0;
+      for (size_t i = 0; i < f.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst, std::abs(static_cast<int>((f[i] >> (8 * c)) & 255) -
+                                           static_cast<int>((after_draw[n - 1][i] >> (8 * c)) & 255)));
+      EXPECT_LE(worst, 1) << "pass " << n;
+    }
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const size_t i = static_cast<size_t>(y) * 64 + x;
+        if (passes[n].param > 256 && x < 32) continue;
+        fbo[i] = 0xFF000000u | (~previous_frame[i] & 0xFFFFFFu);
+      }
+    after_draw.push_back(fbo);
+    previous_frame = sent;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "scene/scene.h"
 #include "scene/scene_part.h"
 #include "sources/host/source_host.h"
+#include "tests/scene/scene_test_fbo.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -180,6 +181,47 @@ TEST_F(ScenePart, ClearColoursAndRepeatedFrames) {
   EXPECT_EQ(frame(8), f);
   EXPECT_EQ(frame(-1), f);
   EXPECT_EQ(frame(255), f);
+}
+
+// A frame's pixels are read back when asked for: GL work of others in between (its own
+// framebuffer, a pack buffer bound) changes neither the pixels nor the bindings it left.
+TEST_F(ScenePart, PixelsComeBackAcrossOtherGlWork) {
+  open_pack();
+  if (!context()) GTEST_SKIP() << "no EGL/OpenGL: " << plat_gl_error();
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(scene_create_part(0, 0), 1);
+  testing::internal::GetCapturedStdout();
+  const std::vector<uint8_t> want = frame(7, 3.5f, 2.0f);
+  ASSERT_NE(want, std::vector<uint8_t>(want.size(), 0));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(scene_create_part(0, 0), 1);
+  testing::internal::GetCapturedStdout();
+  scene_frame(7, 3.5f, 2.0f, 0, 0, 0);
+  {
+    scene_test_fbo other(16, 16);
+    GLuint pack = 0;
+    glGenBuffers(1, &pack);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
+    glBufferData(GL_PIXEL_PACK_BUFFER, 16 * 16 * 4, nullptr, GL_STREAM_READ);
+    GLint read_fb = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
+    const uint8_t* p = scene_pixels();
+    EXPECT_EQ(std::vector<uint8_t>(p, p + want.size()), want);
+    GLint fb_after = 0, pack_after = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &fb_after);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_after);
+    EXPECT_EQ(fb_after, read_fb);
+    EXPECT_EQ(pack_after, static_cast<GLint>(pack));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glDeleteBuffers(1, &pack);
+  }
+  // A frame not asked for is read before the next one draws: a frame that draws nothing
+  // still shows it.
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(scene_create_part(0, 0), 1);
+  testing::internal::GetCapturedStdout();
+  scene_frame(7, 3.5f, 2.0f, 0, 0, 0);
+  EXPECT_EQ(frame(8), want);
 }
 
 TEST_F(ScenePart, BeatPulse) {
