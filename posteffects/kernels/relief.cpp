@@ -14,6 +14,7 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/kernels/ring16.h"
+#include "posteffects/kernels/ring_lines.h"
 
 namespace {
 inline uint8_t byte_at(const uint32_t* f, int64_t i, int c) { return static_cast<uint8_t>(f[i] >> (8 * c)); }
@@ -219,6 +220,7 @@ void pe_emboss_blur_pass_ref(uint32_t* dst, const uint32_t* src, int32_t s) {
 
 bool pe_relief_lanes_allowed = true;
 bool pe_relief_wide_allowed = true;
+bool pe_relief_lines_allowed = true;
 
 // The fast ring blur works one colour byte at a time on a byte plane of that colour: at
 // 1280x720 the plane (0.9 MB) stays in the core's second-level cache while the ring points,
@@ -332,6 +334,78 @@ RING16_TARGET int32_t blur_plane_row_wide(uint32_t* out, const uint32_t* in, con
   }
   return end;
 }
+
+// The ring blur by line passes (ring_lines.h): per colour the value plane and the radius of
+// every inner pixel (0 on the outer rows and columns, whose sums are not used).
+struct blur_lines_job {
+  const uint32_t* src;
+  uint32_t* dst;
+  ring_lines* lines;
+  uint8_t* sums[3];
+  const uint8_t* half;
+  int32_t s, c;
+};
+
+RING16_TARGET inline __m512i byte_of16(const uint32_t* p, __m128i sh) {
+  return _mm512_and_si512(_mm512_srl_epi32(_mm512_loadu_si512(p), sh), _mm512_set1_epi32(255));
+}
+
+RING16_TARGET void blur_lines_planes(void* job, int32_t y0, int32_t y1) {
+  const blur_lines_job& j = *static_cast<const blur_lines_job*>(job);
+  const int32_t w = screen_width, h = screen_height;
+  const int c = j.c;
+  uint8_t* val = j.lines->val();
+  uint8_t* dist = j.lines->dist();
+  ring16_plane_bytes(val, j.src, static_cast<int64_t>(y0) * w, static_cast<int64_t>(y1) * w, c);
+  const __m512i sv = _mm512_set1_epi32(j.s), magic = _mm512_set1_epi32(32897);
+  const __m128i sh = _mm_cvtsi32_si128(8 * c);
+  for (int32_t y = y0; y < y1; ++y) {
+    const int64_t i = static_cast<int64_t>(y) * w;
+    uint8_t* g = dist + i;
+    if (y == 0 || y == h - 1) {
+      std::memset(g, 0, static_cast<size_t>(w));
+      continue;
+    }
+    const uint32_t* p = j.src + i;
+    g[0] = g[w - 1] = 0;
+    int32_t x = 1;
+    for (; x + 16 <= w - 1; x += 16) {
+      const __m512i dh = _mm512_sub_epi32(byte_of16(p + x - 1, sh), byte_of16(p + x + 1, sh));
+      const __m512i dv = _mm512_sub_epi32(byte_of16(p + x - w, sh), byte_of16(p + x + w, sh));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x),
+                       _mm512_cvtepi32_epi8(_mm512_add_epi32(blur_half16(dh, sv, magic), blur_half16(dv, sv, magic))));
+    }
+    for (; x < w - 1; ++x)
+      g[x] = static_cast<uint8_t>(j.half[byte_at(p, x - 1, c) - byte_at(p, x + 1, c)] +
+                                  j.half[byte_at(p, x - w, c) - byte_at(p, x + w, c)]);
+  }
+}
+
+// Inner pixels of rows 1 + b0 .. b1 from the three sums; the fourth byte from src.
+void blur_lines_pixels(void* job, int32_t b0, int32_t b1) {
+  const blur_lines_job& j = *static_cast<const blur_lines_job*>(job);
+  const int64_t w = screen_width;
+  for (int32_t y = b0 + 1; y < b1 + 1; ++y) {
+    const int64_t i = y * w + 1;
+    ring_lines_pixels(j.dst + i, j.src + i, j.sums[0] + i, j.sums[1] + i, j.sums[2] + i, w - 2);
+  }
+}
+
+void blur_pass_lines(uint32_t* dst, const uint32_t* src, int32_t s, const uint8_t* half) {
+  const int32_t w = screen_width, h = screen_height;
+  const int64_t n = frame_pixels();
+  thread_local ring_lines lines;
+  thread_local std::vector<uint8_t> sums;
+  lines.size(w, h);
+  if (sums.size() < static_cast<size_t>(3 * n)) sums.resize(static_cast<size_t>(3 * n));
+  blur_lines_job job{src, dst, &lines, {sums.data(), sums.data() + n, sums.data() + 2 * n}, half, s, 0};
+  for (int c = 0; c < 3; ++c) {
+    job.c = c;
+    row_bands_run(h, blur_lines_planes, &job);
+    lines.sum(job.sums[c]);
+  }
+  row_bands_run(h - 2, blur_lines_pixels, &job);
+}
 #endif
 }  // namespace
 
@@ -382,6 +456,12 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   blur_frame_edges(dst, src);
 #if defined(__x86_64__)
   const bool lanes = pe_relief_lanes_allowed && has_avx2();
+#endif
+#if defined(__x86_64__)
+  if (lanes && pe_relief_wide_allowed && pe_relief_lines_allowed && ring_lines_cpu()) {
+    blur_pass_lines(dst, src, s, half);
+    return;
+  }
 #endif
   const int64_t n = frame_pixels();
   thread_local std::vector<uint8_t> plane_buf;
