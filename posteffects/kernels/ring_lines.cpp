@@ -53,8 +53,10 @@ LINES_TARGET inline __m512i room_down(int32_t s, __m512i iota) {
 //       pixel where their own step leaves;
 //  column: up' + down' + (the up and down points that stay) ([left leaves] + [right leaves]);
 //  diagonal: the points that stay on the line.
+// The row pass also adds the three turned families' sums, parts[0..2] (in plane order).
 template <line_kind kind>
-LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, int32_t n, int32_t pa, int32_t pb) {
+LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, int32_t n, int32_t pa, int32_t pb,
+                            const uint8_t* const* parts = nullptr) {
   const __m512i iota = _mm512_load_si512(iota_bytes);
   const __m512i i128 = _mm512_add_epi8(iota, byte_set(128)), c128 = _mm512_sub_epi8(byte_set(128), iota);
   const __m512i c255 = _mm512_sub_epi8(byte_set(255), iota);
@@ -85,6 +87,9 @@ LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, i
       sum = _mm512_mask_add_epi8(both, _mm512_cmpgt_epu8_mask(d, va), both, extra);
       sum = _mm512_mask_add_epi8(sum, _mm512_cmpgt_epu8_mask(d, vb), sum, extra);
     }
+    if constexpr (kind == row_line)
+      sum = _mm512_add_epi8(_mm512_add_epi8(sum, _mm512_loadu_si512(parts[0] + t0)),
+                            _mm512_add_epi8(_mm512_loadu_si512(parts[1] + t0), _mm512_loadu_si512(parts[2] + t0)));
     const int32_t left = n - t0;
     if (left >= 64) _mm512_storeu_si512(out + t0, sum);
     else _mm512_mask_storeu_epi8(out + t0, ~0ull >> (64 - left), sum);
@@ -131,6 +136,8 @@ inline void line_span(const family& f, int32_t k, int32_t w, int32_t h, int32_t*
 
 struct lines_job {
   uint8_t* out;
+  uint8_t* parts[3];  // each family's sums in plane order
+  int f_index;
   const uint8_t *val, *dist;
   uint8_t *tv, *td, *to;
   int32_t w, h;
@@ -148,11 +155,19 @@ LINES_TARGET void turn_tiles(void* ctx, int32_t k0, int32_t k1) {
       uint8_t* dst = (plane ? j.td : j.tv) + static_cast<int64_t>(kb) * h;
       for (int32_t y0 = 0; y0 < h; y0 += 16) {
         __m512i r[16];
+#pragma clang loop unroll(full)
         for (int32_t q = 0; q < 16; ++q) {
           const int32_t y = y0 + q, col = j.f.base + kb + j.f.s * y;
           // Bytes outside the row are not read (the masked load does not touch them).
-          r[q] = y < h ? _mm512_maskz_loadu_epi8(inside(col, w), src + static_cast<int64_t>(y) * w + col)
-                       : _mm512_setzero_si512();
+          const __mmask64 m = y < h ? inside(col, w) : 0;
+          const uint8_t* at = src + static_cast<int64_t>(y) * w + col;
+          r[q] = m == ~0ull ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi8(m, at);
+          // The rows two steps down (their lines come from the next cache level).
+          if (y + 32 < h) {
+            const uint8_t* ahead = src + static_cast<int64_t>(y + 32) * w + col + 32 * j.f.s;
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + 63), _MM_HINT_T0);
+          }
         }
         turn_16x64(r);
         uint8_t* o = dst + y0;
@@ -186,9 +201,9 @@ LINES_TARGET void family_lines(void* ctx, int32_t k0, int32_t k1) {
   }
 }
 
-// Plane rows 64 y0t .. 64 y1t - 1 of out += the family's line sums, 64 positions of 64 lines
+// Plane rows 64 y0t .. 64 y1t - 1 of the family's part = its line sums, 64 positions of 64 lines
 // at a time so each line's cache line is read once.
-LINES_TARGET void unturn_add(void* ctx, int32_t y0t, int32_t y1t) {
+LINES_TARGET void unturn(void* ctx, int32_t y0t, int32_t y1t) {
   const lines_job& j = *static_cast<const lines_job*>(ctx);
   const int32_t w = j.w, h = j.h, lines = j.f.lines;
   for (int32_t yt = y0t; yt < y1t; ++yt) {
@@ -198,6 +213,7 @@ LINES_TARGET void unturn_add(void* ctx, int32_t y0t, int32_t y1t) {
         __m512i r[16];
         // Lines past the last and positions past h read scratch bytes that land outside the
         // frame and are not stored.
+#pragma clang loop unroll(full)
         for (int32_t q = 0; q < 16; ++q) {
           const uint8_t* p = j.to + static_cast<int64_t>(kb + q) * h + y0;
           auto at = [p, h](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + int64_t{16} * k * h)); };
@@ -209,8 +225,10 @@ LINES_TARGET void unturn_add(void* ctx, int32_t y0t, int32_t y1t) {
           const int32_t y = y0 + q, col = j.f.base + kb + j.f.s * y;
           const __mmask64 m = inside(col, w);
           if (!m) continue;
-          uint8_t* o = j.out + static_cast<int64_t>(y) * w + col;
-          _mm512_mask_storeu_epi8(o, m, _mm512_add_epi8(_mm512_maskz_loadu_epi8(m, o), r[q]));
+          // Every pixel lies on one line of the family: written once, never read back here.
+          uint8_t* o = j.parts[j.f_index] + static_cast<int64_t>(y) * w + col;
+          if (m == ~0ull) _mm512_storeu_si512(o, r[q]);
+          else _mm512_mask_storeu_epi8(o, m, r[q]);
         }
       }
   }
@@ -220,7 +238,8 @@ LINES_TARGET void row_lines(void* ctx, int32_t y0, int32_t y1) {
   const lines_job& j = *static_cast<const lines_job*>(ctx);
   for (int32_t y = y0; y < y1; ++y) {
     const int64_t at = static_cast<int64_t>(y) * j.w;
-    line_pass<row_line>(j.out + at, j.val + at, j.dist + at, j.w, y, j.h - 1 - y);
+    const uint8_t* const parts[3] = {j.parts[0] + at, j.parts[1] + at, j.parts[2] + at};
+    line_pass<row_line>(j.out + at, j.val + at, j.dist + at, j.w, y, j.h - 1 - y, parts);
   }
 }
 
@@ -248,20 +267,34 @@ void ring_lines::size(int32_t w, int32_t h) {
   const size_t turned = static_cast<size_t>(w + h - 1 + 64) * h + 2 * slack;
   if (val_.size() < plane) val_.resize(plane), dist_.resize(plane);
   if (tv_.size() < turned) tv_.resize(turned), td_.resize(turned), to_.resize(turned);
+  if (parts_.size() < 3 * plane) parts_.resize(3 * plane);
 }
 
 void ring_lines::sum(uint8_t* out) {
   const int32_t w = w_, h = h_;
   if (w <= 0 || h <= 0) return;
-  rl::lines_job job{out, val(), dist(), tv_.data() + slack, td_.data() + slack, to_.data() + slack, w, h, {0, 0, h}};
-  row_bands_run(h, rl::row_lines, &job);
+  const size_t plane = static_cast<size_t>(w) * h + 2 * slack;
+  uint8_t* parts = parts_.data() + slack;
+  rl::lines_job job{out,
+                    {parts, parts + plane, parts + 2 * plane},
+                    0,
+                    val(),
+                    dist(),
+                    tv_.data() + slack,
+                    td_.data() + slack,
+                    to_.data() + slack,
+                    w,
+                    h,
+                    {0, 0, h}};
   const rl::family fams[3] = {{0, 0, w}, {1, -(h - 1), w + h - 1}, {-1, 0, w + h - 1}};
   for (int f = 0; f < 3; ++f) {
     job.f = fams[f];
+    job.f_index = f;
     row_bands_run((job.f.lines + 63) / 64, rl::turn_tiles, &job);
     row_bands_run(job.f.lines, f == 0 ? rl::family_lines<rl::column_line> : rl::family_lines<rl::diagonal_line>, &job);
-    row_bands_run((h + 63) / 64, rl::unturn_add, &job);
+    row_bands_run((h + 63) / 64, rl::unturn, &job);
   }
+  row_bands_run(h, rl::row_lines, &job);
 }
 #else
 bool ring_lines_cpu() { return false; }

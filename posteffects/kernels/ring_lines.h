@@ -39,5 +39,5 @@ class ring_lines {
 
  private:
   int32_t w_ = 0, h_ = 0;
-  std::vector<uint8_t> val_, dist_, tv_, td_, to_;
+  std::vector<uint8_t> val_, dist_, tv_, td_, to_, parts_;
 };
