@@ -213,22 +213,11 @@ struct rgb_lines_job {
   int c;
 };
 
-// Byte c of each pixel and its distance (a 256-byte table by byte permutes).
+// Byte c of each pixel (its distance comes from the table in the line passes).
 RING16_TARGET void rgb_lines_planes(void* job, int32_t y0, int32_t y1) {
   const rgb_lines_job& j = *static_cast<const rgb_lines_job*>(job);
-  const int64_t w = screen_width, i1 = y1 * w;
-  uint8_t* val = j.lines->val();
-  uint8_t* dist = j.lines->dist();
-  ring16_plane_bytes(val, j.src, y0 * w, i1, j.c);
-  __m512i t[4];
-  for (int k = 0; k < 4; ++k) t[k] = _mm512_loadu_si512(j.table + 64 * k);
-  int64_t i = y0 * w;
-  for (; i + 64 <= i1; i += 64) {
-    const __m512i v = _mm512_loadu_si512(val + i);
-    const __m512i lo = _mm512_permutex2var_epi8(t[0], v, t[1]), hi = _mm512_permutex2var_epi8(t[2], v, t[3]);
-    _mm512_storeu_si512(dist + i, _mm512_mask_mov_epi8(lo, _mm512_movepi8_mask(v), hi));
-  }
-  for (; i < i1; ++i) dist[i] = j.table[val[i]];
+  const int64_t w = screen_width;
+  ring16_plane_bytes(j.lines->val(), j.src, y0 * w, y1 * w, j.c);
 }
 
 void rgb_lines_pixels(void* job, int32_t y0, int32_t y1) {
@@ -252,7 +241,7 @@ void rgb_pass_lines(const uint32_t* src, uint32_t* dst, int32_t direction, int32
   for (int c = 0; c < 3; ++c) {
     job.c = c;
     row_bands_run(h, rgb_lines_planes, &job);
-    lines.sum(job.sums[c]);
+    lines.sum(job.sums[c], table);
   }
   row_bands_run(h, rgb_lines_pixels, &job);
 }

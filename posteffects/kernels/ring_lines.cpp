@@ -54,9 +54,12 @@ LINES_TARGET inline __m512i room_down(int32_t s, __m512i iota) {
 //  column: up' + down' + (the up and down points that stay) ([left leaves] + [right leaves]);
 //  diagonal: the points that stay on the line.
 // The row pass also adds the three turned families' sums, parts[0..2] (in plane order).
+// With a table, each distance is table[value] and dd is not read.
 template <line_kind kind>
-LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, int32_t n, int32_t pa, int32_t pb,
-                            const uint8_t* const* parts = nullptr) {
+LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, const uint8_t* table, int32_t n,
+                            int32_t pa, int32_t pb, const uint8_t* const* parts = nullptr) {
+  __m512i tab[4];
+  for (int k = 0; k < 4; ++k) tab[k] = table ? _mm512_loadu_si512(table + 64 * k) : _mm512_setzero_si512();
   const __m512i iota = _mm512_load_si512(iota_bytes);
   const __m512i i128 = _mm512_add_epi8(iota, byte_set(128)), c128 = _mm512_sub_epi8(byte_set(128), iota);
   const __m512i c255 = _mm512_sub_epi8(byte_set(255), iota);
@@ -65,7 +68,9 @@ LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, i
     const uint8_t* wb = a + t0 - 256;
     __m512i b[10];
     for (int k = 0; k < 10; ++k) b[k] = _mm512_loadu_si512(wb + 64 * k);
-    const __m512i d = _mm512_loadu_si512(dd + t0);
+    const __m512i d = table ? _mm512_mask_mov_epi8(_mm512_permutex2var_epi8(tab[0], b[4], tab[1]), _mm512_movepi8_mask(b[4]),
+                                                   _mm512_permutex2var_epi8(tab[2], b[4], tab[3]))
+                            : _mm512_loadu_si512(dd + t0);
     // Window byte 256 + i - d: blocks 0..5; 256 + i + d: blocks 4..9 (bit 7 picks the pair's
     // second block, the pair by the compares).
     const __m512i lo_i = _mm512_sub_epi8(iota, d), hi_i = _mm512_add_epi8(iota, d);
@@ -138,7 +143,7 @@ struct lines_job {
   uint8_t* out;
   uint8_t* parts[3];  // each family's sums in plane order
   int f_index;
-  const uint8_t *val, *dist;
+  const uint8_t *val, *dist, *table;
   uint8_t *tv, *td, *to;
   int32_t w, h;
   family f;
@@ -150,7 +155,7 @@ LINES_TARGET void turn_tiles(void* ctx, int32_t k0, int32_t k1) {
   const int32_t w = j.w, h = j.h, lines = j.f.lines;
   for (int32_t kt = k0; kt < k1; ++kt) {
     const int32_t kb = 64 * kt;
-    for (int plane = 0; plane < 2; ++plane) {
+    for (int plane = 0; plane < (j.table ? 1 : 2); ++plane) {
       const uint8_t* src = plane ? j.dist : j.val;
       uint8_t* dst = (plane ? j.td : j.tv) + static_cast<int64_t>(kb) * h;
       for (int32_t y0 = 0; y0 < h; y0 += 16) {
@@ -197,7 +202,7 @@ LINES_TARGET void family_lines(void* ctx, int32_t k0, int32_t k1) {
     line_span(j.f, k, j.w, j.h, &t0, &t1);
     if (t1 < t0) continue;
     const int64_t at = static_cast<int64_t>(k) * j.h + t0;
-    line_pass<kind>(j.to + at, j.tv + at, j.td + at, t1 - t0 + 1, k, j.w - 1 - k);
+    line_pass<kind>(j.to + at, j.tv + at, j.td + at, j.table, t1 - t0 + 1, k, j.w - 1 - k);
   }
 }
 
@@ -239,7 +244,7 @@ LINES_TARGET void row_lines(void* ctx, int32_t y0, int32_t y1) {
   for (int32_t y = y0; y < y1; ++y) {
     const int64_t at = static_cast<int64_t>(y) * j.w;
     const uint8_t* const parts[3] = {j.parts[0] + at, j.parts[1] + at, j.parts[2] + at};
-    line_pass<row_line>(j.out + at, j.val + at, j.dist + at, j.w, y, j.h - 1 - y, parts);
+    line_pass<row_line>(j.out + at, j.val + at, j.dist + at, j.table, j.w, y, j.h - 1 - y, parts);
   }
 }
 
@@ -270,7 +275,7 @@ void ring_lines::size(int32_t w, int32_t h) {
   if (parts_.size() < 3 * plane) parts_.resize(3 * plane);
 }
 
-void ring_lines::sum(uint8_t* out) {
+void ring_lines::sum(uint8_t* out, const uint8_t* table) {
   const int32_t w = w_, h = h_;
   if (w <= 0 || h <= 0) return;
   const size_t plane = static_cast<size_t>(w) * h + 2 * slack;
@@ -280,6 +285,7 @@ void ring_lines::sum(uint8_t* out) {
                     0,
                     val(),
                     dist(),
+                    table,
                     tv_.data() + slack,
                     td_.data() + slack,
                     to_.data() + slack,
@@ -300,5 +306,5 @@ void ring_lines::sum(uint8_t* out) {
 bool ring_lines_cpu() { return false; }
 void ring_lines_pixels(uint32_t*, const uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*, int64_t) {}
 void ring_lines::size(int32_t w, int32_t h) { w_ = w, h_ = h; }
-void ring_lines::sum(uint8_t*) {}
+void ring_lines::sum(uint8_t*, const uint8_t*) {}
 #endif

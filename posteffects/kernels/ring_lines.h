@@ -29,9 +29,10 @@ class ring_lines {
   void size(int32_t w, int32_t h);
   uint8_t* val() { return val_.data() + slack; }
   uint8_t* dist() { return dist_.data() + slack; }
-  // out (w x h bytes) = the ring sums of val at distances dist (0 .. 255). Passes run in row
+  // out (w x h bytes) = the ring sums of val at distances dist (0 .. 255), or at distances
+  // table[val] (256 bytes) when a table is given (dist is then not read). Passes run in row
   // bands (core/bands.h); each band writes only its own lines.
-  void sum(uint8_t* out);
+  void sum(uint8_t* out, const uint8_t* table = nullptr);
 
   // Bytes kept readable before and after every plane: the line windows read 256 bytes
   // before and 320 after a step.
