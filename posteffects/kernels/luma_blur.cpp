@@ -346,8 +346,9 @@ SORM_CLONES void pe_luma_blur_rgb_pass(const uint32_t* src, uint32_t* dst, int32
   int32_t d[256];
   rgb_table(d, direction, clamp_r(r));
 #if defined(__x86_64__)
+  // At r 1 nearly every radius is 0 and sixteen-lane steps skip their gathers.
   if (pe_luma_blur_lanes_allowed && pe_luma_blur_wide_allowed && pe_luma_blur_lines_allowed && ring_lines_cpu() &&
-      w > 0 && h > 0) {
+      w > 0 && h > 0 && clamp_r(r) > 1) {
     rgb_pass_lines(src, dst, direction, clamp_r(r));
     return;
   }

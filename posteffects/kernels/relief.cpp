@@ -458,7 +458,8 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   const bool lanes = pe_relief_lanes_allowed && has_avx2();
 #endif
 #if defined(__x86_64__)
-  if (lanes && pe_relief_wide_allowed && pe_relief_lines_allowed && ring_lines_cpu()) {
+  // Up to size 8 the radii stay small and gathers near the pixel cost less than the turns.
+  if (lanes && pe_relief_wide_allowed && pe_relief_lines_allowed && ring_lines_cpu() && s > 8) {
     blur_pass_lines(dst, src, s, half);
     return;
   }
