@@ -346,39 +346,11 @@ struct blur_lines_job {
   int32_t s, c;
 };
 
-RING16_TARGET inline __m512i byte_of16(const uint32_t* p, __m128i sh) {
-  return _mm512_and_si512(_mm512_srl_epi32(_mm512_loadu_si512(p), sh), _mm512_set1_epi32(255));
-}
-
+// Byte c of each pixel (the radii come from the neighbours' values in the line passes).
 RING16_TARGET void blur_lines_planes(void* job, int32_t y0, int32_t y1) {
   const blur_lines_job& j = *static_cast<const blur_lines_job*>(job);
-  const int32_t w = screen_width, h = screen_height;
-  const int c = j.c;
-  uint8_t* val = j.lines->val();
-  uint8_t* dist = j.lines->dist();
-  ring16_plane_bytes(val, j.src, static_cast<int64_t>(y0) * w, static_cast<int64_t>(y1) * w, c);
-  const __m512i sv = _mm512_set1_epi32(j.s), magic = _mm512_set1_epi32(32897);
-  const __m128i sh = _mm_cvtsi32_si128(8 * c);
-  for (int32_t y = y0; y < y1; ++y) {
-    const int64_t i = static_cast<int64_t>(y) * w;
-    uint8_t* g = dist + i;
-    if (y == 0 || y == h - 1) {
-      std::memset(g, 0, static_cast<size_t>(w));
-      continue;
-    }
-    const uint32_t* p = j.src + i;
-    g[0] = g[w - 1] = 0;
-    int32_t x = 1;
-    for (; x + 16 <= w - 1; x += 16) {
-      const __m512i dh = _mm512_sub_epi32(byte_of16(p + x - 1, sh), byte_of16(p + x + 1, sh));
-      const __m512i dv = _mm512_sub_epi32(byte_of16(p + x - w, sh), byte_of16(p + x + w, sh));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x),
-                       _mm512_cvtepi32_epi8(_mm512_add_epi32(blur_half16(dh, sv, magic), blur_half16(dv, sv, magic))));
-    }
-    for (; x < w - 1; ++x)
-      g[x] = static_cast<uint8_t>(j.half[byte_at(p, x - 1, c) - byte_at(p, x + 1, c)] +
-                                  j.half[byte_at(p, x - w, c) - byte_at(p, x + w, c)]);
-  }
+  const int64_t w = screen_width;
+  ring16_plane_bytes(j.lines->val(), j.src, y0 * w, y1 * w, j.c);
 }
 
 // Inner pixels of rows 1 + b0 .. b1 from the three sums; the fourth byte from src.
@@ -402,7 +374,8 @@ void blur_pass_lines(uint32_t* dst, const uint32_t* src, int32_t s, const uint8_
   for (int c = 0; c < 3; ++c) {
     job.c = c;
     row_bands_run(h, blur_lines_planes, &job);
-    lines.sum(job.sums[c]);
+    // half[m] for m = 0 .. 255 is the radius half of a step m (or -m - 1).
+    lines.sum(job.sums[c], half, true);
   }
   row_bands_run(h - 2, blur_lines_pixels, &job);
 }

@@ -54,12 +54,28 @@ LINES_TARGET inline __m512i room_down(int32_t s, __m512i iota) {
 //  column: up' + down' + (the up and down points that stay) ([left leaves] + [right leaves]);
 //  diagonal: the points that stay on the line.
 // The row pass also adds the three turned families' sums, parts[0..2] (in plane order).
-// With a table, each distance is table[value] and dd is not read.
+// Where the distances come from: the distance plane (no table), table[value], or with
+// `gradient` table[m(left, right)] + table[m(up, down)], m(p, q) = p - q when p >= q, else
+// q - p - 1; o[] are the offsets of the left, right, up and down neighbours in the layout.
+struct dist_rule {
+  const uint8_t* table;
+  bool gradient;
+  int64_t o[4];
+};
+
+LINES_TARGET inline __m512i look_up(const __m512i tab[4], __m512i v) {
+  return _mm512_mask_mov_epi8(_mm512_permutex2var_epi8(tab[0], v, tab[1]), _mm512_movepi8_mask(v),
+                              _mm512_permutex2var_epi8(tab[2], v, tab[3]));
+}
+LINES_TARGET inline __m512i step_of(__m512i p, __m512i q) {
+  return _mm512_mask_sub_epi8(_mm512_sub_epi8(_mm512_sub_epi8(q, p), byte_set(1)), _mm512_cmpge_epu8_mask(p, q), p, q);
+}
+
 template <line_kind kind>
-LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, const uint8_t* table, int32_t n,
+LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, const dist_rule& rule, int32_t n,
                             int32_t pa, int32_t pb, const uint8_t* const* parts = nullptr) {
   __m512i tab[4];
-  for (int k = 0; k < 4; ++k) tab[k] = table ? _mm512_loadu_si512(table + 64 * k) : _mm512_setzero_si512();
+  for (int k = 0; k < 4; ++k) tab[k] = rule.table ? _mm512_loadu_si512(rule.table + 64 * k) : _mm512_setzero_si512();
   const __m512i iota = _mm512_load_si512(iota_bytes);
   const __m512i i128 = _mm512_add_epi8(iota, byte_set(128)), c128 = _mm512_sub_epi8(byte_set(128), iota);
   const __m512i c255 = _mm512_sub_epi8(byte_set(255), iota);
@@ -68,9 +84,14 @@ LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, c
     const uint8_t* wb = a + t0 - 256;
     __m512i b[10];
     for (int k = 0; k < 10; ++k) b[k] = _mm512_loadu_si512(wb + 64 * k);
-    const __m512i d = table ? _mm512_mask_mov_epi8(_mm512_permutex2var_epi8(tab[0], b[4], tab[1]), _mm512_movepi8_mask(b[4]),
-                                                   _mm512_permutex2var_epi8(tab[2], b[4], tab[3]))
-                            : _mm512_loadu_si512(dd + t0);
+    __m512i d;
+    if (rule.gradient) {
+      const uint8_t* c = a + t0;
+      d = _mm512_add_epi8(look_up(tab, step_of(_mm512_loadu_si512(c + rule.o[0]), _mm512_loadu_si512(c + rule.o[1]))),
+                          look_up(tab, step_of(_mm512_loadu_si512(c + rule.o[2]), _mm512_loadu_si512(c + rule.o[3]))));
+    } else {
+      d = rule.table ? look_up(tab, b[4]) : _mm512_loadu_si512(dd + t0);
+    }
     // Window byte 256 + i - d: blocks 0..5; 256 + i + d: blocks 4..9 (bit 7 picks the pair's
     // second block, the pair by the compares).
     const __m512i lo_i = _mm512_sub_epi8(iota, d), hi_i = _mm512_add_epi8(iota, d);
@@ -144,6 +165,7 @@ struct lines_job {
   uint8_t* parts[3];  // each family's sums in plane order
   int f_index;
   const uint8_t *val, *dist, *table;
+  bool gradient;
   uint8_t *tv, *td, *to;
   int32_t w, h;
   family f;
@@ -197,12 +219,16 @@ LINES_TARGET void turn_tiles(void* ctx, int32_t k0, int32_t k1) {
 template <line_kind kind>
 LINES_TARGET void family_lines(void* ctx, int32_t k0, int32_t k1) {
   const lines_job& j = *static_cast<const lines_job*>(ctx);
+  // Neighbours of line k, position y: left and right on lines k -+ 1; up and down on the same
+  // line (columns) or on the lines either side, a position before or after (diagonals).
+  const int64_t h = j.h, s = j.f.s;
+  const dist_rule rule{j.table, j.gradient, {-h, h, s == 0 ? -1 : s > 0 ? h - 1 : -h - 1, s == 0 ? 1 : s > 0 ? 1 - h : h + 1}};
   for (int32_t k = k0; k < k1; ++k) {
     int32_t t0, t1;
     line_span(j.f, k, j.w, j.h, &t0, &t1);
     if (t1 < t0) continue;
     const int64_t at = static_cast<int64_t>(k) * j.h + t0;
-    line_pass<kind>(j.to + at, j.tv + at, j.td + at, j.table, t1 - t0 + 1, k, j.w - 1 - k);
+    line_pass<kind>(j.to + at, j.tv + at, j.td + at, rule, t1 - t0 + 1, k, j.w - 1 - k);
   }
 }
 
@@ -241,10 +267,12 @@ LINES_TARGET void unturn(void* ctx, int32_t y0t, int32_t y1t) {
 
 LINES_TARGET void row_lines(void* ctx, int32_t y0, int32_t y1) {
   const lines_job& j = *static_cast<const lines_job*>(ctx);
+  const int64_t w = j.w;
+  const dist_rule rule{j.table, j.gradient, {-1, 1, -w, w}};
   for (int32_t y = y0; y < y1; ++y) {
     const int64_t at = static_cast<int64_t>(y) * j.w;
     const uint8_t* const parts[3] = {j.parts[0] + at, j.parts[1] + at, j.parts[2] + at};
-    line_pass<row_line>(j.out + at, j.val + at, j.dist + at, j.table, j.w, y, j.h - 1 - y, parts);
+    line_pass<row_line>(j.out + at, j.val + at, j.dist + at, rule, j.w, y, j.h - 1 - y, parts);
   }
 }
 
@@ -268,27 +296,29 @@ LINES_TARGET void ring_lines_pixels(uint32_t* dst, const uint32_t* keep, const u
 
 void ring_lines::size(int32_t w, int32_t h) {
   w_ = w, h_ = h;
-  const size_t plane = static_cast<size_t>(w) * h + 2 * slack;
-  const size_t turned = static_cast<size_t>(w + h - 1 + 64) * h + 2 * slack;
+  pad_ = slack + std::max(w, h) + 64;
+  const size_t plane = static_cast<size_t>(w) * h + 2 * pad_;
+  const size_t turned = static_cast<size_t>(w + h - 1 + 64) * h + 2 * pad_;
   if (val_.size() < plane) val_.resize(plane), dist_.resize(plane);
   if (tv_.size() < turned) tv_.resize(turned), td_.resize(turned), to_.resize(turned);
   if (parts_.size() < 3 * plane) parts_.resize(3 * plane);
 }
 
-void ring_lines::sum(uint8_t* out, const uint8_t* table) {
+void ring_lines::sum(uint8_t* out, const uint8_t* table, bool gradient) {
   const int32_t w = w_, h = h_;
   if (w <= 0 || h <= 0) return;
-  const size_t plane = static_cast<size_t>(w) * h + 2 * slack;
-  uint8_t* parts = parts_.data() + slack;
+  const size_t plane = static_cast<size_t>(w) * h + 2 * pad_;
+  uint8_t* parts = parts_.data() + pad_;
   rl::lines_job job{out,
                     {parts, parts + plane, parts + 2 * plane},
                     0,
                     val(),
                     dist(),
                     table,
-                    tv_.data() + slack,
-                    td_.data() + slack,
-                    to_.data() + slack,
+                    gradient && table,
+                    tv_.data() + pad_,
+                    td_.data() + pad_,
+                    to_.data() + pad_,
                     w,
                     h,
                     {0, 0, h}};
@@ -306,5 +336,5 @@ void ring_lines::sum(uint8_t* out, const uint8_t* table) {
 bool ring_lines_cpu() { return false; }
 void ring_lines_pixels(uint32_t*, const uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*, int64_t) {}
 void ring_lines::size(int32_t w, int32_t h) { w_ = w, h_ = h; }
-void ring_lines::sum(uint8_t*, const uint8_t*) {}
+void ring_lines::sum(uint8_t*, const uint8_t*, bool) {}
 #endif

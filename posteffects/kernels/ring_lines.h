@@ -27,18 +27,22 @@ void ring_lines_pixels(uint32_t* dst, const uint32_t* keep, const uint8_t* b, co
 class ring_lines {
  public:
   void size(int32_t w, int32_t h);
-  uint8_t* val() { return val_.data() + slack; }
-  uint8_t* dist() { return dist_.data() + slack; }
+  uint8_t* val() { return val_.data() + pad_; }
+  uint8_t* dist() { return dist_.data() + pad_; }
   // out (w x h bytes) = the ring sums of val at distances dist (0 .. 255), or at distances
-  // table[val] (256 bytes) when a table is given (dist is then not read). Passes run in row
-  // bands (core/bands.h); each band writes only its own lines.
-  void sum(uint8_t* out, const uint8_t* table = nullptr);
+  // table[val] (256 bytes) when a table is given (dist is then not read). With `gradient` and
+  // a table the distance of an inner pixel is table[m(left, right)] + table[m(up, down)] of
+  // its neighbours' values, m(p, q) = p - q where p >= q, else q - p - 1 (the sums stay below
+  // 256); the outermost rows and columns then get sums of no meaning. Passes run in row bands
+  // (core/bands.h); each band writes only its own lines.
+  void sum(uint8_t* out, const uint8_t* table = nullptr, bool gradient = false);
 
   // Bytes kept readable before and after every plane: the line windows read 256 bytes
-  // before and 320 after a step.
+  // before and 384 after a step; the neighbours of a gradient a line or a row further.
   static constexpr int64_t slack = 512;
 
  private:
   int32_t w_ = 0, h_ = 0;
+  int64_t pad_ = slack;
   std::vector<uint8_t> val_, dist_, tv_, td_, to_, parts_;
 };

@@ -62,6 +62,24 @@ TEST(RingLines, SumsEqualThePlainRingOnEveryShapeAndDistance) {
     got.assign(n, 0xEE);
     lines.sum(got.data(), table);
     ASSERT_EQ(plain_ring_sums(val, dist, c.w, c.h), got) << c.w << "x" << c.h << " table up to " << c.max_d;
+
+    // Distances from the neighbours' steps: the inner pixels match the plane of those distances.
+    if (c.w < 3 || c.h < 3) continue;
+    for (int m = 0; m < 256; ++m) table[m] = static_cast<uint8_t>(m * c.max_d / 255 / 2);
+    auto step = [](int p, int q) { return p >= q ? p - q : q - p - 1; };
+    for (int32_t y = 1; y < c.h - 1; ++y)
+      for (int32_t x = 1; x < c.w - 1; ++x) {
+        auto v = [&](int32_t px, int32_t py) { return val[static_cast<size_t>(py) * c.w + px]; };
+        dist[static_cast<size_t>(y) * c.w + x] =
+            static_cast<uint8_t>(table[step(v(x - 1, y), v(x + 1, y))] + table[step(v(x, y - 1), v(x, y + 1))]);
+      }
+    got.assign(n, 0xEE);
+    lines.sum(got.data(), table, true);
+    const auto want = plain_ring_sums(val, dist, c.w, c.h);
+    for (int32_t y = 1; y < c.h - 1; ++y)
+      for (int32_t x = 1; x < c.w - 1; ++x)
+        ASSERT_EQ(want[static_cast<size_t>(y) * c.w + x], got[static_cast<size_t>(y) * c.w + x])
+            << c.w << "x" << c.h << " steps up to " << c.max_d << " at " << x << "," << y;
   }
 }
 }  // namespace
