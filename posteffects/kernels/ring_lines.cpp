@@ -160,6 +160,13 @@ inline void line_span(const family& f, int32_t k, int32_t w, int32_t h, int32_t*
   else *t0 = std::max(0, c - w + 1), *t1 = std::min(h - 1, c);
 }
 
+// Whether lines kb .. kb + 63 at positions y0 .. y1 - 1 hold a pixel of the frame (the
+// columns they take from each row shift by at most one a row, so their union is one run).
+inline bool tile_in_frame(const family& f, int32_t kb, int32_t y0, int32_t y1, int32_t w) {
+  const int32_t c0 = f.base + kb + f.s * y0, c1 = f.base + kb + f.s * (y1 - 1);
+  return std::min(c0, c1) < w && std::max(c0, c1) + 64 > 0;
+}
+
 struct lines_job {
   uint8_t* out;
   uint8_t* parts[3];  // each family's sums in plane order
@@ -181,6 +188,8 @@ LINES_TARGET void turn_tiles(void* ctx, int32_t k0, int32_t k1) {
       const uint8_t* src = plane ? j.dist : j.val;
       uint8_t* dst = (plane ? j.td : j.tv) + static_cast<int64_t>(kb) * h;
       for (int32_t y0 = 0; y0 < h; y0 += 16) {
+        // Bytes off the frame are never picked: tiles wholly off it are not turned.
+        if (!tile_in_frame(j.f, kb, y0, std::min(h, y0 + 16), w)) continue;
         __m512i r[16];
 #pragma clang loop unroll(full)
         for (int32_t q = 0; q < 16; ++q) {
@@ -241,6 +250,7 @@ LINES_TARGET void unturn(void* ctx, int32_t y0t, int32_t y1t) {
     const int32_t yb = 64 * yt, ye = std::min(h, yb + 64);
     for (int32_t kb = 0; kb < lines; kb += 64)
       for (int32_t y0 = yb; y0 < ye; y0 += 16) {
+        if (!tile_in_frame(j.f, kb, y0, std::min(h, y0 + 16), w)) continue;
         __m512i r[16];
         // Lines past the last and positions past h read scratch bytes that land outside the
         // frame and are not stored.
