@@ -237,7 +237,7 @@ LINES_TARGET void family_lines(void* ctx, int32_t k0, int32_t k1) {
     line_span(j.f, k, j.w, j.h, &t0, &t1);
     if (t1 < t0) continue;
     const int64_t at = static_cast<int64_t>(k) * j.h + t0;
-    line_pass<kind>(j.to + at, j.tv + at, j.td + at, rule, t1 - t0 + 1, k, j.w - 1 - k);
+    line_pass<kind>(j.to + at, j.tv + at, j.td ? j.td + at : nullptr, rule, t1 - t0 + 1, k, j.w - 1 - k);
   }
 }
 
@@ -282,7 +282,7 @@ LINES_TARGET void row_lines(void* ctx, int32_t y0, int32_t y1) {
   for (int32_t y = y0; y < y1; ++y) {
     const int64_t at = static_cast<int64_t>(y) * j.w;
     const uint8_t* const parts[3] = {j.parts[0] + at, j.parts[1] + at, j.parts[2] + at};
-    line_pass<row_line>(j.out + at, j.val + at, j.dist + at, rule, j.w, y, j.h - 1 - y, parts);
+    line_pass<row_line>(j.out + at, j.val + at, j.dist ? j.dist + at : nullptr, rule, j.w, y, j.h - 1 - y, parts);
   }
 }
 
@@ -309,25 +309,32 @@ void ring_lines::size(int32_t w, int32_t h) {
   pad_ = slack + std::max(w, h) + 64;
   const size_t plane = static_cast<size_t>(w) * h + 2 * pad_;
   const size_t turned = static_cast<size_t>(w + h - 1 + 64) * h + 2 * pad_;
-  if (val_.size() < plane) val_.resize(plane), dist_.resize(plane);
-  if (tv_.size() < turned) tv_.resize(turned), td_.resize(turned), to_.resize(turned);
+  if (val_.size() < plane) val_.resize(plane);
+  if (tv_.size() < turned) tv_.resize(turned), to_.resize(turned);
   if (parts_.size() < 3 * plane) parts_.resize(3 * plane);
+}
+
+uint8_t* ring_lines::dist() {
+  const size_t plane = static_cast<size_t>(w_) * h_ + 2 * pad_;
+  if (dist_.size() < plane) dist_.resize(plane);
+  return dist_.data() + pad_;
 }
 
 void ring_lines::sum(uint8_t* out, const uint8_t* table, bool gradient) {
   const int32_t w = w_, h = h_;
   if (w <= 0 || h <= 0) return;
+  if (!table && td_.size() < tv_.size()) td_.resize(tv_.size());
   const size_t plane = static_cast<size_t>(w) * h + 2 * pad_;
   uint8_t* parts = parts_.data() + pad_;
   rl::lines_job job{out,
                     {parts, parts + plane, parts + 2 * plane},
                     0,
                     val(),
-                    dist(),
+                    table ? nullptr : dist(),
                     table,
                     gradient && table,
                     tv_.data() + pad_,
-                    td_.data() + pad_,
+                    table ? nullptr : td_.data() + pad_,
                     to_.data() + pad_,
                     w,
                     h,
@@ -346,5 +353,6 @@ void ring_lines::sum(uint8_t* out, const uint8_t* table, bool gradient) {
 bool ring_lines_cpu() { return false; }
 void ring_lines_pixels(uint32_t*, const uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*, int64_t) {}
 void ring_lines::size(int32_t w, int32_t h) { w_ = w, h_ = h; }
+uint8_t* ring_lines::dist() { return nullptr; }
 void ring_lines::sum(uint8_t*, const uint8_t*, bool) {}
 #endif

@@ -28,7 +28,7 @@ class ring_lines {
  public:
   void size(int32_t w, int32_t h);
   uint8_t* val() { return val_.data() + pad_; }
-  uint8_t* dist() { return dist_.data() + pad_; }
+  uint8_t* dist();  // made on first use: the table forms never need it
   // out (w x h bytes) = the ring sums of val at distances dist (0 .. 255), or at distances
   // table[val] (256 bytes) when a table is given (dist is then not read). With `gradient` and
   // a table the distance of an inner pixel is table[m(left, right)] + table[m(up, down)] of
