@@ -527,7 +527,7 @@ TEST(PeLumaBlur, LanePathAndPlainPathEqualReferences) {
     for (size_t i = 0; i < n; ++i)
       if ((i / s.w) % 5 == 1 || (i % s.w) % 7 == 3) in[i] = (i % 2 ? 0x00FFFFFFu : 0u) | (in[i] & 0xFF000000u);
     for (const int32_t direction : {0, 1})
-      for (const int32_t r : {1, 2, 37, 128, 255}) {
+      for (const int32_t r : {1, 2, 37, 64, 128, 254, 255}) {
         std::vector<uint32_t> want(n, 0x5A5A5A5Au), want_rgb(n, 0x5A5A5A5Au);
         pe_luma_blur_pass_ref(in.data(), want.data(), direction, r);
         pe_luma_blur_rgb_pass_ref(in.data(), want_rgb.data(), direction, r);

@@ -353,7 +353,8 @@ TEST(PeReliefKernels, LanePathAndPlainPathEqualReferences) {
       pe_emboss_relief(got.data(), in.data(), table.data());
       ASSERT_EQ(want, got) << "relief " << sz.w << "x" << sz.h << " lanes " << lanes;
     }
-    for (int s : {1, 2, 37, 128, 254, 255}) {
+    // Sizes up to 8 keep their gathers on the lines path too; 9 is the first that turns.
+    for (int s : {1, 2, 8, 9, 37, 64, 128, 254, 255}) {
       std::fill(want.begin(), want.end(), 7u);
       pe_emboss_blur_pass_ref(want.data(), in.data(), s);
       // Turned lines, sixteen lanes with row windows, eight lanes, one pixel at a time.
