@@ -43,17 +43,6 @@ LINES_TARGET inline __m512i room_down(int32_t s, __m512i iota) {
   return _mm512_subs_epu8(byte_set(s < 0 ? 0 : s), iota);
 }
 
-// Positions 0 .. n - 1 of one line: values a and distances dd from position 0, both readable
-// 256 bytes before and 384 after. The points d before and after each position (lanes' window
-// bytes 256 + i - d and 256 + i + d of the window at t0 - 256) are picked by byte permutes
-// over pairs of 64-byte blocks. pa, pb: the pixel's room on the crossing axis (a row's up and
-// down, a column's left and right): where d passes it, the diagonal point on that side falls
-// onto this line.
-//  row: (left' + right') (1 + [up leaves] + [down leaves]), the primes standing for the
-//       pixel where their own step leaves;
-//  column: up' + down' + (the up and down points that stay) ([left leaves] + [right leaves]);
-//  diagonal: the points that stay on the line.
-// The row pass also adds the three turned families' sums, parts[0..2] (in plane order).
 // Where the distances come from: the distance plane (no table), table[value], or with
 // `gradient` table[m(left, right)] + table[m(up, down)], m(p, q) = p - q when p >= q, else
 // q - p - 1; o[] are the offsets of the left, right, up and down neighbours in the layout.
@@ -71,6 +60,17 @@ LINES_TARGET inline __m512i step_of(__m512i p, __m512i q) {
   return _mm512_mask_sub_epi8(_mm512_sub_epi8(_mm512_sub_epi8(q, p), byte_set(1)), _mm512_cmpge_epu8_mask(p, q), p, q);
 }
 
+// Positions 0 .. n - 1 of one line: values a and distances dd from position 0, both readable
+// 256 bytes before and 384 after. The points d before and after each position (lanes' window
+// bytes 256 + i - d and 256 + i + d of the window at t0 - 256) are picked by byte permutes
+// over pairs of 64-byte blocks. pa, pb: the pixel's room on the crossing axis (a row's up and
+// down, a column's left and right): where d passes it, the diagonal point on that side falls
+// onto this line.
+//  row: (left' + right') (1 + [up leaves] + [down leaves]), the primes standing for the
+//       pixel where their own step leaves;
+//  column: up' + down' + (the up and down points that stay) ([left leaves] + [right leaves]);
+//  diagonal: the points that stay on the line.
+// The row pass also adds the three turned families' sums, parts[0..2] (in plane order).
 template <line_kind kind>
 LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, const dist_rule& rule, int32_t n,
                             int32_t pa, int32_t pb, const uint8_t* const* parts = nullptr) {
