@@ -159,6 +159,23 @@ void BM_pe_luma_blur_wide(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_luma_blur_wide)->ArgNames({"light", "wide"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 
+// The per-channel pass at radius r by turned lines (lines 1) beside gathers (lines 0).
+void BM_pe_luma_blur_lines(benchmark::State& state) {
+  BenchScreen screen;
+  const auto a = bench_frame();
+  std::vector<uint32_t> b(a.size());
+  const int32_t r = static_cast<int32_t>(state.range(0));
+  pe_luma_blur_lines_allowed = state.range(1) != 0;
+  for (auto _ : state) {
+    pe_luma_blur_rgb_pass(a.data(), b.data(), 0, r);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  pe_luma_blur_lines_allowed = true;
+  bench_set_fps(state);
+}
+BENCHMARK(BM_pe_luma_blur_lines)->ArgNames({"r", "lines"})->ArgsProduct({{1, 8, 16, 24, 32, 64, 255}, {0, 1}});
+
 // The per-channel pass inside a render pass whose other three threads have no row left: they
 // take its bands (on as many cores as the run is given).
 void BM_pe_luma_blur_bands(benchmark::State& state) {

@@ -74,6 +74,9 @@ void BM_pe_fx_emboss_blur(benchmark::State& state) { emboss_blur_switched(state,
 // Arg wide 0 keeps the ring blur to eight lanes where the processor has sixteen with byte
 // permutes: the two paths side by side on the same machine.
 void BM_pe_fx_emboss_blur_wide(benchmark::State& state) { emboss_blur_switched(state, pe_relief_wide_allowed); }
+// Arg lines 0 keeps the ring blur to gathering its points where the processor could turn the
+// planes' lines instead.
+void BM_pe_fx_emboss_blur_lines(benchmark::State& state) { emboss_blur_switched(state, pe_relief_lines_allowed); }
 void BM_pe_fx_countour(benchmark::State& state) {
   ReliefStage s;
   s.block.countour = 1;
@@ -161,6 +164,10 @@ BENCHMARK(BM_pe_fx_emboss_blur_wide)
     ->Args({64, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Name("BM_pe_fx_emboss_blur_1280x720");
+BENCHMARK(BM_pe_fx_emboss_blur_lines)
+    ->ArgNames({"size", "lines"})
+    ->ArgsProduct({{1, 8, 16, 24, 32, 64, 255}, {0, 1}})
     ->Name("BM_pe_fx_emboss_blur_1280x720");
 BENCHMARK(BM_pe_fx_countour)
     ->Args({16, 3})

@@ -13,6 +13,7 @@
 #include "gfx/kernel_clones.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/kernels/ring16.h"
+#include "posteffects/kernels/ring_lines.h"
 
 namespace {
 int32_t clamp_r(int32_t r) { return r < 0 ? 0 : r > 255 ? 255 : r; }
@@ -35,6 +36,7 @@ ring ring_at(int32_t x, int32_t y, int32_t d, int32_t w, int32_t h) {
 
 bool pe_luma_blur_lanes_allowed = true;
 bool pe_luma_blur_wide_allowed = true;
+bool pe_luma_blur_lines_allowed = true;
 
 namespace {
 #if defined(__x86_64__)
@@ -199,6 +201,50 @@ void rgb_pass_planes(const uint32_t* src, uint32_t* dst, int32_t direction, int3
     row_bands_run(screen_height, rgb_rows, &job);
   }
 }
+
+// The per-channel pass by line passes (ring_lines.h): per colour a value plane and a distance
+// plane, the ring sums into a byte plane, then the three sums into the pixels.
+struct rgb_lines_job {
+  const uint32_t* src;
+  uint32_t* dst;
+  ring_lines* lines;
+  uint8_t* sums[3];
+  const uint8_t* table;
+  int c;
+};
+
+// Byte c of each pixel (its distance comes from the table in the line passes).
+RING16_TARGET void rgb_lines_planes(void* job, int32_t y0, int32_t y1) {
+  const rgb_lines_job& j = *static_cast<const rgb_lines_job*>(job);
+  const int64_t w = screen_width;
+  ring16_plane_bytes(j.lines->val(), j.src, y0 * w, y1 * w, j.c);
+}
+
+void rgb_lines_pixels(void* job, int32_t y0, int32_t y1) {
+  const rgb_lines_job& j = *static_cast<const rgb_lines_job*>(job);
+  const int64_t w = screen_width, i = y0 * w;
+  ring_lines_pixels(j.dst + i, j.dst + i, j.sums[0] + i, j.sums[1] + i, j.sums[2] + i, (y1 - y0) * w);
+}
+
+void rgb_pass_lines(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
+  const int32_t w = screen_width, h = screen_height;
+  const int64_t n = static_cast<int64_t>(w) * h;
+  thread_local ring_lines lines;
+  thread_local std::vector<uint8_t> sums;
+  lines.size(w, h);
+  if (sums.size() < static_cast<size_t>(3 * n)) sums.resize(static_cast<size_t>(3 * n));
+  int32_t d[256];
+  rgb_table(d, direction, r);
+  uint8_t table[256];
+  for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(d[v]);
+  rgb_lines_job job{src, dst, &lines, {sums.data(), sums.data() + n, sums.data() + 2 * n}, table, 0};
+  for (int c = 0; c < 3; ++c) {
+    job.c = c;
+    row_bands_run(h, rgb_lines_planes, &job);
+    lines.sum(job.sums[c], table);
+  }
+  row_bands_run(h, rgb_lines_pixels, &job);
+}
 #endif
 }  // namespace
 
@@ -300,6 +346,12 @@ SORM_CLONES void pe_luma_blur_rgb_pass(const uint32_t* src, uint32_t* dst, int32
   int32_t d[256];
   rgb_table(d, direction, clamp_r(r));
 #if defined(__x86_64__)
+  // At r 1 nearly every radius is 0 and sixteen-lane steps skip their gathers.
+  if (pe_luma_blur_lanes_allowed && pe_luma_blur_wide_allowed && pe_luma_blur_lines_allowed && ring_lines_cpu() &&
+      w > 0 && h > 0 && clamp_r(r) > 1) {
+    rgb_pass_lines(src, dst, direction, clamp_r(r));
+    return;
+  }
   if (pe_luma_blur_lanes_allowed && luma_cpu_avx2() && w > 0 && h > 0) {
     rgb_pass_planes(src, dst, direction, clamp_r(r));
     return;

@@ -19,6 +19,9 @@ extern bool pe_luma_blur_lanes_allowed;
 // Off: the per-channel pass keeps to eight lanes even where the processor has sixteen with byte
 // permutes (the results are the same; tests compare the paths).
 extern bool pe_luma_blur_wide_allowed;
+// Off: the per-channel pass keeps to gathering ring points where the processor could turn the
+// plane's lines instead (the results are the same; tests compare the paths).
+extern bool pe_luma_blur_lines_allowed;
 // *frame blurred into the work frame of stage or row `index` (0..3), then the two pointers
 // exchanged.
 void pe_luma_blur_kernel(uint32_t** frame, int32_t index, int32_t direction, int32_t r);

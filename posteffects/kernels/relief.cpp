@@ -14,6 +14,7 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/kernels/ring16.h"
+#include "posteffects/kernels/ring_lines.h"
 
 namespace {
 inline uint8_t byte_at(const uint32_t* f, int64_t i, int c) { return static_cast<uint8_t>(f[i] >> (8 * c)); }
@@ -219,6 +220,7 @@ void pe_emboss_blur_pass_ref(uint32_t* dst, const uint32_t* src, int32_t s) {
 
 bool pe_relief_lanes_allowed = true;
 bool pe_relief_wide_allowed = true;
+bool pe_relief_lines_allowed = true;
 
 // The fast ring blur works one colour byte at a time on a byte plane of that colour: at
 // 1280x720 the plane (0.9 MB) stays in the core's second-level cache while the ring points,
@@ -332,6 +334,51 @@ RING16_TARGET int32_t blur_plane_row_wide(uint32_t* out, const uint32_t* in, con
   }
   return end;
 }
+
+// The ring blur by line passes (ring_lines.h): per colour the value plane and the radius of
+// every inner pixel (0 on the outer rows and columns, whose sums are not used).
+struct blur_lines_job {
+  const uint32_t* src;
+  uint32_t* dst;
+  ring_lines* lines;
+  uint8_t* sums[3];
+  const uint8_t* half;
+  int32_t s, c;
+};
+
+// Byte c of each pixel (the radii come from the neighbours' values in the line passes).
+RING16_TARGET void blur_lines_planes(void* job, int32_t y0, int32_t y1) {
+  const blur_lines_job& j = *static_cast<const blur_lines_job*>(job);
+  const int64_t w = screen_width;
+  ring16_plane_bytes(j.lines->val(), j.src, y0 * w, y1 * w, j.c);
+}
+
+// Inner pixels of rows 1 + b0 .. b1 from the three sums; the fourth byte from src.
+void blur_lines_pixels(void* job, int32_t b0, int32_t b1) {
+  const blur_lines_job& j = *static_cast<const blur_lines_job*>(job);
+  const int64_t w = screen_width;
+  for (int32_t y = b0 + 1; y < b1 + 1; ++y) {
+    const int64_t i = y * w + 1;
+    ring_lines_pixels(j.dst + i, j.src + i, j.sums[0] + i, j.sums[1] + i, j.sums[2] + i, w - 2);
+  }
+}
+
+void blur_pass_lines(uint32_t* dst, const uint32_t* src, int32_t s, const uint8_t* half) {
+  const int32_t w = screen_width, h = screen_height;
+  const int64_t n = frame_pixels();
+  thread_local ring_lines lines;
+  thread_local std::vector<uint8_t> sums;
+  lines.size(w, h);
+  if (sums.size() < static_cast<size_t>(3 * n)) sums.resize(static_cast<size_t>(3 * n));
+  blur_lines_job job{src, dst, &lines, {sums.data(), sums.data() + n, sums.data() + 2 * n}, half, s, 0};
+  for (int c = 0; c < 3; ++c) {
+    job.c = c;
+    row_bands_run(h, blur_lines_planes, &job);
+    // half[m] for m = 0 .. 255 is the radius half of a step m (or -m - 1).
+    lines.sum(job.sums[c], half, true);
+  }
+  row_bands_run(h - 2, blur_lines_pixels, &job);
+}
 #endif
 }  // namespace
 
@@ -382,6 +429,13 @@ void pe_emboss_blur_pass(uint32_t* dst, const uint32_t* src, int32_t s) {
   blur_frame_edges(dst, src);
 #if defined(__x86_64__)
   const bool lanes = pe_relief_lanes_allowed && has_avx2();
+#endif
+#if defined(__x86_64__)
+  // Up to size 8 the radii stay small and gathers near the pixel cost less than the turns.
+  if (lanes && pe_relief_wide_allowed && pe_relief_lines_allowed && ring_lines_cpu() && s > 8) {
+    blur_pass_lines(dst, src, s, half);
+    return;
+  }
 #endif
   const int64_t n = frame_pixels();
   thread_local std::vector<uint8_t> plane_buf;

@@ -35,6 +35,9 @@ extern bool pe_relief_lanes_allowed;
 // Off: the ring blur keeps to eight lanes even where the processor has sixteen with byte
 // permutes (the results are the same; tests compare the paths).
 extern bool pe_relief_wide_allowed;
+// Off: the ring blur keeps to gathering ring points where the processor could turn the planes'
+// lines instead (the results are the same; tests compare the paths).
+extern bool pe_relief_lines_allowed;
 
 // Ring blur of size s 1..255: inner colour bytes of dst become the sum of eight ring points
 // divided by 8 each, the ring radius from the byte's local gradient. The outermost rows and

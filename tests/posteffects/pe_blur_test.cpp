@@ -511,10 +511,12 @@ TEST(PeLumaBlur, FastEqualsReference) {
 // black/white stripes that drive the radius to its largest value and reach every frame edge.
 TEST(PeLumaBlur, LanePathAndPlainPathEqualReferences) {
   struct lanes_guard {
-    bool keep = pe_luma_blur_lanes_allowed, keep_wide = pe_luma_blur_wide_allowed;
+    bool keep = pe_luma_blur_lanes_allowed, keep_wide = pe_luma_blur_wide_allowed,
+         keep_lines = pe_luma_blur_lines_allowed;
     ~lanes_guard() {
       pe_luma_blur_lanes_allowed = keep;
       pe_luma_blur_wide_allowed = keep_wide;
+      pe_luma_blur_lines_allowed = keep_lines;
     }
   } keep;
   for (const frame_size s : {frame_size{67, 41}, frame_size{19, 11}, frame_size{9, 1}, frame_size{1, 13},
@@ -525,15 +527,16 @@ TEST(PeLumaBlur, LanePathAndPlainPathEqualReferences) {
     for (size_t i = 0; i < n; ++i)
       if ((i / s.w) % 5 == 1 || (i % s.w) % 7 == 3) in[i] = (i % 2 ? 0x00FFFFFFu : 0u) | (in[i] & 0xFF000000u);
     for (const int32_t direction : {0, 1})
-      for (const int32_t r : {1, 2, 37, 128, 255}) {
+      for (const int32_t r : {1, 2, 37, 64, 128, 254, 255}) {
         std::vector<uint32_t> want(n, 0x5A5A5A5Au), want_rgb(n, 0x5A5A5A5Au);
         pe_luma_blur_pass_ref(in.data(), want.data(), direction, r);
         pe_luma_blur_rgb_pass_ref(in.data(), want_rgb.data(), direction, r);
-        // Sixteen lanes with row windows, eight lanes, one pixel at a time.
-        for (const int path : {2, 1, 0}) {
+        // Turned lines, sixteen lanes with row windows, eight lanes, one pixel at a time.
+        for (const int path : {3, 2, 1, 0}) {
           const bool lanes = path > 0;
           pe_luma_blur_lanes_allowed = lanes;
-          pe_luma_blur_wide_allowed = path == 2;
+          pe_luma_blur_wide_allowed = path >= 2;
+          pe_luma_blur_lines_allowed = path == 3;
           std::vector<uint32_t> got(n, 0x5A5A5A5Au);
           pe_luma_blur_pass(in.data(), got.data(), direction, r);
           ASSERT_EQ(want, got) << s.w << "x" << s.h << " luma " << direction << " " << r << " lanes " << lanes;

@@ -318,14 +318,16 @@ TEST(PeReliefKernels, FastFormsEqualReferences) {
 // frames just over 3 pixels, hard black/white stripes that drive the ring radius to its largest
 // value and reach every frame edge.
 struct relief_lanes_guard {
-  bool keep = pe_relief_lanes_allowed, keep_wide = pe_relief_wide_allowed;
-  explicit relief_lanes_guard(bool on, bool wide = true) {
+  bool keep = pe_relief_lanes_allowed, keep_wide = pe_relief_wide_allowed, keep_lines = pe_relief_lines_allowed;
+  explicit relief_lanes_guard(bool on, bool wide = true, bool lines = true) {
     pe_relief_lanes_allowed = on;
     pe_relief_wide_allowed = wide;
+    pe_relief_lines_allowed = lines;
   }
   ~relief_lanes_guard() {
     pe_relief_lanes_allowed = keep;
     pe_relief_wide_allowed = keep_wide;
+    pe_relief_lines_allowed = keep_lines;
   }
 };
 
@@ -351,12 +353,13 @@ TEST(PeReliefKernels, LanePathAndPlainPathEqualReferences) {
       pe_emboss_relief(got.data(), in.data(), table.data());
       ASSERT_EQ(want, got) << "relief " << sz.w << "x" << sz.h << " lanes " << lanes;
     }
-    for (int s : {1, 2, 37, 128, 254, 255}) {
+    // Sizes up to 8 keep their gathers on the lines path too; 9 is the first that turns.
+    for (int s : {1, 2, 8, 9, 37, 64, 128, 254, 255}) {
       std::fill(want.begin(), want.end(), 7u);
       pe_emboss_blur_pass_ref(want.data(), in.data(), s);
-      // Sixteen lanes with row windows, eight lanes, one pixel at a time.
-      for (int path : {2, 1, 0}) {
-        relief_lanes_guard lg(path > 0, path == 2);
+      // Turned lines, sixteen lanes with row windows, eight lanes, one pixel at a time.
+      for (int path : {3, 2, 1, 0}) {
+        relief_lanes_guard lg(path > 0, path >= 2, path == 3);
         std::fill(got.begin(), got.end(), 9u);
         pe_emboss_blur_pass(got.data(), in.data(), s);
         ASSERT_EQ(want, got) << "blur " << s << " at " << sz.w << "x" << sz.h << " path " << path;
