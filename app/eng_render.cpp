@@ -61,7 +61,7 @@ void eng_render_start() {
     worker_count = 0;
   }
   // The crew is up before its first worker starts: a pass opened meanwhile is seen on its start.
-  bands_crew_open(worker_count);
+  bands_crew_open(worker_count, bands_spare_cores(worker_count));
   for (int k = 0; k < worker_count; ++k)
     workers[k].thread = std::thread(worker_main, &workers[k], eng_run_seed + static_cast<uint32_t>(k) + 1u);
 }

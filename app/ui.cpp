@@ -80,6 +80,7 @@ struct ui_slot {
   std::vector<uint32_t> buf[3];
   int back = 0, ready = 1, shown = 2;
   bool fresh = false;
+  bool unshown = false;  // the shown buffer has not reached the window yet (UI thread only)
   int32_t w = 0, h = 0;
 };
 ui_slot slots[plat_max_windows + 1];
@@ -89,7 +90,11 @@ ui_slot* slot_at(int window) {
   return &slots[window];
 }
 
-void present_fresh_frames() {
+// On the offscreen driver nobody sees a window: the newest frame waits in the shown buffer and
+// reaches the window only when someone reads it back, which saves three frame-sized passes of
+// the software renderer per frame.
+void present_fresh_frames(bool read_back = false) {
+  const bool lazy = !read_back && plat_video_headless();
   for (int i = 1; i <= plat_max_windows; ++i) {
     ui_slot& s = slots[i];
     bool take = false;
@@ -102,7 +107,11 @@ void present_fresh_frames() {
       }
     }
     // Only the UI thread touches the shown buffer, so the upload needs no lock.
-    if (take) plat_window_present(i, s.buf[s.shown].data(), s.w, s.h, s.w * 4);
+    if (take) s.unshown = true;
+    if (s.unshown && !lazy) {
+      plat_window_present(i, s.buf[s.shown].data(), s.w, s.h, s.w * 4);
+      s.unshown = false;
+    }
   }
 }
 
@@ -340,6 +349,7 @@ int app_ui_window_open(const char* title, int display, int w, int h, int fullscr
     s->ready = 1;
     s->shown = 2;
     s->fresh = false;
+    s->unshown = false;
     s->w = tex_w;
     s->h = tex_h;
   });
@@ -358,6 +368,7 @@ int app_ui_window_resize(int window, int w, int h) {
     s->w = w;
     s->h = h;
     s->fresh = false;
+    s->unshown = false;
   });
   return ok;
 }
@@ -371,6 +382,7 @@ void app_ui_window_close(int window) {
     for (auto& b : s->buf) std::vector<uint32_t>().swap(b);
     s->w = s->h = 0;
     s->fresh = false;
+    s->unshown = false;
   });
 }
 
@@ -396,7 +408,7 @@ void app_ui_frame_flip(int window) {
 int app_ui_window_read(int window, uint32_t* out, int w, int h) {
   int ok = 0;
   app_ui_call([&] {
-    present_fresh_frames();
+    present_fresh_frames(true);
     ok = plat_window_read(window, out, w, h);
   });
   return ok;

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "core/eng_settings.h"
+#include "platform/plat_process.h"
 
 namespace {
 struct band_job {
@@ -26,6 +30,8 @@ int32_t rendering = 0;  // threads of the pass still on their own rows
 int32_t pass_threads = 0;
 uint64_t pass = 0;  // passes opened since the crew came up
 int crew = 0;
+int helper_count = 0;
+std::vector<std::thread> helpers;  // touched only by the thread that opens and closes the crew
 bool crew_closing = false;
 std::thread::id lead;
 std::atomic<int> crew_up{0};
@@ -92,23 +98,48 @@ void bands_share(int64_t n, int64_t align, int k, int count, int64_t* first, int
   *size = start(k + 1) - *first;
 }
 
-void bands_crew_open(int workers) {
-  std::lock_guard<std::mutex> lk(board_m);
-  crew = workers > 0 ? workers : 0;
-  crew_closing = false;
-  pass = 0;
-  lead = std::this_thread::get_id();
-  crew_up.store(crew, std::memory_order_release);
+namespace {
+// A helper takes bands of any posted job until the crew closes; it never renders a row.
+void helper_main() {
+  eng_fp_setup();
+  std::unique_lock<std::mutex> lk(board_m);
+  while (!crew_closing)
+    if (!take_band(lk)) board_cv.wait(lk);
+}
+}  // namespace
+
+void bands_crew_open(int workers, int helpers_wanted) {
+  {
+    std::lock_guard<std::mutex> lk(board_m);
+    crew = workers > 0 ? workers : 0;
+    helper_count = crew > 0 && helpers_wanted > 0 ? helpers_wanted : 0;
+    crew_closing = false;
+    pass = 0;
+    lead = std::this_thread::get_id();
+    crew_up.store(crew, std::memory_order_release);
+  }
+  for (int k = 0; k < helper_count; ++k) helpers.emplace_back(helper_main);
 }
 
 void bands_crew_close() {
   {
     std::lock_guard<std::mutex> lk(board_m);
     crew = 0;
+    helper_count = 0;
     crew_closing = true;
     crew_up.store(0, std::memory_order_release);
   }
   board_cv.notify_all();
+  for (std::thread& t : helpers) t.join();
+  helpers.clear();
+}
+
+int bands_spare_cores(int workers) {
+  constexpr int most = 8;
+  const int used = (workers > 0 ? workers : 0) + 1;
+  int spare = plat_cpu_count() - used;
+  if (spare > most - used) spare = most - used;
+  return spare > 0 ? spare : 0;
 }
 
 bool bands_crew_wait(uint64_t* seen_pass) {
@@ -132,7 +163,7 @@ void bands_run(int64_t n, int64_t align, band_proc fn, void* ctx) {
     // waits for the next pass, and a worker's own call (or row 0's) runs whole where it is.
     std::unique_lock<std::mutex> lk(board_m);
     if (crew > 0 && rendering == 0 && std::this_thread::get_id() == lead) {
-      band_job job{fn, ctx, n, align < 1 ? 1 : align, crew + 1};
+      band_job job{fn, ctx, n, align < 1 ? 1 : align, (crew + helper_count + 1) * bands_per_thread};
       if (post(lk, job)) return;
     }
   }
@@ -159,6 +190,27 @@ void row_bands_run(int32_t rows, row_band_fn fn, void* ctx) {
     if (rendering > 0 && pass_threads > 1 && post(lk, job)) return;
   }
   for (int32_t b = 0; b < job.bands; ++b) run_band(job, b);
+}
+
+void row_bands_copy_pixels(uint32_t* dst, const uint32_t* src, int64_t width, int32_t rows) {
+  if (!dst || width <= 0 || rows <= 0) return;
+  struct copy_job {
+    uint32_t* dst;
+    const uint32_t* src;
+    int64_t width;
+  } job{dst, src, width};
+  auto rows_fn = [](void* c, int32_t y0, int32_t y1) {
+    const auto* j = static_cast<const copy_job*>(c);
+    const int64_t at = int64_t{y0} * j->width;
+    const size_t bytes = static_cast<size_t>(int64_t{y1 - y0} * j->width) * 4;
+    if (j->src) std::memcpy(j->dst + at, j->src + at, bytes);
+    else std::memset(j->dst + at, 0, bytes);
+  };
+  if (width * rows < bands_min_items) {
+    rows_fn(&job, 0, rows);
+    return;
+  }
+  row_bands_run(rows, rows_fn, &job);
 }
 
 void row_bands_open(int32_t threads) {

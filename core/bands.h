@@ -18,18 +18,27 @@ void bands_share(int64_t n, int64_t align, int k, int count, int64_t* first, int
 // posts whole-frame bands) and bands_crew_close. A worker calls bands_crew_wait between passes:
 // it takes whole-frame bands until row_bands_open starts a pass it has not yet seen (true) or
 // the crew closes (false).
-void bands_crew_open(int workers);
+// `helpers` more threads take only bands (never a row): cores the workers leave free work on
+// the whole-frame loops too. bands_crew_close joins them.
+void bands_crew_open(int workers, int helpers = 0);
 void bands_crew_close();
+// Helpers worth starting beside `workers` render workers and the engine thread: the cores this
+// process may use that they leave free, up to eight band threads in all.
+int bands_spare_cores(int workers);
 bool bands_crew_wait(uint64_t* seen_pass);
 bool bands_ready();  // a crew is up
 
-// Splits n items in crew + 1 bands whose starts are multiples of `align` when the engine
+// Splits n items in (crew + helpers + 1) x bands_per_thread bands whose starts are multiples of `align` when the engine
 // thread calls it outside a rows' pass with a crew up; otherwise (tests, render mode 0, inside
 // a pass, another thread) one call does all. Below a 1080p frame one call does all too: waking
 // the workers costs about what the split saves there, and more on a busy machine, where the
 // slowest band sets the pace.
 void bands_run(int64_t n, int64_t align, band_proc fn, void* ctx);
 constexpr int64_t bands_min_items = int64_t{1920} * 1080;
+// Each thread of the crew and the engine thread count for this many bands: a thread the
+// system sets aside for a moment leaves its later bands to the others instead of holding up
+// the whole frame, which matters on a machine where the workers share cores.
+constexpr int bands_per_thread = 4;
 
 // bands_run over a callable f(first, end).
 template <typename F>
@@ -55,3 +64,7 @@ void row_bands_run(int32_t rows, row_band_fn fn, void* ctx);
 // rows: it takes waiting bands until every one of them has called it, which closes the pass.
 void row_bands_open(int32_t threads);
 void row_bands_help();
+
+// Copies a frame of rows x width pixels (src null: clears it) in row bands, so threads of the
+// pass with no row left share a row's whole-frame copy; small frames go in one call.
+void row_bands_copy_pixels(uint32_t* dst, const uint32_t* src, int64_t width, int32_t rows);

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "core/bands.h"
 #include "core/frame_ring.h"
 #include "core/log.h"
 #include "platform/plat_mem.h"
@@ -28,7 +30,10 @@ uint32_t* pool_owned[pool_owned_max] = {};
 int pool_owned_count = 0;
 }
 
-int mem_alloc(void* out_ptr_addr, int64_t size, int count) {
+namespace {
+// The block behind mem_alloc; *cleared_bytes gets the bytes to clear (the rounded size), which
+// are cleared here unless the caller clears them itself.
+int alloc_block(void* out_ptr_addr, int64_t size, int count, bool clear, size_t* cleared_bytes) {
   void** out = static_cast<void**>(out_ptr_addr);
   *out = nullptr;
   if (size < 0 || size > (int64_t{1} << 40)) {
@@ -50,10 +55,16 @@ int mem_alloc(void* out_ptr_addr, int64_t size, int count) {
     return 0;
   }
   if (large) plat_mem_advise_large(p, rounded);
-  std::memset(p, 0, rounded);
+  if (clear) std::memset(p, 0, rounded);
+  if (cleared_bytes) *cleared_bytes = rounded;
   *out = p;
   if (count) mem_total.fetch_add(size, std::memory_order_relaxed);
   return 1;
+}
+}  // namespace
+
+int mem_alloc(void* out_ptr_addr, int64_t size, int count) {
+  return alloc_block(out_ptr_addr, size, count, true, nullptr);
 }
 
 void mem_free(void* p, int64_t counted) {
@@ -82,22 +93,34 @@ namespace {
 // Each frame starts at its own offset within a 4 KiB page: frames allocated alike would all
 // share one page offset, and a kernel reading one frame while writing another would then stall
 // on false store-to-load dependencies (a third of the speed of some blends).
-void one(uint32_t*& slot) {
+// With `unclear` the block is left for the caller to clear: its base and byte count go there.
+void one(uint32_t*& slot, std::pair<uint32_t*, size_t>* unclear = nullptr) {
   slot = nullptr;
   if (pool_owned_count >= pool_owned_max) return;
   const int64_t stagger = int64_t{pool_owned_count % 32} * 128;
   uint32_t* base = nullptr;
-  if (!mem_alloc(&base, pool_buffer_bytes + stagger, 0)) return;
+  size_t bytes = 0;
+  if (!alloc_block(&base, pool_buffer_bytes + stagger, 0, unclear == nullptr, &bytes)) return;
   mem_total.fetch_add(pool_buffer_bytes, std::memory_order_relaxed);
   pool_owned[pool_owned_count++] = base;
   slot = base + stagger / 4;
+  if (unclear) *unclear = {base, bytes};
 }
 }  // namespace
 
 void frame_ring_alloc() {
   if (!frame_pool.frame_main || pool_buffer_bytes <= 0) return;
-  for (uint32_t*& f : frame_pool.frame_mix)
-    if (!f) one(f);
+  // The first touch of a quarter of a GB (at 3840 x 2160) costs the system's page clearing:
+  // the crew shares the clearing, so the frame that takes the ring stalls a fraction as long.
+  for (uint32_t*& f : frame_pool.frame_mix) {
+    if (f) continue;
+    std::pair<uint32_t*, size_t> block{nullptr, 0};
+    one(f, &block);
+    if (!block.first) continue;
+    uint32_t* base = block.first;
+    auto clear = [base](int64_t lo, int64_t hi) { std::memset(base + lo, 0, static_cast<size_t>(hi - lo) * 4); };
+    bands_for(static_cast<int64_t>(block.second / 4), 1024, clear);
+  }
 }
 
 void frame_alloc_all() {

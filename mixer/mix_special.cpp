@@ -253,14 +253,15 @@ void render_store(uint8_t point, const uint32_t* frame) {
   if (render_ring_users == 0 || render_store_point != point || !frame) return;
   frame_ring_alloc();  // a user counted by a row copy alone
   render_ring_index = (render_ring_index + 1) & (render_ring_frames - 1);
-  const size_t bytes = screen_pixels() * 4;
+  // In bands: the engine thread stores the frame while the workers wait for the next pass.
+  const int64_t n = static_cast<int64_t>(screen_pixels());
   if (render_ring_users == render_ring_users_seen) {
-    if (uint32_t* slot = frame_pool.frame_mix[render_ring_index]) std::memcpy(slot, frame, bytes);
+    if (uint32_t* slot = frame_pool.frame_mix[render_ring_index]) bands_copy_pixels(slot, frame, n);
     return;
   }
   // A row has just taken or left the source: every replay position shows this frame at once.
   for (uint32_t* slot : frame_pool.frame_mix)
-    if (slot) std::memcpy(slot, frame, bytes);
+    if (slot) bands_copy_pixels(slot, frame, n);
 }
 
 void mix_render_ring_store(uint8_t point, const uint32_t* frame) { render_store(point, frame); }

@@ -8,6 +8,7 @@
 #include <vector>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,4 +108,15 @@ int plat_exec(const char* path, const char* args, const char* dir, std::string* 
   if (dir && dir[0] && ::chdir(dir) != 0) return fail("chdir");
   ::execv(path, argv.data());
   return fail("exec");
+}
+
+int plat_cpu_count() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }

@@ -26,3 +26,6 @@ int plat_exec(const char* path, const char* args, const char* dir, std::string* 
 
 // Full path of the running executable; empty when unknown.
 std::string plat_exe_path();
+
+// Cores this process may run on (its affinity mask, e.g. under taskset); at least 1.
+int plat_cpu_count();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/eng_settings.h"
 #include "core/mem.h"
 #include "mixer/mix_routing.h"
@@ -38,7 +39,7 @@ size_t frame_size() {
 }
 
 void clear_frame(uint32_t** var) {
-  if (var && *var) std::memset(*var, 0, frame_size());
+  if (var && *var && frame_size()) row_bands_copy_pixels(*var, nullptr, screen_width, screen_height);
 }
 
 uint8_t has_focus(int32_t row) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/input.h"
 #include "core/mem.h"
 #include "core/str.h"
@@ -33,7 +34,8 @@ void replay(render_params* p, uint32_t** var) {
   }
   const uint32_t* from = render_ring_frame(slot);
   if (!from || from == *var || screen_width <= 0 || screen_height <= 0) return;
-  std::memcpy(*var, from, static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
+  // In row bands: threads of the pass with no row left share the copy.
+  row_bands_copy_pixels(*var, from, screen_width, screen_height);
 }
 
 void input(render_params* p, const input_record* in, int32_t row) {

@@ -69,8 +69,9 @@ TEST(BandsShare, WithoutRunnerOneCallDoesAll) {
   EXPECT_EQ(out, expected(bands_min_items));
 }
 
-// Render mode 4: three workers and the engine thread each take one band; small ranges and
-// other threads' calls run in one piece; every item is written exactly once either way.
+// Render mode 4: three workers, the engine thread and the helpers for cores left free share
+// four bands each; small ranges and other threads' calls run in one piece; every item is
+// written exactly once either way.
 TEST(BandsThreads, WorkersTakeTheBandsOfTheEngineThread) {
   const int64_t big = bands_min_items + 17;
   const uint8_t keep = eng_render_mode;
@@ -81,7 +82,7 @@ TEST(BandsThreads, WorkersTakeTheBandsOfTheEngineThread) {
     std::vector<uint32_t> out(static_cast<size_t>(big), 0);
     record r{&out};
     bands_run(big, 16, fill, &r);
-    EXPECT_EQ(r.calls.load(), 4);
+    EXPECT_EQ(r.calls.load(), (4 + bands_spare_cores(3)) * bands_per_thread);
     EXPECT_EQ(out, expected(big));
   }
   {

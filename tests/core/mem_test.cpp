@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/frame_ring.h"
 #include "core/log.h"
 #include "tests/test_support.h"
@@ -108,6 +111,35 @@ TEST(Mem, PoolAt1280x720) {
   frame_free_all();
   EXPECT_EQ(mem_total.load(), before);
   for (auto* s : pool_slots()) EXPECT_EQ(s, nullptr);
+}
+
+// With a crew up the ring's first user has its frames cleared in bands: every slot is all
+// zero, spare row included, even where the memory held pictures before, and counted once.
+TEST(Mem, RingClearedInBandsAt1080p) {
+  screen_guard g;
+  frame_free_all();
+  screen_width = 1920;
+  screen_height = 1080;
+  const int64_t before = mem_total.load();
+  // Memory that held a picture, freed just before the ring asks for blocks of its size.
+  for (int k = 0; k < 8; ++k) {
+    uint32_t* p = nullptr;
+    ASSERT_EQ(mem_alloc(&p, frame_bytes() + 4096, 0), 1);
+    std::fill(p, p + frame_bytes() / 4, 0xDEADBEEFu);
+    mem_free(p, 0);
+  }
+  frame_alloc_all();
+  bands_crew_open(3);  // no worker waits: the caller takes every band
+  frame_ring_alloc();
+  bands_crew_close();
+  EXPECT_EQ(mem_total.load() - before, 31 * frame_bytes());
+  const size_t n = static_cast<size_t>(frame_bytes() / 4);
+  for (uint32_t* f : frame_pool.frame_mix) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::count(f, f + n, 0u), static_cast<std::ptrdiff_t>(n));
+  }
+  frame_free_all();
+  EXPECT_EQ(mem_total.load(), before);
 }
 
 TEST(Mem, PoolFollowsResizeOnlyWhenReallocated) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -79,16 +80,16 @@ void item_mark(void* p, int64_t first, int64_t size) {
   s->bands.emplace_back(first, size);
 }
 
-// A crew of three waits between passes: the lead's whole-frame loops go in four fixed bands
-// (one call each), small ones and those inside a pass in one call; every pass releases each
+// A crew of three waits between passes: the lead's whole-frame loops go in fixed bands, four
+// per thread (one call each), small ones and those inside a pass in one call; every pass releases each
 // worker once, and their row bands and the lead's are all done when the lead's help returns.
 TEST(RowBands, CrewTakesWholeFrameBandsBetweenPassesAndRowBandsInThem) {
   constexpr int workers = 3, rounds = 4;
   const int64_t big = bands_min_items + 17;
   std::vector<std::pair<int64_t, int64_t>> shares;
-  for (int k = 0; k < workers + 1; ++k) {
+  for (int k = 0; k < (workers + 1) * bands_per_thread; ++k) {
     int64_t first = 0, size = 0;
-    bands_share(big, 16, k, workers + 1, &first, &size);
+    bands_share(big, 16, k, (workers + 1) * bands_per_thread, &first, &size);
     shares.emplace_back(first, size);
   }
   band_rows_seen own[workers];
@@ -136,5 +137,91 @@ TEST(RowBands, CrewTakesWholeFrameBandsBetweenPassesAndRowBandsInThem) {
   for (std::thread& t : crew) t.join();
   EXPECT_FALSE(bands_ready());
   for (int k = 0; k < workers; ++k) EXPECT_EQ(passes[k], rounds) << k;
+}
+
+// Helpers beside one worker: the lead's loop goes in bands for every band thread, each item
+// once, the same bands in every round, with helpers taking a share while the worker still
+// renders a pass's rows; the close joins them and a crew opened again starts without them.
+TEST(RowBands, HelpersTakeWholeFrameBandsBesideTheCrew) {
+  constexpr int workers = 1, helpers = 2;
+  const int64_t big = bands_min_items + 33;
+  const int bands = (workers + helpers + 1) * bands_per_thread;
+  std::vector<std::pair<int64_t, int64_t>> shares;
+  for (int k = 0; k < bands; ++k) {
+    int64_t first = 0, size = 0;
+    bands_share(big, 16, k, bands, &first, &size);
+    shares.emplace_back(first, size);
+  }
+  for (int open = 0; open < 2; ++open) {
+    bands_crew_open(workers, helpers);
+    std::thread worker([] {
+      uint64_t seen = 0;
+      while (bands_crew_wait(&seen)) row_bands_help();
+    });
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      item_bands_seen whole;
+      whole.count.assign(static_cast<size_t>(big), 0);
+      bands_run(big, 16, item_mark, &whole);
+      std::sort(whole.bands.begin(), whole.bands.end());
+      EXPECT_EQ(whole.bands, shares);
+      EXPECT_EQ(std::count(whole.count.begin(), whole.count.end(), 1), big);
+      row_bands_open(workers + 1);
+      band_rows_seen rows{std::vector<int>(100, 0), std::vector<std::thread::id>(100)};
+      row_bands_run(100, band_mark, &rows);
+      row_bands_help();
+      for (int y = 0; y < 100; ++y) ASSERT_EQ(rows.count[y], 1) << y;
+    }
+    bands_crew_close();
+    worker.join();
+    EXPECT_FALSE(bands_ready());
+  }
+}
+
+// A row's whole-frame copy or clear inside a pass: every pixel once, whichever threads took the
+// bands; outside a pass and on small frames the caller does it alone.
+TEST(RowBands, FrameCopyAndClearInRowBands) {
+  struct copy_case {
+    int64_t width;
+    int32_t rows;
+    bool clear, in_pass;
+  };
+  const copy_case cases[] = {{1920, 1081, false, true}, {1921, 1080, true, true},
+                             {3840, 2160, false, false}, {17, 5, false, true},
+                             {7, 3, true, true},         {1920, 1080, true, false}};
+  for (const copy_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.rows << " clear " << c.clear << " in pass " << c.in_pass);
+    const size_t n = static_cast<size_t>(c.width) * static_cast<size_t>(c.rows);
+    std::vector<uint32_t> src(n), dst(n);
+    for (size_t i = 0; i < n; ++i) {
+      src[i] = static_cast<uint32_t>(i * 2654435761u);
+      dst[i] = ~src[i] | 1u;
+    }
+    if (c.in_pass) {
+      row_bands_open(3);
+      std::thread idle1([] { row_bands_help(); });
+      std::thread idle2([] { row_bands_help(); });
+      row_bands_copy_pixels(dst.data(), c.clear ? nullptr : src.data(), c.width, c.rows);
+      row_bands_help();
+      idle1.join();
+      idle2.join();
+    } else {
+      row_bands_copy_pixels(dst.data(), c.clear ? nullptr : src.data(), c.width, c.rows);
+    }
+    if (c.clear) {
+      EXPECT_EQ(std::count(dst.begin(), dst.end(), 0u), static_cast<std::ptrdiff_t>(n));
+    } else {
+      EXPECT_TRUE(dst == src);
+    }
+  }
+  row_bands_copy_pixels(nullptr, nullptr, 4, 4);  // nothing to write: nothing done
+}
+
+TEST(RowBands, SpareCoresLeaveRoomForTheWorkersAndEngineThread) {
+  for (const int workers : {0, 1, 3, 7, 9}) {
+    const int spare = bands_spare_cores(workers);
+    EXPECT_GE(spare, 0) << workers;
+    EXPECT_LE(spare + workers + 1, std::max(8, workers + 1)) << workers;
+  }
 }
 }  // namespace

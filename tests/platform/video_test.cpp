@@ -112,6 +112,52 @@ TEST_F(VideoTest, PresentedFrameIsWhatTheWindowShows) {
   EXPECT_EQ(app_ui_frame_back(id, nullptr, nullptr), nullptr);
 }
 
+// Offscreen, the pump keeps the newest frame back from the window until a read asks for it:
+// whatever flips and pumps came before, a read shows the last flipped frame, and a window
+// resized since shows only what was flipped at its new size.
+TEST_F(VideoTest, ReadShowsTheLastFlippedFrameHoweverThePumpRan) {
+  ASSERT_EQ(plat_video_headless(), 1);
+  struct step_case {
+    int frames;        // frames flipped, each a different picture
+    bool pump_each;    // a pump after every flip
+    bool pump_after;   // one more pump before the read
+  };
+  const step_case cases[] = {{1, false, false}, {1, true, false}, {2, true, true},
+                             {3, false, true},  {3, true, false}, {4, false, false}};
+  const int W = 24, H = 10;
+  for (const step_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, pump each " << c.pump_each);
+    int id = app_ui_window_open("lazy", -1, W, H, 0, W, H);
+    ASSERT_GT(id, 0);
+    std::vector<uint32_t> last;
+    for (int f = 0; f < c.frames; ++f) {
+      last = pattern(W, H);
+      for (uint32_t& p : last) p ^= static_cast<uint32_t>(f * 0x3F2B17);
+      std::copy(last.begin(), last.end(), app_ui_frame_back(id, nullptr, nullptr));
+      app_ui_frame_flip(id);
+      if (c.pump_each) app_ui_pump_once();
+    }
+    if (c.pump_after) app_ui_pump_once();
+    std::vector<uint32_t> out(W * H);
+    ASSERT_EQ(app_ui_window_read(id, out.data(), W, H), 1);
+    EXPECT_TRUE(same_colour(out, last));
+    // A second read without a new frame shows the same picture.
+    std::vector<uint32_t> again(W * H);
+    ASSERT_EQ(app_ui_window_read(id, again.data(), W, H), 1);
+    EXPECT_EQ(again, out);
+
+    ASSERT_EQ(app_ui_window_resize(id, W + 8, H + 4), 1);
+    const auto bigger = pattern(W + 8, H + 4);
+    std::copy(bigger.begin(), bigger.end(), app_ui_frame_back(id, nullptr, nullptr));
+    app_ui_frame_flip(id);
+    app_ui_pump_once();
+    std::vector<uint32_t> seen((W + 8) * (H + 4));
+    ASSERT_EQ(app_ui_window_read(id, seen.data(), W + 8, H + 4), 1);
+    EXPECT_TRUE(same_colour(seen, bigger));
+    app_ui_window_close(id);
+  }
+}
+
 TEST_F(VideoTest, AnotherThreadGetsItsWindowThroughTheUiPump) {
   const int W = 40, H = 30;
   auto frame = pattern(W, H);
