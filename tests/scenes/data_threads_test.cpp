@@ -7,6 +7,7 @@
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "core/clock.h"
+#include "core/mem.h"
 #include "core/pack.h"
 #include "mixer/mix_frame.h"
 #include "sources/host/source_host.h"
