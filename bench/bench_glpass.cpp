@@ -26,13 +26,10 @@ bool start_pass(benchmark::State& state, int mix_level) {
   glout_state.mix_level = mix_level;
   return true;
 }
-}  // namespace
-
-// The whole GLSL pass on Mesa's software rasteriser: upload, invert shader, read back and
-// copy into the frame (mix level 255), at 1280x720. The pass's 1 ms pause is left out.
-static void BM_glpass_invert_1280x720(benchmark::State& state) {
+// The pass at one mix level, one frame an iteration.
+void run_pass(benchmark::State& state, int mix_level) {
   BenchScreen screen;
-  if (!start_pass(state, 255)) return;
+  if (!start_pass(state, mix_level)) return;
   auto frame = bench_frame();
   glout_process_frame(frame.data());
   for (auto _ : state) {
@@ -42,35 +39,18 @@ static void BM_glpass_invert_1280x720(benchmark::State& state) {
   glout_shutdown();
   bench_set_fps(state);
 }
+}  // namespace
+
+// The whole GLSL pass on Mesa's software rasteriser: upload, invert shader, read back and
+// copy into the frame (mix level 255), at 1280x720. The pass's 1 ms pause is left out.
+static void BM_glpass_invert_1280x720(benchmark::State& state) { run_pass(state, 255); }
 BENCHMARK(BM_glpass_invert_1280x720)->UseRealTime();
 
 // The same with the result blended back at level 128 through the cross kernel.
-static void BM_glpass_invert_mix128_1280x720(benchmark::State& state) {
-  BenchScreen screen;
-  if (!start_pass(state, 128)) return;
-  auto frame = bench_frame();
-  glout_process_frame(frame.data());
-  for (auto _ : state) {
-    glout_render(0, frame.data(), 0);
-    benchmark::DoNotOptimize(frame.data());
-  }
-  glout_shutdown();
-  bench_set_fps(state);
-}
+static void BM_glpass_invert_mix128_1280x720(benchmark::State& state) { run_pass(state, 128); }
 BENCHMARK(BM_glpass_invert_mix128_1280x720)->UseRealTime();
 
 // The pass at level 0 of the cross fade, as a show leaves it between its shader stretches:
 // the frame is kept for the next pass, nothing is drawn or read back.
-static void BM_glpass_invert_level0_1280x720(benchmark::State& state) {
-  BenchScreen screen;
-  if (!start_pass(state, 0)) return;
-  auto frame = bench_frame();
-  glout_process_frame(frame.data());
-  for (auto _ : state) {
-    glout_render(0, frame.data(), 0);
-    benchmark::DoNotOptimize(frame.data());
-  }
-  glout_shutdown();
-  bench_set_fps(state);
-}
+static void BM_glpass_invert_level0_1280x720(benchmark::State& state) { run_pass(state, 0); }
 BENCHMARK(BM_glpass_invert_level0_1280x720)->UseRealTime();
