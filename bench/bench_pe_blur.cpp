@@ -140,39 +140,34 @@ void BM_pe_luma_blur(benchmark::State& state) {
 }
 BENCHMARK(BM_pe_luma_blur)->DenseRange(0, 4);
 
-// The per-channel pass on the picture of the costliest-settings run, sixteen lanes with row
-// windows (wide 1) beside eight (wide 0) on the same machine.
-void BM_pe_luma_blur_wide(benchmark::State& state) {
+// The per-channel pass with one of its fast paths switched (on when `on`), one frame an
+// iteration; the switch is put back after.
+void run_rgb_pass(benchmark::State& state, bool& path, bool on, int32_t direction, int32_t r) {
   BenchScreen screen;
   const auto a = bench_frame();
   std::vector<uint32_t> b(a.size());
-  const int32_t direction = static_cast<int32_t>(state.range(0));
-  pe_luma_blur_wide_allowed = state.range(1) != 0;
+  path = on;
   for (auto _ : state) {
-    pe_luma_blur_rgb_pass(a.data(), b.data(), direction, 255);
+    pe_luma_blur_rgb_pass(a.data(), b.data(), direction, r);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  pe_luma_blur_wide_allowed = true;
-  state.SetLabel(direction ? "rgb light 255" : "rgb dark 255");
+  path = true;
   bench_set_fps(state);
+}
+
+// The per-channel pass on the picture of the costliest-settings run, sixteen lanes with row
+// windows (wide 1) beside eight (wide 0) on the same machine.
+void BM_pe_luma_blur_wide(benchmark::State& state) {
+  const int32_t direction = static_cast<int32_t>(state.range(0));
+  run_rgb_pass(state, pe_luma_blur_wide_allowed, state.range(1) != 0, direction, 255);
+  state.SetLabel(direction ? "rgb light 255" : "rgb dark 255");
 }
 BENCHMARK(BM_pe_luma_blur_wide)->ArgNames({"light", "wide"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 
 // The per-channel pass at radius r by turned lines (lines 1) beside gathers (lines 0).
 void BM_pe_luma_blur_lines(benchmark::State& state) {
-  BenchScreen screen;
-  const auto a = bench_frame();
-  std::vector<uint32_t> b(a.size());
-  const int32_t r = static_cast<int32_t>(state.range(0));
-  pe_luma_blur_lines_allowed = state.range(1) != 0;
-  for (auto _ : state) {
-    pe_luma_blur_rgb_pass(a.data(), b.data(), 0, r);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  pe_luma_blur_lines_allowed = true;
-  bench_set_fps(state);
+  run_rgb_pass(state, pe_luma_blur_lines_allowed, state.range(1) != 0, 0, static_cast<int32_t>(state.range(0)));
 }
 BENCHMARK(BM_pe_luma_blur_lines)->ArgNames({"r", "lines"})->ArgsProduct({{1, 8, 16, 24, 32, 64, 255}, {0, 1}});
 
