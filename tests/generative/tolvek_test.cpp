@@ -288,11 +288,14 @@ TEST(TolvekRender, CompositeOfTheTrailsAloneWithoutALogo) {
     t.frame = &var;
     tolvek_proc(SRC_MSG_TICK, &t);
     tolvek_proc(SRC_MSG_RENDER, &t);
+    int wrong = 0;
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 32; ++x) {
         const bool in = x >= 9 && x <= 14 && y >= 8 && y <= 12;
-        ASSERT_EQ(var[y * 32 + x], in ? want[y - 8][x - 9] : 0u) << x << "," << y;
+        if (var[y * 32 + x] != (in ? want[y - 8][x - 9] : 0u) && wrong++ == 0)
+          ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex << var[y * 32 + x];
       }
+    EXPECT_EQ(wrong, 0);
     source_ctx s{};
     tolvek_proc(SRC_MSG_SHUTDOWN, &s);
   }
