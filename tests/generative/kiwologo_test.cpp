@@ -399,7 +399,7 @@ TEST(KiwologoPeriphery, MeshWalksFromLaterStartFacesAvoidFaceZero) {
   };
   std::vector<int32_t> out(40, -1);
   gfx_srand(3);
-  ASSERT_EQ(kiwologo_mesh_walks(out.data(), 40, &m, 4, 3, 12), 36);
+  EXPECT_EQ(kiwologo_mesh_walks(out.data(), 40, &m, 4, 3, 12), 36);
   EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 36), std::vector<int32_t>(want, want + 36));
   EXPECT_EQ(out[36], -1);
   mdl_mesh_free(&m);
