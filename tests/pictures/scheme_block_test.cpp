@@ -171,8 +171,10 @@ TEST_F(Picblock, SizeCutPlaceAndOpacityOfABlock) {
   const Case cases[] = {
       {{20, 10, 9, 7, 30, 20, 40, 24, 1000, 100, 300, 120}, 12345, 0, 77, 22, 14, 52, 34, 27, 24, 31, 41, 208},
       {{12, 16, 30, 5, 10, 4, 0, 0, 1000, 200, 500, 200}, 4321, 0, 5, 36, 19, 46, 23, 51, 29, 51, 33, 222},
-      // The cut width meets the picture's less one: the only cut place is 0, the paste left of it.
+      // The cut width (then the height) meets the picture's less one: the only cut place is 0, the
+      // paste left of (above) it.
       {{30, 8, 11, 13, 500, 7, 16, 10, 1000, 60, 1000, 90}, 2999, 0, 123, 30, 16, 99, 30, 0, 24, -7, 34, 104},
+      {{30, 8, 11, 13, 20, 500, 16, 10, 1000, 60, 1000, 90}, 2999, 0, 123, 30, 16, 61, 59, 26, 0, 35, -4, 104},
       // A 100 ms slot cut 30 ms in (fading in) and pasted again 80 ms in (fading out).
       {{24, 14, 6, 6, 20, 10, 8, 8, 100, 150, 700, 60}, 1230, 1, 99, 25, 17, 52, 34, 15, 7, 14, 8, 90},
       {{24, 14, 6, 6, 20, 10, 8, 8, 100, 150, 700, 60}, 1280, 1, 99, 25, 17, 52, 34, 15, 7, 14, 8, 62},
