@@ -366,7 +366,8 @@ TEST(Strings, GridDepthProjectionAndBreaks) {
     std::fill(sc.frame.begin(), sc.frame.end(), 0u);
     std::vector<uint32_t> pixels = sc.frame;
     strings_grid_draw(sc.frame.data());
-    for (const strings_grid_line& l : want) gfx_line_aa_step(pixels.data(), l.x0, l.y0, l.x1, l.y1, 2, white, l.opacity, 1);
+    for (const strings_grid_line& l : want)
+      gfx_line_aa_step(pixels.data(), l.x0, l.y0, l.x1, l.y1, 2, white, l.opacity, 1);
     EXPECT_GT(sc.lit(), 0);
     EXPECT_EQ(sc.frame, pixels);
   }

@@ -209,7 +209,8 @@ TEST_F(Picblock, SizeCutPlaceAndOpacityOfABlock) {
     EXPECT_EQ(std::memcmp(got->pixels, blk.data(), blk.size() * 4), 0) << c.t;
     std::vector<uint32_t> want(frame.size(), 0);
     gfx_blit(want.data(), c.x, c.y, -1, -1, &block, 0, 0, 1, 0, static_cast<uint8_t>(c.alpha));
-    for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(frame[size_t(i)], want[size_t(i)]) << c.t << ": " << i % 64 << "," << i / 64;
+    for (int i = 0; i < 64 * 48; ++i)
+      ASSERT_EQ(frame[size_t(i)], want[size_t(i)]) << c.t << ": " << i % 64 << "," << i / 64;
   }
 }
 }  // namespace
