@@ -438,16 +438,25 @@ TEST(KiwologoPeriphery, PathLinePieces) {
   }
 }
 
-TEST(KiwologoPeriphery, TilesAssembleThePicture) {
-  SmallScreen sc(160, 120);
+// A fresh state whose logo picture is w x h of scattered colours, opaque or with fourth bytes
+// 128..255; null when it cannot be made.
+uint32_t* tiles_logo(int32_t w, int32_t h, bool opaque) {
   if (!coltab) gfx_init();
   kiwologo_release();
   image& logo = kiwologo_state.img_logo;
   logo.kind = 2;
-  logo.width = 160, logo.height = 120;
-  ASSERT_EQ(mem_alloc(&logo.pixels, 160 * 120 * 4, 1), 1);
+  logo.width = w, logo.height = h;
+  if (mem_alloc(&logo.pixels, int64_t{w} * h * 4, 1) != 1) return nullptr;
   uint32_t* px = reinterpret_cast<uint32_t*>(logo.pixels);
-  for (int i = 0; i < 160 * 120; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(w * h); ++i)
+    px[i] = (opaque ? 0xFFu : 0x80u + (i & 0x7Fu)) << 24 | (i * 2654435761u >> 8);
+  return px;
+}
+
+TEST(KiwologoPeriphery, TilesAssembleThePicture) {
+  SmallScreen sc(160, 120);
+  const uint32_t* px = tiles_logo(160, 120, true);
+  ASSERT_NE(px, nullptr);
   struct Case {
     int32_t progress;
     bool whole, empty;
@@ -478,14 +487,8 @@ TEST(KiwologoPeriphery, TilesAssembleThePicture) {
 // picture and draw nothing.
 TEST(KiwologoPeriphery, TilesTakeTheirLagsOffsetsAndOpacities) {
   SmallScreen sc(320, 256);
-  if (!coltab) gfx_init();
-  kiwologo_release();
-  image& logo = kiwologo_state.img_logo;
-  logo.kind = 2;
-  logo.width = 192, logo.height = 128;
-  ASSERT_EQ(mem_alloc(&logo.pixels, 192 * 128 * 4, 1), 1);
-  uint32_t* px = reinterpret_cast<uint32_t*>(logo.pixels);
-  for (uint32_t i = 0; i < 192 * 128; ++i) px[i] = (0x80u + (i & 0x7Fu)) << 24 | (i * 2654435761u >> 8);
+  ASSERT_NE(tiles_logo(192, 128, false), nullptr);
+  const image& logo = kiwologo_state.img_logo;
   struct Tile {
     int32_t v, x, y;
   };

@@ -15,20 +15,28 @@ struct scheme_head {
   int32_t v[9];
 };
 
-class Scheme : public Pictures {
+// One opaque numbered picture of w x h in the cache as "pic0".
+class OnePicture : public Pictures {
  protected:
+  OnePicture(int w, int h) : pw(w), ph(h) {}
   image pic{};
+  int pw, ph;
   void SetUp() override {
     Pictures::SetUp();
-    img_alloc32(&pic, 64, 48);
+    img_alloc32(&pic, pw, ph);
     auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
-    for (int i = 0; i < 64 * 48; ++i) px[i] = pictest::pixel_of(i) | 0xFF000000u;
+    for (int i = 0; i < pw * ph; ++i) px[i] = pictest::pixel_of(i) | 0xFF000000u;
     imgcache_add(&pic, "pic0", "picblur");
   }
   void TearDown() override {
     Pictures::TearDown();
     img_free(&pic);
   }
+};
+
+class Scheme : public OnePicture {
+ protected:
+  Scheme() : OnePicture(64, 48) {}
 };
 
 TEST_F(Scheme, ResetSavesTwelveLinesAndKeysStepTypes) {
@@ -139,20 +147,9 @@ struct picblock_head {
 };
 
 // A 100 x 60 picture on the 64 x 48 screen, so cut places map onto the frame at another scale.
-class Picblock : public Pictures {
+class Picblock : public OnePicture {
  protected:
-  image pic{};
-  void SetUp() override {
-    Pictures::SetUp();
-    img_alloc32(&pic, 100, 60);
-    auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
-    for (int i = 0; i < 100 * 60; ++i) px[i] = pictest::pixel_of(i) | 0xFF000000u;
-    imgcache_add(&pic, "pic0", "picblur");
-  }
-  void TearDown() override {
-    Pictures::TearDown();
-    img_free(&pic);
-  }
+  Picblock() : OnePicture(100, 60) {}
 };
 
 // Blocks worked out apart from the code from the block rules: the sizes v1 + rand mod v3 and
