@@ -1,5 +1,6 @@
 // The client-logo source: disc packing into a mask, the disc cloud, the motion curves, the
 // flight's frames, the source's messages, and the mesh walks, path line, tiles and ribbon.
+// Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
 #include <cmath>

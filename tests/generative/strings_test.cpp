@@ -1,5 +1,6 @@
 // The "strings" source: parameter lines, the band history and string paths, the five strings'
 // shader choice, the blades' wipe and growth, and the grid.
+// Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The maker-logo screen: its animation step, the dotted step, the fire kernel against its
 // reference, the enlarged layer, the terminal lines and whole renders on small frames with and
 // without its pictures.
+// Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // picliner's sweeping column and bands with their mirrors, its picture-offset and opacity waves,
 // its lines and name-first pictures;
 // picslicer's slices, skip pattern, "dir" line and empty list.
+// Values the tests call worked out come from tests/worked_values.py.
 #include "gfx/blit.h"
 #include "tests/pictures/pic_fixture.h"
 

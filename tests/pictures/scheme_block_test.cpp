@@ -1,6 +1,7 @@
 // The tile scheme's lines, keys and buttons, its tiles past the frame, and picture blocks:
 // the soft edge ramp, a block shown once over a cleared kept frame, and the size, cut, place
 // and opacity of single blocks.
+// Values the tests call worked out come from tests/worked_values.py.
 #include "gfx/blit.h"
 #include "gfx/random.h"
 #include "gfx/scale.h"

@@ -1,5 +1,6 @@
 // The twister and mapping sources through their test entries: the twister's list, phase, keys,
 // lines, tables and renders at several frame sizes; mapping's projection, "add" and bad triangles.
+// Values the tests call worked out come from tests/worked_values.py.
 #include "core/clock.h"
 #include "sources/pictures/mapping.h"
 #include "sources/pictures/twister.h"
