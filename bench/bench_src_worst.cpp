@@ -28,6 +28,7 @@
 #include "sources/generative/karix.h"
 #include "sources/host/source_host.h"
 #include "sources/pictures/mapping.h"
+#include "sources/productions/q5r/q5r.h"
 #include "sources/pictures/pictures.h"
 #include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/poemviz.h"
@@ -139,10 +140,27 @@ void karix_world(void* b) {
   p->scale *= static_cast<float>(Scale);
 }
 
-void typer_large(void* b) {
+// Both typed lines full (43 letters each, a line break between) at the given letter size.
+template <int Size>
+void typer_full(void* b) {
   auto* p = static_cast<typer_params*>(b);
-  p->font_size = 128;
+  const char* line = "WMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWM|";
+  std::snprintf(typer_text1, sizeof typer_text1, "%s", line);
+  std::snprintf(typer_text2, sizeof typer_text2, "%s", line);
+  typer_set_size(Size);
+  p->font_size = Size;
   p->centered = 1;
+}
+
+// q5r: every figure its keys start (A to Z) running at once, each started again when it ends.
+void q5r_all(void*, int32_t) {
+  for (int32_t k = 0; k < 26; ++k) {
+    q5r_slot& s = q5r_slots[k];
+    if (s.active) continue;
+    s.active = 1;
+    s.launch = 1;
+    s.size = 0;
+  }
 }
 
 // 32 triangles, each half of the frame, all over the first picture.
@@ -291,11 +309,14 @@ const src_case cases[] = {
     {"spectrum", "", 0, spectrum_scene4<0, 1>, "loud spectrum, pyramid", nullptr},
     {"ms-dos", "", 3000, nullptr, nullptr, nullptr},
     {"ms-dos", "", 10000, nullptr, nullptr, nullptr},
-    {"typer", "", 3000, nullptr, nullptr, nullptr},
-    {"typer", "", 3000, typer_large, "128-pixel letters", nullptr},
+    {"typer", "", 0, typer_full<8>, "two full lines of 8-pixel letters", nullptr},
+    {"typer", "", 0, typer_full<128>, "two full lines of 128-pixel letters", nullptr},
     {"plasma", "", 0, nullptr, nullptr, nullptr},
     {"curves", "", 2000, nullptr, nullptr, nullptr},
-    {"slider", "", 2000, nullptr, nullptr, nullptr},
+    {"slider", "bank,0", 2000, nullptr, nullptr, nullptr},
+    {"slider", "bank,0;scroll,1", 500, nullptr, nullptr, nullptr},
+    {"slider", "bank,0;scroll,1", 2500, nullptr, nullptr, nullptr},
+    {"slider", "bank,0;scroll,1;time,200", 150, nullptr, nullptr, nullptr},
     {"sarvelo", "fx,10", 2000, nullptr, nullptr, nullptr},
     {"drovnik", "scene,0", 11000, nullptr, nullptr, nullptr},
     {"drovnik", "scene,1", 11000, nullptr, nullptr, nullptr},
@@ -352,6 +373,8 @@ const src_case cases[] = {
     {"q5r", "", 15000, nullptr, nullptr, nullptr},
     {"q5r", "", 30000, nullptr, nullptr, nullptr},
     {"q5r", "", 60000, nullptr, nullptr, nullptr},
+    {"q5r", "", 0, nullptr, "all 26 figures the keys start", q5r_all},
+    {"q5r", "", 2000, nullptr, "all 26 figures the keys start", q5r_all},
     {"q5rintro", "", 1000, nullptr, nullptr, nullptr},
     {"q5rintro", "", 3000, nullptr, nullptr, nullptr},
     {"q5rintro", "", 6000, nullptr, nullptr, nullptr},
@@ -408,6 +431,8 @@ struct stage {
       return false;
     }
     cfg_add_line("picblur_dir=marvolen");
+    // The engine starts the font engine before the sources; banners and typed text need it.
+    gfx_ttf_init();
     frame_alloc_all();
     frame_ring_alloc();
     row_frame = frame_pool.frame_mix[1];
@@ -515,6 +540,8 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
   source_ctx reset{};
   reset.name = c->source;
   proc(SRC_MSG_RESET, &reset);
+  // A source that asked for whole ticks gets 1 a 20-ms frame.
+  const int32_t tick_step = reset.wants_ticks ? 1 : 20;
   std::vector<uint8_t> block(static_cast<size_t>(reset.block_size > 0 ? reset.block_size : 0) + 64);
   if (reset.live_block && reset.block_size > 0)
     std::memcpy(block.data(), reset.live_block, static_cast<size_t>(reset.block_size));
@@ -543,7 +570,7 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
   const auto step = [&](bool render) {
     loud_spectrum(n++);
     eng_time_ms += 20;
-    ctx.time_step = 20;
+    ctx.time_step = tick_step;
     proc(SRC_MSG_TICK, &ctx);
     // The frame variable stays as the render leaves it: some sources hand back another buffer.
     if (render) proc(SRC_MSG_RENDER, &ctx);
@@ -555,7 +582,19 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
     if (c->each) c->each(block.data(), n);
     step(true);
   }
+  // A fast source would run far past the moment measured: every second of show time the row's
+  // copy and the clock go back to where the measured frames began.
+  const std::vector<uint8_t> at_block = block;
+  const int32_t at_time = eng_time_ms;
+  int32_t since = 0;
   for (auto _ : state) {
+    if (++since > 50) {
+      state.PauseTiming();
+      std::memcpy(block.data(), at_block.data(), block.size());
+      eng_time_ms = at_time;
+      since = 1;
+      state.ResumeTiming();
+    }
     if (c->each) {
       state.PauseTiming();
       c->each(block.data(), n);
@@ -568,7 +607,8 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
   dump_frame(c, var);
   std::string label = std::string(c->source) + " | " + (*c->setting ? c->setting : "reset");
   if (c->about) label += std::string(" [") + c->about + "]";
-  if (c->at_ms) label += " @" + std::to_string(c->at_ms / 1000) + "s";
+  if (c->at_ms)
+    label += " @" + (c->at_ms % 1000 ? std::to_string(c->at_ms) + "ms" : std::to_string(c->at_ms / 1000) + "s");
   state.SetLabel(label);
   bench_set_fps(state);
 }
