@@ -230,15 +230,25 @@ const src_case cases[] = {
     {"alfapic", ROTO ";blend,1", 2000, nullptr, nullptr, nullptr},
     {"alfapic", ROTO ";blend,2", 2000, nullptr, nullptr, nullptr},
     {"alfapic", ROTO ";blend,3", 2000, nullptr, nullptr, nullptr},
+    {"alfapic", ROTO ";blend,4", 2000, nullptr, nullptr, nullptr},
     {"alfapic", ROTO ";blend,5", 2000, nullptr, nullptr, nullptr},
+    {"alfapic", ROTO ";blend,6", 2000, nullptr, nullptr, nullptr},
+    {"alfapic", ROTO ";blend,8", 2000, nullptr, nullptr, nullptr},
     {"alfapic", ROTO ";blend,7", 2000, nullptr, nullptr, nullptr},
     {"alfapic", ROTO ";blend,9", 2000, nullptr, nullptr, nullptr},
     {"zq-3d", "model,0;model_on,1;model_flat,1;model_tmap,1;model_dots,1;" DOTS, 2000, nullptr, nullptr, nullptr},
     {"zq-3d", "model,0;model_flat,1;model_tmap,1;model2,1;model2_flat,1;model2_tmap,1;merge_on,1;merge_dots,1;"
-              "keep_bg,1;levels,128;fft,1;distort,1;obj_morph,1",
+              "keep_bg,1;levels,128;fft_distort,1;distort_level,64;distort_component,7;distort_dir,7;obj_morph,1;obj_morph_level,128;obj_morph_speed,100",
      2000, nullptr, nullptr, nullptr},
     {"zq-3d", "model,0;model_flat,1;model_flat_level,128;" Z3, 0, zq3d_sphere<50000>, "50k faces", nullptr},
     {"zq-3d", "model,0;model_flat,1;model_flat_level,128;model_tmap,1;" Z3, 0, zq3d_sphere<50000>, "50k faces", nullptr},
+    {"zq-3d", "model,0;model_on,1;model_line,1;" Z3, 0, zq3d_sphere<50000>, "50k faces", nullptr},
+    {"zq-3d", "model,0;model_on,1;model_line,1;render_effect,3;render_effect_level,100;" Z3, 0, zq3d_sphere<50000>,
+     "50k faces", nullptr},
+    {"zq-3d", "model,0;model_tmap,1;render_effect,4;render_effect_level,100;" Z3, 0, zq3d_sphere<50000>, "50k faces",
+     nullptr},
+    {"zq-3d", "model,0;model_flat,1;model_tmap,1;model_on,1;model_dots,1;fft_distort,1;distort_level,64;distort_component,7;distort_dir,7;obj_morph,1;obj_morph_level,128;obj_morph_speed,100;" DOTS ";" Z3, 0,
+     zq3d_sphere<50000>, "50k faces", nullptr},
     {"zq-3d", "model,0;model_dots,1;model_dots_alfa,64;" DOTS ";" Z3, 0, zq3d_sphere<32768>, "16k dots", nullptr},
     {"zq-3d", "model,0;model2,0;model_on,1;model2_on,1;merge_on,1;merge_dots,1;merge_alfa,128;merge_dots_alfa,64;" Z3,
      0, zq3d_sphere<40000>, "two 20k-vertex layers merged", nullptr},
@@ -353,6 +363,8 @@ const src_case cases[] = {
     {"crypto", "", 20000, nullptr, nullptr, nullptr},
     {"geoplay", "vid,0", 2000, nullptr, nullptr, nullptr},
     {"geoplay", "vid,0;fill,1;fill_freq,1;fill_alfa,128", 2000, nullptr, nullptr, nullptr},
+    {"geoplay", "vid,0;disp_type,1", 2000, nullptr, nullptr, nullptr},
+    {"geoplay", "vid,0;disp_type,1;fill,1;fill_freq,1;fill_alfa,128", 2000, nullptr, nullptr, nullptr},
     {"btcriver", "", 5000, nullptr, nullptr, nullptr},
     {"btcriver", "", 30000, nullptr, nullptr, nullptr},
     {"karix", "", 0, karix_world<0, 1>, "start-up world", nullptr},
@@ -605,8 +617,9 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
     benchmark::ClobberMemory();
   }
   dump_frame(c, var);
-  std::string label = std::string(c->source) + " | " + (*c->setting ? c->setting : "reset");
-  if (c->about) label += std::string(" [") + c->about + "]";
+  std::string label = std::string(c->source) + " | " + c->setting;
+  if (c->about) label += std::string(*c->setting ? " " : "") + "[" + c->about + "]";
+  if (!*c->setting && !c->about) label += "reset";
   if (c->at_ms)
     label += " @" + (c->at_ms % 1000 ? std::to_string(c->at_ms) + "ms" : std::to_string(c->at_ms / 1000) + "s");
   state.SetLabel(label);

@@ -43,11 +43,19 @@ if sys.argv[2] in ("worst", "sources"):
             worst[effect] = (setting, ms, r["fps"])
     memcpy_ms = f"{1000.0 / base:.3f} ms" if base else "-"
     print(f"memcpy of the 1280x720 frame: {memcpy_ms}")
-    print(f"{what:20} {'costliest setting':72} {'ms/frame':>9} {'% memcpy':>9}")
+    # A source's setting can be long (lines and content): it comes last, whole.
+    wide = sys.argv[2] == "sources"
+    if wide:
+        print(f"{what:14} {'ms/frame':>9} {'% memcpy':>9} {'':11} costliest setting")
+    else:
+        print(f"{what:20} {'costliest setting':72} {'ms/frame':>9} {'% memcpy':>9}")
     for effect, (setting, ms, fps) in sorted(worst.items(), key=lambda kv: -kv[1][1]):
         share = f"{100 * fps / base:9.3f}" if base else "        -"
         mark = "  over 8 ms" if ms > 8.0 else ""
-        print(f"{effect:20} {setting[:72]:72} {ms:9.3f} {share}{mark}")
+        if wide:
+            print(f"{effect:14} {ms:9.3f} {share} {mark:11} {setting}")
+        else:
+            print(f"{effect:20} {setting[:72]:72} {ms:9.3f} {share}{mark}")
     # Whatever could not run here says why rather than drop out of the table.
     skipped = {}
     for r in runs:
