@@ -28,8 +28,8 @@
 #include "sources/generative/karix.h"
 #include "sources/host/source_host.h"
 #include "sources/pictures/mapping.h"
-#include "sources/productions/q5r/q5r.h"
 #include "sources/pictures/pictures.h"
+#include "sources/productions/q5r/q5r.h"
 #include "sources/scenes/spectrum/spectrum.h"
 #include "sources/scenes/text/poemviz.h"
 #include "sources/scenes/typer/typer.h"
@@ -73,9 +73,10 @@ void capture_device() {
   cfg_add_line("capture_deinterlace");
 }
 
+// What a source needs in place before it starts: pictures of the frame's size, a device.
 struct src_start {
   const char* source;
-  void (*before)();  // before the sources start
+  void (*before)();
 };
 const src_start starts[] = {
     {"genetron", screen_pictures},
@@ -83,13 +84,14 @@ const src_start starts[] = {
     {"capture", capture_device},
 };
 
-// zq-3d: one sphere of about `faces` faces as model 0 of both layers, the transform of the
-// viewer's own benchmark.
+// zq-3d's list as one sphere of about Faces faces (model 0 of either layer).
 template <int Faces>
 void zq3d_sphere(void*) {
   bench_zq3d_sphere(Faces);
 }
 
+// The spectrum source takes no lines: its scenes and switches are set in the row's copy, as
+// its keys would set them.
 void spectrum_scene0(void* b) {
   auto* p = static_cast<spectrum_params*>(b);
   p->scene_no = 0;
@@ -567,14 +569,9 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
   ctx.name = c->source;
   ctx.params = block.data();
   ctx.frame = &var;
-  const std::string all = c->setting;
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(';', at);
-    if (end == std::string::npos) end = all.size();
-    const std::string line = all.substr(at, end - at);
+  for (const std::string& line : bench_setting_lines(c->setting)) {
     ctx.line = line.c_str();
     proc(SRC_MSG_LOAD_LINE, &ctx);
-    at = end + 1;
   }
   ctx.line = nullptr;
   if (c->content) c->content(block.data());

@@ -39,6 +39,9 @@ if sys.argv[2] in ("worst", "sources"):
             continue
         effect, _, setting = r.get("label", "").partition(" | ")
         ms = 1000.0 / r["fps"]
+        if sys.argv[2] == "sources":
+            # The case's name, to run it alone (--benchmark_filter) or under a profiler.
+            setting += f"  ({r['name']})"
         if effect not in worst or ms > worst[effect][1]:
             worst[effect] = (setting, ms, r["fps"])
     memcpy_ms = f"{1000.0 / base:.3f} ms" if base else "-"
