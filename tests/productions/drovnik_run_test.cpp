@@ -56,6 +56,10 @@ void drovnik_send(int32_t row, const char* line) {
 
 drovnik_block* drovnik_row_block(int32_t row) { return reinterpret_cast<drovnik_block*>(source_rows[row].params); }
 
+// The 320 x 180 frame sees what a 1280 x 720 frame sees at the reset's focal 512: the nodes of
+// the plane lie some 7,000 apart, so a narrower view may hold none of them.
+constexpr float wide_lens = 128.0f;
+
 bool drovnik_start(const char* ini) {
   if (pack_open(SORM_BUILD_DIR "/sormandelix.dat") != 0) return false;
   testsup::write_file("sormandelix.ini", ini);
@@ -81,6 +85,7 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
     drovnik_silent = c.silent;
     src_row_reset(0);
     drovnik_send(0, ("scene," + std::to_string(c.scene)).c_str());
+    drovnik_row_block(0)->focal = wide_lens;
     int black = 0, still = 0, seen = 0, shader = 0;
     std::vector<uint32_t> last;
     // A second to settle, then two seconds watched.
@@ -109,6 +114,7 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
   // The crash flash over scene 0's triangles: white at once, level 1 at 299 ms, gone at 300.
   src_row_reset(0);
   drovnik_send(0, "scene,0");
+  drovnik_row_block(0)->focal = wide_lens;
   ASSERT_EQ(eng_run_frames(100), 100);
   // The frame's time is known only afterwards: the level follows the real distance.
   for (const int32_t target : {0, 299, 300}) {

@@ -84,6 +84,47 @@ TEST(DrovnikStore, IndicesDistancesAndSpikes) {
   }
 }
 
+// Nodes placed from the written rules by an independent program
+// (tests/productions/drovnik_reference.py): each node is the candidate farthest from the
+// nodes before it, the distance capped at 7777777. Scene 1's nodes follow the generator
+// where the whole scene-0 build (faces included) left it.
+TEST(DrovnikStore, FirstNodesOfTheDiscAndSphereScenes) {
+  built_store();
+  struct Node {
+    float x, y, z;
+  };
+  const Node disc[9] = {
+      {-1691.4193115234375f, -4303.54248046875f, 0.0f},  {-106295.4921875f, 172358.6875f, 0.0f},
+      {197266.46875f, 79064.0234375f, 0.0f},            {-21929.251953125f, -222651.6875f, 0.0f},
+      {-187487.765625f, -683.025390625f, 0.0f},          {129799.28125f, -26595.787109375f, 0.0f},
+      {-97629.9140625f, 66871.5859375f, 0.0f},           {57008.81640625f, 147789.796875f, 0.0f},
+      {-110608.2265625f, -76856.6640625f, 0.0f},
+  };
+  const Node sphere[8] = {
+      {6588.6708984375f, -1743.5003662109375f, 7770.619140625f},
+      {-4959.7607421875f, 1203.97216796875f, -8967.29296875f},
+      {-2799.37744140625f, 9705.7216796875f, 2264.14599609375f},
+      {-7449.892578125f, -6977.78369140625f, 1132.4901123046875f},
+      {8411.3759765625f, -2962.286865234375f, -5095.78857421875f},
+      {5316.390625f, 8063.19482421875f, -3582.10498046875f},
+      {2842.983642578125f, -9901.3134765625f, 232.0460968017578f},
+      {-9961.767578125f, 2422.572998046875f, 1081.5732421875f},
+  };
+  for (int k = 0; k < 9; ++k) {
+    const int v = k < 8 ? k : drovnik_nodes - 1;
+    const drovnik_node& n = drovnik_node_store[v];
+    EXPECT_EQ(n.base_x[0], disc[k].x) << "scene 0 node " << v;
+    EXPECT_EQ(n.base_y[0], disc[k].y) << "scene 0 node " << v;
+    EXPECT_EQ(n.base_z[0], disc[k].z) << "scene 0 node " << v;
+  }
+  for (int v = 0; v < 8; ++v) {
+    const drovnik_node& n = drovnik_node_store[v];
+    EXPECT_EQ(n.base_x[1], sphere[v].x) << "scene 1 node " << v;
+    EXPECT_EQ(n.base_y[1], sphere[v].y) << "scene 1 node " << v;
+    EXPECT_EQ(n.base_z[1], sphere[v].z) << "scene 1 node " << v;
+  }
+}
+
 TEST(DrovnikStore, FlatScenesFaceTheViewerAndFiguresFaceOut) {
   built_store();
   for (int s : {0, 2, 3}) {
@@ -341,7 +382,9 @@ TEST(DrovnikDraw, CrashFlashLevels) {
   eng_time_ms = 50000;
   drovnik_block b = fresh_block();
   send(&b, "scene,0");
-  // Two seconds in, the plane fills the frame.
+  // The view of a 1280 x 720 frame at the reset's focal 512; two seconds in, the plane's
+  // triangles fill it.
+  b.focal = 128.0f;
   for (int k = 0; k < 100; ++k) {
     eng_time_ms += 20;
     drovnik_tick(&b, 20);

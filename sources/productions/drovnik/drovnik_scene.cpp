@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/log.h"
 #include "core/rng.h"
@@ -41,14 +42,16 @@ float dist3(float ax, float ay, float az, float bx, float by, float bz) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Smallest distance from (x, y, z) to the first n placed nodes.
+// A candidate's score: its distance to the nearest of the first n placed nodes, cut to a whole
+// number, at most 7777777. The root of the least square is the least root, so one root serves;
+// the cap applies to the distance, not to its square.
 float nearest_placed(float x, float y, float z, int32_t n) {
-  float m = 7777777.0f;
+  float m = std::numeric_limits<float>::infinity();
   for (int32_t j = 0; j < n; ++j) {
     const float dx = x - px_[j], dy = y - py_[j], dz = z - pz_[j];
     m = std::min(m, dx * dx + dy * dy + dz * dz);
   }
-  return n == 0 ? m : std::sqrt(m);
+  return std::min(7777777.0f, std::trunc(std::sqrt(m)));
 }
 
 void place(int32_t s, int32_t v, float x, float y, float z) {
@@ -67,7 +70,7 @@ template <typename Make> void place_farthest(int32_t s, Make make) {
     for (int32_t c = 0; c < candidates; ++c) {
       float x, y, z;
       make(&x, &y, &z);
-      const float score = std::trunc(nearest_placed(x, y, z, v));
+      const float score = nearest_placed(x, y, z, v);
       if (score > best) {
         best = score;
         kx = x;
