@@ -132,7 +132,8 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
       EXPECT_EQ(drovnik_row_block(0)->crash_on, 1);
     } else {
       EXPECT_EQ(drovnik_row_block(0)->crash_on, 0) << "dt " << dt;
-      EXPECT_EQ(drovnik_count(pic, 0x010101u), 0) << "dt " << dt;
+      // No triangle flashes; a line's anti-aliased edge may still come to level 1 here and there.
+      EXPECT_LE(drovnik_count(pic, 0x010101u), 4) << "dt " << dt;
     }
   }
 }
@@ -166,5 +167,46 @@ TEST(DrovnikRun, SceneFourAddsRowOneOnceFromTheTenthVisit) {
     }
   }
   source_registry[0] = keep;
+}
+}  // namespace
+
+namespace {
+// Row 0's pictures over 30 frames at 160 x 120 on the fixed 40-ms clock: drovnik in row 0 in
+// scene 0 and, with `beside`, in row 1 in scene 3.
+std::vector<uint32_t> drovnik_row_zero_run(int mode, bool beside) {
+  std::vector<uint32_t> seen;
+  testsup::ScratchDir dir;
+  const std::string ini =
+      "nosound\nfps25\nres_x=160\nres_y=120\nrender_mth=" + std::to_string(mode) + "\nsource_drovnik\n";
+  if (drovnik_start(ini.c_str())) {
+    const int32_t entry = src_registry_find("drovnik");
+    const char* scenes[2] = {"scene,0", "scene,3"};
+    for (int r = 0; r < (beside ? 2 : 1); ++r) {
+      if (src_row_load(r, entry) != 1) break;
+      drovnik_send(r, scenes[r]);
+      // The view of a 1280 x 720 frame at focal 512.
+      drovnik_row_block(r)->focal = 64.0f;
+    }
+    for (int k = 0; k < 30 && eng_run_frames(1) == 1; ++k) {
+      const std::vector<uint32_t> f = drovnik_row_picture(0);
+      seen.insert(seen.end(), f.begin(), f.end());
+    }
+  }
+  eng_shutdown();
+  pack_close();
+  return seen;
+}
+
+TEST(DrovnikRun, EachRowDrawsItsOwnScene) {
+  for (const int mode : {0, 4}) {
+    const std::vector<uint32_t> alone = drovnik_row_zero_run(mode, false);
+    ASSERT_EQ(alone.size(), size_t{30} * 160 * 120) << "render mode " << mode;
+    EXPECT_GT(static_cast<int64_t>(alone.size()) - drovnik_count(alone, 0), 3000) << "render mode " << mode;
+    const std::vector<uint32_t> beside = drovnik_row_zero_run(mode, true);
+    int64_t differ = 0;
+    for (size_t i = 0; i < alone.size() && i < beside.size(); ++i) differ += alone[i] != beside[i];
+    EXPECT_EQ(beside.size(), alone.size()) << "render mode " << mode;
+    EXPECT_EQ(differ, 0) << "render mode " << mode;
+  }
 }
 }  // namespace

@@ -189,11 +189,12 @@ TEST(DrovnikLines, ScenePresetsAndClamps) {
   EXPECT_EQ(b.scene, 1);
   EXPECT_EQ(b.fade_time, 7777777);
   send(&b, "scene,0");
-  for (drovnik_particle& p : drovnik_particle_store) p.state = 2;
+  for (drovnik_particle_pose& p : b.particles) p.state = 2;
   drovnik_block before = b;
   send(&b, "scene,7");
+  for (drovnik_particle_pose& p : before.particles) p.state = 0;
   EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0);
-  for (const drovnik_particle& p : drovnik_particle_store) ASSERT_EQ(p.state, 0);
+  for (const drovnik_particle_pose& p : b.particles) ASSERT_EQ(p.state, 0);
 
   struct Case {
     const char* first;
@@ -244,13 +245,13 @@ TEST(DrovnikTick, SceneTimelines) {
   send(&b, "scene,0");
   b.start_ms = eng_time_ms - 4501;
   drovnik_tick(&b, 0);
-  EXPECT_NEAR(drovnik_wave_amp, 1.0 / 24.9975, 1e-6);
+  EXPECT_NEAR(b.wave_amp, 1.0 / 24.9975, 1e-6);
   b.start_ms = eng_time_ms - 12500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(drovnik_wave_amp, 1600.0f);
+  EXPECT_EQ(b.wave_amp, 1600.0f);
   b.start_ms = eng_time_ms - 4500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(drovnik_wave_amp, 1600.0f);  // kept until past 4500 ms
+  EXPECT_EQ(b.wave_amp, 1600.0f);  // kept until past 4500 ms
   EXPECT_EQ(drovnik_scene4_scale(0), 0.5f);
   EXPECT_EQ(drovnik_scene4_scale(3000), 1.5f);
   EXPECT_EQ(drovnik_scene4_scale(9000), 1.5f);
@@ -265,11 +266,11 @@ TEST(DrovnikTick, SilenceAndStepZero) {
   const float cam = b.cam_z;
   drovnik_tick(&b, 0);
   EXPECT_EQ(b.cam_z, cam);
-  for (const drovnik_node& n : drovnik_node_store) {
-    ASSERT_EQ(n.x, n.base_x[3]);
-    ASSERT_EQ(n.z, 0.0f);
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    ASSERT_EQ(b.nodes[i].x, drovnik_node_store[i].base_x[3]);
+    ASSERT_EQ(b.nodes[i].z, 0.0f);
   }
-  for (const drovnik_face& f : drovnik_face_store) {
+  for (const drovnik_face_pose& f : b.faces) {
     ASSERT_FALSE(std::isnan(f.nx) || std::isnan(f.ny) || std::isnan(f.nz));
   }
 }

@@ -125,9 +125,9 @@ struct blade {
   pt base, u, v;
 };
 
-blade blade_of(const drovnik_face& f) {
+blade blade_of(const drovnik_face_pose& f, float stem_len) {
   blade bl{};
-  bl.base = {f.view_x - f.view_nx * f.stem_len, f.view_y - f.view_ny * f.stem_len, f.view_z - f.view_nz * f.stem_len};
+  bl.base = {f.view_x - f.view_nx * stem_len, f.view_y - f.view_ny * stem_len, f.view_z - f.view_nz * stem_len};
   gfx_rotate3d(&bl.u.x, &bl.u.y, &bl.u.z, f.view_nx, f.view_ny, f.view_nz, 0.0f, 0.0f, -0.01f);
   gfx_rotate3d(&bl.v.x, &bl.v.y, &bl.v.z, f.view_nx, f.view_ny, f.view_nz, 0.0f, 0.0f, 0.01f);
   return bl;
@@ -135,24 +135,25 @@ blade blade_of(const drovnik_face& f) {
 
 pt along(const pt& b, const pt& d, float len) { return {b.x + d.x * len, b.y + d.y * len, b.z + d.z * len}; }
 
-void draw_stem(uint32_t* frame, const drovnik_face& f, float focal) {
+void draw_stem(uint32_t* frame, const drovnik_face_pose& f, const drovnik_face& shape, float focal) {
   if (!(f.view_z > 0.0f)) return;
-  const blade bl = blade_of(f);
-  const pt a1 = along(bl.base, bl.u, f.stem_len), a2 = along(bl.base, bl.v, f.stem_len);
+  const blade bl = blade_of(f, shape.stem_len);
+  const pt a1 = along(bl.base, bl.u, shape.stem_len), a2 = along(bl.base, bl.v, shape.stem_len);
   if (!(bl.base.z > 0 && a1.z > 0 && a2.z > 0)) return;
   const pt b = projected(bl.base, focal), p1 = projected(a1, focal), p2 = projected(a2, focal);
   gfx_line_step(frame, ix(b.x), ix(b.y), ix(p1.x), ix(p1.y), 2, grey);
   gfx_line_step(frame, ix(b.x), ix(b.y), ix(p2.x), ix(p2.y), 2, grey);
 }
 
-void draw_face(uint32_t* frame, int32_t slot, const drovnik_face& f, const drovnik_block* b) {
+void draw_face(uint32_t* frame, int32_t slot, const drovnik_face_pose& f, const drovnik_face& shape,
+               const drovnik_block* b) {
   if (!(f.view_z > 0.0f)) return;
-  const blade bl = blade_of(f);
-  const float d = f.stem_len + f.spike_len;
-  const pt a1 = along(bl.base, bl.u, f.stem_len), a2 = along(bl.base, bl.v, f.stem_len);
+  const blade bl = blade_of(f, shape.stem_len);
+  const float d = shape.stem_len + shape.spike_len;
+  const pt a1 = along(bl.base, bl.u, shape.stem_len), a2 = along(bl.base, bl.v, shape.stem_len);
   const pt c1 = along(bl.base, bl.u, d), c2 = along(bl.base, bl.v, d);
   if (!(a1.z > 400 && a2.z > 400 && c1.z > 400 && c2.z > 400)) return;
-  const float reach = f.spike_len + 0.25f * f.ball_radius;
+  const float reach = shape.spike_len + 0.25f * f.ball_radius;
   pt t{f.view_x + f.view_nx * reach, f.view_y + f.view_ny * reach, f.view_z + f.view_nz * reach};
   const int32_t op = b->depth_max > 0.0f ? low8(255.0 - 255.0 * t.z / b->depth_max) : 255;
   float r = 0.0f;
@@ -177,16 +178,17 @@ void draw_face(uint32_t* frame, int32_t slot, const drovnik_face& f, const drovn
 
 void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block* b, int32_t crash_level) {
   const int32_t s = b->scene;
-  const drovnik_node& p = drovnik_node_store[index];
+  const drovnik_node& links = drovnik_node_store[index];
+  const drovnik_node_pose& p = b->nodes[index];
   const float shrink = s == 0 ? 0.9f : 0.97f;
   for (int32_t k = 0; k < 3 && p.view_z > 0.0f; ++k) {
-    const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+    const drovnik_node_pose& a = b->nodes[links.links[k][s]];
     if (!(a.view_z > 0.0f)) continue;
     int32_t c = crash_level;
     if (b->light_level != 0)
       c = low8(std::min(255.0f, (a.view_z + p.view_z) / 768.0f) * 0.00390625f * static_cast<float>(b->light_level));
     if (k < 2 && b->node_mode != 0) {
-      const drovnik_node& q = drovnik_node_store[p.links[k + 1][s]];
+      const drovnik_node_pose& q = b->nodes[links.links[k + 1][s]];
       if (q.view_z > 0.0f && drovnik_fill_toggle != 0) {
         const int32_t x[3] = {ix(p.screen_x), ix(a.screen_x), ix(q.screen_x)};
         const int32_t y[3] = {ix(p.screen_y), ix(a.screen_y), ix(q.screen_y)};
@@ -204,7 +206,7 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
   }
   if (s <= 1) {
     for (int32_t k = 0; k < 3; ++k) {
-      const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+      const drovnik_node_pose& a = b->nodes[links.links[k][s]];
       float prev_z = -1.0f;
       pt prev{};
       float t = 0.0f;
@@ -224,7 +226,7 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
     }
   } else if (p.view_z > 0.0f) {
     for (int32_t k = 0; k < 3; ++k) {
-      const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+      const drovnik_node_pose& a = b->nodes[links.links[k][s]];
       if (a.view_z > 0.0f)
         gfx_line_aa(frame, ix(p.screen_x), ix(p.screen_y), ix(a.screen_x), ix(a.screen_y), white, 255, 0);
     }
@@ -236,7 +238,8 @@ void draw_curve_node(uint32_t* frame, int32_t index, const drovnik_block* b) {
   int32_t cur = index, from = -1, slot = index % 6;
   for (int32_t i = 0; i < 16; ++i) {
     const drovnik_node& n = drovnik_node_store[cur];
-    path[i] = {n.view_x, n.view_y, n.view_z};
+    const drovnik_node_pose& v = b->nodes[cur];
+    path[i] = {v.view_x, v.view_y, v.view_z};
     if (i == 15) break;
     int32_t next = n.links[slot][4];
     for (int32_t k = 1; k < 6 && next == from; ++k) next = n.links[(slot + k) % 6][4];
@@ -247,7 +250,7 @@ void draw_curve_node(uint32_t* frame, int32_t index, const drovnik_block* b) {
   drovnik_curve(path, 16, curve_segment, &c);
 }
 
-void draw_particle(uint32_t* frame, drovnik_particle& q, const drovnik_block* b) {
+void draw_particle(uint32_t* frame, drovnik_particle_pose& q, const drovnik_block* b) {
   if (q.state == 2 || !(q.view_z > 0.0f)) return;
   float size = 1000.0f;
   if (q.state == 1) {
@@ -290,7 +293,10 @@ void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const
   if (s == 4) s0 = static_cast<int32_t>(std::max<int64_t>(0, n - 3 * (int64_t{eng_time_ms} - b->start_ms)));
   if (b->faces_on)
     for (int32_t p = s0; p < n; ++p)
-      if (b->items[p].kind == 1) draw_stem(frame, drovnik_face_store[b->items[p].index], b->focal);
+      if (b->items[p].kind == 1) {
+        const int32_t f = b->items[p].index;
+        draw_stem(frame, b->faces[f], drovnik_face_store[f], b->focal);
+      }
   drovnik_fill_toggle = 1;
   for (int32_t p = s0; p < n; ++p) {
     const drovnik_item& it = b->items[p];
@@ -302,10 +308,10 @@ void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const
           draw_node(frame, row, it.index, b, crash);
         break;
       case 1:
-        if (b->faces_on) draw_face(frame, row, drovnik_face_store[it.index], b);
+        if (b->faces_on) draw_face(frame, row, b->faces[it.index], drovnik_face_store[it.index], b);
         break;
       case 2:
-        if (b->particles_on) draw_particle(frame, drovnik_particle_store[it.index], b);
+        if (b->particles_on) draw_particle(frame, b->particles[it.index], b);
         break;
       case 3:
         if (b->overlay_frames > 8 && overlay && overlay->pixels && reinterpret_cast<uint32_t*>(overlay->pixels) != frame)
@@ -371,7 +377,7 @@ void drovnik_frame(source_ctx* ctx) {
   const float focal = b->focal;
   drovnik_item* items = b->items;
   for (int32_t i = 0; i < drovnik_nodes; ++i) {
-    drovnik_node& n = drovnik_node_store[i];
+    drovnik_node_pose& n = b->nodes[i];
     float x, y, z;
     apply(r, n.x, n.y, n.z, &x, &y, &z);
     n.view_x = x + b->shift_x;
@@ -382,27 +388,28 @@ void drovnik_frame(source_ctx* ctx) {
     n.screen_y = static_cast<float>(drovnik_to_int(cy - n.view_y * focal / n.view_z));
     items[i] = {n.view_z, i, 0};
   }
-  drovnik_face_update(s);
+  drovnik_face_update(b, s);
   for (int32_t f = 0; f < drovnik_faces; ++f) {
-    drovnik_face& fc = drovnik_face_store[f];
+    drovnik_face_pose& fc = b->faces[f];
     float x, y, z;
-    apply(r, fc.cx[s], fc.cy[s], fc.cz[s], &x, &y, &z);
+    apply(r, fc.cx, fc.cy, fc.cz, &x, &y, &z);
     fc.view_x = x + b->shift_x;
     fc.view_y = y + b->shift_y;
     fc.view_z = guard(z - b->cam_z);
     fc.screen_x = fc.view_x * focal / fc.view_z + cx;
     fc.screen_y = cy - fc.view_y * focal / fc.view_z;
     fc.ball_radius = 100.0f;
-    if (b->faces_on) items[drovnik_nodes + f] = {fc.view_z + fc.view_nz * fc.spike_len, f, 1};
+    if (b->faces_on) items[drovnik_nodes + f] = {fc.view_z + fc.view_nz * drovnik_face_store[f].spike_len, f, 1};
   }
-  for (drovnik_face& fc : drovnik_face_store) apply(r, fc.nx, fc.ny, fc.nz, &fc.view_nx, &fc.view_ny, &fc.view_nz);
+  for (drovnik_face_pose& fc : b->faces) apply(r, fc.nx, fc.ny, fc.nz, &fc.view_nx, &fc.view_ny, &fc.view_nz);
   int32_t m = drovnik_nodes + (b->faces_on ? drovnik_faces : 0);
   if (b->particles_on) {
     for (int32_t i = 0; i < drovnik_particles; ++i) {
-      drovnik_particle& q = drovnik_particle_store[i];
+      drovnik_particle_pose& q = b->particles[i];
+      const drovnik_particle& pv = drovnik_particle_store[i];
       const float phi = s == 1 ? static_cast<float>(i) / 77.0f : 0.0f;
-      const float pvx = s == 1 ? q.pivot_x[1] : 0.0f, pvy = s == 1 ? q.pivot_y[1] : 0.0f;
-      const float pvz = s == 1 ? q.pivot_z[1] : 0.0f;
+      const float pvx = s == 1 ? pv.pivot_x[1] : 0.0f, pvy = s == 1 ? pv.pivot_y[1] : 0.0f;
+      const float pvz = s == 1 ? pv.pivot_z[1] : 0.0f;
       const turn pr = turn_of(b->rot_y + phi, (b->rot_x - phi) - phi, b->rot_z + 3.0f * phi);
       float x, y, z;
       apply(pr, q.x - pvx, q.y - pvy, q.z - pvz, &x, &y, &z);
@@ -422,9 +429,9 @@ void drovnik_frame(source_ctx* ctx) {
     m += drovnik_particles;
   }
   if (s == 1)
-    for (drovnik_particle& q : drovnik_particle_store) {
+    for (drovnik_particle_pose& q : b->particles) {
       if (q.state != 0) continue;
-      for (const drovnik_node& n : drovnik_node_store)
+      for (const drovnik_node_pose& n : b->nodes)
         if ((std::fabs(n.view_x - q.view_x) + std::fabs(n.view_y - q.view_y)) + std::fabs(n.view_z - q.view_z) <
             2000.0f) {
           q.state = 1;
