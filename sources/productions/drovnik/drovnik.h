@@ -123,7 +123,11 @@ bool drovnik_picture_usable(const image* pic);
 void drovnik_reset();
 void drovnik_load_line(source_ctx* ctx);
 void drovnik_tick(drovnik_block* b, int32_t step);
+// The frame: its first stage, then the item pass into a list that row bands draw (idle threads
+// of a render pass take bands). drovnik_frame_ref draws the same items one by one straight
+// into the frame: the plain form the banded one must match bit for bit.
 void drovnik_frame(source_ctx* ctx);
+void drovnik_frame_ref(source_ctx* ctx);
 // Sorts n entries farthest first.
 void drovnik_sort_items(drovnik_item* items, int32_t n);
 

@@ -18,12 +18,12 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 #include "sources/productions/drovnik/drovnik.h"
+#include "sources/productions/drovnik/drovnik_pen.h"
 
 int32_t drovnik_fill_toggle = 1;
 
 namespace {
-const uint8_t white[3] = {255, 255, 255};
-const uint8_t grey[3] = {128, 128, 128};
+constexpr int32_t white = 255, grey = 128;
 
 struct turn {
   float sa, ca, sb, cb, sc, cc;
@@ -62,24 +62,8 @@ pt projected(pt p, float focal) {
 
 int32_t ix(float v) { return drovnik_to_int(v); }
 
-void fill_tri(uint32_t* frame, int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
-              int32_t y2, const uint8_t* rgb) {
-  vertex v[3]{};
-  v[0].sx = x0;
-  v[0].sy = y0;
-  v[1].sx = x1;
-  v[1].sy = y1;
-  v[2].sx = x2;
-  v[2].sy = y2;
-  face f{};
-  f.a = &v[0];
-  f.b = &v[1];
-  f.c = &v[2];
-  gfx_fill_face(frame, slot, &f, rgb);
-}
-
 struct curve_ctx {
-  uint32_t* frame;
+  drovnik_pen* pen;
   float focal, depth_max;
 };
 
@@ -87,11 +71,10 @@ void curve_segment(float x0, float y0, float z0, float x1, float y1, float z1, v
   const auto* c = static_cast<const curve_ctx*>(user);
   const pt a = projected({x0, y0, z0}, c->focal), b = projected({x1, y1, z1}, c->focal);
   const int32_t lv = shade((static_cast<double>(z0) + z1) * 120.0, c->depth_max);
-  const uint8_t rgb[3] = {static_cast<uint8_t>(lv), static_cast<uint8_t>(lv), static_cast<uint8_t>(lv)};
-  gfx_line_aa(c->frame, ix(a.x), ix(a.y), ix(b.x), ix(b.y), rgb, 64, 1);
+  c->pen->line_aa(ix(a.x), ix(a.y), ix(b.x), ix(b.y), lv, 64, 1);
 }
 
-void backdrop(uint32_t* frame, const drovnik_block* b, const float* spec) {
+void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
   const int32_t w = screen_width, h = screen_height, w2 = w / 2, h2 = h / 2;
   const float k = static_cast<float>(1 + (eng_time_ms - b->start_ms) / 3000);
   const float g = std::fabs(b->cam_z) * 0.25f + 100.0f;
@@ -103,20 +86,20 @@ void backdrop(uint32_t* frame, const drovnik_block* b, const float* spec) {
       const int32_t xb = drovnik_to_int((i + 0.75) * g + w2);
       const int32_t ya = drovnik_to_int((j + 0.25) * g + h2), ym = drovnik_to_int((j + 0.5) * g + h2);
       const int32_t yb = drovnik_to_int((j + 0.75) * g + h2);
-      gfx_line_aa_step(frame, x0, y0, x1, y0, 2, white, 255, 0);
-      gfx_line_aa_step(frame, x0, y0, x0, y1, 2, white, 255, 0);
-      gfx_line_aa(frame, xa, ym, xb, ym, white, 128, 0);
-      gfx_line_aa(frame, xm, ya, xm, yb, white, 128, 0);
+      pen.line_aa_step(x0, y0, x1, y0, 2, 255, 255, 0);
+      pen.line_aa_step(x0, y0, x0, y1, 2, 255, 255, 0);
+      pen.line_aa(xa, ym, xb, ym, 255, 128, 0);
+      pen.line_aa(xm, ya, xm, yb, 255, 128, 0);
     }
   const float ex = static_cast<float>(w / 8) / k, ey = static_cast<float>(h / 8) / k;
   for (int32_t bin = 0; bin < 200; ++bin) {
     const double s = spec[bin];
-    gfx_ring_alpha(frame, w2, h2, drovnik_to_int(s * 10000), white, low8(s * 2500));
+    pen.ring_alpha(w2, h2, drovnik_to_int(s * 10000), 255, low8(s * 2500));
     const int32_t r = drovnik_to_int(s * 1000), op = low8(s * 1500);
-    gfx_ring_alpha(frame, ix(ex), ix(ey), r, white, op);
-    gfx_ring_alpha(frame, ix(w - ex), ix(ey), r, white, op);
-    gfx_ring_alpha(frame, ix(ex), ix(h - ey), r, white, op);
-    gfx_ring_alpha(frame, ix(w - ex), ix(h - ey), r, white, op);
+    pen.ring_alpha(ix(ex), ix(ey), r, 255, op);
+    pen.ring_alpha(ix(w - ex), ix(ey), r, 255, op);
+    pen.ring_alpha(ix(ex), ix(h - ey), r, 255, op);
+    pen.ring_alpha(ix(w - ex), ix(h - ey), r, 255, op);
   }
 }
 
@@ -135,17 +118,17 @@ blade blade_of(const drovnik_face_pose& f, float stem_len) {
 
 pt along(const pt& b, const pt& d, float len) { return {b.x + d.x * len, b.y + d.y * len, b.z + d.z * len}; }
 
-void draw_stem(uint32_t* frame, const drovnik_face_pose& f, const drovnik_face& shape, float focal) {
+void draw_stem(drovnik_pen& pen, const drovnik_face_pose& f, const drovnik_face& shape, float focal) {
   if (!(f.view_z > 0.0f)) return;
   const blade bl = blade_of(f, shape.stem_len);
   const pt a1 = along(bl.base, bl.u, shape.stem_len), a2 = along(bl.base, bl.v, shape.stem_len);
   if (!(bl.base.z > 0 && a1.z > 0 && a2.z > 0)) return;
   const pt b = projected(bl.base, focal), p1 = projected(a1, focal), p2 = projected(a2, focal);
-  gfx_line_step(frame, ix(b.x), ix(b.y), ix(p1.x), ix(p1.y), 2, grey);
-  gfx_line_step(frame, ix(b.x), ix(b.y), ix(p2.x), ix(p2.y), 2, grey);
+  pen.line_step(ix(b.x), ix(b.y), ix(p1.x), ix(p1.y), 2, grey);
+  pen.line_step(ix(b.x), ix(b.y), ix(p2.x), ix(p2.y), 2, grey);
 }
 
-void draw_face(uint32_t* frame, int32_t slot, const drovnik_face_pose& f, const drovnik_face& shape,
+void draw_face(drovnik_pen& pen, const drovnik_face_pose& f, const drovnik_face& shape,
                const drovnik_block* b) {
   if (!(f.view_z > 0.0f)) return;
   const blade bl = blade_of(f, shape.stem_len);
@@ -163,20 +146,20 @@ void draw_face(uint32_t* frame, int32_t slot, const drovnik_face_pose& f, const 
     r = f.ball_radius * b->focal / t.z;
   }
   auto draw_ball = [&] {
-    gfx_disc_aa(frame, ix(t.x), ix(t.y), ix(r), white, op);
-    gfx_ring_aa(frame, ix(t.x), ix(t.y), ix(r), white, op);
+    pen.disc_aa(ix(t.x), ix(t.y), ix(r), white, op);
+    pen.ring_aa(ix(t.x), ix(t.y), ix(r), white, op);
   };
   if (f.view_nz >= 0.0f && ball && r < 500.0f) draw_ball();
   const pt p1 = projected(a1, b->focal), p2 = projected(a2, b->focal);
   const pt q1 = projected(c1, b->focal), q2 = projected(c2, b->focal);
-  fill_tri(frame, slot, ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), ix(q2.x), ix(q2.y), grey);
-  fill_tri(frame, slot, ix(q2.x), ix(q2.y), ix(p2.x), ix(p2.y), ix(p1.x), ix(p1.y), grey);
-  gfx_line_aa(frame, ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), white, op, 0);
-  gfx_line_aa(frame, ix(p2.x), ix(p2.y), ix(q2.x), ix(q2.y), white, op, 0);
+  pen.tri(ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), ix(q2.x), ix(q2.y), grey);
+  pen.tri(ix(q2.x), ix(q2.y), ix(p2.x), ix(p2.y), ix(p1.x), ix(p1.y), grey);
+  pen.line_aa(ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), white, op, 0);
+  pen.line_aa(ix(p2.x), ix(p2.y), ix(q2.x), ix(q2.y), white, op, 0);
   if (f.view_nz < 0.0f && ball && r < 500.0f) draw_ball();
 }
 
-void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block* b, int32_t crash_level) {
+void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t crash_level) {
   const int32_t s = b->scene;
   const drovnik_node& links = drovnik_node_store[index];
   const drovnik_node_pose& p = b->nodes[index];
@@ -198,8 +181,7 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
           sx[i] = ix((static_cast<float>(x[i] - gx)) * shrink + static_cast<float>(gx));
           sy[i] = ix((static_cast<float>(y[i] - gy)) * shrink + static_cast<float>(gy));
         }
-        const uint8_t rgb[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
-        fill_tri(frame, slot, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], rgb);
+        pen.tri(sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], c);
       }
       if (b->node_mode == 2) drovnik_fill_toggle ^= 1;
     }
@@ -216,8 +198,7 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
         q = projected(q, b->focal);
         if (n > 0 && prev_z > 50.0f && q.z > 50.0f) {
           const int32_t c = shade((static_cast<double>(prev_z) + q.z) * 0.5 * 240.0, b->depth_max);
-          const uint8_t rgb[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
-          gfx_line_aa(frame, ix(prev.x), ix(prev.y), ix(q.x), ix(q.y), rgb, 255, 1);
+          pen.line_aa(ix(prev.x), ix(prev.y), ix(q.x), ix(q.y), c, 255, 1);
         }
         prev = q;
         prev_z = q.z;
@@ -228,12 +209,12 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
     for (int32_t k = 0; k < 3; ++k) {
       const drovnik_node_pose& a = b->nodes[links.links[k][s]];
       if (a.view_z > 0.0f)
-        gfx_line_aa(frame, ix(p.screen_x), ix(p.screen_y), ix(a.screen_x), ix(a.screen_y), white, 255, 0);
+        pen.line_aa(ix(p.screen_x), ix(p.screen_y), ix(a.screen_x), ix(a.screen_y), white, 255, 0);
     }
   }
 }
 
-void draw_curve_node(uint32_t* frame, int32_t index, const drovnik_block* b) {
+void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
   drovnik_vec path[16];
   int32_t cur = index, from = -1, slot = index % 6;
   for (int32_t i = 0; i < 16; ++i) {
@@ -246,11 +227,11 @@ void draw_curve_node(uint32_t* frame, int32_t index, const drovnik_block* b) {
     from = cur;
     cur = next;
   }
-  curve_ctx c{frame, b->focal, b->depth_max};
+  curve_ctx c{&pen, b->focal, b->depth_max};
   drovnik_curve(path, 16, curve_segment, &c);
 }
 
-void draw_particle(uint32_t* frame, drovnik_particle_pose& q, const drovnik_block* b) {
+void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_block* b) {
   if (q.state == 2 || !(q.view_z > 0.0f)) return;
   float size = 1000.0f;
   if (q.state == 1) {
@@ -265,20 +246,19 @@ void draw_particle(uint32_t* frame, drovnik_particle_pose& q, const drovnik_bloc
   const float r = size * b->focal / q.view_z;
   if (!(r > 0.0f && r < 500.0f)) return;
   const int32_t op = low8(255.0 - q.view_z / 200.0);
-  gfx_disc_aa(frame, ix(q.screen_x), ix(q.screen_y), ix(r), white, op / 4);
-  const uint8_t rim[3] = {static_cast<uint8_t>(op), static_cast<uint8_t>(op), static_cast<uint8_t>(op)};
+  pen.disc_aa(ix(q.screen_x), ix(q.screen_y), ix(r), white, op / 4);
   const float fxf = std::floor(q.screen_x), fyf = std::floor(q.screen_y);
   const int32_t x0 = ix(fxf), y0 = ix(fyf);
   const float fx = q.screen_x - fxf, fy = q.screen_y - fyf, fr = r - std::floor(r);
   const float w[4] = {(1 - fx) * (1 - fy) * 255, fx * (1 - fy) * 255, fx * fy * 255, (1 - fx) * fy * 255};
   const int32_t cx[4] = {x0, x0 + 1, x0 + 1, x0}, cy[4] = {y0, y0, y0 + 1, y0 + 1};
-  for (int i = 0; i < 4; ++i) gfx_ring_alpha(frame, cx[i], cy[i], ix(r), rim, low8((1 - fr) * w[i]));
-  for (int i = 0; i < 4; ++i) gfx_ring_alpha(frame, cx[i], cy[i], ix(r + 1), rim, low8(fr * w[i]));
+  for (int i = 0; i < 4; ++i) pen.ring_alpha(cx[i], cy[i], ix(r), op, low8((1 - fr) * w[i]));
+  for (int i = 0; i < 4; ++i) pen.ring_alpha(cx[i], cy[i], ix(r + 1), op, low8(fr * w[i]));
 }
 
-void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const image* overlay) {
+void draw_items(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, int32_t n, const image* overlay) {
   const int32_t s = b->scene;
-  if (s == 3) backdrop(frame, b, eng_spectrum());
+  if (s == 3) backdrop(pen, b, eng_spectrum());
   int32_t crash = 0;
   if (b->crash_on) {
     // A crash stamped after this frame's time (a clock set back) flashes from full.
@@ -295,7 +275,7 @@ void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const
     for (int32_t p = s0; p < n; ++p)
       if (b->items[p].kind == 1) {
         const int32_t f = b->items[p].index;
-        draw_stem(frame, b->faces[f], drovnik_face_store[f], b->focal);
+        draw_stem(pen, b->faces[f], drovnik_face_store[f], b->focal);
       }
   drovnik_fill_toggle = 1;
   for (int32_t p = s0; p < n; ++p) {
@@ -303,20 +283,19 @@ void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const
     switch (it.kind) {
       case 0:
         if (s == 4)
-          draw_curve_node(frame, it.index, b);
+          draw_curve_node(pen, it.index, b);
         else
-          draw_node(frame, row, it.index, b, crash);
+          draw_node(pen, it.index, b, crash);
         break;
       case 1:
-        if (b->faces_on) draw_face(frame, row, b->faces[it.index], drovnik_face_store[it.index], b);
+        if (b->faces_on) draw_face(pen, b->faces[it.index], drovnik_face_store[it.index], b);
         break;
       case 2:
-        if (b->particles_on) draw_particle(frame, b->particles[it.index], b);
+        if (b->particles_on) draw_particle(pen, b->particles[it.index], b);
         break;
       case 3:
         if (b->overlay_frames > 8 && overlay && overlay->pixels && reinterpret_cast<uint32_t*>(overlay->pixels) != frame)
-          mix_add_frames(frame, reinterpret_cast<const uint32_t*>(overlay->pixels), 128,
-                         int64_t{screen_width} * screen_height);
+          pen.overlay(reinterpret_cast<const uint32_t*>(overlay->pixels));
         b->overlay_frames += 1;
         break;
       default:
@@ -361,16 +340,12 @@ void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, fl
   }
 }
 
-void drovnik_frame(source_ctx* ctx) {
-  if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
-  auto* b = static_cast<drovnik_block*>(ctx->params);
-  uint32_t* frame = *ctx->frame;
+namespace {
+// The first stage of a frame: turns, places and projects the row's nodes, faces and particles,
+// runs scene 1's strike test and sorts the depth list. Returns the count of positions the
+// item pass visits; *kept is scene 4's overlay picture when there is one.
+int32_t frame_stage(const source_ctx* ctx, drovnik_block* b, image* kept, bool* have_overlay) {
   const int32_t s = b->scene;
-  if (s < 0 || s > 4) {
-    gfx_clear(frame);
-    return;
-  }
-  gfx_clear(frame);
   b->depth_max = 0.0f;
   const turn r = turn_of(b->rot_y, b->rot_x, b->rot_z);
   const float cx = static_cast<float>(screen_width / 2), cy = static_cast<float>(screen_height / 2);
@@ -442,15 +417,46 @@ void drovnik_frame(source_ctx* ctx) {
   // Only this frame's entries are sorted; the overlay entry follows them and is visited last.
   // The overlay entry joins the sort at depth 1000 unless the list is full, when it comes last.
   int32_t n = m;
-  image kept{};
-  bool have_overlay = false;
+  *have_overlay = false;
   if (s == 4) {
     items[m] = {1000.0f, 0, 3};
     n = m + 1;
   }
   drovnik_sort_items(items, std::min(n, drovnik_sorted));
-  if (s == 4) {
-    have_overlay = ctx->row < 4 && mix_input_frame(ctx->row, -2, &kept, nullptr, 0) && kept.pixels;
+  if (s == 4) *have_overlay = ctx->row < 4 && mix_input_frame(ctx->row, -2, kept, nullptr, 0) && kept->pixels;
+  return n;
+}
+
+// The item lists of the rows (kept, so their room is reused from frame to frame).
+std::vector<drovnik_cmd> row_lists[source_row_count];
+}  // namespace
+
+void drovnik_frame_ref(source_ctx* ctx) {
+  if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
+  auto* b = static_cast<drovnik_block*>(ctx->params);
+  uint32_t* frame = *ctx->frame;
+  gfx_clear(frame);
+  if (b->scene < 0 || b->scene > 4) return;
+  image kept{};
+  bool have_overlay = false;
+  const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
+  drovnik_pen pen(frame, ctx->row, nullptr);
+  draw_items(pen, frame, b, n, have_overlay ? &kept : nullptr);
+}
+
+void drovnik_frame(source_ctx* ctx) {
+  if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
+  auto* b = static_cast<drovnik_block*>(ctx->params);
+  uint32_t* frame = *ctx->frame;
+  std::vector<drovnik_cmd>& list = row_lists[ctx->row < source_row_count ? ctx->row : 0];
+  list.clear();
+  image kept{};
+  bool have_overlay = false;
+  if (b->scene >= 0 && b->scene <= 4) {
+    const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
+    drovnik_pen pen(frame, -1, &list);
+    draw_items(pen, frame, b, n, have_overlay ? &kept : nullptr);
   }
-  draw_items(frame, ctx->row, b, n, have_overlay ? &kept : nullptr);
+  const std::vector<drovnik_cmd>* lists[1] = {&list};
+  drovnik_replay(frame, lists, 1, have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr);
 }
