@@ -33,6 +33,20 @@ bool touches_frame(int64_t cx, int64_t cy, int64_t reach) {
   return cx + reach >= 0 && cy + reach >= rows.lo && cx - reach < screen_width && cy - reach < rows.hi;
 }
 
+// True when the rows drawn lie wholly inside the ring of that radius, clear of its pixels (which
+// keep within a pixel and a half of the radius): a ring far larger than the frame draws
+// nothing there, and its walk can be left out.
+bool ring_encloses_frame(int64_t cx, int64_t cy, int64_t radius) {
+  const row_span rows = drawn_rows();
+  // Past 2^24 the anti-aliased ring's float radius no longer holds the whole number.
+  if (rows.lo >= rows.hi || screen_width <= 0 || radius <= 3 || radius >= (int64_t{1} << 24)) return false;
+  const int64_t dx = std::max(cx < 0 ? -cx : cx, std::abs(cx - (screen_width - 1)));
+  const int64_t dy = std::max(std::abs(cy - rows.lo), std::abs(cy - (rows.hi - 1)));
+  const __int128 far = static_cast<__int128>(dx) * dx + static_cast<__int128>(dy) * dy;
+  const __int128 inner = static_cast<__int128>(radius - 3) * (radius - 3);
+  return far < inner;
+}
+
 // Midpoint stepping: calls step(x, y) for every step of the ring of that radius.
 template <typename Step>
 void midpoint(int32_t radius, Step step) {
@@ -56,7 +70,9 @@ void midpoint(int32_t radius, Step step) {
 template <typename Put>
 void ring_points(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, unsigned families,
                  Put put) {
-  if (!frame || radius < 0 || !touches_frame(cx, cy, static_cast<int64_t>(radius) + 1)) return;
+  if (!frame || radius < 0 || !touches_frame(cx, cy, static_cast<int64_t>(radius) + 1) ||
+      ring_encloses_frame(cx, cy, radius))
+    return;
   const int64_t X = cx, Y = cy;
   const row_span rows = drawn_rows();
   midpoint(radius, [&](int64_t x, int64_t y) {
@@ -124,7 +140,9 @@ void ring_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const uint
   const double r2 = static_cast<double>(fr * fr);
   const int64_t n = static_cast<int64_t>(static_cast<double>(fr) * 0.7071067810822859);
   if (n + 1 < 0) return;
-  if (!touches_frame(cx, cy, std::abs(static_cast<int64_t>(radius)) + 2)) return;
+  if (!touches_frame(cx, cy, std::abs(static_cast<int64_t>(radius)) + 2) ||
+      ring_encloses_frame(cx, cy, std::abs(static_cast<int64_t>(radius))))
+    return;
   const uint32_t r = colour[0], g = colour[1], b = colour[2];
   const double op = opacity;
   const int64_t X = cx, Y = cy;

@@ -2,7 +2,10 @@
 // give the picture drawn whole, and write nothing outside the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -70,5 +73,43 @@ TEST(RowWindow, BandsGiveTheWholePicture) {
   }
   EXPECT_EQ(gfx_row_clip.lo, 0);
   EXPECT_GE(gfx_row_clip.hi, 1 << 30);
+}
+}  // namespace
+
+namespace {
+// Rings about as large as the frame's farthest corner, drawn on the frame and on a frame wide
+// enough to hold them whole, then cut to the same place: a ring that encloses the frame is
+// left out only when none of its pixels would land there.
+TEST(RowWindow, RingsThatEncloseTheFrameDrawWhatTheyWouldDraw) {
+  if (!coltab) gfx_init();
+  const uint8_t c[3] = {200, 100, 50};
+  const int32_t w = 40, h = 30, big = 160, off = 60;
+  for (const int32_t cx : {20, 3, -5, 44}) {
+    for (const int32_t cy : {15, 0, 33}) {
+      const int32_t dx = std::max(std::abs(cx), std::abs(cx - (w - 1)));
+      const int32_t dy = std::max(std::abs(cy), std::abs(cy - (h - 1)));
+      const int32_t corner = static_cast<int32_t>(std::sqrt(double(dx) * dx + double(dy) * dy));
+      for (int32_t r = corner - 6; r <= corner + 6; ++r)
+        for (int kind = 0; kind < 3; ++kind) {
+          auto ring = [&](uint32_t* f, int32_t x, int32_t y) {
+            if (kind == 0) gfx_ring(f, x, y, r, c);
+            else if (kind == 1) gfx_ring_alpha(f, x, y, r, c, 150);
+            else gfx_ring_aa(f, x, y, r, c, 150);
+          };
+          TestFrame small(w, h, 0x01010101u), wide(big, big, 0x01010101u);
+          {
+            ScreenSize screen(w, h);
+            ring(small.data(), cx, cy);
+          }
+          {
+            ScreenSize screen(big, big);
+            ring(wide.data(), cx + off, cy + off);
+          }
+          for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+              ASSERT_EQ(small.at(x, y), wide.at(x + off, y + off)) << kind << " r " << r << " at " << cx << "," << cy;
+        }
+    }
+  }
 }
 }  // namespace
