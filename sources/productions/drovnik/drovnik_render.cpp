@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/bands.h"
 #include "core/mem.h"
 #include "gfx/curves.h"
 #include "gfx/geometry.h"
@@ -159,7 +160,7 @@ void draw_face(drovnik_pen& pen, const drovnik_face_pose& f, const drovnik_face&
   if (f.view_nz < 0.0f && ball && r < 500.0f) draw_ball();
 }
 
-void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t crash_level) {
+void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t crash_level, int32_t& toggle) {
   const int32_t s = b->scene;
   const drovnik_node& links = drovnik_node_store[index];
   const drovnik_node_pose& p = b->nodes[index];
@@ -172,7 +173,7 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
       c = low8(std::min(255.0f, (a.view_z + p.view_z) / 768.0f) * 0.00390625f * static_cast<float>(b->light_level));
     if (k < 2 && b->node_mode != 0) {
       const drovnik_node_pose& q = b->nodes[links.links[k + 1][s]];
-      if (q.view_z > 0.0f && drovnik_fill_toggle != 0) {
+      if (q.view_z > 0.0f && toggle != 0) {
         const int32_t x[3] = {ix(p.screen_x), ix(a.screen_x), ix(q.screen_x)};
         const int32_t y[3] = {ix(p.screen_y), ix(a.screen_y), ix(q.screen_y)};
         const int64_t gx = (int64_t{x[0]} + x[1] + x[2]) / 3, gy = (int64_t{y[0]} + y[1] + y[2]) / 3;
@@ -183,7 +184,7 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
         }
         pen.tri(sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], c);
       }
-      if (b->node_mode == 2) drovnik_fill_toggle ^= 1;
+      if (b->node_mode == 2) toggle ^= 1;
     }
   }
   if (s <= 1) {
@@ -256,7 +257,18 @@ void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_blo
   for (int i = 0; i < 4; ++i) pen.ring_alpha(cx[i], cy[i], ix(r + 1), op, low8(fr * w[i]));
 }
 
-void draw_items(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, int32_t n, const image* overlay) {
+// What the item pass needs besides the pen: the frame, the block, the count N, the overlay
+// picture, the crash level and the first position s0.
+struct item_pass {
+  const uint32_t* frame;
+  drovnik_block* b;
+  int32_t n;
+  const image* overlay;
+  int32_t crash, s0;
+};
+
+// The scene-3 backdrop, the crash level, the first position and the face stems (steps 2-5).
+item_pass pass_start(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, int32_t n, const image* overlay) {
   const int32_t s = b->scene;
   if (s == 3) backdrop(pen, b, eng_spectrum());
   int32_t crash = 0;
@@ -277,15 +289,21 @@ void draw_items(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, int32
         const int32_t f = b->items[p].index;
         draw_stem(pen, b->faces[f], drovnik_face_store[f], b->focal);
       }
-  drovnik_fill_toggle = 1;
-  for (int32_t p = s0; p < n; ++p) {
+  return {frame, b, n, overlay, crash, s0};
+}
+
+// Positions first .. last - 1 of the item pass; `toggle` is the fill toggle at the first.
+void pass_items(drovnik_pen& pen, const item_pass& ip, int32_t first, int32_t last, int32_t& toggle) {
+  drovnik_block* b = ip.b;
+  const int32_t s = b->scene;
+  for (int32_t p = first; p < last; ++p) {
     const drovnik_item& it = b->items[p];
     switch (it.kind) {
       case 0:
         if (s == 4)
           draw_curve_node(pen, it.index, b);
         else
-          draw_node(pen, it.index, b, crash);
+          draw_node(pen, it.index, b, ip.crash, toggle);
         break;
       case 1:
         if (b->faces_on) draw_face(pen, b->faces[it.index], drovnik_face_store[it.index], b);
@@ -294,15 +312,46 @@ void draw_items(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, int32
         if (b->particles_on) draw_particle(pen, b->particles[it.index], b);
         break;
       case 3:
-        if (b->overlay_frames > 8 && overlay && overlay->pixels && reinterpret_cast<uint32_t*>(overlay->pixels) != frame)
-          pen.overlay(reinterpret_cast<const uint32_t*>(overlay->pixels));
+        if (b->overlay_frames > 8 && ip.overlay && ip.overlay->pixels &&
+            reinterpret_cast<uint32_t*>(ip.overlay->pixels) != ip.frame)
+          pen.overlay(reinterpret_cast<const uint32_t*>(ip.overlay->pixels));
         b->overlay_frames += 1;
         break;
       default:
         break;
     }
   }
-  if (s == 3) glout_shader_select(1);
+}
+
+// How often the node entry at position p turns the fill toggle (node_mode 2 only): once for
+// each of its first two links in front, when it lies in front itself.
+int32_t toggle_turns(const drovnik_block* b, int32_t p) {
+  const drovnik_item& it = b->items[p];
+  if (it.kind != 0 || b->scene == 4 || b->node_mode != 2) return 0;
+  const drovnik_node_pose& n = b->nodes[it.index];
+  if (!(n.view_z > 0.0f)) return 0;
+  int32_t turns = 0;
+  for (int32_t k = 0; k < 2; ++k) turns += b->nodes[drovnik_node_store[it.index].links[k][b->scene]].view_z > 0.0f;
+  return turns;
+}
+
+// The item pass in a fixed number of pieces, each recorded into a list of its own by whichever
+// thread takes it; the lists replay in piece order.
+constexpr int32_t pass_pieces = 8;
+struct piece_job {
+  const item_pass* ip;
+  std::vector<drovnik_cmd>* lists;
+  int32_t first[pass_pieces + 1];
+  int32_t toggle[pass_pieces];
+};
+
+void record_pieces(void* ctx, int32_t k0, int32_t k1) {
+  auto* j = static_cast<piece_job*>(ctx);
+  for (int32_t k = k0; k < k1; ++k) {
+    drovnik_pen pen(nullptr, -1, &j->lists[k]);
+    int32_t toggle = j->toggle[k];
+    pass_items(pen, *j->ip, j->first[k], j->first[k + 1], toggle);
+  }
 }
 }  // namespace
 
@@ -428,7 +477,7 @@ int32_t frame_stage(const source_ctx* ctx, drovnik_block* b, image* kept, bool* 
 }
 
 // The item lists of the rows (kept, so their room is reused from frame to frame).
-std::vector<drovnik_cmd> row_lists[source_row_count];
+std::vector<drovnik_cmd> row_lists[source_row_count][pass_pieces + 1];
 }  // namespace
 
 void drovnik_frame_ref(source_ctx* ctx) {
@@ -441,22 +490,38 @@ void drovnik_frame_ref(source_ctx* ctx) {
   bool have_overlay = false;
   const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
   drovnik_pen pen(frame, ctx->row, nullptr);
-  draw_items(pen, frame, b, n, have_overlay ? &kept : nullptr);
+  const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+  drovnik_fill_toggle = 1;
+  pass_items(pen, ip, ip.s0, n, drovnik_fill_toggle);
+  if (b->scene == 3) glout_shader_select(1);
 }
 
 void drovnik_frame(source_ctx* ctx) {
   if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
   auto* b = static_cast<drovnik_block*>(ctx->params);
   uint32_t* frame = *ctx->frame;
-  std::vector<drovnik_cmd>& list = row_lists[ctx->row < source_row_count ? ctx->row : 0];
-  list.clear();
+  std::vector<drovnik_cmd>* lists = row_lists[ctx->row < source_row_count ? ctx->row : 0];
+  for (int32_t k = 0; k <= pass_pieces; ++k) lists[k].clear();
   image kept{};
   bool have_overlay = false;
   if (b->scene >= 0 && b->scene <= 4) {
     const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
-    drovnik_pen pen(frame, -1, &list);
-    draw_items(pen, frame, b, n, have_overlay ? &kept : nullptr);
+    drovnik_pen pen(frame, -1, &lists[0]);
+    const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+    piece_job job{&ip, lists + 1, {}, {}};
+    int32_t toggle = 1, p = ip.s0;
+    for (int32_t k = 0; k < pass_pieces; ++k) {
+      job.first[k] = p;
+      job.toggle[k] = toggle;
+      const int32_t end = ip.s0 + static_cast<int32_t>(int64_t{n - ip.s0} * (k + 1) / pass_pieces);
+      for (; p < end; ++p) toggle ^= toggle_turns(b, p) & 1;
+    }
+    job.first[pass_pieces] = n;
+    row_bands_run(pass_pieces, record_pieces, &job);
+    drovnik_fill_toggle = toggle;
+    if (b->scene == 3) glout_shader_select(1);
   }
-  const std::vector<drovnik_cmd>* lists[1] = {&list};
-  drovnik_replay(frame, lists, 1, have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr);
+  const std::vector<drovnik_cmd>* order[pass_pieces + 1];
+  for (int32_t k = 0; k <= pass_pieces; ++k) order[k] = &lists[k];
+  drovnik_replay(frame, order, pass_pieces + 1, have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr);
 }
