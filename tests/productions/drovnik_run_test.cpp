@@ -48,6 +48,19 @@ int64_t drovnik_count(const std::vector<uint32_t>& f, uint32_t value) {
   return n;
 }
 
+// Pixels of the value whose four neighbours hold it too: the inside of filled triangles, which
+// the anti-aliased edges of lines do not make.
+int64_t drovnik_solid(const std::vector<uint32_t>& f, uint32_t value) {
+  const int32_t w = screen_width, h = screen_height;
+  int64_t n = 0;
+  for (int32_t y = 1; y + 1 < h; ++y)
+    for (int32_t x = 1; x + 1 < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      n += f[i] == value && f[i - 1] == value && f[i + 1] == value && f[i - w] == value && f[i + w] == value;
+    }
+  return n;
+}
+
 void drovnik_send(int32_t row, const char* line) {
   source_ctx c{};
   c.line = line;
@@ -128,12 +141,12 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
     const std::vector<uint32_t> pic = drovnik_row_picture(0);
     if (dt < 300) {
       const uint32_t level = static_cast<uint32_t>(255 - 255 * dt / 300);
-      EXPECT_GT(drovnik_count(pic, level * 0x010101u), 30) << "dt " << dt;
+      EXPECT_GT(drovnik_solid(pic, level * 0x010101u), 10) << "dt " << dt;
       EXPECT_EQ(drovnik_row_block(0)->crash_on, 1);
     } else {
       EXPECT_EQ(drovnik_row_block(0)->crash_on, 0) << "dt " << dt;
-      // No triangle flashes; a line's anti-aliased edge may still come to level 1 here and there.
-      EXPECT_LE(drovnik_count(pic, 0x010101u), 4) << "dt " << dt;
+      // No triangle flashes (a line's anti-aliased edge may still come to level 1 here and there).
+      EXPECT_EQ(drovnik_solid(pic, 0x010101u), 0) << "dt " << dt;
     }
   }
 }
