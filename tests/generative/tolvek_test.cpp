@@ -193,6 +193,19 @@ int64_t tolvek_lit_px(const uint32_t* f, int64_t n) {
   return k;
 }
 
+// Ticks of 20 ms, each followed by a render; the frame the last render left.
+const uint32_t* tolvek_frames(SmallScreen& sc, int frames) {
+  uint32_t* var = sc.frame.data();
+  for (int k = 0; k < frames; ++k) {
+    source_ctx t{};
+    t.time_step = 20;
+    t.frame = &var;
+    tolvek_proc(SRC_MSG_TICK, &t);
+    tolvek_proc(SRC_MSG_RENDER, &t);
+  }
+  return var;
+}
+
 // A render leaves the frame on the first work frame's... second: the three buffers rotate.
 TEST(TolvekRender, ExchangesTheThreeFrames) {
   for (auto size : {std::pair{64, 48}, std::pair{320, 180}, std::pair{641, 361}}) {
@@ -265,14 +278,7 @@ TEST(TolvekRender, MissingPicturesAndModelAreSkipped) {
     tolvek_proc(SRC_MSG_INIT, &c);
     EXPECT_TRUE(testsup::log_has_since(mark, "Datapack picture not found: sormandelix/tolvek/txt3.tga"));
     tolvek_proc(SRC_MSG_RESET, &c);
-    uint32_t* var = sc.frame.data();
-    for (int k = 0; k < 3; ++k) {
-      source_ctx t{};
-      t.time_step = 20;
-      t.frame = &var;
-      tolvek_proc(SRC_MSG_TICK, &t);
-      tolvek_proc(SRC_MSG_RENDER, &t);
-    }
+    const uint32_t* var = tolvek_frames(sc, 3);
     EXPECT_EQ(tolvek_lit_px(var, 96 * 40), 0);  // nothing to draw: black, never an old frame
     source_ctx s{};
     tolvek_proc(SRC_MSG_SHUTDOWN, &s);
@@ -302,14 +308,7 @@ TEST(TolvekRender, GreyProductLogoDrawsAsItsTrueColourTwin) {
     source_ctx c{};
     tolvek_proc(SRC_MSG_INIT, &c);
     tolvek_proc(SRC_MSG_RESET, &c);
-    uint32_t* var = sc.frame.data();
-    for (int k = 0; k < 2; ++k) {
-      source_ctx f{};
-      f.time_step = 20;
-      f.frame = &var;
-      tolvek_proc(SRC_MSG_TICK, &f);
-      tolvek_proc(SRC_MSG_RENDER, &f);
-    }
+    const uint32_t* var = tolvek_frames(sc, 2);
     frames[grey].assign(var, var + 96 * 40);
     source_ctx s{};
     tolvek_proc(SRC_MSG_SHUTDOWN, &s);
