@@ -495,7 +495,10 @@ bool widen_to_rgb32(image* img) {
 int img_load32(const char* name, image* img) {
   // Only a palette this load fills belongs to the picture: an earlier one is dropped first.
   drop_palettes(img);
-  if (img_load(name, img, -1, -1) != 0) return 1;
+  if (img_load(name, img, -1, -1) != 0) {
+    drop_palettes(img);
+    return 1;
+  }
   const bool wide = img->kind != 1 || widen_to_rgb32(img);
   drop_palettes(img);
   if (!wide) {

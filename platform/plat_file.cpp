@@ -181,6 +181,10 @@ bool plat_is_dir(const char* path) {
   struct stat st;
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
+bool plat_is_regular_file(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
 bool plat_exists(const char* path) {
   struct stat st;
   return ::stat(path, &st) == 0;

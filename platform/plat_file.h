@@ -58,6 +58,9 @@ int plat_chmod(const char* path, int mode);
 int plat_unlink(const char* path);
 int plat_mkdir_p(const char* path);  // 0 when the folder exists afterwards
 bool plat_is_dir(const char* path);
+// A regular file stands at the name (after symbolic links): what a reader that opens the name
+// itself (a decoder library) tests first, so it never waits on a FIFO or reads a device.
+bool plat_is_regular_file(const char* path);
 bool plat_exists(const char* path);
 // Something stands at the name, a dangling symbolic link included.
 bool plat_name_taken(const char* path);

@@ -20,6 +20,8 @@
 #include "gfx/model3d.h"
 #include "gfx/picture.h"
 #include "gfx/ttf.h"
+#include "platform/plat_audio_follow.h"
+#include "platform/plat_avi.h"
 #include "scene/toolkit/bvh_motion.h"
 #include "scene/toolkit/objloader.h"
 #include "scene/toolkit/scene_mesh.h"
@@ -133,6 +135,19 @@ std::vector<reader_row> rows(const char* stem) {
          scene_spline sp;
          scene_spline_load(&sp, (s + ".txt").c_str());
          return sp.count > 0;
+       }},
+      {"a video clip", {s + ".avi"}, [s] {
+         plat_avi* a = nullptr;
+         plat_avi_info info{};
+         plat_avi_step step{};
+         plat_avi_open((s + ".avi").c_str(), &a, &info, &step);
+         plat_avi_close(a);
+         return a != nullptr;
+       }},
+      {"a sound", {s + ".wav"}, [s] {
+         plat_audio_follower* f = plat_audio_follower_open((s + ".wav").c_str(), nullptr, 0);
+         plat_audio_follower_close(f);
+         return f != nullptr;
        }},
       {"a configuration file", {s + ".ini"}, [s] { return ini_read((s + ".ini").c_str()); }},
       {"a text", {s + ".txt"}, [s] {
