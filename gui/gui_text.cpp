@@ -45,7 +45,7 @@ void free_cells() {
 void load_font() {
   static const char kName[] = "sormandelix/gui/guidev7.fnt";
   uint8_t* data = nullptr;
-  const int32_t size = file_load(kName, &data, 0);
+  const int32_t size = file_load_max(kName, &data, 0, file_max_font);
   if (size >= 2048 && data) {
     std::memcpy(gui_screen_font, data, 2048);
   } else {
