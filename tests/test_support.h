@@ -42,7 +42,8 @@ class VideoKept {
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
-// Log lines appended since `mark` (a value of log_count() taken earlier).
+// Log lines appended (or repeated into a fold) since `mark`, a value of log_count() taken
+// earlier; lines the ring dropped meanwhile are gone.
 std::vector<std::string> log_lines_since(int mark);
 bool log_has_since(int mark, const std::string& needle);
 // Runs a shell command; returns its standard output, sets *status to the exit status.

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -561,6 +562,25 @@ TEST(MsdosBatch, KeyDeliveredAtTheTick) {
   msdos_run();
   EXPECT_EQ(m.mem[0x4A5], 1);
   EXPECT_EQ(m.mem[0x4A6], 0x48);
+}
+
+// MOV AX,3; INT 10h; JMP back, with an IRET at the vector and port 3B8h's bit 1 set: 4
+// instructions a call, so each batch of 65,536 sets the mode 16,384 times. The log keeps one
+// folded line a batch for them beside the batch's "mem update", and counts every call.
+TEST(MsdosBatch, ModeLoopFoldsItsLogLines) {
+  msdostest::Rig rig;
+  prepare({0xB8, 0x03, 0x00, 0xCD, 0x10, 0xEB, 0xF9});
+  msdos_wr16(4 * 0x10, 0);
+  msdos_wr16(4 * 0x10 + 2, 0x0650);
+  m.mem[0x6500] = 0xCF;  // IRET
+  m.ports[0x3B8] = 0x02;
+  const int mark = log_count();
+  for (int b = 0; b < 3; ++b) msdos_run();
+  EXPECT_EQ(log_count(), mark + 3 * 16385);
+  EXPECT_EQ(testsup::log_lines_since(mark).size(), 3u * 16385);
+  char lines[6][log_line_max];
+  ASSERT_EQ(log_copy_newest(0, 6, lines), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_STREQ(lines[i], i % 2 ? "mode: 3 (repeated 16384 times)" : "mem update") << i;
 }
 
 TEST(MsdosBatch, TrapOneInstructionAfterPopf) {
