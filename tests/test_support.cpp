@@ -127,19 +127,10 @@ std::string read_file(const std::string& path) {
 }
 
 std::vector<std::string> log_lines_since(int mark) {
-  struct Ctx {
-    int i = 0;
-    int mark;
-    std::vector<std::string> out;
-  } ctx;
-  ctx.mark = mark;
-  log_for_each(
-      [](const char* line, void* p) {
-        auto* c = static_cast<Ctx*>(p);
-        if (c->i++ >= c->mark) c->out.emplace_back(line ? line : "");
-      },
-      &ctx);
-  return ctx.out;
+  std::vector<std::string> out;
+  log_for_each_since(
+      mark, [](const char* line, void* p) { static_cast<std::vector<std::string>*>(p)->emplace_back(line); }, &out);
+  return out;
 }
 
 bool log_has_since(int mark, const std::string& needle) {

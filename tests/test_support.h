@@ -51,7 +51,8 @@ std::string png_bytes(int w, int h, int comps, const std::vector<uint8_t>& px);
 bool returns_without_waiting(const std::vector<std::string>& fifos, const std::function<void()>& load,
                              int ms = 3000);
 std::string read_file(const std::string& path);
-// Log lines appended since `mark` (a value of log_count() taken earlier).
+// Log lines appended (or repeated into a fold) since `mark`, a value of log_count() taken
+// earlier; lines the ring dropped meanwhile are gone.
 std::vector<std::string> log_lines_since(int mark);
 bool log_has_since(int mark, const std::string& needle);
 // Runs a shell command; returns its standard output, sets *status to the exit status.
