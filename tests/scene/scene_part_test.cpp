@@ -142,6 +142,44 @@ TEST_F(ScenePart, MissingShaderFileEmptiesItsSlot) {
   EXPECT_EQ(scene_frame_count(), 1);
 }
 
+// A fragment file holding a vertex shader fails its compile and is never linked; one far
+// longer than any real shader never reaches the compiler. Either way slot 7 is left empty with
+// its error line while slot 8 builds.
+TEST_F(ScenePart, ShadersThatCannotBuildLeaveTheirSlotEmpty) {
+  const std::string d = "dat/demos/marvolen/";
+  const std::string vertex = "#version 120\nvoid main(void){gl_Position=ftransform();}\n";
+  std::string huge = "#version 120\n";
+  while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
+  huge += "void main(void){gl_FragColor=vec4(1.0);}\n";
+  const struct {
+    std::string fragment, printed;
+  } cases[] = {{vertex, "dat//demos//marvolen//f_marvolen.cpp\n"},
+               {huge, "dat//demos//marvolen//f_marvolen.cpp\nsource of " + std::to_string(huge.size()) +
+                          " bytes refused (more than 262144)\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    testsup::write_file(d + "v_marvolen.cpp", vertex);
+    testsup::write_file(d + "f_marvolen.cpp", c.fragment);
+    testsup::write_file(d + "v_marvolen2.cpp", vertex);
+    testsup::write_file(d + "f_marvolen2.cpp", "#version 120\nvoid main(void){gl_FragColor=vec4(1.0);}\n");
+    if (!context()) GTEST_SKIP() << "no EGL/OpenGL: " << plat_gl_error();
+    const int mark = log_count();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(scene_create_part(0, 0), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    EXPECT_EQ(bang_lines_since(mark), 1);
+    EXPECT_TRUE(testsup::log_has_since(mark, "!! scene: program slot 7 not built"));
+    auto* part = static_cast<Prototype_Part_main*>(scene_app_main.part);
+    EXPECT_EQ(part->shaders.program[7], 0u);
+    EXPECT_EQ(part->shaders.vertex[7], 0u);
+    EXPECT_EQ(part->shaders.fragment[7], 0u);
+    EXPECT_NE(part->shaders.program[8], 0u);
+    scene_release_part();
+    glout_shutdown();
+  }
+}
+
 TEST_F(ScenePart, NoContextNoPart) {
   plat_gl_fail_next = 1;
   EXPECT_EQ(context(), false);
