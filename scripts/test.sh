@@ -17,8 +17,8 @@ cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 build=${SORM_TEST_BUILD:-build/test-asan}
 cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
 # Every header compiles on its own (the batched build hides one that does not). The check runs
-# beside the build and the tests at the lowest priority, so it takes mostly the time they leave
-# idle (links, the data pack's generation, tests that wait).
+# beside the builds and the tests at the lowest priority, so it takes mostly the time they leave
+# idle (links, the data pack's generation, tests that wait); its result comes at the end.
 nice -n 19 "$py" scripts/check_headers.py "$build" "$jobs" > "$build/check_headers.log" 2>&1 &
 headers_pid=$!
 trap 'kill "$headers_pid" 2>/dev/null || true' EXIT
@@ -29,11 +29,6 @@ ninja -C "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800
-if ! wait "$headers_pid"; then
-  cat "$build/check_headers.log"
-  exit 1
-fi
-tail -n 1 "$build/check_headers.log"
 
 # The threaded parts (engine runs with render workers, the UI queues, sound, rows on worker
 # threads, 3D render slots on four threads, shared text faces), with the test build's data.
@@ -42,3 +37,9 @@ cmake -S . -B "$tsan" -G Ninja "${cc[@]}" -DSORM_KIND=tsan -DSORM_BENCH=OFF -DSO
 ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
   -j "$jobs" --timeout 1800
+
+# The header check's result (its log stays in the build folder; a failure is printed).
+if ! wait "$headers_pid"; then
+  cat "$build/check_headers.log"
+  exit 1
+fi
