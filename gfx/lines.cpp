@@ -162,6 +162,10 @@ void gfx_line_aa_step(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32
   line_aa(frame, x0, y0, x1, y1, step, colour, opacity, skip);
 }
 
+bool gfx_line_aa_ends(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  return x0 && y0 && x1 && y1 && clip_aa(*x0, *y0, *x1, *y1);
+}
+
 void gfx_line_aa_callback(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                           gfx_line_color_fn fn, uint32_t user, int32_t opacity, int32_t skip) {
   if (!frame || !fn || !clip_aa(x0, y0, x1, y1)) return;

@@ -25,6 +25,9 @@ void gfx_line_aa(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1
                  const uint8_t* colour, int32_t opacity, int32_t skip);
 void gfx_line_aa_step(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                       int32_t step, const uint8_t* colour, int32_t opacity, int32_t skip);
+// The ends gfx_line_aa steps between for this segment, cut to the screen and lowered as it
+// does; false when it draws nothing (the ends are then unspecified).
+bool gfx_line_aa_ends(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
 // Anti-aliased pair whose colour and alpha come from `fn` per step; also raises the fourth byte.
 // Lowers its end points like gfx_line_aa, so frames without a spare row are safe.
 void gfx_line_aa_callback(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

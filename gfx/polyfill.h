@@ -20,6 +20,9 @@ void gfx_fill_polygon(uint32_t* dst, const uint8_t* rgb, const poly_point* point
 // The same into a target of W x H pixels.
 void gfx_fill_polygon_sized(uint32_t* dst, int32_t W, int32_t H, const uint8_t* rgb,
                             const poly_point* points, int n, uint8_t opacity);
+// The same, writing only rows row_lo .. row_hi - 1 (a band of a picture drawn band by band).
+void gfx_fill_polygon_rows(uint32_t* dst, int32_t W, int32_t H, int32_t row_lo, int32_t row_hi,
+                           const uint8_t* rgb, const poly_point* points, int n, uint8_t opacity);
 
 // The line drawers' table of row starts; the same table as row_offsets_build makes.
 inline void gfx_build_row_offsets() { row_offsets_build(); }

@@ -1,0 +1,159 @@
+#include "gfx/cover.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "core/mem.h"
+#include "core/num.h"
+#include "gfx/clip.h"
+#include "gfx/lines.h"
+#include "gfx/poly_spans.h"
+
+void gfx_cover::reset(int32_t w, int32_t h, int32_t row_lo, int32_t row_hi) {
+  w_ = std::max(w, 0);
+  h_ = std::max(h, 0);
+  lo_ = std::clamp(row_lo, 0, h_);
+  hi_ = std::clamp(row_hi, lo_, h_);
+  words_ = (w_ + 63) / 64;
+  const size_t rows = static_cast<size_t>(hi_ - lo_);
+  bits_.assign(rows * static_cast<size_t>(words_), 0);
+  open_.assign(rows, w_);
+  open_rows_ = w_ > 0 ? hi_ - lo_ : 0;
+}
+
+bool gfx_cover::span_hidden(int32_t y, int32_t left, int32_t right) const {
+  const size_t r = static_cast<size_t>(y - lo_);
+  if (open_[r] == 0) return true;
+  const uint64_t* row = bits_.data() + r * words_;
+  const int32_t a = left >> 6, b = right >> 6;
+  const uint64_t first = ~uint64_t{0} << (left & 63), last = ~uint64_t{0} >> (63 - (right & 63));
+  if (a == b) return (row[a] & first & last) == (first & last);
+  if ((row[a] & first) != first || (row[b] & last) != last) return false;
+  for (int32_t k = a + 1; k < b; ++k)
+    if (~row[k]) return false;
+  return true;
+}
+
+void gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
+  const size_t r = static_cast<size_t>(y - lo_);
+  if (open_[r] == 0) return;
+  uint64_t* row = bits_.data() + r * words_;
+  const int32_t a = left >> 6, b = right >> 6;
+  int32_t added = 0;
+  for (int32_t k = a; k <= b; ++k) {
+    uint64_t m = ~uint64_t{0};
+    if (k == a) m &= ~uint64_t{0} << (left & 63);
+    if (k == b) m &= ~uint64_t{0} >> (63 - (right & 63));
+    added += std::popcount(m & ~row[k]);
+    row[k] |= m;
+  }
+  open_[r] -= added;
+  if (open_[r] == 0) --open_rows_;
+}
+
+void gfx_cover::fill_open_rows(uint32_t* frame, int32_t w, uint32_t value) const {
+  if (!frame) return;
+  for (int32_t y = lo_; y < hi_; ++y)
+    if (!row_held(y)) std::fill(frame + int64_t{y} * w, frame + int64_t{y + 1} * w, value);
+}
+
+bool gfx_cover::rect_hidden(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+  x0 = std::max<int64_t>(x0, 0);
+  x1 = std::min<int64_t>(x1, w_ - 1);
+  y0 = std::max<int64_t>(y0, lo_);
+  y1 = std::min<int64_t>(y1, hi_ - 1);
+  if (x0 > x1) return true;
+  for (int64_t y = y0; y <= y1; ++y)
+    if (!span_hidden(static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1))) return false;
+  return true;
+}
+
+bool gfx_cover::polygon_hidden(const poly_point* points, int n) const {
+  if (lo_ >= hi_) return true;
+  return gfx_polygon_spans(w_, h_, lo_, hi_, points, n,
+                           [&](int32_t y, int32_t l, int32_t r) { return span_hidden(y, l, r); });
+}
+
+void gfx_cover::add_polygon(const poly_point* points, int n) {
+  if (lo_ >= hi_) return;
+  gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
+    add_span(y, l, r);
+    return true;
+  });
+}
+
+bool gfx_cover::line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+  if (w_ != screen_width || h_ != screen_height) return false;
+  if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return true;  // the line draws nothing
+  if (std::max(y0, y1) + 1 < lo_ || std::min(y0, y1) >= hi_) return true;
+  return gfx_line_aa_pixels(x0, y0, x1, y1, [&](int32_t x, int32_t y) { return pixel_held(x, y); });
+}
+
+namespace {
+// Corners as the edges take them.
+void edge_corners(const poly_point* f, int32_t* x, int32_t* y) {
+  for (int k = 0; k < 4; ++k) {
+    x[k] = num_trunc_i32(f[k].x);
+    y[k] = num_trunc_i32(f[k].y);
+  }
+}
+
+// Beyond this a float's crossings and cuts may stray a pixel or more from the corners.
+constexpr float near_limit = 1048576.0f;
+}  // namespace
+
+uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count) {
+  count = std::clamp(count, 0, gfx_edged_faces_max);
+  const uint32_t all = (uint32_t{1} << (5 * count)) - 1;
+  if (!cover || !faces || count == 0) return all;
+  // The whole box first: with corners near the frame its fills and edges stay within two
+  // pixels of them (truncated crossings and corners, the far pixel of an edge's pair).
+  float x0 = faces[0][0].x, x1 = x0, y0 = faces[0][0].y, y1 = y0;
+  bool near = true;
+  for (int f = 0; f < count; ++f)
+    for (int k = 0; k < 4; ++k) {
+      const poly_point& p = faces[f][k];
+      near = near && std::fabs(p.x) < near_limit && std::fabs(p.y) < near_limit;
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+  if (near && cover->rect_hidden(static_cast<int64_t>(std::floor(x0)) - 3, static_cast<int64_t>(std::floor(y0)) - 3,
+                                 static_cast<int64_t>(std::ceil(x1)) + 3, static_cast<int64_t>(std::ceil(y1)) + 3))
+    return 0;
+  uint32_t steps = 0;
+  for (int f = count - 1; f >= 0; --f) {
+    int32_t x[4], y[4];
+    edge_corners(faces[f], x, y);
+    for (int k = 3; k >= 0; --k) {
+      const int j = (k + 1) & 3;
+      if (!cover->line_aa_hidden(x[k], y[k], x[j], y[j])) steps |= uint32_t{1} << (5 * f + 1 + k);
+    }
+    if (!cover->polygon_hidden(faces[f], 4)) {
+      steps |= uint32_t{1} << (5 * f);
+      cover->add_polygon(faces[f], 4);
+    }
+  }
+  return steps;
+}
+
+void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const poly_point (*faces)[4],
+                          const uint8_t* const* rgb, int count, uint32_t steps) {
+  if (!frame || !faces || !rgb) return;
+  count = std::clamp(count, 0, gfx_edged_faces_max);
+  const gfx_row_window window(row_lo, row_hi);
+  for (int f = 0; f < count; ++f) {
+    const poly_point* p = faces[f];
+    if (steps >> (5 * f) & 1)
+      gfx_fill_polygon_rows(frame, screen_width, screen_height, row_lo, row_hi, rgb[f], p, 4, 255);
+    for (int k = 0; k < 4; ++k) {
+      if (!(steps >> (5 * f + 1 + k) & 1)) continue;
+      const poly_point& a = p[k];
+      const poly_point& b = p[(k + 1) & 3];
+      gfx_line_aa(frame, num_trunc_i32(a.x), num_trunc_i32(a.y), num_trunc_i32(b.x), num_trunc_i32(b.y), rgb[f],
+                  255, 0);
+    }
+  }
+}

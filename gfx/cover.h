@@ -1,0 +1,101 @@
+// Drawing back to front: a mask of the pixels that opaque fills drawn later overwrite. Walking
+// a picture's drawing steps from the last to the first, a step whose every pixel the mask
+// already holds leaves nothing that shows (each of its pixels is written over, whatever it held,
+// before anyone sees it) and can be left out; an opaque fill that does draw then joins the mask.
+// Blended steps (anti-aliased edges) only ever get tested: they read what lies under them.
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "gfx/polyfill.h"
+
+// gfx_line_aa's walk between ends it has already cut (gfx_line_aa_ends): px(x, y) for the
+// pixel on the line and the next one across at each step; stops when px answers false (then
+// false).
+template <typename Px>
+bool gfx_line_aa_pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Px px) {
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  const bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+  if (x_major ? x0 > x1 : y0 > y1) {
+    const int32_t tx = x0, ty = y0;
+    x0 = x1, y0 = y1, x1 = tx, y1 = ty;
+  }
+  const int32_t start = x_major ? x0 : y0, n = x_major ? x1 - x0 : y1 - y0;
+  const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
+  const int64_t s = n ? (int64_t{m1} * 65536 - int64_t{m0} * 65536) / n : 0;
+  int64_t a = int64_t{m0} * 65536;
+  for (int32_t k = 0; k <= n; ++k, a += s) {
+    const int32_t minor = static_cast<int32_t>(a >> 16);
+    if (x_major ? !px(start + k, minor) || !px(start + k, minor + 1) : !px(minor, start + k) || !px(minor + 1, start + k))
+      return false;
+  }
+  return true;
+}
+
+class gfx_cover {
+ public:
+  // Rows row_lo .. row_hi - 1 of a w x h frame (the band being drawn), nothing held yet.
+  // Pixels of other rows count as held: this band never shows them.
+  void reset(int32_t w, int32_t h, int32_t row_lo, int32_t row_hi);
+  // True when every row of the band is wholly held: nothing drawn earlier can show.
+  bool all_held() const { return open_rows_ == 0; }
+  bool row_held(int32_t y) const { return y < lo_ || y >= hi_ || open_[static_cast<size_t>(y - lo_)] == 0; }
+  // Sets the band's rows not wholly held to `value` on a frame `w` pixels wide (the background
+  // under everything; held rows get every pixel written later).
+  void fill_open_rows(uint32_t* frame, int32_t w, uint32_t value) const;
+  // Every pixel of the rectangle (corners included) that lies in the frame is held.
+  bool rect_hidden(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+  // Every pixel gfx_fill_polygon_sized writes for these points is held.
+  bool polygon_hidden(const poly_point* points, int n) const;
+  // Adds the pixels an opaque gfx_fill_polygon_sized writes for these points.
+  void add_polygon(const poly_point* points, int n);
+  // Every pixel gfx_line_aa writes for this segment is held. Exact for a cover of the
+  // screen's size; any other size answers false.
+  bool line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+
+ private:
+  bool span_hidden(int32_t y, int32_t left, int32_t right) const;
+  void add_span(int32_t y, int32_t left, int32_t right);
+  bool pixel_held(int32_t x, int32_t y) const {
+    if (y < lo_ || y >= hi_) return true;
+    const size_t r = static_cast<size_t>(y - lo_);
+    return open_[r] == 0 || (bits_[r * words_ + (static_cast<uint32_t>(x) >> 6)] >> (x & 63) & 1);
+  }
+  int32_t w_ = 0, h_ = 0, lo_ = 0, hi_ = 0, words_ = 0, open_rows_ = 0;
+  std::vector<uint64_t> bits_;
+  std::vector<int32_t> open_;  // pixels of each band row not yet held
+};
+
+// A box of faces filled and then edged (gfx_fill_polygon at opacity 255, then gfx_line_aa
+// p0-p1, p1-p2, p2-p3, p3-p0 at opacity 255 between the truncated corners), face after face.
+// Its steps, in drawing order: bit 5k the fill of face k, bits 5k + 1 .. 5k + 4 its edges.
+constexpr int32_t gfx_edged_faces_max = 6;
+// The steps of the edges of `count` faces, without their fills.
+constexpr uint32_t gfx_edged_faces_edges(int count) {
+  uint32_t m = 0;
+  for (int f = 0; f < count; ++f) m |= uint32_t{15} << (5 * f + 1);
+  return m;
+}
+// The steps of `count` faces that can still show over what `cover` holds; their fills join it.
+uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count);
+// Draws the given steps of the faces into rows row_lo .. row_hi - 1 of the screen-sized frame;
+// face k in rgb[k]. All steps of all rows: the box as drawn face after face.
+void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const poly_point (*faces)[4],
+                          const uint8_t* const* rgb, int count, uint32_t steps);
+
+// Box numbers and the steps of each that show, nearest first.
+using gfx_shown_boxes = std::vector<std::pair<int32_t, uint32_t>>;
+// Walks boxes n - 1 .. 0 back to front against the cover (faces_of(i, f) writes box i's
+// `count` faces into f) until it holds the whole band, keeping in `shown` each box that has a
+// step left showing.
+template <typename FacesOf>
+void gfx_cover_boxes(gfx_cover* cover, int32_t n, int count, FacesOf faces_of, gfx_shown_boxes* shown) {
+  shown->clear();
+  poly_point f[gfx_edged_faces_max][4];
+  for (int32_t i = n; i-- > 0 && !cover->all_held();) {
+    faces_of(i, f);
+    const uint32_t steps = gfx_cover_edged_faces(cover, f, count);
+    if (steps) shown->emplace_back(i, steps);
+  }
+}

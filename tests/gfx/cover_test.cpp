@@ -1,0 +1,177 @@
+// The cover mask of back-to-front drawing: it holds exactly the pixels the polygon filler
+// writes, its line test walks exactly the pixels the anti-aliased line writes (cut to the
+// frame or not), and a picture of filled and edged faces drawn through it, whole or
+// band by band, equals the same faces drawn one after another.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <random>
+#include <vector>
+
+#include "core/mem.h"
+#include "gfx/cover.h"
+#include "gfx/lines.h"
+#include "gfx/polyfill.h"
+#include "tests/gfx/raster_fixture.h"
+
+namespace {
+float coord(std::mt19937& rng, int32_t extent) {
+  std::uniform_real_distribution<float> d(-0.3f * extent - 3, 1.3f * extent + 3);
+  float v = d(rng);
+  if (rng() % 3 == 0) v = static_cast<float>(static_cast<int32_t>(v));  // whole pixels too
+  return v;
+}
+
+// One pixel of the mask, through the rectangle test.
+bool held(const gfx_cover& c, int32_t x, int32_t y) { return c.rect_hidden(x, y, x, y); }
+}  // namespace
+
+TEST(Cover, HoldsExactlyThePixelsTheFillerWrites) {
+  std::mt19937 rng(7);
+  for (int32_t w = 1; w <= 67; w += 3) {
+    const int32_t h = 1 + (w * 7) % 41;
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < 12; ++rep) {
+      const int n = 3 + static_cast<int>(rng() % 6);
+      std::vector<poly_point> p(static_cast<size_t>(n));
+      for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+      std::vector<uint32_t> frame(static_cast<size_t>(w) * h, 0);
+      const uint8_t rgb[3] = {1, 2, 3};
+      gfx_fill_polygon_sized(frame.data(), w, h, rgb, p.data(), n, 255);
+      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+      const int32_t hi = lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo));
+      gfx_cover c;
+      c.reset(w, h, lo, hi);
+      bool any = false;
+      for (int32_t y = lo; y < hi; ++y)
+        for (int32_t x = 0; x < w; ++x) any = any || frame[size_t(y) * w + x] != 0;
+      EXPECT_EQ(c.polygon_hidden(p.data(), n), !any);
+      c.add_polygon(p.data(), n);
+      EXPECT_TRUE(c.polygon_hidden(p.data(), n));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const bool in_band = y >= lo && y < hi;
+          ASSERT_EQ(held(c, x, y), !in_band || frame[size_t(y) * w + x] != 0) << w << "x" << h << " " << x << "," << y;
+        }
+    }
+  }
+}
+
+TEST(Cover, LineTestWalksExactlyThePixelsTheLineWrites) {
+  std::mt19937 rng(11);
+  const int32_t sizes[][2] = {{1, 1}, {2, 2}, {3, 5}, {17, 9}, {40, 31}, {67, 45}};
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < 400; ++rep) {
+      int32_t x0 = static_cast<int32_t>(coord(rng, w)), y0 = static_cast<int32_t>(coord(rng, h));
+      int32_t x1 = static_cast<int32_t>(coord(rng, w)), y1 = static_cast<int32_t>(coord(rng, h));
+      if (rep % 5 == 0) x1 = x0 + static_cast<int32_t>(rng() % 5) - 2;  // steep and short ones
+      if (rep % 7 == 0) y1 = y0;
+      if (rep % 11 == 0) x0 = (rng() & 1 ? 1 : -1) * static_cast<int32_t>(1000 + rng() % 200000000);  // far out
+      if (rep % 13 == 0) y1 = (rng() & 1 ? 1 : -1) * static_cast<int32_t>(1000 + rng() % 2000000000);
+      // Black over 255: every pixel the line writes changes.
+      std::vector<uint32_t> frame(static_cast<size_t>(w) * h, 0xFFFFFFFFu);
+      const uint8_t black[3] = {0, 0, 0};
+      gfx_line_aa(frame.data(), x0, y0, x1, y1, black, 255, 0);
+      std::vector<uint8_t> reach(frame.size(), 0);
+      int32_t a0 = x0, b0 = y0, a1 = x1, b1 = y1;
+      if (gfx_line_aa_ends(&a0, &b0, &a1, &b1))
+        gfx_line_aa_pixels(a0, b0, a1, b1, [&](int32_t x, int32_t y) {
+          EXPECT_TRUE(x >= 0 && x < w && y >= 0 && y < h);
+          if (x >= 0 && x < w && y >= 0 && y < h) reach[size_t(y) * w + x] = 1;
+          return true;
+        });
+      for (size_t i = 0; i < frame.size(); ++i)
+        ASSERT_EQ(reach[i] != 0, frame[i] != 0xFFFFFFFFu) << x0 << "," << y0 << " " << x1 << "," << y1;
+      // Hidden exactly when a random fill holds every written pixel of the band.
+      poly_point p[4];
+      for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+      std::vector<uint32_t> fill(frame.size(), 0);
+      const uint8_t one[3] = {1, 1, 1};
+      gfx_fill_polygon_sized(fill.data(), w, h, one, p, 4, 255);
+      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+      const int32_t hi = lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo));
+      gfx_cover c;
+      c.reset(w, h, lo, hi);
+      c.add_polygon(p, 4);
+      bool open = false;
+      for (int32_t y = lo; y < hi; ++y)
+        for (int32_t x = 0; x < w; ++x) open = open || (reach[size_t(y) * w + x] && !fill[size_t(y) * w + x]);
+      ASSERT_EQ(c.line_aa_hidden(x0, y0, x1, y1), !open) << x0 << "," << y0 << " " << x1 << "," << y1;
+    }
+  }
+}
+
+namespace {
+// Random boxes of three four-point faces, many over each other.
+struct faces_case {
+  std::vector<std::array<std::array<poly_point, 4>, 3>> boxes;
+  std::vector<std::array<std::array<uint8_t, 3>, 3>> colours;
+};
+
+faces_case random_boxes(std::mt19937& rng, int32_t w, int32_t h, int count) {
+  faces_case c;
+  for (int i = 0; i < count; ++i) {
+    const float x = coord(rng, w), y = coord(rng, h);
+    const float s = 1.0f + static_cast<float>(rng() % static_cast<uint32_t>(w + h)) * 0.4f;
+    const float a = static_cast<float>(static_cast<int32_t>(s * 0.866f)), b = -static_cast<float>(static_cast<int32_t>(s / 2));
+    const float d = rng() % 4 == 0 ? s + 0.37f : s;
+    std::array<std::array<poly_point, 4>, 3> f = {{{{{x, y - d}, {x + a, y - d + b}, {x + a, y + b}, {x, y}}},
+                                                   {{{x, y - d}, {x - a, y - d + b}, {x - a, y + b}, {x, y}}},
+                                                   {{{x, y - d}, {x + a, y - d + b}, {x, y - d + 2 * b}, {x - a, y - d + b}}}}};
+    if (rng() % 6 == 0)  // any quadrilateral at all
+      for (auto& face : f)
+        for (auto& p : face) p = {coord(rng, w), coord(rng, h)};
+    if (rng() % 9 == 0) {  // a corner far out, where crossings and cuts lose precision
+      poly_point& p = f[rng() % 3][rng() % 4];
+      const float far = static_cast<float>(1 << (18 + rng() % 12));
+      p = {p.x + (rng() & 1 ? far : -far), p.y + (rng() & 1 ? far : -far) * 0.37f};
+    }
+    c.boxes.push_back(f);
+    std::array<std::array<uint8_t, 3>, 3> col;
+    for (auto& face : col)
+      for (auto& v : face) v = static_cast<uint8_t>(rng());
+    c.colours.push_back(col);
+  }
+  return c;
+}
+
+void draw_culled(const faces_case& c, uint32_t* frame, int32_t lo, int32_t hi) {
+  gfx_cover cover;
+  cover.reset(screen_width, screen_height, lo, hi);
+  std::vector<uint32_t> steps(c.boxes.size());
+  for (size_t i = c.boxes.size(); i-- > 0;)
+    steps[i] = gfx_cover_edged_faces(&cover, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), 3);
+  for (size_t i = 0; i < c.boxes.size(); ++i) {
+    const uint8_t* rgb[3] = {c.colours[i][0].data(), c.colours[i][1].data(), c.colours[i][2].data()};
+    gfx_draw_edged_faces(frame, lo, hi, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, steps[i]);
+  }
+}
+}  // namespace
+
+TEST(Cover, EdgedFacesDrawnThroughTheCoverMatchEveryStepDrawn) {
+  std::mt19937 rng(3);
+  const int32_t sizes[][2] = {{1, 1}, {2, 3}, {5, 4}, {23, 17}, {41, 29}, {67, 45}, {1280, 720}};
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < (w > 100 ? 3 : 20); ++rep) {
+      const faces_case c = random_boxes(rng, w, h, w > 100 ? 600 : 40);
+      std::vector<uint32_t> ref(static_cast<size_t>(w) * h, 0x00406080u);
+      for (size_t i = 0; i < c.boxes.size(); ++i) {
+        const uint8_t* rgb[3] = {c.colours[i][0].data(), c.colours[i][1].data(), c.colours[i][2].data()};
+        gfx_draw_edged_faces(ref.data(), 0, h, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, ~0u);
+      }
+      std::vector<uint32_t> whole(ref.size(), 0x00406080u);
+      draw_culled(c, whole.data(), 0, h);
+      ASSERT_EQ(whole, ref) << w << "x" << h << " case " << rep;
+      std::vector<uint32_t> banded(ref.size(), 0x00406080u);
+      const int32_t bands = 1 + rep % 5;
+      for (int32_t b = 0; b < bands; ++b) draw_culled(c, banded.data(), h * b / bands, h * (b + 1) / bands);
+      ASSERT_EQ(banded, ref) << w << "x" << h << " case " << rep << " in " << bands << " bands";
+    }
+  }
+}
