@@ -1,12 +1,16 @@
 #include "sources/generative/izocube.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/mem.h"
 #include "core/str.h"
+#include "gfx/cover.h"
 #include "gfx/lines.h"
 #include "gfx/polyfill.h"
 #include "gui/gui_widgets.h"
@@ -54,6 +58,39 @@ void draw_face(uint32_t* frame, const int32_t* col, const poly_point* p) {
                 static_cast<int32_t>(b.x), static_cast<int32_t>(b.y), rgb, 255, 0);
   }
 }
+
+// The three faces of a box in drawing order (right, left, top) and their colours.
+void cube_faces(poly_point (*f)[4], int32_t x, int32_t y, float a, float bb, float c) {
+  const int32_t ra = static_cast<int32_t>(a), rb = static_cast<int32_t>(-bb);
+  const float dx1 = static_cast<float>(static_cast<int32_t>(ra * 0.8660253964992068));
+  const float dy1 = static_cast<float>(static_cast<int32_t>(ra * -0.5000000126183913));
+  const float dx2 = static_cast<float>(static_cast<int32_t>(rb * 0.8660253964992068));
+  const float dy2 = static_cast<float>(static_cast<int32_t>(rb * 0.5000000126183913));
+  const float fx = static_cast<float>(x), top = static_cast<float>(y) - c;
+  const poly_point r2 = {fx + dx1, top + dy1 + c}, l2 = {fx + dx2, top + dy2 + c};
+  const poly_point faces[3][4] = {
+      {{fx, top}, {fx + dx1, top + dy1}, r2, {r2.x - dx1, r2.y - dy1}},
+      {{fx, top}, {fx + dx2, top + dy2}, l2, {l2.x - dx2, l2.y - dy2}},
+      {{fx, top}, {fx + dx1, top + dy1}, {fx + dx1 + dx2, top + dy1 + dy2}, {fx + dx2, top + dy2}}};
+  std::memcpy(f, faces, sizeof faces);
+}
+
+struct cube_colours {
+  uint8_t rgb[3][3];
+  const uint8_t* face[3];
+  explicit cube_colours(const izocube_block* b) {
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 3; ++j) rgb[k][j] = static_cast<uint8_t>(b->col[k][2 - j]);
+      face[k] = rgb[k];
+    }
+  }
+};
+
+// A box's corner and extents as the render places it.
+struct cube_at {
+  int32_t x, y;
+  float a, b, c;
+};
 
 izocube_gen* gen_of(izocube_block* b, int k) {
   izocube_gen* g[6] = {&b->size_a, &b->size_x, &b->size_y, &b->size_z, &b->move_x, &b->move_y};
@@ -199,29 +236,16 @@ void build_panel(source_ctx* ctx) {
 
 void izocube_draw_cube(uint32_t* frame, const izocube_block* b, int32_t x, int32_t y, float a,
                        float bb, float c) {
-  const int32_t ra = static_cast<int32_t>(a), rb = static_cast<int32_t>(-bb);
-  const float dx1 = static_cast<float>(static_cast<int32_t>(ra * 0.8660253964992068));
-  const float dy1 = static_cast<float>(static_cast<int32_t>(ra * -0.5000000126183913));
-  const float dx2 = static_cast<float>(static_cast<int32_t>(rb * 0.8660253964992068));
-  const float dy2 = static_cast<float>(static_cast<int32_t>(rb * 0.5000000126183913));
-  const float fx = static_cast<float>(x), top = static_cast<float>(y) - c;
-  const poly_point r2 = {fx + dx1, top + dy1 + c}, l2 = {fx + dx2, top + dy2 + c};
-  const poly_point right[4] = {{fx, top}, {fx + dx1, top + dy1}, r2, {r2.x - dx1, r2.y - dy1}};
-  const poly_point left[4] = {{fx, top}, {fx + dx2, top + dy2}, l2, {l2.x - dx2, l2.y - dy2}};
-  const poly_point up[4] = {{fx, top}, {fx + dx1, top + dy1}, {fx + dx1 + dx2, top + dy1 + dy2}, {fx + dx2, top + dy2}};
-  draw_face(frame, b->col[0], right);
-  draw_face(frame, b->col[1], left);
-  draw_face(frame, b->col[2], up);
+  poly_point f[3][4];
+  cube_faces(f, x, y, a, bb, c);
+  for (int k = 0; k < 3; ++k) draw_face(frame, b->col[k], f[k]);
 }
 
-void izocube_render(const izocube_block* src, int32_t t, uint32_t* frame) {
-  izocube_block b = *src;
-  clamp_block(&b);
+namespace {
+// Every box of the frame in drawing order.
+void place_cubes(const izocube_block& b, int32_t t, std::vector<cube_at>* out) {
+  out->clear();
   const int32_t w = screen_width, h = screen_height;
-  const uint32_t bg = static_cast<uint32_t>(b.col[3][2]) << 16 | static_cast<uint32_t>(b.col[3][1]) << 8 |
-                      static_cast<uint32_t>(b.col[3][0]);
-  const int64_t count = static_cast<int64_t>(w) * h;
-  for (int64_t k = 0; k < count; ++k) frame[k] = bg;
   box_rand rnd;
   for (int32_t i = 0; i < b.num; ++i) {
     const double sa = gen_sine(b.size_a, t, i, true), sx = gen_sine(b.size_x, t, i, false);
@@ -235,8 +259,49 @@ void izocube_render(const izocube_block* src, int32_t t, uint32_t* frame) {
     const int32_t r1 = rnd.next(), r2 = rnd.next();
     const float px = (static_cast<float>(b.move_x.amp * mx) - 256.0f) + static_cast<float>(band(r1, b.mov_x, t, w + 512));
     const float py = (static_cast<float>(b.move_y.amp * my) - 256.0f) + static_cast<float>(band(r2, b.mov_y, t, h + 512));
-    izocube_draw_cube(frame, &b, static_cast<int32_t>(px), static_cast<int32_t>(py), ea, eb, ec);
+    out->push_back({static_cast<int32_t>(px), static_cast<int32_t>(py), ea, eb, ec});
   }
+}
+
+uint32_t background(const izocube_block& b) {
+  return static_cast<uint32_t>(b.col[3][2]) << 16 | static_cast<uint32_t>(b.col[3][1]) << 8 |
+         static_cast<uint32_t>(b.col[3][0]);
+}
+}  // namespace
+
+void izocube_render(const izocube_block* src, int32_t t, uint32_t* frame) {
+  izocube_block b = *src;
+  clamp_block(&b);
+  thread_local std::vector<cube_at> cubes;
+  thread_local gfx_shown_boxes shown;
+  thread_local gfx_cover cover;
+  place_cubes(b, t, &cubes);
+  const int32_t w = screen_width, h = screen_height;
+  // Back to front: only the steps that later fills leave showing.
+  cover.reset(w, h, 0, h);
+  gfx_cover_boxes(&cover, static_cast<int32_t>(cubes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
+    const cube_at& q = cubes[static_cast<size_t>(i)];
+    cube_faces(f, q.x, q.y, q.a, q.b, q.c);
+  }, &shown);
+  cover.fill_open_rows(frame, w, background(b));
+  const cube_colours colours(&b);
+  poly_point f[3][4];
+  for (size_t k = shown.size(); k-- > 0;) {
+    const cube_at& q = cubes[static_cast<size_t>(shown[k].first)];
+    cube_faces(f, q.x, q.y, q.a, q.b, q.c);
+    gfx_draw_edged_faces(frame, 0, h, f, colours.face, 3, shown[k].second);
+  }
+}
+
+void izocube_render_ref(const izocube_block* src, int32_t t, uint32_t* frame) {
+  izocube_block b = *src;
+  clamp_block(&b);
+  std::vector<cube_at> cubes;
+  place_cubes(b, t, &cubes);
+  const uint32_t bg = background(b);
+  const int64_t count = static_cast<int64_t>(screen_width) * screen_height;
+  for (int64_t k = 0; k < count; ++k) frame[k] = bg;
+  for (const cube_at& q : cubes) izocube_draw_cube(frame, &b, q.x, q.y, q.a, q.b, q.c);
 }
 
 int izocube_proc(int32_t msg, source_ctx* ctx) {

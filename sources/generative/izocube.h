@@ -27,7 +27,10 @@ constexpr int32_t izocube_max_boxes = 1024;
 
 int izocube_proc(int32_t msg, source_ctx* ctx);
 
+// The frame at clock t: the boxes walked back to front first, so that only what shows is drawn.
 void izocube_render(const izocube_block* b, int32_t t, uint32_t* frame);
+// The same frame drawn box after box over the whole background.
+void izocube_render_ref(const izocube_block* b, int32_t t, uint32_t* frame);
 // One box: front-bottom corner (x, y), extents a (right), b (left), c (height).
 void izocube_draw_cube(uint32_t* frame, const izocube_block* b, int32_t x, int32_t y, float a,
                        float bb, float c);

@@ -160,3 +160,36 @@ TEST(Izocube, InputKeepsLevelsAndPointer) {
   EXPECT_EQ(b.pointer[1], -80);
 }
 }  // namespace
+
+namespace {
+// The render that walks the boxes back to front and draws only what shows, against the one
+// that draws every box over the whole background.
+void expect_same_as_box_by_box(int32_t w, int32_t h, const std::vector<const char*>& lines, int32_t t) {
+  SmallScreen sc(w, h);
+  izocube_block b = reset_block(sc);
+  for (const char* l : {"col1,200,10,0", "col2,0,200,30", "col3,40,0,200", "col4,9,8,7"})
+    sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, l);
+  for (const char* l : lines) sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, l);
+  std::vector<uint32_t> ref(sc.frame.size(), 0xDEADBEEFu);
+  izocube_render_ref(&b, t, ref.data());
+  izocube_render(&b, t, sc.frame.data());
+  ASSERT_EQ(sc.frame, ref) << w << "x" << h << " at " << t << " " << (lines.empty() ? "" : lines[0]);
+}
+}  // namespace
+
+TEST(Izocube, DrawingOnlyWhatShowsMatchesEveryBoxDrawn) {
+  const std::vector<std::vector<const char*>> settings = {
+      {"num,1024", "size,512"},
+      {"num,1024", "size,16"},
+      {"num,1024", "size,128", "mov,-64,37"},
+      {"num,300", "size,64", "sizex,700,900,300,1024", "sizey,333,17,512,900", "sizez,40000,1000,0,1024"},
+      {"num,700", "size,200", "movex,1500,3,7,1024", "movey,900,5,2,700", "sizea,1,0,0,1024"},
+      {"num,5", "size,40"},
+  };
+  for (const auto& s : settings)
+    for (const int32_t t : {0, 12345, 2000000001}) {
+      for (const int32_t w : {1, 3, 37, 67})
+        for (const int32_t h : {1, 2, 29, 45}) expect_same_as_box_by_box(w, h, s, t);
+      if (t == 12345) expect_same_as_box_by_box(1280, 720, s, t);
+    }
+}
