@@ -69,7 +69,11 @@ void karix_world_clear();
 
 void karix_reset(karix_params* p);
 void karix_render(source_ctx* ctx);
+// Draws layers 0..127 back to front (use_index: skips rows never written); only the steps
+// that show are drawn, in row bands that idle render threads take inside a rows' pass.
 void karix_draw(karix_params* p, uint32_t* frame, bool use_index);
+// The same picture drawn box after box, every step of every box.
+void karix_draw_ref(karix_params* p, uint32_t* frame, bool use_index);
 void karix_draw_box(karix_params* p, uint32_t* frame, int32_t x, int32_t y, float w, float h, float d,
                     int32_t entry);
 void karix_draw_box_outline(uint32_t* frame, int32_t x, int32_t y, float w, float h, float d,

@@ -1,10 +1,15 @@
 // The karix render: layers 0..127 of the world as isometric boxes, back to front, and the
 // cursor outline. Rows never written since the last clear are skipped whole.
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "core/num.h"
 #include "core/rng.h"
+#include "gfx/clip.h"
+#include "gfx/cover.h"
 #include "gfx/lines.h"
 #include "gfx/polyfill.h"
 #include "gfx/raster.h"
@@ -13,7 +18,7 @@
 namespace karix_draw_in {
 constexpr double cos30f = 0.8660253965;  // cos 30 degrees in single precision
 
-void box_faces(poly_point f[3][4], int32_t X, int32_t Y, float w, float h, float d) {
+void box_faces(poly_point (*f)[4], int32_t X, int32_t Y, float w, float h, float d) {
   const int32_t n = num_trunc_i32(w), m = num_trunc_i32(h);
   const float a = static_cast<float>(static_cast<int32_t>(cos30f * n));
   const float b = static_cast<float>(-(n / 2));
@@ -36,6 +41,117 @@ void edges(uint32_t* frame, const poly_point* p, const uint8_t* rgb) {
                 255, 0);
   }
 }
+
+const uint8_t* const* face_colours(const karix_params* p, int32_t entry, const uint8_t** rgb) {
+  for (int t = 0; t < 3; ++t) rgb[t] = p->palette[t][entry];
+  return rgb;
+}
+
+// A box the render draws: its anchor, its sizes in pixels and its cell.
+struct box_at {
+  int32_t X, Y;
+  float w, h, d;
+  int32_t cell;
+};
+
+// The boxes the render draws, in drawing order, and the cursor's anchor when it is among them.
+struct scan_out {
+  std::vector<box_at> boxes;
+  bool seen = false;
+  int32_t ax = 0, ay = 0;
+};
+
+// The render's walk over the layers. Positions only ever fall along a row while the column
+// step is not negative, so a row's walk ends at its first place left of the frame, and a row
+// above the frame has nothing to draw.
+void scan(const karix_params* p, bool use_index, scan_out* out) {
+  out->boxes.clear();
+  out->seen = false;
+  const float s = p->scale;
+  const float hx = static_cast<float>(2.0 * s * 0.8660254038);
+  const bool falling = !(hx < 0.0f);
+  for (int32_t z = 0; z < 128; ++z) {
+    float ys = static_cast<float>(p->pan_y - 360) - static_cast<float>(z) * s;
+    for (int32_t y = 0; y < 256; ++y, ys += s / 2) {
+      const int32_t row = y + 256 * z;
+      if (use_index && !karix_row_used(row)) continue;
+      if (!(ys > 0)) continue;
+      float xs = static_cast<float>(screen_width + p->pan_x) - s;
+      if (y & 1) xs -= hx / 2;
+      const int32_t Y = num_trunc_i32(ys);
+      const karix_cell* c = &karix_world[int64_t{row} * 256];
+      for (int32_t x = 0; x < 256; ++x, xs -= hx) {
+        if (!(xs > 0)) {
+          if (falling) break;
+          continue;
+        }
+        if (!c[x].obj) continue;
+        const int32_t X = num_trunc_i32(xs);
+        const int32_t cell = row * 256 + x;
+        out->boxes.push_back({X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell});
+        if (cell == p->cur_index) {
+          out->seen = true;
+          out->ax = X;
+          out->ay = Y;
+        }
+      }
+    }
+  }
+}
+
+// Entry 32 of the palette tables as the render sets it for a cell.
+void working_entry(karix_params* p, int32_t cell) {
+  const karix_cell& c = karix_world[cell];
+  for (int t = 0; t < 3; ++t) std::memcpy(p->palette[t][32], p->palette[t][c.col & 31], 3);
+  karix_shade(p, c.shade, cell & 255, (cell >> 8) & 255, cell >> 16);
+}
+
+void cursor_outline(const karix_params* p, uint32_t* frame, int32_t ax, int32_t ay) {
+  if (p->cur_index < 0 || p->cur_index >= karix_cells) return;
+  const karix_cell& c = karix_world[p->cur_index];
+  const float s = p->scale;
+  static const uint8_t white[3] = {255, 255, 255}, red[3] = {255, 0, 0};
+  karix_draw_box_outline(frame, ax, ay, c.size_x * s + 2, c.size_y * s + 2, c.size_z * s + 2, white);
+  karix_draw_box_outline(frame, ax, ay, c.size_x * s + 1, c.size_y * s + 1, c.size_z * s + 1, red);
+}
+
+struct draw_job {
+  const karix_params* p;
+  uint32_t* frame;
+  const scan_out* scanned;
+};
+
+// Rows y0 .. y1 - 1 of the picture: the boxes walked back to front against what later fills
+// cover, then the steps that show drawn front to back, the cursor outline over them.
+void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
+  thread_local gfx_cover cover;
+  thread_local gfx_shown_boxes shown;
+  const int32_t W = screen_width;
+  cover.reset(W, screen_height, y0, y1);
+  const std::vector<box_at>& boxes = j.scanned->boxes;
+  gfx_cover_boxes(&cover, static_cast<int32_t>(boxes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
+    const box_at& b = boxes[static_cast<size_t>(i)];
+    box_faces(f, b.X, b.Y, b.w, b.h, b.d);
+  }, &shown);
+  cover.fill_open_rows(j.frame, W, 0);
+  poly_point f[3][4];
+  karix_params q;
+  std::memcpy(q.palette, j.p->palette, sizeof q.palette);
+  const uint8_t* rgb[3];
+  face_colours(&q, 32, rgb);
+  for (size_t k = shown.size(); k-- > 0;) {
+    const box_at& b = boxes[static_cast<size_t>(shown[k].first)];
+    working_entry(&q, b.cell);
+    box_faces(f, b.X, b.Y, b.w, b.h, b.d);
+    gfx_draw_edged_faces(j.frame, y0, y1, f, rgb, 3, shown[k].second);
+  }
+  if (j.scanned->seen) {
+    const gfx_row_window window(y0, y1);
+    cursor_outline(j.p, j.frame, j.scanned->ax, j.scanned->ay);
+  }
+}
+
+void draw_band(void* ctx, int32_t y0, int32_t y1) { draw_rows(*static_cast<const draw_job*>(ctx), y0, y1); }
 }  // namespace karix_draw_in
 using namespace karix_draw_in;
 
@@ -81,6 +197,22 @@ void karix_shade(karix_params* p, int32_t shade, int32_t x, int32_t y, int32_t z
 }
 
 void karix_draw(karix_params* p, uint32_t* frame, bool use_index) {
+  if (!karix_world || !frame) {  // nothing to walk, or the screen's own frame
+    karix_draw_ref(p, frame, use_index);
+    return;
+  }
+  eng_srand(123);
+  thread_local scan_out scanned;
+  scan(p, use_index, &scanned);
+  const draw_job job{p, frame, &scanned};
+  if (row_bands_shared())
+    row_bands_run(screen_height, draw_band, const_cast<draw_job*>(&job));
+  else
+    draw_rows(job, 0, screen_height);
+  if (!scanned.boxes.empty()) working_entry(p, scanned.boxes.back().cell);
+}
+
+void karix_draw_ref(karix_params* p, uint32_t* frame, bool use_index) {
   gfx_clear(frame);
   eng_srand(123);
   if (!karix_world) return;
@@ -99,8 +231,7 @@ void karix_draw(karix_params* p, uint32_t* frame, bool use_index) {
       const karix_cell* c = &karix_world[int64_t{row} * 256];
       for (int32_t x = 0; x < 256; ++x, xs -= hx) {
         if (!c[x].obj || !(xs > 0) || !(ys > 0)) continue;
-        for (int t = 0; t < 3; ++t) std::memcpy(p->palette[t][32], p->palette[t][c[x].col & 31], 3);
-        karix_shade(p, c[x].shade, x, y, z);
+        working_entry(p, row * 256 + x);
         const int32_t X = num_trunc_i32(xs);
         karix_draw_box(p, frame, X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, 32);
         if (int64_t{row} * 256 + x == p->cur_index) {
@@ -111,12 +242,7 @@ void karix_draw(karix_params* p, uint32_t* frame, bool use_index) {
       }
     }
   }
-  if (seen && p->cur_index >= 0 && p->cur_index < karix_cells) {
-    const karix_cell& c = karix_world[p->cur_index];
-    static const uint8_t white[3] = {255, 255, 255}, red[3] = {255, 0, 0};
-    karix_draw_box_outline(frame, ax, ay, c.size_x * s + 2, c.size_y * s + 2, c.size_z * s + 2, white);
-    karix_draw_box_outline(frame, ax, ay, c.size_x * s + 1, c.size_y * s + 1, c.size_z * s + 1, red);
-  }
+  if (seen) cursor_outline(p, frame, ax, ay);
 }
 
 void karix_render(source_ctx* ctx) {
