@@ -1,5 +1,6 @@
 // Karix at 1280 x 720: the start-up world and a dense one (eight full layers), drawn with and
-// without the row index (identical pictures); the scene save and the object commands over the
+// without the row index (identical pictures), box by box, only what shows, and only what shows
+// in row bands with three helper threads (wall time); the scene save and the object commands over the
 // whole world; gridconnect's lines at 1,024 points per layer. Beside BM_memcpy_frame_1280x720.
 #include <benchmark/benchmark.h>
 
@@ -8,10 +9,12 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_content.h"
 #include "bench/bench_util.h"
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/file.h"
 #include "data/gen/gen_models3d.h"
@@ -26,14 +29,32 @@ void BM_karix_frame_1280x720(benchmark::State& state) {
   karix_ready(state.range(0) != 0);
   karix_params p = karix_live;
   std::vector<uint32_t> frame(static_cast<size_t>(kBenchW) * (kBenchH + 1));
+  const bool index = state.range(1) != 0;
+  const int64_t path = state.range(2);
   for (auto _ : state) {
-    karix_draw(&p, frame.data(), state.range(1) != 0);
+    if (path == 0) {
+      karix_draw_ref(&p, frame.data(), index);
+    } else if (path == 1) {
+      karix_draw(&p, frame.data(), index);
+    } else {
+      row_bands_open(4);
+      std::thread helpers[3];
+      for (auto& h : helpers) h = std::thread(row_bands_help);
+      karix_draw(&p, frame.data(), index);
+      row_bands_help();
+      for (auto& h : helpers) h.join();
+    }
     benchmark::DoNotOptimize(frame.data());
   }
+  static const char* const paths[3] = {"box by box", "shown only", "shown only, 3 helpers"};
+  state.SetLabel(paths[path]);
   bench_set_fps(state);
 }
-// Args: dense world, row index.
-BENCHMARK(BM_karix_frame_1280x720)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_karix_frame_1280x720)
+    ->ArgNames({"dense", "index", "path"})
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_karix_save_scene(benchmark::State& state) {
   karix_ready(false);

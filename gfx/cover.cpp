@@ -35,9 +35,9 @@ bool gfx_cover::span_hidden(int32_t y, int32_t left, int32_t right) const {
   return true;
 }
 
-void gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
+int32_t gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
   const size_t r = static_cast<size_t>(y - lo_);
-  if (open_[r] == 0) return;
+  if (open_[r] == 0) return 0;
   uint64_t* row = bits_.data() + r * words_;
   const int32_t a = left >> 6, b = right >> 6;
   int32_t added = 0;
@@ -45,11 +45,15 @@ void gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
     uint64_t m = ~uint64_t{0};
     if (k == a) m &= ~uint64_t{0} << (left & 63);
     if (k == b) m &= ~uint64_t{0} >> (63 - (right & 63));
-    added += std::popcount(m & ~row[k]);
-    row[k] |= m;
+    const uint64_t fresh = m & ~row[k];
+    if (fresh) {
+      added += std::popcount(fresh);
+      row[k] |= fresh;
+    }
   }
   open_[r] -= added;
-  if (open_[r] == 0) --open_rows_;
+  if (open_[r] == 0 && added) --open_rows_;
+  return added;
 }
 
 void gfx_cover::fill_open_rows(uint32_t* frame, int32_t w, uint32_t value) const {
@@ -75,12 +79,14 @@ bool gfx_cover::polygon_hidden(const poly_point* points, int n) const {
                            [&](int32_t y, int32_t l, int32_t r) { return span_hidden(y, l, r); });
 }
 
-void gfx_cover::add_polygon(const poly_point* points, int n) {
-  if (lo_ >= hi_) return;
+bool gfx_cover::add_polygon(const poly_point* points, int n) {
+  if (lo_ >= hi_) return false;
+  int32_t added = 0;
   gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
-    add_span(y, l, r);
+    added += add_span(y, l, r);
     return true;
   });
+  return added > 0;
 }
 
 bool gfx_cover::line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
@@ -103,38 +109,47 @@ void edge_corners(const poly_point* f, int32_t* x, int32_t* y) {
 constexpr float near_limit = 1048576.0f;
 }  // namespace
 
-uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count) {
-  count = std::clamp(count, 0, gfx_edged_faces_max);
-  const uint32_t all = (uint32_t{1} << (5 * count)) - 1;
-  if (!cover || !faces || count == 0) return all;
-  // The whole box first: with corners near the frame its fills and edges stay within two
-  // pixels of them (truncated crossings and corners, the far pixel of an edge's pair).
+bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r) {
+  if (!faces || count < 1) return false;
+  // With corners near the frame, fills and edges stay within two pixels of them (truncated
+  // crossings and corners, the far pixel of an edge's pair); three leave a pixel to spare.
   float x0 = faces[0][0].x, x1 = x0, y0 = faces[0][0].y, y1 = y0;
   bool near = true;
   for (int f = 0; f < count; ++f)
     for (int k = 0; k < 4; ++k) {
       const poly_point& p = faces[f][k];
-      near = near && std::fabs(p.x) < near_limit && std::fabs(p.y) < near_limit;
+      near &= std::fabs(p.x) < near_limit && std::fabs(p.y) < near_limit;  // false for NaN too
       x0 = std::min(x0, p.x);
       x1 = std::max(x1, p.x);
       y0 = std::min(y0, p.y);
       y1 = std::max(y1, p.y);
     }
-  if (near && cover->rect_hidden(static_cast<int64_t>(std::floor(x0)) - 3, static_cast<int64_t>(std::floor(y0)) - 3,
-                                 static_cast<int64_t>(std::ceil(x1)) + 3, static_cast<int64_t>(std::ceil(y1)) + 3))
+  if (!near) return false;
+  r[0] = static_cast<int64_t>(std::floor(x0)) - 3;
+  r[1] = static_cast<int64_t>(std::floor(y0)) - 3;
+  r[2] = static_cast<int64_t>(std::ceil(x1)) + 3;
+  r[3] = static_cast<int64_t>(std::ceil(y1)) + 3;
+  return true;
+}
+
+uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count, bool reach_tested) {
+  count = std::clamp(count, 0, gfx_edged_faces_max);
+  const uint32_t all = (uint32_t{1} << (5 * count)) - 1;
+  if (!cover || !faces || count == 0) return all;
+  int64_t r[4];
+  if (!reach_tested && gfx_edged_faces_reach(faces, count, r) && cover->rect_hidden(r[0], r[1], r[2], r[3]))
     return 0;
   uint32_t steps = 0;
   for (int f = count - 1; f >= 0; --f) {
+    // A face whose own reach is held shows neither its fill nor its edges.
+    if (gfx_edged_faces_reach(faces + f, 1, r) && cover->rect_hidden(r[0], r[1], r[2], r[3])) continue;
     int32_t x[4], y[4];
     edge_corners(faces[f], x, y);
     for (int k = 3; k >= 0; --k) {
       const int j = (k + 1) & 3;
       if (!cover->line_aa_hidden(x[k], y[k], x[j], y[j])) steps |= uint32_t{1} << (5 * f + 1 + k);
     }
-    if (!cover->polygon_hidden(faces[f], 4)) {
-      steps |= uint32_t{1} << (5 * f);
-      cover->add_polygon(faces[f], 4);
-    }
+    if (cover->add_polygon(faces[f], 4)) steps |= uint32_t{1} << (5 * f);
   }
   return steps;
 }

@@ -48,15 +48,16 @@ class gfx_cover {
   bool rect_hidden(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
   // Every pixel gfx_fill_polygon_sized writes for these points is held.
   bool polygon_hidden(const poly_point* points, int n) const;
-  // Adds the pixels an opaque gfx_fill_polygon_sized writes for these points.
-  void add_polygon(const poly_point* points, int n);
+  // Adds the pixels an opaque gfx_fill_polygon_sized writes for these points; true when one
+  // of them was not held yet (the fill shows).
+  bool add_polygon(const poly_point* points, int n);
   // Every pixel gfx_line_aa writes for this segment is held. Exact for a cover of the
   // screen's size; any other size answers false.
   bool line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
 
  private:
   bool span_hidden(int32_t y, int32_t left, int32_t right) const;
-  void add_span(int32_t y, int32_t left, int32_t right);
+  int32_t add_span(int32_t y, int32_t left, int32_t right);  // pixels newly held
   bool pixel_held(int32_t x, int32_t y) const {
     if (y < lo_ || y >= hi_) return true;
     const size_t r = static_cast<size_t>(y - lo_);
@@ -77,8 +78,13 @@ constexpr uint32_t gfx_edged_faces_edges(int count) {
   for (int f = 0; f < count; ++f) m |= uint32_t{15} << (5 * f + 1);
   return m;
 }
+// The pixels the fills and edges of `count` faces may write lie inside r = {x0, y0, x1, y1}
+// (corners included); false when a corner lies too far out for so near a bound.
+bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r);
 // The steps of `count` faces that can still show over what `cover` holds; their fills join it.
-uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count);
+// reach_tested: the caller found the faces' reach not wholly held already.
+uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count,
+                               bool reach_tested = false);
 // Draws the given steps of the faces into rows row_lo .. row_hi - 1 of the screen-sized frame;
 // face k in rgb[k]. All steps of all rows: the box as drawn face after face.
 void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const poly_point (*faces)[4],
@@ -87,15 +93,17 @@ void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const
 // Box numbers and the steps of each that show, nearest first.
 using gfx_shown_boxes = std::vector<std::pair<int32_t, uint32_t>>;
 // Walks boxes n - 1 .. 0 back to front against the cover (faces_of(i, f) writes box i's
-// `count` faces into f) until it holds the whole band, keeping in `shown` each box that has a
-// step left showing.
+// `count` faces into f, or answers false for a box with nothing left showing) until it holds
+// the whole band, keeping in `shown` each box that has a step left showing. reach_tested: as
+// for gfx_cover_edged_faces, for every box faces_of writes.
 template <typename FacesOf>
-void gfx_cover_boxes(gfx_cover* cover, int32_t n, int count, FacesOf faces_of, gfx_shown_boxes* shown) {
+void gfx_cover_boxes(gfx_cover* cover, int32_t n, int count, FacesOf faces_of, gfx_shown_boxes* shown,
+                     bool reach_tested = false) {
   shown->clear();
   poly_point f[gfx_edged_faces_max][4];
   for (int32_t i = n; i-- > 0 && !cover->all_held();) {
-    faces_of(i, f);
-    const uint32_t steps = gfx_cover_edged_faces(cover, f, count);
+    if (!faces_of(i, f)) continue;
+    const uint32_t steps = gfx_cover_edged_faces(cover, f, count, reach_tested);
     if (steps) shown->emplace_back(i, steps);
   }
 }

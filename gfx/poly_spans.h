@@ -59,8 +59,11 @@ bool gfx_polygon_spans(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi, con
     for (int i = 0; i < n; ++i) {
       const poly_point& pi = points[i];
       const poly_point& pj = points[i == 0 ? n - 1 : i - 1];
-      if ((pi.y < Y && Y <= pj.y) || (pj.y < Y && Y <= pi.y))
-        xs.data[count++] = truncate_crossing(pi.x + ((Y - pi.y) / (pj.y - pi.y)) * (pj.x - pi.x));
+      if ((pi.y < Y && Y <= pj.y) || (pj.y < Y && Y <= pi.y)) {
+        // Upright edges cross at their own x: the quotient is finite, so the sum adds a zero.
+        const float dx = pj.x - pi.x;
+        xs.data[count++] = truncate_crossing(dx == 0.0f ? pi.x : pi.x + ((Y - pi.y) / (pj.y - pi.y)) * dx);
+      }
     }
     if (count == 2) {
       if (xs.data[1] < xs.data[0]) std::swap(xs.data[0], xs.data[1]);

@@ -282,6 +282,7 @@ void izocube_render(const izocube_block* src, int32_t t, uint32_t* frame) {
   gfx_cover_boxes(&cover, static_cast<int32_t>(cubes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
     const cube_at& q = cubes[static_cast<size_t>(i)];
     cube_faces(f, q.x, q.y, q.a, q.b, q.c);
+    return true;
   }, &shown);
   cover.fill_open_rows(frame, w, background(b));
   const cube_colours colours(&b);

@@ -47,11 +47,14 @@ const uint8_t* const* face_colours(const karix_params* p, int32_t entry, const u
   return rgb;
 }
 
-// A box the render draws: its anchor, its sizes in pixels and its cell.
+// A box the render draws: its anchor, its sizes in pixels, its cell, and where it may write
+// (gfx_edged_faces_reach; near false: anywhere).
 struct box_at {
   int32_t X, Y;
   float w, h, d;
   int32_t cell;
+  bool near;
+  int64_t reach[4];
 };
 
 // The boxes the render draws, in drawing order, and the cursor's anchor when it is among them.
@@ -88,7 +91,11 @@ void scan(const karix_params* p, bool use_index, scan_out* out) {
         if (!c[x].obj) continue;
         const int32_t X = num_trunc_i32(xs);
         const int32_t cell = row * 256 + x;
-        out->boxes.push_back({X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell});
+        box_at b{X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell, false, {}};
+        poly_point f[3][4];
+        box_faces(f, X, Y, b.w, b.h, b.d);
+        b.near = gfx_edged_faces_reach(f, 3, b.reach);
+        out->boxes.push_back(b);
         if (cell == p->cur_index) {
           out->seen = true;
           out->ax = X;
@@ -131,8 +138,10 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   const std::vector<box_at>& boxes = j.scanned->boxes;
   gfx_cover_boxes(&cover, static_cast<int32_t>(boxes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
     const box_at& b = boxes[static_cast<size_t>(i)];
+    if (b.near && cover.rect_hidden(b.reach[0], b.reach[1], b.reach[2], b.reach[3])) return false;
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
-  }, &shown);
+    return true;
+  }, &shown, true);
   cover.fill_open_rows(j.frame, W, 0);
   poly_point f[3][4];
   karix_params q;

@@ -48,8 +48,9 @@ TEST(Cover, HoldsExactlyThePixelsTheFillerWrites) {
       for (int32_t y = lo; y < hi; ++y)
         for (int32_t x = 0; x < w; ++x) any = any || frame[size_t(y) * w + x] != 0;
       EXPECT_EQ(c.polygon_hidden(p.data(), n), !any);
-      c.add_polygon(p.data(), n);
+      EXPECT_EQ(c.add_polygon(p.data(), n), any);
       EXPECT_TRUE(c.polygon_hidden(p.data(), n));
+      EXPECT_FALSE(c.add_polygon(p.data(), n));
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
           const bool in_band = y >= lo && y < hi;
