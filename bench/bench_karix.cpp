@@ -1,7 +1,8 @@
 // Karix at 1280 x 720: the start-up world and a dense one (eight full layers), drawn with and
 // without the row index (identical pictures), box by box, only what shows, and only what shows
-// in row bands with three helper threads (wall time); the scene save and the object commands over the
-// whole world; gridconnect's lines at 1,024 points per layer. Beside BM_memcpy_frame_1280x720.
+// in row bands with three helper threads (wall time, and the CPU time of all threads); the
+// scene save and the object commands over the whole world; gridconnect's lines at 1,024 points
+// per layer. Beside BM_memcpy_frame_1280x720.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -54,6 +55,7 @@ BENCHMARK(BM_karix_frame_1280x720)
     ->ArgNames({"dense", "index", "path"})
     ->ArgsProduct({{0, 1}, {1, 0}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 void BM_karix_save_scene(benchmark::State& state) {

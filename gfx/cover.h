@@ -92,16 +92,15 @@ void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const
 
 // Box numbers and the steps of each that show, nearest first.
 using gfx_shown_boxes = std::vector<std::pair<int32_t, uint32_t>>;
-// Walks boxes n - 1 .. 0 back to front against the cover (faces_of(i, f) writes box i's
+// Walks boxes end - 1 .. first back to front against the cover (faces_of(i, f) writes box i's
 // `count` faces into f, or answers false for a box with nothing left showing) until it holds
-// the whole band, keeping in `shown` each box that has a step left showing. reach_tested: as
+// the whole band, adding to `shown` each box that has a step left showing. reach_tested: as
 // for gfx_cover_edged_faces, for every box faces_of writes.
 template <typename FacesOf>
-void gfx_cover_boxes(gfx_cover* cover, int32_t n, int count, FacesOf faces_of, gfx_shown_boxes* shown,
-                     bool reach_tested = false) {
-  shown->clear();
+void gfx_cover_boxes(gfx_cover* cover, int32_t first, int32_t end, int count, FacesOf faces_of,
+                     gfx_shown_boxes* shown, bool reach_tested = false) {
   poly_point f[gfx_edged_faces_max][4];
-  for (int32_t i = n; i-- > 0 && !cover->all_held();) {
+  for (int32_t i = end; i-- > first && !cover->all_held();) {
     if (!faces_of(i, f)) continue;
     const uint32_t steps = gfx_cover_edged_faces(cover, f, count, reach_tested);
     if (steps) shown->emplace_back(i, steps);

@@ -279,7 +279,8 @@ void izocube_render(const izocube_block* src, int32_t t, uint32_t* frame) {
   const int32_t w = screen_width, h = screen_height;
   // Back to front: only the steps that later fills leave showing.
   cover.reset(w, h, 0, h);
-  gfx_cover_boxes(&cover, static_cast<int32_t>(cubes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
+  shown.clear();
+  gfx_cover_boxes(&cover, 0, static_cast<int32_t>(cubes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
     const cube_at& q = cubes[static_cast<size_t>(i)];
     cube_faces(f, q.x, q.y, q.a, q.b, q.c);
     return true;

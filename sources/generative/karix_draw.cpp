@@ -1,5 +1,7 @@
 // The karix render: layers 0..127 of the world as isometric boxes, back to front, and the
 // cursor outline. Rows never written since the last clear are skipped whole.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -57,9 +59,17 @@ struct box_at {
   int64_t reach[4];
 };
 
-// The boxes the render draws, in drawing order, and the cursor's anchor when it is among them.
+// The boxes of one row of the world (boxes first .. end - 1) and the rows they may write.
+struct box_run {
+  int32_t first, end;
+  int64_t row_lo, row_hi;
+};
+
+// The boxes the render draws, in drawing order, by world row, and the cursor's anchor when it
+// is among them.
 struct scan_out {
   std::vector<box_at> boxes;
+  std::vector<box_run> runs;
   bool seen = false;
   int32_t ax = 0, ay = 0;
 };
@@ -69,6 +79,7 @@ struct scan_out {
 // above the frame has nothing to draw.
 void scan(const karix_params* p, bool use_index, scan_out* out) {
   out->boxes.clear();
+  out->runs.clear();
   out->seen = false;
   const float s = p->scale;
   const float hx = static_cast<float>(2.0 * s * 0.8660254038);
@@ -83,6 +94,7 @@ void scan(const karix_params* p, bool use_index, scan_out* out) {
       if (y & 1) xs -= hx / 2;
       const int32_t Y = num_trunc_i32(ys);
       const karix_cell* c = &karix_world[int64_t{row} * 256];
+      box_run run{static_cast<int32_t>(out->boxes.size()), 0, INT64_MAX, INT64_MIN};
       for (int32_t x = 0; x < 256; ++x, xs -= hx) {
         if (!(xs > 0)) {
           if (falling) break;
@@ -95,6 +107,8 @@ void scan(const karix_params* p, bool use_index, scan_out* out) {
         poly_point f[3][4];
         box_faces(f, X, Y, b.w, b.h, b.d);
         b.near = gfx_edged_faces_reach(f, 3, b.reach);
+        run.row_lo = std::min(run.row_lo, b.near ? b.reach[1] : INT64_MIN);
+        run.row_hi = std::max(run.row_hi, b.near ? b.reach[3] : INT64_MAX);
         out->boxes.push_back(b);
         if (cell == p->cur_index) {
           out->seen = true;
@@ -102,6 +116,8 @@ void scan(const karix_params* p, bool use_index, scan_out* out) {
           out->ay = Y;
         }
       }
+      run.end = static_cast<int32_t>(out->boxes.size());
+      if (run.end > run.first) out->runs.push_back(run);
     }
   }
 }
@@ -136,12 +152,17 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   const int32_t W = screen_width;
   cover.reset(W, screen_height, y0, y1);
   const std::vector<box_at>& boxes = j.scanned->boxes;
-  gfx_cover_boxes(&cover, static_cast<int32_t>(boxes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
+  const auto faces_of = [&](int32_t i, poly_point (*f)[4]) {
     const box_at& b = boxes[static_cast<size_t>(i)];
     if (b.near && cover.rect_hidden(b.reach[0], b.reach[1], b.reach[2], b.reach[3])) return false;
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
     return true;
-  }, &shown, true);
+  };
+  shown.clear();
+  const std::vector<box_run>& runs = j.scanned->runs;
+  for (size_t k = runs.size(); k-- > 0 && !cover.all_held();)
+    if (runs[k].row_hi >= y0 && runs[k].row_lo < y1)
+      gfx_cover_boxes(&cover, runs[k].first, runs[k].end, 3, faces_of, &shown, true);
   cover.fill_open_rows(j.frame, W, 0);
   poly_point f[3][4];
   karix_params q;
