@@ -72,12 +72,6 @@ class gfx_cover {
 // p0-p1, p1-p2, p2-p3, p3-p0 at opacity 255 between the truncated corners), face after face.
 // Its steps, in drawing order: bit 5k the fill of face k, bits 5k + 1 .. 5k + 4 its edges.
 constexpr int32_t gfx_edged_faces_max = 6;
-// The steps of the edges of `count` faces, without their fills.
-constexpr uint32_t gfx_edged_faces_edges(int count) {
-  uint32_t m = 0;
-  for (int f = 0; f < count; ++f) m |= uint32_t{15} << (5 * f + 1);
-  return m;
-}
 // The pixels the fills and edges of `count` faces may write lie inside r = {x0, y0, x1, y1}
 // (corners included); false when a corner lies too far out for so near a bound.
 bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r);

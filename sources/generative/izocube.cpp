@@ -1,10 +1,8 @@
 #include "sources/generative/izocube.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "core/clock.h"
