@@ -6,6 +6,7 @@
 #include "gfx/clip.h"
 #include "gfx/coltab.h"
 #include "gfx/edge_walk.h"
+#include "gfx/line_kernels.h"
 #include "gfx/model.h"
 
 namespace {
@@ -76,17 +77,16 @@ inline void mix(uint8_t* p, const uint8_t* bgr, uint32_t c_weight, uint32_t k_we
 void line_aa(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
              const uint8_t* colour, int32_t opacity, int32_t skip) {
   if (!frame || !colour || !clip_aa(x0, y0, x1, y1)) return;
-  const uint8_t bgr[3] = {colour[2], colour[1], colour[0]};
-  const uint32_t k = 255u - static_cast<uint32_t>(opacity & 255);
-  walk(x0, y0, x1, y1, clamp_step(step), skip ? 1 : 0, [&](int32_t x, int32_t y, int32_t f, bool xm) {
-    const uint32_t uf = static_cast<uint32_t>(f);
-    const uint32_t k1 = uf + ((k * (65535u - uf)) >> 8);
-    const uint32_t k2 = (65535u - uf) + ((k * uf) >> 8);
-    uint8_t* near = reinterpret_cast<uint8_t*>(pixel(frame, x, y));
-    uint8_t* far = reinterpret_cast<uint8_t*>(xm ? pixel(frame, x, y + 1) : pixel(frame, x + 1, y));
-    mix(near, bgr, 65535u - k1, k1);
-    mix(far, bgr, 65535u - k2, k2);
-  });
+  line_aa_job j{};
+  j.frame = frame;
+  j.width = screen_width;
+  j.x0 = x0, j.y0 = y0, j.x1 = x1, j.y1 = y1;
+  j.step = clamp_step(step);
+  j.skip = skip ? 1 : 0;
+  j.bgr[0] = colour[2], j.bgr[1] = colour[1], j.bgr[2] = colour[0];
+  j.keep = 255u - static_cast<uint32_t>(opacity & 255);
+  j.row_lo = 0, j.row_hi = screen_height;
+  line_aa_walk(j);
 }
 
 void line_opaque(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
