@@ -74,9 +74,24 @@ inline void mix(uint8_t* p, const uint8_t* bgr, uint32_t c_weight, uint32_t k_we
     p[i] = static_cast<uint8_t>(((bgr[i] * c_weight) >> 16) + ((p[i] * k_weight) >> 16));
 }
 
+// The calling thread's row window for a clipped segment whose pixels reach rows y0..y1 + extra:
+// false when it holds none of them; `all` when it holds every row.
+bool rows_meet(int32_t y0, int32_t y1, int32_t extra, gfx_rows* rows, bool* all) {
+  *rows = gfx_row_clip;
+  *all = gfx_rows_all(*rows, screen_height);
+  if (*all) return true;
+  const int32_t lo = y0 < y1 ? y0 : y1, hi = (y0 < y1 ? y1 : y0) + extra;
+  return hi >= rows->lo && lo < rows->hi;
+}
+
+inline bool in_rows(const gfx_rows& r, int32_t y) { return y >= r.lo && y < r.hi; }
+
 void line_aa(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
              const uint8_t* colour, int32_t opacity, int32_t skip) {
   if (!frame || !colour || !clip_aa(x0, y0, x1, y1)) return;
+  gfx_rows rows;
+  bool all;
+  if (!rows_meet(y0, y1, 1, &rows, &all)) return;
   line_aa_job j{};
   j.frame = frame;
   j.width = screen_width;
@@ -85,26 +100,35 @@ void line_aa(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   j.skip = skip ? 1 : 0;
   j.bgr[0] = colour[2], j.bgr[1] = colour[1], j.bgr[2] = colour[0];
   j.keep = 255u - static_cast<uint32_t>(opacity & 255);
-  j.row_lo = 0, j.row_hi = screen_height;
+  j.row_lo = all || rows.lo < 0 ? 0 : rows.lo;
+  j.row_hi = all || rows.hi > screen_height ? screen_height : rows.hi;
   line_aa_walk(j);
 }
 
 void line_opaque(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
                  const uint8_t* colour) {
   if (!frame || !colour || gfx_clip_line(x0, y0, x1, y1) < 0) return;
+  gfx_rows rows;
+  bool all;
+  if (!rows_meet(y0, y1, 0, &rows, &all)) return;
   const uint32_t p = packed(colour);
-  walk(x0, y0, x1, y1, clamp_step(step), 0,
-       [&](int32_t x, int32_t y, int32_t, bool) { *pixel(frame, x, y) = p; });
+  walk(x0, y0, x1, y1, clamp_step(step), 0, [&](int32_t x, int32_t y, int32_t, bool) {
+    if (all || in_rows(rows, y)) *pixel(frame, x, y) = p;
+  });
 }
 
 void line_blend(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
                 const uint8_t* colour, int32_t level) {
   if (!frame || !colour || !coltab || gfx_clip_line(x0, y0, x1, y1) < 0) return;
+  gfx_rows rows;
+  bool all;
+  if (!rows_meet(y0, y1, 0, &rows, &all)) return;
   const int32_t l = clamp_level(level);
   const uint8_t* col = coltab + l * 256;
   const uint8_t* keep = coltab + (127 - l) * 256;
   const uint8_t terms[3] = {col[colour[2]], col[colour[1]], col[colour[0]]};
   walk(x0, y0, x1, y1, clamp_step(step), 0, [&](int32_t x, int32_t y, int32_t, bool) {
+    if (!all && !in_rows(rows, y)) return;
     uint8_t* p = reinterpret_cast<uint8_t*>(pixel(frame, x, y));
     for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(terms[i] + keep[p[i]]);
   });

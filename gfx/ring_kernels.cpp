@@ -45,7 +45,7 @@ void column_checked(const ring_aa_job& j, int64_t a, int64_t bb, uint32_t win, u
                           Y - bb, Y - bb - 1, Y - bb, Y - bb - 1};
   for (int k = 0; k < 16; ++k) {
     if (!(j.octants >> (k >> 1) & 1)) continue;
-    if (px[k] < 0 || py[k] < 0 || px[k] >= j.width || py[k] >= j.height) continue;
+    if (px[k] < 0 || py[k] < j.row_lo || px[k] >= j.width || py[k] >= j.row_hi) continue;
     uint32_t* p = j.frame + py[k] * j.width + px[k];
     *p = shift_blend(*p, j.r, j.g, j.b, (k & 1) ? wout : win);
   }
@@ -117,7 +117,7 @@ void ring_aa_columns_ref(const ring_aa_job& j, int64_t lo, int64_t hi) {
 
 void ring_aa_columns(const ring_aa_job& j, int64_t lo, int64_t hi) {
   column_batch c;
-  const int64_t X = j.cx, Y = j.cy, W = j.width, H = j.height;
+  const int64_t X = j.cx, Y = j.cy, W = j.width;
   for (int64_t a0 = lo; a0 <= hi; a0 += kBatch) {
     const int cnt = static_cast<int>(std::min<int64_t>(kBatch, hi + 1 - a0));
     roots(j, a0, cnt, c);
@@ -125,9 +125,9 @@ void ring_aa_columns(const ring_aa_job& j, int64_t lo, int64_t hi) {
       if (!c.live[i]) continue;
       const int64_t a = a0 + i, bb = c.bs[i];
 #if defined(__x86_64__)
-      // Every pixel of the column inside: no cut per pixel.
+      // Every pixel of the column inside the frame and the rows: no cut per pixel.
       const int64_t e = std::max(a, bb + 1);
-      if (j.octants == 0xFF && X - e >= 0 && X + e < W && Y - e >= 0 && Y + e < H) {
+      if (j.octants == 0xFF && X - e >= 0 && X + e < W && Y - e >= j.row_lo && Y + e < j.row_hi) {
         column_inside(j, a, bb, c.win[i], c.wout[i]);
         continue;
       }

@@ -7,21 +7,45 @@
 
 #include "core/mem.h"
 #include "gfx/blit_kernels.h"
+#include "gfx/clip.h"
 #include "gfx/coltab.h"
 #include "gfx/line_kernels.h"
 #include "gfx/random.h"
 #include "gfx/ring_kernels.h"
 
 namespace {
-inline uint32_t* pixel_at(uint32_t* frame, int64_t x, int64_t y) {
-  if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return nullptr;
+// Rows the calling thread may draw, met with the frame's (gfx_row_clip).
+struct row_span {
+  int64_t lo, hi;
+};
+row_span drawn_rows() {
+  const gfx_rows r = gfx_row_clip;
+  return {r.lo > 0 ? r.lo : 0, r.hi < screen_height ? r.hi : screen_height};
+}
+
+inline uint32_t* pixel_at(uint32_t* frame, int64_t x, int64_t y, const row_span& rows) {
+  if (x < 0 || y < rows.lo || x >= screen_width || y >= rows.hi) return nullptr;
   return frame + y * screen_width + x;
 }
 
-// False when the square of half-size `reach` around the centre misses the frame.
+// False when the square of half-size `reach` around the centre misses the rows drawn.
 bool touches_frame(int64_t cx, int64_t cy, int64_t reach) {
-  return cx + reach >= 0 && cy + reach >= 0 && cx - reach < screen_width &&
-         cy - reach < screen_height;
+  const row_span rows = drawn_rows();
+  return cx + reach >= 0 && cy + reach >= rows.lo && cx - reach < screen_width && cy - reach < rows.hi;
+}
+
+// True when the rows drawn lie wholly inside the ring of that radius, clear of its pixels (which
+// keep within a pixel and a half of the radius): a ring far larger than the frame draws
+// nothing there, and its walk can be left out.
+bool ring_encloses_frame(int64_t cx, int64_t cy, int64_t radius) {
+  const row_span rows = drawn_rows();
+  // Past 2^24 the anti-aliased ring's float radius no longer holds the whole number.
+  if (rows.lo >= rows.hi || screen_width <= 0 || radius <= 3 || radius >= (int64_t{1} << 24)) return false;
+  const int64_t dx = std::max(cx < 0 ? -cx : cx, std::abs(cx - (screen_width - 1)));
+  const int64_t dy = std::max(std::abs(cy - rows.lo), std::abs(cy - (rows.hi - 1)));
+  const __int128 far = static_cast<__int128>(dx) * dx + static_cast<__int128>(dy) * dy;
+  const __int128 inner = static_cast<__int128>(radius - 3) * (radius - 3);
+  return far < inner;
 }
 
 // Midpoint stepping: calls step(x, y) for every step of the ring of that radius.
@@ -47,14 +71,17 @@ void midpoint(int32_t radius, Step step) {
 template <typename Put>
 void ring_points(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, unsigned families,
                  Put put) {
-  if (!frame || radius < 0 || !touches_frame(cx, cy, static_cast<int64_t>(radius) + 1)) return;
+  if (!frame || radius < 0 || !touches_frame(cx, cy, static_cast<int64_t>(radius) + 1) ||
+      ring_encloses_frame(cx, cy, radius))
+    return;
   const int64_t X = cx, Y = cy;
+  const row_span rows = drawn_rows();
   midpoint(radius, [&](int64_t x, int64_t y) {
     const int64_t px[8] = {X + x, X - x, X - x, X + x, X + y, X - y, X - y, X + y};
     const int64_t py[8] = {Y + y, Y + y, Y - y, Y - y, Y + x, Y + x, Y - x, Y - x};
     for (int k = 0; k < 8; ++k)
       if (families >> k & 1)
-        if (uint32_t* p = pixel_at(frame, px[k], py[k])) put(p);
+        if (uint32_t* p = pixel_at(frame, px[k], py[k], rows)) put(p);
   });
 }
 
@@ -73,10 +100,14 @@ void ring_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const uint
   const double r2 = static_cast<double>(fr * fr);
   const int64_t n = static_cast<int64_t>(static_cast<double>(fr) * 0.7071067810822859);
   if (n + 1 < 0) return;
-  if (!touches_frame(cx, cy, std::abs(static_cast<int64_t>(radius)) + 2)) return;
+  if (!touches_frame(cx, cy, std::abs(static_cast<int64_t>(radius)) + 2) ||
+      ring_encloses_frame(cx, cy, std::abs(static_cast<int64_t>(radius))))
+    return;
+  const row_span rows = drawn_rows();
   ring_aa_job j{};
   j.frame = frame;
-  j.width = screen_width, j.height = screen_height;
+  j.width = screen_width;
+  j.row_lo = rows.lo, j.row_hi = rows.hi;
   j.cx = cx, j.cy = cy;
   j.r2 = r2;
   j.opacity = opacity;
@@ -84,10 +115,10 @@ void ring_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const uint
   j.octants = octants;
   const int64_t X = cx, Y = cy;
   // Column a touches rows cy +- a (octants 1-4) and columns cx +- a (octants 5-8) only, so
-  // the columns that can reach the frame form at most four ranges.
-  const int64_t W = screen_width, H = screen_height;
+  // the columns that can reach the rows drawn form at most four ranges.
+  const int64_t W = screen_width, L = rows.lo, H = rows.hi;
   std::array<std::pair<int64_t, int64_t>, 4> ranges = {
-      {{-Y, H - 1 - Y}, {Y - H + 1, Y}, {-X, W - 1 - X}, {X - W + 1, X}}};
+      {{L - Y, H - 1 - Y}, {Y - H + 1, Y - L}, {-X, W - 1 - X}, {X - W + 1, X}}};
   std::sort(ranges.begin(), ranges.end());
   int64_t next = 0;  // first column not yet drawn; columns go in increasing order
   for (const auto& rg : ranges) {
@@ -99,9 +130,10 @@ void ring_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const uint
 }
 
 // One level span xa .. xb (xa <= xb) of row y as the anti-aliased line draws it: cut to the
-// frame, then its ends lowered to W - 2 and H - 2 so the far pixel stays inside.
+// frame, then its ends lowered to W - 2 and H - 2 so the far pixel stays inside (the job's
+// rows cut the pixels, not the span).
 void disc_span(line_aa_job& j, int64_t xa, int64_t xb, int64_t y) {
-  const int64_t W = j.width, H = j.row_hi;
+  const int64_t W = j.width, H = screen_height;
   if (y < 0 || y >= H || xb < 0 || xa >= W) return;
   j.x0 = static_cast<int32_t>(std::min(std::max<int64_t>(xa, 0), W - 2));
   j.x1 = static_cast<int32_t>(std::min(xb, W - 2));
@@ -155,7 +187,9 @@ void gfx_disc_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const 
   j.step = 1;
   j.bgr[0] = colour[2], j.bgr[1] = colour[1], j.bgr[2] = colour[0];
   j.keep = 255u - static_cast<uint32_t>(opacity & 255);
-  j.row_lo = 0, j.row_hi = screen_height;
+  const row_span rows = drawn_rows();
+  if (rows.lo >= rows.hi) return;
+  j.row_lo = static_cast<int32_t>(rows.lo), j.row_hi = static_cast<int32_t>(rows.hi);
   const int64_t X = cx, Y = cy;
   midpoint(radius, [&](int64_t x, int64_t y) {
     disc_span(j, X - x, X + x, Y + y);
@@ -174,9 +208,10 @@ void gfx_fill_disc_frame(uint32_t* dst, int32_t cx, int32_t cy, int32_t radius,
   const auto row = coltab_rows_follow_formula(L, 1) && coltab_rows_follow_formula(127 - L, 1)
                        ? blit_row_level_fast
                        : blit_row_level_ref;
-  const int64_t X = cx, Y = cy, W = screen_width, H = screen_height;
+  const int64_t X = cx, Y = cy, W = screen_width;
+  const row_span rows = drawn_rows();
   auto span = [&](int64_t first, int64_t len, int64_t y) {
-    if (y < 0 || y >= H) return;
+    if (y < rows.lo || y >= rows.hi) return;
     const int64_t x0 = std::max<int64_t>(first, 0), x1 = std::min(first + len, W);
     if (x1 <= x0) return;
     const int64_t at = y * W + x0;
