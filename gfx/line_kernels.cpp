@@ -142,6 +142,29 @@ inline __m128i splat16(uint32_t k) { return _mm_set1_epi16(static_cast<short>(k)
 
 // The colour terms of keep weight k in lanes b g r 0 (twice).
 inline __m128i colour_terms(__m128i col, uint32_t k) { return _mm_mulhi_epu16(col, _mm_xor_si128(splat16(k), _mm_set1_epi32(-1))); }
+
+// Keep weights lane by lane from fractions g: g + (keep x (65535 - g)) >> 8, with keep256 =
+// keep x 256 in every lane; a lane holding f gives the near weight, one holding 65535 - f
+// the far weight.
+inline __m128i keep_of(__m128i g, __m128i keep256) {
+  return _mm_add_epi16(g, _mm_mulhi_epu16(_mm_xor_si128(g, _mm_set1_epi32(-1)), keep256));
+}
+
+// Pixels as sixteen-bit lanes blended with per-lane keep weights k.
+inline __m128i blend_lanes(__m128i v, __m128i k, __m128i col) {
+  return _mm_add_epi16(_mm_mulhi_epu16(v, k), _mm_mulhi_epu16(col, _mm_xor_si128(k, _mm_set1_epi32(-1))));
+}
+
+// Four pixels from the lane halves lo and hi, the fourth bytes of `px` kept.
+inline __m128i pack_keep_alpha(__m128i lo, __m128i hi, __m128i px) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(alpha, px));
+}
+
+inline __m128i lanes4(int64_t a, int64_t b) {
+  const short x = static_cast<short>(a & 0xffff), y = static_cast<short>(b & 0xffff);
+  return _mm_setr_epi16(x, x, x, x, y, y, y, y);
+}
 #endif
 }  // namespace
 
@@ -223,7 +246,34 @@ void line_aa_walk(const line_aa_job& j) {
   int64_t a = static_cast<int64_t>(w.m0) * 65536 + (skip + i0 * step) * w.s;
   const int64_t advance = static_cast<int64_t>(step) * w.s;
   int64_t x = w.start + skip + i0 * step;
+#if defined(__x86_64__)
+  const __m128i keep256 = splat16(keep << 8);
+  const __m128i first2 = lanes4(0, advance), last2 = lanes4(2 * advance, 3 * advance);
+#endif
   for (int64_t i = i0; i <= i1; ++i, a += advance, x += step) {
+#if defined(__x86_64__)
+    // Four neighbouring steps on one row: both rows blended four pixels at a time.
+    if (step == 1 && i + 3 <= i1) {
+      const int64_t y = a >> 16;
+      if ((a + 3 * advance) >> 16 == y && y >= j.row_lo && y + 1 < j.row_hi) {
+        const __m128i f = splat16(static_cast<uint32_t>(a));
+        const __m128i fa = _mm_add_epi16(f, first2), fb = _mm_add_epi16(f, last2);
+        const __m128i ones = _mm_set1_epi32(-1), z = _mm_setzero_si128();
+        uint32_t* near = j.frame + y * W + x;
+        const __m128i pn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near));
+        const __m128i pf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + W));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(near),
+                         pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(pn, z), keep_of(fa, keep256), col),
+                                         blend_lanes(_mm_unpackhi_epi8(pn, z), keep_of(fb, keep256), col), pn));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(near + W),
+                         pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(pf, z), keep_of(_mm_xor_si128(fa, ones), keep256), col),
+                                         blend_lanes(_mm_unpackhi_epi8(pf, z), keep_of(_mm_xor_si128(fb, ones), keep256), col),
+                                         pf));
+        i += 3, a += 3 * advance, x += 3;
+        continue;
+      }
+    }
+#endif
     uint32_t k1, k2;
     weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
     const int64_t y = a >> 16;
