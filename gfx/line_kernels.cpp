@@ -1,5 +1,6 @@
 #include "gfx/line_kernels.h"
 
+#include <cstdint>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -12,7 +13,7 @@ namespace {
 // a = m0 x 65536 + k x s.
 struct walk_shape {
   bool x_major;
-  int32_t start, n, m0;
+  int32_t start, n, m0, m1;
   int64_t s;
 };
 
@@ -21,7 +22,7 @@ walk_shape shape_of(const line_aa_job& j) {
   const int32_t dx = x1 - x0, dy = y1 - y0;
   walk_shape w{};
   w.x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
-  int32_t m1;
+  int32_t& m1 = w.m1;
   if (w.x_major) {
     if (x0 > x1) {
       std::swap(x0, x1);
@@ -35,8 +36,16 @@ walk_shape shape_of(const line_aa_job& j) {
     }
     w.start = y0, w.n = y1 - y0, w.m0 = x0, m1 = x1;
   }
-  w.s = w.n && m1 != w.m0 ? (static_cast<int64_t>(m1) * 65536 - static_cast<int64_t>(w.m0) * 65536) / w.n : 0;
+  if (!w.n || m1 == w.m0) return w;
+  const int64_t rise = static_cast<int64_t>(m1) * 65536 - static_cast<int64_t>(w.m0) * 65536;
+  // The same quotient (both truncate toward zero); the narrow division is the quicker one.
+  w.s = rise >= INT32_MIN && rise <= INT32_MAX ? static_cast<int32_t>(rise) / w.n : rise / w.n;
   return w;
+}
+
+// Index of the last step (k = skip + i x step at most n).
+inline int64_t last_index(const walk_shape& w, int32_t skip, int32_t step) {
+  return step == 1 ? int64_t{w.n} - skip : (int64_t{w.n} - skip) / step;
 }
 
 // Keep weights of the near and the far pixel for the fraction f of a step.
@@ -63,7 +72,7 @@ inline uint32_t mix_px(uint32_t p, const uint8_t* bgr, uint32_t k) {
 // Step indices i (k = skip + i x step) whose major coordinate lies in lo .. hi; false when none.
 bool major_range(const walk_shape& w, int32_t skip, int32_t step, int64_t lo, int64_t hi, int64_t& i0,
                  int64_t& i1) {
-  const int64_t last = (w.n - skip) / step;
+  const int64_t last = last_index(w, skip, step);
   const int64_t k_lo = lo - w.start, k_hi = hi - w.start;
   i0 = k_lo <= skip ? 0 : (k_lo - skip + step - 1) / step;
   i1 = k_hi < skip ? -1 : (k_hi - skip) / step;
@@ -79,7 +88,7 @@ inline int64_t minor_at(const walk_shape& w, int32_t skip, int32_t step, int64_t
 // Step indices whose minor coordinate lies in lo .. hi (the minor moves one way only).
 bool minor_range(const walk_shape& w, int32_t skip, int32_t step, int64_t lo, int64_t hi, int64_t& i0,
                  int64_t& i1) {
-  const int64_t last = (w.n - skip) / step;
+  const int64_t last = last_index(w, skip, step);
   const bool up = w.s >= 0;
   // First index whose minor has reached the range's near end, first past its far end.
   auto first = [&](auto pred) {
@@ -200,7 +209,10 @@ void line_aa_walk(const line_aa_job& j) {
 #endif
   if (!w.x_major) {
     // Rows start + k: only the steps inside the window.
-    if (!major_range(w, skip, step, j.row_lo, j.row_hi - 1, i0, i1)) return;
+    if (w.start >= j.row_lo && int64_t{w.start} + w.n < j.row_hi)
+      i0 = 0, i1 = last_index(w, skip, step);
+    else if (!major_range(w, skip, step, j.row_lo, j.row_hi - 1, i0, i1))
+      return;
     int64_t a = static_cast<int64_t>(w.m0) * 65536 + (skip + i0 * step) * w.s;
     const int64_t advance = static_cast<int64_t>(step) * w.s;
     uint32_t* row = j.frame + (w.start + skip + i0 * step) * W;
@@ -242,7 +254,13 @@ void line_aa_walk(const line_aa_job& j) {
     }
     return;
   }
-  if (!minor_range(w, skip, step, int64_t{j.row_lo} - 1, int64_t{j.row_hi} - 1, i0, i1)) return;
+  // The minor coordinate keeps between m0 and m1: a segment whose pairs all lie in the window
+  // needs no search.
+  const int32_t m_lo = w.m0 < w.m1 ? w.m0 : w.m1, m_hi = w.m0 < w.m1 ? w.m1 : w.m0;
+  if (m_lo >= int64_t{j.row_lo} - 1 && m_hi <= int64_t{j.row_hi} - 1)
+    i0 = 0, i1 = last_index(w, skip, step);
+  else if (!minor_range(w, skip, step, int64_t{j.row_lo} - 1, int64_t{j.row_hi} - 1, i0, i1))
+    return;
   int64_t a = static_cast<int64_t>(w.m0) * 65536 + (skip + i0 * step) * w.s;
   const int64_t advance = static_cast<int64_t>(step) * w.s;
   int64_t x = w.start + skip + i0 * step;
