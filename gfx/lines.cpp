@@ -6,6 +6,7 @@
 #include "gfx/clip.h"
 #include "gfx/coltab.h"
 #include "gfx/edge_walk.h"
+#include "gfx/line_kernels.h"
 #include "gfx/model.h"
 
 namespace {
@@ -91,17 +92,17 @@ void line_aa(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   gfx_rows rows;
   bool all;
   if (!rows_meet(y0, y1, 1, &rows, &all)) return;
-  const uint8_t bgr[3] = {colour[2], colour[1], colour[0]};
-  const uint32_t k = 255u - static_cast<uint32_t>(opacity & 255);
-  walk(x0, y0, x1, y1, clamp_step(step), skip ? 1 : 0, [&](int32_t x, int32_t y, int32_t f, bool xm) {
-    const uint32_t uf = static_cast<uint32_t>(f);
-    const uint32_t k1 = uf + ((k * (65535u - uf)) >> 8);
-    const uint32_t k2 = (65535u - uf) + ((k * uf) >> 8);
-    const int32_t fy = xm ? y + 1 : y;
-    if (all || in_rows(rows, y)) mix(reinterpret_cast<uint8_t*>(pixel(frame, x, y)), bgr, 65535u - k1, k1);
-    if (all || in_rows(rows, fy))
-      mix(reinterpret_cast<uint8_t*>(pixel(frame, xm ? x : x + 1, fy)), bgr, 65535u - k2, k2);
-  });
+  line_aa_job j{};
+  j.frame = frame;
+  j.width = screen_width;
+  j.x0 = x0, j.y0 = y0, j.x1 = x1, j.y1 = y1;
+  j.step = clamp_step(step);
+  j.skip = skip ? 1 : 0;
+  j.bgr[0] = colour[2], j.bgr[1] = colour[1], j.bgr[2] = colour[0];
+  j.keep = 255u - static_cast<uint32_t>(opacity & 255);
+  j.row_lo = all || rows.lo < 0 ? 0 : rows.lo;
+  j.row_hi = all || rows.hi > screen_height ? screen_height : rows.hi;
+  line_aa_walk(j);
 }
 
 void line_opaque(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,

@@ -9,8 +9,9 @@
 #include "gfx/blit_kernels.h"
 #include "gfx/clip.h"
 #include "gfx/coltab.h"
-#include "gfx/lines.h"
+#include "gfx/line_kernels.h"
 #include "gfx/random.h"
+#include "gfx/ring_kernels.h"
 
 namespace {
 // Rows the calling thread may draw, met with the frame's (gfx_row_clip).
@@ -92,47 +93,6 @@ unsigned random_families(int32_t p) {
   return bits;
 }
 
-// Columns a = lo..hi of the anti-aliased ring: roots, offsets and weights of a batch first,
-// then the sixteen pixels of each column in column order.
-void ring_aa_columns(uint32_t* frame, int64_t X, int64_t Y, double r2, double op, uint32_t r,
-                     uint32_t g, uint32_t b, unsigned octants, int64_t lo, int64_t hi) {
-  const row_span rows = drawn_rows();
-  constexpr int kBatch = 64;
-  int64_t bs[kBatch];
-  uint32_t win[kBatch], wout[kBatch];
-  bool live[kBatch];
-  for (int64_t a0 = lo; a0 <= hi; a0 += kBatch) {
-    const int cnt = static_cast<int>(std::min<int64_t>(kBatch, hi + 1 - a0));
-    for (int i = 0; i < cnt; ++i) {
-      const float fa = static_cast<float>(a0 + i);
-      const double diff = r2 - static_cast<double>(fa * fa);
-      live[i] = diff >= 0;
-      if (!live[i]) continue;
-      const double yd = std::sqrt(diff);
-      const double bt = std::trunc(yd);
-      const double f = yd - bt;
-      bs[i] = static_cast<int64_t>(bt);
-      win[i] = static_cast<uint32_t>(static_cast<int64_t>((1.0 - f) * op)) & 255u;
-      wout[i] = static_cast<uint32_t>(static_cast<int64_t>(op * f)) & 255u;
-    }
-    for (int i = 0; i < cnt; ++i) {
-      if (!live[i]) continue;
-      const int64_t a = a0 + i, bb = bs[i];
-      const int64_t px[16] = {X + bb, X + bb + 1, X - bb, X - bb - 1, X - bb, X - bb - 1,
-                              X + bb, X + bb + 1, X + a,  X + a,      X - a,  X - a,
-                              X - a,  X - a,      X + a,  X + a};
-      const int64_t py[16] = {Y + a,  Y + a,      Y + a,  Y + a,      Y - a,  Y - a,
-                              Y - a,  Y - a,      Y + bb, Y + bb + 1, Y + bb, Y + bb + 1,
-                              Y - bb, Y - bb - 1, Y - bb, Y - bb - 1};
-      for (int k = 0; k < 16; ++k) {
-        if (!(octants >> (k >> 1) & 1)) continue;
-        if (uint32_t* p = pixel_at(frame, px[k], py[k], rows))
-          *p = shift_blend(*p, r, g, b, (k & 1) ? wout[i] : win[i]);
-      }
-    }
-  }
-}
-
 void ring_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t* colour,
              int32_t opacity, unsigned octants) {
   if (!frame || !colour) return;
@@ -143,27 +103,42 @@ void ring_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const uint
   if (!touches_frame(cx, cy, std::abs(static_cast<int64_t>(radius)) + 2) ||
       ring_encloses_frame(cx, cy, std::abs(static_cast<int64_t>(radius))))
     return;
-  const uint32_t r = colour[0], g = colour[1], b = colour[2];
-  const double op = opacity;
+  const row_span rows = drawn_rows();
+  ring_aa_job j{};
+  j.frame = frame;
+  j.width = screen_width;
+  j.row_lo = rows.lo, j.row_hi = rows.hi;
+  j.cx = cx, j.cy = cy;
+  j.r2 = r2;
+  j.opacity = opacity;
+  j.r = colour[0], j.g = colour[1], j.b = colour[2];
+  j.octants = octants;
   const int64_t X = cx, Y = cy;
   // Column a touches rows cy +- a (octants 1-4) and columns cx +- a (octants 5-8) only, so
-  // the columns that can reach the frame form at most four ranges.
-  const int64_t W = screen_width, H = screen_height;
+  // the columns that can reach the rows drawn form at most four ranges.
+  const int64_t W = screen_width, L = rows.lo, H = rows.hi;
   std::array<std::pair<int64_t, int64_t>, 4> ranges = {
-      {{-Y, H - 1 - Y}, {Y - H + 1, Y}, {-X, W - 1 - X}, {X - W + 1, X}}};
+      {{L - Y, H - 1 - Y}, {Y - H + 1, Y - L}, {-X, W - 1 - X}, {X - W + 1, X}}};
   std::sort(ranges.begin(), ranges.end());
   int64_t next = 0;  // first column not yet drawn; columns go in increasing order
   for (const auto& rg : ranges) {
     const int64_t lo = std::max(rg.first, next), hi = std::min(rg.second, n + 1);
     if (lo > hi) continue;
-    ring_aa_columns(frame, X, Y, r2, op, r, g, b, octants, lo, hi);
+    ring_aa_columns(j, lo, hi);
     next = hi + 1;
   }
 }
 
-// Keeps far-away coordinates in the range the line routines work in.
-inline int32_t line_coord(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30));
+// One level span xa .. xb (xa <= xb) of row y as the anti-aliased line draws it: cut to the
+// frame, then its ends lowered to W - 2 and H - 2 so the far pixel stays inside (the job's
+// rows cut the pixels, not the span).
+void disc_span(line_aa_job& j, int64_t xa, int64_t xb, int64_t y) {
+  const int64_t W = j.width, H = screen_height;
+  if (y < 0 || y >= H || xb < 0 || xa >= W) return;
+  j.x0 = static_cast<int32_t>(std::min(std::max<int64_t>(xa, 0), W - 2));
+  j.x1 = static_cast<int32_t>(std::min(xb, W - 2));
+  j.y0 = j.y1 = static_cast<int32_t>(std::min(y, H - 2));
+  line_aa_walk(j);
 }
 }  // namespace
 
@@ -205,13 +180,22 @@ void gfx_disc_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const 
   if (!frame || !colour || radius < 0 ||
       !touches_frame(cx, cy, static_cast<int64_t>(radius) + 1))
     return;
+  if (screen_width < 2 || screen_height < 2) return;
+  line_aa_job j{};
+  j.frame = frame;
+  j.width = screen_width;
+  j.step = 1;
+  j.bgr[0] = colour[2], j.bgr[1] = colour[1], j.bgr[2] = colour[0];
+  j.keep = 255u - static_cast<uint32_t>(opacity & 255);
+  const row_span rows = drawn_rows();
+  if (rows.lo >= rows.hi) return;
+  j.row_lo = static_cast<int32_t>(rows.lo), j.row_hi = static_cast<int32_t>(rows.hi);
   const int64_t X = cx, Y = cy;
   midpoint(radius, [&](int64_t x, int64_t y) {
-    const int64_t rows[4][3] = {{X - x, X + x, Y + y}, {X - x, X + x, Y - y},
-                                {X - y, X + y, Y + x}, {X - y, X + y, Y - x}};
-    for (const auto& l : rows)
-      gfx_line_aa(frame, line_coord(l[0]), line_coord(l[2]), line_coord(l[1]), line_coord(l[2]),
-                  colour, opacity, 0);
+    disc_span(j, X - x, X + x, Y + y);
+    disc_span(j, X - x, X + x, Y - y);
+    disc_span(j, X - y, X + y, Y + x);
+    disc_span(j, X - y, X + y, Y - x);
   });
 }
 

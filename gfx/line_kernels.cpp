@@ -1,0 +1,315 @@
+#include "gfx/line_kernels.h"
+
+#include <cstdint>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+// The walk's shape: along x (near and far pixel in rows minor and minor + 1) or along y (near
+// and far pixel side by side), the major coordinate start + k for k = 0 .. n, the minor one
+// a = m0 x 65536 + k x s.
+struct walk_shape {
+  bool x_major;
+  int32_t start, n, m0, m1;
+  int64_t s;
+};
+
+walk_shape shape_of(const line_aa_job& j) {
+  int32_t x0 = j.x0, y0 = j.y0, x1 = j.x1, y1 = j.y1;
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  walk_shape w{};
+  w.x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+  int32_t& m1 = w.m1;
+  if (w.x_major) {
+    if (x0 > x1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    w.start = x0, w.n = x1 - x0, w.m0 = y0, m1 = y1;
+  } else {
+    if (y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    w.start = y0, w.n = y1 - y0, w.m0 = x0, m1 = x1;
+  }
+  if (!w.n || m1 == w.m0) return w;
+  const int64_t rise = static_cast<int64_t>(m1) * 65536 - static_cast<int64_t>(w.m0) * 65536;
+  // The same quotient (both truncate toward zero); the narrow division is the quicker one.
+  w.s = rise >= INT32_MIN && rise <= INT32_MAX ? static_cast<int32_t>(rise) / w.n : rise / w.n;
+  return w;
+}
+
+// Index of the last step (k = skip + i x step at most n).
+inline int64_t last_index(const walk_shape& w, int32_t skip, int32_t step) {
+  return step == 1 ? int64_t{w.n} - skip : (int64_t{w.n} - skip) / step;
+}
+
+// Keep weights of the near and the far pixel for the fraction f of a step.
+inline void weights(uint32_t f, uint32_t keep, uint32_t& k1, uint32_t& k2) {
+  k1 = f + ((keep * (65535u - f)) >> 8);
+  k2 = (65535u - f) + ((keep * f) >> 8);
+}
+
+inline void mix_ref(uint8_t* p, const uint8_t* bgr, uint32_t c_weight, uint32_t k_weight) {
+  for (int i = 0; i < 3; ++i)
+    p[i] = static_cast<uint8_t>(((bgr[i] * c_weight) >> 16) + ((p[i] * k_weight) >> 16));
+}
+
+inline uint32_t mix_px(uint32_t p, const uint8_t* bgr, uint32_t k) {
+  const uint32_t c = 65535u - k;
+  uint32_t out = p & 0xFF000000u;
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t v = (p >> (8 * i)) & 255u;
+    out |= (((bgr[i] * c) >> 16) + ((v * k) >> 16)) << (8 * i);
+  }
+  return out;
+}
+
+// Step indices i (k = skip + i x step) whose major coordinate lies in lo .. hi; false when none.
+bool major_range(const walk_shape& w, int32_t skip, int32_t step, int64_t lo, int64_t hi, int64_t& i0,
+                 int64_t& i1) {
+  const int64_t last = last_index(w, skip, step);
+  const int64_t k_lo = lo - w.start, k_hi = hi - w.start;
+  i0 = k_lo <= skip ? 0 : (k_lo - skip + step - 1) / step;
+  i1 = k_hi < skip ? -1 : (k_hi - skip) / step;
+  if (i1 > last) i1 = last;
+  return i0 <= i1;
+}
+
+// The minor coordinate at step index i.
+inline int64_t minor_at(const walk_shape& w, int32_t skip, int32_t step, int64_t i) {
+  return (static_cast<int64_t>(w.m0) * 65536 + (skip + i * step) * w.s) >> 16;
+}
+
+// Step indices whose minor coordinate lies in lo .. hi (the minor moves one way only).
+bool minor_range(const walk_shape& w, int32_t skip, int32_t step, int64_t lo, int64_t hi, int64_t& i0,
+                 int64_t& i1) {
+  const int64_t last = last_index(w, skip, step);
+  const bool up = w.s >= 0;
+  // First index whose minor has reached the range's near end, first past its far end.
+  auto first = [&](auto pred) {
+    int64_t a = 0, b = last + 1;
+    while (a < b) {
+      const int64_t m = a + (b - a) / 2;
+      if (pred(minor_at(w, skip, step, m))) b = m;
+      else a = m + 1;
+    }
+    return a;
+  };
+  if (up) {
+    i0 = first([&](int64_t v) { return v >= lo; });
+    i1 = first([&](int64_t v) { return v > hi; }) - 1;
+  } else {
+    i0 = first([&](int64_t v) { return v <= hi; });
+    i1 = first([&](int64_t v) { return v < lo; }) - 1;
+  }
+  return i0 <= i1;
+}
+
+#if defined(__x86_64__)
+// Two pixels (low 64 bits) mixed with keep weights k1 (first) and k2 (second); the colour's
+// sixteen-bit lanes b g r 0 b g r 0 in `col`.
+inline __m128i mix_pair(__m128i px, uint32_t k1, uint32_t k2, __m128i col) {
+  const __m128i v = _mm_unpacklo_epi8(px, _mm_setzero_si128());
+  __m128i kk = _mm_cvtsi32_si128(static_cast<int>(k1 | k2 << 16));
+  kk = _mm_unpacklo_epi16(kk, kk);
+  kk = _mm_unpacklo_epi32(kk, kk);
+  const __m128i cw = _mm_xor_si128(kk, _mm_set1_epi32(-1));
+  const __m128i r = _mm_add_epi16(_mm_mulhi_epu16(v, kk), _mm_mulhi_epu16(col, cw));
+  const __m128i out = _mm_packus_epi16(r, r);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, px));
+}
+
+// n pixels of one row mixed with the same keep weight k; the colour's terms c x (65535 - k)
+// >> 16 already in `term` (sixteen-bit lanes, fourth 0).
+inline void mix_run(uint32_t* p, int64_t n, __m128i kk, __m128i term) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(px, z), kk), term);
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(px, z), kk), term);
+    const __m128i out = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                     _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, px)));
+  }
+  for (; i < n; ++i) {
+    const __m128i px = _mm_cvtsi32_si128(static_cast<int>(p[i]));
+    const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(px, z), kk), term);
+    const __m128i out = _mm_packus_epi16(v, v);
+    p[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, px))));
+  }
+}
+
+inline __m128i splat16(uint32_t k) { return _mm_set1_epi16(static_cast<short>(k)); }
+
+// The colour terms of keep weight k in lanes b g r 0 (twice).
+inline __m128i colour_terms(__m128i col, uint32_t k) { return _mm_mulhi_epu16(col, _mm_xor_si128(splat16(k), _mm_set1_epi32(-1))); }
+
+// Keep weights lane by lane from fractions g: g + (keep x (65535 - g)) >> 8, with keep256 =
+// keep x 256 in every lane; a lane holding f gives the near weight, one holding 65535 - f
+// the far weight.
+inline __m128i keep_of(__m128i g, __m128i keep256) {
+  return _mm_add_epi16(g, _mm_mulhi_epu16(_mm_xor_si128(g, _mm_set1_epi32(-1)), keep256));
+}
+
+// Pixels as sixteen-bit lanes blended with per-lane keep weights k.
+inline __m128i blend_lanes(__m128i v, __m128i k, __m128i col) {
+  return _mm_add_epi16(_mm_mulhi_epu16(v, k), _mm_mulhi_epu16(col, _mm_xor_si128(k, _mm_set1_epi32(-1))));
+}
+
+// Four pixels from the lane halves lo and hi, the fourth bytes of `px` kept.
+inline __m128i pack_keep_alpha(__m128i lo, __m128i hi, __m128i px) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(alpha, px));
+}
+
+inline __m128i lanes4(int64_t a, int64_t b) {
+  const short x = static_cast<short>(a & 0xffff), y = static_cast<short>(b & 0xffff);
+  return _mm_setr_epi16(x, x, x, x, y, y, y, y);
+}
+#endif
+}  // namespace
+
+void line_aa_walk_ref(const line_aa_job& j) {
+  const walk_shape w = shape_of(j);
+  if (w.n < j.skip) return;
+  int64_t a = static_cast<int64_t>(w.m0) * 65536 + j.skip * w.s;
+  const int64_t advance = static_cast<int64_t>(j.step) * w.s;
+  for (int32_t k = j.skip; k <= w.n; k += j.step, a += advance) {
+    const int32_t minor = static_cast<int32_t>(a >> 16);
+    const uint32_t f = static_cast<uint32_t>(a & 0xffff);
+    const int32_t x = w.x_major ? w.start + k : minor, y = w.x_major ? minor : w.start + k;
+    uint32_t k1, k2;
+    weights(f, j.keep, k1, k2);
+    uint32_t* near = j.frame + static_cast<int64_t>(y) * j.width + x;
+    uint32_t* far = w.x_major ? near + j.width : near + 1;
+    const int32_t far_y = w.x_major ? y + 1 : y;
+    if (y >= j.row_lo && y < j.row_hi) mix_ref(reinterpret_cast<uint8_t*>(near), j.bgr, 65535u - k1, k1);
+    if (far_y >= j.row_lo && far_y < j.row_hi) mix_ref(reinterpret_cast<uint8_t*>(far), j.bgr, 65535u - k2, k2);
+    if (w.n - k < j.step) break;
+  }
+}
+
+void line_aa_walk(const line_aa_job& j) {
+  const walk_shape w = shape_of(j);
+  if (w.n < j.skip || j.row_lo >= j.row_hi) return;
+  const int32_t step = j.step, skip = j.skip;
+  const int64_t W = j.width;
+  const uint32_t keep = j.keep;
+  int64_t i0, i1;
+#if defined(__x86_64__)
+  const __m128i col = _mm_setr_epi16(j.bgr[0], j.bgr[1], j.bgr[2], 0, j.bgr[0], j.bgr[1], j.bgr[2], 0);
+#endif
+  if (!w.x_major) {
+    // Rows start + k: only the steps inside the window.
+    if (w.start >= j.row_lo && int64_t{w.start} + w.n < j.row_hi)
+      i0 = 0, i1 = last_index(w, skip, step);
+    else if (!major_range(w, skip, step, j.row_lo, j.row_hi - 1, i0, i1))
+      return;
+    int64_t a = static_cast<int64_t>(w.m0) * 65536 + (skip + i0 * step) * w.s;
+    const int64_t advance = static_cast<int64_t>(step) * w.s;
+    uint32_t* row = j.frame + (w.start + skip + i0 * step) * W;
+    const int64_t row_advance = step * W;
+    for (int64_t i = i0; i <= i1; ++i, a += advance, row += row_advance) {
+      uint32_t k1, k2;
+      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+      uint32_t* p = row + (a >> 16);
+#if defined(__x86_64__)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                       mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), k1, k2, col));
+#else
+      p[0] = mix_px(p[0], j.bgr, k1);
+      p[1] = mix_px(p[1], j.bgr, k2);
+#endif
+    }
+    return;
+  }
+  // Along x: rows minor (near) and minor + 1 (far); steps whose pair touches the window.
+  if (w.s == 0) {
+    // A level line: the same rows and weights (fraction 0) all along.
+    const int64_t y = w.m0;
+    if (y + 1 < j.row_lo || y >= j.row_hi) return;
+    uint32_t k1, k2;
+    weights(0, keep, k1, k2);
+    const bool near_in = y >= j.row_lo, far_in = y + 1 < j.row_hi;
+    uint32_t* row = j.frame + y * W + w.start + skip;
+    const int64_t count = (w.n - skip) / step + 1;
+#if defined(__x86_64__)
+    if (step == 1) {
+      if (near_in) mix_run(row, count, splat16(k1), colour_terms(col, k1));
+      if (far_in) mix_run(row + W, count, splat16(k2), colour_terms(col, k2));
+      return;
+    }
+#endif
+    for (int64_t i = 0; i < count; ++i, row += step) {
+      if (near_in) row[0] = mix_px(row[0], j.bgr, k1);
+      if (far_in) row[W] = mix_px(row[W], j.bgr, k2);
+    }
+    return;
+  }
+  // The minor coordinate keeps between m0 and m1: a segment whose pairs all lie in the window
+  // needs no search.
+  const int32_t m_lo = w.m0 < w.m1 ? w.m0 : w.m1, m_hi = w.m0 < w.m1 ? w.m1 : w.m0;
+  if (m_lo >= int64_t{j.row_lo} - 1 && m_hi <= int64_t{j.row_hi} - 1)
+    i0 = 0, i1 = last_index(w, skip, step);
+  else if (!minor_range(w, skip, step, int64_t{j.row_lo} - 1, int64_t{j.row_hi} - 1, i0, i1))
+    return;
+  int64_t a = static_cast<int64_t>(w.m0) * 65536 + (skip + i0 * step) * w.s;
+  const int64_t advance = static_cast<int64_t>(step) * w.s;
+  int64_t x = w.start + skip + i0 * step;
+#if defined(__x86_64__)
+  const __m128i keep256 = splat16(keep << 8);
+  const __m128i first2 = lanes4(0, advance), last2 = lanes4(2 * advance, 3 * advance);
+#endif
+  for (int64_t i = i0; i <= i1; ++i, a += advance, x += step) {
+#if defined(__x86_64__)
+    // Four neighbouring steps on one row: both rows blended four pixels at a time.
+    if (step == 1 && i + 3 <= i1) {
+      const int64_t y = a >> 16;
+      if ((a + 3 * advance) >> 16 == y && y >= j.row_lo && y + 1 < j.row_hi) {
+        const __m128i f = splat16(static_cast<uint32_t>(a));
+        const __m128i fa = _mm_add_epi16(f, first2), fb = _mm_add_epi16(f, last2);
+        const __m128i ones = _mm_set1_epi32(-1), z = _mm_setzero_si128();
+        uint32_t* near = j.frame + y * W + x;
+        const __m128i pn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near));
+        const __m128i pf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + W));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(near),
+                         pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(pn, z), keep_of(fa, keep256), col),
+                                         blend_lanes(_mm_unpackhi_epi8(pn, z), keep_of(fb, keep256), col), pn));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(near + W),
+                         pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(pf, z), keep_of(_mm_xor_si128(fa, ones), keep256), col),
+                                         blend_lanes(_mm_unpackhi_epi8(pf, z), keep_of(_mm_xor_si128(fb, ones), keep256), col),
+                                         pf));
+        i += 3, a += 3 * advance, x += 3;
+        continue;
+      }
+    }
+#endif
+    uint32_t k1, k2;
+    weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+    const int64_t y = a >> 16;
+    uint32_t* near = j.frame + y * W + x;
+    if (y >= j.row_lo && y + 1 < j.row_hi) {
+#if defined(__x86_64__)
+      const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near[0])),
+                                            _mm_cvtsi32_si128(static_cast<int>(near[W])));
+      const __m128i out = mix_pair(px, k1, k2, col);
+      near[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+      near[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
+#else
+      near[0] = mix_px(near[0], j.bgr, k1);
+      near[W] = mix_px(near[W], j.bgr, k2);
+#endif
+    } else {
+      if (y >= j.row_lo) near[0] = mix_px(near[0], j.bgr, k1);
+      if (y + 1 < j.row_hi) near[W] = mix_px(near[W], j.bgr, k2);
+    }
+  }
+}

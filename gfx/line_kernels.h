@@ -1,0 +1,22 @@
+// The anti-aliased line's walk over a segment already cut to the frame and lowered to
+// W - 2, H - 2: a plain reference and a fast form, which must give the same bytes.
+#pragma once
+#include <cstdint>
+
+struct line_aa_job {
+  uint32_t* frame;
+  int32_t width;           // pixels a row
+  int32_t x0, y0, x1, y1;  // inside columns 0 .. width - 2 and the frame's rows but its last
+  int32_t step;            // at least 1
+  int32_t skip;            // 0 or 1
+  uint8_t bgr[3];          // the colour's blue, green and red
+  uint32_t keep;           // 255 - opacity (0 .. 255)
+  int32_t row_lo, row_hi;  // only pixels of rows row_lo .. row_hi - 1 change
+};
+
+// Steps k = skip, skip + step, ... up to the segment's length along its longer axis, the other
+// coordinate a in 16.16 from the exact start; each step mixes the colour into the near pixel
+// and the next one across with 16-bit weights: c x (65535 - w) >> 16 plus p x w >> 16 per
+// channel, the fourth byte kept.
+void line_aa_walk_ref(const line_aa_job& j);
+void line_aa_walk(const line_aa_job& j);

@@ -1,0 +1,129 @@
+#include "gfx/line_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace {
+struct Rng {
+  uint32_t s;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  int32_t in(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(next() % static_cast<uint32_t>(hi - lo + 1)); }
+};
+
+std::vector<uint32_t> noise(int32_t w, int32_t h, Rng& r) {
+  std::vector<uint32_t> f(static_cast<size_t>(w) * h);
+  for (uint32_t& v : f) v = r.next();
+  return f;
+}
+
+// A random job inside a w x h frame: end points in columns 0 .. w - 2 and rows 0 .. h - 2;
+// level, upright, diagonal and free slopes; whole, thin and empty row windows.
+line_aa_job random_job(uint32_t* frame, int32_t w, int32_t h, Rng& r) {
+  line_aa_job j{};
+  j.frame = frame;
+  j.width = w;
+  j.x0 = r.in(0, w - 2), j.y0 = r.in(0, h - 2);
+  switch (r.in(0, 4)) {
+    case 0: j.x1 = r.in(0, w - 2), j.y1 = j.y0; break;
+    case 1: j.x1 = j.x0, j.y1 = r.in(0, h - 2); break;
+    case 2: {
+      const int32_t d = r.in(-(h - 2), h - 2);
+      j.x1 = std::min(std::max(j.x0 + d, 0), w - 2), j.y1 = std::min(std::max(j.y0 + (r.in(0, 1) ? d : -d), 0), h - 2);
+      break;
+    }
+    case 3: j.x1 = std::min(std::max(j.x0 + r.in(-4, 4), 0), w - 2), j.y1 = std::min(std::max(j.y0 + r.in(-4, 4), 0), h - 2); break;
+    default: j.x1 = r.in(0, w - 2), j.y1 = r.in(0, h - 2); break;
+  }
+  j.step = r.in(0, 3) ? 1 : r.in(2, 7);
+  j.skip = r.in(0, 1);
+  for (uint8_t& c : j.bgr) c = static_cast<uint8_t>(r.in(0, 3) ? r.next() : (r.next() & 1) * 255);
+  const int32_t o = r.in(0, 3);
+  j.keep = o == 0 ? 0 : o == 1 ? 255 : static_cast<uint32_t>(r.in(0, 255));
+  switch (r.in(0, 3)) {
+    case 0:
+    case 1: j.row_lo = 0, j.row_hi = h; break;
+    case 2: j.row_lo = r.in(0, h), j.row_hi = r.in(j.row_lo, h); break;
+    default: j.row_lo = r.in(0, h - 1), j.row_hi = j.row_lo + 1; break;
+  }
+  return j;
+}
+
+// Both forms run the same jobs on copies of one noisy frame; the frames must match byte for byte.
+void compare(int32_t w, int32_t h, int32_t jobs, uint32_t seed) {
+  Rng r{seed};
+  std::vector<uint32_t> a = noise(w, h, r), b = a;
+  for (int32_t n = 0; n < jobs; ++n) {
+    line_aa_job j = random_job(a.data(), w, h, r);
+    line_aa_walk_ref(j);
+    j.frame = b.data();
+    line_aa_walk(j);
+    ASSERT_EQ(a, b) << w << "x" << h << " job " << n << ": " << j.x0 << "," << j.y0 << " " << j.x1 << ","
+                    << j.y1 << " step " << j.step << " skip " << j.skip << " keep " << j.keep << " rows "
+                    << j.row_lo << ".." << j.row_hi;
+  }
+}
+
+TEST(LineAaWalk, FastMatchesReferenceAt1280x720) { compare(1280, 720, 400, 12345u); }
+
+TEST(LineAaWalk, FastMatchesReferenceAtSmallOddSizes) {
+  for (int32_t w = 2; w <= 67; ++w)
+    for (int32_t h : {2, 3, 5, 17, 40}) compare(w, h, 60, static_cast<uint32_t>(w * 131 + h));
+}
+
+// Row windows that tile the frame give, line by line, the frame the whole window gives.
+TEST(LineAaWalk, WindowsTileTheFrame) {
+  const int32_t w = 97, h = 61;
+  Rng r{777u};
+  std::vector<uint32_t> whole = noise(w, h, r), banded = whole;
+  const int32_t cuts[] = {0, 1, 9, 10, 30, 59, 60, 61};
+  for (int32_t n = 0; n < 300; ++n) {
+    line_aa_job j = random_job(whole.data(), w, h, r);
+    j.row_lo = 0, j.row_hi = h;
+    line_aa_walk_ref(j);
+    j.frame = banded.data();
+    for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
+      j.row_lo = cuts[k], j.row_hi = cuts[k + 1];
+      line_aa_walk(j);
+    }
+  }
+  EXPECT_EQ(whole, banded);
+}
+
+// Values worked out by hand from the definition: a level white line at full opacity over grey
+// 100 sets the near row to 255 x 65535 >> 16 = 254 and takes one from the far row; at half
+// fraction (2 x 1 slope) each of the pair keeps 32767 or 32768 of 65535.
+TEST(LineAaWalk, HandValues) {
+  const int32_t w = 9, h = 4;
+  std::vector<uint32_t> f(static_cast<size_t>(w) * h, 0x64646464u);
+  line_aa_job j{};
+  j.frame = f.data();
+  j.width = w;
+  j.x0 = 1, j.y0 = 1, j.x1 = 6, j.y1 = 1;
+  j.step = 1;
+  j.bgr[0] = j.bgr[1] = j.bgr[2] = 255;
+  j.row_lo = 0, j.row_hi = h;
+  line_aa_walk(j);
+  EXPECT_EQ(f[1 * w + 0], 0x64646464u);
+  for (int32_t x = 1; x <= 6; ++x) {
+    EXPECT_EQ(f[1 * w + x], 0x64FEFEFEu) << x;
+    EXPECT_EQ(f[2 * w + x], 0x64636363u) << x;
+  }
+  EXPECT_EQ(f[1 * w + 7], 0x64646464u);
+  std::vector<uint32_t> g(static_cast<size_t>(w) * h, 0);
+  j.frame = g.data();
+  j.x0 = 0, j.y0 = 0, j.x1 = 2, j.y1 = 1;
+  line_aa_walk(j);
+  // Step 1: a = 32768: near keeps 32768 -> 255 x 32767 >> 16 = 127, far 255 x 32768 >> 16 = 127.
+  EXPECT_EQ(g[0 * w + 1] & 0xFF, 127u);
+  EXPECT_EQ(g[1 * w + 1] & 0xFF, 127u);
+}
+}  // namespace
