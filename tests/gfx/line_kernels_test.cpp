@@ -7,27 +7,12 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/gfx/kernel_rng.h"
+
 namespace {
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  int32_t in(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(next() % static_cast<uint32_t>(hi - lo + 1)); }
-};
-
-std::vector<uint32_t> noise(int32_t w, int32_t h, Rng& r) {
-  std::vector<uint32_t> f(static_cast<size_t>(w) * h);
-  for (uint32_t& v : f) v = r.next();
-  return f;
-}
-
 // A random job inside a w x h frame: end points in columns 0 .. w - 2 and rows 0 .. h - 2;
 // level, upright, diagonal and free slopes; whole, thin and empty row windows.
-line_aa_job random_job(uint32_t* frame, int32_t w, int32_t h, Rng& r) {
+line_aa_job random_line(uint32_t* frame, int32_t w, int32_t h, kernel_rng& r) {
   line_aa_job j{};
   j.frame = frame;
   j.width = w;
@@ -58,11 +43,11 @@ line_aa_job random_job(uint32_t* frame, int32_t w, int32_t h, Rng& r) {
 }
 
 // Both forms run the same jobs on copies of one noisy frame; the frames must match byte for byte.
-void compare(int32_t w, int32_t h, int32_t jobs, uint32_t seed) {
-  Rng r{seed};
-  std::vector<uint32_t> a = noise(w, h, r), b = a;
+void compare_lines(int32_t w, int32_t h, int32_t jobs, uint32_t seed) {
+  kernel_rng r{seed};
+  std::vector<uint32_t> a = kernel_noise(w, h, r), b = a;
   for (int32_t n = 0; n < jobs; ++n) {
-    line_aa_job j = random_job(a.data(), w, h, r);
+    line_aa_job j = random_line(a.data(), w, h, r);
     line_aa_walk_ref(j);
     j.frame = b.data();
     line_aa_walk(j);
@@ -72,21 +57,21 @@ void compare(int32_t w, int32_t h, int32_t jobs, uint32_t seed) {
   }
 }
 
-TEST(LineAaWalk, FastMatchesReferenceAt1280x720) { compare(1280, 720, 400, 12345u); }
+TEST(LineAaWalk, FastMatchesReferenceAt1280x720) { compare_lines(1280, 720, 400, 12345u); }
 
 TEST(LineAaWalk, FastMatchesReferenceAtSmallOddSizes) {
   for (int32_t w = 2; w <= 67; ++w)
-    for (int32_t h : {2, 3, 5, 17, 40}) compare(w, h, 60, static_cast<uint32_t>(w * 131 + h));
+    for (int32_t h : {2, 3, 5, 17, 40}) compare_lines(w, h, 60, static_cast<uint32_t>(w * 131 + h));
 }
 
 // Row windows that tile the frame give, line by line, the frame the whole window gives.
 TEST(LineAaWalk, WindowsTileTheFrame) {
   const int32_t w = 97, h = 61;
-  Rng r{777u};
-  std::vector<uint32_t> whole = noise(w, h, r), banded = whole;
+  kernel_rng r{777u};
+  std::vector<uint32_t> whole = kernel_noise(w, h, r), banded = whole;
   const int32_t cuts[] = {0, 1, 9, 10, 30, 59, 60, 61};
   for (int32_t n = 0; n < 300; ++n) {
-    line_aa_job j = random_job(whole.data(), w, h, r);
+    line_aa_job j = random_line(whole.data(), w, h, r);
     j.row_lo = 0, j.row_hi = h;
     line_aa_walk_ref(j);
     j.frame = banded.data();

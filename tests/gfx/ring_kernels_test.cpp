@@ -6,27 +6,12 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/gfx/kernel_rng.h"
+
 namespace {
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  int32_t in(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(next() % static_cast<uint32_t>(hi - lo + 1)); }
-};
-
-std::vector<uint32_t> noise(int32_t w, int32_t h, Rng& r) {
-  std::vector<uint32_t> f(static_cast<size_t>(w) * h);
-  for (uint32_t& v : f) v = r.next();
-  return f;
-}
-
 // A random ring over a w x h frame: centres inside, near and beyond the edges, radii from 0 to
 // past the frame's size, every octant or a random few, whole, thin and empty row windows.
-ring_aa_job random_job(uint32_t* frame, int32_t w, int32_t h, Rng& r, int64_t* last_column) {
+ring_aa_job random_ring(uint32_t* frame, int32_t w, int32_t h, kernel_rng& r, int64_t* last_column) {
   ring_aa_job j{};
   j.frame = frame;
   j.width = w;
@@ -51,12 +36,12 @@ ring_aa_job random_job(uint32_t* frame, int32_t w, int32_t h, Rng& r, int64_t* l
 }
 
 // Both forms draw the same rings, column range by column range, on copies of one noisy frame.
-void compare(int32_t w, int32_t h, int32_t rings, uint32_t seed) {
-  Rng r{seed};
-  std::vector<uint32_t> a = noise(w, h, r), b = a;
+void compare_rings(int32_t w, int32_t h, int32_t rings, uint32_t seed) {
+  kernel_rng r{seed};
+  std::vector<uint32_t> a = kernel_noise(w, h, r), b = a;
   for (int32_t n = 0; n < rings; ++n) {
     int64_t last = 0;
-    ring_aa_job j = random_job(a.data(), w, h, r, &last);
+    ring_aa_job j = random_ring(a.data(), w, h, r, &last);
     // Whole, then split at a random column (the driver hands over up to four ranges).
     const int64_t cut = r.in(0, static_cast<int32_t>(last) + 1);
     ring_aa_columns_ref(j, 0, cut - 1);
@@ -70,22 +55,22 @@ void compare(int32_t w, int32_t h, int32_t rings, uint32_t seed) {
   }
 }
 
-TEST(RingAaColumns, FastMatchesReferenceAt1280x720) { compare(1280, 720, 300, 4242u); }
+TEST(RingAaColumns, FastMatchesReferenceAt1280x720) { compare_rings(1280, 720, 300, 4242u); }
 
 TEST(RingAaColumns, FastMatchesReferenceAtSmallOddSizes) {
   for (int32_t w = 1; w <= 67; ++w)
-    for (int32_t h : {1, 2, 3, 5, 17, 40}) compare(w, h, 40, static_cast<uint32_t>(w * 977 + h));
+    for (int32_t h : {1, 2, 3, 5, 17, 40}) compare_rings(w, h, 40, static_cast<uint32_t>(w * 977 + h));
 }
 
 // Row windows that tile the frame give, ring by ring, the frame the whole window gives.
 TEST(RingAaColumns, WindowsTileTheFrame) {
   const int32_t w = 101, h = 63;
-  Rng r{99u};
-  std::vector<uint32_t> whole = noise(w, h, r), banded = whole;
+  kernel_rng r{99u};
+  std::vector<uint32_t> whole = kernel_noise(w, h, r), banded = whole;
   const int64_t cuts[] = {0, 1, 9, 10, 31, 61, 62, 63};
   for (int32_t n = 0; n < 300; ++n) {
     int64_t last = 0;
-    ring_aa_job j = random_job(whole.data(), w, h, r, &last);
+    ring_aa_job j = random_ring(whole.data(), w, h, r, &last);
     j.row_lo = 0, j.row_hi = h;
     ring_aa_columns_ref(j, 0, last);
     j.frame = banded.data();
