@@ -77,7 +77,7 @@ void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int3
   if (!dst || !coltab || !blit_clip_sized(dst_w, dst_h, x, y, w, h, img, sx, sy, &r)) return;
   if (!use_alpha) {
     // Without source alpha one level serves the whole rectangle.
-    const int L = tint ? 127 : (opacity * 255) >> 9;
+    const int L = blit_level(tint, opacity);
     const level_row_fn row = pick_level(L);
     for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j, dst_w), src_row(img, r, j), r.w, L, tint);
     return;

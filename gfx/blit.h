@@ -24,6 +24,9 @@ int blit_clip_sized(int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t 
 // Copies the clipped rectangle's rows whole, fourth bytes included.
 void copy_rows(uint32_t* dst, const image* img, const blit_rect& r);
 
+// The one blend level of a blit without source alpha.
+inline int blit_level(uint32_t tint, uint8_t opacity) { return tint ? 127 : (opacity * 255) >> 9; }
+
 void gfx_blit(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
               int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity);
 // Into a target of dst_w x dst_h pixels (a canvas larger than the frame, say).
