@@ -58,6 +58,10 @@ constexpr int32_t row_band_count = 8;
 // Runs fn(ctx, y0, y1) over rows 0 .. rows - 1 in bands; the caller takes bands too and returns
 // when every band is done. Outside a rows' pass the caller runs them all, in row order.
 void row_bands_run(int32_t rows, row_band_fn fn, void* ctx);
+// True when row_bands_run, called now from this thread, would hand bands to other threads (a
+// rows' pass of two or more threads is open): a caller whose bands cost more than its whole
+// loop then draws whole when it would be alone.
+bool row_bands_shared();
 
 // A rows' pass of `threads` rendering threads, opened before they are released (it also
 // releases the crew waiting in bands_crew_wait). Each calls row_bands_help() after its own

@@ -194,6 +194,19 @@ int64_t tolvek_lit_px(const uint32_t* f, int64_t n) {
   return k;
 }
 
+// Ticks of 20 ms, each followed by a render; the frame the last render left.
+const uint32_t* tolvek_frames(SmallScreen& sc, int frames) {
+  uint32_t* var = sc.frame.data();
+  for (int k = 0; k < frames; ++k) {
+    source_ctx t{};
+    t.time_step = 20;
+    t.frame = &var;
+    tolvek_proc(SRC_MSG_TICK, &t);
+    tolvek_proc(SRC_MSG_RENDER, &t);
+  }
+  return var;
+}
+
 // A render leaves the frame on the first work frame's... second: the three buffers rotate.
 TEST(TolvekRender, ExchangesTheThreeFrames) {
   for (auto size : {std::pair{64, 48}, std::pair{320, 180}, std::pair{641, 361}}) {
@@ -313,18 +326,42 @@ TEST(TolvekRender, MissingPicturesAndModelAreSkipped) {
     tolvek_proc(SRC_MSG_INIT, &c);
     EXPECT_TRUE(testsup::log_has_since(mark, "Datapack picture not found: sormandelix/tolvek/txt3.tga"));
     tolvek_proc(SRC_MSG_RESET, &c);
-    uint32_t* var = sc.frame.data();
-    for (int k = 0; k < 3; ++k) {
-      source_ctx t{};
-      t.time_step = 20;
-      t.frame = &var;
-      tolvek_proc(SRC_MSG_TICK, &t);
-      tolvek_proc(SRC_MSG_RENDER, &t);
-    }
+    const uint32_t* var = tolvek_frames(sc, 3);
     EXPECT_EQ(tolvek_lit_px(var, 96 * 40), 0);  // nothing to draw: black, never an old frame
     source_ctx s{};
     tolvek_proc(SRC_MSG_SHUTDOWN, &s);
   }
   EXPECT_EQ(mem_total.load(), before);
+}
+
+// The product logo is added as 32-bit pixels: a grey logo draws as the true-colour logo of the
+// same colours does.
+TEST(TolvekRender, GreyProductLogoDrawsAsItsTrueColourTwin) {
+  const int w = 40, h = 20;
+  const auto level = [](int x, int y) { return static_cast<uint8_t>(x * 5 + y * 9); };
+  std::vector<uint32_t> frames[2];
+  for (int grey = 0; grey < 2; ++grey) {
+    testsup::ScratchDir dir;  // no pack: the logo is the only picture
+    std::string t(18, '\0');
+    t[2] = grey ? 3 : 2;
+    t[12] = static_cast<char>(w);
+    t[14] = static_cast<char>(h);
+    t[16] = grey ? 8 : 24;
+    t[17] = 0x20;  // top row first
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) t.append(grey ? 1 : 3, static_cast<char>(level(x, y)));
+    testsup::write_file("dat/sormandelix/tolvek/vexa_logo.tga", t);
+    SmallScreen sc(96, 40);
+    TolvekWorkFrames wf(sc.frame.size());
+    source_ctx c{};
+    tolvek_proc(SRC_MSG_INIT, &c);
+    tolvek_proc(SRC_MSG_RESET, &c);
+    const uint32_t* var = tolvek_frames(sc, 2);
+    frames[grey].assign(var, var + 96 * 40);
+    source_ctx s{};
+    tolvek_proc(SRC_MSG_SHUTDOWN, &s);
+  }
+  EXPECT_GT(tolvek_lit_px(frames[1].data(), 96 * 40), 0);
+  EXPECT_EQ(frames[1], frames[0]);
 }
 }  // namespace
