@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
@@ -136,16 +137,18 @@ struct draw {
       gfx_blit(f, bx, by, s, s, tex, sx, sy, 0, 0, opacity());
     });
   }
-  // The rows a block row can reach: one band when it never steps down, else all of them.
+  // The rows a block row can reach. One band when it never steps down: a start below the
+  // frame draws nothing until the row wraps back to the left, where it goes up to y0 mod H.
+  // Else all of them.
   void block_rows_reach(int64_t y0, int64_t o, int32_t* top, int32_t* bottom) const {
     const int64_t o2 = o % ring;
     const int64_t s = (int64_t{B[o2 + 4]} + B[o2 + 5] + B[o2 + 6]) * p->row_wid / 768;
     const int64_t dy = (p->cross3_y * s) >> 9;
     *top = 0;
     *bottom = H;
-    if (dy != 0 || y0 < 0 || y0 >= H) return;
-    *top = static_cast<int32_t>(y0);
-    *bottom = static_cast<int32_t>(std::min<int64_t>(H, y0 + s));
+    if (dy != 0 || y0 < 0) return;
+    *top = static_cast<int32_t>(y0 % H);
+    *bottom = static_cast<int32_t>(std::min<int64_t>(H, *top + s));
   }
   template <class Blit>
   void each_block(int64_t x0, int64_t y0, int64_t o, Blit&& blit) const {
@@ -311,14 +314,25 @@ void render(genetron_params* p, int32_t row, uint32_t* f) {
     draw d{p, f, a.pixels, &b, b.pixels, screen_width, screen_height, screen_width >> 1,
            screen_height >> 1, ring, eng_time_ms};
     const uint32_t* tp = reinterpret_cast<const uint32_t*>(b.pixels);
-    thread_local blit_backfill back;
+    thread_local blit_blend_powers powers;
     thread_local std::vector<step> steps;
-    const bool flat = genetron_backfill && one_colour(tp, n);
-    if (flat && back.begin(f, d.W, d.H, tp[0] & 0xFFFFFFu, blit_level(0, d.opacity()))) {
+    if (genetron_backfill && one_colour(tp, n) && powers.make(tp[0] & 0xFFFFFFu, blit_level(0, d.opacity()))) {
       steps.clear();
       d.steps = &steps;
       d.shapes();
-      d.resolve(&back);
+      // Each band of rows resolves the whole list on its own rows.
+      struct band_job {
+        const draw* d;
+        const blit_blend_powers* powers;
+      } job{&d, &powers};
+      row_bands_run(
+          d.H,
+          [](void* c, int32_t y0, int32_t y1) {
+            const auto* j = static_cast<const band_job*>(c);
+            thread_local blit_backfill back;
+            if (back.begin(j->d->f, j->d->W, j->d->H, y0, y1, j->powers)) j->d->resolve(&back);
+          },
+          &job);
     } else {
       d.shapes();
     }

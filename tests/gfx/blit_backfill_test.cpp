@@ -1,6 +1,6 @@
 // The back-to-front drawing of fills and one-colour blits against the same drawing done
 // forwards with gfx_fill_rect and gfx_blit, pixel for pixel with the fourth bytes, on random
-// drawings at small odd sizes and at 1280 x 720.
+// drawings at small odd sizes and at 1280 x 720, whole or in bands of rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,33 +100,39 @@ std::vector<uint32_t> forwards(const drawing& d) {
   return f;
 }
 
-// Backwards, or an empty frame when the blend cannot be resolved so.
-std::vector<uint32_t> backwards(const drawing& d) {
+// Backwards in `bands` bands of rows, or an empty frame when the blend cannot be resolved so.
+std::vector<uint32_t> backwards(const drawing& d, int32_t bands) {
   std::vector<uint32_t> f = d.start;
-  blit_backfill back;
-  if (!back.begin(f.data(), d.w, d.h, d.texels[0] & 0xFFFFFFu, blit_level(0, d.opacity))) return {};
+  blit_blend_powers powers;
+  if (!powers.make(d.texels[0] & 0xFFFFFFu, blit_level(0, d.opacity))) return {};
   std::vector<blit_rect> rects;
-  for (size_t i = d.steps.size(); i-- > 0 && !back.settled();) {
-    const step& s = d.steps[i];
-    if (s.fill) {
-      back.fill(s.x1, s.y1, s.x2, s.y2, s.colour);
-      continue;
+  for (int32_t b = 0; b < bands; ++b) {
+    blit_backfill back;
+    const int32_t y0 = d.h * b / bands, y1 = d.h * (b + 1) / bands;
+    if (y0 == y1) continue;
+    EXPECT_TRUE(back.begin(f.data(), d.w, d.h, y0, y1, &powers));
+    for (size_t i = d.steps.size(); i-- > 0 && !back.settled();) {
+      const step& s = d.steps[i];
+      if (s.fill) {
+        back.fill(s.x1, s.y1, s.x2, s.y2, s.colour);
+        continue;
+      }
+      rects.clear();
+      for (size_t k = 0; k < s.blits.size(); k += 6) {
+        blit_rect r;
+        if (blit_clip_sized(d.w, d.h, s.blits[k], s.blits[k + 1], s.blits[k + 2], s.blits[k + 3], &d.tex,
+                            s.blits[k + 4], s.blits[k + 5], &r))
+          rects.push_back(r);
+      }
+      back.blits(rects.data(), static_cast<int32_t>(rects.size()));
     }
-    rects.clear();
-    for (size_t k = 0; k < s.blits.size(); k += 6) {
-      blit_rect r;
-      if (blit_clip_sized(d.w, d.h, s.blits[k], s.blits[k + 1], s.blits[k + 2], s.blits[k + 3], &d.tex,
-                          s.blits[k + 4], s.blits[k + 5], &r))
-        rects.push_back(r);
-    }
-    back.blits(rects.data(), static_cast<int32_t>(rects.size()));
+    back.finish();
   }
-  back.finish();
   return f;
 }
 
-void expect_same(const drawing& d, const char* what) {
-  const std::vector<uint32_t> want = forwards(d), got = backwards(d);
+void expect_same(const drawing& d, const char* what, int32_t bands = 1) {
+  const std::vector<uint32_t> want = forwards(d), got = backwards(d, bands);
   ASSERT_EQ(got.size(), want.size()) << what << " " << d.w << "x" << d.h << " opacity " << int(d.opacity);
   for (size_t i = 0; i < want.size(); ++i)
     ASSERT_EQ(got[i], want[i]) << what << " " << d.w << "x" << d.h << " opacity " << int(d.opacity) << " pixel "
@@ -141,10 +147,10 @@ TEST_F(BlitBackfill, RandomDrawingsMatchForwardDrawing) {
       const drawing d = random_drawing(rng, sz[0], sz[1], 1 + static_cast<int32_t>(rng() % 30),
                                        1 + static_cast<int32_t>(rng() % uint32_t(sz[0] + 8)),
                                        1 + static_cast<int32_t>(rng() % uint32_t(sz[1] + 8)));
-      expect_same(d, "small");
+      expect_same(d, "small", 1 + rep % 4);
     }
   const drawing d = random_drawing(rng, 1280, 720, 400, 1280, 720);
-  expect_same(d, "frame");
+  expect_same(d, "frame", 8);
 }
 
 // Every opacity on one drawing, with a table off its formula as well as on it.
@@ -157,7 +163,7 @@ TEST_F(BlitBackfill, EveryOpacityAndTables) {
         for (int v = 0; v < 256; ++v) coltab[k * 256 + v] = static_cast<uint8_t>((v * k + 97) / 131);
     for (int o = 0; o < 256; ++o) {
       d.opacity = static_cast<uint8_t>(o);
-      const std::vector<uint32_t> got = backwards(d);
+      const std::vector<uint32_t> got = backwards(d, 1);
       // The table's own formula always settles; an odd table may not (then drawn forwards).
       if (table == 0) ASSERT_FALSE(got.empty()) << o;
       if (got.empty()) continue;
@@ -182,7 +188,7 @@ TEST_F(BlitBackfill, DeepStacksOfBlits) {
       d.steps.push_back(s);
       if (k == 150) d.steps.push_back({true, 4, 4, 9, 6, 0x808080u, {}});
     }
-    expect_same(d, "stack");
+    expect_same(d, "stack", 3);
   }
 }
 
