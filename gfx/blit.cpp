@@ -89,6 +89,16 @@ void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int3
     row(dst_row(dst, r, j, dst_w), src_row(img, r, j), r.w, opacity, tint);
 }
 
+bool gfx_blit_alpha_fast_allowed() { return coltab && coltab_rows_follow_formula(0, 128); }
+
+void gfx_blit_alpha_checked(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img, int32_t sx,
+                            int32_t sy, uint8_t opacity, bool fast) {
+  blit_rect r;
+  if (!dst || !coltab || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
+  const alpha_row_fn row = fast ? blit_row_alpha_fast : blit_row_alpha_table;
+  for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j), src_row(img, r, j), r.w, opacity, 0);
+}
+
 void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
                     int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity) {
   blit_rect r;

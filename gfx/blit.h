@@ -37,6 +37,13 @@ void gfx_blit(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const i
 void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t w,
                     int32_t h, const image* img, int32_t sx, int32_t sy, uint8_t use_alpha,
                     uint32_t tint, uint8_t opacity);
+// True when the source-alpha blits may take the fast row kernel: one check of the colour table
+// for many small blits, which gfx_blit makes per call and only from 1024 pixels up.
+bool gfx_blit_alpha_fast_allowed();
+// gfx_blit with source alpha and no tint, `fast` from gfx_blit_alpha_fast_allowed (the same
+// pixels either way).
+void gfx_blit_alpha_checked(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img, int32_t sx,
+                            int32_t sy, uint8_t opacity, bool fast);
 // Into a screen-size layer whose fourth bytes collect the coverage of what was drawn.
 void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
                     int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity);

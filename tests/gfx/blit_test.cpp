@@ -632,3 +632,39 @@ TEST_F(BlitTest, WholeFramesMatchReferences) {
     }
   }
 }
+
+namespace {
+// Many small source-alpha blits with one check of the table: either kernel gives the reference
+// rows of the general blit, clipped the same way, at odd sizes and at 1280 x 720.
+TEST_F(BlitTest, CheckedAlphaBlitsMatchReference) {
+  std::mt19937 rng(11);
+  const int sizes[][2] = {{1, 1}, {5, 3}, {33, 17}, {67, 9}, {1280, 720}};
+  for (auto& sz : sizes) {
+    screen_width = sz[0];
+    screen_height = sz[1];
+    pic p(sz[0] + 5, sz[1] + 2, 4);
+    fill_random(p.px32(), p.bytes.size() / 4, rng);
+    std::vector<uint32_t> base(static_cast<size_t>(sz[0]) * sz[1]);
+    fill_random(base.data(), base.size(), rng);
+    for (int fast = 0; fast < 2; ++fast) {
+      std::vector<uint32_t> got = base, want = base;
+      for (int k = 0; k < 200; ++k) {
+        const int32_t x = static_cast<int32_t>(rng() % uint32_t(sz[0] + 20)) - 10;
+        const int32_t y = static_cast<int32_t>(rng() % uint32_t(sz[1] + 4)) - 2;
+        const int32_t w = static_cast<int32_t>(rng() % 90), h = static_cast<int32_t>(rng() % 3);
+        const int32_t sx = static_cast<int32_t>(rng() % uint32_t(sz[0] + 8)) - 2;
+        const int32_t sy = static_cast<int32_t>(rng() % uint32_t(sz[1] + 4)) - 1;
+        const auto op = static_cast<uint8_t>(rng());
+        gfx_blit_alpha_checked(got.data(), x, y, w, h, &p.img, sx, sy, op, fast != 0);
+        blit_rect r;
+        if (!blit_clip(x, y, w, h, &p.img, sx, sy, &r)) continue;
+        for (int32_t j = 0; j < r.h; ++j)
+          blit_row_alpha_ref(want.data() + static_cast<size_t>(r.y + j) * sz[0] + r.x,
+                             p.px32() + static_cast<size_t>(r.sy + j) * p.img.width + r.sx, r.w, op, 0);
+      }
+      ASSERT_EQ(got, want) << sz[0] << "x" << sz[1] << " fast " << fast;
+    }
+  }
+  EXPECT_TRUE(gfx_blit_alpha_fast_allowed());
+}
+}  // namespace
