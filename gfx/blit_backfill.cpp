@@ -10,11 +10,15 @@
 
 namespace {
 // count = min(top, count + cover) across a row.
-SORM_CLONES void add_counts(uint8_t* count, const uint8_t* cover, int32_t n, uint8_t top) {
+SORM_CLONES void add_counts(uint8_t* count, const uint16_t* cover, int32_t n, uint8_t top) {
   for (int32_t i = 0; i < n; ++i) {
-    const uint16_t c = static_cast<uint16_t>(count[i] + cover[i]);
+    const uint32_t c = uint32_t{count[i]} + cover[i];
     count[i] = static_cast<uint8_t>(c < top ? c : top);
   }
+}
+
+void add_span(uint16_t* cover, int32_t x0, int32_t x1, int step) {
+  for (int32_t x = x0; x < x1; ++x) cover[x] = static_cast<uint16_t>(cover[x] + step);
 }
 }  // namespace
 
@@ -123,13 +127,6 @@ bool blit_backfill::counting(int32_t y0, int32_t y1) const {
 
 // Adds the sweep's cover over x0 .. x1 - 1 to the counting rows y0 .. y1 - 1 (within the band).
 void blit_backfill::band(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
-  if (!counting(y0, y1)) return;
-  // Every edge lies within x0 .. x1.
-  int32_t run = 0;
-  for (int32_t x = x0; x < x1; ++x) {
-    run += diff_[static_cast<size_t>(x)];
-    cover_[static_cast<size_t>(x)] = static_cast<uint8_t>(std::min(run, 255));
-  }
   const auto top = static_cast<uint8_t>(settle_);
   for (int32_t y = y0; y < y1; ++y) {
     const auto r = static_cast<size_t>(y - y0_);
@@ -179,19 +176,47 @@ void blit_backfill::blits(const blit_rect* r, int32_t n) {
   if (starts_.empty()) return;
   sort_by_y(starts_);
   sort_by_y(ends_);
+  // The count across x follows the edges: summed afresh from them, or, where few rectangles
+  // start or end at a row, kept by adding their own widths (too many rectangles for the
+  // counts' range: always afresh, capped).
+  const bool keep = starts_.size() < 65535;
+  bool fresh = false;
   size_t i = 0, j = 0;
   while (j < ends_.size()) {
     const int32_t y = i < starts_.size() ? std::min(starts_[i].y, ends_[j].y) : ends_[j].y;
+    const size_t i0 = i, j0 = j;
+    int64_t changed = 0;
     for (; i < starts_.size() && starts_[i].y == y; ++i) {
       ++diff_[static_cast<size_t>(starts_[i].x0)];
       --diff_[static_cast<size_t>(starts_[i].x1)];
+      changed += starts_[i].x1 - starts_[i].x0;
     }
     for (; j < ends_.size() && ends_[j].y == y; ++j) {
       --diff_[static_cast<size_t>(ends_[j].x0)];
       ++diff_[static_cast<size_t>(ends_[j].x1)];
+      changed += ends_[j].x1 - ends_[j].x0;
     }
-    if (j < ends_.size()) band(y, i < starts_.size() ? std::min(starts_[i].y, ends_[j].y) : ends_[j].y, x0, x1);
+    if (j == ends_.size()) break;
+    const int32_t next = i < starts_.size() ? std::min(starts_[i].y, ends_[j].y) : ends_[j].y;
+    if (!counting(y, next)) {
+      fresh = false;
+      continue;
+    }
+    if (keep && fresh && 2 * changed < x1 - x0) {
+      for (size_t k = i0; k < i; ++k) add_span(cover_.data(), starts_[k].x0, starts_[k].x1, 1);
+      for (size_t k = j0; k < j; ++k) add_span(cover_.data(), ends_[k].x0, ends_[k].x1, -1);
+    } else {
+      // Every edge lies within x0 .. x1.
+      int32_t run = 0;
+      for (int32_t x = x0; x < x1; ++x) {
+        run += diff_[static_cast<size_t>(x)];
+        cover_[static_cast<size_t>(x)] = static_cast<uint16_t>(std::min(run, 65535));
+      }
+      fresh = true;
+    }
+    band(y, next, x0, x1);
   }
+  // The edges are back to none: the sweep leaves diff_ all zero for the next call.
 }
 
 void blit_backfill::finish() {

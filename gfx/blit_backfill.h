@@ -72,7 +72,7 @@ class blit_backfill {
   std::vector<int32_t> lo_, hi_;   // the span holding every pixel still counting (see counting())
   int64_t open_total_ = 0;
   std::vector<int32_t> diff_;    // the sweep's edges of the rectangles across x
-  std::vector<uint8_t> cover_;   // the sweep's count across x, up to 255
+  std::vector<uint16_t> cover_;  // the sweep's count across x
   struct edge {
     int32_t y, x0, x1;
   };
