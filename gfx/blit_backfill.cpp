@@ -166,7 +166,11 @@ void blit_backfill::blits(const blit_rect* r, int32_t n) {
     const int32_t a = std::max(r[i].x, 0), b = std::min(r[i].x + r[i].w, w_);
     const int32_t top = std::max(r[i].y, y0_), bottom = std::min(r[i].y + r[i].h, y1_);
     if (a >= b || top >= bottom) continue;
-    if (top != asked_top || bottom != asked_bottom) asked_top = top, asked_bottom = bottom, asked = counting(top, bottom);
+    if (top != asked_top || bottom != asked_bottom) {
+      asked_top = top;
+      asked_bottom = bottom;
+      asked = counting(top, bottom);
+    }
     if (!asked) continue;
     starts_.push_back({top, a, b});
     ends_.push_back({bottom, a, b});

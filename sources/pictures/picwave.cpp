@@ -95,8 +95,9 @@ void walk(picwave_params* p, uint32_t* f, const image& a, const image& b) {
                                               A * (wave(t - phase_a, p->v[6]) + wave(t - phase_b, p->v[7])));
       if (n >= 1) {
         const int32_t dx = static_cast<int32_t>(x0 + d), dy = static_cast<int32_t>(y);
-        piece(dx, dy, static_cast<int32_t>(n), &b, static_cast<int32_t>(x0), sy, alpha2, static_cast<uint8_t>(op));
-        piece(dx, dy, static_cast<int32_t>(n), &a, static_cast<int32_t>(x0), sy, alpha1, static_cast<uint8_t>(255 - op));
+        const auto len = static_cast<int32_t>(n), from = static_cast<int32_t>(x0);
+        piece(dx, dy, len, &b, from, sy, alpha2, static_cast<uint8_t>(op));
+        piece(dx, dy, len, &a, from, sy, alpha1, static_cast<uint8_t>(255 - op));
       }
       x0 = x - 20 > 0 ? x - 20 : 0;
     }
