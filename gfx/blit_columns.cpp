@@ -1,5 +1,6 @@
 #include "gfx/blit_columns.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gfx/blit.h"
@@ -29,19 +30,26 @@ void blit_columns(uint32_t* frame, int32_t w, int32_t h, const image* pic, const
                     op == 255 ? 256u : static_cast<uint32_t>(op)});
   }
   const int64_t pw = pic->width;
-  for (int32_t y = 0; y < h; ++y) {
-    uint32_t* row = frame + int64_t{y} * w;
-    for (const column& k : cols) {
-      if (y < k.y0 || y >= k.y1) continue;
-      // The pixel of the table's blend, as the source-alpha row kernels give it.
-      const uint32_t sp = k.src[(y - k.y0) * pw], dp = row[k.x];
-      const int L = static_cast<int>(((sp >> 24) * k.mul) >> 9);
-      const uint8_t* up = coltab + L * 256;
-      const uint8_t* down = coltab + (127 - L) * 256;
-      const uint32_t b = (up[sp & 255] + down[dp & 255]) & 255u;
-      const uint32_t g = (up[(sp >> 8) & 255] + down[(dp >> 8) & 255]) & 255u;
-      const uint32_t r = (up[(sp >> 16) & 255] + down[(dp >> 16) & 255]) & 255u;
-      row[k.x] = (dp & 0xFF000000u) | r << 16 | g << 8 | b;
+  // The list a chunk at a time, each over all rows: a chunk's columns stay in cache, and a
+  // pixel still takes the columns of one chunk before those of the next.
+  constexpr size_t kChunk = 2048;
+  for (size_t c0 = 0; c0 < cols.size(); c0 += kChunk) {
+    const column* first = cols.data() + c0;
+    const column* last = cols.data() + std::min(cols.size(), c0 + kChunk);
+    for (int32_t y = 0; y < h; ++y) {
+      uint32_t* row = frame + int64_t{y} * w;
+      for (const column* k = first; k != last; ++k) {
+        if (y < k->y0 || y >= k->y1) continue;
+        // The pixel of the table's blend, as the source-alpha row kernels give it.
+        const uint32_t sp = k->src[(y - k->y0) * pw], dp = row[k->x];
+        const int L = static_cast<int>(((sp >> 24) * k->mul) >> 9);
+        const uint8_t* up = coltab + L * 256;
+        const uint8_t* down = coltab + (127 - L) * 256;
+        const uint32_t b = (up[sp & 255] + down[dp & 255]) & 255u;
+        const uint32_t g = (up[(sp >> 8) & 255] + down[(dp >> 8) & 255]) & 255u;
+        const uint32_t r = (up[(sp >> 16) & 255] + down[(dp >> 16) & 255]) & 255u;
+        row[k->x] = (dp & 0xFF000000u) | r << 16 | g << 8 | b;
+      }
     }
   }
 }

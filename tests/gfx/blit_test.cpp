@@ -728,6 +728,8 @@ TEST_F(BlitColumns, RowByRowMatchesColumnByColumn) {
       for (int rep = 0; rep < 6; ++rep)
         check_columns(rng, sz[0], sz[1], 1 + static_cast<int32_t>(rng() % uint32_t(2 * sz[0] + 3)),
               1 + static_cast<int32_t>(rng() % uint32_t(2 * sz[1] + 3)), 1 + static_cast<int32_t>(rng() % 200));
+    // More columns than the row-by-row pass takes at once.
+    check_columns(rng, 67, 29, 70, 31, 5000);
     check_columns(rng, 1280, 720, 1280, 720 + 37 * table, 900);
   }
 }
