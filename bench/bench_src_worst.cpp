@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_content.h"
 #include "bench/bench_util.h"
+#include "core/bands.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/frame_ring.h"
@@ -547,7 +549,18 @@ void dump_frame(const src_case* c, const uint32_t* frame) {
   std::fclose(f);
 }
 
-void BM_src_worst(benchmark::State& state, const src_case* c) {
+// One render inside a rows' pass of four threads whose other three have no row left: they take
+// the bands of rows the source hands out.
+void render_in_pass(source_proc proc, source_ctx* ctx) {
+  row_bands_open(4);
+  std::thread helpers[3];
+  for (auto& t : helpers) t = std::thread(row_bands_help);
+  proc(SRC_MSG_RENDER, ctx);
+  row_bands_help();
+  for (auto& t : helpers) t.join();
+}
+
+void BM_src_case(benchmark::State& state, const src_case* c, bool bands) {
   source_proc proc = proc_of(c->source);
   if (!proc) {
     state.SkipWithError("no such source");
@@ -585,7 +598,8 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
     ctx.time_step = tick_step;
     proc(SRC_MSG_TICK, &ctx);
     // The frame variable stays as the render leaves it: some sources hand back another buffer.
-    if (render) proc(SRC_MSG_RENDER, &ctx);
+    if (render && bands) render_in_pass(proc, &ctx);
+    else if (render) proc(SRC_MSG_RENDER, &ctx);
   };
   // Ticks alone up to the moment measured, then two whole frames so kept pictures exist.
   const int32_t start = eng_time_ms;
@@ -622,9 +636,15 @@ void BM_src_worst(benchmark::State& state, const src_case* c) {
   if (!*c->setting && !c->about) label += "reset";
   if (c->at_ms)
     label += " @" + (c->at_ms % 1000 ? std::to_string(c->at_ms) + "ms" : std::to_string(c->at_ms / 1000) + "s");
+  if (bands) label += " (4 threads)";
   state.SetLabel(label);
   bench_set_fps(state);
 }
+
+void BM_src_worst(benchmark::State& state, const src_case* c) { BM_src_case(state, c, false); }
+// The sources that split their frame in bands of rows, measured by the wall clock.
+void BM_src_bands(benchmark::State& state, const src_case* c) { BM_src_case(state, c, true); }
+bool banded(const char* source) { return !std::strcmp(source, "genetron"); }
 
 // Registered after the cases: stops the last source, so the benchmarks after these see a clean
 // engine. It measures nothing.
@@ -638,6 +658,14 @@ const bool registered = [] {
     benchmark::RegisterBenchmark((std::string("BM_src_worst/") + c.source + "/" + std::to_string(n++)).c_str(),
                                  BM_src_worst, &c)
         ->Unit(benchmark::kMillisecond);
+  // Numbered as their cases in the table.
+  n = 0;
+  for (const src_case& c : cases)
+    if (const int k = n++; banded(c.source))
+      benchmark::RegisterBenchmark((std::string("BM_src_bands/") + c.source + "/" + std::to_string(k)).c_str(),
+                                   BM_src_bands, &c)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
   benchmark::RegisterBenchmark("BM_src_worst/~end", BM_src_worst_end)->Iterations(1);
   return true;
 }();

@@ -79,7 +79,7 @@ void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int3
     return;
   if (!use_alpha) {
     // Without source alpha one level serves the whole rectangle.
-    const int L = tint ? 127 : (opacity * 255) >> 9;
+    const int L = blit_level(tint, opacity);
     const level_row_fn row = pick_level(L);
     for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j, dst_w), src_row(img, r, j), r.w, L, tint);
     return;
@@ -87,6 +87,16 @@ void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int3
   const alpha_row_fn row = pick_alpha(r);
   for (int32_t j = 0; j < r.h; ++j)
     row(dst_row(dst, r, j, dst_w), src_row(img, r, j), r.w, opacity, tint);
+}
+
+bool gfx_blit_alpha_fast_allowed() { return coltab && coltab_rows_follow_formula(0, 128); }
+
+void gfx_blit_alpha_checked(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img, int32_t sx,
+                            int32_t sy, uint8_t opacity, bool fast) {
+  blit_rect r;
+  if (!dst || !coltab || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
+  const alpha_row_fn row = fast ? blit_row_alpha_fast : blit_row_alpha_table;
+  for (int32_t j = 0; j < r.h; ++j) row(dst_row(dst, r, j), src_row(img, r, j), r.w, opacity, 0);
 }
 
 void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,

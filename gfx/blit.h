@@ -28,12 +28,22 @@ inline bool blit_reads_as_32(const image* img) { return img && img->kind != 1; }
 // Copies the clipped rectangle's rows whole, fourth bytes included.
 void copy_rows(uint32_t* dst, const image* img, const blit_rect& r);
 
+// The one blend level of a blit without source alpha.
+inline int blit_level(uint32_t tint, uint8_t opacity) { return tint ? 127 : (opacity * 255) >> 9; }
+
 void gfx_blit(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
               int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity);
 // Into a target of dst_w x dst_h pixels (a canvas larger than the frame, say).
 void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t w,
                     int32_t h, const image* img, int32_t sx, int32_t sy, uint8_t use_alpha,
                     uint32_t tint, uint8_t opacity);
+// True when the source-alpha blits may take the fast row kernel: one check of the colour table
+// for many small blits, which gfx_blit makes per call and only from 1024 pixels up.
+bool gfx_blit_alpha_fast_allowed();
+// gfx_blit with source alpha and no tint, `fast` from gfx_blit_alpha_fast_allowed (the same
+// pixels either way).
+void gfx_blit_alpha_checked(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img, int32_t sx,
+                            int32_t sy, uint8_t opacity, bool fast);
 // Into a screen-size layer whose fourth bytes collect the coverage of what was drawn.
 void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
                     int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity);

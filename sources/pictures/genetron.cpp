@@ -1,18 +1,22 @@
 // genetron: a map picture sampled on a grid (or per line, or at wandering points) places
 // opaque rectangles in its colours, displaced by its bytes and swung in 3D, each followed by a
 // row of small blocks copied from a texture picture.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
 #include "core/rng.h"
 #include "core/str.h"
 #include "gfx/blit.h"
+#include "gfx/blit_backfill.h"
 #include "gfx/geometry.h"
 #include "gfx/image.h"
 #include "gfx/raster.h"
@@ -66,6 +70,14 @@ void defaults() {
   live.clear_bg = live.keep_bg = 1;
 }
 
+// A fill (inclusive corners, colour) or a block row (start x0, y0, map offset o) of the frame.
+struct step {
+  int32_t x1, y1, x2, y2;
+  uint32_t colour;
+  int64_t x0 = 0, y0 = 0, o = 0;
+  bool blocks = false;
+};
+
 // One frame's drawing state: the row's block, the frame, the map and the texture.
 struct draw {
   genetron_params* p;
@@ -76,6 +88,8 @@ struct draw {
   int32_t W, H, hx, hy;
   int64_t ring;
   int64_t t;
+  // Set: the fills and block rows are listed instead of drawn.
+  std::vector<step>* steps = nullptr;
 
   void turn(float vx, float vy, int64_t o, int32_t* X, int32_t* Y) const {
     const float z = static_cast<float>(o % at_least1(p->rot_zrnd)) + 1;
@@ -109,10 +123,35 @@ struct draw {
   void rect(int32_t X, int32_t Y, int32_t w, int32_t h, int64_t o) const {
     if (w <= 0 || h <= 0) return;
     const uint8_t colour[3] = {A[o + 2], A[o + 1], A[o]};
-    gfx_fill_rect(f, X, Y, X + w, Y + h, colour);
+    if (steps) steps->push_back({X, Y, X + w, Y + h, uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2]});
+    else gfx_fill_rect(f, X, Y, X + w, Y + h, colour);
   }
+  uint8_t opacity() const { return static_cast<uint8_t>(p->alfa < 0 ? 0 : p->alfa > 255 ? 255 : p->alfa); }
   // The texture is drawn as if opaque: its fourth bytes belong to whoever shares it.
   void block_row(int64_t x0, int64_t y0, int64_t o) const {
+    if (steps) {
+      steps->push_back({0, 0, 0, 0, 0, x0, y0, o, true});
+      return;
+    }
+    each_block(x0, y0, o, [&](int32_t bx, int32_t by, int32_t s, int32_t sx, int32_t sy) {
+      gfx_blit(f, bx, by, s, s, tex, sx, sy, 0, 0, opacity());
+    });
+  }
+  // The rows a block row can reach. One band when it never steps down: a start below the
+  // frame draws nothing until the row wraps back to the left, where it goes up to y0 mod H.
+  // Else all of them.
+  void block_rows_reach(int64_t y0, int64_t o, int32_t* top, int32_t* bottom) const {
+    const int64_t o2 = o % ring;
+    const int64_t s = (int64_t{B[o2 + 4]} + B[o2 + 5] + B[o2 + 6]) * p->row_wid / 768;
+    const int64_t dy = (p->cross3_y * s) >> 9;
+    *top = 0;
+    *bottom = H;
+    if (dy != 0 || y0 < 0) return;
+    *top = static_cast<int32_t>(y0 % H);
+    *bottom = static_cast<int32_t>(std::min<int64_t>(H, *top + s));
+  }
+  template <class Blit>
+  void each_block(int64_t x0, int64_t y0, int64_t o, Blit&& blit) const {
     const int64_t o2 = o % ring;
     const int64_t n = (int64_t{B[o2]} + B[o2 + 1] + B[o2 + 2]) * p->row_len / 768;
     const int64_t s = (int64_t{B[o2 + 4]} + B[o2 + 5] + B[o2 + 6]) * p->row_wid / 768;
@@ -136,9 +175,8 @@ struct draw {
       if (sy < 0) sy += H;
       sy %= H;
       if (bx > -s && bx < W && by > -s && by < H)
-        gfx_blit(f, static_cast<int32_t>(bx), static_cast<int32_t>(by), static_cast<int32_t>(s),
-                 static_cast<int32_t>(s), tex, static_cast<int32_t>(sx), static_cast<int32_t>(sy), 0, 0,
-                 static_cast<uint8_t>(p->alfa < 0 ? 0 : p->alfa > 255 ? 255 : p->alfa));
+        blit(static_cast<int32_t>(bx), static_cast<int32_t>(by), static_cast<int32_t>(s), static_cast<int32_t>(sx),
+             static_cast<int32_t>(sy));
       q = (q + 4) % ring;
     }
   }
@@ -179,6 +217,39 @@ struct draw {
     }
   }
 
+  void shapes() const {
+    if (p->type == 0) grid();
+    else if (p->type == 1) lines();
+    else if (p->type == 2) points();
+  }
+
+  // The listed steps drawn back to front: every block of a block row blends the texture's one
+  // colour, so only the count of blocks over a pixel since its last fill matters.
+  void resolve(blit_backfill* back) const {
+    std::vector<blit_rect>& rects = block_rects();
+    for (size_t i = steps->size(); i-- > 0 && !back->settled();) {
+      const step& st = (*steps)[i];
+      if (!st.blocks) {
+        back->fill(st.x1, st.y1, st.x2, st.y2, st.colour);
+        continue;
+      }
+      int32_t top, bottom;
+      block_rows_reach(st.y0, st.o, &top, &bottom);
+      if (!back->counting(top, bottom)) continue;
+      rects.clear();
+      each_block(st.x0, st.y0, st.o, [&](int32_t bx, int32_t by, int32_t s, int32_t sx, int32_t sy) {
+        blit_rect r;
+        if (blit_clip_sized(W, H, bx, by, s, s, tex, sx, sy, &r)) rects.push_back(r);
+      });
+      back->blits(rects.data(), static_cast<int32_t>(rects.size()));
+    }
+    back->finish();
+  }
+  static std::vector<blit_rect>& block_rects() {
+    thread_local std::vector<blit_rect> rects;
+    return rects;
+  }
+
   void points() const {
     const int32_t lx = static_cast<int32_t>(at_least1(p->len_x));
     const int32_t stepx = static_cast<int32_t>(at_least1(W / lx));
@@ -215,6 +286,17 @@ struct draw {
   }
 };
 
+// Every pixel of the picture the same colour (fourth bytes aside); a picture of many colours
+// is told within its first rows.
+bool one_colour(const uint32_t* px, size_t n) {
+  for (size_t i0 = 0; i0 < n; i0 += 4096) {
+    uint32_t diff = 0;
+    for (size_t i = i0; i < std::min(n, i0 + 4096); ++i) diff |= px[i] ^ px[0];
+    if (diff & 0xFFFFFFu) return false;
+  }
+  return true;
+}
+
 bool screen_size(const image& img) {
   return img.kind == 2 && img.pixels && img.width == screen_width && img.height == screen_height;
 }
@@ -229,11 +311,31 @@ void render(genetron_params* p, int32_t row, uint32_t* f) {
   const int64_t ring = int64_t{screen_width} * screen_height * 4 - 12;
   if (ring >= 16 && pic_fetch(&pool, row, p->pic1, &a) && pic_fetch(&pool, row, p->pic2, &b) && screen_size(a) &&
       screen_size(b)) {
-    const draw d{p, f, a.pixels, &b, b.pixels, screen_width, screen_height, screen_width >> 1,
-                 screen_height >> 1, ring, eng_time_ms};
-    if (p->type == 0) d.grid();
-    else if (p->type == 1) d.lines();
-    else if (p->type == 2) d.points();
+    draw d{p, f, a.pixels, &b, b.pixels, screen_width, screen_height, screen_width >> 1,
+           screen_height >> 1, ring, eng_time_ms};
+    const uint32_t* tp = reinterpret_cast<const uint32_t*>(b.pixels);
+    thread_local blit_blend_powers powers;
+    thread_local std::vector<step> steps;
+    if (genetron_backfill && one_colour(tp, n) && powers.make(tp[0] & 0xFFFFFFu, blit_level(0, d.opacity()))) {
+      steps.clear();
+      d.steps = &steps;
+      d.shapes();
+      // Each band of rows resolves the whole list on its own rows.
+      struct band_job {
+        const draw* d;
+        const blit_blend_powers* powers;
+      } job{&d, &powers};
+      row_bands_run(
+          d.H,
+          [](void* c, int32_t y0, int32_t y1) {
+            const auto* j = static_cast<const band_job*>(c);
+            thread_local blit_backfill back;
+            if (back.begin(j->d->f, j->d->W, j->d->H, y0, y1, j->powers)) j->d->resolve(&back);
+          },
+          &job);
+    } else {
+      d.shapes();
+    }
   }
   if (p->keep_bg && keep) std::memcpy(keep, f, n * 4);
 }
@@ -443,3 +545,5 @@ int genetron_proc(int32_t msg, source_ctx* ctx) {
 }
 
 void genetron_pool_release() { pic_list_release(&pool); }
+
+bool genetron_backfill = true;

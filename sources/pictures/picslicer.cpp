@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
 #include "core/str.h"
 #include "gfx/blit.h"
+#include "gfx/blit_columns.h"
 #include "gfx/blitters.h"
 #include "gfx/luma_grid.h"
 #include "gfx/pe_kernels.h"
@@ -102,6 +104,9 @@ struct slicer {
   void vertical() {
     const int64_t W = screen_width, H = screen_height;
     const int64_t count = p->v9 < 1 ? 1 : p->v9;
+    // The shade's one-pixel columns, drawn together in their order after the walk.
+    thread_local std::vector<blit_column> columns;
+    columns.clear();
     for (int64_t x = 0; x < W; ++n) {
       const int64_t w = size(x);
       const int32_t oy = wrap(offset(x, int64_t{pic->height} - H), pic->height);
@@ -112,16 +117,16 @@ struct slicer {
           // Columns past the frame draw nothing: the walk stops at its width.
           for (int64_t k = 0; k < count && k <= W; ++k) {
             const uint8_t o = fade(k, count);
-            if (x - k >= 0)
-              gfx_blit(f, static_cast<int32_t>(x - k), 0, 1, static_cast<int32_t>(H), pic, wrap(x - k, pic->width), oy, 1, 0, o);
+            if (x - k >= 0) columns.push_back({static_cast<int32_t>(x - k), wrap(x - k, pic->width), oy, o});
             if (x + w + k < W)
-              gfx_blit(f, static_cast<int32_t>(x + w + k), 0, 1, static_cast<int32_t>(H), pic, wrap(x + w + k, pic->width),
-                       oy, 1, 0, o);
+              columns.push_back({static_cast<int32_t>(x + w + k), wrap(x + w + k, pic->width), oy, o});
           }
         }
       }
       x += w;
     }
+    blit_columns(f, static_cast<int32_t>(W), static_cast<int32_t>(H), pic, columns.data(),
+                 static_cast<int32_t>(columns.size()));
   }
 
   void horizontal() {

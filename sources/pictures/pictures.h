@@ -48,6 +48,9 @@ void twister_pool_release();
 void mapping_pool_release();
 // The panels' picture buttons of picmaze: which 1 or 2, index 0 "prev", 1 "next".
 void picmaze_pic_step(int32_t which, int32_t index);
+// genetron with a texture of one colour draws its frame back to front (the same pixels);
+// false draws it front to back, for the tests that compare the two.
+extern bool genetron_backfill;
 // picwave's row table in a row's parameter block.
 const int32_t* picwave_row_table(const void* block);
 void zqscheme_type_step(int32_t index);  // the panel's "fx--" (0) and "fx++" (1) buttons

@@ -61,6 +61,17 @@ void walk(picwave_params* p, uint32_t* f, const image& a, const image& b) {
   int64_t x = 0, y = 0, x0 = 0, phase_a = 0, phase_b = 0;
   const double s = static_cast<double>(p->v[4] / 2);
   const uint8_t alpha1 = p->pic1 >= 0, alpha2 = p->pic2 >= 0;
+  // The waves of the time alone, and the ripple of a row, are worked out once.
+  const int32_t d = static_cast<int32_t>(p->v[8] * wave(t, p->v[5]));
+  const int64_t beat = static_cast<int64_t>(100 + 100 * wave(t, p->v[0]));
+  int64_t ripple_y = -1;
+  double ripple_sin = 0;
+  const bool fast = gfx_blit_alpha_fast_allowed();
+  const auto piece = [&](int32_t dx, int32_t dy, int32_t n, const image* pic, int32_t sx, int32_t sy, uint8_t alpha,
+                         uint8_t op) {
+    if (alpha) gfx_blit_alpha_checked(f, dx, dy, n, 1, pic, sx, sy, op, fast);
+    else gfx_blit(f, dx, dy, n, 1, pic, sx, sy, 0, 0, op);
+  };
   while (y < H) {
     int64_t nx = static_cast<int64_t>(static_cast<double>(x) + s + s * wave(t - phase_a, p->v[3]));
     // A step that reaches no pixel would never end the walk: every step moves on at least one.
@@ -71,11 +82,12 @@ void walk(picwave_params* p, uint32_t* f, const image& a, const image& b) {
       x -= q * w1;
     }
     if (y < H) {
-      const int32_t d = static_cast<int32_t>(p->v[8] * wave(t, p->v[5]));
-      const double ripple = 6.283185306 * static_cast<double>((t % 100) + 3 * y) / 100 + 3 * y;
-      int64_t op = static_cast<int64_t>(static_cast<int64_t>(100 + 100 * wave(t, p->v[0])) + 27 +
-                                        27 * std::sin(ripple)) +
-                   p->cros;
+      if (y != ripple_y) {
+        const double ripple = 6.283185306 * static_cast<double>((t % 100) + 3 * y) / 100 + 3 * y;
+        ripple_sin = std::sin(ripple);
+        ripple_y = y;
+      }
+      int64_t op = static_cast<int64_t>(beat + 27 + 27 * ripple_sin) + p->cros;
       op = op < 0 ? 0 : op > 255 ? 255 : op;
       p->table[y] = static_cast<int32_t>((x0 + p->table[y] + d) >> 1);
       const int64_t n = x - x0 + 1;
@@ -83,10 +95,9 @@ void walk(picwave_params* p, uint32_t* f, const image& a, const image& b) {
                                               A * (wave(t - phase_a, p->v[6]) + wave(t - phase_b, p->v[7])));
       if (n >= 1) {
         const int32_t dx = static_cast<int32_t>(x0 + d), dy = static_cast<int32_t>(y);
-        gfx_blit(f, dx, dy, static_cast<int32_t>(n), 1, &b, static_cast<int32_t>(x0), sy, alpha2, 0,
-                 static_cast<uint8_t>(op));
-        gfx_blit(f, dx, dy, static_cast<int32_t>(n), 1, &a, static_cast<int32_t>(x0), sy, alpha1, 0,
-                 static_cast<uint8_t>(255 - op));
+        const auto len = static_cast<int32_t>(n), from = static_cast<int32_t>(x0);
+        piece(dx, dy, len, &b, from, sy, alpha2, static_cast<uint8_t>(op));
+        piece(dx, dy, len, &a, from, sy, alpha1, static_cast<uint8_t>(255 - op));
       }
       x0 = x - 20 > 0 ? x - 20 : 0;
     }

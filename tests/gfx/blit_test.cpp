@@ -11,6 +11,7 @@
 
 #include "core/mem.h"
 #include "gfx/blit.h"
+#include "gfx/blit_columns.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/blitters.h"
 #include "gfx/coltab.h"
@@ -632,3 +633,104 @@ TEST_F(BlitTest, WholeFramesMatchReferences) {
     }
   }
 }
+
+namespace {
+// Many small source-alpha blits with one check of the table: either kernel gives the reference
+// rows of the general blit, clipped the same way, at odd sizes and at 1280 x 720.
+TEST_F(BlitTest, CheckedAlphaBlitsMatchReference) {
+  std::mt19937 rng(11);
+  const int sizes[][2] = {{1, 1}, {5, 3}, {33, 17}, {67, 9}, {1280, 720}};
+  for (auto& sz : sizes) {
+    screen_width = sz[0];
+    screen_height = sz[1];
+    pic p(sz[0] + 5, sz[1] + 2, 4);
+    fill_random(p.px32(), p.bytes.size() / 4, rng);
+    std::vector<uint32_t> base(static_cast<size_t>(sz[0]) * sz[1]);
+    fill_random(base.data(), base.size(), rng);
+    for (int fast = 0; fast < 2; ++fast) {
+      std::vector<uint32_t> got = base, want = base;
+      for (int k = 0; k < 200; ++k) {
+        const int32_t x = static_cast<int32_t>(rng() % uint32_t(sz[0] + 20)) - 10;
+        const int32_t y = static_cast<int32_t>(rng() % uint32_t(sz[1] + 4)) - 2;
+        const int32_t w = static_cast<int32_t>(rng() % 90), h = static_cast<int32_t>(rng() % 3);
+        const int32_t sx = static_cast<int32_t>(rng() % uint32_t(sz[0] + 8)) - 2;
+        const int32_t sy = static_cast<int32_t>(rng() % uint32_t(sz[1] + 4)) - 1;
+        const auto op = static_cast<uint8_t>(rng());
+        gfx_blit_alpha_checked(got.data(), x, y, w, h, &p.img, sx, sy, op, fast != 0);
+        blit_rect r;
+        if (!blit_clip(x, y, w, h, &p.img, sx, sy, &r)) continue;
+        for (int32_t j = 0; j < r.h; ++j)
+          blit_row_alpha_ref(want.data() + static_cast<size_t>(r.y + j) * sz[0] + r.x,
+                             p.px32() + static_cast<size_t>(r.sy + j) * p.img.width + r.sx, r.w, op, 0);
+      }
+      ASSERT_EQ(got, want) << sz[0] << "x" << sz[1] << " fast " << fast;
+    }
+  }
+  EXPECT_TRUE(gfx_blit_alpha_fast_allowed());
+}
+}  // namespace
+
+// One-pixel column blits drawn row by row against the same blits drawn one after another by
+// the general blit, on random pictures and columns (clipped at every edge), at small odd sizes
+// and at 1280 x 720, with the built-in table and one off its formula.
+namespace {
+struct BlitColumns : ::testing::Test {
+  static void SetUpTestSuite() { gfx_init(); }
+  void SetUp() override { saved.assign(coltab, coltab + 256 * 256); }
+  void TearDown() override { std::copy(saved.begin(), saved.end(), coltab); }
+  std::vector<uint8_t> saved;
+};
+
+void check_columns(std::mt19937& rng, int32_t w, int32_t h, int32_t pic_w, int32_t pic_h, int32_t n) {
+  std::vector<uint32_t> px(size_t(pic_w) * pic_h);
+  for (uint32_t& p : px) {
+    p = rng();
+    // Fourth bytes of both ends often: no blend and the whole level.
+    if (rng() % 4 == 0) p = (p & 0xFFFFFFu) | (rng() % 2 ? 0xFF000000u : 0u);
+  }
+  image pic{};
+  pic.kind = 2;
+  pic.width = pic_w;
+  pic.height = pic_h;
+  pic.pixels = reinterpret_cast<uint8_t*>(px.data());
+  std::vector<blit_column> cols(static_cast<size_t>(n));
+  for (blit_column& c : cols) {
+    c.x = static_cast<int32_t>(rng() % uint32_t(w + 6)) - 3;
+    c.sx = static_cast<int32_t>(rng() % uint32_t(pic_w + 6)) - 3;
+    c.sy = static_cast<int32_t>(rng() % uint32_t(pic_h + h / 2 + 4)) - h / 4 - 2;
+    c.opacity = static_cast<uint8_t>(rng() % 3 == 0 ? 255 : rng());
+  }
+  // Runs of columns on the same few frame columns, as shades draw them.
+  for (size_t i = 1; i < cols.size(); i += 3) cols[i].x = cols[i - 1].x;
+  std::vector<uint32_t> want(size_t(w) * h);
+  for (uint32_t& p : want) p = rng();
+  std::vector<uint32_t> got = want;
+  const int32_t saved_w = screen_width, saved_h = screen_height;
+  screen_width = w;
+  screen_height = h;
+  blit_columns_ref(want.data(), w, h, &pic, cols.data(), n);
+  blit_columns(got.data(), w, h, &pic, cols.data(), n);
+  screen_width = saved_w;
+  screen_height = saved_h;
+  for (size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(got[i], want[i]) << w << "x" << h << " picture " << pic_w << "x" << pic_h << " pixel " << i % size_t(w)
+                               << "," << i / size_t(w);
+}
+
+TEST_F(BlitColumns, RowByRowMatchesColumnByColumn) {
+  std::mt19937 rng(62);
+  const int32_t sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {3, 5}, {17, 9}, {31, 33}, {67, 29}};
+  for (int table = 0; table < 2; ++table) {
+    if (table == 1)
+      for (int k = 0; k < 256; ++k)
+        for (int v = 0; v < 256; ++v) coltab[k * 256 + v] = static_cast<uint8_t>((v * k + 41) / 113);
+    for (const auto& sz : sizes)
+      for (int rep = 0; rep < 6; ++rep)
+        check_columns(rng, sz[0], sz[1], 1 + static_cast<int32_t>(rng() % uint32_t(2 * sz[0] + 3)),
+              1 + static_cast<int32_t>(rng() % uint32_t(2 * sz[1] + 3)), 1 + static_cast<int32_t>(rng() % 200));
+    // More columns than the row-by-row pass takes at once.
+    check_columns(rng, 67, 29, 70, 31, 5000);
+    check_columns(rng, 1280, 720, 1280, 720 + 37 * table, 900);
+  }
+}
+}  // namespace

@@ -137,3 +137,69 @@ TEST_F(Genetron, TimeStepLinesAndKeys) {
   }
 }
 }  // namespace
+
+namespace {
+// With a texture of one colour the frame is drawn back to front; it must equal the forward
+// drawing in every pixel, fourth bytes, kept frame and moved points included, frame after frame.
+TEST_F(Genetron, OneColourTextureDrawnBackwardsAsForwards) {
+  struct size_case {
+    int w, h;
+    std::vector<std::string> settings;
+  };
+  const std::vector<std::string> extremes = {
+      "len_x,64",     "len_y,32",     "size_x,512",    "size_y,512",     "row_len,256", "row_wid,64",
+      "rot_ang1,256", "rot_ang2,-256", "rot_ang3,200", "scale,1024",     "cross3_x,-512", "cross3_y,512",
+      "cross2_x,100", "cross2_y,-300", "keep_bg,0",    "clear_bg,0",     "pos_xspeed,512", "pos_yspeed,-512"};
+  const std::vector<std::string> stepping = {"row_len,200", "row_wid,40", "cross3_x,300", "cross3_y,77",
+                                             "col_r,10",    "col_g,200",  "col_b,90",     "rot_ang1,90"};
+  const std::vector<std::string> slow = {"alfa,3", "row_len,220", "cross3_y,-40", "cross3_x,-200", "keep_bg,0"};
+  const std::vector<std::string> frame_sized = {"row_len,64", "row_wid,24", "cross3_y,77", "alfa,200", "rot_ang2,60"};
+  const size_case cases[] = {
+      {7, 5, extremes},    {7, 5, stepping},   {33, 17, extremes}, {33, 17, slow},   {67, 41, extremes},
+      {67, 41, stepping},  {67, 41, slow},     {64, 9, extremes},  {1280, 720, {}}, {1280, 720, frame_sized},
+  };
+  const uint32_t colours[] = {0x37FFFFFFu, 0xC0204060u, 0x00000000u};
+  for (const size_case& c : cases) {
+    const size_t n = size_t(c.w) * c.h;
+    screen(c.w, c.h);
+    genetron_pool_release();
+    for (image* p : {&map, &tex, &third}) {
+      img_free(p);
+      img_alloc32(p, c.w, c.h);
+    }
+    for (size_t i = 0; i < n; ++i) px(map)[i] = pictest::pixel_of(int64_t(i) * 3 + c.w) | 0x80000000u;
+    for (uint32_t colour : colours) {
+      // The frame-sized cases take the white texture only (they are slow under the sanitizers).
+      if (c.w > 100 && colour != colours[0]) continue;
+      std::fill(px(tex), px(tex) + n, colour);
+      Row g = row();
+      for (const std::string& l : c.settings) g.load(l);
+      for (size_t i = 0; i < n; ++i) frame[i] = pictest::pixel_of(int64_t(i) + 5) | 0x5A000000u;
+      for (size_t i = 0; i < n; ++i) keep[0][i] = pictest::pixel_of(int64_t(i) * 11) | 0x11000000u;
+      for (int t = 0; t < 3; ++t) {
+        const int t0 = eng_time_ms;
+        const std::vector<uint8_t> params = g.params;
+        const std::vector<uint32_t> before = frame, kept = keep[0];
+        genetron_backfill = false;
+        g.render();
+        const std::vector<uint32_t> want = frame, want_kept = keep[0];
+        const std::vector<uint8_t> want_params = g.params;
+        g.params = params;
+        frame = before;
+        keep[0] = kept;
+        eng_time_ms = t0;
+        genetron_backfill = true;
+        g.render();
+        for (size_t i = 0; i < n; ++i)
+          ASSERT_EQ(frame[i], want[i]) << c.w << "x" << c.h << " colour " << colour << " frame " << t << " pixel "
+                                       << i % size_t(c.w) << "," << i / size_t(c.w);
+        EXPECT_EQ(keep[0], want_kept);
+        EXPECT_EQ(g.params, want_params);
+        g.send(SRC_MSG_TICK, nullptr, nullptr, 3);
+        eng_time_ms += 277;
+      }
+    }
+  }
+  genetron_backfill = true;
+}
+}  // namespace
