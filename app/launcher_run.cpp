@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/eng_settings.h"
+#include "core/file.h"
 #include "core/globals.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -49,12 +51,13 @@ saved_shell saved{};
 // The screen edits what the operator saved; a first start edits the new configuration.
 void fill_store(uint8_t* new_config) {
   cfg_reset();
-  std::ifstream in(cfg_file_name[0] ? cfg_file_name : "sormandelix.ini", std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!file_read_disk(cfg_file_name[0] ? cfg_file_name : "sormandelix.ini", 0, file_max_text, &text)) {
     *new_config = 1;
     cfg_setup_defaults();
     return;
   }
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     cfg_add_line(line.c_str());

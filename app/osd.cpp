@@ -93,14 +93,10 @@ void osd_draw_records(uint32_t* frame) {
 
 void osd_draw_log(uint32_t* frame) {
   text(frame, 320, 416, 0, "^^^ log");
-  // Lock-free: from the tail backwards; lines are never removed or moved.
-  const log_node* tail = log_tail.load(std::memory_order_acquire);
-  int shown = 0;
-  for (const log_node* n = tail ? tail->prev : nullptr; n && shown < 32; n = n->prev) {
-    if (!n->text) continue;
-    text(frame, 320, 400 - 8 * shown, 1, n->text);
-    ++shown;
-  }
+  // Copies: the ring may drop a line while another thread logs.
+  char lines[32][log_line_max];
+  const int n = log_copy_newest(0, 32, lines);
+  for (int shown = 0; shown < n; ++shown) text(frame, 320, 400 - 8 * shown, 1, lines[shown]);
 }
 
 void osd_draw_volume() {

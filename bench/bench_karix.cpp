@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_content.h"
 #include "bench/bench_util.h"
 #include "core/clock.h"
 #include "core/file.h"
@@ -18,19 +19,7 @@
 #include "sources/generative/karix.h"
 
 namespace {
-void karix_ready(bool dense) {
-  karix_world_clear();
-  karix_world_init();
-  karix_reset(&karix_live);
-  if (!dense) return;
-  for (int64_t i = 0; i < int64_t{8} * 65536; ++i) {
-    karix_cell& c = karix_cell_w(i);
-    c.obj = 2;
-    c.size_x = c.size_y = c.size_z = 1;
-    c.col = static_cast<int32_t>(i & 31);
-    c.shade = static_cast<int32_t>(i % 13);
-  }
-}
+void karix_ready(bool dense) { bench_karix_world(dense ? 8 : 0); }
 
 void BM_karix_frame_1280x720(benchmark::State& state) {
   BenchScreen screen;

@@ -1,6 +1,10 @@
-// The emulated PC: one batch (65,536 instructions) on an idle loop and on a byte-copy loop,
-// and the whole render of the "ms-dos" source (batch, raw copy, 2,000 cells, cursor) at
+// The emulated PC: one batch (65,536 instructions) on an idle loop, a byte-copy loop, a loop
+// that sets the text mode (a log line a call) and one that writes bytes through the host's
+// output (to /dev/null here), and the whole render of the "ms-dos" source (batch, raw copy, 2,000 cells, cursor) at
 // 1280x720 on our booted BIOS.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,11 +26,12 @@ bool load_bios() {
   return n > 0 && msdos_tables_load();
 }
 
-void run_code(benchmark::State& state, const std::vector<uint8_t>& code) {
+void run_code(benchmark::State& state, const std::vector<uint8_t>& code, void (*setup)() = nullptr) {
   if (!load_bios()) {
     state.SkipWithError("no bios in the build folder");
     return;
   }
+  if (setup) setup();
   std::memcpy(&msdos_machine.mem[0x10100], code.data(), code.size());
   msdos_set_reg16(MSDOS_CS, 0x1000);
   msdos_set_reg16(MSDOS_DS, 0x2000);
@@ -50,6 +55,34 @@ static void BM_msdos_batch_copy(benchmark::State& state) {
   run_code(state, {0xBE, 0x00, 0x00, 0xBF, 0x00, 0x00, 0xB9, 0x00, 0x40, 0xAC, 0xAA, 0xE2, 0xFC, 0xEB, 0xF1});
 }
 BENCHMARK(BM_msdos_batch_copy)->Unit(benchmark::kMillisecond);
+
+// MOV AX,3; INT 10h; JMP back, with an IRET at the vector and port 3B8h's bit 1 set: 16,384
+// "mode: 3" lines and one "mem update" a batch.
+static void BM_msdos_batch_mode_loop(benchmark::State& state) {
+  run_code(state, {0xB8, 0x03, 0x00, 0xCD, 0x10, 0xEB, 0xF9}, [] {
+    msdos_wr16(4 * 0x10, 0);
+    msdos_wr16(4 * 0x10 + 2, 0x0650);
+    msdos_machine.mem[0x6500] = 0xCF;
+    msdos_machine.ports[0x3B8] = 0x02;
+  });
+}
+BENCHMARK(BM_msdos_batch_mode_loop)->Unit(benchmark::kMillisecond);
+
+// Host function 0; INC AL; JMP back: 21,846 bytes a batch, the standard output on /dev/null.
+static void BM_msdos_batch_host_output(benchmark::State& state) {
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved < 0 || null < 0 || ::dup2(null, 1) != 1) {
+    state.SkipWithError("no /dev/null");
+  } else {
+    run_code(state, {0x0F, 0x00, 0xFE, 0xC0, 0xEB, 0xFA});
+    ::dup2(saved, 1);
+  }
+  if (null >= 0) ::close(null);
+  if (saved >= 0) ::close(saved);
+}
+BENCHMARK(BM_msdos_batch_host_output)->Unit(benchmark::kMillisecond);
 
 static void BM_msdos_render_1280x720(benchmark::State& state) {
   BenchScreen screen;

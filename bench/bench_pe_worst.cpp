@@ -277,13 +277,7 @@ void BM_pe_worst(benchmark::State& state, const worst_case* c) {
   if (!stage.ok) return;
   pe_settings block;
   pe_settings_defaults(&block);
-  const std::string all = c->setting;
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(';', at);
-    if (end == std::string::npos) end = all.size();
-    pe_parse_line(all.substr(at, end - at).c_str(), &block, 0);
-    at = end + 1;
-  }
+  for (const std::string& line : bench_setting_lines(c->setting)) pe_parse_line(line.c_str(), &block, 0);
   if (c->extra) c->extra(&block);
   const auto picture = bench_frame();
   uint32_t* frame = frame_pool.frame_main;

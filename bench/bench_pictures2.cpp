@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_content.h"
 #include "bench/bench_source.h"
 #include "bench/bench_util.h"
 #include "core/clock.h"
@@ -14,7 +15,7 @@
 #include "sources/scenes/mtadist/mtadist.h"
 
 namespace {
-image screen_pic{}, white{}, tall{};
+image screen_pic{}, tall{};
 
 void pools_ready() {
   if (!coltab) gfx_init();
@@ -22,15 +23,13 @@ void pools_ready() {
     img_alloc32(&screen_pic, 1280, 720);
     const std::vector<uint32_t> src = bench_frame(1280, 720, 5);
     std::memcpy(screen_pic.pixels, src.data(), src.size() * 4);
-    img_alloc32(&white, 1280, 720);
-    std::fill_n(reinterpret_cast<uint32_t*>(white.pixels), 1280 * 720, 0xFFFFFFFFu);
     img_alloc32(&tall, 1600, 1440);
     const std::vector<uint32_t> t = bench_frame(1600, 1440, 9);
     std::memcpy(tall.pixels, t.data(), t.size() * 4);
   }
   imgcache_clear();
   imgcache_add(&screen_pic, "bench/screen", "bench");
-  imgcache_add(&white, "bench/white", "bench");
+  imgcache_add(bench_white_picture(), "bench/white", "bench");
   imgcache_add(&tall, "bench/tall", "mtadist");
   for (source_proc p : {picmaze_proc, picwave_proc, genetron_proc, mtadist_proc}) {
     source_ctx c{};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_content.h"
 #include "bench/bench_util.h"
 #include "core/clock.h"
 #include "core/pack.h"
@@ -20,21 +21,7 @@ void poemviz_bench(benchmark::State& state) {
   BenchScreen screen;
   if (!coltab) gfx_init();
   gfx_ttf_init();
-  const char* vocabulary[] = {"light", "sea", "moving", "stone", "quiet", "river", "night", "glass"};
-  std::string text = "\xFF\xFE";
-  const int words = static_cast<int>(state.range(0));
-  for (int i = 0; i < words; ++i) {
-    for (const char* c = vocabulary[i % 8]; *c; ++c) text += std::string{*c, '\0'};
-    text += std::string{i % 9 == 8 ? '.' : ' ', '\0'};
-  }
-  poemviz_entries_free();
-  text_list_parse("b bench.txt font=arial.ttf size=24", "poemviz", "bench", &poem_entries[0].t);
-  poem_entries[0].words = poemviz_split(reinterpret_cast<const uint8_t*>(text.data()),
-                                        static_cast<int32_t>(text.size()), poem_entries[0].t,
-                                        &poem_entries[0].word_count);
-  poem_entries[0].t.loaded = 1;
-  poem_count = 1;
-  poemviz_rows_alloc();
+  bench_poemviz_words(static_cast<int32_t>(state.range(0)));
   poemviz_params p{};
   poemviz_reset(&p);
   p.banner = 0;

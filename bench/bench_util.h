@@ -34,6 +34,19 @@ inline std::vector<uint32_t> bench_frame(int w = kBenchW, int h = kBenchH, uint3
   return f;
 }
 
+// The lines of a setting written with ';' between them, in order.
+inline std::vector<std::string> bench_setting_lines(const char* setting) {
+  std::vector<std::string> lines;
+  const std::string all = setting ? setting : "";
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find(';', at);
+    if (end == std::string::npos) end = all.size();
+    lines.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 // Sets the engine's screen size to the benchmark frame for a scope.
 struct BenchScreen {
   int32_t w = screen_width, h = screen_height;

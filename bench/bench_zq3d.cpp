@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_content.h"
 #include "bench/bench_util.h"
 #include "core/clock.h"
 #include "data/gen/gen_models3d.h"
@@ -15,20 +16,7 @@
 #include "sources/scenes/zq3d/zq3d.h"
 
 namespace {
-// A sphere of about `faces` faces as list entry 0 in every table of row 0.
-bool make_entry(int32_t faces) {
-  zq3d_list_release();
-  int rings = 4;
-  while (2 * rings * (rings + 1) < faces) ++rings;
-  const std::vector<uint8_t> file = gen_3d({gen_3ds_sphere(100.0f, rings, rings + 1)});
-  model loaded{};
-  if (!mdl_load_3d_mem(file.data(), static_cast<int64_t>(file.size()), &loaded)) return false;
-  bool ok = mdl_copy(&zq3d_base1[0][0], &loaded) && mdl_copy(&zq3d_base2[0][0], &loaded) &&
-            mdl_copy(&zq3d_working[0][0], &loaded);
-  mdl_free(&loaded);
-  zq3d_model_count = 1;
-  return ok;
-}
+bool make_entry(int32_t faces) { return bench_zq3d_sphere(faces); }
 
 void load(zq3d_params* p, const char* line) {
   source_ctx ctx{};

@@ -96,20 +96,13 @@ void paint_records() {
   gui_infoview_shown = reinterpret_cast<intptr_t>(rec_list.tail);
 }
 
-// Walks from the published tail backwards: nodes older than the tail are whole and never
-// change, so no lock is needed while another thread appends.
+// Copies of the lines under the log's lock: the ring may drop one while another thread logs.
 void paint_log() {
-  log_node* tail = log_tail.load(std::memory_order_acquire);
-  log_node* cur = tail;
-  for (int32_t s = 0; s < gui_infoview_scroll && cur->prev; ++s) cur = cur->prev;
-  if (cur != &log_head) {
-    log_node* n = cur->prev;
-    for (int32_t k = 0; k < 5 && n; ++k) {
-      if (n->text) text(0, 28 - 7 * k, n->text);
-      n = n->prev;
-    }
-  }
-  gui_infoview_shown = reinterpret_cast<intptr_t>(tail);
+  const uint64_t serial = log_serial();
+  char lines[5][log_line_max];
+  const int32_t n = log_copy_newest(gui_infoview_scroll, 5, lines);
+  for (int32_t k = 0; k < n; ++k) text(0, 28 - 7 * k, lines[k]);
+  gui_infoview_shown = static_cast<intptr_t>(serial);
 }
 
 void paint_midi() {
@@ -140,7 +133,7 @@ void hook(int32_t bit) {
     switch (gui_infoview_page) {
       case 0: due = true; break;
       case 2: due = gui_infoview_shown != reinterpret_cast<intptr_t>(rec_list.tail); break;
-      case 3: due = gui_infoview_shown != reinterpret_cast<intptr_t>(log_tail.load(std::memory_order_acquire)); break;
+      case 3: due = gui_infoview_shown != static_cast<intptr_t>(log_serial()); break;
       case 4: due = gui_infoview_shown != static_cast<intptr_t>(midi_monitor.count); break;
       default: break;
     }

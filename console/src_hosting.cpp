@@ -30,8 +30,7 @@ void host(gui_window* w, source_panel_column& k, gui_window* p) {
 }
 
 void cross_fill(int32_t x, int32_t y) {
-  static const uint8_t black[3] = {0, 0, 0};
-  gui_fill_rect(x + 1, y - 4, 374, 187, black);
+  src_panel_fill(x, y, nullptr);
   gui_srcpanel_columns[gui_srcpanel_column & 1].border.pixel_countdown = redraw_count;
 }
 }  // namespace

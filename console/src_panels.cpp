@@ -13,6 +13,7 @@
 #include "gui/gui_prims.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_repaint.h"
 #include "gui/gui_window.h"
 #include "sources/host/source_host.h"
 
@@ -413,6 +414,8 @@ void gui_srcpanel_draw_back(int32_t x, int32_t y, gui_w_custom*) {
   for (int32_t dx : {80, 152, 224, 296}) gui_line_dotted(x + dx, y, x + dx, y + 43, 4, c);
   gui_line_dotted(x + 204, y + 43, x + 204, y + 75, 4, c);
   gui_line_dotted(x, y + 75, x + 375, y + 75, 2, c);
+  // The cells of this pass were painted before the widgets: the column's text goes over again.
+  gui_cells_repaint_under(x, y, 377, 264);
 }
 
 void gui_srcpanel_clear_back(int32_t c, int32_t r, gui_w_custom*) { gui_cells_clear(c + 1, r + 1, 45, 31); }

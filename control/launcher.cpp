@@ -137,7 +137,7 @@ int lp_replace_slot(uint8_t key, const char* name, char* script, const image* pi
 int lp_add_preset(const char* path, int replace) {
   if (!path) return 1;
   uint8_t* buf = nullptr;
-  const int32_t size = file_load(path, &buf, 1);
+  const int32_t size = file_load_max(path, &buf, 1, file_max_text);
   if (size < 0) {
     log_fmt("launcher add preset: error loading %s", path);
     return 1;

@@ -125,7 +125,7 @@ char* dup_text(const char* s) {
 // The whole file as a new zero-terminated text (from_disk: a disk path, else a data file).
 char* load_text(const char* path, int from_disk) {
   uint8_t* buf = nullptr;
-  const int32_t size = file_load(path, &buf, from_disk);
+  const int32_t size = file_load_max(path, &buf, from_disk, file_max_text);
   if (size < 0 || !buf) return nullptr;
   char* text = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
   if (text) {
@@ -245,7 +245,7 @@ void list_entry(list_pos& pos, const char* file, int32_t& record_count) {
 
 void read_list() {
   uint8_t* buf = nullptr;
-  const int32_t size = file_load("sormandelix/launcher/list.txt", &buf, 0);
+  const int32_t size = file_load_max("sormandelix/launcher/list.txt", &buf, 0, file_max_text);
   if (size < 0 || !buf) {
     log_msg("launcher list access error");
     return;

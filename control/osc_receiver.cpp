@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/str.h"
+#include "platform/plat_file.h"
 #include "platform/plat_osc.h"
 
 osc_socket_t osc_socket;
@@ -283,7 +284,7 @@ void osc_on_message(char* address, char* command) {
 
 int get_file_content(const char* name, std::string* out) {
   out->clear();
-  FILE* f = name ? std::fopen(name, "rb") : nullptr;
+  FILE* f = name ? plat_fopen_regular(name, "rb") : nullptr;
   if (!f) return -1;
   char chunk[4096 + 1];
   for (;;) {

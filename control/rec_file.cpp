@@ -106,7 +106,7 @@ int rec_load_text(const char* text, int32_t size) {
 int rec_load_file(const char* name) {
   rec_clear();
   uint8_t* buf = nullptr;
-  const int32_t size = file_load(name, &buf, 0);
+  const int32_t size = file_load_max(name, &buf, 0, file_max_text);
   if (size < 0) return 0;
   rec_load_text(reinterpret_cast<const char*>(buf), size);
   file_free(buf, size);

@@ -197,6 +197,11 @@ void row_bands_run(int32_t rows, row_band_fn fn, void* ctx) {
   for (int32_t b = 0; b < job.bands; ++b) run_band(job, b);
 }
 
+bool row_bands_shared() {
+  std::lock_guard<std::mutex> lk(board_m);
+  return rendering > 0 && pass_threads > 1;
+}
+
 void row_bands_copy_pixels(uint32_t* dst, const uint32_t* src, int64_t width, int32_t rows) {
   if (!dst || width <= 0 || rows <= 0) return;
   struct copy_job {

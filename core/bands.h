@@ -61,6 +61,11 @@ constexpr int32_t row_band_count = 8;
 // for the next pass takes them then. The bands are the same either way.
 void row_bands_run(int32_t rows, row_band_fn fn, void* ctx);
 constexpr int32_t row_bands_lead_rows = 1080;
+// True when row_bands_run, called now from this thread, would hand bands to other threads (a
+// rows' pass of two or more threads is open; the engine thread's frames of row_bands_lead_rows
+// and more between passes aside): a caller whose bands cost more than its whole loop then draws
+// whole when it would be alone.
+bool row_bands_shared();
 
 // A rows' pass of `threads` rendering threads, opened before they are released (it also
 // releases the crew waiting in bands_crew_wait). Each calls row_bands_help() after its own

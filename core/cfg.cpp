@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/file.h"
 #include "core/log.h"
 #include "core/str.h"
-#include "platform/plat_file.h"
 
 cfg_entry cfg_table[cfg_capacity];
 int32_t cfg_count = 0;
@@ -117,18 +117,9 @@ void add_builtin_lines() {
   }
 }
 
-// Reads the whole file through the platform layer; false when it can't be opened.
+// Reads the whole file (a regular one, of text size); false when it can't be read.
 bool read_whole_file(const char* path, std::string* out) {
-  int fd = plat_open_read(path);
-  if (fd < 0) return false;
-  char buf[4096];
-  for (;;) {
-    int64_t n = plat_read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out->append(buf, static_cast<size_t>(n));
-  }
-  plat_close(fd);
-  return true;
+  return file_read_disk(path, 0, file_max_text, out);
 }
 
 // Adds the lines of the configuration file, keeping room for the built-in lines and "%config".

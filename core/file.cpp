@@ -118,6 +118,11 @@ int open_file_not_dir(const char* path) {
 // The most a load may read (file_load_max narrows it for its call).
 thread_local int64_t load_limit = 0x7FFFFFFE;
 
+void log_too_large(const char* name, int64_t size, int64_t max_size) {
+  log_msg("! %.200s holds %lld bytes, more than the %lld it may - not read", name,
+          static_cast<long long>(size), static_cast<long long>(max_size));
+}
+
 // Reads a whole disk file into a counted zero-terminated buffer. -1 when it can't be opened;
 // -2 (app_error_flag set) when it opened but couldn't be read whole.
 int32_t load_disk(const char* path, uint8_t** out) {
@@ -125,8 +130,7 @@ int32_t load_disk(const char* path, uint8_t** out) {
   if (fd < 0) return -1;
   int64_t size = plat_file_size_fd(fd);
   if (size > load_limit) {
-    log_msg("! %.200s holds %lld bytes, more than the %lld it may - not read", path,
-            static_cast<long long>(size), static_cast<long long>(load_limit));
+    log_too_large(path, size, load_limit);
     plat_close(fd);
     app_error_flag = 1;
     return -2;
@@ -315,13 +319,36 @@ int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t ma
   load_limit = outer;
   // A pack entry is known by its stored size only; its content is measured once read.
   if (size > max_size) {
-    log_msg("! %.200s holds %d bytes, more than the %lld it may - not read", name, size,
-            static_cast<long long>(max_size));
+    log_too_large(name, size, max_size);
     file_free(*out, size);
     *out = nullptr;
     size = -1;
   }
   return size;
+}
+
+bool file_read_disk(const char* path, int64_t tail, int64_t max_size, std::string* out) {
+  if (!out) return false;
+  out->clear();
+  if (!path || tail < 0) return false;
+  plat_file_kind kind = plat_kind_missing;
+  const int fd = open_regular(path, &kind);
+  if (fd < 0) return false;
+  const int64_t size = plat_file_size_fd(fd);
+  const int64_t want = tail ? tail : size;
+  bool ok = size >= 0 && want <= size;
+  if (ok && want > max_size) {
+    log_too_large(path, want, max_size);
+    ok = false;
+  }
+  if (ok) {
+    out->resize(static_cast<size_t>(want));
+    ok = plat_seek_set(fd, size - want) == size - want &&
+         (want == 0 || plat_read(fd, out->data(), want) == want);
+  }
+  plat_close(fd);
+  if (!ok) out->clear();
+  return ok;
 }
 
 void file_free(uint8_t* buf, int32_t size) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/plat_file.h"
@@ -15,6 +16,19 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk);
 // with a line (-1), a disk file before any of it is read.
 int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size);
 void file_free(uint8_t* buf, int32_t size);
+
+// The most one read takes, by kind of file: sizes no real file of the kind reaches, so a
+// damaged or planted file (a sparse one of gigabytes, say) is refused before it is read.
+constexpr int64_t file_max_picture = int64_t{256} << 20;
+constexpr int64_t file_max_model = int64_t{256} << 20;
+constexpr int64_t file_max_font = int64_t{256} << 20;
+constexpr int64_t file_max_text = int64_t{64} << 20;
+
+// Reads a disk path as given (no pack, no "dat/", no case folding) from `tail` bytes before
+// its end (0: the whole file) into `out`. Only a regular file is read and its open never
+// blocks (another kind is refused with a line); more than max_size bytes to read are refused
+// with a line naming the file. False (out empty) when missing, refused or unreadable.
+bool file_read_disk(const char* path, int64_t tail, int64_t max_size, std::string* out);
 
 // Pack entry (positioned) or "dat/" file; -1. Every disk file the layer reads is opened
 // without blocking and only when it is a regular file (a FIFO, device or folder is refused

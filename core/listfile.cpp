@@ -179,7 +179,7 @@ int cfg_list_open_saved(list_file* list) {
     const std::string saved = std::string("dat/") + path;
     uint8_t* text = nullptr;
     // No saved copy is the usual case, not a read error: only an existing one is loaded.
-    const int32_t size = plat_exists(saved.c_str()) ? file_load(saved.c_str(), &text, 1) : -1;
+    const int32_t size = plat_exists(saved.c_str()) ? file_load_max(saved.c_str(), &text, 1, file_max_text) : -1;
     if (size >= 0 && text) {
       list->text = text;
       list->size = size;
@@ -204,7 +204,7 @@ int cfg_list_open(list_file* list) {
     uint8_t* text = nullptr;
     int32_t size = -1;
     bool fits = join_path(path, list->folder, name, true);
-    if (fits) size = file_load(path, &text, 0);
+    if (fits) size = file_load_max(path, &text, 0, file_max_text);
     if (!fits) {
       std::string whole = std::string(list->folder ? list->folder : "") + (name ? name : "");
       str_copy(path, whole.c_str());  // for the message only

@@ -1,17 +1,19 @@
 #include "core/log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/cfg.h"
 #include "core/globals.h"
 #include "platform/plat_file.h"
 
-log_node log_head{nullptr, nullptr, nullptr};
-std::atomic<log_node*> log_tail{&log_head};
 std::atomic<int32_t> log_failed{0};
 std::atomic<uint8_t> log_spin_index{0};
 const char* const log_spinner[5] = {
@@ -23,11 +25,32 @@ const char* const log_spinner[5] = {
 };
 
 namespace {
+// One kept line and the run of calls that logged it: a run's calls are consecutive, since a
+// different line ends it.
+struct kept_line {
+  char* text;
+  uint32_t calls;  // 1, or more when equal lines were folded into it
+  uint64_t first;  // serial of its first call
+};
+
+// The ring and its counters belong to log_lock.
 std::mutex log_lock;
+kept_line ring[log_capacity];
+int32_t oldest = 0, kept = 0;
+std::atomic<uint64_t> serial{0};
 std::atomic<log_caption_fn> caption_sink{nullptr};
 std::atomic<bool> to_stderr{false};
 
-// Appends one finished line; steps 3 to 8 of the log's append.
+kept_line& kept_at(int32_t i) { return ring[(oldest + i) % log_capacity]; }
+
+void show_line(const kept_line& k, char* out) {
+  if (k.calls > 1)
+    std::snprintf(out, log_line_max, "%s (repeated %u times)", k.text, k.calls);
+  else
+    std::snprintf(out, log_line_max, "%s", k.text);
+}
+
+// Appends one finished line, or counts it into the newest when it is the same text.
 void log_append(const char* line) {
   if (log_failed.load(std::memory_order_acquire)) return;
   const char* caption = nullptr;
@@ -37,30 +60,46 @@ void log_append(const char* line) {
     caption = log_spinner[i];
     log_spin_index.store(static_cast<uint8_t>((i + 1) % 5), std::memory_order_relaxed);
 
-    log_node* tail = log_tail.load(std::memory_order_relaxed);
-    size_t n = std::strlen(line);
-    char* copy = static_cast<char*>(std::malloc(n + 1));
-    if (!copy) {
-      log_failed.store(1, std::memory_order_release);
-      return;
+    const uint64_t s = serial.load(std::memory_order_relaxed);
+    const bool echo = to_stderr.load(std::memory_order_relaxed);
+    kept_line* newest = kept ? &kept_at(kept - 1) : nullptr;
+    if (newest && newest->calls < UINT32_MAX && std::strcmp(newest->text, line) == 0) {
+      ++newest->calls;
+    } else {
+      const size_t n = std::strlen(line);
+      char* copy = static_cast<char*>(std::malloc(n + 1));
+      if (!copy) {
+        log_failed.store(1, std::memory_order_release);
+        return;
+      }
+      std::memcpy(copy, line, n + 1);
+      if (echo && newest && newest->calls > 1) std::fprintf(stderr, "(repeated %u times)\n", newest->calls);
+      if (kept == log_capacity) {
+        std::free(ring[oldest].text);
+        oldest = (oldest + 1) % log_capacity;
+        --kept;
+      }
+      kept_at(kept) = {copy, 1, s};
+      ++kept;
+      if (echo) std::fprintf(stderr, "%s\n", line);
     }
-    std::memcpy(copy, line, n + 1);
-    auto* node = static_cast<log_node*>(std::malloc(sizeof(log_node)));
-    if (!node) {
-      std::free(copy);
-      log_failed.store(1, std::memory_order_release);
-      return;
-    }
-    *node = {nullptr, tail, nullptr};
-    tail->text = copy;
-    tail->next = node;
-    // Readers follow the list without the lock: publish the tail only when the node is whole.
-    log_tail.store(node, std::memory_order_release);
-    if (to_stderr.load(std::memory_order_relaxed)) std::fprintf(stderr, "%s\n", line);
+    serial.store(s + 1, std::memory_order_release);
   }
   if (!eng_ready.load(std::memory_order_relaxed)) {
     if (log_caption_fn fn = caption_sink.load(std::memory_order_acquire)) fn(caption);
   }
+}
+
+// Copies of the kept runs with calls at or after `from`: text and how many of those calls.
+std::vector<std::pair<std::string, uint64_t>> runs_since(uint64_t from) {
+  std::vector<std::pair<std::string, uint64_t>> out;
+  std::lock_guard<std::mutex> g(log_lock);
+  for (int32_t i = 0; i < kept; ++i) {
+    const kept_line& k = kept_at(i);
+    const uint64_t end = k.first + k.calls;
+    if (end > from) out.emplace_back(k.text, end - std::max(k.first, from));
+  }
+  return out;
 }
 }  // namespace
 
@@ -123,18 +162,27 @@ void log_banner() {
 void log_set_caption_sink(log_caption_fn fn) { caption_sink.store(fn, std::memory_order_release); }
 void log_set_stderr(bool on) { to_stderr.store(on, std::memory_order_relaxed); }
 
+uint64_t log_serial() { return serial.load(std::memory_order_acquire); }
+int log_count() { return static_cast<int>(log_serial()); }
+
+int log_copy_newest(int skip, int max, char (*out)[log_line_max]) {
+  std::lock_guard<std::mutex> g(log_lock);
+  int got = 0;
+  for (int32_t i = kept - 1 - std::max(skip, 0); i >= 0 && got < max; --i) show_line(kept_at(i), out[got++]);
+  return got;
+}
+
 const char* log_newest() {
-  log_node* t = log_tail.load(std::memory_order_acquire);
-  return t->prev ? t->prev->text : nullptr;
+  thread_local char line[log_line_max];
+  std::lock_guard<std::mutex> g(log_lock);
+  if (!kept) return nullptr;
+  std::snprintf(line, sizeof line, "%s", kept_at(kept - 1).text);
+  return line;
 }
 
-void log_for_each(void (*fn)(const char*, void*), void* ctx) {
-  log_node* end = log_tail.load(std::memory_order_acquire);
-  for (log_node* n = &log_head; n != end; n = n->next) fn(n->text, ctx);
-}
+void log_for_each(void (*fn)(const char*, void*), void* ctx) { log_for_each_since(0, fn, ctx); }
 
-int log_count() {
-  int c = 0;
-  log_for_each([](const char*, void* p) { ++*static_cast<int*>(p); }, &c);
-  return c;
+void log_for_each_since(int mark, void (*fn)(const char*, void*), void* ctx) {
+  for (const auto& [text, calls] : runs_since(static_cast<uint64_t>(std::max(mark, 0))))
+    for (uint64_t c = 0; c < calls; ++c) fn(text.c_str(), ctx);
 }

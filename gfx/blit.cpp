@@ -74,7 +74,9 @@ void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int3
                     int32_t h, const image* img, int32_t sx, int32_t sy, uint8_t use_alpha,
                     uint32_t tint, uint8_t opacity) {
   blit_rect r;
-  if (!dst || !coltab || !blit_clip_sized(dst_w, dst_h, x, y, w, h, img, sx, sy, &r)) return;
+  if (!dst || !coltab || !blit_reads_as_32(img) ||
+      !blit_clip_sized(dst_w, dst_h, x, y, w, h, img, sx, sy, &r))
+    return;
   if (!use_alpha) {
     // Without source alpha one level serves the whole rectangle.
     const int L = tint ? 127 : (opacity * 255) >> 9;
@@ -90,7 +92,7 @@ void gfx_blit_sized(uint32_t* dst, int32_t dst_w, int32_t dst_h, int32_t x, int3
 void gfx_blit_layer(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
                     int32_t sx, int32_t sy, uint8_t use_alpha, uint32_t tint, uint8_t opacity) {
   blit_rect r;
-  if (!dst || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
+  if (!dst || !blit_reads_as_32(img) || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
   if (!use_alpha) {
     copy_rows(dst, img, r);
     return;

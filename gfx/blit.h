@@ -21,6 +21,10 @@ int blit_clip(int32_t x, int32_t y, int32_t w, int32_t h, const image* img, int3
 int blit_clip_sized(int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t w, int32_t h,
                     const image* img, int32_t sx, int32_t sy, blit_rect* out);
 
+// The members that read 32-bit pixels draw nothing of an 8-bit picture: its block holds a
+// quarter of the bytes they would read.
+inline bool blit_reads_as_32(const image* img) { return img && img->kind != 1; }
+
 // Copies the clipped rectangle's rows whole, fourth bytes included.
 void copy_rows(uint32_t* dst, const image* img, const blit_rect& r);
 

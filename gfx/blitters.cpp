@@ -17,6 +17,8 @@ template <typename Px, typename Row>
 void for_rows(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
               int32_t sx, int32_t sy, Row row) {
   blit_rect r;
+  if constexpr (sizeof(Px) == 4)
+    if (!blit_reads_as_32(img)) return;
   if (!dst || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
   const Px* src = reinterpret_cast<const Px*>(img->pixels);
   for (int32_t j = 0; j < r.h; ++j)
@@ -41,7 +43,7 @@ void copy_rows(uint32_t* dst, const image* img, const blit_rect& r) {
 void gfx_blit_copy(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const image* img,
                    int32_t sx, int32_t sy) {
   blit_rect r;
-  if (!dst || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
+  if (!dst || !blit_reads_as_32(img) || !blit_clip(x, y, w, h, img, sx, sy, &r)) return;
   copy_rows(dst, img, r);
 }
 

@@ -46,6 +46,8 @@ void cut(int32_t& x, int32_t& y, int code, float dx, float dy, int32_t w, int32_
 }
 }  // namespace
 
+thread_local gfx_rows gfx_row_clip{0, 1 << 30};
+
 int32_t gfx_clip_line(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
   const int32_t w = screen_width, h = screen_height;
   if (w < 1 || h < 1) return -1;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/file.h"
 #include "core/log.h"
 #include "platform/plat_file.h"
 
@@ -401,24 +402,9 @@ gif_file* gif_load_mem(const uint8_t* data, int64_t size) {
 
 gif_file* gif_load(const char* path) {
   if (!path) return nullptr;
-  const int fd = plat_open_read(path);
-  if (fd < 0) return nullptr;
-  const int64_t size = plat_file_size_fd(fd);
-  // A file larger than this could only hold images beyond the pixel budget.
-  if (size < 0 || size > (int64_t{1} << 31)) {
-    plat_close(fd);
-    log_fmt("gif file too large %s", path);
-    return nullptr;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  int64_t got = 0;
-  while (got < size) {
-    const int64_t n = plat_read(fd, bytes.data() + got, size - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  plat_close(fd);
-  return gif_load_mem(bytes.data(), got);
+  std::string bytes;
+  if (!file_read_disk(path, 0, file_max_picture, &bytes)) return nullptr;
+  return gif_load_mem(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
 }
 
 // ---- writer ----

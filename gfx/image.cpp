@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "gfx/coltab.h"
+#include "gfx/picture.h"
 
 int64_t img_bytes(const image* img) {
   int64_t n = static_cast<int64_t>(img->width) * img->height;
@@ -51,7 +52,9 @@ void img_fit_screen_width(image* img) {
   if (w == W && h == H) return;
   // Nothing to sample from an empty picture.
   if (!img->pixels || w <= 0 || h <= 0) return;
-  const int64_t s = static_cast<int64_t>(h) * W / w;
+  // A narrow picture would grow without end (1 x 400 pixels to 1280 x 512,000): the scaled
+  // height stops at the largest side a picture may have, the picture pressed into it.
+  const int64_t s = std::min<int64_t>(static_cast<int64_t>(h) * W / w, img_max_side);
   const int64_t N = std::max<int64_t>(H, s);
   const uint8_t kind = img->kind == 1 ? 1 : 2;
   const int64_t bpp = kind == 2 ? 4 : 1;

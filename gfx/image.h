@@ -25,7 +25,8 @@ int img_alloc32(image* img, int32_t w, int32_t h);
 int img_alloc8(image* img, int32_t w, int32_t h);
 
 void img_grey8_to_rgb32(image* img);
-// Rescales to the screen width keeping the aspect; black bars when it ends up lower.
+// Rescales to the screen width keeping the aspect; black bars when it ends up lower. The
+// scaled height is at most img_max_side rows (a narrower picture is pressed into them).
 void img_fit_screen_width(image* img);
 // Screen-size 32-bit picture showing the old one centred on black, cropped where larger.
 void img_crop_to_screen(image* img);

@@ -3,10 +3,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
 
 #include <jpeglib.h>
 
+#include "core/file.h"
 #include "core/log.h"
 #include "core/mem.h"
 
@@ -125,21 +126,13 @@ int decode_owned(image* img, Attach attach) {
   jpeg_destroy_decompress(&cinfo);
   return r;
 }
-
-struct file_closer {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 }  // namespace
 
 int img_load_jpeg(const char* path, int32_t distance, image* img) {
-  std::unique_ptr<FILE, file_closer> f(std::fopen(path, "rb"));
-  if (!f) return 0;
-  if (distance != 0) {
-    if (distance < 0 || std::fseek(f.get(), -static_cast<long>(distance), SEEK_END) != 0)
-      return 0;
-  }
-  FILE* fp = f.get();
-  return decode_owned(img, [fp](jpeg_decompress_struct* c) { jpeg_stdio_src(c, fp); });
+  if (distance < 0) return 0;
+  std::string bytes;
+  if (!file_read_disk(path, distance, file_max_picture, &bytes)) return 0;
+  return img_load_jpeg_mem(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), img);
 }
 
 int img_load_jpeg_mem(const uint8_t* data, size_t size, image* img) {

@@ -73,38 +73,61 @@ inline void mix(uint8_t* p, const uint8_t* bgr, uint32_t c_weight, uint32_t k_we
     p[i] = static_cast<uint8_t>(((bgr[i] * c_weight) >> 16) + ((p[i] * k_weight) >> 16));
 }
 
+// The calling thread's row window for a clipped segment whose pixels reach rows y0..y1 + extra:
+// false when it holds none of them; `all` when it holds every row.
+bool rows_meet(int32_t y0, int32_t y1, int32_t extra, gfx_rows* rows, bool* all) {
+  *rows = gfx_row_clip;
+  *all = gfx_rows_all(*rows, screen_height);
+  if (*all) return true;
+  const int32_t lo = y0 < y1 ? y0 : y1, hi = (y0 < y1 ? y1 : y0) + extra;
+  return hi >= rows->lo && lo < rows->hi;
+}
+
+inline bool in_rows(const gfx_rows& r, int32_t y) { return y >= r.lo && y < r.hi; }
+
 void line_aa(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
              const uint8_t* colour, int32_t opacity, int32_t skip) {
   if (!frame || !colour || !clip_aa(x0, y0, x1, y1)) return;
+  gfx_rows rows;
+  bool all;
+  if (!rows_meet(y0, y1, 1, &rows, &all)) return;
   const uint8_t bgr[3] = {colour[2], colour[1], colour[0]};
   const uint32_t k = 255u - static_cast<uint32_t>(opacity & 255);
   walk(x0, y0, x1, y1, clamp_step(step), skip ? 1 : 0, [&](int32_t x, int32_t y, int32_t f, bool xm) {
     const uint32_t uf = static_cast<uint32_t>(f);
     const uint32_t k1 = uf + ((k * (65535u - uf)) >> 8);
     const uint32_t k2 = (65535u - uf) + ((k * uf) >> 8);
-    uint8_t* near = reinterpret_cast<uint8_t*>(pixel(frame, x, y));
-    uint8_t* far = reinterpret_cast<uint8_t*>(xm ? pixel(frame, x, y + 1) : pixel(frame, x + 1, y));
-    mix(near, bgr, 65535u - k1, k1);
-    mix(far, bgr, 65535u - k2, k2);
+    const int32_t fy = xm ? y + 1 : y;
+    if (all || in_rows(rows, y)) mix(reinterpret_cast<uint8_t*>(pixel(frame, x, y)), bgr, 65535u - k1, k1);
+    if (all || in_rows(rows, fy))
+      mix(reinterpret_cast<uint8_t*>(pixel(frame, xm ? x : x + 1, fy)), bgr, 65535u - k2, k2);
   });
 }
 
 void line_opaque(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
                  const uint8_t* colour) {
   if (!frame || !colour || gfx_clip_line(x0, y0, x1, y1) < 0) return;
+  gfx_rows rows;
+  bool all;
+  if (!rows_meet(y0, y1, 0, &rows, &all)) return;
   const uint32_t p = packed(colour);
-  walk(x0, y0, x1, y1, clamp_step(step), 0,
-       [&](int32_t x, int32_t y, int32_t, bool) { *pixel(frame, x, y) = p; });
+  walk(x0, y0, x1, y1, clamp_step(step), 0, [&](int32_t x, int32_t y, int32_t, bool) {
+    if (all || in_rows(rows, y)) *pixel(frame, x, y) = p;
+  });
 }
 
 void line_blend(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
                 const uint8_t* colour, int32_t level) {
   if (!frame || !colour || !coltab || gfx_clip_line(x0, y0, x1, y1) < 0) return;
+  gfx_rows rows;
+  bool all;
+  if (!rows_meet(y0, y1, 0, &rows, &all)) return;
   const int32_t l = clamp_level(level);
   const uint8_t* col = coltab + l * 256;
   const uint8_t* keep = coltab + (127 - l) * 256;
   const uint8_t terms[3] = {col[colour[2]], col[colour[1]], col[colour[0]]};
   walk(x0, y0, x1, y1, clamp_step(step), 0, [&](int32_t x, int32_t y, int32_t, bool) {
+    if (!all && !in_rows(rows, y)) return;
     uint8_t* p = reinterpret_cast<uint8_t*>(pixel(frame, x, y));
     for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(terms[i] + keep[p[i]]);
   });

@@ -16,7 +16,7 @@ int32_t mdl_wire_edges[mdl_wire_capacity][2];
 int32_t mdl_wire_edge_count = 0;
 
 namespace {
-constexpr int64_t max_file_bytes = int64_t{1} << 29;  // far beyond any real model
+constexpr int64_t max_file_bytes = file_max_model;
 constexpr int name_max = mdl_name_size - 1;
 
 struct object_data {

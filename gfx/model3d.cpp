@@ -133,7 +133,7 @@ int mdl_load_3d(const char* name, model* mdl) {
     return 0;
   }
   uint8_t* buf = nullptr;
-  const int32_t size = file_load(name, &buf, 0);
+  const int32_t size = file_load_max(name, &buf, 0, file_max_model);
   if (size < 0 || !buf) {
     log_msg("3D model fileread error %s", name);
     return 0;

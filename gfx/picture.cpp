@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "core/file.h"
 #include "core/log.h"
@@ -85,22 +85,13 @@ uint8_t tga_alpha_mode(const tga_header& h, int from_pack) {
   return (h.type == 2 && h.bpp == 32 && !from_pack) ? 2 : 0;
 }
 
-// Reads a file from `offset` bytes before its end (0: from its start) to its end.
-bool read_tail(const char* path, int32_t offset, std::vector<uint8_t>* out) {
-  int fd = plat_open_read(path);
-  if (fd < 0) return false;
-  bool ok = false;
-  int64_t size = plat_file_size_fd(fd);
-  if (size >= 0 && offset >= 0 && offset <= size) {
-    int64_t start = offset ? size - offset : 0;
-    out->resize(static_cast<size_t>(size - start));
-    ok = plat_seek_set(fd, start) == start &&
-         (out->empty() || plat_read(fd, out->data(), static_cast<int64_t>(out->size())) ==
-                              static_cast<int64_t>(out->size()));
-  }
-  plat_close(fd);
-  return ok;
+// Reads a file from `offset` bytes before its end (0: from its start) to its end: a regular
+// file only, and no more than a picture file can hold.
+bool read_tail(const char* path, int32_t offset, std::string* out) {
+  return file_read_disk(path, offset, file_max_picture, out);
 }
+
+const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 bool ensure_palette(uint8_t** p) {
   if (*p) return true;
@@ -246,9 +237,9 @@ int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pa
 }
 
 int img_load_tga_file(const char* path, int32_t offset, image* img) {
-  std::vector<uint8_t> data;
+  std::string data;
   if (!read_tail(path, offset, &data)) return -1;
-  return img_decode_tga_mem(data.data(), data.size(), img, 0);
+  return img_decode_tga_mem(bytes_of(data), data.size(), img, 0);
 }
 
 int img_load_tga_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
@@ -402,9 +393,9 @@ int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
 }
 
 int img_load_stb_file(const char* path, image* img) {
-  std::vector<uint8_t> data;
+  std::string data;
   if (!read_tail(path, 0, &data)) return -1;
-  return img_decode_stb_mem(data.data(), data.size(), img);
+  return img_decode_stb_mem(bytes_of(data), data.size(), img);
 }
 
 int img_load_stb_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
@@ -419,9 +410,11 @@ int img_load_stb_pack(const char* pack_file, int32_t position, int32_t stored_si
 int img_info_stb_file(const char* path, image* img) {
   int w = 0, h = 0, n = 0;
   stb_shape shape{};
-  if (!stbi_info(path, &w, &h, &n) ||
-      !stb_shape_of(w, h, n, png_scan_file(path).grey_key, &shape))
-    return -1;
+  std::FILE* f = plat_fopen_regular(path, "rb");
+  if (!f) return -1;
+  const int known = stbi_info_from_file(f, &w, &h, &n);
+  std::fclose(f);
+  if (!known || !stb_shape_of(w, h, n, png_scan_file(path).grey_key, &shape)) return -1;
   img->width = shape.width;
   img->height = shape.height;
   img->kind = shape.want == 1 ? 1 : 2;
@@ -465,6 +458,51 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
     mem_total.fetch_add(img_bytes(img), std::memory_order_relaxed);
   }
   if (failed) {
+    log_fmt("FILEREAD ERROR: %s", name);
+    app_error_flag = 0;
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+void drop_palettes(image* img) {
+  mem_free(img->palette_channels, 0);
+  mem_free(img->palette_rgb, 0);
+  img->palette_channels = img->palette_rgb = nullptr;
+}
+
+// An 8-bit picture becomes the one a true-colour file of the same colours gives: a
+// colour-mapped picture through its palette, a grey one as grey, each pixel opaque.
+bool widen_to_rgb32(image* img) {
+  const int64_t n = static_cast<int64_t>(img->width) * img->height;
+  uint32_t* out = nullptr;
+  if (!mem_alloc(&out, n * 4, 1)) return false;
+  const uint8_t* pal = img->palette_channels;  // 256 blue, 256 green, 256 red
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t v = img->pixels[i];
+    const uint32_t rgb = pal ? uint32_t{pal[512 + v]} << 16 | uint32_t{pal[256 + v]} << 8 | pal[v]
+                             : v * 0x010101u;
+    out[i] = 0xFF000000u | rgb;
+  }
+  img_free(img);
+  img->pixels = reinterpret_cast<uint8_t*>(out);
+  img->kind = 2;
+  return true;
+}
+}  // namespace
+
+int img_load32(const char* name, image* img) {
+  // Only a palette this load fills belongs to the picture: an earlier one is dropped first.
+  drop_palettes(img);
+  if (img_load(name, img, -1, -1) != 0) {
+    drop_palettes(img);
+    return 1;
+  }
+  const bool wide = img->kind != 1 || widen_to_rgb32(img);
+  drop_palettes(img);
+  if (!wide) {
+    img_free(img);
     log_fmt("FILEREAD ERROR: %s", name);
     app_error_flag = 0;
     return 1;

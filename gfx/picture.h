@@ -13,6 +13,11 @@ constexpr int32_t img_max_side = 16384;
 // size; otherwise a picture that differs in both sides is resampled to width x height.
 // The pixel block is counted in mem_total once; img_free takes it off again.
 int img_load(const char* name, image* img, int32_t width, int32_t height);
+// img_load at the picture's own size for a user that draws 32-bit pixels: an 8-bit picture
+// is turned into the 32-bit one a true-colour file of the same colours gives (grey levels as
+// grey, a colour-mapped picture through its palette, every pixel opaque, alpha mode kept).
+// The record keeps no palette. 0 loaded, 1 failed (logged as img_load does).
+int img_load32(const char* name, image* img);
 // 0 with kind, width and height filled and no pixels kept; 1 on failure.
 int img_load_info(const char* name, image* img);
 

@@ -7,20 +7,44 @@
 
 #include "core/mem.h"
 #include "gfx/blit_kernels.h"
+#include "gfx/clip.h"
 #include "gfx/coltab.h"
 #include "gfx/lines.h"
 #include "gfx/random.h"
 
 namespace {
-inline uint32_t* pixel_at(uint32_t* frame, int64_t x, int64_t y) {
-  if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return nullptr;
+// Rows the calling thread may draw, met with the frame's (gfx_row_clip).
+struct row_span {
+  int64_t lo, hi;
+};
+row_span drawn_rows() {
+  const gfx_rows r = gfx_row_clip;
+  return {r.lo > 0 ? r.lo : 0, r.hi < screen_height ? r.hi : screen_height};
+}
+
+inline uint32_t* pixel_at(uint32_t* frame, int64_t x, int64_t y, const row_span& rows) {
+  if (x < 0 || y < rows.lo || x >= screen_width || y >= rows.hi) return nullptr;
   return frame + y * screen_width + x;
 }
 
-// False when the square of half-size `reach` around the centre misses the frame.
+// False when the square of half-size `reach` around the centre misses the rows drawn.
 bool touches_frame(int64_t cx, int64_t cy, int64_t reach) {
-  return cx + reach >= 0 && cy + reach >= 0 && cx - reach < screen_width &&
-         cy - reach < screen_height;
+  const row_span rows = drawn_rows();
+  return cx + reach >= 0 && cy + reach >= rows.lo && cx - reach < screen_width && cy - reach < rows.hi;
+}
+
+// True when the rows drawn lie wholly inside the ring of that radius, clear of its pixels (which
+// keep within a pixel and a half of the radius): a ring far larger than the frame draws
+// nothing there, and its walk can be left out.
+bool ring_encloses_frame(int64_t cx, int64_t cy, int64_t radius) {
+  const row_span rows = drawn_rows();
+  // Past 2^24 the anti-aliased ring's float radius no longer holds the whole number.
+  if (rows.lo >= rows.hi || screen_width <= 0 || radius <= 3 || radius >= (int64_t{1} << 24)) return false;
+  const int64_t dx = std::max(cx < 0 ? -cx : cx, std::abs(cx - (screen_width - 1)));
+  const int64_t dy = std::max(std::abs(cy - rows.lo), std::abs(cy - (rows.hi - 1)));
+  const __int128 far = static_cast<__int128>(dx) * dx + static_cast<__int128>(dy) * dy;
+  const __int128 inner = static_cast<__int128>(radius - 3) * (radius - 3);
+  return far < inner;
 }
 
 // Midpoint stepping: calls step(x, y) for every step of the ring of that radius.
@@ -46,14 +70,17 @@ void midpoint(int32_t radius, Step step) {
 template <typename Put>
 void ring_points(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, unsigned families,
                  Put put) {
-  if (!frame || radius < 0 || !touches_frame(cx, cy, static_cast<int64_t>(radius) + 1)) return;
+  if (!frame || radius < 0 || !touches_frame(cx, cy, static_cast<int64_t>(radius) + 1) ||
+      ring_encloses_frame(cx, cy, radius))
+    return;
   const int64_t X = cx, Y = cy;
+  const row_span rows = drawn_rows();
   midpoint(radius, [&](int64_t x, int64_t y) {
     const int64_t px[8] = {X + x, X - x, X - x, X + x, X + y, X - y, X - y, X + y};
     const int64_t py[8] = {Y + y, Y + y, Y - y, Y - y, Y + x, Y + x, Y - x, Y - x};
     for (int k = 0; k < 8; ++k)
       if (families >> k & 1)
-        if (uint32_t* p = pixel_at(frame, px[k], py[k])) put(p);
+        if (uint32_t* p = pixel_at(frame, px[k], py[k], rows)) put(p);
   });
 }
 
@@ -69,6 +96,7 @@ unsigned random_families(int32_t p) {
 // then the sixteen pixels of each column in column order.
 void ring_aa_columns(uint32_t* frame, int64_t X, int64_t Y, double r2, double op, uint32_t r,
                      uint32_t g, uint32_t b, unsigned octants, int64_t lo, int64_t hi) {
+  const row_span rows = drawn_rows();
   constexpr int kBatch = 64;
   int64_t bs[kBatch];
   uint32_t win[kBatch], wout[kBatch];
@@ -98,7 +126,7 @@ void ring_aa_columns(uint32_t* frame, int64_t X, int64_t Y, double r2, double op
                               Y - bb, Y - bb - 1, Y - bb, Y - bb - 1};
       for (int k = 0; k < 16; ++k) {
         if (!(octants >> (k >> 1) & 1)) continue;
-        if (uint32_t* p = pixel_at(frame, px[k], py[k]))
+        if (uint32_t* p = pixel_at(frame, px[k], py[k], rows))
           *p = shift_blend(*p, r, g, b, (k & 1) ? wout[i] : win[i]);
       }
     }
@@ -112,7 +140,9 @@ void ring_aa(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, const uint
   const double r2 = static_cast<double>(fr * fr);
   const int64_t n = static_cast<int64_t>(static_cast<double>(fr) * 0.7071067810822859);
   if (n + 1 < 0) return;
-  if (!touches_frame(cx, cy, std::abs(static_cast<int64_t>(radius)) + 2)) return;
+  if (!touches_frame(cx, cy, std::abs(static_cast<int64_t>(radius)) + 2) ||
+      ring_encloses_frame(cx, cy, std::abs(static_cast<int64_t>(radius))))
+    return;
   const uint32_t r = colour[0], g = colour[1], b = colour[2];
   const double op = opacity;
   const int64_t X = cx, Y = cy;
@@ -194,9 +224,10 @@ void gfx_fill_disc_frame(uint32_t* dst, int32_t cx, int32_t cy, int32_t radius,
   const auto row = coltab_rows_follow_formula(L, 1) && coltab_rows_follow_formula(127 - L, 1)
                        ? blit_row_level_fast
                        : blit_row_level_ref;
-  const int64_t X = cx, Y = cy, W = screen_width, H = screen_height;
+  const int64_t X = cx, Y = cy, W = screen_width;
+  const row_span rows = drawn_rows();
   auto span = [&](int64_t first, int64_t len, int64_t y) {
-    if (y < 0 || y >= H) return;
+    if (y < rows.lo || y >= rows.hi) return;
     const int64_t x0 = std::max<int64_t>(first, 0), x1 = std::min(first + len, W);
     if (x1 <= x0) return;
     const int64_t at = y * W + x0;

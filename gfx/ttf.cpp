@@ -41,12 +41,10 @@ constexpr int64_t kMaxPixels = int64_t{1} << 28;
 // Glyph boxes past this (at double resolution) are not drawn.
 constexpr FT_Pos kMaxGlyphSide = 8192;
 
-constexpr int64_t kMaxFontBytes = int64_t{1} << 28;
-
 // The bytes of a plain pack entry: `size` bytes starting `position` bytes before the end of
 // the pack file. Null when the range does not lie inside the file or can't be read.
 uint8_t* read_pack_range(int32_t position, int32_t size) {
-  if (size <= 0 || size > kMaxFontBytes || position < size || position > pack_file_size) return nullptr;
+  if (size <= 0 || size > file_max_font || position < size || position > pack_file_size) return nullptr;
   const int fd = plat_open_read(pack_path);
   if (fd < 0) return nullptr;
   uint8_t* buf = nullptr;
@@ -84,7 +82,7 @@ FT_Face gfx_ttf_face_get(const char* name) {
     bytes = read_pack_range(position, size);
     if (!bytes) return nullptr;
   } else {
-    size = file_load(name, &bytes, 0);
+    size = file_load_max(name, &bytes, 0, file_max_font);
   }
   if (size <= 0 || !bytes) {
     if (bytes) file_free(bytes, size);

@@ -171,7 +171,7 @@ int gui_art_load_as(const char* name, const gui_art_entry* e, image* pic) {
   std::snprintf(path, sizeof path, "sormandelix/gui/%s", name);
   img_free(pic);
   *pic = image{};
-  const bool loaded = img_load(path, pic, -1, -1) == 0 && pic->pixels;
+  const bool loaded = img_load32(path, pic) == 0 && pic->pixels;
   if (loaded && pic->kind == 2 && (!e || (pic->width == e->w && pic->height == e->h))) return 1;
   if (loaded) log_msg("> gui < %s is %dx%d, not %dx%d", path, pic->width, pic->height, e ? e->w : 0, e ? e->h : 0);
   img_free(pic);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/image.h"
+#include "gui/gui_int_fn.h"
 
 // ---- selectors -------------------------------------------------------------------------------
 

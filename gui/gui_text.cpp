@@ -45,7 +45,7 @@ void free_cells() {
 void load_font() {
   static const char kName[] = "sormandelix/gui/guidev7.fnt";
   uint8_t* data = nullptr;
-  const int32_t size = file_load(kName, &data, 0);
+  const int32_t size = file_load_max(kName, &data, 0, file_max_font);
   if (size >= 2048 && data) {
     std::memcpy(gui_screen_font, data, 2048);
   } else {
@@ -354,6 +354,16 @@ void gui_cells_flag_changed() {
   const int32_t n = gui_cols * gui_rows;
   for (int32_t i = 0; i < n; ++i)
     if (gui_cell.chr[i] != gui_cell.drawn_chr[i] || gui_cell.colour[i] != gui_cell.drawn_colour[i]) mark(i);
+}
+
+void gui_cells_paint_text(int32_t col, int32_t row, int32_t w, int32_t h, uint32_t* surface, int32_t pitch) {
+  if (!surface || !clip_cells(col, row, w, h)) return;
+  for (int32_t r = row; r < row + h; ++r)
+    for (int32_t c = col; c < col + w; ++c) {
+      if (gui_cell.drawn_chr[r * gui_cols + c] == 255) continue;
+      if (gui_dirty_on) disp_dirty_add_merged(8 * c, 8 * r, 8, 8);
+      paint_cell(c, r, surface, pitch);
+    }
 }
 
 void gui_cells_redraw(uint32_t* surface, int32_t pitch) {

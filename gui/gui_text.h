@@ -40,6 +40,9 @@ void gui_cells_clear(int32_t col, int32_t row, int32_t w, int32_t h);
 void gui_cells_invalidate(int32_t col, int32_t row, int32_t w, int32_t h);
 void gui_cells_overlay(int32_t col, int32_t row, int32_t w, int32_t h);
 void gui_cells_redraw(uint32_t* surface, int32_t pitch);
+// Paints the cells of the rectangle that show a character (not the empty 255) at once, as last
+// drawn, leaving their redraw countdowns alone.
+void gui_cells_paint_text(int32_t col, int32_t row, int32_t w, int32_t h, uint32_t* surface, int32_t pitch);
 void gui_set_fg_colour(int32_t index, uint32_t colour);
 void gui_set_bg_colour(int32_t index, uint32_t colour);
 void gui_cursor_set_cell(int32_t col, int32_t row);

@@ -1,15 +1,15 @@
 #include "gui/gui_text_repaint.h"
 
+#include "gui/gui_surface.h"
 #include "gui/gui_text.h"
 
 void gui_cells_repaint_text(int32_t col, int32_t row, int32_t w, int32_t h) {
-  if (!gui_cell.chr) return;
-  const int32_t c0 = col < 0 ? 0 : col, r0 = row < 0 ? 0 : row;
-  const int32_t c1 = col + w > gui_cols ? gui_cols : col + w, r1 = row + h > gui_rows ? gui_rows : row + h;
-  for (int32_t r = r0; r < r1; ++r)
-    for (int32_t c = c0; c < c1; ++c) {
-      const int32_t i = r * gui_cols + c;
-      // A drawn colour that differs makes the next pass paint the cell.
-      if (gui_cell.chr[i] != 255) gui_cell.drawn_colour[i] = static_cast<uint8_t>(~gui_cell.colour[i]);
-    }
+  gui_cells_paint_text(col, row, w, h, gui_surface.pixels, gui_surface.pitch);
+}
+
+void gui_cells_repaint_under(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  // Shifts round down, so a rectangle starting left of or above the screen keeps its cells.
+  const int32_t c0 = x >> 3, r0 = y >> 3, c1 = (x + w - 1) >> 3, r1 = (y + h - 1) >> 3;
+  gui_cells_repaint_text(c0, r0, c1 - c0 + 1, r1 - r0 + 1);
 }

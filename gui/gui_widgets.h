@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx/image.h"
+#include "gui/gui_int_fn.h"
 #include "gui/gui_window.h"
 
 enum gui_widget_type : int32_t {
@@ -16,9 +17,6 @@ enum gui_widget_type : int32_t {
   GUI_W_MENU, GUI_W_RULER, GUI_W_TIME, GUI_W_SLIDERPAIR, GUI_W_NUMBERPAIR, GUI_W_CYCLEPAIR,
   GUI_W_TYPE_COUNT
 };
-
-using gui_int_getter = int32_t (*)();
-using gui_int_setter = void (*)(int32_t);
 
 struct gui_w_slider {
   uint8_t flags;  // bits 0..1 bar kind (0 vertical, 1 horizontal, 2 drawn, 3 none); bit 7 read-only

@@ -7,6 +7,7 @@
 #include "gfx/scale.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_repaint.h"
 #include "gui/gui_widgets.h"
 
 int32_t gui_srcpanel_column = 0;
@@ -15,6 +16,8 @@ gui_srcpanel_row_fn gui_srcpanel_row_hook = nullptr;
 void src_panel_fill(int32_t x, int32_t y, gui_w_custom*) {
   static const uint8_t black[3] = {0, 0, 0};
   gui_fill_rect(x + 1, y - 4, 374, 187, black);
+  // The cells of this pass were painted before the widgets: the panel's text goes over again.
+  gui_cells_repaint_under(x + 1, y - 4, 374, 187);
 }
 
 void src_panel_clear(int32_t col, int32_t row, gui_w_custom*) {

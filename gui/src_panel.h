@@ -8,7 +8,8 @@
 
 struct gui_w_custom;
 
-// Black 374 x 187 pixels from (x + 1, y - 4): the panel area inside the column's border.
+// Black 374 x 187 pixels from (x + 1, y - 4): the panel area inside the column's border; the
+// text cells it covers are painted again over it at once.
 void src_panel_fill(int32_t x, int32_t y, gui_w_custom* self);
 // Blanks the 45 x 22 cells from (col + 1, row), so the fill shows through.
 void src_panel_clear(int32_t col, int32_t row, gui_w_custom* self);

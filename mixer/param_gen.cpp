@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/eng_settings.h"
+#include "core/num.h"
 #include "core/rng.h"
 #include "mixer/mixer_state.h"
 
@@ -13,13 +14,6 @@ namespace {
 constexpr double two_pi_d = 6.283185306;
 constexpr float two_pi_f = 6.283185306f;
 constexpr double pi_d = 3.141592653;
-
-int32_t trunc_i(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 // scale x rand - (R mod rand) x 2 x scale, two successive draws.
 void random_part(const param_gen* g, int32_t scale, int64_t* r1, int64_t* r2) {
@@ -40,8 +34,8 @@ void step_free(param_gen* g, int32_t dt, int32_t scale) {
   float p = g->phase;
   if (g->sin) {
     double amp = static_cast<double>(scale) * g->sin;
-    r1 += trunc_i(std::sin(static_cast<double>(p)) * amp);
-    r2 += trunc_i(std::cos(static_cast<double>(p)) * amp);
+    r1 += num_trunc_i32(std::sin(static_cast<double>(p)) * amp);
+    r2 += num_trunc_i32(std::cos(static_cast<double>(p)) * amp);
   }
   if (g->offset) {
     r1 += g->offset;
@@ -73,18 +67,18 @@ void step_beat(param_gen* g, int32_t scale) {
   if (g->sin) {
     const double pdbl = p;
     if (g->wave <= 0) {
-      w1 = trunc_i(std::sin(pdbl) * a);
-      w2 = trunc_i(std::cos(pdbl) * a);
+      w1 = num_trunc_i32(std::sin(pdbl) * a);
+      w2 = num_trunc_i32(std::cos(pdbl) * a);
     } else if (g->wave == 1) {
       float prod = static_cast<float>(scale) * p * static_cast<float>(g->sin);
-      w1 = trunc_i(static_cast<double>(prod) / two_pi_d);
+      w1 = num_trunc_i32(static_cast<double>(prod) / two_pi_d);
       w2 = a - w1;
     } else if (g->wave == 2) {
       w1 = pdbl < pi_d ? a : 0;
       w2 = pdbl >= pi_d ? a : 0;
     } else {
-      if (pdbl < pi_d) w1 = trunc_i(static_cast<double>(scale) * pdbl * g->sin / pi_d);
-      else w1 = trunc_i(a - static_cast<double>(scale) * (pdbl - pi_d) * g->sin / pi_d);
+      if (pdbl < pi_d) w1 = num_trunc_i32(static_cast<double>(scale) * pdbl * g->sin / pi_d);
+      else w1 = num_trunc_i32(a - static_cast<double>(scale) * (pdbl - pi_d) * g->sin / pi_d);
       w2 = a - w1;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "platform/plat_audio_follow.h"
 #include "platform/plat_audio_io.h"
+#include "platform/plat_file.h"
 
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
@@ -445,6 +446,10 @@ plat_audio_stream* plat_audio_open_file(const char* path, char* err, size_t err_
   if (err && err_size) err[0] = 0;
   if (!path || !path[0]) {
     set_err(err, err_size, "no file name", "");
+    return nullptr;
+  }
+  if (!plat_is_regular_file(path)) {
+    set_err(err, err_size, "not a file", path);
     return nullptr;
   }
   if (!ensure_device(err, err_size)) return nullptr;

@@ -9,6 +9,7 @@
 #include "platform/plat_audio_follow.h"
 
 #include "platform/plat_audio_io.h"
+#include "platform/plat_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -273,7 +274,7 @@ plat_audio_follower* plat_audio_follower_open(const char* path, const uint8_t* m
   auto* f = new plat_audio_follower;
   if (mem && size > 0) {
     f->mem = plat_mem_source{mem, size, 0};
-  } else if (path && path[0]) {
+  } else if (path && path[0] && plat_is_regular_file(path)) {
     f->path = path;
   } else {
     delete f;

@@ -18,6 +18,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/plat_file.h"
+
 namespace {
 
 constexpr int32_t max_side = 16384;
@@ -346,7 +348,7 @@ int32_t plat_avi_open(const char* path, plat_avi** out, plat_avi_info* info, pla
   *out = nullptr;
   *info = plat_avi_info{};
   *step = plat_avi_no_file;
-  if (!path || !*path) return AVERROR(ENOENT);
+  if (!path || !*path || !plat_is_regular_file(path)) return AVERROR(ENOENT);
   auto* a = new plat_avi;
   a->url = std::string("file:") + path;
   int r = open_container(a);

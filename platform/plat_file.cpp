@@ -17,8 +17,6 @@
 #include <x86intrin.h>
 #endif
 
-int plat_open_read(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
-
 namespace {
 plat_file_kind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return plat_kind_regular;
@@ -55,6 +53,34 @@ int plat_open_read_regular(const char* path, plat_file_kind* kind) {
   }
   if (kind) *kind = found;
   return fd;
+}
+
+int plat_open_read(const char* path) { return plat_open_read_regular(path, nullptr); }
+
+std::FILE* plat_fopen_regular(const char* path, const char* mode) {
+  if (!path || !mode) return nullptr;
+  int flags = 0;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return nullptr;
+  }
+  // Something other than a regular file at the name is never opened (a device could act on
+  // the open itself); the handle's own kind is checked again after the open.
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+  const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) ::close(fd);
+  return f;
 }
 // Files the engine creates take the mode other programs give theirs: 0666 less the umask.
 // None is reached through a symbolic link planted at its name.
@@ -177,6 +203,10 @@ int plat_mkdir_p(const char* path) {
 bool plat_is_dir(const char* path) {
   struct stat st;
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool plat_is_regular_file(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 bool plat_exists(const char* path) {
   struct stat st;

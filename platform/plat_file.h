@@ -2,10 +2,13 @@
 // The engine never calls the operating system directly; it calls these.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 // Byte handles: -1 for none. Files are always binary.
+// Opens a regular file for reading, as plat_open_read_regular does: a FIFO, device or folder
+// gives -1 at once. Every file the engine reads is a regular one.
 int plat_open_read(const char* path);
 // What a path names.
 enum plat_file_kind : int {
@@ -19,6 +22,9 @@ enum plat_file_kind : int {
 // Opens a regular file for reading; any other kind is refused (-1) without waiting: the open
 // never blocks, so a FIFO without a writer cannot hold the caller. *kind says what was found.
 int plat_open_read_regular(const char* path, plat_file_kind* kind);
+// A stdio stream on a regular file only, opened without blocking (mode as fopen's). A mode that
+// creates makes the file where nothing stands; any other kind at the name gives null.
+std::FILE* plat_fopen_regular(const char* path, const char* mode);
 // Created files get 0666 less the umask, as other programs' files do, and are never opened
 // through a symbolic link at their name.
 // Creates a new file for reading and writing; -1 when the name exists (even as a link).
@@ -59,6 +65,9 @@ int plat_chmod(const char* path, int mode);
 int plat_unlink(const char* path);
 int plat_mkdir_p(const char* path);  // 0 when the folder exists afterwards
 bool plat_is_dir(const char* path);
+// A regular file stands at the name (after symbolic links): what a reader that opens the name
+// itself (a decoder library) tests first, so it never waits on a FIFO or reads a device.
+bool plat_is_regular_file(const char* path);
 bool plat_exists(const char* path);
 // Something stands at the name, a dangling symbolic link included.
 bool plat_name_taken(const char* path);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,10 @@ bool make_context() {
     return false;
   }
   if (gl_display == EGL_NO_DISPLAY) {
+    // Mesa's shader cache keys a compiled shader by its text alone: a fragment shader whose text
+    // is a vertex shader compiled before (on this machine, by any program) "compiles" from the
+    // cache, and linking it then reads freed memory. The few shaders of a run compile anew.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     EGLDisplay d = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
@@ -179,18 +184,29 @@ uint32_t plat_gl_build_program(const char* vertex, const char* fragment, plat_gl
                                void* ctx, int* ok) {
   if (ok) *ok = 0;
   if (!gl.ready) return 0;
-  const GLuint program = glCreateProgram();
-  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
   const char* vt = vertex ? vertex : "";
   const char* ft = fragment ? fragment : "";
+  const struct {
+    const char* text;
+    const char* what;
+  } texts[2] = {{vt, "vertex"}, {ft, "fragment"}};
+  bool refused = false;
+  for (const auto& t : texts) {
+    const size_t n = std::strlen(t.text);
+    if (n <= static_cast<size_t>(plat_gl_source_max)) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "source of %zu bytes refused (more than %lld)", n,
+                  static_cast<long long>(plat_gl_source_max));
+    if (on_error) on_error(ctx, t.what, line);
+    refused = true;
+  }
+  if (refused) return 0;
+  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
   glShaderSource(vs, 1, &vt, nullptr);
   glShaderSource(fs, 1, &ft, nullptr);
   glCompileShader(vs);
   glCompileShader(fs);
-  glAttachShader(program, fs);
-  glAttachShader(program, vs);
-  glLinkProgram(program);
   int good = 1;
   char log[1025];
   auto check = [&](GLuint object, bool is_program, const char* what) {
@@ -212,10 +228,22 @@ uint32_t plat_gl_build_program(const char* vertex, const char* fragment, plat_gl
   };
   check(vs, false, "vertex");
   check(fs, false, "fragment");
-  check(program, true, "program");
-  // The program keeps the compiled code; the objects go with it.
-  glDetachShader(program, vs);
-  glDetachShader(program, fs);
+  // Linking a shader whose compile failed makes some drivers read freed memory: no program then.
+  GLuint program = 0;
+  if (good) {
+    program = glCreateProgram();
+    glAttachShader(program, fs);
+    glAttachShader(program, vs);
+    glLinkProgram(program);
+    check(program, true, "program");
+    // The program keeps the compiled code; the objects go with it.
+    glDetachShader(program, vs);
+    glDetachShader(program, fs);
+    if (!good) {
+      glDeleteProgram(program);
+      program = 0;
+    }
+  }
   glDeleteShader(vs);
   glDeleteShader(fs);
   if (ok) *ok = good;

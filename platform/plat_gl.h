@@ -21,10 +21,16 @@ int plat_gl_height();
 const char* plat_gl_renderer();
 const char* plat_gl_error();
 
+// The longest shader text handed to the compiler: no real shader comes near it, and a text of
+// megabytes (one huge expression) can overflow the stack of the driver's compiler.
+constexpr int64_t plat_gl_source_max = int64_t{256} << 10;
+
 // Builds a program from a vertex and a fragment text. on_error is called for each object whose
 // compile (or, for the program, link) status is 0, with "vertex", "fragment" or "program" and
-// up to 1024 characters of its log. Returns the program name (0 when none could be made);
-// *ok is 1 when every status was good.
+// up to 1024 characters of its log, and for a text longer than plat_gl_source_max, which is
+// refused before the compiler. A program is linked only from two compiled shaders. Returns the
+// program name, or 0 when a text was refused or did not compile or link; *ok is 1 when every
+// status was good.
 using plat_gl_log_fn = void (*)(void* ctx, const char* object, const char* log);
 uint32_t plat_gl_build_program(const char* vertex, const char* fragment, plat_gl_log_fn on_error,
                                void* ctx, int* ok);

@@ -8,6 +8,7 @@
 
 #include "core/file.h"
 #include "core/log.h"
+#include "platform/plat_gl.h"
 #include "scene/scene_part.h"
 
 namespace {
@@ -30,7 +31,16 @@ void print_log(GLuint shader) {
 }
 
 GLuint compile(GLenum kind, const char* path, bool* ok) {
-  char* text = scene_shader_read_source(path);
+  int32_t size = 0;
+  char* text = scene_shader_read_source(path, &size);
+  if (text && size > plat_gl_source_max) {
+    // Far beyond any real shader: a text of megabytes can overflow the driver compiler's stack.
+    std::printf("%s\nsource of %d bytes refused (more than %lld)\n", path, size,
+                static_cast<long long>(plat_gl_source_max));
+    *ok = false;
+    delete[] text;
+    return 0;
+  }
   const GLuint sh = glCreateShader(kind);
   const char* src = text ? text : "";
   glShaderSource(sh, 1, &src, nullptr);
@@ -68,18 +78,22 @@ void scene_shader_build(scene_shader_set* s, const char* vertex_path, const char
   const GLuint vs = compile(GL_VERTEX_SHADER, vertex_path, &ok);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_path, &ok);
   std::fflush(stdout);
-  const GLuint prog = glCreateProgram();
-  glAttachShader(prog, fs);
-  glAttachShader(prog, vs);
-  glLinkProgram(prog);
+  // Linking a shader whose compile failed makes some drivers read freed memory: no link then.
+  GLuint prog = 0;
   GLint linked = 0;
-  glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+  if (ok) {
+    prog = glCreateProgram();
+    glAttachShader(prog, fs);
+    glAttachShader(prog, vs);
+    glLinkProgram(prog);
+    glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+  }
   if (!ok || !linked) {
     // An empty slot draws with the fixed-function pipeline rather than a broken program.
     log_msg("!! scene: program slot %d not built (%s, %s) !!", slot, vertex_path, fragment_path);
-    glDeleteProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    if (prog) glDeleteProgram(prog);
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
     s->vertex[slot] = s->fragment[slot] = s->program[slot] = 0;
     return;
   }

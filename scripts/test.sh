@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the include layers, builds with AddressSanitizer +
-# UndefinedBehaviorSanitizer and runs every test (unit tests and the fuzz corpora replays);
-# the threaded tests run once more under ThreadSanitizer.
+# Installs what is missing, checks the include layers and that every header compiles on its own,
+# builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test (unit tests and
+# the fuzz corpora replays); the threaded tests run once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,6 +16,12 @@ cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 build=${SORM_TEST_BUILD:-build/test-asan}
 cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
+# Every header compiles on its own (the batched build hides one that does not). The check runs
+# beside the builds and the tests at the lowest priority, so it takes mostly the time they leave
+# idle (links, the data pack's generation, tests that wait); its result comes at the end.
+nice -n 19 "$py" scripts/check_headers.py "$build" "$jobs" > "$build/check_headers.log" 2>&1 &
+headers_pid=$!
+trap 'kill "$headers_pid" 2>/dev/null || true' EXIT
 ninja -C "$build" -j "$jobs"
 "$py" scripts/check_links.py "$build"
 # No __tls_get_addr tracking: the leak check at exit would walk thread-local blocks of GL
@@ -31,3 +37,9 @@ cmake -S . -B "$tsan" -G Ninja "${cc[@]}" -DSORM_KIND=tsan -DSORM_BENCH=OFF -DSO
 ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
   -j "$jobs" --timeout 1800
+
+# The header check's result (its log stays in the build folder; a failure is printed).
+if ! wait "$headers_pid"; then
+  cat "$build/check_headers.log"
+  exit 1
+fi

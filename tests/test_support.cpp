@@ -9,8 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <csignal>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "control/midi_mapper.h"
 #include "core/input.h"
@@ -61,6 +66,59 @@ void write_file(const std::string& path, const std::string& bytes) {
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string png_bytes(int w, int h, int comps, const std::vector<uint8_t>& px) {
+  // Each row behind filter byte 0, deflated into one IDAT chunk.
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';
+    raw.append(reinterpret_cast<const char*>(px.data()) + size_t(y) * w * comps, size_t(w) * comps);
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packed_size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 6);
+  packed.resize(packed_size);
+  const auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+  };
+  const auto chunk = [&](const char* type, const std::string& data) {
+    const std::string body = std::string(type, 4) + data;
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
+  };
+  static const char colour_of[5] = {0, 0, 4, 2, 6};  // by bytes a pixel
+  const std::string ihdr = be32(uint32_t(w)) + be32(uint32_t(h)) + std::string{8, colour_of[comps], 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+bool returns_without_waiting(const std::vector<std::string>& fifos, const std::function<void()>& load,
+                             int ms) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    try {
+      load();
+    } catch (...) {
+    }
+    done = true;
+  });
+  for (int waited = 0; waited < ms && !done; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool in_time = done;
+  // A writer let go by our open would meet no reader after our close.
+  void (*old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+  while (!done) {
+    for (const std::string& f : fifos) {
+      const int fd = ::open(f.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  t.join();
+  std::signal(SIGPIPE, old_pipe);
+  return in_time;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream ss;
@@ -69,19 +127,10 @@ std::string read_file(const std::string& path) {
 }
 
 std::vector<std::string> log_lines_since(int mark) {
-  struct Ctx {
-    int i = 0;
-    int mark;
-    std::vector<std::string> out;
-  } ctx;
-  ctx.mark = mark;
-  log_for_each(
-      [](const char* line, void* p) {
-        auto* c = static_cast<Ctx*>(p);
-        if (c->i++ >= c->mark) c->out.emplace_back(line ? line : "");
-      },
-      &ctx);
-  return ctx.out;
+  std::vector<std::string> out;
+  log_for_each_since(
+      mark, [](const char* line, void* p) { static_cast<std::vector<std::string>*>(p)->emplace_back(line); }, &out);
+  return out;
 }
 
 bool log_has_since(int mark, const std::string& needle) {

@@ -1,5 +1,7 @@
 // Helpers shared by the tests: scratch folders, log capture, small file helpers.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,16 @@ class VideoKept {
 };
 
 void write_file(const std::string& path, const std::string& bytes);
+// A PNG file of w x h pixels of `comps` bytes each (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA).
+std::string png_bytes(int w, int h, int comps, const std::vector<uint8_t>& px);
+// Runs `load` on a thread; true when it returned within `ms`. A load still waiting then (in the
+// open or a read of one of the FIFOs) is let go by opening and closing their other ends, so a
+// reader that waits on a FIFO fails its test instead of hanging it. Exceptions are swallowed.
+bool returns_without_waiting(const std::vector<std::string>& fifos, const std::function<void()>& load,
+                             int ms = 3000);
 std::string read_file(const std::string& path);
-// Log lines appended since `mark` (a value of log_count() taken earlier).
+// Log lines appended (or repeated into a fold) since `mark`, a value of log_count() taken
+// earlier; lines the ring dropped meanwhile are gone.
 std::vector<std::string> log_lines_since(int mark);
 bool log_has_since(int mark, const std::string& needle);
 // Runs a shell command; returns its standard output, sets *status to the exit status.

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <stb/stb_image.h>
 
+#include "core/file.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gfx/tga_writer.h"
@@ -50,7 +52,12 @@ int difhisto_run() {
     std::snprintf(name, sizeof name, "difhisto/corvane_exp_%04d.png", i);
     log_fmt("process %s", name);
     int w = 0, h = 0, channels = 0;
-    uint8_t* cur = stbi_load(name, &w, &h, &channels, 4);
+    // A regular file of picture size only: the names are fixed, what stands there is not.
+    std::string bytes;
+    uint8_t* cur = nullptr;
+    if (file_read_disk(name, 0, file_max_picture, &bytes))
+      cur = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                  &w, &h, &channels, 4);
     if (!cur) {
       log_fmt("errrorr %s", name);
       break;

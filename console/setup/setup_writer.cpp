@@ -8,6 +8,7 @@
 
 #include "core/cfg.h"
 #include "core/clock.h"
+#include "core/file.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/str.h"
@@ -61,13 +62,7 @@ int write_all(const char* path, const std::string& bytes) {
 }
 
 bool read_all(const char* path, std::string* out) {
-  const int fd = plat_open_read(path);
-  if (fd < 0) return false;
-  char buf[4096];
-  int64_t n;
-  while ((n = plat_read(fd, buf, sizeof buf)) > 0) out->append(buf, size_t(n));
-  plat_close(fd);
-  return n == 0;
+  return file_read_disk(path, 0, file_max_text, out);
 }
 
 // The key a line sets, lower case ("" for a comment or a line without one); a ';' in front

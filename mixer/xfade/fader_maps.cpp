@@ -155,7 +155,7 @@ void fader_maps_release() {
 bool fader_maps_load(const char* list_name) {
   fader_maps_release();
   uint8_t* text = nullptr;
-  const int32_t size = list_name ? file_load(list_name, &text, 0) : -1;
+  const int32_t size = list_name ? file_load_max(list_name, &text, 0, file_max_text) : -1;
   if (size < 0 || !text) {
     log_msg("faders: load error");
     add_missing_map();

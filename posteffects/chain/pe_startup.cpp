@@ -135,7 +135,7 @@ void read_fonts() {
     char path[320];
     std::snprintf(path, sizeof path, "sormandelix/posteffects/font/%s", font_file);
     uint8_t* data = nullptr;
-    const int32_t n = file_load(path, &data, 0);
+    const int32_t n = file_load_max(path, &data, 0, file_max_font);
     if (n < 0) continue;
     pe_font& f = pe_fonts[pe_font_face_count];
     if (pe_font_from_bytes(&f, font_file, font_size_word, data, n)) ++pe_font_face_count;

@@ -56,9 +56,9 @@ void load_icon(image* icon, const char* icon_name) {
   if (icon_name[0] && file_name_is_confined(icon_name)) {
     char path[256];
     std::snprintf(path, sizeof path, "%s%s", combo_folder, icon_name);
-    if (img_load(path, icon, -1, -1) == 0) return;
+    if (img_load32(path, icon) == 0) return;
   }
-  if (img_load(noicon_name, icon, -1, -1) == 0) return;
+  if (img_load32(noicon_name, icon) == 0) return;
   img_alloc32(icon, 64, 24);
 }
 }  // namespace
@@ -95,7 +95,7 @@ int combo_load_all() {
     char path[256];
     std::snprintf(path, sizeof path, "%s%s", combo_folder, found);
     uint8_t* text = nullptr;
-    const int32_t size = file_load(path, &text, 0);
+    const int32_t size = file_load_max(path, &text, 0, file_max_text);
     if (size < 0) {
       log_fmt("> error loading %s combo", path);
       continue;

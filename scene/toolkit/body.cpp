@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/num.h"
 #include "scene/toolkit/scene_mesh.h"
 
 namespace {
@@ -85,13 +86,6 @@ void place_and_draw(const part_row& r, scene_mesh* parts) {
   scene_mesh_draw(parts, r.group);
 }
 
-// Truncation towards zero that saturates instead of overflowing on huge or NaN frames.
-int32_t truncate_frame(double f) {
-  if (!(f == f)) return 0;
-  if (f >= 2147483647.0) return INT32_MAX;
-  if (f <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
 }  // namespace
 
 body::body(std::string bvh_file) : motion(std::make_unique<bvh_motion>(bvh_file)) {
@@ -119,8 +113,8 @@ void body::draw(scene_mesh* parts_, double a, double b, double spread) {
 
 scene_mat4 body::joint_matrix(const bvh_joint* j, const scene_mat4& p) const {
   const uint32_t n = static_cast<uint32_t>(motion->root->frames.size() - 1);
-  const uint32_t k = static_cast<uint32_t>(truncate_frame(frame)) % n;
-  const uint32_t k2 = static_cast<uint32_t>(truncate_frame(static_cast<double>(frame + 1.0f))) % n;
+  const uint32_t k = static_cast<uint32_t>(num_trunc_i32(frame)) % n;
+  const uint32_t k2 = static_cast<uint32_t>(num_trunc_i32(static_cast<double>(frame + 1.0f))) % n;
   // Joints read at the root's count; a shorter list (never after a load) repeats its last entry.
   auto entry = [&](uint32_t e) -> const scene_mat4& {
     return j->frames[e < j->frames.size() ? e : j->frames.size() - 1];
@@ -133,7 +127,7 @@ scene_mat4 body::joint_matrix(const bvh_joint* j, const scene_mat4& p) const {
     return m;
   };
   const scene_mat4 ma = at(k), mb = at(k2);
-  const float t = frame - static_cast<float>(truncate_frame(frame));
+  const float t = frame - static_cast<float>(num_trunc_i32(frame));
   return ma + (mb - ma) * t;
 }
 

@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "core/file.h"
 
 namespace {
 // Deeper trees than any skeleton are refused, which also bounds the recursions over the tree.
@@ -50,14 +52,16 @@ void bvh_motion::bvh_load(std::string file_name) {
   rot_y_acc.set_identity();
   rot_x_acc.set_identity();
   rot_z_acc.set_identity();
-  std::ifstream in(file_name);
-  if (!in) {
+  std::string text;
+  // Regular files only, and none larger than a model file could be.
+  if (!file_read_disk(file_name.c_str(), 0, file_max_model, &text)) {
     std::printf("File \"%s\" not found.\n", file_name.c_str());
     std::fflush(stdout);
     throw fileNotFound();
   }
   if (verbose) std::printf("File \"%s\" found.\n", file_name.c_str());
   state = 0;
+  std::istringstream in(text);
   std::string word;
   while (in >> word) bvh_parse(word);
   even_frames();

@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "core/file.h"
+#include "platform/plat_file.h"
 
 namespace {
 [[noreturn]] void not_found(const std::string& path) {
@@ -13,8 +16,11 @@ namespace {
 }
 }  // namespace
 
+// Only a regular file counts; a FIFO or a folder at the name is not found (and never waited on).
 void objloader_check_file(const std::string& path) {
-  if (!std::ifstream(path)) not_found(path);
+  const int fd = plat_open_read(path.c_str());
+  if (fd < 0) not_found(path);
+  plat_close(fd);
 }
 
 bool objloader_bounds(const std::vector<scene_vec3f>& points, scene_vec3f& lo, scene_vec3f& hi) {
@@ -48,8 +54,9 @@ void objloader::compute_bounds() {
 
 void objloader::load_materials(std::string file_name) {
   const std::string path = folder + file_name;
-  std::ifstream in(path);
-  if (!in) not_found(path);
+  std::string text;
+  if (!file_read_disk(path.c_str(), 0, file_max_model, &text)) not_found(path);
+  std::istringstream in(text);
   mtl_state = 0;
   face_group* g = new face_group;
   g->name = file_name;

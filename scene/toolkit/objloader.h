@@ -34,6 +34,11 @@ class objloader : public movable {
   explicit objloader(std::string path);
   // Frees the face groups: a rigid built from this loader only borrows them.
   ~objloader() override;
+  // It owns the groups it deletes: a copy would delete them twice.
+  objloader(const objloader&) = delete;
+  objloader& operator=(const objloader&) = delete;
+  objloader(objloader&&) = delete;
+  objloader& operator=(objloader&&) = delete;
   void compute_bounds() override;
   // One group named file_name, coloured from folder + file_name; throws fileNotFound.
   void load_materials(std::string file_name);

@@ -45,16 +45,17 @@ std::string scene_finder_path(scene_file_finder* f, const std::string& name) {
 
 FILE* scene_finder_open(scene_file_finder* f, const std::string& name, const char* mode) {
   for (const std::string& folder : f->search_folders) {
-    if (FILE* s = std::fopen((folder + "/" + name).c_str(), mode)) return s;
+    if (FILE* s = plat_fopen_regular((folder + "/" + name).c_str(), mode)) return s;
     if (folder.empty())
-      if (FILE* s = std::fopen(name.c_str(), mode)) return s;
+      if (FILE* s = plat_fopen_regular(name.c_str(), mode)) return s;
   }
   return nullptr;
 }
 
 int32_t scene_finder_stat(scene_file_finder* f, const std::string& name, plat_file_status* status) {
   for (const std::string& folder : f->search_folders) {
-    const int fd = plat_open_read((folder + "/" + name).c_str());
+    plat_file_kind kind;
+    const int fd = plat_open_read_regular((folder + "/" + name).c_str(), &kind);
     if (fd < 0) continue;
     const int got = scene_finder_status_call(fd, status);
     plat_close(fd);

@@ -24,9 +24,11 @@ std::string scene_finder_folder_of(const std::string& path);
 std::string scene_finder_dir(scene_file_finder* f, const std::string& name);
 // The path found under, or "" when none.
 std::string scene_finder_path(scene_file_finder* f, const std::string& name);
+// A candidate counts only as a regular file (for a mode that creates, also where nothing
+// stands), and no open blocks: a FIFO or a folder is passed over, as by the finders above.
 // The first candidate that opens with `mode`; the name alone only through an empty folder entry.
 FILE* scene_finder_open(scene_file_finder* f, const std::string& name, const char* mode);
-// 1 and the status of the first candidate that opens (the name alone is never tried), else 0.
+// 1 and the status of the first regular-file candidate (the name alone is never tried), else 0.
 int32_t scene_finder_stat(scene_file_finder* f, const std::string& name, plat_file_status* status);
 // Tests: replaces the status read of an open descriptor.
 extern int (*scene_finder_status_call)(int fd, plat_file_status* out);

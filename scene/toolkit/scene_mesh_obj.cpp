@@ -380,13 +380,14 @@ int scene_mesh_load(scene_mesh* m, const char* path, int force_normals) {
   std::string data;
   if (data_name(open_path, &data)) {
     uint8_t* buf = nullptr;
-    const int32_t n = file_load(data.c_str(), &buf, 0);
+    const int32_t n = file_load_max(data.c_str(), &buf, 0, file_max_model);
     if (n < 0 || !buf) return 0;
     const int r = scene_mesh_load_bytes(m, name, buf, static_cast<size_t>(n), force_normals);
     file_free(buf, n);
     return r;
   }
-  FILE* f = std::fopen(open_path, "r");
-  if (!f) return 0;
-  return load_stream(m, name, f, force_normals);
+  std::string bytes;
+  if (!file_read_disk(open_path, 0, file_max_model, &bytes)) return 0;
+  return scene_mesh_load_bytes(m, name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                               force_normals);
 }

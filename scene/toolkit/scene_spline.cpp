@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/plat_file.h"
+
 namespace {
 struct segment {
   int32_t i0, i1, i2, i3;
@@ -182,7 +184,8 @@ scene_spline& scene_spline_assign(scene_spline* s, const scene_spline& other) {
 }
 
 void scene_spline_load(scene_spline* s, const char* path) {
-  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  // Regular files only: a FIFO at the name would hold the caller in the open.
+  FILE* f = path ? plat_fopen_regular(path, "r") : nullptr;
   empty(s);
   if (!f) return;
   uint64_t wanted = 0;
@@ -210,7 +213,7 @@ void scene_spline_load(scene_spline* s, const char* path) {
 }
 
 void scene_spline_save(const scene_spline* s, const char* path) {
-  FILE* f = path ? std::fopen(path, "w") : nullptr;
+  FILE* f = path ? plat_fopen_regular(path, "w") : nullptr;
   if (!f) return;
   const int32_t n = usable(s);
   // Line ends are written out: a Linux text stream does not turn "\n" into "\r\n".

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/mem.h"
+#include "core/num.h"
 #include "core/rng.h"
 #include "gfx/lines.h"
 #include "gfx/polyfill.h"
@@ -13,7 +14,7 @@ namespace karix_draw_in {
 constexpr double cos30f = 0.8660253965;  // cos 30 degrees in single precision
 
 void box_faces(poly_point f[3][4], int32_t X, int32_t Y, float w, float h, float d) {
-  const int32_t n = static_cast<int32_t>(w), m = static_cast<int32_t>(h);
+  const int32_t n = num_trunc_i32(w), m = num_trunc_i32(h);
   const float a = static_cast<float>(static_cast<int32_t>(cos30f * n));
   const float b = static_cast<float>(-(n / 2));
   const float c = static_cast<float>(-static_cast<int32_t>(cos30f * m));
@@ -31,8 +32,8 @@ void edges(uint32_t* frame, const poly_point* p, const uint8_t* rgb) {
   for (int k = 0; k < 4; ++k) {
     const poly_point& a = p[k];
     const poly_point& b = p[(k + 1) & 3];
-    gfx_line_aa(frame, static_cast<int32_t>(a.x), static_cast<int32_t>(a.y), static_cast<int32_t>(b.x),
-                static_cast<int32_t>(b.y), rgb, 255, 0);
+    gfx_line_aa(frame, num_trunc_i32(a.x), num_trunc_i32(a.y), num_trunc_i32(b.x), num_trunc_i32(b.y), rgb,
+                255, 0);
   }
 }
 }  // namespace karix_draw_in
@@ -94,13 +95,13 @@ void karix_draw(karix_params* p, uint32_t* frame, bool use_index) {
       if (use_index && !karix_row_used(row)) continue;
       float xs = static_cast<float>(screen_width + p->pan_x) - s;
       if (y & 1) xs -= hx / 2;
-      const int32_t Y = static_cast<int32_t>(ys);
+      const int32_t Y = num_trunc_i32(ys);
       const karix_cell* c = &karix_world[int64_t{row} * 256];
       for (int32_t x = 0; x < 256; ++x, xs -= hx) {
         if (!c[x].obj || !(xs > 0) || !(ys > 0)) continue;
         for (int t = 0; t < 3; ++t) std::memcpy(p->palette[t][32], p->palette[t][c[x].col & 31], 3);
         karix_shade(p, c[x].shade, x, y, z);
-        const int32_t X = static_cast<int32_t>(xs);
+        const int32_t X = num_trunc_i32(xs);
         karix_draw_box(p, frame, X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, 32);
         if (int64_t{row} * 256 + x == p->cur_index) {
           seen = true;

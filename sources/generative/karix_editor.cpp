@@ -2,6 +2,7 @@
 // `held` keeps what that cell held before.
 #include <cstring>
 
+#include "core/num.h"
 #include "gui/gui_widgets.h"
 #include "gui/gui_pickers.h"
 #include "gui/gui_widgets_pic.h"
@@ -36,9 +37,9 @@ void take_cell(int32_t index) {
   L.cur_y = (L.cur_index >> 8) & 255;
   L.cur_z = (L.cur_index >> 16) & 255;
   const karix_cell& c = karix_world[L.cur_index];
-  L.pen_size_x = static_cast<int32_t>(c.size_x);
-  L.pen_size_y = static_cast<int32_t>(c.size_y);
-  L.pen_size_z = static_cast<int32_t>(c.size_z);
+  L.pen_size_x = num_trunc_i32(c.size_x);
+  L.pen_size_y = num_trunc_i32(c.size_y);
+  L.pen_size_z = num_trunc_i32(c.size_z);
   L.pen_col = c.col;
   L.pen_shade = c.shade;
   L.pen_id = c.id;

@@ -1,16 +1,22 @@
 // Karix scene files: the palette and every box of objects 1..33 as text lines.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/file.h"
 #include "core/log.h"
+#include "core/num.h"
 #include "core/str.h"
 #include "platform/plat_file.h"
 #include "sources/generative/karix.h"
 
 namespace karix_scene_in {
 constexpr int64_t max_scene_bytes = int64_t{256} << 20;
+// Box sizes a scene line may give, far beyond the pen's 255: every whole number up to it is a
+// float exactly, so a saved and reloaded box keeps its size, and sizes times the largest
+// scale stay far inside int32 when drawn.
+constexpr int32_t max_box_size = 65536;
 
 bool in(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 }  // namespace karix_scene_in
@@ -49,8 +55,8 @@ bool karix_save_scene() {
     for (int32_t i : cells[o]) {
       const karix_cell& c = karix_world[i];
       put(std::snprintf(line, sizeof line, "i,%d,%d,%d,%d,%d,%d,%d,%d\r\n", i & 255, (i >> 8) & 255, i >> 16,
-                        static_cast<int32_t>(c.size_x), static_cast<int32_t>(c.size_y),
-                        static_cast<int32_t>(c.size_z), c.col, c.id));
+                        num_trunc_i32(c.size_x), num_trunc_i32(c.size_y), num_trunc_i32(c.size_z), c.col,
+                        c.id));
     }
   }
   if (plat_close(fd) != 0) ok = false;
@@ -90,9 +96,10 @@ void karix_read_scene(const char* text, int32_t size) {
       }
       karix_cell& c = karix_cell_w(x + 256 * y + 65536 * z);
       c = {};
-      c.size_x = static_cast<float>(f(4));
-      c.size_y = static_cast<float>(f(5));
-      c.size_z = static_cast<float>(f(6));
+      const auto size = [&](int n) { return static_cast<float>(std::clamp(f(n), -max_box_size, max_box_size)); };
+      c.size_x = size(4);
+      c.size_y = size(5);
+      c.size_z = size(6);
       c.obj = obj;
       c.col = col;
       c.id = id;

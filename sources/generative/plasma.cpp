@@ -167,7 +167,8 @@ void gen_click(int32_t index) {
 const gui_button_item gen_items[2] = {{0, 0, "#09#~133~gen1~134~", ""},
                                       {6, 0, "#09#~133~gen2~134~", ""}};
 gui_w_buttons gen_buttons{2, gen_click, gen_items};
-gui_layout_row panel_rows[4 + 16 + 2 + 1];
+// Two pickers, four bars, sixteen wave editors, the gen buttons and the end row.
+gui_layout_row panel_rows[2 + 4 + 16 + 1 + 1];
 
 void build_panel(source_ctx* ctx) {
   int n = 0;

@@ -117,7 +117,7 @@ int sarvelo_proc(int32_t msg, source_ctx* ctx) {
       for (int i = 0; i < sarvelo_layer_count; ++i) {
         img_free(&pictures[i]);
         pictures[i] = image{};
-        img_load(layers[i].file, &pictures[i], -1, -1);
+        img_load32(layers[i].file, &pictures[i]);
       }
       fill_stars();
       break;

@@ -47,6 +47,13 @@ void strings_sample(const strings_path* p, float t, float out[3]);
 void strings_render(strings_block* b, uint32_t* frame, int32_t row);
 // Single-string mode's background: the undulating dotted grid of the engine time.
 void strings_grid_draw(uint32_t* frame);
+// One dotted line of the grid: screen ends (cut toward zero) and opacity.
+struct strings_grid_line {
+  int32_t x0, y0, x1, y1, opacity;
+};
+// The grid's lines in drawing order, at most `room` of them into `out`; returns how many the
+// grid draws at this frame size and engine time.
+int32_t strings_grid_lines(strings_grid_line* out, int32_t room);
 // The five strings, then the output-shader choice of the mode.
 void strings_five_draw(uint32_t* frame, const strings_block* b);
 strings_blade_stats strings_single_draw(uint32_t* frame, const strings_block* b, int32_t row);

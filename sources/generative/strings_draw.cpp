@@ -83,8 +83,8 @@ void grid_node(float x, float y, bool columns, float* sx, float* sy, float* gz) 
 }
 
 // One polyline of the grid; nodes at depth 10 or less break it.
-template <typename Node>
-void grid_line(uint32_t* frame, int32_t count, Node node) {
+template <typename Node, typename Emit>
+void grid_line(int32_t count, Node node, Emit emit) {
   bool have = false;
   float px = 0, py = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -96,12 +96,29 @@ void grid_line(uint32_t* frame, int32_t count, Node node) {
     }
     if (have) {
       const int32_t opacity = to_int(255.0f - gz / 2.35f) & 255;
-      gfx_line_aa_step(frame, to_int(px), to_int(py), to_int(x), to_int(y), 2, white, opacity, 1);
+      emit(strings_grid_line{to_int(px), to_int(py), to_int(x), to_int(y), opacity});
     }
     px = x;
     py = y;
     have = true;
   }
+}
+
+// Both passes of the grid, columns first, each line in drawing order.
+template <typename Emit>
+void grid_walk(Emit emit) {
+  const float w = static_cast<float>(screen_width), h = static_cast<float>(screen_height);
+  int32_t nx = 0, ny = 0;
+  for (float x = 0.0f; x < w; x += 32.0f) ++nx;
+  for (float y = 0.0f; y < h; y += 32.0f) ++ny;
+  for (int32_t i = 0; i < nx; ++i)
+    grid_line(
+        ny, [&](int32_t j, float* sx, float* sy, float* gz) { grid_node(32.0f * i, 32.0f * j, true, sx, sy, gz); },
+        emit);
+  for (int32_t j = 0; j < ny; ++j)
+    grid_line(
+        nx, [&](int32_t i, float* sx, float* sy, float* gz) { grid_node(32.0f * i, 32.0f * j, false, sx, sy, gz); },
+        emit);
 }
 }  // namespace
 
@@ -158,18 +175,18 @@ void strings_sample(const strings_path* p, float t, float out[3]) {
 }
 
 void strings_grid_draw(uint32_t* frame) {
-  const float w = static_cast<float>(screen_width), h = static_cast<float>(screen_height);
-  int32_t nx = 0, ny = 0;
-  for (float x = 0.0f; x < w; x += 32.0f) ++nx;
-  for (float y = 0.0f; y < h; y += 32.0f) ++ny;
-  for (int32_t i = 0; i < nx; ++i)
-    grid_line(frame, ny, [&](int32_t j, float* sx, float* sy, float* gz) {
-      grid_node(32.0f * i, 32.0f * j, true, sx, sy, gz);
-    });
-  for (int32_t j = 0; j < ny; ++j)
-    grid_line(frame, nx, [&](int32_t i, float* sx, float* sy, float* gz) {
-      grid_node(32.0f * i, 32.0f * j, false, sx, sy, gz);
-    });
+  grid_walk([&](const strings_grid_line& l) {
+    gfx_line_aa_step(frame, l.x0, l.y0, l.x1, l.y1, 2, white, l.opacity, 1);
+  });
+}
+
+int32_t strings_grid_lines(strings_grid_line* out, int32_t room) {
+  int32_t n = 0;
+  grid_walk([&](const strings_grid_line& l) {
+    if (out && n < room) out[n] = l;
+    ++n;
+  });
+  return n;
 }
 
 void strings_five_draw(uint32_t* frame, const strings_block* b) {

@@ -83,11 +83,11 @@ void layer_fit() {
 }
 
 void init() {
-  img_load("sormandelix/tolvek/txt3.tga", &texture, -1, -1);
+  img_load32("sormandelix/tolvek/txt3.tga", &texture);
   mdl_load_3d("sormandelix/tolvek/tolvek.3d", &logo_model);
   layer_fit();
   img_load("sormandelix/tolvek/fontterminal12.tga", &font, -1, -1);
-  img_load("sormandelix/tolvek/vexa_logo.tga", &product_logo, -1, -1);
+  img_load32("sormandelix/tolvek/vexa_logo.tga", &product_logo);
   loaded = true;
 }
 

@@ -341,7 +341,7 @@ void alfapic_load_param(source_ctx* ctx) {
 
 void alfapic_load_list(source_ctx* ctx) {
   uint8_t* text = nullptr;
-  const int32_t size = file_load("alfapic/list.txt", &text, 0);
+  const int32_t size = file_load_max("alfapic/list.txt", &text, 0, file_max_text);
   if (size < 0 || !text) return;
   const char* group = ctx && ctx->name ? ctx->name : kGroup;
   int32_t pos = 0;

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "core/num.h"
 #include "core/rng.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/vec_file.h"
@@ -27,12 +28,6 @@ bool deint(const aviplay_params* p) {
   return p->clip >= 0 && p->clip < avi_clip_count && avi_clips[p->clip].deinterlace;
 }
 
-int32_t to_int(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int32_t>(v);
-}
 
 // Whole-range wrap for a loop range of at least two positions; a shorter or inverted range
 // holds its start, so neither the wrap nor the modulo can spin or divide by zero.
@@ -65,8 +60,8 @@ void avi_loop_range(const aviplay_params* p, int32_t* lo, int32_t* hi) {
   *lo = p->frame_start;
   *hi = p->frame_end;
   if (deint(p)) {
-    *lo = to_int(static_cast<double>(*lo) * 2);
-    *hi = to_int(static_cast<double>(*hi) * 2);
+    *lo = num_trunc_i32(static_cast<double>(*lo) * 2);
+    *hi = num_trunc_i32(static_cast<double>(*hi) * 2);
   }
 }
 
@@ -141,8 +136,8 @@ void avi_clip_select(aviplay_params* p, int32_t n) {
   p->clip_length = c->frame_count;
   p->clip = n;
   p->ref_time = eng_time_ms;
-  if (c->start_time != -1) c->start_frame = to_int(std::trunc(c->start_time * c->fps / 1000.0));
-  if (c->end_time != -1) c->end_frame = to_int(std::trunc(c->end_time * c->fps / 1000.0));
+  if (c->start_time != -1) c->start_frame = num_trunc_i32(std::trunc(c->start_time * c->fps / 1000.0));
+  if (c->end_time != -1) c->end_frame = num_trunc_i32(std::trunc(c->end_time * c->fps / 1000.0));
   if ((c->start_frame != -1 && c->end_frame != -1 && c->end_frame < c->start_frame) ||
       c->start_frame >= c->frame_count) {
     log_msg("aviplay: illegal start/end frame/time");
@@ -216,7 +211,7 @@ void avi_tick(aviplay_params* p, int32_t time_step) {
     if (pos > 2e9) pos = 2e9;
     if (pos < -2e9) pos = -2e9;
     p->frame_pos = static_cast<float>(pos);
-    p->frame = to_int(p->frame_pos);
+    p->frame = num_trunc_i32(p->frame_pos);
   } else {
     p->manual_frame += p->jog;
     p->frame = p->manual_frame + p->touch_offset;

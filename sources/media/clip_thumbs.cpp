@@ -32,7 +32,7 @@ void drop_decoded(image* img) {
 
 bool read_list(const char* name) {
   uint8_t* text = nullptr;
-  const int32_t n = file_load(name, &text, 0);
+  const int32_t n = file_load_max(name, &text, 0, file_max_text);
   if (n < 0) return false;
   avi_list_read_mem(reinterpret_cast<const char*>(text), n);
   file_free(text, n);

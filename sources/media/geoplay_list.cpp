@@ -54,7 +54,7 @@ void geoplay_load_list(source_ctx* ctx) {
     std::snprintf(list_name, sizeof list_name, "geoplay/list.txt");
   }
   uint8_t* text = nullptr;
-  const int32_t n = file_load(list_name, &text, 0);
+  const int32_t n = file_load_max(list_name, &text, 0, file_max_text);
   if (n < 0) {
     log_fmt("geoplay error access %s", list_name);
     if (ctx) ctx->init_error = 1;

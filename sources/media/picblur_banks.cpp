@@ -199,7 +199,7 @@ void picblur_list_read(const char* prefix, uint8_t bank, uint8_t noload, int32_t
     return;
   }
   uint8_t* text = nullptr;
-  const int32_t size = file_load(list, &text, 0);
+  const int32_t size = file_load_max(list, &text, 0, file_max_text);
   if (size < 0 || !text) {
     log_fmt("picblur access error: %s", list);
     return;

@@ -66,7 +66,7 @@ void slider_bank_pics_load(int32_t bank, const char* name) {
   char list[slider_name_size + 32];
   std::snprintf(list, sizeof list, "slider/%s/list.txt", name);
   uint8_t* text = nullptr;
-  const int32_t n = file_load(list, &text, 0);
+  const int32_t n = file_load_max(list, &text, 0, file_max_text);
   int32_t added = 0;
   if (n >= 0) {
     int32_t pos = 0;
@@ -99,7 +99,7 @@ void slider_banks_load() {
   slider_banks_free();
   std::memset(slider_banks, 0, sizeof slider_banks);
   uint8_t* text = nullptr;
-  const int32_t n = file_load("slider/list.txt", &text, 0);
+  const int32_t n = file_load_max("slider/list.txt", &text, 0, file_max_text);
   if (n < 0) {
     log_msg("!slider! can't open slider\\list.txt file");
     return;

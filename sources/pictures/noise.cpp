@@ -290,7 +290,8 @@ void build_panels(source_ctx* ctx) {
   src_panel_answer(ctx, &panel1, &panel2, "NOISE", layout);
 }
 
-const pic_list_file kList = {"noise", "noise_list", "noise error access %s", "noise error load %s", 1, 1};
+// The render reads 8-bit pictures as such: list pictures keep the kind they were loaded in.
+const pic_list_file kList = {"noise", "noise_list", "noise error access %s", "noise error load %s", 1, 1, 0};
 }  // namespace
 
 int noise_proc(int32_t msg, source_ctx* ctx) {

@@ -5,7 +5,6 @@
 
 #include "core/cfg.h"
 #include "core/file.h"
-#include "core/mem.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/str.h"
@@ -50,7 +49,8 @@ bool pic_fit_screen_width(image* img, const char* path) {
     return false;
   }
   const int64_t scaled_h = img->width > 0 ? int64_t{screen_width} * img->height / img->width : 0;
-  if (scaled_h < screen_height || img->kind != 2 || scaled_h <= 8) {
+  // A narrow picture would grow without end (1 x 400 pixels to 1280 x 512,000).
+  if (scaled_h < screen_height || img->kind != 2 || scaled_h <= 8 || scaled_h > img_max_side) {
     log_fmt("can't load %s to noise source", path);
     return false;
   }
@@ -68,7 +68,7 @@ void pic_list_load(source_picture_list* list, const pic_list_file& file, const c
   const char* named = file.list_key && cfg_has(file.list_key) ? cfg_get(file.list_key) : "";
   std::snprintf(list_path, sizeof list_path, "%s/%s", file.folder, named[0] ? named : "list.txt");
   uint8_t* text = nullptr;
-  const int32_t size = file_load(list_path, &text, 0);
+  const int32_t size = file_load_max(list_path, &text, 0, file_max_text);
   if (size < 0 || !text) {
     if (file.access_error) log_fmt(file.access_error, list_path);
     return;
@@ -81,7 +81,8 @@ void pic_list_load(source_picture_list* list, const pic_list_file& file, const c
     char path[600];
     std::snprintf(path, sizeof path, "%s/%s", file.folder, line);
     image loaded{};
-    if (img_load(path, &loaded, -1, -1) != 0 || !loaded.pixels) {
+    const int failed = file.rgb32 ? img_load32(path, &loaded) : img_load(path, &loaded, -1, -1);
+    if (failed != 0 || !loaded.pixels) {
       img_free(&loaded);
       log_fmt(file.load_error, path);
       continue;

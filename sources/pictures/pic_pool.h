@@ -32,13 +32,15 @@ struct pic_list_file {
   const char* load_error;    // "noise error load %s"
   uint8_t comments;          // skip empty lines and lines starting with '#' or ';'
   uint8_t fit_screen_width;  // noise: scale narrower or lower pictures to the screen width
+  uint8_t rgb32;             // 8-bit pictures become 32-bit at load (renderers of 32-bit only)
 };
 
 // Message 0: reads the list file and appends its pictures, cached under `group`.
 void pic_list_load(source_picture_list* list, const pic_list_file& file, const char* group);
 // One list-file picture after loading: the noise rule. A picture smaller than the screen
 // either way is scaled to the screen width; it is refused (false, logged) when it is not
-// 32-bit, or then lower than the screen, or when it has 8 rows or fewer.
+// 32-bit, or then lower than the screen or higher than any loaded picture may be, or when it
+// has 8 rows or fewer.
 bool pic_fit_screen_width(image* img, const char* path);
 // Message 13: the cache's 32-bit pictures of every group but `group` that pass the filter.
 void pic_list_collect(source_picture_list* list, const char* group, pic_filter filter);

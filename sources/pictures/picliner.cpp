@@ -209,7 +209,7 @@ int picliner_proc(int32_t msg, source_ctx* ctx) {
   auto* p = ctx->params ? static_cast<picliner_params*>(ctx->params) : &live;
   switch (msg & 0xff) {
     case SRC_MSG_INIT: {
-      const pic_list_file file{kGroup, "picliner_list", "picliner error access %s", "picliner error load %s", 1, 0};
+      const pic_list_file file{kGroup, "picliner_list", "picliner error access %s", "picliner error load %s", 1, 0, 1};
       pic_list_load(&pool, file, kGroup);
       break;
     }

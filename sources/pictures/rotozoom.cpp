@@ -238,7 +238,7 @@ int rotozoom_proc(int32_t msg, source_ctx* ctx) {
   const char* group = ctx->name ? ctx->name : "rotozoom";
   switch (msg & 0xff) {
     case SRC_MSG_INIT: {
-      const pic_list_file file{"rotozoom", nullptr, nullptr, "error loading rotozoom picture %s", 0, 0};
+      const pic_list_file file{"rotozoom", nullptr, nullptr, "error loading rotozoom picture %s", 0, 0, 1};
       pic_list_load(&pool, file, group);
       break;
     }

@@ -46,7 +46,7 @@ void add(image* img, uint8_t owned) {
 
 void load_list() {
   uint8_t* text = nullptr;
-  const int32_t size = file_load("twister/list.txt", &text, 0);
+  const int32_t size = file_load_max("twister/list.txt", &text, 0, file_max_text);
   if (size < 0 || !text) return;
   int32_t pos = 0, taken = 0;
   char line[511];
@@ -56,8 +56,9 @@ void load_list() {
     char path[600];
     std::snprintf(path, sizeof path, "twister/%s", line);
     image loaded{};
-    // The render reads 1024 x 1024 pixels of four bytes: other pictures are refused.
-    if (img_load(path, &loaded, -1, -1) != 0 || !fits(&loaded)) {
+    // The render reads 1024 x 1024 pixels of four bytes: an 8-bit picture is widened, other
+    // sizes are refused.
+    if (img_load32(path, &loaded) != 0 || !fits(&loaded)) {
       img_free(&loaded);
       log_fmt("error loading twister picture %s", path);
       continue;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -359,6 +360,38 @@ TEST_F(GlOut, IndexesOutsideTheTableAreRefused) {
   EXPECT_EQ(glout_state.glout_shader_current, 1);
   glout_shader_select_key('Z');
   EXPECT_EQ(glout_state.glout_shader_current, 1);
+}
+
+// A fragment file that does not compile (a vertex shader: the pass's own, which the driver has
+// just compiled, or another) is never linked, and one far longer than any real shader never
+// reaches the compiler: each leaves its slot empty with one error line.
+TEST_F(GlOut, ShadersThatCannotBuildLeaveAnEmptySlotWithOneLine) {
+  std::string huge = "#version 110\n";
+  while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
+  huge += std::string(invert_text).substr(13);
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"vertex.glsl", glout_vertex_text},
+      {"attribute.glsl", "#version 110\nattribute vec4 p;\nvoid main(void){gl_Position=p;}\n"},
+      {"huge.glsl", huge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsup::write_file(std::string("dat/sormandelix/shaders/") + c.file, c.text);
+    const int mark = log_count();
+    start(std::string("X \"") + c.file + "\" 0 0 0 0\r\n");
+    ASSERT_EQ(glout_state.glout_shader_count, 1);
+    const std::vector<std::string> lines = testsup::log_lines_since(mark);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("shader: ") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(testsup::log_has_since(mark, std::string("shader: ") + c.file + " error: "));
+    EXPECT_EQ(glout_programs[0], 0u);
+    EXPECT_EQ(glout_shaders[0].built, 0);
+    glout_shutdown();
+  }
 }
 
 // A shader that does not compile is logged once and the pass leaves the frame alone instead

@@ -31,65 +31,17 @@
 #include "sources/media/picblur.h"
 #include "sources/media/render_src.h"
 #include "sources/media/swfplay.h"
+#include "tests/console/hosted_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
-uint8_t chain_live[8];
-int chain_proc(int32_t, source_ctx* c) {
-  c->live_block = chain_live;
-  c->block_size = sizeof chain_live;
-  return 0;
-}
-
-class MediaPanels : public ::testing::Test {
+class MediaPanels : public HostedSourcesTest {
  protected:
-  static constexpr int32_t kW = 1600, kH = 900;
-  source_proc saved_chain = src_pfx_proc;
-  int32_t keep_w = screen_width, keep_h = screen_height;
-  uint32_t* keep_output = frame_output;
-  std::vector<uint32_t> frame;
-
-  void SetUp() override {
-    cfg_reset();
-    rec_clear();
-    for (source_entry& e : source_registry) e.load_state = 0;
-    screen_width = 160;
-    screen_height = 120;
-    frame.assign(160 * 120, 0xFF102030u);
-    frame_output = frame.data();
-    img_build_bilinear_weights();
-  }
-  void start(const std::vector<const char*>& keys) {
-    for (const char* k : keys) cfg_add_line(k);
-    src_rows_init();
-    src_load_all();
-    src_pfx_proc = chain_proc;
-    source_ctx c{};
-    chain_proc(SRC_MSG_INIT, &c);
-    src_pfx_stages_alloc(c.block_size);
-    live_stage_block = c.live_block;
-    gui_main_bringup(kW, kH);
-    ASSERT_NE(gui_main_pixels, nullptr);
-    step();  // the display's two start clears
-    step();
-    step();
-  }
+  void start(const std::vector<const char*>& lines) { HostedSourcesTest::start(lines, 3); }
   void TearDown() override {
-    gui_main_shutdown();
-    src_unload_all();
-    src_rows_release();
-    src_rows_init();
-    for (source_entry& e : source_registry) e.load_state = 0;
-    src_pfx_proc = saved_chain;
-    live_stage_block = nullptr;
+    HostedSourcesTest::TearDown();
     plat_capture_set_test_device(nullptr);
-    cfg_reset();
-    rec_clear();
-    frame_output = keep_output;
-    screen_width = keep_w;
-    screen_height = keep_h;
   }
-  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
   void wheel(int32_t c, int32_t col, int32_t row, int32_t notches) {
     gui_input = gui_input_t{};
     gui_input.kind = 0;

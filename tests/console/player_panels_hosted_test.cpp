@@ -15,18 +15,12 @@
 #include "console/src_panels.h"
 #include "sources/host/source_host.h"
 #include "sources/media/alfapic.h"
+#include "tests/console/hosted_fixture.h"
 
 namespace {
-uint8_t chain_block[8];
-int chain_stub(int32_t, source_ctx* c) {
-  c->live_block = chain_block;
-  c->block_size = sizeof chain_block;
-  return 0;
-}
-
 class HostedMediaPanels : public ::testing::Test {
  protected:
-  static constexpr int32_t kW = 1600, kH = 900;
+  static constexpr int32_t kW = hosted::kW;
   source_entry saved[src_registry_count + 1];
   source_proc saved_chain = nullptr;
   int32_t keep_w = screen_width, keep_h = screen_height;
@@ -45,33 +39,19 @@ class HostedMediaPanels : public ::testing::Test {
     frame_output = frame.data();
     for (source_entry& e : source_registry) e.load_state = 0;
     cfg_add_line("source_alfapic");
-    src_rows_init();
-    src_load_all();
-    src_pfx_proc = chain_stub;
-    source_ctx c{};
-    chain_stub(SRC_MSG_INIT, &c);
-    src_pfx_stages_alloc(c.block_size);
-    live_stage_block = c.live_block;
-    gui_main_bringup(kW, kH);
-    ASSERT_NE(gui_main_pixels, nullptr);
-    step();  // the display's two start clears
-    step();
+    hosted::start(2);  // the display's two start clears
   }
   void TearDown() override {
-    gui_main_shutdown();
-    src_unload_all();
-    src_rows_release();
-    src_rows_init();
+    hosted::stop();
     std::memcpy(static_cast<void*>(source_registry), saved, sizeof saved);
     src_pfx_proc = saved_chain;
-    live_stage_block = nullptr;
     cfg_reset();
     rec_clear();
     frame_output = keep_output;
     screen_width = keep_w;
     screen_height = keep_h;
   }
-  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
+  void step() { hosted::step(); }
   uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
   // Pointer at (x, y) of column c's hosted panel (panel cell 0, 0 at column cell 81 + 48c, 72).
   void panel_pointer(int32_t c, int32_t x, int32_t y, int32_t left, int32_t right) {

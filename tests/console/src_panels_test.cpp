@@ -23,6 +23,7 @@
 #include "gui/src_panel.h"
 #include "console/src_panels.h"
 #include "sources/host/source_host.h"
+#include "tests/console/hosted_fixture.h"
 
 namespace {
 struct knob_block {
@@ -68,19 +69,11 @@ int plain_proc(int32_t msg, source_ctx* c) {
   return 0;
 }
 
-uint8_t chain_live[8];
-int chain_proc(int32_t msg, source_ctx* c) {
-  c->live_block = chain_live;
-  c->block_size = sizeof chain_live;
-  (void)msg;
-  return 0;
-}
-
 constexpr int32_t kKnob = 0, kLonely = 1, kLong = 2, kTool = 4;
 
 class SourcePanels : public ::testing::Test {
  protected:
-  static constexpr int32_t kW = 1600, kH = 900;
+  static constexpr int32_t kW = hosted::kW;
   source_entry saved[src_registry_count + 1];
   source_proc saved_chain = nullptr;
   int32_t keep_w = screen_width, keep_h = screen_height;
@@ -110,29 +103,11 @@ class SourcePanels : public ::testing::Test {
     source_registry[kTool] = {plain_proc, "tooly", "tooly", src_kind_tool};
     for (const char* k : {"source_knobber", "source_lonely", "source_verylongname", "tool_tooly"}) cfg_add_line(k);
   }
-  void start() {
-    src_rows_init();
-    src_load_all();
-    src_pfx_proc = chain_proc;
-    source_ctx c{};
-    chain_proc(SRC_MSG_INIT, &c);
-    src_pfx_stages_alloc(c.block_size);
-    live_stage_block = c.live_block;
-    gui_main_bringup(kW, kH);
-    ASSERT_NE(gui_main_pixels, nullptr);
-    step();  // the display's two start clears
-    step();
-    step();
-    step();
-  }
+  void start() { hosted::start(4); }  // the display's two start clears, two passes more
   void TearDown() override {
-    gui_main_shutdown();
-    src_unload_all();
-    src_rows_release();
-    src_rows_init();
+    hosted::stop();
     std::memcpy(static_cast<void*>(source_registry), saved, sizeof saved);
     src_pfx_proc = saved_chain;
-    live_stage_block = nullptr;
     cfg_reset();
     rec_clear();
     eng_row_ops[0] = eng_row_ops[1] = {};
@@ -145,7 +120,7 @@ class SourcePanels : public ::testing::Test {
   }
   void (*saved_hook)(int32_t) = gui_srcpanel_stage_hook;
 
-  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
+  void step() { hosted::step(); }
   uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
   void pointer(int32_t x, int32_t y, int32_t pressed, int32_t wheel = 0) {
     gui_input = gui_input_t{};
@@ -433,20 +408,22 @@ TEST_F(SourcePanels, SourcesBeyondTwentyAreLeftOutAndLoggedOnce) {
     }
   }
   ASSERT_EQ(added, 20);
+  // The log keeps earlier tests' lines: only the lines this start adds count.
+  struct counter {
+    static void fn(const char* line, void* ctx) {
+      if (std::strstr(line, "not listed")) ++*static_cast<int*>(ctx);
+    }
+  };
+  int before = 0, hits = 0;
+  log_for_each(counter::fn, &before);
   const int mark = log_count();
   start();
   int32_t listed = 0;
   while (gui_source_list[listed] != -1) ++listed;
   EXPECT_EQ(listed, 20);
   EXPECT_EQ(gui_srcpanel_columns[0].sources.n, 20);
-  int hits = 0;
-  struct counter {
-    static void fn(const char* line, void* ctx) {
-      if (std::strstr(line, "not listed")) ++*static_cast<int*>(ctx);
-    }
-  };
   log_for_each(counter::fn, &hits);
-  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(hits - before, 1);
   EXPECT_GT(log_count(), mark);
 }
 }  // namespace

@@ -1,9 +1,10 @@
-// The log. The log is process-wide and only grows, so each test measures from a
-// mark taken at its start (ctest runs every test in a fresh process anyway).
+// The log. The log is process-wide (a shard runs several tests in one process), so each test
+// measures from a mark taken at its start.
 #include "core/log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -19,15 +20,24 @@ namespace {
 std::vector<std::string> g_captions;
 void collect_caption(const char* text) { g_captions.emplace_back(text); }
 
-// The lines a reader sees, newest first, walking from the tail without a lock.
+// The lines a reader sees, newest first, from copies taken under the log's lock.
 std::vector<std::string> read_backwards(int limit) {
   std::vector<std::string> out;
-  log_node* n = log_tail.load(std::memory_order_acquire);
-  while (n != &log_head && static_cast<int>(out.size()) < limit) {
-    n = n->prev;
-    out.emplace_back(n->text);
+  char lines[16][log_line_max];
+  for (int got = 0; got < limit;) {
+    const int n = log_copy_newest(got, std::min(16, limit - got), lines);
+    if (n == 0) break;
+    for (int i = 0; i < n; ++i) out.emplace_back(lines[i]);
+    got += n;
   }
   return out;
+}
+
+// Calls still kept (a fold counts each of its calls).
+int kept_lines() {
+  int n = 0;
+  log_for_each([](const char*, void* p) { ++*static_cast<int*>(p); }, &n);
+  return n;
 }
 
 class Log : public ::testing::Test {
@@ -40,15 +50,14 @@ class Log : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(Log, FirstLineLivesInTheHeadNode) {
-  if (log_tail.load() != &log_head) GTEST_SKIP() << "needs a process that has logged nothing";
+TEST_F(Log, BeforeAnyLineNothingThenTheFirstLine) {
+  if (log_count() != 0) GTEST_SKIP() << "needs a process that has logged nothing";
   EXPECT_EQ(log_newest(), nullptr);
-  EXPECT_EQ(log_count(), 0);
+  EXPECT_EQ(kept_lines(), 0);
   EXPECT_TRUE(read_backwards(10).empty());
   log_msg("first %d", 1);
-  EXPECT_STREQ(log_head.text, "first 1");
-  EXPECT_EQ(log_tail.load()->prev, &log_head);
-  EXPECT_EQ(log_tail.load()->text, nullptr);
+  EXPECT_STREQ(log_newest(), "first 1");
+  EXPECT_EQ(log_count(), 1);
   auto seen = read_backwards(10);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], "first 1");
@@ -192,15 +201,12 @@ TEST_F(Log, ConcurrentWritersLoseNoLine) {
   int mark = log_count();
   std::atomic<bool> done{false};
   std::atomic<long> walked{0};
-  // A reader walks the list without the lock while the writers append.
+  // A reader copies the newest lines while the writers append.
   std::thread reader([&] {
     while (!done.load()) {
       long n = 0;
-      log_node* t = log_tail.load(std::memory_order_acquire);
-      while (t != &log_head) {
-        t = t->prev;
-        if (t->text && t->text[0]) ++n;
-      }
+      for (const std::string& l : read_backwards(64))
+        if (!l.empty()) ++n;
       walked.store(n);
     }
   });
@@ -239,4 +245,90 @@ TEST_F(Log, ConcurrentWritersLoseNoLine) {
   EXPECT_EQ(counted, kThreads * kLines);
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(last[t], kLines - 1);
   EXPECT_EQ(log_count(), mark + static_cast<int>(lines.size()));
+}
+
+// A flood of different lines keeps the newest ones, in order, and no more than the ring holds.
+TEST_F(Log, FloodKeepsTheNewestLinesOnly) {
+  const int mark = log_count();
+  constexpr int total = 2 * log_capacity + 5;
+  for (int i = 0; i < total; ++i) log_msg("flood %d", i);
+  EXPECT_EQ(log_count(), mark + total);
+  EXPECT_EQ(kept_lines(), log_capacity);
+  const auto lines = testsup::log_lines_since(mark);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(log_capacity));
+  for (int i = 0; i < log_capacity; i += 997) EXPECT_EQ(lines[i], "flood " + std::to_string(total - log_capacity + i));
+  EXPECT_EQ(lines.back(), "flood " + std::to_string(total - 1));
+  const auto back = read_backwards(3);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2], "flood " + std::to_string(total - 3));
+}
+
+// A line equal to the newest is kept once with its count: the screens show it once, the
+// enumeration still gives every call; every call turns the caption.
+TEST_F(Log, EqualLinesFoldIntoOne) {
+  log_msg("before the fold");
+  const int mark = log_count();
+  const uint8_t spin = log_spin_index.load();
+  for (int i = 0; i < 1000; ++i) log_msg("mode: %x", 3);
+  log_msg("mem update");
+  log_fmt("mode: %d", 3);
+  log_fmt("mode: %s", "3");
+  EXPECT_EQ(log_count(), mark + 1003);
+  EXPECT_EQ(log_spin_index.load(), (spin + 1003) % 5);
+  EXPECT_EQ(read_backwards(4), (std::vector<std::string>{"mode: 3 (repeated 2 times)", "mem update",
+                                                         "mode: 3 (repeated 1000 times)", "before the fold"}));
+  std::vector<std::string> calls(1000, "mode: 3");
+  calls.insert(calls.end(), {"mem update", "mode: 3", "mode: 3"});
+  EXPECT_EQ(testsup::log_lines_since(mark), calls);
+  EXPECT_STREQ(log_newest(), "mode: 3");
+  // A fold that began before a mark gives only its calls after the mark.
+  const int later = log_count();
+  log_msg("mode: 3");
+  EXPECT_EQ(testsup::log_lines_since(later), std::vector<std::string>{"mode: 3"});
+  EXPECT_EQ(read_backwards(1), std::vector<std::string>{"mode: 3 (repeated 3 times)"});
+}
+
+// The copy on standard error shows a fold once, when a different line ends it.
+TEST_F(Log, StderrShowsAFoldOnce) {
+  log_msg("stderr start");
+  log_set_stderr(true);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 50; ++i) log_msg("mem update");
+  log_msg("after");
+  log_msg("single");
+  const std::string err = testing::internal::GetCapturedStderr();
+  log_set_stderr(false);
+  EXPECT_EQ(err, "mem update\n(repeated 50 times)\nafter\nsingle\n");
+}
+
+// Readers copy while writers turn the ring over many times: every copy is a whole line.
+TEST_F(Log, ReadersWhileTheRingTurns) {
+  std::atomic<bool> done{false};
+  std::atomic<long> bad{0}, seen{0};
+  std::thread reader([&] {
+    char lines[32][log_line_max];
+    for (bool last = false; !last;) {
+      last = done.load();
+      const int n = log_copy_newest(0, 32, lines);
+      for (int i = 0; i < n; ++i) {
+        int t = 0, k = 0;
+        char tail = 0;
+        if (std::sscanf(lines[i], "turn %d %d%c", &t, &k, &tail) == 2) ++seen;
+        else if (std::strncmp(lines[i], "turn", 4) == 0) ++bad;
+      }
+      const char* newest = log_newest();
+      if (newest && !newest[0]) ++bad;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < log_capacity; ++i) log_msg("turn %d %d", t, i);
+    });
+  for (auto& w : writers) w.join();
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_GT(seen.load(), 0);
+  EXPECT_EQ(kept_lines(), log_capacity);
 }

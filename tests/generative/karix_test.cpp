@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -152,6 +153,45 @@ TEST(Karix, CraftedSceneLines) {
   EXPECT_EQ(karix_live.palette[0][2][2], 7);
   EXPECT_EQ(karix_live.palette[2][2][2], 6);
   EXPECT_EQ(karix_live.palette[0][3][0], 255);  // the capital C changed nothing
+}
+
+// Sizes of 2^31 or more cannot become ints: a scene line's sizes are bounded to +-65536 as they
+// are read (so they come back the same after a save), and a box made larger in memory is drawn
+// and saved with its sizes saturated.
+TEST(Karix, HugeBoxSizesAreBoundedAtReadAndSaturateWhenDrawnOrSaved) {
+  SmallScreen sc(64, 48);
+  testsup::ScratchDir dir;
+  fresh(sc);
+  const std::string text = "o,1\ni,1,2,3,2147483647,-2147483648,2147483000,4,9\n";
+  karix_read_scene(text.data(), static_cast<int32_t>(text.size()));
+  const karix_cell r = karix_world[at(1, 2, 3)];
+  EXPECT_EQ(r.size_x, 65536.0f);
+  EXPECT_EQ(r.size_y, -65536.0f);
+  EXPECT_EQ(r.size_z, 65536.0f);
+  karix_cell& h = karix_cell_w(at(0, 255, 0));  // a cell the render reaches
+  h = {};
+  h.size_x = 3.0e9f;
+  h.size_y = -1.0e30f;
+  h.size_z = std::nanf("");
+  h.obj = 1;
+  karix_params row = karix_live;
+  for (const float scale : {8.0f, 320.0f}) {
+    row.scale = scale;
+    karix_draw(&row, sc.frame.data(), true);
+  }
+  mkdir("dat", 0755);
+  ASSERT_TRUE(karix_save_scene());
+  const std::string saved = testsup::read_file("dat/izosave.dat");
+  EXPECT_NE(saved.find("\r\ni,0,255,0,2147483647,-2147483648,0,0,0\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\ni,1,2,3,65536,-65536,65536,4,9\r\n"), std::string::npos) << saved;
+  testsup::write_file("dat/izoload.dat", saved);
+  ASSERT_TRUE(karix_load_scene());
+  EXPECT_EQ(filled(), 2);
+  EXPECT_EQ(std::memcmp(&karix_world[at(1, 2, 3)], &r, sizeof r), 0);
+  const karix_cell& b = karix_world[at(0, 255, 0)];
+  EXPECT_EQ(b.size_x, 65536.0f);
+  EXPECT_EQ(b.size_y, -65536.0f);
+  EXPECT_EQ(b.size_z, 0.0f);
 }
 
 TEST(Karix, SampleSceneReadsWhole) {

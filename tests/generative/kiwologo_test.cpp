@@ -1,14 +1,17 @@
 // The client-logo source: disc packing into a mask, the disc cloud, the motion curves, the
-// flight's frames and the source's messages.
+// flight's frames, the source's messages, and the mesh walks, path line, tiles and ribbon.
+// Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "gfx/blit.h"
 #include "gfx/coltab.h"
 #include "gfx/project.h"
 #include "gfx/random.h"
@@ -121,6 +124,30 @@ TEST(KiwologoPacking, FirstCandidateAndEmptyMasks) {
   EXPECT_EQ(n, 3);
   EXPECT_TRUE(testsup::log_has_since(mark2, "out of data"));
   EXPECT_FALSE(testsup::log_has_since(mark2, "num:"));
+}
+
+// A whole small packing, worked out apart from the code from the packing rules (passes R = 16
+// down to 5, one draw per candidate and one more per stored disc, nine single-precision samples
+// per ring, spacing along the axes) with the generator state x 214013 + 2531011 seeded 13623.
+TEST(KiwologoPacking, SmallDiscMaskGivesTheWorkedOutPacking) {
+  SmallScreen sc(64, 48);
+  const std::vector<uint32_t> mask = disc_mask(32, 24, 14), col = place_colours();
+  const int32_t want[][3] = {
+      {32, 24, 13}, {41, 21, 5}, {41, 25, 4}, {41, 29, 5}, {29, 33, 5}, {24, 24, 4}, {31, 13, 3},
+      {28, 16, 4}, {31, 16, 3}, {34, 16, 4}, {40, 16, 3}, {24, 18, 3}, {21, 27, 3}, {33, 33, 4},
+      {36, 33, 3}, {27, 13, 2}, {33, 13, 2}, {35, 13, 2}, {37, 15, 3}, {43, 17, 2}, {21, 19, 2},
+      {21, 21, 3}, {23, 21, 2}, {21, 23, 2}, {21, 25, 2}, {23, 27, 2}, {23, 29, 2}, {25, 29, 2},
+      {23, 31, 2}, {37, 31, 2}, {25, 33, 3}, {39, 33, 2}, {41, 33, 2}, {37, 35, 2}, {39, 35, 2},
+  };
+  std::vector<kiwologo_disc> discs(256);
+  int32_t n = -1;
+  kiwologo_pack_discs(mask.data(), col.data(), discs.data(), &n, 256);
+  ASSERT_EQ(n, static_cast<int32_t>(std::size(want)));
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(discs[i].x, want[i][0]) << i;
+    EXPECT_EQ(discs[i].y, want[i][1]) << i;
+    EXPECT_EQ(discs[i].radius, want[i][2]) << i;
+  }
 }
 
 TEST(KiwologoPacking, FitsAndSpacingTests) {
@@ -352,6 +379,33 @@ struct PathMesh {
   ~PathMesh() { mdl_mesh_free(&m); }
 };
 
+// Walks from faces 0, 4 and 8 of a fan of nine faces around vertex 0, worked out apart from the
+// code from the walk rules: the first step of every walk treats face 0 as the face last used (not
+// its start face), a vertex offers only its eight lowest faces (face 8 is never offered from
+// vertex 0), seven re-draws at most, corners drawn until one differs; generator seeded 3.
+TEST(KiwologoPeriphery, MeshWalksFromLaterStartFacesAvoidFaceZero) {
+  mesh m{};
+  ASSERT_EQ(mdl_mesh_alloc(&m, 11, 9), 1);
+  for (int i = 0; i < 11; ++i) m.vertices[i].index = i;
+  for (int f = 0; f < 9; ++f) {
+    m.faces[f].a = &m.vertices[0];
+    m.faces[f].b = &m.vertices[f + 1];
+    m.faces[f].c = &m.vertices[f + 2];
+    m.faces[f].index = f;
+  }
+  const int32_t want[36] = {
+      0, 5, 4, 0, 2, 1, 0, 9, 10, 0, 6, 0,  // from face 0
+      0, 8, 0, 8, 7, 0, 1, 0, 7, 8, 9, 10,  // from face 4
+      0, 5, 0, 2, 3, 0, 8, 0, 3, 4, 5, 0,   // from face 8
+  };
+  std::vector<int32_t> out(40, -1);
+  gfx_srand(3);
+  EXPECT_EQ(kiwologo_mesh_walks(out.data(), 40, &m, 4, 3, 12), 36);
+  EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 36), std::vector<int32_t>(want, want + 36));
+  EXPECT_EQ(out[36], -1);
+  mdl_mesh_free(&m);
+}
+
 TEST(KiwologoPeriphery, PathLinePieces) {
   SmallScreen sc(160, 120);
   PathMesh pm(64);
@@ -385,16 +439,25 @@ TEST(KiwologoPeriphery, PathLinePieces) {
   }
 }
 
-TEST(KiwologoPeriphery, TilesAssembleThePicture) {
-  SmallScreen sc(160, 120);
+// A fresh state whose logo picture is w x h of scattered colours, opaque or with fourth bytes
+// 128..255; null when it cannot be made.
+uint32_t* tiles_logo(int32_t w, int32_t h, bool opaque) {
   if (!coltab) gfx_init();
   kiwologo_release();
   image& logo = kiwologo_state.img_logo;
   logo.kind = 2;
-  logo.width = 160, logo.height = 120;
-  ASSERT_EQ(mem_alloc(&logo.pixels, 160 * 120 * 4, 1), 1);
+  logo.width = w, logo.height = h;
+  if (mem_alloc(&logo.pixels, int64_t{w} * h * 4, 1) != 1) return nullptr;
   uint32_t* px = reinterpret_cast<uint32_t*>(logo.pixels);
-  for (int i = 0; i < 160 * 120; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(w * h); ++i)
+    px[i] = (opaque ? 0xFFu : 0x80u + (i & 0x7Fu)) << 24 | (i * 2654435761u >> 8);
+  return px;
+}
+
+TEST(KiwologoPeriphery, TilesAssembleThePicture) {
+  SmallScreen sc(160, 120);
+  const uint32_t* px = tiles_logo(160, 120, true);
+  ASSERT_NE(px, nullptr);
   struct Case {
     int32_t progress;
     bool whole, empty;
@@ -415,6 +478,40 @@ TEST(KiwologoPeriphery, TilesAssembleThePicture) {
     std::vector<uint32_t> g(160 * 121, 0x12345678u);
     kiwologo_draw_tiles(g.data(), c.progress);
     EXPECT_EQ(f, g);
+  }
+  kiwologo_release();
+}
+// The six tiles of a 192 x 128 logo at three progress values, worked out apart from the code from
+// the tile rules (seed 4919, 510 lags of rand mod 255 + p - 256, then r1 and r2 for every tile in
+// row order; offsets (r1 mod 128 - 64) and trunc(sin((r2 mod 400 - 200) / 100) x 200) scaled by
+// (255 - v) / 255): lag v (below 0: not drawn) and place. The other 504 tiles lie outside the
+// picture and draw nothing.
+TEST(KiwologoPeriphery, TilesTakeTheirLagsOffsetsAndOpacities) {
+  SmallScreen sc(320, 256);
+  ASSERT_NE(tiles_logo(192, 128, false), nullptr);
+  const image& logo = kiwologo_state.img_logo;
+  struct Tile {
+    int32_t v, x, y;
+  };
+  struct Case {
+    int32_t progress;
+    Tile tiles[6];  // (0, 0), (1, 0), (2, 0), (0, 1), (1, 1), (2, 1)
+  };
+  const Case cases[] = {
+      {200, {{-19, 0, 0}, {65, 74, 70}, {45, 119, -163}, {77, 6, 157}, {-48, 0, 0}, {-42, 0, 0}}},
+      {300, {{81, -24, -135}, {165, 68, 33}, {145, 123, -85}, {177, 2, 104}, {52, 49, 121}, {58, 110, 210}}},
+      {400, {{181, -10, -57}, {255, 64, 0}, {245, 128, -7}, {255, 0, 64}, {152, 57, 93}, {158, 119, 135}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> f(320 * 257, 0x12345678u), want(f);
+    kiwologo_draw_tiles(f.data(), c.progress);
+    for (int k = 0; k < 6; ++k) {
+      const Tile& t = c.tiles[k];
+      if (t.v >= 0)
+        gfx_blit(want.data(), t.x, t.y, 64, 64, &logo, 64 * (k % 3), 64 * (k / 3), 1, 0,
+                 static_cast<uint8_t>(t.v));
+    }
+    EXPECT_EQ(f, want) << c.progress;
   }
   kiwologo_release();
 }

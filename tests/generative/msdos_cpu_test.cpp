@@ -1,10 +1,14 @@
 // The 8086 interpreter on our BIOS's tables: the documented edge cases of the instruction
 // classes, ports, host services and the video hook, one instruction at a time; batches,
 // ticks, the trap and the restart; the keyboard hand-over; the page's colours.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -561,6 +565,59 @@ TEST(MsdosBatch, KeyDeliveredAtTheTick) {
   msdos_run();
   EXPECT_EQ(m.mem[0x4A5], 1);
   EXPECT_EQ(m.mem[0x4A6], 0x48);
+}
+
+// MOV AX,3; INT 10h; JMP back, with an IRET at the vector and port 3B8h's bit 1 set: 4
+// instructions a call, so each batch of 65,536 sets the mode 16,384 times. The log keeps one
+// folded line a batch for them beside the batch's "mem update", and counts every call.
+TEST(MsdosBatch, ModeLoopFoldsItsLogLines) {
+  msdostest::Rig rig;
+  prepare({0xB8, 0x03, 0x00, 0xCD, 0x10, 0xEB, 0xF9});
+  msdos_wr16(4 * 0x10, 0);
+  msdos_wr16(4 * 0x10 + 2, 0x0650);
+  m.mem[0x6500] = 0xCF;  // IRET
+  m.ports[0x3B8] = 0x02;
+  const int mark = log_count();
+  for (int b = 0; b < 3; ++b) msdos_run();
+  EXPECT_EQ(log_count(), mark + 3 * 16385);
+  EXPECT_EQ(testsup::log_lines_since(mark).size(), 3u * 16385);
+  char lines[6][log_line_max];
+  ASSERT_EQ(log_copy_newest(0, 6, lines), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_STREQ(lines[i], i % 2 ? "mode: 3 (repeated 16384 times)" : "mem update") << i;
+}
+
+// Host function 0 in a loop of 300 calls, then a far jump to 0000:0000 ends the batch. The
+// standard output is a packet socket here, so each write arrives as one packet: the batch's
+// bytes come in one.
+TEST(MsdosBatch, HostOutputGoesOutOnceABatch) {
+  msdostest::Rig rig;
+  prepare({0xB9, 0x2C, 0x01,                   // MOV CX, 300
+           0x0F, 0x00,                         // host 0: AL out
+           0xFE, 0xC0,                         // INC AL
+           0xE2, 0xFA,                         // LOOP back to the host call
+           0xEA, 0x00, 0x00, 0x00, 0x00});     // JMP 0000:0000
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sv), 0);
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(sv[0], 1), 1);
+  msdos_run();
+  ::dup2(saved, 1);
+  ::close(saved);
+  ::close(sv[0]);
+  std::vector<int> packets;
+  std::string bytes;
+  char buf[65536];
+  for (ssize_t n; (n = ::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
+    packets.push_back(static_cast<int>(n));
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(sv[1]);
+  EXPECT_EQ(R(MSDOS_CS), 0);
+  EXPECT_EQ(packets, std::vector<int>{300});
+  ASSERT_EQ(bytes.size(), 300u);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(static_cast<uint8_t>(bytes[i]), i & 255) << i;
 }
 
 TEST(MsdosBatch, TrapOneInstructionAfterPopf) {

@@ -1,5 +1,6 @@
 // The "strings" source: parameter lines, the band history and string paths, the five strings'
 // shader choice, the blades' wipe and growth, and the grid.
+// Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "core/clock.h"
 #include "core/eng_settings.h"
 #include "gfx/geometry.h"
+#include "gfx/lines.h"
 #include "glout/glout.h"
 #include "sources/generative/strings.h"
 #include "tests/generative/gen_test_frame.h"
@@ -254,6 +256,122 @@ TEST(Strings, BladesWithoutANormalAreLeftOut) {
   const strings_blade_stats st = strings_single_draw(sc.frame.data(), &b, 0);
   EXPECT_GT(st.flat, 9000);
   EXPECT_LT(st.drawn, 100);
+}
+
+// The grid as its rules give it, written out apart from the code: a lattice node's warp, its
+// depth in each pass and its projection at focal length 256; the polylines break at depths of
+// 10 or less and each line takes the opacity of the node it reaches.
+struct GridNode {
+  float X, Y, gz;
+};
+
+GridNode grid_node_of(float x, float y, int32_t W, int32_t H, int32_t T, bool columns) {
+  constexpr double turn = 6.283185306;
+  const float cx = static_cast<float>(W / 2), cy = static_cast<float>(H / 2);
+  const double s1 = std::sin(static_cast<double>(y) / 100);
+  const int64_t k1 = static_cast<int64_t>(y + (1 + x)) + T;
+  const double s2 = std::sin(turn * static_cast<double>(k1 % 16000) / 16000);
+  const int64_t k2 = static_cast<int64_t>((1 + x) + x + 3 * y) + T;
+  const double s3 = std::sin(turn * static_cast<double>(k2 % 8000) / 8000);
+  const double c1 = std::cos(static_cast<double>(x) / 1000);
+  const double s4 = std::sin(turn * static_cast<double>(k1 % 15000) / 15000);
+  const float gx = static_cast<float>(64 * (s1 + s3) + 32 * s2 + static_cast<float>(x / 2.5 - cx + x));
+  const float last = y - 100 - cy - (static_cast<float>(W) - x) / 10 + 0.5f * y;
+  const float gy = static_cast<float>(8 * c1 + 32 * s4 + last);
+  const double dx = x - cx, dy = y - cy;
+  const float r = static_cast<float>(std::sqrt(dx * dx + dy * dy));
+  const float gz = columns ? 600 - r : r / 50 + (x + y) / 7;
+  return {static_cast<float>(W / 2) + gx * 256 / gz, static_cast<float>(H / 2) - 256 * gy / gz, gz};
+}
+
+// The lines of both passes in drawing order; `skipped` counts the nodes left out per pass.
+std::vector<strings_grid_line> grid_lines_of(int32_t W, int32_t H, int32_t T, int32_t skipped[2]) {
+  std::vector<strings_grid_line> lines;
+  const float w = static_cast<float>(W), h = static_cast<float>(H);
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool columns = pass == 0;
+    skipped[pass] = 0;
+    for (float o = 0; o < (columns ? w : h); o += 32) {
+      bool have = false;
+      GridNode prev{};
+      for (float i = 0; i < (columns ? h : w); i += 32) {
+        const GridNode n = columns ? grid_node_of(o, i, W, H, T, true) : grid_node_of(i, o, W, H, T, false);
+        if (!(n.gz > 10)) {
+          have = false;
+          ++skipped[pass];
+          continue;
+        }
+        if (have)
+          lines.push_back({static_cast<int32_t>(prev.X), static_cast<int32_t>(prev.Y), static_cast<int32_t>(n.X),
+                           static_cast<int32_t>(n.Y), static_cast<int32_t>(255 - n.gz / 2.35) & 255});
+        prev = n;
+        have = true;
+      }
+    }
+  }
+  return lines;
+}
+
+TEST(Strings, GridDepthProjectionAndBreaks) {
+  Keep keep;
+  // Nodes worked out by a separate program from the same rules: projected place (cut toward 0),
+  // depth and line opacity. Depths of 10 or less leave the node out: the rows pass near the top
+  // left of a small frame, the columns pass more than 590 from the centre (the corners of a
+  // 1280 x 720 frame); near the centre the columns fade to almost nothing.
+  const struct {
+    int32_t W, H, T, x, y, columns, X, Y;
+    float gz;
+    int32_t opacity;
+  } nodes[] = {
+      {160, 96, 7000, 0, 0, 0, -15421, 20540, 1.86590457f, 254},
+      {160, 96, 7000, 64, 0, 0, -408, 3673, 10.1547861f, 250},
+      {160, 96, 7000, 32, 32, 1, 60, 94, 549.403564f, 21},
+      {160, 96, 7000, 128, 64, 0, 1165, 436, 28.4405003f, 242},
+      {1280, 720, 123456, 0, 0, 1, 1869, -685, -134.302368f, 56},
+      {1280, 720, 123456, 640, 352, 1, 699, 342, 592.0f, 3},
+      {1280, 720, 123456, 64, 352, 1, -6169, 506, 23.944458f, 244},
+      {1280, 720, 123456, 1248, 704, 0, 1625, -181, 292.828552f, 130},
+      {1280, 720, 123456, 608, 0, 1, 797, 884, 238.580566f, 153},
+      {1280, 720, 123456, 32, 0, 0, -7614, 7819, 18.7031517f, 247},
+  };
+  for (const auto& n : nodes) {
+    const GridNode g = grid_node_of(static_cast<float>(n.x), static_cast<float>(n.y), n.W, n.H, n.T, n.columns);
+    EXPECT_EQ(static_cast<int32_t>(g.X), n.X) << n.x << "," << n.y;
+    EXPECT_EQ(static_cast<int32_t>(g.Y), n.Y) << n.x << "," << n.y;
+    EXPECT_EQ(g.gz, n.gz) << n.x << "," << n.y;
+    EXPECT_EQ(static_cast<int32_t>(255 - g.gz / 2.35) & 255, n.opacity) << n.x << "," << n.y;
+  }
+  // The grid's own lines (off-frame ones included, where a break shows) and, on the small frame,
+  // its pixels: dotted white lines of step 2 without their first pixel.
+  static const uint8_t white[3] = {255, 255, 255};
+  // Per frame, as the separate program counts them: nodes left out per pass and lines drawn.
+  const struct {
+    int32_t W, H, T, skipped_columns, skipped_rows, lines;
+  } frames[] = {{160, 96, 7000, 0, 3, 19}, {1280, 720, 123456, 131, 0, 1649}};
+  for (const auto& f : frames) {
+    SmallScreen sc(f.W, f.H);
+    eng_time_ms = f.T;
+    int32_t skipped[2];
+    const std::vector<strings_grid_line> want = grid_lines_of(f.W, f.H, f.T, skipped);
+    EXPECT_EQ(skipped[0], f.skipped_columns) << f.W;
+    EXPECT_EQ(skipped[1], f.skipped_rows) << f.W;
+    EXPECT_EQ(static_cast<int32_t>(want.size()), f.lines) << f.W;
+    std::vector<strings_grid_line> got(want.size() + 1);
+    ASSERT_EQ(strings_grid_lines(got.data(), static_cast<int32_t>(got.size())), static_cast<int32_t>(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+      const strings_grid_line &a = got[i], &b = want[i];
+      ASSERT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.opacity == b.opacity)
+          << f.W << " line " << i << ": " << a.x0 << "," << a.y0 << " " << a.x1 << "," << a.y1 << " " << a.opacity;
+    }
+    if (f.W != 160) continue;
+    std::fill(sc.frame.begin(), sc.frame.end(), 0u);
+    std::vector<uint32_t> pixels = sc.frame;
+    strings_grid_draw(sc.frame.data());
+    for (const strings_grid_line& l : want)
+      gfx_line_aa_step(pixels.data(), l.x0, l.y0, l.x1, l.y1, 2, white, l.opacity, 1);
+    EXPECT_GT(sc.lit(), 0);
+    EXPECT_EQ(sc.frame, pixels);
+  }
 }
 
 TEST(Strings, GridFollowsOnlyTheEngineTime) {

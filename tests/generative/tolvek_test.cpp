@@ -1,6 +1,7 @@
 // The maker-logo screen: its animation step, the dotted step, the fire kernel against its
 // reference, the enlarged layer, the terminal lines and whole renders on small frames with and
 // without its pictures.
+// Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -193,6 +194,19 @@ int64_t tolvek_lit_px(const uint32_t* f, int64_t n) {
   return k;
 }
 
+// Ticks of 20 ms, each followed by a render; the frame the last render left.
+const uint32_t* tolvek_frames(SmallScreen& sc, int frames) {
+  uint32_t* var = sc.frame.data();
+  for (int k = 0; k < frames; ++k) {
+    source_ctx t{};
+    t.time_step = 20;
+    t.frame = &var;
+    tolvek_proc(SRC_MSG_TICK, &t);
+    tolvek_proc(SRC_MSG_RENDER, &t);
+  }
+  return var;
+}
+
 // A render leaves the frame on the first work frame's... second: the three buffers rotate.
 TEST(TolvekRender, ExchangesTheThreeFrames) {
   for (auto size : {std::pair{64, 48}, std::pair{320, 180}, std::pair{641, 361}}) {
@@ -254,6 +268,53 @@ TEST(TolvekRender, WithItsPicturesTheScreenLightsAndMoves) {
   pack_close();
 }
 
+// Without pictures and model the logo, its streak, its dots and its blur are black, so the
+// frame shows the composite alone: the trail layer times 125/128, one fire pass, then four
+// times 127/128 (streak twice, blur, logo), each a saturating add onto the composite. Worked out
+// apart from the code for a 4 x 4 patch of the layer; a render that adds the wrong way round
+// (the composite into the streak, say) skips a step.
+TEST(TolvekRender, CompositeOfTheTrailsAloneWithoutALogo) {
+  testsup::ScratchDir dir;  // no pack, no dat/: every file is missing
+  {
+    SmallScreen sc(32, 24);
+    TolvekWorkFrames w(sc.frame.size());
+    source_ctx c{};
+    tolvek_proc(SRC_MSG_INIT, &c);
+    tolvek_proc(SRC_MSG_RESET, &c);
+    uint32_t* layer = tolvek_layer();
+    ASSERT_NE(layer, nullptr);
+    for (uint32_t y = 10; y < 14; ++y)
+      for (uint32_t x = 10; x < 14; ++x) {
+        uint32_t p = 0;
+        for (uint32_t k = 0; k < 4; ++k) p |= (128 + (x * 7 + y * 13 + k * 29) % 128) << (8 * k);
+        layer[y * 32 + x] = p;
+      }
+    const uint32_t want[5][6] = {
+        {0x221B332Cu, 0x4B3C6D5Fu, 0x755FA48Fu, 0x7A65A994u, 0x51437465u, 0x27203931u},
+        {0x392E5248u, 0x65538C7Du, 0xA286C8CBu, 0xA98DB0D1u, 0x6D5B5982u, 0x40363B4Fu},
+        {0x3D33574Du, 0x6D5C7982u, 0xAF93A6D7u, 0xB69A8DDEu, 0x7563518Au, 0x453B3054u},
+        {0x42383D51u, 0x7563528Au, 0xBCA093E4u, 0xC3A68ACCu, 0x7C6B5977u, 0x4A3F353Au},
+        {0x14100D19u, 0x15110D1Au, 0x2E261F38u, 0x2F28212Au, 0x15120E1Au, 0x16130F0Cu},
+    };
+    uint32_t* var = sc.frame.data();
+    source_ctx t{};
+    t.time_step = 16;
+    t.frame = &var;
+    tolvek_proc(SRC_MSG_TICK, &t);
+    tolvek_proc(SRC_MSG_RENDER, &t);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool in = x >= 9 && x <= 14 && y >= 8 && y <= 12;
+        if (var[y * 32 + x] != (in ? want[y - 8][x - 9] : 0u) && wrong++ == 0)
+          ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex << var[y * 32 + x];
+      }
+    EXPECT_EQ(wrong, 0);
+    source_ctx s{};
+    tolvek_proc(SRC_MSG_SHUTDOWN, &s);
+  }
+}
+
 TEST(TolvekRender, MissingPicturesAndModelAreSkipped) {
   testsup::ScratchDir dir;  // no pack, no dat/: every file is missing
   const int64_t before = mem_total.load();
@@ -265,18 +326,42 @@ TEST(TolvekRender, MissingPicturesAndModelAreSkipped) {
     tolvek_proc(SRC_MSG_INIT, &c);
     EXPECT_TRUE(testsup::log_has_since(mark, "Datapack picture not found: sormandelix/tolvek/txt3.tga"));
     tolvek_proc(SRC_MSG_RESET, &c);
-    uint32_t* var = sc.frame.data();
-    for (int k = 0; k < 3; ++k) {
-      source_ctx t{};
-      t.time_step = 20;
-      t.frame = &var;
-      tolvek_proc(SRC_MSG_TICK, &t);
-      tolvek_proc(SRC_MSG_RENDER, &t);
-    }
+    const uint32_t* var = tolvek_frames(sc, 3);
     EXPECT_EQ(tolvek_lit_px(var, 96 * 40), 0);  // nothing to draw: black, never an old frame
     source_ctx s{};
     tolvek_proc(SRC_MSG_SHUTDOWN, &s);
   }
   EXPECT_EQ(mem_total.load(), before);
+}
+
+// The product logo is added as 32-bit pixels: a grey logo draws as the true-colour logo of the
+// same colours does.
+TEST(TolvekRender, GreyProductLogoDrawsAsItsTrueColourTwin) {
+  const int w = 40, h = 20;
+  const auto level = [](int x, int y) { return static_cast<uint8_t>(x * 5 + y * 9); };
+  std::vector<uint32_t> frames[2];
+  for (int grey = 0; grey < 2; ++grey) {
+    testsup::ScratchDir dir;  // no pack: the logo is the only picture
+    std::string t(18, '\0');
+    t[2] = grey ? 3 : 2;
+    t[12] = static_cast<char>(w);
+    t[14] = static_cast<char>(h);
+    t[16] = grey ? 8 : 24;
+    t[17] = 0x20;  // top row first
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) t.append(grey ? 1 : 3, static_cast<char>(level(x, y)));
+    testsup::write_file("dat/sormandelix/tolvek/vexa_logo.tga", t);
+    SmallScreen sc(96, 40);
+    TolvekWorkFrames wf(sc.frame.size());
+    source_ctx c{};
+    tolvek_proc(SRC_MSG_INIT, &c);
+    tolvek_proc(SRC_MSG_RESET, &c);
+    const uint32_t* var = tolvek_frames(sc, 2);
+    frames[grey].assign(var, var + 96 * 40);
+    source_ctx s{};
+    tolvek_proc(SRC_MSG_SHUTDOWN, &s);
+  }
+  EXPECT_GT(tolvek_lit_px(frames[1].data(), 96 * 40), 0);
+  EXPECT_EQ(frames[1], frames[0]);
 }
 }  // namespace

@@ -14,6 +14,7 @@
 #include "gfx/blit_kernels.h"
 #include "gfx/blitters.h"
 #include "gfx/coltab.h"
+#include "gfx/image.h"
 
 namespace {
 struct BlitTest : ::testing::Test {
@@ -284,6 +285,29 @@ TEST_F(BlitTest, NoPixelsOrNoFrameDrawsNothing) {
   gfx_blit_copy(nullptr, 0, 0, -1, -1, &p.img, 0, 0);
   gfx_blit(nullptr, 0, 0, -1, -1, &p.img, 0, 0, 1, 0, 255);
   for (uint32_t v : frame) ASSERT_EQ(v, 0x12345678u);
+}
+
+// A member that reads 32-bit pixels draws nothing of an 8-bit picture, whose block holds a
+// quarter of the bytes it would read (the block here is exactly the picture's, so a read past
+// it is caught by the address checker).
+TEST_F(BlitTest, ThirtyTwoBitMembersDrawNothingOfAnEightBitPicture) {
+  screen_width = 16;
+  screen_height = 12;
+  frame_target = nullptr;
+  image grey{};
+  ASSERT_EQ(img_alloc8(&grey, 5, 4), 1);
+  std::memset(grey.pixels, 0x80, 20);
+  std::vector<uint32_t> frame(16 * 12, 0x12345678u);
+  for (const member& m : members()) {
+    if (m.bpp != 4) continue;
+    SCOPED_TRACE(m.name);
+    frame_target = frame.data();
+    m.draw(frame.data(), 1, 1, -1, -1, &grey, 0, 0);
+    for (uint32_t v : frame) ASSERT_EQ(v, 0x12345678u);
+  }
+  gfx_blit_sized(frame.data(), 16, 12, 0, 0, -1, -1, &grey, 0, 0, 1, 0, 255);
+  for (uint32_t v : frame) ASSERT_EQ(v, 0x12345678u);
+  img_free(&grey);
 }
 
 TEST_F(BlitTest, GeneralBlitPixelTable) {

@@ -143,6 +143,24 @@ TEST_F(ImageTest, FitScreenWidthTinyPicturesStayInside) {
   }
 }
 
+// A narrow picture's scaled height stops at the largest side a picture may have (640 x 400 / 1
+// would be 256,000 rows): the whole picture is pressed into 16,384.
+TEST_F(ImageTest, FitScreenWidthStopsAtTheLargestSide) {
+  image img{};
+  ASSERT_EQ(img_alloc8(&img, 1, 400), 1);
+  for (int y = 0; y < 400; ++y) img.pixels[y] = static_cast<uint8_t>(y < 200 ? 10 : 200);
+  img_fit_screen_width(&img);
+  ASSERT_NE(img.pixels, nullptr);
+  EXPECT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 16384);
+  // dy = (400 << 16 - 0x20000) / 16384 = 1592: the last row samples picture rows 397 and 398
+  // (both 200) in weight row fy = (16383 x 1592 & 0xF000) >> 12 = 15.
+  EXPECT_EQ(img.pixels[0], 9);  // 10 x 255 >> 8
+  const uint8_t* w = gfx_bilinear_weights[15 * 16];
+  EXPECT_EQ(img.pixels[int64_t{16383} * 640 + 639], (200 * (w[0] + w[1] + w[2] + w[3])) >> 8);
+  img_free(&img);
+}
+
 TEST_F(ImageTest, CropToScreenCentres) {
   struct { int w, h, left, right; } cases[] = {{100, 480, 270, 270}, {101, 480, 270, 269}};
   for (auto c : cases) {

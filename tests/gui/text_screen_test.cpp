@@ -1,12 +1,14 @@
 // The text screen: inline codes, visible length, repaint countdowns, cursor and the font file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
 #include "core/pack.h"
 #include "gui/gui_font_data.h"
 #include "gui/gui_prims.h"
+#include "gui/gui_text_repaint.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/test_support.h"
 
@@ -106,6 +108,50 @@ TEST_F(TextScreen, OpaqueCellColours) {
   gui_cells_fill(1, 1, 2, 1, 0, 0x10);
   gui_cells_redraw(surface.data(), kW * 4);
   EXPECT_EQ(px(8, 8), 0xC08000u);  // character 0 is blank: background 1 everywhere
+}
+
+// A background filled over painted text: the repaint paints the text cells under a pixel
+// rectangle at once (a cell touched in part too), leaves the empty cells' pixels (a picture
+// there stays) and the cells' countdowns alone.
+TEST_F(TextScreen, RepaintUnderAFillPaintsTheTextCellsAtOnce) {
+  gui_text_out(1, 1, "#07#Ab");
+  gui_text_out(4, 3, "#70# ");
+  gui_cells_redraw(surface.data(), kW * 4);
+  gui_cells_redraw(surface.data(), kW * 4);
+  EXPECT_FALSE(painted(surface, 1, 1));  // nothing is due any more
+  const uint8_t fill[3] = {1, 2, 3};
+  gui_fill_rect(0, 0, 60, 40, fill);
+  std::vector<uint8_t> flags(gui_cell.flags, gui_cell.flags + gui_cols * gui_rows);
+  // Pixels 15..39 wide, 12..27 high: cells 1 to 4 across, 1 to 3 down.
+  gui_cells_repaint_under(15, 12, 25, 16);
+  EXPECT_EQ(std::vector<uint8_t>(gui_cell.flags, gui_cell.flags + gui_cols * gui_rows), flags);
+  auto glyph_at = [&](int32_t c, int32_t r, uint8_t ch, uint32_t fg, uint32_t bg) {
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        const uint32_t want = (gui_screen_font[8 * ch + y] & (0x80 >> x)) ? fg : bg;
+        if ((px(8 * c + x, 8 * r + y) & 0xFFFFFF) != want) return false;
+      }
+    return true;
+  };
+  const uint32_t fg7 = gui_fg_palette[7] & 0xFFFFFF, bg0 = gui_bg_palette[0] & 0xFFFFFF;
+  EXPECT_TRUE(glyph_at(1, 1, 'A', fg7, bg0));
+  EXPECT_TRUE(glyph_at(2, 1, 'b', fg7, bg0));
+  EXPECT_TRUE(glyph_at(4, 3, ' ', gui_fg_palette[0] & 0xFFFFFF, gui_bg_palette[7] & 0xFFFFFF));
+  auto filled = [&](int32_t c, int32_t r) {
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x)
+        if ((px(8 * c + x, 8 * r + y) & 0xFFFFFF) != 0x010203u) return false;
+    return true;
+  };
+  EXPECT_TRUE(filled(3, 2));  // an empty cell keeps the fill
+  // Outside the rectangle nothing is painted.
+  gui_text_out(6, 1, "#07#Z");
+  gui_cells_redraw(surface.data(), kW * 4);
+  gui_cells_redraw(surface.data(), kW * 4);
+  gui_fill_rect(0, 0, 60, 40, fill);
+  gui_cells_repaint_under(15, 12, 25, 16);
+  EXPECT_TRUE(filled(6, 1));
+  EXPECT_TRUE(glyph_at(1, 1, 'A', fg7, bg0));
 }
 
 TEST_F(TextScreen, CursorUnderlineBlinks) {

@@ -1,5 +1,8 @@
-// picliner's sweeping column and bands with their mirrors, its lines and name-first pictures;
+// picliner's sweeping column and bands with their mirrors, its picture-offset and opacity waves,
+// its lines and name-first pictures;
 // picslicer's slices, skip pattern, "dir" line and empty list.
+// Values the tests call worked out come from tests/worked_values.py.
+#include "gfx/blit.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -82,6 +85,69 @@ TEST_F(LinerSlicer, PiclinerBandsMirrorWithDirv) {
       const bool in = y >= top && y < top + 11;
       EXPECT_EQ(frame[size_t(y) * 64 + 5] & 0xFFFFFFu, in ? pic_px(0, 5, y) & 0xFFFFFFu : 0u) << dirv << " " << y;
     }
+  }
+}
+
+// Four lines with every wave running, worked out apart from the code from the line rules: the
+// extra delay a = int(v9_a/2 + v9_a/2 x sin(t in v9_s)), the picture offset int(A + A x sin((t -
+// i (v9_m + a)) in v8)) with A = v9 x (picture excess over the frame) div 1024 (rows for a picture
+// exactly as wide as the frame, else columns, wrapping), the position and the opacity
+// int(v10 + v12/2 + v12/2 x sin((t - i v13) in v11)) clamped to 0..255. Per line: destination
+// x, y, width, height, source x, y and opacity.
+TEST_F(LinerSlicer, PiclinerPictureOffsetAndOpacityWaves) {
+  struct Line {
+    int x, y, w, h, sx, sy, o;
+  };
+  struct Case {
+    int pw, ph, ver, t;
+    Line lines[4];
+  };
+  const Case cases[] = {
+      {100, 48, 0, 3777,
+       {{11, 0, 1, 48, 44, 0, 121}, {27, 0, 1, 48, 46, 0, 190},
+        {38, 0, 1, 48, 41, 0, 255}, {44, 0, 1, 48, 45, 0, 232}}},
+      {100, 48, 0, 150,
+       {{26, 0, 1, 48, 57, 0, 255}, {35, 0, 1, 48, 37, 0, 183},
+        {40, 0, 1, 48, 56, 0, 120}, {47, 0, 1, 48, 78, 0, 171}}},
+      // Narrower than the frame: the offset is negative and wraps from the far side.
+      {40, 48, 0, 3777,
+       {{11, 0, 1, 48, 30, 0, 121}, {27, 0, 1, 48, 15, 0, 190},
+        {38, 0, 1, 48, 36, 0, 255}, {44, 0, 1, 48, 4, 0, 232}}},
+      {40, 48, 0, 150,
+       {{26, 0, 1, 48, 6, 0, 255}, {35, 0, 1, 48, 34, 0, 183},
+        {40, 0, 1, 48, 30, 0, 120}, {47, 0, 1, 48, 27, 0, 171}}},
+      // As wide as the frame: the offset moves the picture's rows.
+      {64, 80, 0, 3777,
+       {{11, 0, 1, 48, 11, 29, 121}, {27, 0, 1, 48, 27, 17, 190},
+        {38, 0, 1, 48, 38, 3, 255}, {44, 0, 1, 48, 44, 1, 232}}},
+      // Bands of eleven rows from the offset column on.
+      {100, 48, 1, 3777,
+       {{0, 13, 64, 11, 33, 13, 121}, {0, 29, 64, 11, 19, 29, 190},
+        {0, 40, 64, 11, 3, 40, 255}, {0, 46, 64, 11, 1, 46, 232}}},
+  };
+  for (const Case& c : cases) {
+    picliner_pool_release();
+    imgcache_clear();
+    for (image& p : pics) img_free(&p);
+    pictures(1, c.pw, c.ph);
+    Row l(picliner_proc, "picliner", &frame);
+    l.send(SRC_MSG_POOL_READY);
+    l.reset();
+    for (const char* line : {"v1,4", "v2,2000", "v3,700", "v4,20", "v5,90", "v6,3", "v7,13", "v8,900", "v9,500",
+                             "v9_m,100", "v9_s,1300", "v9_a,240", "v10,120", "v11,800", "v12,150", "v13,170",
+                             "keep_bg,0"})
+      l.load(line);
+    l.load(c.ver ? "hor,0" : "hor,1");
+    l.load(c.ver ? "ver,1" : "ver,0");
+    eng_time_ms = c.t;
+    std::fill(frame.begin(), frame.end(), 0u);
+    l.render();
+    std::vector<uint32_t> want(frame.size(), 0u);
+    for (const Line& k : c.lines)
+      gfx_blit_layer(want.data(), k.x, k.y, k.w, k.h, &pics[0], k.sx, k.sy, 1, 0, static_cast<uint8_t>(k.o));
+    for (int i = 0; i < 64 * 48; ++i)
+      ASSERT_EQ(frame[size_t(i)], want[size_t(i)])
+          << c.pw << "x" << c.ph << " t " << c.t << ": " << i % 64 << "," << i / 64;
   }
 }
 

@@ -1,10 +1,55 @@
 // The picture lists: the noise list file at 1280 x 720, the pool collectors, the browser's
-// pictures, numeric and named picture lines and the keys over them.
+// pictures, numeric and named picture lines and the keys over them; 8-bit list pictures
+// widened for the sources that draw 32-bit pixels.
+#include "sources/scenes/mtadist/mtadist.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
 using pictest::Pictures;
 using pictest::Row;
+
+// One pattern in three 8-bit forms: grey levels (TGA and PNG) and indices into a colour map.
+uint8_t level(int x, int y) { return static_cast<uint8_t>(x * 3 + y * 5); }
+// Map entry d holds red d, green 255 - d, blue 7d (the file stores B, G, R).
+uint32_t mapped(int d) { return uint32_t(d) << 16 | uint32_t(255 - d) << 8 | uint32_t((d * 7) & 255); }
+
+std::string levels(int w, int h) {
+  std::string s;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s += static_cast<char>(level(x, y));
+  return s;
+}
+// Uncompressed TGA, rows top first: type 3 (grey) or type 1 (a 256-entry map of 24 bits).
+std::string tga8(int type, int w, int h) {
+  std::string s(18, '\0');
+  s[1] = type == 1 ? 1 : 0;
+  s[2] = static_cast<char>(type);
+  if (type == 1) {
+    s[6] = 1;  // 256 entries
+    s[7] = 24;
+  }
+  s[12] = char(w & 255); s[13] = char(w >> 8);
+  s[14] = char(h & 255); s[15] = char(h >> 8);
+  s[16] = 8;
+  s[17] = 0x20;
+  if (type == 1)
+    for (int d = 0; d < 256; ++d) {
+      const uint32_t c = mapped(d);
+      s += static_cast<char>(c & 255);
+      s += static_cast<char>(c >> 8 & 255);
+      s += static_cast<char>(c >> 16 & 255);
+    }
+  return s + levels(w, h);
+}
+std::string grey_png(int w, int h) {
+  const std::string px = levels(w, h);
+  return testsup::png_bytes(w, h, 1, std::vector<uint8_t>(px.begin(), px.end()));
+}
+uint32_t pixel(const image* img, int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, img->pixels + (size_t(y) * img->width + x) * 4, 4);
+  return v;
+}
 
 struct noise_head {
   int32_t pic;
@@ -114,5 +159,79 @@ TEST_F(Pool, CollectorsTakeOtherGroupsAndTheBrowserReachesNoiseAndPicblockOnly) 
   release_pools();
   imgcache_clear();
   for (image* i : {&own, &wide, &narrow, &grey, &added}) img_free(i);
+}
+
+// The list sources whose renderers read four bytes a pixel take 8-bit list pictures as the
+// 32-bit pictures true-colour files of the same colours give: grey levels as grey, indices
+// through the file's colour map, each pixel opaque; then they draw them.
+TEST_F(Pool, EightBitListPicturesBecome32BitWhereTheRenderReads32) {
+  constexpr int side = 1024;  // twister takes no other size
+  const struct {
+    const char* folder;
+    source_proc proc;
+    void (*release)();
+  } sources[] = {{"picliner", picliner_proc, picliner_pool_release},
+                 {"rotozoom", rotozoom_proc, rotozoom_pool_release},
+                 {"twister", twister_proc, twister_pool_release},
+                 {"mtadist", mtadist_proc, mtadist_pool_release}};
+  const std::string grey = tga8(3, side, side), map = tga8(1, side, side), png = grey_png(side, side);
+  for (const auto& src : sources) {
+    SCOPED_TRACE(src.folder);
+    const std::string dir = std::string("dat/") + src.folder + "/";
+    testsup::write_file(dir + "grey.tga", grey);
+    testsup::write_file(dir + "map.tga", map);
+    testsup::write_file(dir + "grey.png", png);
+    testsup::write_file(dir + "list.txt", "grey.tga\nmap.tga\ngrey.png\n");
+    Row r(src.proc, src.folder, &frame);
+    r.send(SRC_MSG_INIT);
+    for (const char* name : {"grey.tga", "map.tga", "grey.png"}) {
+      SCOPED_TRACE(name);
+      const image* img = imgcache_find((std::string(src.folder) + "/" + name).c_str());
+      ASSERT_NE(img, nullptr);
+      ASSERT_EQ(img->kind, 2);
+      ASSERT_EQ(img->width, side);
+      ASSERT_EQ(img->height, side);
+      EXPECT_EQ(img->palette_channels, nullptr);
+      const bool by_map = name[0] == 'm';
+      for (const auto& at : {std::pair{0, 0}, std::pair{5, 3}, std::pair{side - 1, 7}, std::pair{side - 1, side - 1}}) {
+        const uint8_t v = level(at.first, at.second);
+        EXPECT_EQ(pixel(img, at.first, at.second), 0xFF000000u | (by_map ? mapped(v) : v * 0x010101u));
+      }
+    }
+    r.send(SRC_MSG_POOL_READY);
+    r.reset();
+    r.render();
+    if (src.proc == twister_proc) {
+      source_ctx c{};
+      twister_proc(SRC_MSG_SHUTDOWN, &c);
+    }
+    src.release();
+    imgcache_clear();
+  }
+}
+
+// noise reads 8-bit pictures as such and keeps them so; a narrow picture is scaled to the
+// screen width only while the scaled height stays within the largest side a picture may have.
+TEST_F(Pool, NoiseKeepsEightBitPicturesAndRefusesEndlessScaledHeights) {
+  testsup::write_file("dat/noise/grey.tga", tga8(3, 64, 48));
+  testsup::write_file("dat/noise/narrow.tga", pictest::tga32(1, 400, pictest::numbered(1, 400)));
+  testsup::write_file("dat/noise/tall.tga", pictest::tga32(4, 1024, pictest::numbered(4, 1024)));
+  testsup::write_file("dat/noise/list.txt", "grey.tga\nnarrow.tga\ntall.tga\n");
+  Row noise(noise_proc, "noise", &frame);
+  const int mark = log_count();
+  noise.send(SRC_MSG_INIT);
+  ASSERT_NE(imgcache_find("noise/grey.tga"), nullptr);
+  EXPECT_EQ(imgcache_find("noise/grey.tga")->kind, 1);
+  // 64 x 400 / 1 = 25,600 rows: more than 16,384; 64 x 1024 / 4 = 16,384 just fits.
+  EXPECT_EQ(imgcache_find("noise/narrow.tga"), nullptr);
+  int refusals = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) refusals += l.find("can't load") != std::string::npos;
+  EXPECT_EQ(refusals, 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "can't load noise/narrow.tga to noise source"));
+  ASSERT_NE(imgcache_find("noise/tall.tga"), nullptr);
+  EXPECT_EQ(imgcache_find("noise/tall.tga")->width, 64);
+  EXPECT_EQ(imgcache_find("noise/tall.tga")->height, 16384);
+  noise.reset();
+  noise.render();
 }
 }  // namespace

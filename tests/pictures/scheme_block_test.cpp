@@ -1,5 +1,10 @@
 // The tile scheme's lines, keys and buttons, its tiles past the frame, and picture blocks:
-// the soft edge ramp and a block shown once over a cleared kept frame.
+// the soft edge ramp, a block shown once over a cleared kept frame, and the size, cut, place
+// and opacity of single blocks.
+// Values the tests call worked out come from tests/worked_values.py.
+#include "gfx/blit.h"
+#include "gfx/random.h"
+#include "gfx/scale.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -11,20 +16,28 @@ struct scheme_head {
   int32_t v[9];
 };
 
-class Scheme : public Pictures {
+// One opaque numbered picture of w x h in the cache as "pic0".
+class OnePicture : public Pictures {
  protected:
+  OnePicture(int w, int h) : pw(w), ph(h) {}
   image pic{};
+  int pw, ph;
   void SetUp() override {
     Pictures::SetUp();
-    img_alloc32(&pic, 64, 48);
+    img_alloc32(&pic, pw, ph);
     auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
-    for (int i = 0; i < 64 * 48; ++i) px[i] = pictest::pixel_of(i) | 0xFF000000u;
+    for (int i = 0; i < pw * ph; ++i) px[i] = pictest::pixel_of(i) | 0xFF000000u;
     imgcache_add(&pic, "pic0", "picblur");
   }
   void TearDown() override {
     Pictures::TearDown();
     img_free(&pic);
   }
+};
+
+class Scheme : public OnePicture {
+ protected:
+  Scheme() : OnePicture(64, 48) {}
 };
 
 TEST_F(Scheme, ResetSavesTwelveLinesAndKeysStepTypes) {
@@ -127,5 +140,75 @@ TEST_F(Scheme, PicblockWithClearedKeptFrameShowsABlockOnce) {
   b.render();
   b.load("photo,-1");
   b.render();
+}
+struct picblock_head {
+  int32_t photo, block_slot;
+  int32_t v[12];
+  int32_t cut_x, cut_y;
+};
+
+// A 100 x 60 picture on the 64 x 48 screen, so cut places map onto the frame at another scale.
+class Picblock : public OnePicture {
+ protected:
+  Picblock() : OnePicture(100, 60) {}
+};
+
+// Blocks worked out apart from the code from the block rules: the sizes v1 + rand mod v3 and
+// v2 + rand mod v4, the cut size v5 + bw (v6 + bh) plus the swing v7 (v8) on a 7-second sine, at
+// most the picture less one, the cut place rand mod (W - cut), the paste place cut x 64 / (100 -
+// cut_w) (y: 48 / (60 - cut_h)) less a quarter of the block, and the opacity v10 + v12/2 + v12/2 x
+// sin of t in v11 (with fade_pic, faded in and out over the v9 slot), generator as state x 214013 +
+// 2531011. The block's pixels are the picture's cut rectangle scaled to the block, opaque; each
+// render clears the frame and pastes the block alone.
+TEST_F(Picblock, SizeCutPlaceAndOpacityOfABlock) {
+  struct Case {
+    int32_t v[12];
+    int32_t t, fade, seed;
+    int32_t bw, bh, cut_w, cut_h, cut_x, cut_y, x, y, alpha;
+  };
+  const Case cases[] = {
+      {{20, 10, 9, 7, 30, 20, 40, 24, 1000, 100, 300, 120}, 12345, 0, 77, 22, 14, 52, 34, 27, 24, 31, 41, 208},
+      {{12, 16, 30, 5, 10, 4, 0, 0, 1000, 200, 500, 200}, 4321, 0, 5, 36, 19, 46, 23, 51, 29, 51, 33, 222},
+      // The cut width (then the height) meets the picture's less one: the only cut place is 0, the
+      // paste left of (above) it.
+      {{30, 8, 11, 13, 500, 7, 16, 10, 1000, 60, 1000, 90}, 2999, 0, 123, 30, 16, 99, 30, 0, 24, -7, 34, 104},
+      {{30, 8, 11, 13, 20, 500, 16, 10, 1000, 60, 1000, 90}, 2999, 0, 123, 30, 16, 61, 59, 26, 0, 35, -4, 104},
+      // A 100 ms slot cut 30 ms in (fading in) and pasted again 80 ms in (fading out).
+      {{24, 14, 6, 6, 20, 10, 8, 8, 100, 150, 700, 60}, 1230, 1, 99, 25, 17, 52, 34, 15, 7, 14, 8, 90},
+      {{24, 14, 6, 6, 20, 10, 8, 8, 100, 150, 700, 60}, 1280, 1, 99, 25, 17, 52, 34, 15, 7, 14, 8, 62},
+  };
+  Row b(picblock_proc, "picblock", &frame);
+  b.send(SRC_MSG_INIT);
+  b.send(SRC_MSG_POOL_READY);
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(pic.pixels);
+  for (const Case& c : cases) {
+    if (c.t != 1280) {  // the last case pastes the block of the one before it again
+      b.reset();
+      for (int k = 0; k < 12; ++k) b.load("v" + std::to_string(k + 1) + "," + std::to_string(c.v[k]));
+      for (const char* l : {"keep_bg,0", "clear_bg,1", "round,0", "shad,0"}) b.load(l);
+      b.load("fade_pic," + std::to_string(c.fade));
+    }
+    gfx_srand(static_cast<uint32_t>(c.seed));
+    eng_time_ms = c.t;
+    std::fill(frame.begin(), frame.end(), 0x5A5A5A5Au);
+    b.render();
+    EXPECT_EQ(b.as<picblock_head>().cut_x, c.cut_x) << c.t;
+    EXPECT_EQ(b.as<picblock_head>().cut_y, c.cut_y) << c.t;
+    std::vector<uint32_t> blk(size_t(c.bw) * c.bh);
+    img_scale_bilinear_opaque(blk.data(), c.bw, c.bh, px + c.cut_y * 100 + c.cut_x, c.cut_w, c.cut_h, 100);
+    image block{};
+    block.kind = 2;
+    block.width = c.bw;
+    block.height = c.bh;
+    block.pixels = reinterpret_cast<uint8_t*>(blk.data());
+    img_set_alpha(&block, 255);
+    const image* got = picblock_block_buffer(0);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::memcmp(got->pixels, blk.data(), blk.size() * 4), 0) << c.t;
+    std::vector<uint32_t> want(frame.size(), 0);
+    gfx_blit(want.data(), c.x, c.y, -1, -1, &block, 0, 0, 1, 0, static_cast<uint8_t>(c.alpha));
+    for (int i = 0; i < 64 * 48; ++i)
+      ASSERT_EQ(frame[size_t(i)], want[size_t(i)]) << c.t << ": " << i % 64 << "," << i / 64;
+  }
 }
 }  // namespace

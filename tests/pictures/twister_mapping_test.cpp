@@ -1,5 +1,6 @@
 // The twister and mapping sources through their test entries: the twister's list, phase, keys,
-// lines and renders at several frame sizes; mapping's projection, "add" and bad triangles.
+// lines, tables and renders at several frame sizes; mapping's projection, "add" and bad triangles.
+// Values the tests call worked out come from tests/worked_values.py.
 #include "core/clock.h"
 #include "sources/pictures/mapping.h"
 #include "sources/pictures/twister.h"
@@ -98,19 +99,95 @@ TEST_F(Twister, ListPhaseKeysLinesAndRenders) {
   EXPECT_EQ(frame[100], 0u);
 }
 
-TEST_F(Twister, WalkMatchesItsReference) {
+// The tables and two whole 1280 x 720 walks, worked out apart from the code from the table and
+// walk rules: circle X[i] = 640 + trunc(128 x float(sin(i x 2 pi / 1024))), Y with a quarter turn
+// more, depth R[i] = 1023 - trunc(sqrt((i div 4) x 1023)), step T[i] = i div 2 + trunc(128 x
+// sin(i x 2 pi / 2048)), angle map A from (768, 768) on the 1024-step direction scale, radius
+// map B = trunc(sqrt(float(x^2 + y^2))) div 2 + D with D the map picture below. Each table and
+// frame is held by an FNV-1a hash of its 32-bit values, with a few entries spelled out. The fast
+// walk then matches its plain reference at other sizes, phases and shifts.
+uint32_t tm_map_byte(uint32_t x, uint32_t y) { return (x * 3 + y * 5 + (x * y >> 7)) & 255; }
+
+TEST_F(Twister, TablesAndWalkFollowTheirRulesAndTheFastWalkItsReference) {
+  std::vector<uint8_t> d(size_t(1536) * 1536);
+  for (uint32_t y = 0; y < 1536; ++y)
+    for (uint32_t x = 0; x < 1536; ++x) d[size_t(y) * 1536 + x] = static_cast<uint8_t>(tm_map_byte(x, y));
+  testsup::write_file("dat/twister/d.tga", pictest::tga8(1536, 1536, d));
   Row t(twister_proc, "twister", &frame);
   t.send(SRC_MSG_INIT);
-  const twister_tables& tables = twister_current_tables();
-  ASSERT_NE(tables.radius, nullptr);
+  ASSERT_EQ(twister_picture_count(), 1);
+  const twister_tables& tb = twister_current_tables();
+  ASSERT_NE(tb.angle, nullptr);
+  std::vector<uint32_t> X(2048), Y(2048), R(2048), T(2048), A(size_t(1536) * 1536), B(A.size());
+  for (int i = 0; i < 2048; ++i) {
+    X[size_t(i)] = uint32_t(640 + tb.cx[i]);
+    Y[size_t(i)] = uint32_t(360 + tb.cy[i]);
+    R[size_t(i)] = uint32_t(tb.depth[i]);
+    T[size_t(i)] = uint32_t(tb.step[i]);
+  }
+  for (size_t i = 0; i < A.size(); ++i) A[i] = tb.angle[i], B[i] = tb.radius[i];
+  const struct {
+    int i, x, y, r, t;
+  } entries[] = {{0, 640, 488, 1023, 0},    {1, 640, 487, 1023, 0},    {255, 767, 360, 770, 217},
+                 {256, 768, 360, 768, 218}, {511, 640, 233, 663, 382}, {777, 513, 367, 578, 475},
+                 {1024, 640, 488, 512, 512}, {1536, 640, 232, 397, 640}, {2047, 640, 487, 300, 1023}};
+  for (const auto& e : entries) {
+    EXPECT_EQ(X[size_t(e.i)], uint32_t(e.x)) << e.i;
+    EXPECT_EQ(Y[size_t(e.i)], uint32_t(e.y)) << e.i;
+    EXPECT_EQ(R[size_t(e.i)], uint32_t(e.r)) << e.i;
+    EXPECT_EQ(T[size_t(e.i)], uint32_t(e.t)) << e.i;
+  }
+  const struct {
+    int x, y, a, b;
+  } maps[] = {{768, 768, 0, 543},    {769, 768, 1023, 552}, {768, 769, 257, 554},   {0, 0, 639, 0},
+              {1535, 0, 896, 1020},  {0, 1535, 386, 1018},  {1000, 700, 977, 802},  {300, 1200, 392, 858},
+              {1535, 1535, 127, 1309}, {800, 790, 97, 585}};
+  for (const auto& m : maps) {
+    EXPECT_EQ(A[size_t(m.y) * 1536 + m.x], uint32_t(m.a)) << m.x << "," << m.y;
+    EXPECT_EQ(B[size_t(m.y) * 1536 + m.x], uint32_t(m.b)) << m.x << "," << m.y;
+  }
+  EXPECT_EQ(tm_hash(X.data(), X.size()), 0x1aef46eac777c8e3ull);
+  EXPECT_EQ(tm_hash(Y.data(), Y.size()), 0x8391ca3c5c107aa3ull);
+  EXPECT_EQ(tm_hash(R.data(), R.size()), 0xebd39a0759dc8cafull);
+  EXPECT_EQ(tm_hash(T.data(), T.size()), 0x92cc3aba453349f3ull);
+  EXPECT_EQ(tm_hash(A.data(), A.size()), 0xb9bc854232d7a3f8ull);
+  EXPECT_EQ(tm_hash(B.data(), B.size()), 0xbf8ee353803614fbull);
+
+  // The walk at the demo's size: per pixel the texel (row A, column (shift + R[b]) mod 1024), the
+  // next pixel's centre T[b] + phase along the circle. The texture's pixel i is pixel_of(i).
+  screen(1280, 720);
+  t.reset();
+  struct Walk {
+    int32_t phase, shift;
+    uint64_t hash;
+    int32_t texel[8];  // at the pixels below
+  };
+  const int32_t at[8] = {0, 1, 2, 1279, 1280, 640 + 360 * 1280, 123456, 921599};
+  const Walk walks[] = {
+      {0, 0, 0xfe439d13d4181a58ull, {632459, 582313, 585340, 973522, 592551, 698217, 695998, 112272}},
+      {517, 201, 0xc0efb9a9ebd8bbbcull, {582508, 637820, 636787, 957279, 637762, 99263, 823270, 58221}},
+  };
+  for (const Walk& w : walks) {
+    twister_set_phase(static_cast<float>(w.phase));
+    // The spectrum level: gain x the sum of the first 1024 values, modulo 256.
+    std::fill(sound_spectrum, sound_spectrum + sound_spectrum_size, 0.0f);
+    sound_spectrum[0] = static_cast<float>(w.shift);
+    t.as<twister_params>().gain = 1;
+    t.as<twister_params>().fft = w.shift != 0;
+    t.render();
+    for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(frame[size_t(at[k])], uint32_t(pictest::pixel_of(w.texel[k]) | 0xFF000000u)) << w.phase << " " << at[k];
+    EXPECT_EQ(tm_hash(frame.data(), size_t(1280) * 720), w.hash) << w.phase;
+  }
+
   std::vector<uint32_t> texture(1024 * 1024);
   for (size_t i = 0; i < texture.size(); ++i) texture[i] = uint32_t(i * 2246822519u);
   for (auto [w, h] : {std::pair{64, 48}, std::pair{333, 211}, std::pair{1920, 1080}})
     for (int32_t phase : {0, 517, 1023})
       for (int32_t shift : {0, 201}) {
         std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
-        twister_walk(a.data(), w, h, texture.data(), tables, phase, shift);
-        twister_walk_ref(b.data(), w, h, texture.data(), tables, phase, shift);
+        twister_walk(a.data(), w, h, texture.data(), tb, phase, shift);
+        twister_walk_ref(b.data(), w, h, texture.data(), tb, phase, shift);
         ASSERT_EQ(a, b) << w << "x" << h << " phase " << phase << " shift " << shift;
       }
 }

@@ -48,6 +48,19 @@ int64_t drovnik_count(const std::vector<uint32_t>& f, uint32_t value) {
   return n;
 }
 
+// Pixels of the value whose four neighbours hold it too: the inside of filled triangles, which
+// the anti-aliased edges of lines do not make.
+int64_t drovnik_solid(const std::vector<uint32_t>& f, uint32_t value) {
+  const int32_t w = screen_width, h = screen_height;
+  int64_t n = 0;
+  for (int32_t y = 1; y + 1 < h; ++y)
+    for (int32_t x = 1; x + 1 < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      n += f[i] == value && f[i - 1] == value && f[i + 1] == value && f[i - w] == value && f[i + w] == value;
+    }
+  return n;
+}
+
 void drovnik_send(int32_t row, const char* line) {
   source_ctx c{};
   c.line = line;
@@ -55,6 +68,10 @@ void drovnik_send(int32_t row, const char* line) {
 }
 
 drovnik_block* drovnik_row_block(int32_t row) { return reinterpret_cast<drovnik_block*>(source_rows[row].params); }
+
+// The 320 x 180 frame sees what a 1280 x 720 frame sees at the reset's focal 512: the nodes of
+// the plane lie some 7,000 apart, so a narrower view may hold none of them.
+constexpr float wide_lens = 128.0f;
 
 bool drovnik_start(const char* ini) {
   if (pack_open(SORM_BUILD_DIR "/sormandelix.dat") != 0) return false;
@@ -81,6 +98,7 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
     drovnik_silent = c.silent;
     src_row_reset(0);
     drovnik_send(0, ("scene," + std::to_string(c.scene)).c_str());
+    drovnik_row_block(0)->focal = wide_lens;
     int black = 0, still = 0, seen = 0, shader = 0;
     std::vector<uint32_t> last;
     // A second to settle, then two seconds watched.
@@ -109,6 +127,7 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
   // The crash flash over scene 0's triangles: white at once, level 1 at 299 ms, gone at 300.
   src_row_reset(0);
   drovnik_send(0, "scene,0");
+  drovnik_row_block(0)->focal = wide_lens;
   ASSERT_EQ(eng_run_frames(100), 100);
   // The frame's time is known only afterwards: the level follows the real distance.
   for (const int32_t target : {0, 299, 300}) {
@@ -122,11 +141,12 @@ TEST(DrovnikRun, EverySceneShowsMovesAndFlashes) {
     const std::vector<uint32_t> pic = drovnik_row_picture(0);
     if (dt < 300) {
       const uint32_t level = static_cast<uint32_t>(255 - 255 * dt / 300);
-      EXPECT_GT(drovnik_count(pic, level * 0x010101u), 30) << "dt " << dt;
+      EXPECT_GT(drovnik_solid(pic, level * 0x010101u), 10) << "dt " << dt;
       EXPECT_EQ(drovnik_row_block(0)->crash_on, 1);
     } else {
       EXPECT_EQ(drovnik_row_block(0)->crash_on, 0) << "dt " << dt;
-      EXPECT_EQ(drovnik_count(pic, 0x010101u), 0) << "dt " << dt;
+      // No triangle flashes (a line's anti-aliased edge may still come to level 1 here and there).
+      EXPECT_EQ(drovnik_solid(pic, 0x010101u), 0) << "dt " << dt;
     }
   }
 }
@@ -160,5 +180,46 @@ TEST(DrovnikRun, SceneFourAddsRowOneOnceFromTheTenthVisit) {
     }
   }
   source_registry[0] = keep;
+}
+}  // namespace
+
+namespace {
+// Row 0's pictures over 30 frames at 160 x 120 on the fixed 40-ms clock: drovnik in row 0 in
+// scene 0 and, with `beside`, in row 1 in scene 3.
+std::vector<uint32_t> drovnik_row_zero_run(int mode, bool beside) {
+  std::vector<uint32_t> seen;
+  testsup::ScratchDir dir;
+  const std::string ini =
+      "nosound\nfps25\nres_x=160\nres_y=120\nrender_mth=" + std::to_string(mode) + "\nsource_drovnik\n";
+  if (drovnik_start(ini.c_str())) {
+    const int32_t entry = src_registry_find("drovnik");
+    const char* scenes[2] = {"scene,0", "scene,3"};
+    for (int r = 0; r < (beside ? 2 : 1); ++r) {
+      if (src_row_load(r, entry) != 1) break;
+      drovnik_send(r, scenes[r]);
+      // The view of a 1280 x 720 frame at focal 512.
+      drovnik_row_block(r)->focal = 64.0f;
+    }
+    for (int k = 0; k < 30 && eng_run_frames(1) == 1; ++k) {
+      const std::vector<uint32_t> f = drovnik_row_picture(0);
+      seen.insert(seen.end(), f.begin(), f.end());
+    }
+  }
+  eng_shutdown();
+  pack_close();
+  return seen;
+}
+
+TEST(DrovnikRun, EachRowDrawsItsOwnScene) {
+  for (const int mode : {0, 4}) {
+    const std::vector<uint32_t> alone = drovnik_row_zero_run(mode, false);
+    ASSERT_EQ(alone.size(), size_t{30} * 160 * 120) << "render mode " << mode;
+    EXPECT_GT(static_cast<int64_t>(alone.size()) - drovnik_count(alone, 0), 3000) << "render mode " << mode;
+    const std::vector<uint32_t> beside = drovnik_row_zero_run(mode, true);
+    int64_t differ = 0;
+    for (size_t i = 0; i < alone.size() && i < beside.size(); ++i) differ += alone[i] != beside[i];
+    EXPECT_EQ(beside.size(), alone.size()) << "render mode " << mode;
+    EXPECT_EQ(differ, 0) << "render mode " << mode;
+  }
 }
 }  // namespace

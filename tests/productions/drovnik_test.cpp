@@ -84,6 +84,47 @@ TEST(DrovnikStore, IndicesDistancesAndSpikes) {
   }
 }
 
+// Nodes placed from the written rules by an independent program
+// (tests/productions/drovnik_reference.py): each node is the candidate farthest from the
+// nodes before it, the distance capped at 7777777. Scene 1's nodes follow the generator
+// where the whole scene-0 build (faces included) left it.
+TEST(DrovnikStore, FirstNodesOfTheDiscAndSphereScenes) {
+  built_store();
+  struct Node {
+    float x, y, z;
+  };
+  const Node disc[9] = {
+      {-1691.4193115234375f, -4303.54248046875f, 0.0f},  {-106295.4921875f, 172358.6875f, 0.0f},
+      {197266.46875f, 79064.0234375f, 0.0f},            {-21929.251953125f, -222651.6875f, 0.0f},
+      {-187487.765625f, -683.025390625f, 0.0f},          {129799.28125f, -26595.787109375f, 0.0f},
+      {-97629.9140625f, 66871.5859375f, 0.0f},           {57008.81640625f, 147789.796875f, 0.0f},
+      {-110608.2265625f, -76856.6640625f, 0.0f},
+  };
+  const Node sphere[8] = {
+      {6588.6708984375f, -1743.5003662109375f, 7770.619140625f},
+      {-4959.7607421875f, 1203.97216796875f, -8967.29296875f},
+      {-2799.37744140625f, 9705.7216796875f, 2264.14599609375f},
+      {-7449.892578125f, -6977.78369140625f, 1132.4901123046875f},
+      {8411.3759765625f, -2962.286865234375f, -5095.78857421875f},
+      {5316.390625f, 8063.19482421875f, -3582.10498046875f},
+      {2842.983642578125f, -9901.3134765625f, 232.0460968017578f},
+      {-9961.767578125f, 2422.572998046875f, 1081.5732421875f},
+  };
+  for (int k = 0; k < 9; ++k) {
+    const int v = k < 8 ? k : drovnik_nodes - 1;
+    const drovnik_node& n = drovnik_node_store[v];
+    EXPECT_EQ(n.base_x[0], disc[k].x) << "scene 0 node " << v;
+    EXPECT_EQ(n.base_y[0], disc[k].y) << "scene 0 node " << v;
+    EXPECT_EQ(n.base_z[0], disc[k].z) << "scene 0 node " << v;
+  }
+  for (int v = 0; v < 8; ++v) {
+    const drovnik_node& n = drovnik_node_store[v];
+    EXPECT_EQ(n.base_x[1], sphere[v].x) << "scene 1 node " << v;
+    EXPECT_EQ(n.base_y[1], sphere[v].y) << "scene 1 node " << v;
+    EXPECT_EQ(n.base_z[1], sphere[v].z) << "scene 1 node " << v;
+  }
+}
+
 TEST(DrovnikStore, FlatScenesFaceTheViewerAndFiguresFaceOut) {
   built_store();
   for (int s : {0, 2, 3}) {
@@ -148,11 +189,12 @@ TEST(DrovnikLines, ScenePresetsAndClamps) {
   EXPECT_EQ(b.scene, 1);
   EXPECT_EQ(b.fade_time, 7777777);
   send(&b, "scene,0");
-  for (drovnik_particle& p : drovnik_particle_store) p.state = 2;
+  for (drovnik_particle_pose& p : b.particles) p.state = 2;
   drovnik_block before = b;
   send(&b, "scene,7");
+  for (drovnik_particle_pose& p : before.particles) p.state = 0;
   EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0);
-  for (const drovnik_particle& p : drovnik_particle_store) ASSERT_EQ(p.state, 0);
+  for (const drovnik_particle_pose& p : b.particles) ASSERT_EQ(p.state, 0);
 
   struct Case {
     const char* first;
@@ -203,13 +245,13 @@ TEST(DrovnikTick, SceneTimelines) {
   send(&b, "scene,0");
   b.start_ms = eng_time_ms - 4501;
   drovnik_tick(&b, 0);
-  EXPECT_NEAR(drovnik_wave_amp, 1.0 / 24.9975, 1e-6);
+  EXPECT_NEAR(b.wave_amp, 1.0 / 24.9975, 1e-6);
   b.start_ms = eng_time_ms - 12500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(drovnik_wave_amp, 1600.0f);
+  EXPECT_EQ(b.wave_amp, 1600.0f);
   b.start_ms = eng_time_ms - 4500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(drovnik_wave_amp, 1600.0f);  // kept until past 4500 ms
+  EXPECT_EQ(b.wave_amp, 1600.0f);  // kept until past 4500 ms
   EXPECT_EQ(drovnik_scene4_scale(0), 0.5f);
   EXPECT_EQ(drovnik_scene4_scale(3000), 1.5f);
   EXPECT_EQ(drovnik_scene4_scale(9000), 1.5f);
@@ -224,11 +266,11 @@ TEST(DrovnikTick, SilenceAndStepZero) {
   const float cam = b.cam_z;
   drovnik_tick(&b, 0);
   EXPECT_EQ(b.cam_z, cam);
-  for (const drovnik_node& n : drovnik_node_store) {
-    ASSERT_EQ(n.x, n.base_x[3]);
-    ASSERT_EQ(n.z, 0.0f);
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    ASSERT_EQ(b.nodes[i].x, drovnik_node_store[i].base_x[3]);
+    ASSERT_EQ(b.nodes[i].z, 0.0f);
   }
-  for (const drovnik_face& f : drovnik_face_store) {
+  for (const drovnik_face_pose& f : b.faces) {
     ASSERT_FALSE(std::isnan(f.nx) || std::isnan(f.ny) || std::isnan(f.nz));
   }
 }
@@ -341,7 +383,9 @@ TEST(DrovnikDraw, CrashFlashLevels) {
   eng_time_ms = 50000;
   drovnik_block b = fresh_block();
   send(&b, "scene,0");
-  // Two seconds in, the plane fills the frame.
+  // The view of a 1280 x 720 frame at the reset's focal 512; two seconds in, the plane's
+  // triangles fill it.
+  b.focal = 128.0f;
   for (int k = 0; k < 100; ++k) {
     eng_time_ms += 20;
     drovnik_tick(&b, 20);
@@ -373,5 +417,241 @@ TEST(DrovnikDraw, CrashFlashLevels) {
   }
   screen_width = keep_w;
   screen_height = keep_h;
+}
+}  // namespace
+
+// The frame's view transform, projection, face depth key and strike test against values worked
+// out from the written rules by an independent program (drovnik_reference.py frame): turns
+// about y, then x, then z in single precision; centre (W / 2, H / 2) halved as integers; node
+// screen places cut toward zero, face and particle places kept whole.
+namespace {
+struct FrameRig {
+  int32_t keep_w = screen_width, keep_h = screen_height;
+  std::vector<uint32_t> px;
+  FrameRig() {
+    screen_width = 33;
+    screen_height = 17;
+    px.assign(33 * 18, 0);
+    if (!coltab) gfx_init();
+  }
+  ~FrameRig() {
+    screen_width = keep_w;
+    screen_height = keep_h;
+  }
+  FrameRig(const FrameRig&) = delete;
+  FrameRig& operator=(const FrameRig&) = delete;
+  void run(drovnik_block* b) {
+    uint32_t* f = px.data();
+    source_ctx c{};
+    c.params = b;
+    c.frame = &f;
+    drovnik_frame(&c);
+  }
+};
+
+struct Turn {
+  float rot_y, rot_x, rot_z, shift_x, shift_y, cam_z;
+};
+
+void set_view(drovnik_block* b, const Turn& t) {
+  b->rot_y = t.rot_y;
+  b->rot_x = t.rot_x;
+  b->rot_z = t.rot_z;
+  b->shift_x = t.shift_x;
+  b->shift_y = t.shift_y;
+  b->cam_z = t.cam_z;
+}
+
+TEST(DrovnikFrame, NodesTurnYThenXThenZAndProjectCutTowardZero) {
+  built_store();
+  FrameRig rig;
+  struct Case {
+    Turn turn;
+    float focal, x, y, z;
+    float view_x, view_y, view_z, screen_x, screen_y, depth_max;
+  };
+  const Case cases[] = {
+      {{0.699999988079071f, 0.0f, 0.0f, 0.0f, 0.0f, -1000.0f}, 512.0f, 100.0f, 50.0f, 300.0f,
+       -116.78108215332031f, 50.0f, 1293.87451171875f, -30.0f, -11.0f, 1293.87451171875f},
+      {{0.0f, 0.699999988079071f, 0.0f, 0.0f, 0.0f, -1000.0f}, 512.0f, 100.0f, 50.0f, 300.0f,
+       100.0f, 231.50741577148438f, 1197.2418212890625f, 58.0f, -91.0f, 1197.2418212890625f},
+      {{0.0f, 0.0f, 0.699999988079071f, 0.0f, 0.0f, -1000.0f}, 512.0f, 100.0f, 50.0f, 300.0f,
+       108.69510650634766f, -26.179656982421875f, 1300.0f, 58.0f, 18.0f, 1300.0f},
+      {{0.30000001192092896f, -1.100000023841858f, 2.5f, 10.5f, -20.25f, -3000.0f}, 512.0f, -1234.5f, 678.25f,
+       90.125f, 1309.456298828125f, 256.0304260253906f, 3478.03515625f, 208.0f, -29.0f, 3478.03515625f},
+      // Behind the viewer: mirrored, and no depth_max.
+      {{-2.9000000953674316f, 0.44999998807907104f, -0.800000011920929f, 0.0f, 0.0f, 0.0f}, 300.0f, 4000.0f,
+       -2500.0f, 1500.0f, -87.957275390625f, -4828.39501953125f, -1085.755859375f, 40.0f, -1326.0f, 0.0f},
+      // A depth of exactly 0 becomes 0.0001 and counts for depth_max.
+      {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 512.0f, 5.0f, 5.0f, 0.0f, 5.0f, 5.0f, 9.999999747378752e-05f,
+       25600016.0f, -25599992.0f, 9.999999747378752e-05f},
+      {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 512.0f, 300.0f, -200.0f, -500.0f, 300.0f, -200.0f, -500.0f, -291.0f,
+       -196.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    drovnik_block b = fresh_block();
+    send(&b, "scene,2");
+    set_view(&b, c.turn);
+    b.focal = c.focal;
+    for (drovnik_node_pose& n : b.nodes) n = {c.x, c.y, c.z, 0, 0, 0, 0, 0};
+    rig.run(&b);
+    for (const int i : {0, drovnik_nodes - 1}) {
+      const drovnik_node_pose& n = b.nodes[i];
+      EXPECT_EQ(n.view_x, c.view_x) << c.x << " " << c.turn.rot_y << " " << c.turn.rot_x;
+      EXPECT_EQ(n.view_y, c.view_y) << c.x << " " << c.turn.rot_y << " " << c.turn.rot_x;
+      EXPECT_EQ(n.view_z, c.view_z) << c.x << " " << c.turn.rot_y << " " << c.turn.rot_x;
+      EXPECT_EQ(n.screen_x, c.screen_x) << c.x << " " << c.turn.rot_y << " " << c.turn.rot_x;
+      EXPECT_EQ(n.screen_y, c.screen_y) << c.x << " " << c.turn.rot_y << " " << c.turn.rot_x;
+    }
+    EXPECT_EQ(b.depth_max, c.depth_max) << c.x;
+  }
+}
+
+TEST(DrovnikFrame, ParticlesSpinAboutTheirPivotsInSceneOne) {
+  built_store();
+  FrameRig rig;
+  struct Case {
+    int scene, index;
+    Turn turn;
+    float x, y, z, pivot_x, pivot_y, pivot_z;
+    float view_x, view_y, view_z, screen_x, screen_y;
+  };
+  const Case cases[] = {
+      {1, 5, {0.20000000298023224f, -0.4000000059604645f, 1.2999999523162842f, 0.0f, 0.0f, 0.0f}, 1500.0f, -700.0f,
+       9000.0f, 1200.0f, -300.0f, 8000.0f, 331.9814453125f, -393.85546875f, 8698.3798828125f, 35.54093933105469f,
+       31.182937622070312f},
+      {1, 200, {0.20000000298023224f, -0.4000000059604645f, 1.2999999523162842f, 0.0f, 0.0f, 0.0f}, 1500.0f, -700.0f,
+       9000.0f, 1200.0f, -300.0f, 8000.0f, 1510.7806396484375f, 698.8173217773438f, 7605.31103515625f,
+       117.70783233642578f, -39.04534149169922f},
+      // Outside scene 1: no spin, no pivot; shift and camera as for the nodes.
+      {0, 5, {0.20000000298023224f, -0.4000000059604645f, 1.2999999523162842f, 30.0f, -40.0f, -2048.0f}, 1500.0f,
+       -700.0f, 9000.0f, 1200.0f, -300.0f, 8000.0f, -4097.83984375f, -856.005126953125f, 10174.197265625f,
+       -190.21714782714844f, 51.07707214355469f},
+  };
+  for (const Case& c : cases) {
+    drovnik_particle& store = drovnik_particle_store[c.index];
+    const drovnik_particle keep = store;
+    store.pivot_x[1] = c.pivot_x;
+    store.pivot_y[1] = c.pivot_y;
+    store.pivot_z[1] = c.pivot_z;
+    drovnik_block b = fresh_block();
+    b.scene = c.scene;
+    b.particles_on = 1;
+    set_view(&b, c.turn);
+    b.particles[c.index].x = c.x;
+    b.particles[c.index].y = c.y;
+    b.particles[c.index].z = c.z;
+    rig.run(&b);
+    store = keep;
+    const drovnik_particle_pose& q = b.particles[c.index];
+    EXPECT_EQ(q.view_x, c.view_x) << "scene " << c.scene << " particle " << c.index;
+    EXPECT_EQ(q.view_y, c.view_y) << "scene " << c.scene << " particle " << c.index;
+    EXPECT_EQ(q.view_z, c.view_z) << "scene " << c.scene << " particle " << c.index;
+    EXPECT_EQ(q.screen_x, c.screen_x) << "scene " << c.scene << " particle " << c.index;
+    EXPECT_EQ(q.screen_y, c.screen_y) << "scene " << c.scene << " particle " << c.index;
+  }
+}
+
+// Face 0 of scene 2: its key is its centre's depth plus the previous frame's turned normal z
+// times its spike length (0.25 before the first frame here), so a turn shows in the key a
+// frame late.
+TEST(DrovnikFrame, FaceDepthKeyTakesTheLastFramesNormal) {
+  built_store();
+  FrameRig rig;
+  drovnik_face& shape = drovnik_face_store[0];
+  const float keep_spike = shape.spike_len;
+  shape.spike_len = 1300.5f;
+  const int32_t* k = shape.corners[2];
+  ASSERT_TRUE(k[0] != k[1] && k[1] != k[2] && k[0] != k[2]);
+  drovnik_block b = fresh_block();
+  send(&b, "scene,2");
+  b.faces_on = 1;
+  set_view(&b, {0.3499999940395355f, 0.0f, -0.6000000238418579f, 12.0f, -7.5f, -2500.0f});
+  for (drovnik_node_pose& n : b.nodes) n = {};
+  b.nodes[k[0]] = {120.5f, -80.25f, 40.0f, 0, 0, 0, 0, 0};
+  b.nodes[k[1]] = {900.0f, 310.75f, -260.5f, 0, 0, 0, 0, 0};
+  b.nodes[k[2]] = {-330.0f, 620.0f, 150.125f, 0, 0, 0, 0, 0};
+  b.faces[0].view_nz = 0.25f;
+  struct Frame {
+    float rot_x;
+    float view_x, view_y, view_z, screen_x, screen_y, view_nx, view_ny, view_nz, key;
+  };
+  const Frame frames[] = {
+      {0.800000011920929f, 62.51814270019531f, 315.8226318359375f, 2336.263427734375f, 29.701061248779297f,
+       -61.213592529296875f, -0.43975934386253357f, 0.6209614872932434f, 0.648859441280365f, 2661.388427734375f},
+      {-0.30000001192092896f, 53.65240478515625f, 328.7816162109375f, 2638.126708984375f, 26.412704467773438f,
+       -55.80898666381836f, 0.12148228287696838f, -0.19940318167209625f, 0.972358226776123f, 3481.96826171875f},
+  };
+  for (const Frame& fr : frames) {
+    b.rot_x = fr.rot_x;
+    rig.run(&b);
+    const drovnik_face_pose& f = b.faces[0];
+    EXPECT_EQ(f.view_x, fr.view_x) << fr.rot_x;
+    EXPECT_EQ(f.view_y, fr.view_y) << fr.rot_x;
+    EXPECT_EQ(f.view_z, fr.view_z) << fr.rot_x;
+    EXPECT_EQ(f.screen_x, fr.screen_x) << fr.rot_x;
+    EXPECT_EQ(f.screen_y, fr.screen_y) << fr.rot_x;
+    EXPECT_EQ(f.view_nx, fr.view_nx) << fr.rot_x;
+    EXPECT_EQ(f.view_ny, fr.view_ny) << fr.rot_x;
+    EXPECT_EQ(f.view_nz, fr.view_nz) << fr.rot_x;
+    EXPECT_EQ(f.ball_radius, 100.0f);
+    int found = 0;
+    for (int32_t p = 0; p < drovnik_nodes + drovnik_faces; ++p)
+      if (b.items[p].kind == 1 && b.items[p].index == 0) {
+        ++found;
+        EXPECT_EQ(b.items[p].depth, fr.key) << fr.rot_x;
+      }
+    EXPECT_EQ(found, 1);
+  }
+  shape.spike_len = keep_spike;
+}
+
+// Scene 1's strike test against one node at (0, 0, 1) in view space: the sum
+// (|dx| + |dy|) + |dz| in single precision, strictly below 2000.
+TEST(DrovnikFrame, ParticlesStrikeWithinTwoThousandInSceneOneOnly) {
+  built_store();
+  FrameRig rig;
+  struct Case {
+    float x, y, z;
+    bool struck;
+  };
+  const Case cases[] = {
+      {1999.0f, 0.0f, 1.0f, true},
+      {2000.0f, 0.0f, 1.0f, false},
+      {700.0f, -800.5f, 500.25f, true},
+      {-1000.0f, 999.9998779296875f, 1.0f, true},
+      {1999.9998779296875f, 5.999999848427251e-05f, 1.000059962272644f, true},
+      {5.999999848427251e-05f, 1999.9998779296875f, 1.000059962272644f, true},
+      {5.999999848427251e-05f, 5.999999848427251e-05f, 2000.9998779296875f, false},
+      {2500.0f, 0.0f, 1.0f, false},
+  };
+  constexpr int n = sizeof cases / sizeof cases[0];
+  for (const int scene : {1, 0, 2}) {
+    drovnik_block b = fresh_block();
+    b.scene = scene;
+    b.particles_on = 0;
+    set_view(&b, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    for (drovnik_node_pose& p : b.nodes) p = {0.0f, 0.0f, 1.0f, 0, 0, 0, 0, 0};
+    for (drovnik_particle_pose& q : b.particles) q = {0, 0, 0, 1e6f, 1e6f, 1e6f, 0, 0, 0, -5};
+    for (int i = 0; i < n; ++i) {
+      b.particles[i].view_x = cases[i].x;
+      b.particles[i].view_y = cases[i].y;
+      b.particles[i].view_z = cases[i].z;
+    }
+    // Struck or gone particles are not tested again.
+    b.particles[n] = {0, 0, 0, 0.0f, 0.0f, 1.0f, 0, 0, 1, 17};
+    b.particles[n + 1] = {0, 0, 0, 0.0f, 0.0f, 1.0f, 0, 0, 2, 17};
+    eng_time_ms = 123456;
+    rig.run(&b);
+    for (int i = 0; i < n; ++i) {
+      const bool struck = scene == 1 && cases[i].struck;
+      EXPECT_EQ(b.particles[i].state, struck ? 1 : 0) << "scene " << scene << " case " << i;
+      EXPECT_EQ(b.particles[i].state_ms, struck ? 123456 : -5) << "scene " << scene << " case " << i;
+    }
+    EXPECT_EQ(b.particles[n].state, 1);
+    EXPECT_EQ(b.particles[n].state_ms, 17);
+    EXPECT_EQ(b.particles[n + 1].state, 2);
+    for (int i = n + 2; i < drovnik_particles; ++i) ASSERT_EQ(b.particles[i].state, 0) << i;
+  }
 }
 }  // namespace

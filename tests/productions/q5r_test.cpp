@@ -443,6 +443,33 @@ TEST(Q5rKinds, BurstTakesNoNewLaunchWhileBrightAndEndsForAnySize) {
   EXPECT_EQ(q5r_burst_fade, 0);
 }
 
+// One point of an arm (length 0.1: the walk stops after it) spreads over its four pixels by
+// opacities taken from double-precision sines. The values were worked out apart from the code
+// from the arm's rule: px = float(32 + sin(a) d), u = px - floor(px), wx0 = (1 - u) 127 ...,
+// each opacity truncated and blended into black as (255 w) >> 8. These angles are ones where
+// single-precision sines move an opacity by one level or more. The tip ring lands half a turn
+// away (20 steps of pi / 20).
+TEST(Q5rKinds, BurstArmPointsTakeDoubleSines) {
+  const struct {
+    float angle, start;
+    int32_t x0, y0;
+    uint32_t grey[4];  // (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1)
+  } cases[] = {
+      {5.1176095f, 23.6708889f, 10, 41, {62, 19, 30, 9}},
+      {4.56520128f, 16.4791641f, 15, 29, {14, 35, 21, 50}},
+      {-4.19726753f, 22.3685513f, 51, 20, {0, 0, 65, 57}},
+      {1.55345881f, 18.820961f, 50, 32, {14, 68, 6, 32}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Q5rScreen s(64, 64);
+    q5r_draw_burst_arm(s.block.get(), s.frame.data(), c.angle, 0.157079633f, 0.1f, c.start, q5r_white);
+    const int32_t at[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(s.at(c.x0 + at[k][0], c.y0 + at[k][1]), c.grey[k] * 0x010101u) << k;
+  }
+}
+
 TEST(Q5rKinds, ChainsAndBeadsMoveByTheirSteps) {
   Q5rScreen s(1280, 720);
   q5r_slots[9] = {1, 1, 0, 0};

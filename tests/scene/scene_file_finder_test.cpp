@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -131,4 +133,39 @@ TEST(SceneFileFinder, Status) {
   EXPECT_EQ(got, 0);
   EXPECT_EQ(err, "An fstat error occurred.\n");
   EXPECT_EQ(open_descriptors(), before);
+}
+
+// One rule for finding, opening and status: only a regular file counts. A FIFO or a folder
+// standing first in the list is passed over, at once, for the regular file after it.
+TEST(SceneFileFinder, OnlyRegularFilesCountEverywhere) {
+  testsup::ScratchDir dir;
+  for (const char* d : {"pipe", "folder", "data"}) std::filesystem::create_directories(d);
+  ASSERT_EQ(::mkfifo("pipe/c.txt", 0600), 0);
+  std::filesystem::create_directories("folder/c.txt");
+  testsup::write_file("data/c.txt", "data copy\n");
+  for (const char* first : {"pipe", "folder"}) {
+    SCOPED_TRACE(first);
+    scene_file_finder f({first, "data"});
+    std::string path, line;
+    int32_t found = 0;
+    plat_file_status st{};
+    EXPECT_TRUE(testsup::returns_without_waiting({"pipe/c.txt"}, [&] {
+      path = scene_finder_path(&f, "c.txt");
+      FILE* s = scene_finder_open(&f, "c.txt", "r");
+      line = first_line(s);
+      if (s) std::fclose(s);
+      found = scene_finder_stat(&f, "c.txt", &st);
+    }));
+    EXPECT_EQ(path, "data/c.txt");
+    EXPECT_EQ(line, "data copy\n");
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(st.kind, plat_kind_regular);
+    EXPECT_EQ(st.size, 10);
+  }
+  // A mode that writes neither waits for a reader of the FIFO nor opens the folder.
+  scene_file_finder w({"pipe", "folder"});
+  FILE* s = nullptr;
+  EXPECT_TRUE(testsup::returns_without_waiting({"pipe/c.txt"}, [&] { s = scene_finder_open(&w, "c.txt", "w"); }));
+  EXPECT_EQ(s, nullptr);
+  if (s) std::fclose(s);
 }

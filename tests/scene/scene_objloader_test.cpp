@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/cfg.h"
@@ -12,6 +13,10 @@
 #include "scene/toolkit/rigid.h"
 #include "tests/scene/scene_test_fbo.h"
 #include "tests/test_support.h"
+
+// The loader deletes the face groups it holds: it can be neither copied nor moved.
+static_assert(!std::is_copy_constructible_v<objloader> && !std::is_copy_assignable_v<objloader>);
+static_assert(!std::is_move_constructible_v<objloader> && !std::is_move_assignable_v<objloader>);
 
 namespace {
 void expect_rgba(const float* c, float r, float g, float b, float a) {

@@ -69,6 +69,21 @@ class ScenePart : public ::testing::Test {
   }
   // The context as start-up makes it; false (the test skips) without EGL.
   bool context() { return glshaders(screen_width, screen_height) != 0; }
+  // The demo's two pairs of shader files (a null text leaves that file out).
+  static void shader_files(const char* v1, const char* f1, const char* v2, const char* f2) {
+    const char* const names[4] = {"v_marvolen.cpp", "f_marvolen.cpp", "v_marvolen2.cpp", "f_marvolen2.cpp"};
+    const char* const texts[4] = {v1, f1, v2, f2};
+    for (int i = 0; i < 4; ++i)
+      if (texts[i]) testsup::write_file(std::string("dat/demos/marvolen/") + names[i], texts[i]);
+  }
+  // The part made as start-up makes it; what it printed.
+  static std::string part_printed() {
+    testing::internal::CaptureStdout();
+    const int made = scene_create_part(0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(made, 1);
+    return out;
+  }
   std::vector<uint8_t> frame(int32_t fx, float t = 0, float te = 0) {
     scene_frame(fx, t, te, 0, 0, 0);
     const uint8_t* p = scene_pixels();
@@ -120,15 +135,11 @@ TEST_F(ScenePart, StartUpPrintsTheProgramsAndMeshesInOrder) {
 }
 
 TEST_F(ScenePart, MissingShaderFileEmptiesItsSlot) {
-  const std::string d = "dat/demos/marvolen/";
-  testsup::write_file(d + "v_marvolen.cpp", "#version 120\nvoid main(void){gl_Position=ftransform();}\n");
-  testsup::write_file(d + "v_marvolen2.cpp", "#version 120\nvoid main(void){gl_Position=ftransform();}\n");
-  testsup::write_file(d + "f_marvolen2.cpp", "#version 120\nvoid main(void){gl_FragColor=vec4(1.0);}\n");
+  const char* const vertex = "#version 120\nvoid main(void){gl_Position=ftransform();}\n";
+  shader_files(vertex, nullptr, vertex, "#version 120\nvoid main(void){gl_FragColor=vec4(1.0);}\n");
   if (!context()) GTEST_SKIP() << "no EGL/OpenGL: " << plat_gl_error();
   const int mark = log_count();
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(scene_create_part(0, 0), 1);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = part_printed();
   EXPECT_EQ(count_of(out, "Cannot open shader source file.\n"), 1u) << out;
   // Cannot open, then the fragment path and its log.
   EXPECT_LT(out.find("Cannot open shader source file."), out.find("dat//demos//marvolen//f_marvolen.cpp"));
@@ -140,6 +151,39 @@ TEST_F(ScenePart, MissingShaderFileEmptiesItsSlot) {
   const std::vector<uint8_t> f = frame(6);
   EXPECT_EQ(f[0], 0);
   EXPECT_EQ(scene_frame_count(), 1);
+}
+
+// A fragment file holding the vertex file's text fails its compile (the driver's shader cache,
+// which has just seen that text, must not answer for it) and is never linked; one far longer
+// than any real shader never reaches the compiler. Either way slot 7 is left empty with its
+// error line while slot 8 builds.
+TEST_F(ScenePart, ShadersThatCannotBuildLeaveTheirSlotEmpty) {
+  const char* const vertex = "#version 120\nvoid main(void){gl_Position=ftransform();}\n";
+  std::string huge = "#version 120\n";
+  while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
+  huge += "void main(void){gl_FragColor=vec4(1.0);}\n";
+  const struct {
+    std::string fragment, printed;
+  } cases[] = {{vertex, "dat//demos//marvolen//f_marvolen.cpp\n"},
+               {huge, "dat//demos//marvolen//f_marvolen.cpp\nsource of " + std::to_string(huge.size()) +
+                          " bytes refused (more than 262144)\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    shader_files(vertex, c.fragment.c_str(), vertex, "#version 120\nvoid main(void){gl_FragColor=vec4(1.0);}\n");
+    if (!context()) GTEST_SKIP() << "no EGL/OpenGL: " << plat_gl_error();
+    const int mark = log_count();
+    const std::string out = part_printed();
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    EXPECT_EQ(bang_lines_since(mark), 1);
+    EXPECT_TRUE(testsup::log_has_since(mark, "!! scene: program slot 7 not built"));
+    auto* part = static_cast<Prototype_Part_main*>(scene_app_main.part);
+    EXPECT_EQ(part->shaders.program[7], 0u);
+    EXPECT_EQ(part->shaders.vertex[7], 0u);
+    EXPECT_EQ(part->shaders.fragment[7], 0u);
+    EXPECT_NE(part->shaders.program[8], 0u);
+    scene_release_part();
+    glout_shutdown();
+  }
 }
 
 TEST_F(ScenePart, NoContextNoPart) {

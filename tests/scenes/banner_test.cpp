@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "tests/scenes/text_fixture.h"
@@ -117,6 +118,37 @@ TEST_F(Banner, KeysChooseAndShow) {
   send(banner_proc, SRC_MSG_RESET, &b);
   EXPECT_EQ(banner_live.banner, -1);
   EXPECT_EQ(banner_live.banner2, -1);
+}
+
+// A font the text service refuses (a file that is not a font, or no "font=" at all) is
+// reported once, at load; the entry then shows nothing and its font is not asked for again,
+// not even once the file has become a real font.
+TEST_F(Banner, AFontThatDoesNotLoadIsReportedOnceAndNotReadAgain) {
+  for (const char* list : {"a t.txt font=broken.ttf size=8\n", "a t.txt size=8\n"}) {
+    SCOPED_TRACE(list);
+    testsup::write_file("dat/banner/t.txt", "hello");
+    testsup::write_file("dat/fonts/broken.ttf", "not a font");
+    const int mark = log_count();
+    start(list);
+    ASSERT_EQ(banner_count, 1);
+    const auto loaded = testsup::log_lines_since(mark);
+    EXPECT_EQ(std::count_if(loaded.begin(), loaded.end(),
+                            [](const std::string& l) { return l.find("!! freetype: can't load") != std::string::npos; }),
+              1);
+    testsup::write_file("dat/fonts/broken.ttf",
+                        testsup::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    press('A');
+    press('S');
+    b.pos_x = 0;
+    b.pos_y = 0;
+    const int shown = log_count();
+    for (int32_t t = 0; t < 6000; t += 500) {
+      eng_time_ms = t;
+      render();
+      EXPECT_TRUE(black()) << t;
+    }
+    EXPECT_EQ(testsup::log_lines_since(shown), std::vector<std::string>{});
+  }
 }
 
 TEST_F(Banner, LinesSaveAndLoad) {

@@ -304,6 +304,30 @@ TEST_F(Btcriver, LogoFlashesInRowOneOnly) {
   }
 }
 
+// The logo is added as 32-bit pixels: a grey one loads as the same greys, opaque, and flashes
+// as a true-colour logo of those colours does.
+TEST_F(Btcriver, GreyLogoLoadsAsThirtyTwoBitAndFlashes) {
+  screen(64, 48);
+  std::vector<uint32_t> frames[2];
+  for (int grey = 0; grey < 2; ++grey) {
+    btcriver_table_release();
+    testsup::write_file("dat/btcriver/logo.tga",
+                        grey ? pictest::tga8(4, 4, std::vector<uint8_t>(16, 0x40))
+                             : pictest::tga32(4, 4, std::vector<uint32_t>(16, 0xFF404040u)));
+    ASSERT_TRUE(load(""));
+    ASSERT_EQ(btcriver_logo.kind, 2);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(btcriver_logo.pixels)[15], 0xFF404040u);
+    eng_time_ms = 0;
+    Row r = river(1);
+    eng_time_ms = 1001;
+    std::fill(frame.begin(), frame.end(), 0u);
+    r.render();
+    frames[grey] = frame;
+  }
+  EXPECT_NE(frames[1][0], 0u);
+  EXPECT_EQ(frames[1], frames[0]);
+}
+
 TEST_F(Btcriver, ColourLevels) {
   ASSERT_TRUE(load(""));
   Row r = river(0);

@@ -701,4 +701,41 @@ TEST_F(GameStage, TwentySecondsRunCleanAtBothSizes) {
     for (const crypto_enemy& e : st->game_enemies) EXPECT_EQ(e.active, 1);
   }
 }
+
+// The stage sprites and the Morse signs are drawn as 32-bit pixels: grey pictures in their
+// place load as the same greys, opaque, and the stage draws them so.
+class CryptoGreyPictures : public pictest::Pictures {
+ protected:
+  void TearDown() override {
+    source_ctx c{};
+    crypto_proc(SRC_MSG_SHUTDOWN, &c);
+    crypto_game_release();
+    Pictures::TearDown();
+  }
+};
+
+TEST_F(CryptoGreyPictures, LoadAsGreyThirtyTwoBitPicturesAndDraw) {
+  screen(1280, 720);
+  testsup::write_file("dat/crypto/velmora.png", testsup::png_bytes(64, 96, 1, std::vector<uint8_t>(64 * 96, 200)));
+  testsup::write_file("dat/crypto/dot.png", testsup::png_bytes(6, 6, 1, std::vector<uint8_t>(36, 90)));
+  source_ctx c{};
+  crypto_proc(SRC_MSG_INIT, &c);
+  auto st = std::make_unique<crypto_state>();
+  std::memset(st.get(), 0, sizeof *st);
+  crypto_game_init(st.get());
+  const struct {
+    const image* img;
+    uint32_t pixel;
+  } loaded[] = {{crypto_game_picture(0), 0xFFC8C8C8u}, {crypto_picture(0), 0xFF5A5A5Au}};
+  for (const auto& l : loaded) {
+    ASSERT_NE(l.img->pixels, nullptr);
+    ASSERT_EQ(l.img->kind, 2);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(l.img->pixels)[l.img->width * l.img->height - 1], l.pixel);
+  }
+  // The ship (frame 0 at time 0) stands at (640 - 32, 720 - 102).
+  eng_time_ms = 0;
+  std::fill(frame.begin(), frame.end(), 0u);
+  crypto_game_render(frame.data(), st.get());
+  EXPECT_EQ(frame[size_t(618 + 50) * 1280 + 608 + 30] & 0xFFFFFF, 0xC8C8C8u);
+}
 }  // namespace

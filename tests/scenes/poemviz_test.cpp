@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/log.h"
 #include "gui/gui_widgets.h"
 #include "gui/gui_pickers.h"
 #include "tests/gui/gui_fixture.h"
@@ -65,6 +67,22 @@ TEST_F(Poemviz, WordsOfAText) {
   EXPECT_EQ(poem_entries[2].t.loaded, 1);  // shorter than its BOM: loaded, no words
   EXPECT_EQ(poem_entries[2].words, nullptr);
   EXPECT_EQ(words(3).size(), 1u);  // the odd last byte is no character
+}
+
+// A font the text service refuses is asked for, and reported, once an entry, not once a word;
+// the words keep empty pictures.
+TEST_F(Poemviz, AFontThatDoesNotLoadIsAskedForOnceAnEntry) {
+  testsup::write_file("dat/poemviz/b.txt", utf16("one two three four"));
+  const int mark = log_count();
+  start("b b.txt unicode\n");
+  ASSERT_EQ(poem_count, 1);
+  const std::vector<poem_word*> b = words(0);
+  ASSERT_EQ(b.size(), 4u);
+  for (const poem_word* w : b) EXPECT_EQ(w->picture.pixels, nullptr);
+  const auto lines = testsup::log_lines_since(mark);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("!! freetype: can't load") != std::string::npos; }),
+            1);
 }
 
 TEST_F(Poemviz, LayoutsAndDrift) {

@@ -63,11 +63,11 @@ void kiwologo_release() {
 void kiwologo_prepare() {
   kiwologo_release();
   kiwologo_data& s = kiwologo_state;
-  img_load("kiwologo/kiwologo_sm.tga", &s.img_logo, -1, -1);
-  img_load("kiwologo/kiwologo_sm_updateex.tga", &s.img_update, -1, -1);
-  img_load("kiwologo/colors.tga", &s.img_colors, -1, -1);
-  img_load("kiwologo/android.tga", &s.img_android, -1, -1);
-  img_load("kiwologo/kiwologo_bw_sm.tga", &s.img_mask, -1, -1);
+  img_load32("kiwologo/kiwologo_sm.tga", &s.img_logo);
+  img_load32("kiwologo/kiwologo_sm_updateex.tga", &s.img_update);
+  img_load32("kiwologo/colors.tga", &s.img_colors);
+  img_load32("kiwologo/android.tga", &s.img_android);
+  img_load32("kiwologo/kiwologo_bw_sm.tga", &s.img_mask);
   mdl_load_3ds("kiwologo/kiwologo2.3ds", &s.mdl_logo);
   mdl_load_3ds("kiwologo/kiwoneuron2.3ds", &s.mdl_neuron);
   mdl_load_3ds("kiwologo/kiwo_claim.3ds", &s.mdl_claim);

@@ -1,8 +1,5 @@
 #include "sources/generative/msdos/msdos.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +9,7 @@
 #include "gui/gui_font.h"
 #include "gui/gui_widgets.h"
 #include "gui/gui_window.h"
+#include "platform/plat_file.h"
 #include "sources/generative/generative.h"
 #include "sources/generative/msdos/msdos_machine.h"
 
@@ -30,10 +28,21 @@ gui_window panel{};
 gui_w_button reset_button{"reset", msdos_reset, ""};
 
 // Read-only: the machine never writes its files, and no handle outlives the next reset.
-int32_t open_file(const char* name) { return ::open(name, O_RDONLY | O_CLOEXEC); }
+// Regular files only: a FIFO would hold the engine thread in the open, and a folder has no
+// bytes to give.
+int32_t open_file(const char* name) {
+  plat_file_kind kind = plat_kind_missing;
+  return plat_open_read_regular(name, &kind);
+}
 void close_file(int32_t* h) {
-  if (*h >= 0) ::close(*h);
+  if (*h >= 0) plat_close(*h);
   *h = -1;
+}
+
+// 512-byte sectors, held at the largest count the BIOS's 32-bit word pair takes.
+uint32_t disk_sectors(int32_t h) {
+  const int64_t len = h >= 0 ? plat_file_size_fd(h) : 0;
+  return len > 0 ? static_cast<uint32_t>(std::min<int64_t>(len >> 9, UINT32_MAX)) : 0;
 }
 }  // namespace
 
@@ -55,22 +64,11 @@ void msdos_reset() {
   floppy_handle = open_file("Dos6.22.img");
   bios_handle = open_file("bios");
   log_msg("bios: %d floppy: %d disk: %d (%s)", bios_handle, floppy_handle, disk_handle, "hd.img");
-  int32_t sectors = 0;
-  if (disk_handle >= 0) {
-    const off_t len = ::lseek(disk_handle, 0, SEEK_END);
-    sectors = len > 0 ? static_cast<int32_t>(len >> 9) : 0;
-  }
+  const uint32_t sectors = disk_sectors(disk_handle);
   msdos_set_reg16(MSDOS_AX, static_cast<uint16_t>(sectors));
-  msdos_set_reg16(MSDOS_CX, static_cast<uint16_t>(static_cast<uint32_t>(sectors) >> 16));
+  msdos_set_reg16(MSDOS_CX, static_cast<uint16_t>(sectors >> 16));
   m.ip = 0x0100;
-  if (bios_handle >= 0) {
-    uint32_t got = 0;
-    while (got < msdos_bios_max) {
-      const ssize_t n = ::pread(bios_handle, &m.mem[msdos_bios_load + got], msdos_bios_max - got, got);
-      if (n <= 0) break;
-      got += static_cast<uint32_t>(n);
-    }
-  }
+  if (bios_handle >= 0) plat_read(bios_handle, &m.mem[msdos_bios_load], msdos_bios_max);
   std::memset(&m.mem[page], 0, msdos_cols * msdos_rows * 2);
   msdos_tables_load();
 }

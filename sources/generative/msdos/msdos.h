@@ -9,7 +9,8 @@ constexpr int32_t msdos_cols = 80;
 constexpr int32_t msdos_rows = 25;
 
 int msdos_proc(int32_t msg, source_ctx* ctx);
-// Opens the files, loads the BIOS at F000:0100 and restarts the machine there.
+// Opens the files (regular files only), loads the BIOS at F000:0100 and restarts the machine
+// there.
 void msdos_reset();
 // One batch, then the page into the frame (screen_width x screen_height).
 void msdos_render(uint32_t* frame);

@@ -713,4 +713,5 @@ void msdos_run() {
   if (m.op_ptr == 0) return;
   while (!msdos_step()) {
   }
+  msdos_host_flush();
 }

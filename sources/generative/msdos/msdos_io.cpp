@@ -3,15 +3,20 @@
 // BIOS's text output into the page the source draws.
 #include <ctime>
 #include <cstring>
-#include <unistd.h>
 
 #include "core/log.h"
+#include "platform/plat_file.h"
 #include "sources/generative/msdos/msdos_machine.h"
 
 namespace {
 msdos_state& m = msdos_machine;
 constexpr uint32_t cursor_col = 0x49D, cursor_row = 0x49E;  // 0040:009D, 0040:009E
 constexpr uint32_t page = 0xB8000;
+
+// Host function 0's bytes wait here until the batch ends or the buffer fills: one write a
+// byte would make a BIOS that prints in a loop cost a system call per instruction or two.
+uint8_t out_bytes[4096];
+uint32_t out_count = 0;
 
 uint16_t io_port() { return m.extra == 0 ? static_cast<uint8_t>(m.data0) : msdos_reg16(MSDOS_DX); }
 uint32_t bios_cursor() { return 80u * m.mem[cursor_row] + m.mem[cursor_col]; }
@@ -57,12 +62,10 @@ void msdos_port_out() {
 
 void msdos_host_service() {
   switch (static_cast<uint8_t>(m.data0)) {
-    case 0: {
-      const uint8_t c = m.mem[msdos_regs];
-      if (::write(1, &c, 1) < 0) {
-      }
+    case 0:
+      out_bytes[out_count++] = m.mem[msdos_regs];
+      if (out_count == sizeof out_bytes) msdos_host_flush();
       break;
-    }
     case 1: {
       const std::time_t now = std::time(nullptr);
       std::tm t{};
@@ -79,6 +82,12 @@ void msdos_host_service() {
     case 3: m.mem[msdos_regs] = 0; break;
     default: break;
   }
+}
+
+void msdos_host_flush() {
+  // Nobody may read the standard output: what it refuses is dropped, as before.
+  if (out_count) plat_write(1, out_bytes, out_count);
+  out_count = 0;
 }
 
 void msdos_video_hook() {

@@ -52,7 +52,8 @@ extern msdos_state msdos_machine;
 // Checks the BIOS table directory and takes the table addresses; logs and refuses a table
 // that would reach outside memory. Returns 1 when the machine may run.
 int msdos_tables_load();
-// One batch: instructions until the counter wraps or CS:IP reaches 0000:0000.
+// One batch: instructions until the counter wraps or CS:IP reaches 0000:0000; then the host's
+// output goes out.
 void msdos_run();
 // One instruction with its end step; returns 1 when the batch ends after it.
 int msdos_step();
@@ -66,6 +67,8 @@ uint16_t msdos_pop();
 void msdos_port_in();
 void msdos_port_out();
 void msdos_host_service();
+// Writes what host function 0 gathered to the standard output; the batch's end calls it.
+void msdos_host_flush();
 void msdos_video_hook();
 
 inline uint16_t msdos_rd16(uint32_t a) {

@@ -182,11 +182,11 @@ int particles_proc(int32_t msg, source_ctx* ctx) {
   switch (msg & 255) {
     case SRC_MSG_INIT:
       particles_release();
-      img_load("kiwologo/colors-pestre.tga", &particles_img.palette, -1, -1);
-      img_load("kiwologo/30years_2x.png", &particles_img.hit, -1, -1);
-      img_load("kiwologo/30years_2x.png", &particles_img.shown, -1, -1);
+      img_load32("kiwologo/colors-pestre.tga", &particles_img.palette);
+      img_load32("kiwologo/30years_2x.png", &particles_img.hit);
+      img_load32("kiwologo/30years_2x.png", &particles_img.shown);
       img_load("kiwologo/30years_mask_2x.png", &particles_img.mask, -1, -1);
-      img_load("kiwologo/kiwologo_trans_2x.png", &particles_img.intro, -1, -1);
+      img_load32("kiwologo/kiwologo_trans_2x.png", &particles_img.intro);
       particles_canvas();
       break;
     case SRC_MSG_RESET: particles_reset(&particles_live); break;

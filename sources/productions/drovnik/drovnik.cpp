@@ -11,7 +11,6 @@
 #include "gui/src_panel.h"
 
 drovnik_block drovnik_live{};
-float drovnik_wave_amp = 0.0f;
 
 namespace {
 gui_window panel{};
@@ -59,7 +58,7 @@ void apply_scene(drovnik_block* b, int32_t n) {
     set_i(&b->type, p.type);
     set_i(&b->overlay_frames, p.overlay_frames);
   }
-  for (drovnik_particle& q : drovnik_particle_store) q.state = 0;
+  for (drovnik_particle_pose& q : b->particles) q.state = 0;
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The "drovnik" source: 2,048 nodes, 400 spiked faces and 256 particles over five timed scenes,
 // turned, projected, sorted by depth and drawn back to front. The scene store is built once at
-// init and shared by every row (rows render it one at a time); each row keeps its own block.
+// init and shared by every row; each row's block keeps its own settings and its own pose of the
+// records (positions, view and screen fields, normals, particle hits, wave height).
 #pragma once
 #include <cstdint>
 
@@ -17,6 +18,31 @@ struct drovnik_item {
   float depth;
   int32_t index;
   int32_t kind;  // 0 node, 1 face, 2 particle, 3 overlay
+};
+
+// What a row's tick and frame move, kept in the row's block so that two rows in different
+// scenes never draw each other's positions, normals, hits or wave.
+struct drovnik_node_pose {
+  float x, y, z;  // current position
+  float view_x, view_y, view_z;
+  float screen_x, screen_y;
+};
+
+struct drovnik_face_pose {
+  float cx, cy, cz;  // centroid of the current scene's corners
+  float view_x, view_y, view_z;
+  float screen_x, screen_y;
+  float ball_radius;
+  float nx, ny, nz;
+  float view_nx, view_ny, view_nz;
+};
+
+struct drovnik_particle_pose {
+  float x, y, z;
+  float view_x, view_y, view_z;
+  float screen_x, screen_y;
+  int32_t state;  // 0 waiting, 1 struck at state_ms, 2 gone
+  int32_t state_ms;
 };
 
 struct drovnik_block {
@@ -38,47 +64,39 @@ struct drovnik_block {
   drovnik_item items[drovnik_sorted + 1];
   int32_t fade_time;
   int32_t overlay_frames;
+  float wave_amp;  // scene 0's wave height, kept from tick to tick
+  drovnik_node_pose nodes[drovnik_nodes];
+  drovnik_face_pose faces[drovnik_faces];
+  drovnik_particle_pose particles[drovnik_particles];
 };
 
+// The scene store, built once at init and shared by every row: one slot per scene.
 struct drovnik_node {
   float base_x[5], base_y[5], base_z[5];
-  float x, y, z;
-  float view_x, view_y, view_z;
-  float screen_x, screen_y;
   int32_t phase_a[5], phase_b[5];
   int32_t links[6][5];
   float link_dist[6][5];
 };
 
 struct drovnik_face {
-  float cx[5], cy[5], cz[5];
-  float view_x, view_y, view_z;
-  float screen_x, screen_y;
   float stem_len;   // 1000..1249: the drawn stem
   float spike_len;  // 2500 - stem_len: the depth-key term
-  float ball_radius;
-  float nx, ny, nz;
-  float view_nx, view_ny, view_nz;
   int32_t corners[5][3];
 };
 
 struct drovnik_particle {
   float base_x[5], base_y[5], base_z[5];
   float pivot_x[5], pivot_y[5], pivot_z[5];
-  float x, y, z;
-  float view_x, view_y, view_z;
-  float screen_x, screen_y;
-  int32_t state;  // 0 waiting, 1 struck at state_ms, 2 gone
-  int32_t state_ms;
 };
 
 // Other names the same records and fields go by: drovnik_params = drovnik_block,
 // drovnik_vertex = drovnik_node; fields depth_list = items, shift_z = cam_z, show_particles =
-// particles_on, divider = the overlay item (kind 3), scene_x/y/z = base_x/y/z, pos_x/y/z =
-// x/y/z, ctr_x/y/z = cx/cy/cz, near_idx = links, near_dist = link_dist, tri = corners,
-// dir_xy = phase_a, dir_yz = phase_b, hit_ms = state_ms. The drawn stem (1000..1249) is
-// stem_len, elsewhere called spike_len; the depth-key term (2500 minus it) is spike_len,
-// elsewhere spike_rest.
+// particles_on, divider = the overlay item (kind 3), scene_x/y/z = base_x/y/z, near_idx =
+// links, near_dist = link_dist, tri = corners, dir_xy = phase_a, dir_yz = phase_b, hit_ms =
+// state_ms; a record's moving fields (pos_x/y/z = x/y/z, view_*, scr_x/y = screen_x/y,
+// ctr_x/y/z = cx/cy/cz, the normals, ball_radius, state) are the row's pose of it, and
+// drovnik_wave_amp is the row's wave_amp. The drawn stem (1000..1249) is stem_len, elsewhere
+// called spike_len; the depth-key term (2500 minus it) is spike_len, elsewhere spike_rest.
 using drovnik_params = drovnik_block;
 using drovnik_vertex = drovnik_node;
 
@@ -87,7 +105,6 @@ extern drovnik_node drovnik_node_store[drovnik_nodes];
 extern drovnik_face drovnik_face_store[drovnik_faces];
 extern drovnik_particle drovnik_particle_store[drovnik_particles];
 extern image drovnik_picture;
-extern float drovnik_wave_amp;
 extern int32_t drovnik_fill_toggle;
 
 int drovnik_proc(int32_t msg, source_ctx* ctx);
@@ -106,7 +123,11 @@ bool drovnik_picture_usable(const image* pic);
 void drovnik_reset();
 void drovnik_load_line(source_ctx* ctx);
 void drovnik_tick(drovnik_block* b, int32_t step);
+// The frame: its first stage, then the item pass into a list that row bands draw (idle threads
+// of a render pass take bands). drovnik_frame_ref draws the same items one by one straight
+// into the frame: the plain form the banded one must match bit for bit.
 void drovnik_frame(source_ctx* ctx);
+void drovnik_frame_ref(source_ctx* ctx);
 // Sorts n entries farthest first.
 void drovnik_sort_items(drovnik_item* items, int32_t n);
 
@@ -121,7 +142,7 @@ int32_t drovnik_to_int(double v);
 struct drovnik_vec { float x, y, z; };
 void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, float, float, float, float, float, void*), void* user);
 
-// Centroids (slot s) and unit normals of every face from the nodes' current positions.
-void drovnik_face_update(int32_t s);
+// Centroids and unit normals of every face of scene s from the row's current node positions.
+void drovnik_face_update(drovnik_block* b, int32_t s);
 // Scene 4's growth at t ms after the reset (0.5 up to 1.5 at 3000 ms).
 float drovnik_scene4_scale(int32_t t);

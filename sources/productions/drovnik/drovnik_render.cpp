@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/bands.h"
 #include "core/mem.h"
 #include "gfx/curves.h"
 #include "gfx/geometry.h"
@@ -18,12 +19,12 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/xfade/xfade.h"
 #include "sources/productions/drovnik/drovnik.h"
+#include "sources/productions/drovnik/drovnik_pen.h"
 
 int32_t drovnik_fill_toggle = 1;
 
 namespace {
-const uint8_t white[3] = {255, 255, 255};
-const uint8_t grey[3] = {128, 128, 128};
+constexpr int32_t white = 255, grey = 128;
 
 struct turn {
   float sa, ca, sb, cb, sc, cc;
@@ -62,24 +63,8 @@ pt projected(pt p, float focal) {
 
 int32_t ix(float v) { return drovnik_to_int(v); }
 
-void fill_tri(uint32_t* frame, int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
-              int32_t y2, const uint8_t* rgb) {
-  vertex v[3]{};
-  v[0].sx = x0;
-  v[0].sy = y0;
-  v[1].sx = x1;
-  v[1].sy = y1;
-  v[2].sx = x2;
-  v[2].sy = y2;
-  face f{};
-  f.a = &v[0];
-  f.b = &v[1];
-  f.c = &v[2];
-  gfx_fill_face(frame, slot, &f, rgb);
-}
-
 struct curve_ctx {
-  uint32_t* frame;
+  drovnik_pen* pen;
   float focal, depth_max;
 };
 
@@ -87,11 +72,10 @@ void curve_segment(float x0, float y0, float z0, float x1, float y1, float z1, v
   const auto* c = static_cast<const curve_ctx*>(user);
   const pt a = projected({x0, y0, z0}, c->focal), b = projected({x1, y1, z1}, c->focal);
   const int32_t lv = shade((static_cast<double>(z0) + z1) * 120.0, c->depth_max);
-  const uint8_t rgb[3] = {static_cast<uint8_t>(lv), static_cast<uint8_t>(lv), static_cast<uint8_t>(lv)};
-  gfx_line_aa(c->frame, ix(a.x), ix(a.y), ix(b.x), ix(b.y), rgb, 64, 1);
+  c->pen->line_aa(ix(a.x), ix(a.y), ix(b.x), ix(b.y), lv, 64, 1);
 }
 
-void backdrop(uint32_t* frame, const drovnik_block* b, const float* spec) {
+void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
   const int32_t w = screen_width, h = screen_height, w2 = w / 2, h2 = h / 2;
   const float k = static_cast<float>(1 + (eng_time_ms - b->start_ms) / 3000);
   const float g = std::fabs(b->cam_z) * 0.25f + 100.0f;
@@ -103,20 +87,20 @@ void backdrop(uint32_t* frame, const drovnik_block* b, const float* spec) {
       const int32_t xb = drovnik_to_int((i + 0.75) * g + w2);
       const int32_t ya = drovnik_to_int((j + 0.25) * g + h2), ym = drovnik_to_int((j + 0.5) * g + h2);
       const int32_t yb = drovnik_to_int((j + 0.75) * g + h2);
-      gfx_line_aa_step(frame, x0, y0, x1, y0, 2, white, 255, 0);
-      gfx_line_aa_step(frame, x0, y0, x0, y1, 2, white, 255, 0);
-      gfx_line_aa(frame, xa, ym, xb, ym, white, 128, 0);
-      gfx_line_aa(frame, xm, ya, xm, yb, white, 128, 0);
+      pen.line_aa_step(x0, y0, x1, y0, 2, 255, 255, 0);
+      pen.line_aa_step(x0, y0, x0, y1, 2, 255, 255, 0);
+      pen.line_aa(xa, ym, xb, ym, 255, 128, 0);
+      pen.line_aa(xm, ya, xm, yb, 255, 128, 0);
     }
   const float ex = static_cast<float>(w / 8) / k, ey = static_cast<float>(h / 8) / k;
   for (int32_t bin = 0; bin < 200; ++bin) {
     const double s = spec[bin];
-    gfx_ring_alpha(frame, w2, h2, drovnik_to_int(s * 10000), white, low8(s * 2500));
+    pen.ring_alpha(w2, h2, drovnik_to_int(s * 10000), 255, low8(s * 2500));
     const int32_t r = drovnik_to_int(s * 1000), op = low8(s * 1500);
-    gfx_ring_alpha(frame, ix(ex), ix(ey), r, white, op);
-    gfx_ring_alpha(frame, ix(w - ex), ix(ey), r, white, op);
-    gfx_ring_alpha(frame, ix(ex), ix(h - ey), r, white, op);
-    gfx_ring_alpha(frame, ix(w - ex), ix(h - ey), r, white, op);
+    pen.ring_alpha(ix(ex), ix(ey), r, 255, op);
+    pen.ring_alpha(ix(w - ex), ix(ey), r, 255, op);
+    pen.ring_alpha(ix(ex), ix(h - ey), r, 255, op);
+    pen.ring_alpha(ix(w - ex), ix(h - ey), r, 255, op);
   }
 }
 
@@ -125,9 +109,9 @@ struct blade {
   pt base, u, v;
 };
 
-blade blade_of(const drovnik_face& f) {
+blade blade_of(const drovnik_face_pose& f, float stem_len) {
   blade bl{};
-  bl.base = {f.view_x - f.view_nx * f.stem_len, f.view_y - f.view_ny * f.stem_len, f.view_z - f.view_nz * f.stem_len};
+  bl.base = {f.view_x - f.view_nx * stem_len, f.view_y - f.view_ny * stem_len, f.view_z - f.view_nz * stem_len};
   gfx_rotate3d(&bl.u.x, &bl.u.y, &bl.u.z, f.view_nx, f.view_ny, f.view_nz, 0.0f, 0.0f, -0.01f);
   gfx_rotate3d(&bl.v.x, &bl.v.y, &bl.v.z, f.view_nx, f.view_ny, f.view_nz, 0.0f, 0.0f, 0.01f);
   return bl;
@@ -135,24 +119,25 @@ blade blade_of(const drovnik_face& f) {
 
 pt along(const pt& b, const pt& d, float len) { return {b.x + d.x * len, b.y + d.y * len, b.z + d.z * len}; }
 
-void draw_stem(uint32_t* frame, const drovnik_face& f, float focal) {
+void draw_stem(drovnik_pen& pen, const drovnik_face_pose& f, const drovnik_face& shape, float focal) {
   if (!(f.view_z > 0.0f)) return;
-  const blade bl = blade_of(f);
-  const pt a1 = along(bl.base, bl.u, f.stem_len), a2 = along(bl.base, bl.v, f.stem_len);
+  const blade bl = blade_of(f, shape.stem_len);
+  const pt a1 = along(bl.base, bl.u, shape.stem_len), a2 = along(bl.base, bl.v, shape.stem_len);
   if (!(bl.base.z > 0 && a1.z > 0 && a2.z > 0)) return;
   const pt b = projected(bl.base, focal), p1 = projected(a1, focal), p2 = projected(a2, focal);
-  gfx_line_step(frame, ix(b.x), ix(b.y), ix(p1.x), ix(p1.y), 2, grey);
-  gfx_line_step(frame, ix(b.x), ix(b.y), ix(p2.x), ix(p2.y), 2, grey);
+  pen.line_step(ix(b.x), ix(b.y), ix(p1.x), ix(p1.y), 2, grey);
+  pen.line_step(ix(b.x), ix(b.y), ix(p2.x), ix(p2.y), 2, grey);
 }
 
-void draw_face(uint32_t* frame, int32_t slot, const drovnik_face& f, const drovnik_block* b) {
+void draw_face(drovnik_pen& pen, const drovnik_face_pose& f, const drovnik_face& shape,
+               const drovnik_block* b) {
   if (!(f.view_z > 0.0f)) return;
-  const blade bl = blade_of(f);
-  const float d = f.stem_len + f.spike_len;
-  const pt a1 = along(bl.base, bl.u, f.stem_len), a2 = along(bl.base, bl.v, f.stem_len);
+  const blade bl = blade_of(f, shape.stem_len);
+  const float d = shape.stem_len + shape.spike_len;
+  const pt a1 = along(bl.base, bl.u, shape.stem_len), a2 = along(bl.base, bl.v, shape.stem_len);
   const pt c1 = along(bl.base, bl.u, d), c2 = along(bl.base, bl.v, d);
   if (!(a1.z > 400 && a2.z > 400 && c1.z > 400 && c2.z > 400)) return;
-  const float reach = f.spike_len + 0.25f * f.ball_radius;
+  const float reach = shape.spike_len + 0.25f * f.ball_radius;
   pt t{f.view_x + f.view_nx * reach, f.view_y + f.view_ny * reach, f.view_z + f.view_nz * reach};
   const int32_t op = b->depth_max > 0.0f ? low8(255.0 - 255.0 * t.z / b->depth_max) : 255;
   float r = 0.0f;
@@ -162,32 +147,33 @@ void draw_face(uint32_t* frame, int32_t slot, const drovnik_face& f, const drovn
     r = f.ball_radius * b->focal / t.z;
   }
   auto draw_ball = [&] {
-    gfx_disc_aa(frame, ix(t.x), ix(t.y), ix(r), white, op);
-    gfx_ring_aa(frame, ix(t.x), ix(t.y), ix(r), white, op);
+    pen.disc_aa(ix(t.x), ix(t.y), ix(r), white, op);
+    pen.ring_aa(ix(t.x), ix(t.y), ix(r), white, op);
   };
   if (f.view_nz >= 0.0f && ball && r < 500.0f) draw_ball();
   const pt p1 = projected(a1, b->focal), p2 = projected(a2, b->focal);
   const pt q1 = projected(c1, b->focal), q2 = projected(c2, b->focal);
-  fill_tri(frame, slot, ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), ix(q2.x), ix(q2.y), grey);
-  fill_tri(frame, slot, ix(q2.x), ix(q2.y), ix(p2.x), ix(p2.y), ix(p1.x), ix(p1.y), grey);
-  gfx_line_aa(frame, ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), white, op, 0);
-  gfx_line_aa(frame, ix(p2.x), ix(p2.y), ix(q2.x), ix(q2.y), white, op, 0);
+  pen.tri(ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), ix(q2.x), ix(q2.y), grey);
+  pen.tri(ix(q2.x), ix(q2.y), ix(p2.x), ix(p2.y), ix(p1.x), ix(p1.y), grey);
+  pen.line_aa(ix(p1.x), ix(p1.y), ix(q1.x), ix(q1.y), white, op, 0);
+  pen.line_aa(ix(p2.x), ix(p2.y), ix(q2.x), ix(q2.y), white, op, 0);
   if (f.view_nz < 0.0f && ball && r < 500.0f) draw_ball();
 }
 
-void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block* b, int32_t crash_level) {
+void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t crash_level, int32_t& toggle) {
   const int32_t s = b->scene;
-  const drovnik_node& p = drovnik_node_store[index];
+  const drovnik_node& links = drovnik_node_store[index];
+  const drovnik_node_pose& p = b->nodes[index];
   const float shrink = s == 0 ? 0.9f : 0.97f;
   for (int32_t k = 0; k < 3 && p.view_z > 0.0f; ++k) {
-    const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+    const drovnik_node_pose& a = b->nodes[links.links[k][s]];
     if (!(a.view_z > 0.0f)) continue;
     int32_t c = crash_level;
     if (b->light_level != 0)
       c = low8(std::min(255.0f, (a.view_z + p.view_z) / 768.0f) * 0.00390625f * static_cast<float>(b->light_level));
     if (k < 2 && b->node_mode != 0) {
-      const drovnik_node& q = drovnik_node_store[p.links[k + 1][s]];
-      if (q.view_z > 0.0f && drovnik_fill_toggle != 0) {
+      const drovnik_node_pose& q = b->nodes[links.links[k + 1][s]];
+      if (q.view_z > 0.0f && toggle != 0) {
         const int32_t x[3] = {ix(p.screen_x), ix(a.screen_x), ix(q.screen_x)};
         const int32_t y[3] = {ix(p.screen_y), ix(a.screen_y), ix(q.screen_y)};
         const int64_t gx = (int64_t{x[0]} + x[1] + x[2]) / 3, gy = (int64_t{y[0]} + y[1] + y[2]) / 3;
@@ -196,15 +182,14 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
           sx[i] = ix((static_cast<float>(x[i] - gx)) * shrink + static_cast<float>(gx));
           sy[i] = ix((static_cast<float>(y[i] - gy)) * shrink + static_cast<float>(gy));
         }
-        const uint8_t rgb[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
-        fill_tri(frame, slot, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], rgb);
+        pen.tri(sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], c);
       }
-      if (b->node_mode == 2) drovnik_fill_toggle ^= 1;
+      if (b->node_mode == 2) toggle ^= 1;
     }
   }
   if (s <= 1) {
     for (int32_t k = 0; k < 3; ++k) {
-      const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+      const drovnik_node_pose& a = b->nodes[links.links[k][s]];
       float prev_z = -1.0f;
       pt prev{};
       float t = 0.0f;
@@ -214,8 +199,7 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
         q = projected(q, b->focal);
         if (n > 0 && prev_z > 50.0f && q.z > 50.0f) {
           const int32_t c = shade((static_cast<double>(prev_z) + q.z) * 0.5 * 240.0, b->depth_max);
-          const uint8_t rgb[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
-          gfx_line_aa(frame, ix(prev.x), ix(prev.y), ix(q.x), ix(q.y), rgb, 255, 1);
+          pen.line_aa(ix(prev.x), ix(prev.y), ix(q.x), ix(q.y), c, 255, 1);
         }
         prev = q;
         prev_z = q.z;
@@ -224,30 +208,31 @@ void draw_node(uint32_t* frame, int32_t slot, int32_t index, const drovnik_block
     }
   } else if (p.view_z > 0.0f) {
     for (int32_t k = 0; k < 3; ++k) {
-      const drovnik_node& a = drovnik_node_store[p.links[k][s]];
+      const drovnik_node_pose& a = b->nodes[links.links[k][s]];
       if (a.view_z > 0.0f)
-        gfx_line_aa(frame, ix(p.screen_x), ix(p.screen_y), ix(a.screen_x), ix(a.screen_y), white, 255, 0);
+        pen.line_aa(ix(p.screen_x), ix(p.screen_y), ix(a.screen_x), ix(a.screen_y), white, 255, 0);
     }
   }
 }
 
-void draw_curve_node(uint32_t* frame, int32_t index, const drovnik_block* b) {
+void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
   drovnik_vec path[16];
   int32_t cur = index, from = -1, slot = index % 6;
   for (int32_t i = 0; i < 16; ++i) {
     const drovnik_node& n = drovnik_node_store[cur];
-    path[i] = {n.view_x, n.view_y, n.view_z};
+    const drovnik_node_pose& v = b->nodes[cur];
+    path[i] = {v.view_x, v.view_y, v.view_z};
     if (i == 15) break;
     int32_t next = n.links[slot][4];
     for (int32_t k = 1; k < 6 && next == from; ++k) next = n.links[(slot + k) % 6][4];
     from = cur;
     cur = next;
   }
-  curve_ctx c{frame, b->focal, b->depth_max};
+  curve_ctx c{&pen, b->focal, b->depth_max};
   drovnik_curve(path, 16, curve_segment, &c);
 }
 
-void draw_particle(uint32_t* frame, drovnik_particle& q, const drovnik_block* b) {
+void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_block* b) {
   if (q.state == 2 || !(q.view_z > 0.0f)) return;
   float size = 1000.0f;
   if (q.state == 1) {
@@ -262,20 +247,30 @@ void draw_particle(uint32_t* frame, drovnik_particle& q, const drovnik_block* b)
   const float r = size * b->focal / q.view_z;
   if (!(r > 0.0f && r < 500.0f)) return;
   const int32_t op = low8(255.0 - q.view_z / 200.0);
-  gfx_disc_aa(frame, ix(q.screen_x), ix(q.screen_y), ix(r), white, op / 4);
-  const uint8_t rim[3] = {static_cast<uint8_t>(op), static_cast<uint8_t>(op), static_cast<uint8_t>(op)};
+  pen.disc_aa(ix(q.screen_x), ix(q.screen_y), ix(r), white, op / 4);
   const float fxf = std::floor(q.screen_x), fyf = std::floor(q.screen_y);
   const int32_t x0 = ix(fxf), y0 = ix(fyf);
   const float fx = q.screen_x - fxf, fy = q.screen_y - fyf, fr = r - std::floor(r);
   const float w[4] = {(1 - fx) * (1 - fy) * 255, fx * (1 - fy) * 255, fx * fy * 255, (1 - fx) * fy * 255};
   const int32_t cx[4] = {x0, x0 + 1, x0 + 1, x0}, cy[4] = {y0, y0, y0 + 1, y0 + 1};
-  for (int i = 0; i < 4; ++i) gfx_ring_alpha(frame, cx[i], cy[i], ix(r), rim, low8((1 - fr) * w[i]));
-  for (int i = 0; i < 4; ++i) gfx_ring_alpha(frame, cx[i], cy[i], ix(r + 1), rim, low8(fr * w[i]));
+  for (int i = 0; i < 4; ++i) pen.ring_alpha(cx[i], cy[i], ix(r), op, low8((1 - fr) * w[i]));
+  for (int i = 0; i < 4; ++i) pen.ring_alpha(cx[i], cy[i], ix(r + 1), op, low8(fr * w[i]));
 }
 
-void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const image* overlay) {
+// What the item pass needs besides the pen: the frame, the block, the count N, the overlay
+// picture, the crash level and the first position s0.
+struct item_pass {
+  const uint32_t* frame;
+  drovnik_block* b;
+  int32_t n;
+  const image* overlay;
+  int32_t crash, s0;
+};
+
+// The scene-3 backdrop, the crash level, the first position and the face stems (steps 2-5).
+item_pass pass_start(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, int32_t n, const image* overlay) {
   const int32_t s = b->scene;
-  if (s == 3) backdrop(frame, b, eng_spectrum());
+  if (s == 3) backdrop(pen, b, eng_spectrum());
   int32_t crash = 0;
   if (b->crash_on) {
     // A crash stamped after this frame's time (a clock set back) flashes from full.
@@ -290,34 +285,73 @@ void draw_items(uint32_t* frame, int32_t row, drovnik_block* b, int32_t n, const
   if (s == 4) s0 = static_cast<int32_t>(std::max<int64_t>(0, n - 3 * (int64_t{eng_time_ms} - b->start_ms)));
   if (b->faces_on)
     for (int32_t p = s0; p < n; ++p)
-      if (b->items[p].kind == 1) draw_stem(frame, drovnik_face_store[b->items[p].index], b->focal);
-  drovnik_fill_toggle = 1;
-  for (int32_t p = s0; p < n; ++p) {
+      if (b->items[p].kind == 1) {
+        const int32_t f = b->items[p].index;
+        draw_stem(pen, b->faces[f], drovnik_face_store[f], b->focal);
+      }
+  return {frame, b, n, overlay, crash, s0};
+}
+
+// Positions first .. last - 1 of the item pass; `toggle` is the fill toggle at the first.
+void pass_items(drovnik_pen& pen, const item_pass& ip, int32_t first, int32_t last, int32_t& toggle) {
+  drovnik_block* b = ip.b;
+  const int32_t s = b->scene;
+  for (int32_t p = first; p < last; ++p) {
     const drovnik_item& it = b->items[p];
     switch (it.kind) {
       case 0:
         if (s == 4)
-          draw_curve_node(frame, it.index, b);
+          draw_curve_node(pen, it.index, b);
         else
-          draw_node(frame, row, it.index, b, crash);
+          draw_node(pen, it.index, b, ip.crash, toggle);
         break;
       case 1:
-        if (b->faces_on) draw_face(frame, row, drovnik_face_store[it.index], b);
+        if (b->faces_on) draw_face(pen, b->faces[it.index], drovnik_face_store[it.index], b);
         break;
       case 2:
-        if (b->particles_on) draw_particle(frame, drovnik_particle_store[it.index], b);
+        if (b->particles_on) draw_particle(pen, b->particles[it.index], b);
         break;
       case 3:
-        if (b->overlay_frames > 8 && overlay && overlay->pixels && reinterpret_cast<uint32_t*>(overlay->pixels) != frame)
-          mix_add_frames(frame, reinterpret_cast<const uint32_t*>(overlay->pixels), 128,
-                         int64_t{screen_width} * screen_height);
+        if (b->overlay_frames > 8 && ip.overlay && ip.overlay->pixels &&
+            reinterpret_cast<uint32_t*>(ip.overlay->pixels) != ip.frame)
+          pen.overlay(reinterpret_cast<const uint32_t*>(ip.overlay->pixels));
         b->overlay_frames += 1;
         break;
       default:
         break;
     }
   }
-  if (s == 3) glout_shader_select(1);
+}
+
+// How often the node entry at position p turns the fill toggle (node_mode 2 only): once for
+// each of its first two links in front, when it lies in front itself.
+int32_t toggle_turns(const drovnik_block* b, int32_t p) {
+  const drovnik_item& it = b->items[p];
+  if (it.kind != 0 || b->scene == 4 || b->node_mode != 2) return 0;
+  const drovnik_node_pose& n = b->nodes[it.index];
+  if (!(n.view_z > 0.0f)) return 0;
+  int32_t turns = 0;
+  for (int32_t k = 0; k < 2; ++k) turns += b->nodes[drovnik_node_store[it.index].links[k][b->scene]].view_z > 0.0f;
+  return turns;
+}
+
+// The item pass in a fixed number of pieces, each recorded into a list of its own by whichever
+// thread takes it; the lists replay in piece order.
+constexpr int32_t pass_pieces = 8;
+struct piece_job {
+  const item_pass* ip;
+  std::vector<drovnik_cmd>* lists;
+  int32_t first[pass_pieces + 1];
+  int32_t toggle[pass_pieces];
+};
+
+void record_pieces(void* ctx, int32_t k0, int32_t k1) {
+  auto* j = static_cast<piece_job*>(ctx);
+  for (int32_t k = k0; k < k1; ++k) {
+    drovnik_pen pen(nullptr, -1, &j->lists[k]);
+    int32_t toggle = j->toggle[k];
+    pass_items(pen, *j->ip, j->first[k], j->first[k + 1], toggle);
+  }
 }
 }  // namespace
 
@@ -355,23 +389,19 @@ void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, fl
   }
 }
 
-void drovnik_frame(source_ctx* ctx) {
-  if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
-  auto* b = static_cast<drovnik_block*>(ctx->params);
-  uint32_t* frame = *ctx->frame;
+namespace {
+// The first stage of a frame: turns, places and projects the row's nodes, faces and particles,
+// runs scene 1's strike test and sorts the depth list. Returns the count of positions the
+// item pass visits; *kept is scene 4's overlay picture when there is one.
+int32_t frame_stage(const source_ctx* ctx, drovnik_block* b, image* kept, bool* have_overlay) {
   const int32_t s = b->scene;
-  if (s < 0 || s > 4) {
-    gfx_clear(frame);
-    return;
-  }
-  gfx_clear(frame);
   b->depth_max = 0.0f;
   const turn r = turn_of(b->rot_y, b->rot_x, b->rot_z);
   const float cx = static_cast<float>(screen_width / 2), cy = static_cast<float>(screen_height / 2);
   const float focal = b->focal;
   drovnik_item* items = b->items;
   for (int32_t i = 0; i < drovnik_nodes; ++i) {
-    drovnik_node& n = drovnik_node_store[i];
+    drovnik_node_pose& n = b->nodes[i];
     float x, y, z;
     apply(r, n.x, n.y, n.z, &x, &y, &z);
     n.view_x = x + b->shift_x;
@@ -382,27 +412,28 @@ void drovnik_frame(source_ctx* ctx) {
     n.screen_y = static_cast<float>(drovnik_to_int(cy - n.view_y * focal / n.view_z));
     items[i] = {n.view_z, i, 0};
   }
-  drovnik_face_update(s);
+  drovnik_face_update(b, s);
   for (int32_t f = 0; f < drovnik_faces; ++f) {
-    drovnik_face& fc = drovnik_face_store[f];
+    drovnik_face_pose& fc = b->faces[f];
     float x, y, z;
-    apply(r, fc.cx[s], fc.cy[s], fc.cz[s], &x, &y, &z);
+    apply(r, fc.cx, fc.cy, fc.cz, &x, &y, &z);
     fc.view_x = x + b->shift_x;
     fc.view_y = y + b->shift_y;
     fc.view_z = guard(z - b->cam_z);
     fc.screen_x = fc.view_x * focal / fc.view_z + cx;
     fc.screen_y = cy - fc.view_y * focal / fc.view_z;
     fc.ball_radius = 100.0f;
-    if (b->faces_on) items[drovnik_nodes + f] = {fc.view_z + fc.view_nz * fc.spike_len, f, 1};
+    if (b->faces_on) items[drovnik_nodes + f] = {fc.view_z + fc.view_nz * drovnik_face_store[f].spike_len, f, 1};
   }
-  for (drovnik_face& fc : drovnik_face_store) apply(r, fc.nx, fc.ny, fc.nz, &fc.view_nx, &fc.view_ny, &fc.view_nz);
+  for (drovnik_face_pose& fc : b->faces) apply(r, fc.nx, fc.ny, fc.nz, &fc.view_nx, &fc.view_ny, &fc.view_nz);
   int32_t m = drovnik_nodes + (b->faces_on ? drovnik_faces : 0);
   if (b->particles_on) {
     for (int32_t i = 0; i < drovnik_particles; ++i) {
-      drovnik_particle& q = drovnik_particle_store[i];
+      drovnik_particle_pose& q = b->particles[i];
+      const drovnik_particle& pv = drovnik_particle_store[i];
       const float phi = s == 1 ? static_cast<float>(i) / 77.0f : 0.0f;
-      const float pvx = s == 1 ? q.pivot_x[1] : 0.0f, pvy = s == 1 ? q.pivot_y[1] : 0.0f;
-      const float pvz = s == 1 ? q.pivot_z[1] : 0.0f;
+      const float pvx = s == 1 ? pv.pivot_x[1] : 0.0f, pvy = s == 1 ? pv.pivot_y[1] : 0.0f;
+      const float pvz = s == 1 ? pv.pivot_z[1] : 0.0f;
       const turn pr = turn_of(b->rot_y + phi, (b->rot_x - phi) - phi, b->rot_z + 3.0f * phi);
       float x, y, z;
       apply(pr, q.x - pvx, q.y - pvy, q.z - pvz, &x, &y, &z);
@@ -422,9 +453,9 @@ void drovnik_frame(source_ctx* ctx) {
     m += drovnik_particles;
   }
   if (s == 1)
-    for (drovnik_particle& q : drovnik_particle_store) {
+    for (drovnik_particle_pose& q : b->particles) {
       if (q.state != 0) continue;
-      for (const drovnik_node& n : drovnik_node_store)
+      for (const drovnik_node_pose& n : b->nodes)
         if ((std::fabs(n.view_x - q.view_x) + std::fabs(n.view_y - q.view_y)) + std::fabs(n.view_z - q.view_z) <
             2000.0f) {
           q.state = 1;
@@ -435,15 +466,62 @@ void drovnik_frame(source_ctx* ctx) {
   // Only this frame's entries are sorted; the overlay entry follows them and is visited last.
   // The overlay entry joins the sort at depth 1000 unless the list is full, when it comes last.
   int32_t n = m;
-  image kept{};
-  bool have_overlay = false;
+  *have_overlay = false;
   if (s == 4) {
     items[m] = {1000.0f, 0, 3};
     n = m + 1;
   }
   drovnik_sort_items(items, std::min(n, drovnik_sorted));
-  if (s == 4) {
-    have_overlay = ctx->row < 4 && mix_input_frame(ctx->row, -2, &kept, nullptr, 0) && kept.pixels;
+  if (s == 4) *have_overlay = ctx->row < 4 && mix_input_frame(ctx->row, -2, kept, nullptr, 0) && kept->pixels;
+  return n;
+}
+
+// The item lists of the rows (kept, so their room is reused from frame to frame).
+std::vector<drovnik_cmd> row_lists[source_row_count][pass_pieces + 1];
+}  // namespace
+
+void drovnik_frame_ref(source_ctx* ctx) {
+  if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
+  auto* b = static_cast<drovnik_block*>(ctx->params);
+  uint32_t* frame = *ctx->frame;
+  gfx_clear(frame);
+  if (b->scene < 0 || b->scene > 4) return;
+  image kept{};
+  bool have_overlay = false;
+  const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
+  drovnik_pen pen(frame, ctx->row, nullptr);
+  const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+  drovnik_fill_toggle = 1;
+  pass_items(pen, ip, ip.s0, n, drovnik_fill_toggle);
+  if (b->scene == 3) glout_shader_select(1);
+}
+
+void drovnik_frame(source_ctx* ctx) {
+  if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
+  auto* b = static_cast<drovnik_block*>(ctx->params);
+  uint32_t* frame = *ctx->frame;
+  std::vector<drovnik_cmd>* lists = row_lists[ctx->row < source_row_count ? ctx->row : 0];
+  for (int32_t k = 0; k <= pass_pieces; ++k) lists[k].clear();
+  image kept{};
+  bool have_overlay = false;
+  if (b->scene >= 0 && b->scene <= 4) {
+    const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
+    drovnik_pen pen(frame, -1, &lists[0]);
+    const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+    piece_job job{&ip, lists + 1, {}, {}};
+    int32_t toggle = 1, p = ip.s0;
+    for (int32_t k = 0; k < pass_pieces; ++k) {
+      job.first[k] = p;
+      job.toggle[k] = toggle;
+      const int32_t end = ip.s0 + static_cast<int32_t>(int64_t{n - ip.s0} * (k + 1) / pass_pieces);
+      for (; p < end; ++p) toggle ^= toggle_turns(b, p) & 1;
+    }
+    job.first[pass_pieces] = n;
+    row_bands_run(pass_pieces, record_pieces, &job);
+    drovnik_fill_toggle = toggle;
+    if (b->scene == 3) glout_shader_select(1);
   }
-  draw_items(frame, ctx->row, b, n, have_overlay ? &kept : nullptr);
+  const std::vector<drovnik_cmd>* order[pass_pieces + 1];
+  for (int32_t k = 0; k <= pass_pieces; ++k) order[k] = &lists[k];
+  drovnik_replay(frame, order, pass_pieces + 1, have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/log.h"
 #include "core/rng.h"
@@ -41,14 +42,16 @@ float dist3(float ax, float ay, float az, float bx, float by, float bz) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Smallest distance from (x, y, z) to the first n placed nodes.
+// A candidate's score: its distance to the nearest of the first n placed nodes, cut to a whole
+// number, at most 7777777. The root of the least square is the least root, so one root serves;
+// the cap applies to the distance, not to its square.
 float nearest_placed(float x, float y, float z, int32_t n) {
-  float m = 7777777.0f;
+  float m = std::numeric_limits<float>::infinity();
   for (int32_t j = 0; j < n; ++j) {
     const float dx = x - px_[j], dy = y - py_[j], dz = z - pz_[j];
     m = std::min(m, dx * dx + dy * dy + dz * dz);
   }
-  return n == 0 ? m : std::sqrt(m);
+  return std::min(7777777.0f, std::trunc(std::sqrt(m)));
 }
 
 void place(int32_t s, int32_t v, float x, float y, float z) {
@@ -67,7 +70,7 @@ template <typename Make> void place_farthest(int32_t s, Make make) {
     for (int32_t c = 0; c < candidates; ++c) {
       float x, y, z;
       make(&x, &y, &z);
-      const float score = std::trunc(nearest_placed(x, y, z, v));
+      const float score = nearest_placed(x, y, z, v);
       if (score > best) {
         best = score;
         kx = x;
@@ -163,19 +166,10 @@ void orient_faces(int32_t s, bool outward) {
   }
 }
 
-void set_current(int32_t s) {
-  for (drovnik_node& n : drovnik_node_store) {
-    n.x = n.base_x[s];
-    n.y = n.base_y[s];
-    n.z = n.base_z[s];
-  }
-}
-
 void pivots(drovnik_particle& p, int32_t s) {
   p.pivot_x[s] = p.base_x[s] - 2560 + static_cast<float>(eng_rand() % 5120);
   p.pivot_y[s] = p.base_y[s] - 2560 + static_cast<float>(eng_rand() % 5120);
   p.pivot_z[s] = p.base_z[s] - 2560 + static_cast<float>(eng_rand() % 5120);
-  p.state = 0;
 }
 
 // Scene 3 from the picture's zero bytes, the rows read top to bottom.
@@ -247,7 +241,6 @@ void drovnik_build_disc_scene(int32_t s) {
     }
   }
   orient_faces(s, false);
-  set_current(s);
 }
 
 void drovnik_build_sphere_scene(int32_t s) {
@@ -275,7 +268,6 @@ void drovnik_build_sphere_scene(int32_t s) {
     n.phase_a[s] = eng_angle512(0, 0, x, y);
     n.phase_b[s] = eng_angle512(0, 0, y, z);
   }
-  set_current(s);
 }
 
 void drovnik_build_rect_scene(int32_t s) {
@@ -287,7 +279,6 @@ void drovnik_build_rect_scene(int32_t s) {
     *z = 0.0f;
   });
   orient_faces(s, false);
-  set_current(s);
 }
 
 void drovnik_build_picture_scene(int32_t s) {
@@ -304,16 +295,14 @@ void drovnik_build_picture_scene(int32_t s) {
     *z = 0.0f;
   });
   orient_faces(s, false);
-  set_current(s);
 }
 
 void drovnik_init() {
-  // A run starts from the state of a fresh program: the view fields that the next frame reads
-  // back (last frame's normals and positions) and the wave height start at zero.
+  // A run starts from the store of a fresh program (a face none of whose points qualifies
+  // keeps corners 0, 0, 0).
   std::memset(drovnik_node_store, 0, sizeof drovnik_node_store);
   std::memset(drovnik_face_store, 0, sizeof drovnik_face_store);
   std::memset(drovnik_particle_store, 0, sizeof drovnik_particle_store);
-  drovnik_wave_amp = 0.0f;
   img_free(&drovnik_picture);
   img_load(picture_name, &drovnik_picture, -1, -1);
   drovnik_build_disc_scene(0);

@@ -7,15 +7,18 @@
 #include "sources/productions/drovnik/drovnik.h"
 
 namespace {
-// Centroid of the current scene's slot and the unit normal; a face on one line gets (0, 0, 0).
-void face_update(int32_t s) {
-  for (drovnik_face& f : drovnik_face_store) {
-    const drovnik_node& a = drovnik_node_store[f.corners[s][0]];
-    const drovnik_node& b = drovnik_node_store[f.corners[s][1]];
-    const drovnik_node& c = drovnik_node_store[f.corners[s][2]];
-    f.cx[s] = (a.x + b.x + c.x) / 3.0f;
-    f.cy[s] = (a.y + b.y + c.y) / 3.0f;
-    f.cz[s] = (a.z + b.z + c.z) / 3.0f;
+// Centroid of the current scene's corners and the unit normal; a face on one line gets
+// (0, 0, 0).
+void face_update(drovnik_block* row, int32_t s) {
+  for (int32_t i = 0; i < drovnik_faces; ++i) {
+    const int32_t* k = drovnik_face_store[i].corners[s];
+    drovnik_face_pose& f = row->faces[i];
+    const drovnik_node_pose& a = row->nodes[k[0]];
+    const drovnik_node_pose& b = row->nodes[k[1]];
+    const drovnik_node_pose& c = row->nodes[k[2]];
+    f.cx = (a.x + b.x + c.x) / 3.0f;
+    f.cy = (a.y + b.y + c.y) / 3.0f;
+    f.cz = (a.z + b.z + c.z) / 3.0f;
     const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
     const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
     const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
@@ -30,11 +33,12 @@ void face_update(int32_t s) {
   }
 }
 
-void particle_copy(int32_t s) {
-  for (drovnik_particle& p : drovnik_particle_store) {
-    p.x = p.base_x[s];
-    p.y = p.base_y[s];
-    p.z = p.base_z[s];
+void particle_copy(drovnik_block* b, int32_t s) {
+  for (int32_t i = 0; i < drovnik_particles; ++i) {
+    const drovnik_particle& p = drovnik_particle_store[i];
+    b->particles[i].x = p.base_x[s];
+    b->particles[i].y = p.base_y[s];
+    b->particles[i].z = p.base_z[s];
   }
 }
 
@@ -43,13 +47,15 @@ void scene0(drovnik_block* b, int32_t step, int32_t t) {
   b->shift_x = static_cast<float>(b->shift_x + 0.1 * step);
   if (t > 4500) {
     const double d = t - 4500;
-    drovnik_wave_amp = static_cast<float>(d / std::max(5.0, 25.0 - d / 400.0));
+    b->wave_amp = static_cast<float>(d / std::max(5.0, 25.0 - d / 400.0));
   }
-  const double w = drovnik_wave_amp;
+  const double w = b->wave_amp;
   const int64_t now = eng_time_ms;
-  for (drovnik_node& n : drovnik_node_store) {
-    n.x = n.base_x[0];
-    n.y = n.base_y[0];
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    const drovnik_node& base = drovnik_node_store[i];
+    drovnik_node_pose& n = b->nodes[i];
+    n.x = base.base_x[0];
+    n.y = base.base_y[0];
     const int64_t a1 = drovnik_to_int(n.view_x / 7.0f) + now - 15000;
     const int64_t a2 = drovnik_to_int(n.view_y / 6.0f) + now - 15000;
     const int64_t a3 = drovnik_to_int((n.view_x + n.view_y) / 6.0f) + now - 15000;
@@ -58,8 +64,8 @@ void scene0(drovnik_block* b, int32_t step, int32_t t) {
     z = static_cast<float>(z + w * std::sin(static_cast<double>(a3 % 8000) * 6.283185306 / 8000));
     n.z = z;
   }
-  face_update(0);
-  particle_copy(0);
+  face_update(b, 0);
+  particle_copy(b, 0);
 }
 
 void scene1(drovnik_block* b, int32_t step, int32_t t) {
@@ -85,31 +91,34 @@ void scene1(drovnik_block* b, int32_t step, int32_t t) {
   const float jc = static_cast<float>(std::sin(static_cast<double>(tf) * 150.5) * e);
   const float d1 = std::max(24.0f, 70.0f - tf / 500.0f), d2 = std::max(4.0f, 8.0f - tf / 5000.0f);
   const float at = std::fabs(tf);
-  for (drovnik_node& n : drovnik_node_store) {
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    const drovnik_node& n = drovnik_node_store[i];
+    drovnik_node_pose& p = b->nodes[i];
     const float f1 = 1.0f + std::sin(static_cast<float>(n.phase_a[1]) / d1 + at / 700.0f) / d2;
     const float f2 = 1.0f + std::sin(static_cast<float>(n.phase_b[1]) / d1 + at / 1200.0f) / d2;
     const float k = g * f1 * f2;
-    n.x = k * n.base_x[1] + ja;
-    n.y = k * n.base_y[1] + jb;
-    n.z = k * n.base_z[1] + jc;
+    p.x = k * n.base_x[1] + ja;
+    p.y = k * n.base_y[1] + jb;
+    p.z = k * n.base_z[1] + jc;
   }
-  face_update(1);
-  particle_copy(1);
+  face_update(b, 1);
+  particle_copy(b, 1);
 }
 
-void scene2(const drovnik_block* b, int32_t t) {
+void scene2(drovnik_block* b, int32_t t) {
   const float tf = static_cast<float>(t);
   const int32_t fade = b->fade_time;
   for (int32_t i = 0; i < drovnik_nodes; ++i) {
-    drovnik_node& n = drovnik_node_store[i];
+    const drovnik_node& base = drovnik_node_store[i];
+    drovnik_node_pose& n = b->nodes[i];
     float k = 1.0f;
     if (t >= fade)
       k = static_cast<float>(1.0 + (i / 30 + static_cast<double>(t) - fade) / 2000.0);
     else if (b->type == 0)
       k = static_cast<float>(std::max(1.0, 1.3 - (i / 30 + static_cast<double>(tf)) / 2000.0));
-    n.x = k * n.base_x[2];
-    n.y = k * n.base_y[2];
-    n.z = n.base_z[2];
+    n.x = k * base.base_x[2];
+    n.y = k * base.base_y[2];
+    n.z = base.base_z[2];
   }
 }
 
@@ -123,14 +132,15 @@ void scene3(drovnik_block* b, int32_t step) {
   const float norm = flat ? 0.0f : 512.0f / range;
   const float amp = 0.001953125f * norm;
   for (int32_t i = 0; i < drovnik_nodes; ++i) {
-    drovnik_node& n = drovnik_node_store[i];
+    const drovnik_node& base = drovnik_node_store[i];
+    drovnik_node_pose& n = b->nodes[i];
     const float a = (spec[i % 256] - lo) * 10000.0f;
-    n.x = n.base_x[3] + std::sin(a) * amp;
-    n.y = n.base_y[3] + std::cos(a) * amp;
+    n.x = base.base_x[3] + std::sin(a) * amp;
+    n.y = base.base_y[3] + std::cos(a) * amp;
     const int32_t j = drovnik_to_int(std::sqrt(n.x * n.x + n.y * n.y) * 0.03125f) % 256;
     n.z = spec[j < 0 ? -j : j] * norm / 10.0f;
   }
-  face_update(3);
+  face_update(b, 3);
 }
 
 void scene4(drovnik_block* b, int32_t step, int32_t t) {
@@ -140,16 +150,18 @@ void scene4(drovnik_block* b, int32_t step, int32_t t) {
   b->rot_z = static_cast<float>(b->rot_z + (-0.000075 - 0.00005 * std::sin(tf / 1250.0f)) * step);
   const float m = std::min(1.5f, 0.5f + tf / 3000.0f);
   const float at = std::fabs(tf);
-  for (drovnik_node& n : drovnik_node_store) {
+  for (int32_t i = 0; i < drovnik_nodes; ++i) {
+    const drovnik_node& n = drovnik_node_store[i];
+    drovnik_node_pose& p = b->nodes[i];
     const float f1 = 1.0f + 0.25f * std::sin(static_cast<float>(n.phase_a[4]) / 16.0f + at / 700.0f);
     const float f2 = 1.0f + 0.25f * std::sin(static_cast<float>(n.phase_b[4]) / 16.0f + at / 1200.0f);
     const float k = m * f1 * f2;
-    n.x = k * n.base_x[4];
-    n.y = k * n.base_y[4];
-    n.z = k * n.base_z[4];
+    p.x = k * n.base_x[4];
+    p.y = k * n.base_y[4];
+    p.z = k * n.base_z[4];
   }
-  face_update(4);
-  particle_copy(4);
+  face_update(b, 4);
+  particle_copy(b, 4);
 }
 }  // namespace
 
@@ -168,4 +180,4 @@ void drovnik_tick(drovnik_block* b, int32_t step) {
   }
 }
 
-void drovnik_face_update(int32_t s) { face_update(s); }
+void drovnik_face_update(drovnik_block* b, int32_t s) { face_update(b, s); }

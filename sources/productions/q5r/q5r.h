@@ -139,6 +139,10 @@ void q5r_bolt_grow(q5r_block* b, int32_t x, int32_t y, float angle, float length
 int32_t q5r_draw_ring_chains(q5r_block* b, uint32_t* f, int32_t launch, int32_t steps);
 int32_t q5r_draw_ring_fractal(q5r_block* b, uint32_t* f, int32_t launch, int32_t steps);
 int32_t q5r_draw_ray_burst(q5r_block* b, uint32_t* f, int32_t launch, int32_t steps, int32_t size);
+// One arm of the burst, a spiral walked outward from `start` in steps of 0.2 pixel turning by
+// `step` each, and its tip ring.
+void q5r_draw_burst_arm(const q5r_block* b, uint32_t* f, float angle, float step, float length, float start,
+                        const uint8_t* col);
 int32_t q5r_draw_rising_beads(q5r_block* b, uint32_t* f, int32_t launch, int32_t steps);
 
 // The title's strokes: {x0, y0, x1, y1} in a 128 x 19 box, ended by -1.

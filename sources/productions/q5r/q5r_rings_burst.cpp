@@ -110,15 +110,15 @@ int32_t q5r_draw_ring_fractal(q5r_block* b, uint32_t* f, int32_t launch, int32_t
   return q5r_fractal_size < 400.0f;
 }
 
-namespace {
-void q5r_burst_arm_walk(const q5r_block* b, uint32_t* f, float angle, float step, float length, float start,
-               const uint8_t* col) {
+void q5r_draw_burst_arm(const q5r_block* b, uint32_t* f, float angle, float step, float length, float start,
+                        const uint8_t* col) {
   const int32_t h = screen_height;
   const uint32_t packed = uint32_t{col[0]} << 16 | uint32_t{col[1]} << 8 | col[2];
   float d = start, a = angle;
   const float end = length + start;
   while (d < end) {
-    const double s = std::sin(a), c = std::cos(a);
+    // The sines of a float angle in double: std::sin(float) would round them to float.
+    const double s = std::sin(double{a}), c = std::cos(double{a});
     const float px = static_cast<float>(b->centre_x + s * d);
     const float py = static_cast<float>(b->centre_y + c * d);
     const float x0f = std::floor(px), y0f = std::floor(py);
@@ -135,10 +135,9 @@ void q5r_burst_arm_walk(const q5r_block* b, uint32_t* f, float angle, float step
   const float rr = d + static_cast<float>(h / 120);
   const float a2 = a + 20.0f * step;
   const uint8_t tip[3] = {col[0], col[1], 0};
-  gfx_ring_aa(f, static_cast<int32_t>(b->centre_x + std::sin(a2) * rr),
-              static_cast<int32_t>(b->centre_y + std::cos(a2) * rr), h / 120, tip, 255);
+  gfx_ring_aa(f, static_cast<int32_t>(b->centre_x + std::sin(double{a2}) * rr),
+              static_cast<int32_t>(b->centre_y + std::cos(double{a2}) * rr), h / 120, tip, 255);
 }
-}  // namespace
 
 int32_t q5r_draw_ray_burst(q5r_block* b, uint32_t* f, int32_t launch, int32_t steps, int32_t size) {
   const int32_t h = screen_height;
@@ -177,10 +176,10 @@ int32_t q5r_draw_ray_burst(q5r_block* b, uint32_t* f, int32_t launch, int32_t st
   const int32_t dd = std::max(1, h * 500 / 480);
   for (const q5r_burst_arm& arm : b->burst_arms) {
     if (gfx_rand() % 255 >= q5r_burst_fade) continue;
-    const float t = static_cast<float>(std::sin(arm.bend) / dd);
+    const float t = static_cast<float>(std::sin(double{arm.bend}) / dd);
     const float radial = static_cast<float>(h) * ((arm.length * static_cast<float>(len)) / 112.0f) / 480.0f +
                          static_cast<float>(k);
-    q5r_burst_arm_walk(b, f, arm.angle, t, radial, q5r_burst_radius, q5r_white);
+    q5r_draw_burst_arm(b, f, arm.angle, t, radial, q5r_burst_radius, q5r_white);
   }
   return q5r_burst_fade != 0;
 }

@@ -128,7 +128,7 @@ int32_t q5r_draw_star(q5r_block* b, uint32_t* f, int32_t launch, int32_t size, i
 
 void q5r_bolt_grow(q5r_block* b, int32_t x, int32_t y, float angle, float length, int32_t depth) {
   if (depth >= 12 || b->bolt_built < 0 || b->bolt_built >= q5r_bolt_max) return;
-  const double sn = std::sin(angle), cs = std::cos(angle);
+  const double sn = std::sin(double{angle}), cs = std::cos(double{angle});
   q5r_bolt_segment& s = q5r_bolt_segments[b->bolt_built++];
   const float tip = length + 4.0f;
   s = {x,

@@ -52,7 +52,7 @@ int32_t clamp_coord(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>
 void btcriver_logo_load() {
   if (btcriver_logo.pixels) img_free(&btcriver_logo);
   btcriver_logo = image{};
-  img_load("btcriver/logo.tga", &btcriver_logo, -1, -1);
+  img_load32("btcriver/logo.tga", &btcriver_logo);
 }
 
 void btcriver_midi_open() {

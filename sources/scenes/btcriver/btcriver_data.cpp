@@ -134,7 +134,7 @@ void btcriver_parse_buffer(const char* text, int32_t size) {
 
 void btcriver_load_csv(source_ctx* ctx) {
   uint8_t* buf = nullptr;
-  const int32_t size = file_load("btcriver/data.csv", &buf, 0);
+  const int32_t size = file_load_max("btcriver/data.csv", &buf, 0, file_max_text);
   if (size < 0) {
     if (ctx) ctx->init_error = 1;
     return;

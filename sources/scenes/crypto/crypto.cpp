@@ -43,9 +43,14 @@ void init() {
     mem_free(polar[0], bytes);
     polar[0] = nullptr;
   }
+  // The dot, dash and sign pictures are drawn as 32-bit pixels; the key pictures are read as
+  // bytes, as they are stored.
   for (int i = 0; i < 5; ++i) {
     img_free(&crypto_pictures[i]);
-    img_load(kPictureNames[i], &crypto_pictures[i], -1, -1);
+    if (i < 3)
+      img_load32(kPictureNames[i], &crypto_pictures[i]);
+    else
+      img_load(kPictureNames[i], &crypto_pictures[i], -1, -1);
   }
 }
 

@@ -86,7 +86,7 @@ void crypto_game_init(crypto_state* s) {
   for (int32_t i = 0; i < crypto_stage_pictures; ++i) {
     picture_name(i, name, sizeof name);
     img_free(&stage[i]);
-    img_load(name, &stage[i], -1, -1);
+    img_load32(name, &stage[i]);
   }
   eng_srand(kStageSeed);
   int32_t n = 0;

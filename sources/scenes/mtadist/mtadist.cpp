@@ -31,7 +31,7 @@ source_picture_list loaded;
 image* pictures[kPictures];
 int32_t picture_count = 0;
 
-const pic_list_file kListFile{"mtadist", nullptr, "mtadist error access %s", "mtadist error load %s", 0, 0};
+const pic_list_file kListFile{"mtadist", nullptr, "mtadist error access %s", "mtadist error load %s", 0, 0, 1};
 
 void defaults() {
   mtadist_live = mtadist_params{10, 256, 0, 256, 4000, 3, 360, 6000, 360, 5, 25, 5, 0};

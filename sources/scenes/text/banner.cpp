@@ -68,7 +68,7 @@ void draw_one(int32_t index, int32_t* start, int32_t show_ms, int32_t cycle, int
   const int64_t elapsed = int64_t{eng_time_ms} - *start;
   if (elapsed > cycle) *start = eng_time_ms;
   const int32_t n = banner_typed(e.t.length, elapsed, show_ms);
-  if (n <= 0) return;
+  if (n <= 0 || e.font_failed) return;
   set_typed(rp, e, n);
   if (!rp->img.pixels) return;
   int32_t px, py;
@@ -211,9 +211,10 @@ void banner_parse_entry(const char* line) {
     log_fmt("> banner < error loading text file: %s", e.t.path);
     return;
   }
-  if (e.t.length > 0)
-    gfx_ttf_text(reinterpret_cast<const uint8_t*>(text_start(e.t)), e.t.unicode != 0, e.t.length, e.t.font,
-                 static_cast<uint8_t>(e.t.size), e.t.spacing, e.t.shift, &e.picture, 0, 0, false);
+  if (e.t.length > 0 &&
+      gfx_ttf_text(reinterpret_cast<const uint8_t*>(text_start(e.t)), e.t.unicode != 0, e.t.length, e.t.font,
+                   static_cast<uint8_t>(e.t.size), e.t.spacing, e.t.shift, &e.picture, 0, 0, false) != 0)
+    e.font_failed = 1;
   e.t.loaded = 1;
   ++banner_count;
 }

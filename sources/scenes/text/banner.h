@@ -10,6 +10,9 @@
 struct banner_entry {
   text_entry t;
   image picture;  // the whole text, set at load
+  // The text service refused the entry's font at load (logged then): no render sets it again,
+  // the entry keeps its empty picture until it is parsed anew.
+  uint8_t font_failed;
 };
 
 struct banner_params {

@@ -75,7 +75,9 @@ bool separator(uint16_t c) {
   return c == ' ' || c == ',' || c == '.' || c == '!' || c == '?' || c == 13 || c == 10;
 }
 
-poem_word* make_word(const uint16_t* chars, int32_t n, uint8_t end, const text_entry& t) {
+// *font_ok false: the text service refused the entry's font for an earlier word (logged
+// then), and the word keeps an empty picture without asking again.
+poem_word* make_word(const uint16_t* chars, int32_t n, uint8_t end, const text_entry& t, bool* font_ok) {
   poem_word* w = nullptr;
   if (!mem_alloc(reinterpret_cast<uint8_t**>(&w), sizeof(poem_word), 1)) return nullptr;
   if (!mem_alloc(reinterpret_cast<uint8_t**>(&w->text), int64_t{n + 1} * 2, 1)) {
@@ -85,8 +87,9 @@ poem_word* make_word(const uint16_t* chars, int32_t n, uint8_t end, const text_e
   std::memcpy(w->text, chars, static_cast<size_t>(n) * 2);
   w->length = n * 2;
   w->end = end;
-  gfx_ttf_text(reinterpret_cast<const uint8_t*>(w->text), true, w->length, t.font, static_cast<uint8_t>(t.size),
-               t.spacing, t.shift, &w->picture, 8, 8, false);
+  if (*font_ok && gfx_ttf_text(reinterpret_cast<const uint8_t*>(w->text), true, w->length, t.font,
+                               static_cast<uint8_t>(t.size), t.spacing, t.shift, &w->picture, 8, 8, false) != 0)
+    *font_ok = false;
   return w;
 }
 
@@ -222,6 +225,7 @@ poem_word* poemviz_split(const uint8_t* file, int32_t size, const text_entry& t,
   static thread_local uint16_t word[poem_word_max];
   int32_t n = 0;
   float x = 0, y = 0, z = 0;
+  bool font_ok = true;
   for (int32_t i = 0; i <= units; ++i) {
     const uint16_t c = i < units ? static_cast<uint16_t>(file[2 + 2 * i] | file[3 + 2 * i] << 8) : 0;
     if (i < units && !separator(c)) {
@@ -229,7 +233,7 @@ poem_word* poemviz_split(const uint8_t* file, int32_t size, const text_entry& t,
       continue;
     }
     if (n == 0) continue;
-    poem_word* w = make_word(word, n, c == '.' || c == '!' || c == '?', t);
+    poem_word* w = make_word(word, n, c == '.' || c == '!' || c == '?', t, &font_ok);
     n = 0;
     if (!w) break;
     x = clamp_cube(x + static_cast<float>(eng_rand() % 128 - 64));

@@ -122,7 +122,7 @@ void zq3d_load_list_text(const char* text, int32_t size) {
 
 void zq3d_load_list() {
   uint8_t* text = nullptr;
-  const int32_t size = file_load("3dview/list.txt", &text, 0);
+  const int32_t size = file_load_max("3dview/list.txt", &text, 0, file_max_text);
   if (size < 0 || !text) {
     zq3d_list_release();
     return;
