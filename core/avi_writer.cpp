@@ -211,6 +211,12 @@ int avi_save_frame(avi_writer& w, const void* frame, int32_t pitch_bytes) {
   const int64_t n = chunk_step(w);
   if (w.stream) {
     file_stream_commit(w.stream, n);
+    // A file's first frame is waited for: where the file system takes no frame at all, the
+    // export stops at once instead of some frames later.
+    if (w.frames == 0 && !file_stream_wait(w.stream)) {
+      stream_failed(w);
+      return avi_frame_failed;
+    }
     ++w.frames;
     return avi_frame_written;
   }

@@ -127,6 +127,12 @@ void file_stream_commit(file_stream* s, int64_t n) {
   s->fill = 1 - k;
 }
 
+int file_stream_wait(file_stream* s) {
+  wait_free(s, 0);
+  wait_free(s, 1);
+  return file_stream_failed(s) ? 0 : 1;
+}
+
 int file_stream_failed(const file_stream* s) { return s->failed.load(std::memory_order_acquire) ? 1 : 0; }
 
 int64_t file_stream_good_bytes(const file_stream* s) { return s->good.load(std::memory_order_acquire); }

@@ -16,6 +16,9 @@ file_stream* file_stream_open(int fd, int64_t part_max);
 uint8_t* file_stream_reserve(file_stream* s);
 // Hands the first n bytes of the reserved room over to be written.
 void file_stream_commit(file_stream* s, int64_t n);
+// Waits until every part handed over is written (the bytes held back for a whole block aside).
+// 0 once a write has failed.
+int file_stream_wait(file_stream* s);
 // 1 once a write has failed: later parts are dropped.
 int file_stream_failed(const file_stream* s);
 // Bytes from the start of the file known to be written (all appended bytes after a good finish).

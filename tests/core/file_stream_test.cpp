@@ -107,3 +107,39 @@ TEST(FileStream, RefusesWhatItCannotWrite) {
   EXPECT_EQ(file_stream_open(0, 0), nullptr);
   file_stream_close(nullptr);
 }
+
+// A wait returns once the parts handed over are on disk: whole blocks where only those go
+// (the rest waits for the finish), every byte through the cache; 0 after a failed write.
+TEST(FileStream, WaitReturnsWithThePartsWritten) {
+  for (int blocks = 0; blocks < 2; ++blocks) {
+    SCOPED_TRACE(blocks);
+    ScratchDir dir;
+    file_stream_blocks_always = blocks;
+    const int fd = plat_open_write_trunc("out.bin");
+    ASSERT_GE(fd, 0);
+    file_stream* s = file_stream_open(fd, 10000);
+    ASSERT_NE(s, nullptr);
+    const bool whole = blocks || file_stream_direct(s);
+    const std::string b = bytes(10000, 5);
+    std::memcpy(file_stream_reserve(s), b.data(), b.size());
+    file_stream_commit(s, 10000);
+    EXPECT_EQ(file_stream_wait(s), 1);
+    EXPECT_EQ(file_stream_good_bytes(s), whole ? 8192 : 10000);
+    EXPECT_EQ(read_file("out.bin"), b.substr(0, whole ? 8192 : 10000));
+    EXPECT_EQ(file_stream_finish(s), 1);
+    EXPECT_EQ(read_file("out.bin"), b);
+    file_stream_close(s);
+    plat_close(fd);
+    file_stream_blocks_always = 0;
+  }
+  const int fd = plat_open_write_trunc("/dev/full");
+  ASSERT_GE(fd, 0);
+  file_stream* s = file_stream_open(fd, 10000);
+  ASSERT_NE(s, nullptr);
+  std::memset(file_stream_reserve(s), 1, 10000);
+  file_stream_commit(s, 10000);
+  EXPECT_EQ(file_stream_wait(s), 0);
+  EXPECT_EQ(file_stream_failed(s), 1);
+  file_stream_close(s);
+  plat_close(fd);
+}
