@@ -71,6 +71,8 @@ int avi_open_next() {
   // One file only: let it grow to the 32-bit RIFF limit (modern readers take the sizes as
   // unsigned) rather than stopping at 2 GiB.
   avi_default.riff_limit = cfg_has("saveavi_nosplit") ? 0xFFFFFFFFll - 8 : avi_riff_limit_default;
+  // The file is written while the next frames render.
+  avi_default.background = 1;
   if (!avi_save_open(path, screen_width, screen_height, eng_fps_video)) {
     log_msg("!! saveavi: can't write %s - export stopped !!", path);
     return 0;

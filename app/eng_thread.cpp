@@ -25,6 +25,7 @@
 #include "core/mem.h"
 #include "core/sound.h"
 #include "gfx/imgcache.h"
+#include "glout/gl_thread.h"
 #include "glout/glout.h"
 #include "control/timeline.h"
 #include "mixer/mixer.h"
@@ -71,8 +72,9 @@ void engine_startup() {
   src_table_install();
   // 2.
   log_banner();
-  // 3. The GL context stays current on this thread; the key goes either way, so the output
-  // pass stays off.
+  // 3. The GL context lives on a thread of its own, which runs the pass's and the demo part's
+  // GL work while this thread goes on; the key goes either way, so the output pass stays off.
+  gl_thread_start();
   if (cfg_has("glgpu") && !glshaders(screen_width, screen_height))
     log_msg("> glshaders < error - disabled");
   // The key can be there twice (a saved setup and the built-in lines): all of it goes.
@@ -175,6 +177,7 @@ void engine_shutdown() {
   scene_release_part();
   // The context is made for the demo part even while the pass is off, so it always goes.
   if (glout_on || glout_ready()) glout_shutdown();
+  gl_thread_stop();
   sleep_ms(1);
   if (eng_ui_attached) disp_list_release();
   app_gui_shutdown();

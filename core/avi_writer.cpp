@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
+#include "core/file_stream.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "platform/plat_file.h"
@@ -73,10 +75,58 @@ void build_header(uint8_t* h, const avi_writer& w) {
 }
 
 void release(avi_writer& w) {
+  file_stream_close(w.stream);
+  w.stream = nullptr;
   if (w.fd >= 0) plat_close(w.fd);
   w.fd = -1;
   mem_free(w.buffer, w.buffer ? chunk_step(w) : 0);
   w.buffer = nullptr;
+}
+
+// Rows y0 .. y1 - 1 of the frame as B, G, R into their bottom-up places. Each pixel stores four
+// bytes and the next one overwrites the fourth; a row's last pixel stores three, so no byte
+// of another row (another band's) is touched.
+void convert_rows(uint8_t* pixels, const uint8_t* src, int32_t pitch, int32_t width, int32_t height,
+                  int32_t y0, int32_t y1) {
+  const int64_t row_bytes = int64_t{width} * 3;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* s = src + int64_t{y} * pitch;
+    uint8_t* d = pixels + (height - 1 - y) * row_bytes;
+    for (int32_t x = 0; x + 1 < width; ++x) {
+      uint32_t v;
+      std::memcpy(&v, s, 4);
+      std::memcpy(d, &v, 4);
+      d += 3;
+      s += 4;
+    }
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+  }
+}
+
+// The whole frame, in row bands over the idle workers at large sizes.
+void convert(uint8_t* pixels, const void* frame, int32_t pitch, int32_t width, int32_t height) {
+  struct job {
+    uint8_t* pixels;
+    const uint8_t* src;
+    int32_t pitch, width, height;
+  } j{pixels, static_cast<const uint8_t*>(frame), pitch, width, height};
+  // Pixel bands whose starts are whole rows.
+  bands_run(int64_t{width} * height, width, [](void* c, int64_t first, int64_t count) {
+    const auto* q = static_cast<const job*>(c);
+    const auto y0 = static_cast<int32_t>(first / q->width);
+    const auto y1 = static_cast<int32_t>((first + count) / q->width);
+    convert_rows(q->pixels, q->src, q->pitch, q->width, q->height, y0, y1);
+  }, &j);
+}
+
+// A background write failed: the frames written whole before it stay; logged once.
+void stream_failed(avi_writer& w) {
+  const int64_t whole = (file_stream_good_bytes(w.stream) - header_size) / chunk_step(w);
+  if (whole < w.frames) w.frames = static_cast<int32_t>(whole < 0 ? 0 : whole);
+  if (!w.failure_logged) log_msg("ERROR (avi_save) >> write failed %s", w.path.c_str());
+  w.failure_logged = 1;
 }
 
 int write_at(int fd, int64_t pos, uint32_t v) {
@@ -110,13 +160,25 @@ int avi_save_open(avi_writer& w, const char* path, int32_t width, int32_t height
   w.frame_size = width * height * 3;
   w.frames = 0;
   w.full_logged = 0;
+  w.failure_logged = 0;
   w.path = path;
-  if (!mem_alloc(&w.buffer, chunk_step(w), 1)) return 0;
+  if (!w.background && !mem_alloc(&w.buffer, chunk_step(w), 1)) return 0;
   w.fd = plat_open_write_trunc(path);
   if (w.fd < 0) {
     log_msg("ERROR (avi_save) >> can't create %s", path);
     release(w);
     return 0;
+  }
+  if (w.background) {
+    w.stream = file_stream_open(w.fd, chunk_step(w) > header_size ? chunk_step(w) : header_size);
+    if (!w.stream) {
+      log_msg("ALLOC_MEM ERROR [size:%lld]", static_cast<long long>(chunk_step(w)));
+      release(w);
+      return 0;
+    }
+    build_header(file_stream_reserve(w.stream), w);
+    file_stream_commit(w.stream, header_size);
+    return 1;
   }
   uint8_t h[header_size];
   build_header(h, w);
@@ -129,7 +191,11 @@ int avi_save_open(avi_writer& w, const char* path, int32_t width, int32_t height
 }
 
 int avi_save_frame(avi_writer& w, const void* frame, int32_t pitch_bytes) {
-  if (w.fd < 0 || !w.buffer || !frame) return avi_frame_failed;
+  if (w.fd < 0 || (!w.buffer && !w.stream) || !frame) return avi_frame_failed;
+  if (w.stream && file_stream_failed(w.stream)) {
+    stream_failed(w);
+    return avi_frame_failed;
+  }
   if (avi_save_would_overflow(w)) {
     if (!w.full_logged)
       // The planned split at the size limit: information, the caller starts the next file.
@@ -137,24 +203,23 @@ int avi_save_frame(avi_writer& w, const void* frame, int32_t pitch_bytes) {
     w.full_logged = 1;
     return avi_frame_full;
   }
-  uint8_t* out = w.buffer;
+  uint8_t* out = w.stream ? file_stream_reserve(w.stream) : w.buffer;
   tag(out, "00db");
   put32(out + 4, static_cast<uint32_t>(w.frame_size));
-  const int64_t row_bytes = int64_t{w.width} * 3;
-  const auto* src = static_cast<const uint8_t*>(frame);
-  for (int32_t y = 0; y < w.height; ++y) {
-    const uint8_t* s = src + int64_t{y} * pitch_bytes;
-    uint8_t* d = out + 8 + (w.height - 1 - y) * row_bytes;  // bottom-up
-    for (int32_t x = 0; x < w.width; ++x) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      d += 3;
-      s += 4;
-    }
-  }
+  convert(out + 8, frame, pitch_bytes, w.width, w.height);
   if (pad_of(w)) out[8 + w.frame_size] = 0;
   const int64_t n = chunk_step(w);
+  if (w.stream) {
+    file_stream_commit(w.stream, n);
+    // A file's first frame is waited for: where the file system takes no frame at all, the
+    // export stops at once instead of some frames later.
+    if (w.frames == 0 && !file_stream_wait(w.stream)) {
+      stream_failed(w);
+      return avi_frame_failed;
+    }
+    ++w.frames;
+    return avi_frame_written;
+  }
   if (plat_write(w.fd, out, n) != n) {
     log_msg("ERROR (avi_save) >> write failed %s", w.path.c_str());
     // Back to the chunk start, so a later close still indexes only whole frames.
@@ -170,6 +235,10 @@ int avi_save_close(avi_writer& w) {
     release(w);
     return 0;
   }
+  // The background writes are done (or the frames after a failed one dropped) first.
+  // A failure found only now fails the close too.
+  const bool unreported = w.stream && !file_stream_finish(w.stream) && !w.failure_logged;
+  if (w.stream && file_stream_failed(w.stream)) stream_failed(w);
   const int64_t step = chunk_step(w);
   const int64_t frames = w.frames;
   std::vector<uint8_t> idx(static_cast<size_t>(8 + 16 * frames));
@@ -198,7 +267,7 @@ int avi_save_close(avi_writer& w) {
   if (plat_close(fd) != 0) ok = 0;
   release(w);
   if (!ok) log_msg("ERROR (avi_save) >> write failed %s", w.path.c_str());
-  return ok ? 1 : 0;
+  return ok && !unreported ? 1 : 0;
 }
 
 int avi_save_open(const char* path, int32_t width, int32_t height, int32_t fps) {

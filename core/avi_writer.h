@@ -13,6 +13,8 @@ constexpr int avi_frame_full = -1;   // refused: the file would pass its size li
 // readers take the 32-bit sizes of an AVI 1.0 file as signed.
 constexpr int64_t avi_riff_limit_default = 0x7FFFFFFFll - 8;
 
+struct file_stream;
+
 struct avi_writer {
   int32_t frames = 0;        // frames written so far
   int32_t frame_size = 0;    // width x height x 3
@@ -24,6 +26,12 @@ struct avi_writer {
   int64_t riff_limit = avi_riff_limit_default;
   uint8_t full_logged = 0;   // the size-limit refusal is logged once per file
   std::string path;
+  // Set before the open: frames are written by a thread of the writer's own while the caller
+  // goes on (the engine's export). A write that fails is reported by the next frame or the
+  // close, and the file keeps the frames written whole before it.
+  uint8_t background = 0;
+  file_stream* stream = nullptr;
+  uint8_t failure_logged = 0;
 };
 
 // The instance the plain avi_save_* calls work on.

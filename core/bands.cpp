@@ -188,6 +188,11 @@ void row_bands_run(int32_t rows, row_band_fn fn, void* ctx) {
   {
     std::unique_lock<std::mutex> lk(board_m);
     if (rendering > 0 && pass_threads > 1 && post(lk, job)) return;
+    // The engine thread between passes (the mixer's and the logo screen's frame loops): the
+    // crew waits for the next pass and takes the same bands.
+    if (rendering == 0 && crew > 0 && rows >= row_bands_lead_rows &&
+        std::this_thread::get_id() == lead && post(lk, job))
+      return;
   }
   for (int32_t b = 0; b < job.bands; ++b) run_band(job, b);
 }

@@ -56,11 +56,15 @@ using row_band_fn = void (*)(void* ctx, int32_t y0, int32_t y1);
 constexpr int32_t row_band_count = 8;
 
 // Runs fn(ctx, y0, y1) over rows 0 .. rows - 1 in bands; the caller takes bands too and returns
-// when every band is done. Outside a rows' pass the caller runs them all, in row order.
+// when every band is done. Outside a rows' pass the caller runs them all, in row order, except
+// the engine thread with a crew up on frames of row_bands_lead_rows and more: the crew waiting
+// for the next pass takes them then. The bands are the same either way.
 void row_bands_run(int32_t rows, row_band_fn fn, void* ctx);
+constexpr int32_t row_bands_lead_rows = 1080;
 // True when row_bands_run, called now from this thread, would hand bands to other threads (a
-// rows' pass of two or more threads is open): a caller whose bands cost more than its whole
-// loop then draws whole when it would be alone.
+// rows' pass of two or more threads is open; the engine thread's frames of row_bands_lead_rows
+// and more between passes aside): a caller whose bands cost more than its whole loop then draws
+// whole when it would be alone.
 bool row_bands_shared();
 
 // A rows' pass of `threads` rendering threads, opened before they are released (it also

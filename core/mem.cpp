@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <mutex>
+#include <unordered_map>
 
-#include "core/bands.h"
 #include "core/frame_ring.h"
 #include "core/log.h"
 #include "platform/plat_mem.h"
@@ -31,9 +31,13 @@ int pool_owned_count = 0;
 }
 
 namespace {
-// The block behind mem_alloc; *cleared_bytes gets the bytes to clear (the rounded size), which
-// are cleared here unless the caller clears them itself.
-int alloc_block(void* out_ptr_addr, int64_t size, int count, bool clear, size_t* cleared_bytes) {
+// Blocks of a frame and more come from the system as mapped zeros (their pages take memory only
+// once written); their sizes are kept here for the release.
+std::mutex mapped_m;
+std::unordered_map<void*, size_t> mapped;
+
+// The block behind mem_alloc, zero-filled.
+int alloc_block(void* out_ptr_addr, int64_t size, int count) {
   void** out = static_cast<void**>(out_ptr_addr);
   *out = nullptr;
   if (size < 0 || size > (int64_t{1} << 40)) {
@@ -44,19 +48,27 @@ int alloc_block(void* out_ptr_addr, int64_t size, int count, bool clear, size_t*
   // Round up so vector kernels may read whole 64-byte lines at the end of a block.
   size_t rounded = (static_cast<size_t>(size) + 63) & ~size_t{63};
   if (rounded == 0) rounded = 64;
-  // Blocks of a frame and more start on a large page and ask for large pages: their first
-  // write (the clearing below) is then a small part of the cost it is with 4 KB pages.
+  // Blocks of a frame and more start on a large page and ask for large pages, and come zeroed
+  // from the system: a buffer some source or effect never writes costs no memory, and the first
+  // write of each 2 MB costs a small part of what it does with 4 KB pages.
   const bool large = rounded >= plat_mem_large_page;
-  if (large) rounded = (rounded + plat_mem_large_page - 1) & ~(plat_mem_large_page - 1);
-  void* p = std::aligned_alloc(large ? plat_mem_large_page : 64, rounded);
+  void* p = nullptr;
+  if (large) {
+    rounded = (rounded + plat_mem_large_page - 1) & ~(plat_mem_large_page - 1);
+    p = plat_mem_map(rounded);
+    if (p) {
+      std::lock_guard<std::mutex> lk(mapped_m);
+      mapped.emplace(p, rounded);
+    }
+  } else {
+    p = std::aligned_alloc(64, rounded);
+  }
   if (!p) {
     log_msg("ALLOC_MEM ERROR [size:%lld]", static_cast<long long>(size));
     app_error_flag = 1;
     return 0;
   }
-  if (large) plat_mem_advise_large(p, rounded);
-  if (clear) std::memset(p, 0, rounded);
-  if (cleared_bytes) *cleared_bytes = rounded;
+  if (!large) std::memset(p, 0, rounded);
   *out = p;
   if (count) mem_total.fetch_add(size, std::memory_order_relaxed);
   return 1;
@@ -64,12 +76,21 @@ int alloc_block(void* out_ptr_addr, int64_t size, int count, bool clear, size_t*
 }  // namespace
 
 int mem_alloc(void* out_ptr_addr, int64_t size, int count) {
-  return alloc_block(out_ptr_addr, size, count, true, nullptr);
+  return alloc_block(out_ptr_addr, size, count);
 }
 
 void mem_free(void* p, int64_t counted) {
   if (!p) return;
-  std::free(p);
+  size_t n = 0;
+  {
+    std::lock_guard<std::mutex> lk(mapped_m);
+    if (auto it = mapped.find(p); it != mapped.end()) {
+      n = it->second;
+      mapped.erase(it);
+    }
+  }
+  if (n) plat_mem_unmap(p, n);
+  else std::free(p);
   if (counted) mem_total.fetch_sub(counted, std::memory_order_relaxed);
 }
 
@@ -93,34 +114,24 @@ namespace {
 // Each frame starts at its own offset within a 4 KiB page: frames allocated alike would all
 // share one page offset, and a kernel reading one frame while writing another would then stall
 // on false store-to-load dependencies (a third of the speed of some blends).
-// With `unclear` the block is left for the caller to clear: its base and byte count go there.
-void one(uint32_t*& slot, std::pair<uint32_t*, size_t>* unclear = nullptr) {
+void one(uint32_t*& slot) {
   slot = nullptr;
   if (pool_owned_count >= pool_owned_max) return;
   const int64_t stagger = int64_t{pool_owned_count % 32} * 128;
   uint32_t* base = nullptr;
-  size_t bytes = 0;
-  if (!alloc_block(&base, pool_buffer_bytes + stagger, 0, unclear == nullptr, &bytes)) return;
+  if (!alloc_block(&base, pool_buffer_bytes + stagger, 0)) return;
   mem_total.fetch_add(pool_buffer_bytes, std::memory_order_relaxed);
   pool_owned[pool_owned_count++] = base;
   slot = base + stagger / 4;
-  if (unclear) *unclear = {base, bytes};
 }
 }  // namespace
 
 void frame_ring_alloc() {
   if (!frame_pool.frame_main || pool_buffer_bytes <= 0) return;
-  // The first touch of a quarter of a GB (at 3840 x 2160) costs the system's page clearing:
-  // the crew shares the clearing, so the frame that takes the ring stalls a fraction as long.
-  for (uint32_t*& f : frame_pool.frame_mix) {
-    if (f) continue;
-    std::pair<uint32_t*, size_t> block{nullptr, 0};
-    one(f, &block);
-    if (!block.first) continue;
-    uint32_t* base = block.first;
-    auto clear = [base](int64_t lo, int64_t hi) { std::memset(base + lo, 0, static_cast<size_t>(hi - lo) * 4); };
-    bands_for(static_cast<int64_t>(block.second / 4), 1024, clear);
-  }
+  // Frames of 2 MB and more come zeroed from the system and take memory as the ring's stores
+  // (in bands over the crew) first write them; smaller ones are cleared here.
+  for (uint32_t*& f : frame_pool.frame_mix)
+    if (!f) one(f);
 }
 
 void frame_alloc_all() {

@@ -11,7 +11,8 @@ extern thread_local uint8_t app_error_flag;
 extern int32_t screen_width;   // 640 x 480 until the resolution settings are applied
 extern int32_t screen_height;
 
-// Zero-filled, 64-byte aligned; counted adds `size` to mem_total. 1 done; 0 (logged) on failure.
+// Zero-filled, 64-byte aligned (blocks of 2 MB and more on a 2 MB boundary, their pages taking
+// memory only once written); counted adds `size` to mem_total. 1 done; 0 (logged) on failure.
 int mem_alloc(void* out_ptr_addr, int64_t size, int count);
 template <typename T>
 inline int mem_alloc(T** out, int64_t size, int count) {

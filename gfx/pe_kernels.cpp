@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "gfx/kernel_clones.h"
 #include "gfx/transpose8.h"
@@ -76,11 +77,11 @@ SORM_CLONES void pe_blur_smooth_pass(const uint32_t* src, uint32_t* dst) {
   }
 }
 
-void pe_box_pass_hor_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
-  const int32_t w = W(), h = H();
-  if (size <= 0 || size >= w) return;
+namespace {
+void hor_ref_rows(uint32_t* dst, const uint32_t* src, int32_t size, int32_t y0, int32_t y1) {
+  const int32_t w = W();
   const int32_t n = size / 2;
-  for (int32_t y = 0; y < h; ++y) {
+  for (int32_t y = y0; y < y1; ++y) {
     const uint32_t* s = src + at(0, y);
     uint32_t* d = dst + at(0, y);
     int32_t sb = 0, sg = 0, sr = 0;
@@ -101,6 +102,12 @@ void pe_box_pass_hor_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
       sr += static_cast<int32_t>((in >> 16) & 255) - static_cast<int32_t>((out >> 16) & 255);
     }
   }
+}
+}  // namespace
+
+void pe_box_pass_hor_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
+  if (size <= 0 || size >= W()) return;
+  hor_ref_rows(dst, src, size, 0, H());
 }
 
 void pe_box_pass_ver_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
@@ -142,10 +149,10 @@ void pe_box_pass_ver_ref(uint32_t* dst, const uint32_t* src, int32_t size) {
 // up to 8224 pixels cannot carry from one lane into the next, and a window's sums are the
 // difference of two of them, which the loop over the window positions takes in vectors.
 namespace {
-SORM_CLONES void hor_plain(uint32_t* dst, const uint32_t* src, int32_t size) {
-  const int32_t w = W(), h = H();
+SORM_CLONES void hor_plain(uint32_t* dst, const uint32_t* src, int32_t size, int32_t y0, int32_t y1) {
+  const int32_t w = W();
   if (w > 8224) {
-    pe_box_pass_hor_ref(dst, src, size);
+    hor_ref_rows(dst, src, size, y0, y1);
     return;
   }
   const int32_t n = size / 2;
@@ -153,7 +160,7 @@ SORM_CLONES void hor_plain(uint32_t* dst, const uint32_t* src, int32_t size) {
   constexpr uint64_t lane = (uint64_t{1} << 21) - 1;
   uint64_t* cum = new uint64_t[static_cast<size_t>(w) + 1];
   cum[0] = 0;
-  for (int32_t y = 0; y < h; ++y) {
+  for (int32_t y = y0; y < y1; ++y) {
     const uint32_t* s = src + at(0, y);
     // Packing takes vectors; only the plain additions stay one after another.
     for (int32_t x = 0; x < w; ++x) {
@@ -231,17 +238,19 @@ __attribute__((target("avx2"))) int32_t fill_lanes(uint32_t* t, const uint32_t* 
 // the old one out never leaves the lane. The columns are turned just ahead of the sums and
 // every eight sums are turned back into the rows at once, so the buffer stays in cache. A
 // last short block overlaps the one before it and writes the same pixels again.
-__attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* src, int32_t size) {
-  const int32_t w = W(), h = H(), n = size / 2, cnt = w - size;
+// Rows y0 .. y1 - 1 (at least eight).
+__attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* src, int32_t size, int32_t y0,
+                                               int32_t y1) {
+  const int32_t w = W(), n = size / 2, cnt = w - size;
   const div16 k = make_div16(size);
   std::vector<uint32_t> buf(static_cast<size_t>(w) * 8 + 16);
   // 32-byte aligned: no vector straddles two cache lines.
   uint32_t* t = buf.data() + ((64 - reinterpret_cast<uintptr_t>(buf.data()) % 64) % 64) / 4;
   const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  for (int32_t b = 0; b < h; b += 8) {
-    const int32_t y0 = b + 8 <= h ? b : h - 8;
-    const uint32_t* s = src + at(0, y0);
-    uint32_t* d = dst + at(0, y0);
+  for (int32_t b = y0; b < y1; b += 8) {
+    const int32_t top = b + 8 <= y1 ? b : y1 - 8;
+    const uint32_t* s = src + at(0, top);
+    uint32_t* d = dst + at(0, top);
     int32_t filled = fill_lanes(t, s, w, 0, (size + 7) / 8 * 8 < w ? (size + 7) / 8 * 8 : w);
     __m256i s0 = _mm256_setzero_si256(), s1 = s0;
     for (int32_t i = 0; i < size; ++i) {
@@ -290,23 +299,32 @@ __attribute__((target("avx2"))) void hor_lanes(uint32_t* dst, const uint32_t* sr
 
 bool pe_box_lanes_allowed = true;
 
+// Rows are independent: bands of whole eight-row blocks over the idle workers, each band's
+// last short block overlapping only its own rows.
 void pe_box_pass_hor(uint32_t* dst, const uint32_t* src, int32_t size) {
   const int32_t w = W(), h = H();
   if (size <= 0 || size >= w) return;
+  auto rows = [&](int64_t first, int64_t end) {
+    const auto y0 = static_cast<int32_t>(first / w), y1 = static_cast<int32_t>(end / w);
 #if defined(__x86_64__)
-  if (pe_box_lanes_allowed && h >= 8 && size <= 255 && __builtin_cpu_supports("avx2")) {
-    hor_lanes(dst, src, size);
-    return;
-  }
+    if (pe_box_lanes_allowed && y1 - y0 >= 8 && size <= 255 && __builtin_cpu_supports("avx2")) {
+      hor_lanes(dst, src, size, y0, y1);
+      return;
+    }
 #endif
-  hor_plain(dst, src, size);
+    hor_plain(dst, src, size, y0, y1);
+  };
+  bands_for(int64_t{w} * h, int64_t{w} * 8, rows);
 }
 
 // Column sums of a whole row at a time, one array per channel, so the loop over the columns
 // vectorises.
-SORM_CLONES void pe_box_pass_ver(uint32_t* dst, const uint32_t* src, int32_t size) {
-  const int32_t w = W(), h = H();
-  if (size <= 0 || size >= h) return;
+namespace {
+// Columns x0 .. x1 - 1.
+SORM_CLONES void ver_columns(uint32_t* dst, const uint32_t* src, int32_t size, int32_t x0, int32_t x1) {
+  const int32_t h = H(), w = x1 - x0;
+  src += x0;
+  dst += x0;
   const int32_t n = size / 2;
   const float inv = 1.0f / static_cast<float>(size);
   int32_t* sums = new int32_t[static_cast<size_t>(w) * 3]();
@@ -336,6 +354,18 @@ SORM_CLONES void pe_box_pass_ver(uint32_t* dst, const uint32_t* src, int32_t siz
     }
   }
   delete[] sums;
+}
+}  // namespace
+
+// Columns are independent: bands of 16-column slices (whole cache lines) over the idle workers.
+// A band's items are its columns' pixels, a column's height at a time.
+void pe_box_pass_ver(uint32_t* dst, const uint32_t* src, int32_t size) {
+  const int32_t w = W(), h = H();
+  if (size <= 0 || size >= h) return;
+  auto columns = [&](int64_t first, int64_t end) {
+    ver_columns(dst, src, size, static_cast<int32_t>(first / h), static_cast<int32_t>(end / h));
+  };
+  bands_for(int64_t{w} * h, int64_t{h} * 16, columns);
 }
 
 namespace {

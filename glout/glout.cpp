@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bands.h"
+#include "glout/gl_thread.h"
 #include "core/eng_settings.h"
 #include "core/file.h"
 #include "core/input.h"
@@ -37,8 +38,45 @@ const char* const glout_vertex_text =
     "gl_TexCoord[1]=vec4(.5)+gl_Vertex*.5;}";
 
 namespace {
-// Frame the shader result is mixed from; the mapped read-back must stay read-only.
+// Frame the shader result is mixed from; the read-back must stay as it was read.
 std::vector<uint32_t> mix_scratch;
+
+// The pass's frames on this side of the driver, two of each: the frames a later pass draws
+// (copied in as they came) and the read-backs of the framebuffer object. The GL thread uploads
+// from the first and reads into the second while the engine goes on; the tickets say which
+// queued GL work last used each one.
+std::vector<uint32_t> stage[2];
+std::vector<uint32_t> result[2];
+uint64_t stage_ticket[2] = {0, 0};
+uint64_t result_ticket[2] = {0, 0};
+// result[k] holds what the framebuffer object holds now (read after its last draw).
+bool result_current[2] = {false, false};
+
+void buffers_fit(size_t n) {
+  for (int k = 0; k < 2; ++k) {
+    // Cleared, as the driver's fresh buffers came.
+    if (stage[k].size() != n) stage[k].assign(n, 0);
+    if (result[k].size() != n) result[k].assign(n, 0);
+  }
+}
+
+void buffers_release() {
+  gl_wait_all();
+  for (int k = 0; k < 2; ++k) {
+    std::vector<uint32_t>().swap(stage[k]);
+    std::vector<uint32_t>().swap(result[k]);
+    stage_ticket[k] = result_ticket[k] = 0;
+    result_current[k] = false;
+  }
+  std::vector<uint32_t>().swap(mix_scratch);
+}
+
+// Queues the read-back of the framebuffer object into result[k].
+void read_into(int k) {
+  uint32_t* into = result[k].data();
+  result_ticket[k] = gl_post([into] { plat_gl_read_frame(into); });
+  result_current[k] = true;
+}
 
 bool index_ok(int32_t i) { return i >= 0 && i < glout_shader_max; }
 
@@ -71,19 +109,27 @@ void set_uniforms(const pass_draw& d) {
   plat_gl_uniform(d.program, "iParam", 4, d.param);
 }
 
-void draw_owed() {
+// Makes the owed draw on the GL thread; with read_slot >= 0 its picture is read back into
+// result[read_slot] right after, for the pass that mixes it in.
+void draw_owed(int read_slot) {
   if (last_draw.state != 1) return;
-  set_uniforms(last_draw);
-  plat_gl_upload(last_draw.slot);
-  plat_gl_draw_quad();
-  plat_gl_flush();
+  const pass_draw d = last_draw;
+  const uint32_t* from = stage[d.slot].data();
+  stage_ticket[d.slot] = gl_post([d, from] {
+    set_uniforms(d);
+    plat_gl_upload_pixels(from);
+    plat_gl_draw_quad();
+    plat_gl_flush();
+  });
+  result_current[0] = result_current[1] = false;
+  if (read_slot >= 0) read_into(read_slot);
   last_draw.state = 2;
 }
 
 bool discards(const char* text) { return text && std::strstr(text, "discard"); }
 
-// The result of a pass mixed into the frame by the chosen fader (the mapped read-back stays
-// read-only), and the capture when one was asked for.
+// The result of a pass mixed into the frame by the chosen fader (the read-back stays as it
+// was), and the capture when one was asked for.
 void mix_result(uint32_t* frame, const uint32_t* mapped, int w, int h, int32_t no_copy) {
   const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   if (!no_copy && frame) {
@@ -159,6 +205,8 @@ void live_from_entry(int32_t index) {
 
 void glout_render(int32_t time_ms, uint32_t* frame, int32_t no_copy) {
   const int w = plat_gl_width(), h = plat_gl_height();
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  buffers_fit(n);
   const int32_t cur = glout_state.glout_shader_current;
   pass_draw d;
   d.program = index_ok(cur) ? glout_programs[cur] : 0;
@@ -181,44 +229,41 @@ void glout_render(int32_t time_ms, uint32_t* frame, int32_t no_copy) {
   // The result mixed in now is the previous pass's draw (or what priming left). A program
   // that discards draws over what the previous draw left: that draw is made first too.
   const bool keeps = index_ok(cur) && program_discards[cur];
-  if ((wanted || keeps) && last_draw.state == 1 && last_draw.slot == next) draw_owed();
+  if ((wanted || keeps) && last_draw.state == 1 && last_draw.slot == next) draw_owed(wanted ? next : -1);
   const bool drawn = last_draw.state == 2;
   last_draw.state = 0;
   // The frame as it came, before anything is mixed into it, is what the next pass draws:
-  // copied in bands by the render workers, which wait for the next rows' pass meanwhile.
-  if (uint32_t* into = frame ? plat_gl_map_unpack(next) : nullptr) {
-    bands_copy_pixels(into, frame, int64_t{w} * h);
-    plat_gl_unmap_unpack(next);
-  } else {
-    plat_gl_refill(next, frame);
+  // copied in bands by the render workers, once the GL thread has uploaded what the buffer held.
+  gl_wait(stage_ticket[next]);
+  if (frame) bands_copy_pixels(stage[next].data(), frame, static_cast<int64_t>(n));
+  if (wanted) {
+    // The picture of the last draw, normally read back by the GL thread while the rows rendered.
+    if (drawn && !result_current[next]) read_into(next);
+    gl_wait(result_ticket[next]);
+    const uint32_t* got = result[next].data();
+    if (drawn && glout_state.mix_level >= 255 && !capture) bands_copy_pixels(frame, got, static_cast<int64_t>(n));
+    else mix_result(frame, got, w, h, no_copy);
   }
-  const uint32_t* mapped = nullptr;
-  if (wanted && drawn && glout_state.mix_level >= 255 && !capture) {
-    // The whole result replaces the frame: read straight into it.
-    plat_gl_read_frame(frame);
-  } else if (wanted) {
-    if (drawn) plat_gl_read_back(next);
-    mapped = plat_gl_map_pack(next);
-  }
-  if (mapped) {
-    mix_result(frame, mapped, w, h, no_copy);
-    plat_gl_unmap_pack(next);
-  }
-  // This pass's draw, of the frame the previous pass left in unpack buffer `index`.
+  // This pass's draw, of the frame the previous pass left in stage[index]; its picture is read
+  // back for the next pass, whose `next` this index is.
   last_draw = d;
   last_draw.slot = index;
   last_draw.state = 1;
-  if (wanted || keeps) draw_owed();
+  if (wanted || keeps) draw_owed(index);
   // The context is left as a drawing pass leaves it (the demo scene shares it).
-  if (last_draw.state == 1) {
-    set_uniforms(d);
-    plat_gl_pass_state();
-  }
+  if (last_draw.state == 1)
+    gl_post([d] {
+      set_uniforms(d);
+      plat_gl_pass_state();
+    });
 }
 
 int glshaders(int32_t width, int32_t height) {
   log_msg("> glshaders < init");
-  if (!plat_gl_init(width, height)) {
+  buffers_release();
+  int made = 0;
+  gl_call([&] { made = plat_gl_init(width, height); });
+  if (!made) {
     log_msg("glwindow_init error");
     log_msg(". %s", plat_gl_error());
     return 0;
@@ -235,10 +280,14 @@ void glout_build_program(int32_t index, const char* fragment) {
   if (!index_ok(index) || !plat_gl_ready()) return;
   build_log_ctx ctx{glout_shaders[index].name};
   int ok = 0;
-  const uint32_t program = plat_gl_build_program(glout_vertex_text, fragment, build_log, &ctx, &ok);
   // An owed draw is made while its program still exists.
-  draw_owed();
-  if (glout_programs[index]) plat_gl_delete_program(glout_programs[index]);
+  draw_owed(-1);
+  uint32_t program = 0;
+  const uint32_t old = glout_programs[index];
+  gl_call([&] {
+    program = plat_gl_build_program(glout_vertex_text, fragment, build_log, &ctx, &ok);
+    if (old) plat_gl_delete_program(old);
+  });
   program_discards[index] = discards(fragment) ? 1 : 0;
   glout_programs[index] = program;
   glout_shaders[index].built = ok ? 1 : 0;
@@ -267,29 +316,36 @@ void glout_pass(int32_t mix_point, int32_t time_ms, uint32_t* frame, int32_t no_
 void glout_process_frame(const uint32_t* frame) {
   if (!plat_gl_ready()) return;
   glout_pass_warmup = 0;
+  const size_t n = static_cast<size_t>(plat_gl_width()) * static_cast<size_t>(plat_gl_height());
+  buffers_fit(n);
   // The read-backs below take what the framebuffer object holds: the last pass's picture.
-  draw_owed();
+  draw_owed(-1);
+  gl_wait_all();
   for (int k = 0; k < 2; ++k) {
-    plat_gl_upload(k);
-    plat_gl_refill(1 - k, frame);
-    plat_gl_read_back(k);
-    if (plat_gl_map_pack(1 - k)) plat_gl_unmap_pack(1 - k);
+    if (frame) std::memcpy(stage[k].data(), frame, n * 4);
+    read_into(k);
   }
   // The next pass reads back the same picture.
   last_draw.state = 2;
 }
 
-// No window to swap: every draw lands in the framebuffer object.
-void glout_swap() { sleep_ms(1); }
+// No window to swap: every draw lands in the framebuffer object. The pause is the GL
+// thread's, where the drawing runs.
+void glout_swap() {
+  gl_post([] { sleep_ms(1); });
+}
 
 void glout_shutdown() {
   mix_gl_pass_hook = nullptr;
   last_draw = pass_draw{};
-  for (auto& p : glout_programs) {
-    plat_gl_delete_program(p);
-    p = 0;
-  }
-  plat_gl_shutdown();
+  buffers_release();
+  gl_call([] {
+    for (auto& p : glout_programs) {
+      plat_gl_delete_program(p);
+      p = 0;
+    }
+    plat_gl_shutdown();
+  });
 }
 
 int glout_ready() { return plat_gl_ready(); }
@@ -308,9 +364,11 @@ void glout_shaders_init() {
 
 void glout_shaders_load() {
   log_msg("> glshaders < load");
-  draw_owed();
+  draw_owed(-1);
+  gl_call([] {
+    for (uint32_t p : glout_programs) plat_gl_delete_program(p);
+  });
   for (int i = 0; i < glout_shader_max; ++i) {
-    plat_gl_delete_program(glout_programs[i]);
     glout_programs[i] = 0;
     glout_shaders[i] = glout_shader{};
   }

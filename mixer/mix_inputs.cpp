@@ -3,6 +3,7 @@
 // rendered at most once per frame (its rendered byte), and frames move by pointer exchange.
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/eng_settings.h"
 #include "core/mem.h"
 #include "gui/gui.h"
@@ -19,8 +20,9 @@ size_t frame_copy_bytes() {
   return static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4;
 }
 
+// In bands over the idle workers where the engine thread copies a large frame.
 void copy_frame(uint32_t* dst, const uint32_t* src) {
-  if (dst && src && dst != src) std::memcpy(dst, src, frame_copy_bytes());
+  if (dst && src && dst != src) bands_copy_pixels(dst, src, static_cast<int64_t>(frame_copy_bytes() / 4));
 }
 
 bool rendered(int row) { return mix_state.mix_row_rendered[row] != 0; }

@@ -143,6 +143,29 @@ int64_t plat_write(int fd, const void* buf, int64_t n) {
 }
 
 int64_t plat_seek_from_end(int fd, int64_t dist) { return ::lseek(fd, -dist, SEEK_END); }
+int64_t plat_pwrite(int fd, const void* buf, int64_t n, int64_t pos) {
+  int64_t done = 0;
+  auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pwrite(fd, p + done, static_cast<size_t>(n - done), static_cast<off_t>(pos + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) return -1;
+    done += r;
+  }
+  return done;
+}
+
+int plat_direct_io(int fd, int on) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return 0;
+  const int want = on ? flags | O_DIRECT : flags & ~O_DIRECT;
+  if (want != flags && ::fcntl(fd, F_SETFL, want) != 0) return 0;
+  return (::fcntl(fd, F_GETFL) & O_DIRECT) ? 1 : 0;
+}
+
 int64_t plat_seek_set(int fd, int64_t pos) { return ::lseek(fd, pos, SEEK_SET); }
 int64_t plat_tell(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
 int64_t plat_file_size_fd(int fd) {

@@ -36,6 +36,13 @@ int plat_open_write_trunc(const char* path);
 int plat_open_append(const char* path);
 int64_t plat_read(int fd, void* buf, int64_t n);   // bytes read, 0 at end, -1 on error
 int64_t plat_write(int fd, const void* buf, int64_t n);  // all bytes or -1
+// All n bytes at offset `pos` (the file position stays); -1 on error.
+int64_t plat_pwrite(int fd, const void* buf, int64_t n, int64_t pos);
+// Writes that bypass the system's file cache (on) or go through it (off). While on, every
+// write's buffer, length and offset are multiples of plat_direct_align. 1 when on afterwards;
+// a file system that cannot do it leaves it off.
+int plat_direct_io(int fd, int on);
+constexpr int64_t plat_direct_align = 4096;
 // Moves to `dist` bytes before the end; returns the new offset or -1.
 int64_t plat_seek_from_end(int fd, int64_t dist);
 int64_t plat_seek_set(int fd, int64_t pos);

@@ -16,8 +16,6 @@ struct gl_state {
   GLuint texture = 0;
   GLuint fbo = 0;
   GLuint colour = 0;  // renderbuffer behind the framebuffer object
-  GLuint unpack[2] = {0, 0};
-  GLuint pack[2] = {0, 0};
   int width = 0, height = 0;
   bool ready = false;
   char renderer[128] = "";
@@ -29,8 +27,6 @@ gl_state gl;
 EGLDisplay gl_display = EGL_NO_DISPLAY;
 
 void set_error(const char* text) { std::snprintf(gl.error, sizeof gl.error, "%s", text); }
-
-GLsizeiptr frame_bytes() { return static_cast<GLsizeiptr>(gl.width) * gl.height * 4; }
 
 bool make_context() {
   auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -125,16 +121,6 @@ bool make_resources() {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
-  glGenBuffers(2, gl.unpack);
-  glGenBuffers(2, gl.pack);
-  for (int k = 0; k < 2; ++k) {
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k]);
-    glBufferData(GL_PIXEL_UNPACK_BUFFER, frame_bytes(), nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k]);
-    glBufferData(GL_PIXEL_PACK_BUFFER, frame_bytes(), nullptr, GL_STREAM_READ);
-  }
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   if (glGetError() != GL_NO_ERROR) {
@@ -171,8 +157,6 @@ int plat_gl_init(int width, int height) {
 
 void plat_gl_shutdown() {
   if (gl.context != EGL_NO_CONTEXT && eglGetCurrentContext() == gl.context) {
-    if (gl.unpack[0]) glDeleteBuffers(2, gl.unpack);
-    if (gl.pack[0]) glDeleteBuffers(2, gl.pack);
     if (gl.fbo) glDeleteFramebuffers(1, &gl.fbo);
     if (gl.colour) glDeleteRenderbuffers(1, &gl.colour);
     if (gl.texture) glDeleteTextures(1, &gl.texture);
@@ -283,47 +267,11 @@ void plat_gl_uniform(uint32_t program, const char* name, int components, const f
   else if (components == 4) glUniform4fv(at, 1, v);
 }
 
-void plat_gl_upload(int k) {
-  if (!gl.ready) return;
+void plat_gl_upload_pixels(const uint32_t* frame) {
+  if (!gl.ready || !frame) return;
   glBindTexture(GL_TEXTURE_2D, gl.texture);
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-}
-
-int plat_gl_refill(int k, const uint32_t* frame) {
-  if (!gl.ready) return 0;
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
-  if (frame) {
-    // Written in place: orphaning made the software driver allocate and clear a new frame-sized
-    // store every frame, a third of the pass at large sizes. Two buffers take turns, so the
-    // upload that last read this one is a frame behind.
-    glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0, frame_bytes(), frame);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    return 1;
-  }
-  // Orphaned first, so the map never waits for an upload still reading the old storage.
-  glBufferData(GL_PIXEL_UNPACK_BUFFER, frame_bytes(), nullptr, GL_STREAM_DRAW);
-  void* p = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
-  if (p) glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  return p ? 1 : 0;
-}
-
-uint32_t* plat_gl_map_unpack(int k) {
-  if (!gl.ready) return nullptr;
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
-  // Synchronised: the driver waits only when an upload still reads the buffer.
-  void* p = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, frame_bytes(), GL_MAP_WRITE_BIT);
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  return static_cast<uint32_t*>(p);
-}
-
-void plat_gl_unmap_unpack(int k) {
-  if (!gl.ready) return;
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.unpack[k & 1]);
-  glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, frame);
 }
 
 void plat_gl_pass_state() {
@@ -351,36 +299,12 @@ void plat_gl_draw_quad() {
   glRects(-1, -1, 1, 1);
 }
 
-void plat_gl_read_back(int k) {
-  if (!gl.ready) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
-  glReadPixels(0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-}
-
 void plat_gl_read_frame(uint32_t* frame) {
   if (!gl.ready || !frame) return;
   glBindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glReadPixels(0, 0, gl.width, gl.height, GL_BGRA, GL_UNSIGNED_BYTE, frame);
-}
-
-const uint32_t* plat_gl_map_pack(int k) {
-  if (!gl.ready) return nullptr;
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
-  void* p = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-  if (!p) glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  return static_cast<const uint32_t*>(p);
-}
-
-void plat_gl_unmap_pack(int k) {
-  if (!gl.ready) return;
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.pack[k & 1]);
-  glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 }
 
 void plat_gl_flush() {

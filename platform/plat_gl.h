@@ -1,14 +1,13 @@
 // OpenGL as the engine sees it: one context made current on the calling thread, a framebuffer
-// object of the frame's size that every draw lands in, the frame texture, two pixel-unpack and
-// two pixel-pack buffers, programs and uniforms. The back-end is EGL on Mesa's surfaceless
+// object of the frame's size that every draw lands in, the frame texture, programs and
+// uniforms. The back-end is EGL on Mesa's surfaceless
 // platform (llvmpipe needs no GPU and no display), with GLEW for the entry points.
 // Every call belongs to the thread that called plat_gl_init.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
-// Makes the context and the w x h pass resources (texture, framebuffer object, 2 + 2 pixel
-// buffers of w x h x 4 bytes). 1 done, 0 failed (everything made so far is released; the
+// Makes the context and the w x h pass resources (texture, framebuffer object). 1 done, 0 failed (everything made so far is released; the
 // reason is in plat_gl_error).
 int plat_gl_init(int width, int height);
 // Test hook: the next plat_gl_init fails as a context that can't be made (and clears it).
@@ -41,22 +40,14 @@ void plat_gl_use_program(uint32_t program);
 // a name the program does not use is skipped.
 void plat_gl_uniform(uint32_t program, const char* name, int components, const float* v);
 
-// The pass steps, on buffer pair k (0 or 1).
-void plat_gl_upload(int k);                         // texture <- unpack buffer k
-int plat_gl_refill(int k, const uint32_t* frame);   // unpack buffer k <- frame (orphaned); 1 mapped
-// Unpack buffer k mapped for writing a frame into it; null when it cannot be mapped. Unmap
-// before the next upload.
-uint32_t* plat_gl_map_unpack(int k);
-void plat_gl_unmap_unpack(int k);
+// The pass steps.
+void plat_gl_upload_pixels(const uint32_t* frame);  // texture <- a frame of w x h pixels
 void plat_gl_draw_quad();                           // full-frame quad into the framebuffer object
 // The state plat_gl_draw_quad sets and leaves behind (framebuffer, viewport, texture, matrices),
 // without drawing.
 void plat_gl_pass_state();
-void plat_gl_read_back(int k);                      // pack buffer k <- framebuffer (asynchronous)
-// The framebuffer read straight into a frame of w x h pixels (waits for the drawing).
+// The framebuffer read into a frame of w x h pixels (waits for the drawing).
 void plat_gl_read_frame(uint32_t* frame);
-const uint32_t* plat_gl_map_pack(int k);            // null when it cannot be mapped
-void plat_gl_unmap_pack(int k);
 // Hands the queued drawing to the driver's threads without waiting for it.
 void plat_gl_flush();
 void plat_gl_finish();

@@ -4,6 +4,26 @@
 
 #include <cstdint>
 
+void* plat_mem_map(size_t n) {
+  if (n == 0 || n % plat_mem_large_page) return nullptr;
+  // One large page more than asked, then the parts before and after the aligned block go.
+  const size_t span = n + plat_mem_large_page;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t begin = (a + plat_mem_large_page - 1) & ~uintptr_t{plat_mem_large_page - 1};
+  if (begin > a) ::munmap(raw, begin - a);
+  const uintptr_t end = begin + n;
+  if (a + span > end) ::munmap(reinterpret_cast<void*>(end), a + span - end);
+  void* p = reinterpret_cast<void*>(begin);
+  plat_mem_advise_large(p, n);
+  return p;
+}
+
+void plat_mem_unmap(void* p, size_t n) {
+  if (p && n) ::munmap(p, n);
+}
+
 void plat_mem_advise_large(void* p, size_t n) {
 #ifdef MADV_HUGEPAGE
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
@@ -39,11 +40,11 @@ float slider(int32_t base, int32_t amp, int32_t per, int32_t now) {
 }
 
 void copy_published(uint32_t* frame) {
-  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+  // In row bands: threads of the pass with no row left share the whole-frame copy.
   if (!published.empty() && published_w == screen_width && published_h == screen_height)
-    std::memcpy(frame, published.data(), n * 4);
+    row_bands_copy_pixels(frame, published.data(), screen_width, screen_height);
   else
-    std::memset(frame, 0, n * 4);
+    row_bands_copy_pixels(frame, nullptr, screen_width, screen_height);
 }
 
 void input(const input_record* in, int32_t row) {

@@ -6,6 +6,7 @@
 
 #include "core/globals.h"
 #include "core/log.h"
+#include "glout/gl_thread.h"
 #include "glout/glout.h"
 #include "platform/plat_gl.h"
 #include "scene/scene.h"
@@ -17,6 +18,8 @@ Prototype_Part* (*scene_part_maker)() = nullptr;
 
 namespace {
 Prototype_Part* installed_part = nullptr;
+// The GL thread's job of the last frame: its drawing and the read-back of its pixels.
+uint64_t frame_ticket = 0;
 int64_t clock_previous = 0;
 double clock_seconds = 0;
 
@@ -94,7 +97,12 @@ void scene_install_part(Prototype_Part* part) {
   scene_rand_state = 0;
 }
 
-int scene_create_part(int32_t, int32_t) {
+int scene_create_part(int32_t a, int32_t b) {
+  if (gl_thread_elsewhere()) {
+    int made = 0;
+    gl_call([&] { made = scene_create_part(a, b); });
+    return made;
+  }
   scene_release_part();
   if (scene_part_maker) {
     scene_install_part(scene_part_maker());
@@ -116,6 +124,11 @@ int scene_create_part(int32_t, int32_t) {
 }
 
 void scene_release_part() {
+  if (gl_thread_elsewhere()) {
+    gl_call([] { scene_release_part(); });
+    frame_ticket = 0;
+    return;
+  }
   delete installed_part;
   installed_part = nullptr;
   scene_install_part(nullptr);
@@ -124,18 +137,33 @@ void scene_release_part() {
 int scene_part_ready() { return scene_app_main.part ? 1 : 0; }
 
 void scene_frame(int32_t fx, float t, float te, float s1, float s2, float s3) {
-  scene_app_frame(fx, t, te, s1, s2, s3);
+  if (!gl_thread_elsewhere()) {
+    scene_app_frame(fx, t, te, s1, s2, s3);
+    return;
+  }
+  // The frame draws on the GL thread and its pixels are read back there at once; the engine
+  // thread waits for them only where it takes them.
+  frame_ticket = gl_post([=] {
+    scene_app_frame(fx, t, te, s1, s2, s3);
+    if (installed_part) installed_part->scene_target_collect();
+  });
 }
 
 void scene_collect() {
+  // On the GL thread the frame's own job has read its pixels back.
+  if (gl_thread_elsewhere()) return;
   if (installed_part && plat_gl_current()) installed_part->scene_target_collect();
 }
 
 const uint8_t* scene_pixels() {
+  if (gl_thread_elsewhere()) gl_wait(frame_ticket);
   if (!installed_part) return nullptr;
   scene_collect();
   return installed_part->pixels[0];
 }
 int32_t scene_pixels_width() { return installed_part ? installed_part->width : 0; }
 int32_t scene_pixels_height() { return installed_part ? installed_part->height : 0; }
-int32_t scene_frame_count() { return scene_app_main.frame_count; }
+int32_t scene_frame_count() {
+  if (gl_thread_elsewhere()) gl_wait(frame_ticket);
+  return scene_app_main.frame_count;
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "core/input.h"
@@ -138,7 +139,7 @@ void render(noise_params* p, int32_t row, uint32_t* frame) {
     pos += pic.width + ((acc + grow) >> 8);
     acc &= 255;
   }
-  if (work != frame) std::memcpy(frame, work, size_t(W) * H * 4);
+  if (work != frame) row_bands_copy_pixels(frame, work, W, H);
 }
 
 void input(noise_params* p, const input_record* in) {

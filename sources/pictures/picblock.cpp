@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -125,9 +126,8 @@ void new_block(picblock_params* p, image* buf, const image& pic, int64_t t, int6
 }
 
 void render(picblock_params* p, int32_t row, uint32_t* f) {
-  const int64_t n = int64_t{screen_width} * screen_height;
   uint32_t* keep = row >= 0 && row < 4 ? frame_pool.frame_chan[row] : nullptr;
-  if (p->keep_bg && keep) std::memcpy(f, keep, size_t(n) * 4);
+  if (p->keep_bg && keep) row_bands_copy_pixels(f, keep, screen_width, screen_height);
   if (p->clear_bg) gfx_clear(f);
   image pic{};
   image* buf = row >= 0 && row < 4 ? &block_buf[row] : nullptr;
@@ -165,7 +165,7 @@ void render(picblock_params* p, int32_t row, uint32_t* f) {
                  static_cast<uint8_t>(alpha));
     }
   }
-  if (p->keep_bg && keep) std::memcpy(keep, f, size_t(n) * 4);
+  if (p->keep_bg && keep) row_bands_copy_pixels(keep, f, screen_width, screen_height);
 }
 
 // Message 12: rings around the block (nothing in the engine sends it).

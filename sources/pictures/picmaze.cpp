@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
@@ -214,9 +215,8 @@ void rings(const picmaze_params* p, uint32_t* f) {
 }
 
 void render(picmaze_params* p, int32_t row, uint32_t* f) {
-  const size_t n = size_t(screen_width) * screen_height;
   uint32_t* keep = row < 4 ? frame_pool.frame_chan[row] : nullptr;
-  if (p->keep_bg && keep) std::memcpy(f, keep, n * 4);
+  if (p->keep_bg && keep) row_bands_copy_pixels(f, keep, screen_width, screen_height);
   image a{}, b{};
   if (pic_fetch(&pool, row, p->pic1, &a) && pic_fetch(&pool, row, p->pic2, &b) && a.kind == 2 &&
       b.kind == 2) {
@@ -227,7 +227,7 @@ void render(picmaze_params* p, int32_t row, uint32_t* f) {
     const uint32_t l = static_cast<uint32_t>(p->levels < 0 ? 0 : p->levels);
     mix_tint(f, l << 16 | l << 8 | l);
   }
-  if (p->keep_bg && keep) std::memcpy(keep, f, n * 4);
+  if (p->keep_bg && keep) row_bands_copy_pixels(keep, f, screen_width, screen_height);
   if (p->overlay && p->type == 0) rings(p, f);
 }
 

@@ -10,7 +10,11 @@
 
 #include "app/eng_render.h"
 #include "app/engine.h"
+#include "core/avi_writer.h"
 #include "core/bands.h"
+#include "core/mem.h"
+#include "gfx/pe_kernels.h"
+#include "tests/test_support.h"
 
 namespace {
 struct share_case {
@@ -101,5 +105,50 @@ TEST(BandsThreads, WorkersTakeTheBandsOfTheEngineThread) {
   eng_render_stop();
   EXPECT_FALSE(bands_ready());
   eng_render_mode = keep;
+}
+
+// The box blur's passes and the export's conversion, split over the crew at a large odd size:
+// every pixel as the plain reference (or the writer outside the crew) gives it.
+TEST(BandsThreads, BoxBlurAndExportConversionInBandsMatchTheWholeRuns) {
+  const int32_t keep_w = screen_width, keep_h = screen_height;
+  screen_width = 1924;
+  screen_height = 1083;
+  const size_t n = size_t{1924} * 1083;
+  std::vector<uint32_t> src(n);
+  uint32_t seed = 12345;
+  for (auto& p : src) {
+    seed = seed * 1664525u + 1013904223u;
+    p = seed;
+  }
+  const uint8_t keep_mode = eng_render_mode;
+  eng_render_mode = 4;
+  eng_render_start();
+  ASSERT_TRUE(bands_ready());
+  for (const int32_t size : {1, 8, 255}) {
+    SCOPED_TRACE(size);
+    std::vector<uint32_t> want(n, 0x5A000000u), got(n, 0x5A000000u);
+    pe_box_pass_hor_ref(want.data(), src.data(), size);
+    pe_box_pass_hor(got.data(), src.data(), size);
+    EXPECT_TRUE(got == want) << "horizontal";
+    want.assign(n, 0x5A000000u);
+    got.assign(n, 0x5A000000u);
+    pe_box_pass_ver_ref(want.data(), src.data(), size);
+    pe_box_pass_ver(got.data(), src.data(), size);
+    EXPECT_TRUE(got == want) << "vertical";
+  }
+  testsup::ScratchDir dir;
+  for (const char* name : {"crew.avi", "alone.avi"}) {
+    if (name[0] == 'a') eng_render_stop();
+    avi_writer w;
+    w.background = 1;
+    ASSERT_EQ(avi_save_open(w, name, 1924, 1083, 25), 1);
+    ASSERT_EQ(avi_save_frame(w, src.data(), 1924 * 4), avi_frame_written);
+    ASSERT_EQ(avi_save_close(w), 1);
+  }
+  EXPECT_TRUE(testsup::read_file("crew.avi") == testsup::read_file("alone.avi"));
+  eng_render_stop();
+  eng_render_mode = keep_mode;
+  screen_width = keep_w;
+  screen_height = keep_h;
 }
 }  // namespace

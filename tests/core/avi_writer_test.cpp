@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "core/file_stream.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "platform/plat_file.h"
@@ -167,7 +170,8 @@ TEST(AviWriter, ThreeFramesHeaderAndIndex) {
 }
 
 // Sizes read back by an independent reader, every frame decoded and compared exactly: even
-// and odd widths, an odd frame size (pad byte) and a source pitch wider than the frame.
+// and odd widths, an odd frame size (pad byte) and a source pitch wider than the frame; written
+// in place and (one case) by the background writer.
 TEST(AviWriter, FramesReadBackByFfmpeg) {
   if (!have_tool("ffprobe") || !have_tool("ffmpeg")) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
   struct size_case {
@@ -178,10 +182,15 @@ TEST(AviWriter, FramesReadBackByFfmpeg) {
       {64, 48, 64, 25, "25/1"},  {7, 5, 9, 25, "25/1"},   {7, 4, 7, 50, "50/1"},
       {1, 1, 1, 25, "25/1"},     {33, 17, 40, 10, "10/1"},
   };
+  for (int background = 0; background < 2; ++background)
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    // The background writer's bytes equal these (BackgroundWriterWritesTheSameFile): one case
+    // decoded is enough for it, the odd one with a pad byte and a wide pitch.
+    if (background && (c.w != 7 || c.h != 5)) continue;
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (background ? " background" : ""));
     ScratchDir dir;
     avi_writer w;
+    w.background = static_cast<uint8_t>(background);
     ASSERT_EQ(avi_save_open(w, "clip.avi", c.w, c.h, c.fps), 1);
     std::vector<test_frame> frames;
     for (uint32_t i = 0; i < 3; ++i) frames.emplace_back(c.w, c.h, c.pitch_px, 100 + i);
@@ -209,6 +218,59 @@ TEST(AviWriter, FramesReadBackByFfmpeg) {
                                      c.rate + "\nnb_frames=3\n");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(decode_frame("clip.avi", i), frames[i].bgr()) << "frame " << i;
   }
+}
+
+// The background writer's file holds the bytes the writer in place gives, also for many small
+// frames that fill a block several times over and for frames larger than a block.
+TEST(AviWriter, BackgroundWriterWritesTheSameFile) {
+  struct size_case {
+    int w, h, frames;
+  };
+  const size_case cases[] = {{8, 8, 40}, {7, 5, 3}, {320, 200, 4}, {1, 1, 1}};
+  const int64_t mem_before = mem_total.load();
+  for (const auto& c : cases)
+    for (int blocks = 0; blocks < 2; ++blocks) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (blocks ? " whole blocks" : ""));
+      ScratchDir dir;
+      std::vector<test_frame> frames;
+      for (int i = 0; i < c.frames; ++i) frames.emplace_back(c.w, c.h, c.w + 1, 7 + static_cast<uint32_t>(i));
+      for (int background = 0; background < 2; ++background) {
+        file_stream_blocks_always = blocks;
+        avi_writer w;
+        w.background = static_cast<uint8_t>(background);
+        ASSERT_EQ(avi_save_open(w, background ? "b.avi" : "a.avi", c.w, c.h, 25), 1);
+        for (const auto& f : frames) ASSERT_EQ(avi_save_frame(w, f.px.data(), f.pitch_bytes()), avi_frame_written);
+        EXPECT_EQ(w.frames, c.frames);
+        ASSERT_EQ(avi_save_close(w), 1);
+        EXPECT_EQ(w.stream, nullptr);
+        file_stream_blocks_always = 0;
+      }
+      const std::string a = read_file("a.avi"), b = read_file("b.avi");
+      ASSERT_EQ(a.size(), b.size());
+      EXPECT_TRUE(a == b);
+    }
+  EXPECT_EQ(mem_total.load(), mem_before);
+}
+
+// A background write that fails is reported by a later frame (once) and the close; the file
+// keeps no frame.
+TEST(AviWriter, BackgroundWriteErrorsAreReported) {
+  avi_writer w;
+  w.background = 1;
+  const int mark = log_count();
+  ASSERT_EQ(avi_save_open(w, "/dev/full", 8, 8, 25), 1);  // the header goes later
+  const test_frame f(8, 8, 8, 3);
+  int failed_at = -1;
+  for (int i = 0; i < 2000 && failed_at < 0; ++i) {
+    if (avi_save_frame(w, f.px.data(), f.pitch_bytes()) == avi_frame_failed) failed_at = i;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(failed_at, 0);
+  EXPECT_EQ(w.frames, 0);
+  EXPECT_EQ(log_lines_since(mark), std::vector<std::string>{"ERROR (avi_save) >> write failed /dev/full"});
+  EXPECT_EQ(avi_save_close(w), 0);  // the index can't be written either
+  EXPECT_EQ(w.fd, -1);
+  EXPECT_EQ(w.stream, nullptr);
 }
 
 TEST(AviWriter, RefusesBadSizes) {

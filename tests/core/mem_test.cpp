@@ -113,8 +113,8 @@ TEST(Mem, PoolAt1280x720) {
   for (auto* s : pool_slots()) EXPECT_EQ(s, nullptr);
 }
 
-// With a crew up the ring's first user has its frames cleared in bands: every slot is all
-// zero, spare row included, even where the memory held pictures before, and counted once.
+// With a crew up the ring's first user finds its frames all zero, spare row included, even
+// where the memory held pictures before, and counted once.
 TEST(Mem, RingClearedInBandsAt1080p) {
   screen_guard g;
   frame_free_all();
@@ -140,6 +140,35 @@ TEST(Mem, RingClearedInBandsAt1080p) {
   }
   frame_free_all();
   EXPECT_EQ(mem_total.load(), before);
+}
+
+namespace {
+// The process's resident memory in KB, as the system counts it.
+int64_t resident_kb() {
+  const std::string status = testsup::read_file("/proc/self/status");
+  const size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
+}
+}  // namespace
+
+// A block of frames comes zeroed on a large page, and memory stands behind only the parts that
+// were written: a quarter of a GB that a source never fills costs next to nothing.
+TEST(Mem, LargeBlocksHoldOnlyTheirWrittenPages) {
+  const int64_t before = resident_kb();
+  ASSERT_GT(before, 0);
+  constexpr int64_t size = int64_t{256} << 20;
+  uint8_t* p = nullptr;
+  ASSERT_EQ(mem_alloc(&p, size, 0), 1);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t{2} << 20), 0u);
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[size - 1], 0);
+  for (int64_t at : {int64_t{0}, size / 3, size / 2, size - 1}) p[at] = 7;
+  const int64_t used = resident_kb() - before;
+  EXPECT_LT(used, 32 << 10) << "KB resident after four writes into 256 MB";
+  EXPECT_EQ(p[size / 2], 7);
+  EXPECT_EQ(p[size / 2 + 1], 0);
+  mem_free(p, 0);
+  EXPECT_LE(resident_kb() - before, used);
 }
 
 TEST(Mem, PoolFollowsResizeOnlyWhenReallocated) {

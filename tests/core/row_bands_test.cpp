@@ -139,6 +139,48 @@ TEST(RowBands, CrewTakesWholeFrameBandsBetweenPassesAndRowBandsInThem) {
   for (int k = 0; k < workers; ++k) EXPECT_EQ(passes[k], rounds) << k;
 }
 
+// Between passes the lead's row bands of a large frame go to the crew: every row once, in the
+// same eight bands as inside a pass or on the caller alone; small frames stay with the caller.
+TEST(RowBands, LeadsRowBandsBetweenPassesGoToTheCrew) {
+  struct bands_seen {
+    std::mutex m;
+    std::vector<std::pair<int32_t, int32_t>> bands;
+    std::vector<int> count;
+  };
+  auto mark = [](void* p, int32_t y0, int32_t y1) {
+    auto* s = static_cast<bands_seen*>(p);
+    for (int32_t y = y0; y < y1; ++y) ++s->count[y];
+    std::lock_guard<std::mutex> lk(s->m);
+    s->bands.emplace_back(y0, y1);
+  };
+  const int32_t rows = 2161;
+  std::vector<std::pair<int32_t, int32_t>> shares;
+  for (int k = 0; k < row_band_count; ++k) {
+    int64_t first = 0, size = 0;
+    bands_share(rows, 1, k, row_band_count, &first, &size);
+    shares.emplace_back(static_cast<int32_t>(first), static_cast<int32_t>(first + size));
+  }
+  bands_crew_open(1, 2);
+  std::thread worker([] {
+    uint64_t seen = 0;
+    while (bands_crew_wait(&seen)) row_bands_help();
+  });
+  for (int round = 0; round < 3; ++round) {
+    bands_seen s;
+    s.count.assign(rows, 0);
+    row_bands_run(rows, mark, &s);
+    for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(s.count[y], 1) << y;
+    std::sort(s.bands.begin(), s.bands.end());
+    EXPECT_EQ(s.bands, shares);
+  }
+  band_rows_seen small{std::vector<int>(row_bands_lead_rows - 1, 0),
+                       std::vector<std::thread::id>(row_bands_lead_rows - 1)};
+  row_bands_run(row_bands_lead_rows - 1, band_mark, &small);
+  for (int32_t y = 0; y < row_bands_lead_rows - 1; ++y) ASSERT_EQ(small.by[y], std::this_thread::get_id()) << y;
+  bands_crew_close();
+  worker.join();
+}
+
 // Helpers beside one worker: the lead's loop goes in bands for every band thread, each item
 // once, the same bands in every round, with helpers taking a share while the worker still
 // renders a pass's rows; the close joins them and a crew opened again starts without them.
