@@ -104,17 +104,7 @@ gui_w_cycle* gui_mixer_word_switch(int32_t* value, const char* word) {
 }
 
 gui_w_slider gui_mixer_bar(uint8_t flags, const char* label, uint8_t w, uint8_t h, gui_mixer_value v) {
-  gui_w_slider s{};
-  s.flags = flags;
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = v.min;
-  s.maximum = v.max;
-  s.value = v.value;
-  s.shown = -1;
-  s.help = "^HELP^";
-  return s;
+  return gui_slider_bar(flags, label, w, h, v.min, v.max, v.value, "^HELP^");
 }
 
 gui_w_number gui_mixer_number(const char* label, gui_mixer_value v) {

@@ -261,16 +261,7 @@ gui_window* gui_pfx_combo_page() {
   for (int32_t r = 0; r < combo_rows; ++r)
     if (combo_table[r].used && !combo_table[r].label.pixels)
       gui_pfx_label_picture(&combo_table[r].label, combo_table[r].name);
-  w_fade = gui_w_slider{};
-  w_fade.flags = 129;
-  w_fade.label = "";
-  w_fade.w = 8;
-  w_fade.h = 1;
-  w_fade.minimum = 0;
-  w_fade.maximum = 255;
-  w_fade.value = &shown().percent;
-  w_fade.shown = -1;
-  w_fade.help = "^HELP^";
+  w_fade = gui_slider_bar(129, "", 8, 1, 0, 255, &shown().percent, "^HELP^");
   gui_combo_name[0] = gui_combo_desc[0] = 0;
   gui_combo_refresh = 0;
   gui_pfx_page_make(&page, "POSTEFFECTS COMBO", layout);

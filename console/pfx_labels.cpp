@@ -154,17 +154,10 @@ gui_w_numberfmt* gui_pfx_numberfmt(gui_pfx_page_ctx& p, int32_t c, int32_t r, in
 
 gui_w_slider* gui_pfx_slider(gui_pfx_page_ctx& p, int32_t c, int32_t r, int32_t w, int32_t h, int32_t* v,
                              int32_t lo, int32_t hi, const char* label, const char* help) {
-  gui_w_slider s{};
-  s.flags = 0;
-  s.label = label ? gui_pfx_keep(label) : "";
-  s.w = static_cast<uint8_t>(w);
-  s.h = static_cast<uint8_t>(h);
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = help;
-  return add(p, c, r, s, GUI_W_SLIDER);
+  return add(p, c, r,
+             gui_slider_bar(0, label ? gui_pfx_keep(label) : "", static_cast<uint8_t>(w), static_cast<uint8_t>(h),
+                            lo, hi, v, help),
+             GUI_W_SLIDER);
 }
 
 void gui_pfx_label_at(gui_pfx_page_ctx& p, int32_t c, int32_t r, const char* text) {
@@ -283,16 +276,7 @@ void gui_pfx_slider_group(gui_pfx_page_ctx& p, int32_t c, int32_t r, const char*
 void gui_pfx_generator_strip(gui_pfx_page_ctx& p, int32_t k, int32_t c) {
   param_gen& g = pe_live_block.pe_gen_set[k - 1];
   auto bar = [](const char* label, int32_t* v, int32_t hi) {
-    gui_w_slider s{};
-    s.label = label;
-    s.w = 1;
-    s.h = 4;
-    s.minimum = 0;
-    s.maximum = hi;
-    s.value = v;
-    s.shown = -1;
-    s.help = "";
-    return make(s);
+    return make(gui_slider_bar(0, label, 1, 4, 0, hi, v, ""));
   };
   add(p, c, 47, gui_w_sliderpair{bar("#02#r", &g.rand, 127), bar("#02#l", &g.len, 127), &g.panel[0], -1},
       GUI_W_SLIDERPAIR);

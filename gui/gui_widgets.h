@@ -178,6 +178,22 @@ void gui_print_text(int32_t col, int32_t row, const char* text);
 int32_t gui_wheel_step(int32_t notches, int32_t ctrl_factor);  // x ctrl_factor with left Ctrl
 int32_t gui_clamp(int32_t v, int32_t lo, int32_t hi);
 
+// A slider bar over *value in lo..hi, w x h cells; nothing shown yet, no glide, no draw hook.
+inline gui_w_slider gui_slider_bar(uint8_t flags, const char* label, uint8_t w, uint8_t h, int32_t lo, int32_t hi,
+                                   int32_t* value, const char* help) {
+  gui_w_slider s{};
+  s.flags = flags;
+  s.label = label;
+  s.w = w;
+  s.h = h;
+  s.minimum = lo;
+  s.maximum = hi;
+  s.value = value;
+  s.shown = -1;
+  s.help = help;
+  return s;
+}
+
 // Handlers of the basic types (one file each under gui/widgets/).
 void gui_w_slider_proc(int32_t msg, void* d);
 void gui_w_sliderfn_proc(int32_t msg, void* d);

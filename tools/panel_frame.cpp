@@ -2,17 +2,7 @@
 
 gui_w_slider tool_slider(int32_t* value, const char* label, int32_t lo, int32_t hi, uint8_t kind,
                          uint8_t w, uint8_t h, const char* help) {
-  gui_w_slider s{};
-  s.flags = kind;
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = value;
-  s.shown = -1;
-  s.help = help;
-  return s;
+  return gui_slider_bar(kind, label, w, h, lo, hi, value, help);
 }
 
 gui_w_toggle tool_toggle(uint8_t* value, const char* off_label, const char* on_label) {

@@ -1,6 +1,7 @@
 // Luma blur kernels. The radius tables are made once per call (per frame).
 #include "posteffects/kernels/luma_blur.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,33 @@ struct ring {
 };
 ring ring_at(int32_t x, int32_t y, int32_t d, int32_t w, int32_t h) {
   return {y - d >= 0 ? y - d : y, y + d < h ? y + d : y, x - d >= 0 ? x - d : x, x + d < w ? x + d : x};
+}
+
+// The eight ring points g around (x, y); px(x, y) reads a pixel.
+template <class Px>
+std::array<uint32_t, 8> ring_points_ref(Px px, int32_t x, int32_t y, const ring& g) {
+  return {px(g.left, y),    px(g.right, y),    px(x, g.up),        px(x, g.down),
+          px(g.left, g.up), px(g.right, g.up), px(g.left, g.down), px(g.right, g.down)};
+}
+
+// Channel c of o becomes the sum of channel c of the ring points s, each divided by 8.
+void ring_channel_ref(uint32_t& o, const std::array<uint32_t, 8>& s, int32_t c) {
+  uint32_t sum = 0;
+  for (const uint32_t q : s) sum += ((q >> (8 * c)) & 255) / 8;
+  o = (o & ~(255u << (8 * c))) | sum << (8 * c);
+}
+
+// The eight ring points of pixel x of `row` (row y) at distance dd, steps off the frame left
+// out, each shifted down by 3 and kept to the fields of m (elements are pixels or plane bytes).
+template <class T>
+[[gnu::always_inline]] inline uint32_t ring_sum_at(const T* row, int32_t x, int32_t y, int32_t dd, int32_t w, int32_t h,
+                                                   uint32_t m) {
+  const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
+  const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
+  const int32_t l = x - dd >= 0 ? x - dd : x;
+  const int32_t rr = x + dd < w ? x + dd : x;
+  const auto at = [&](int64_t i) { return (static_cast<uint32_t>(row[i]) >> 3) & m; };
+  return at(l) + at(rr) + at(x + up) + at(x + dn) + at(l + up) + at(rr + up) + at(l + dn) + at(rr + dn);
 }
 }  // namespace
 
@@ -175,13 +203,7 @@ void rgb_rows(void* job, int32_t y0, int32_t y1) {
     const int32_t x0 = j.wide ? rgb_row_wide(o, j.plane, y, j.direction, r, c) : 0;
     for (int32_t x = rgb_row_avx2(o, j.plane, y, j.direction, r, c, x0); x < w; ++x) {
       const int32_t v = row[x];
-      const int32_t dd = (j.direction ? v : 255 - v) * r / 255;
-      const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
-      const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
-      const int32_t l = x - dd >= 0 ? x - dd : x;
-      const int32_t rr = x + dd < w ? x + dd : x;
-      const uint32_t sum = (row[l] >> 3) + (row[rr] >> 3) + (row[x + up] >> 3) + (row[x + dn] >> 3) +
-                           (row[l + up] >> 3) + (row[rr + up] >> 3) + (row[l + dn] >> 3) + (row[rr + dn] >> 3);
+      const uint32_t sum = ring_sum_at(row, x, y, (j.direction ? v : 255 - v) * r / 255, w, h, 0x1Fu);
       o[x] = c == 0 ? (o[x] & 0xFF000000u) | sum : o[x] | sum << (8 * c);
     }
   }
@@ -258,14 +280,9 @@ void pe_luma_blur_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direction
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t p = px(x, y);
       const ring g = ring_at(x, y, d[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)], w, h);
-      const uint32_t s[8] = {px(g.left, y),     px(g.right, y),     px(x, g.up),        px(x, g.down),
-                             px(g.left, g.up),  px(g.right, g.up),  px(g.left, g.down), px(g.right, g.down)};
+      const auto s = ring_points_ref(px, x, y, g);
       uint32_t& o = dst[static_cast<int64_t>(y) * w + x];
-      for (int32_t c = 0; c < 3; ++c) {
-        uint32_t sum = 0;
-        for (const uint32_t q : s) sum += ((q >> (8 * c)) & 255) / 8;
-        o = (o & ~(255u << (8 * c))) | sum << (8 * c);
-      }
+      for (int32_t c = 0; c < 3; ++c) ring_channel_ref(o, s, c);
     }
 }
 
@@ -297,14 +314,7 @@ SORM_CLONES void luma_rows(void* job, int32_t y0, int32_t y1) {
     for (; x < w; ++x) {
       const uint32_t p = row[x];
       const int32_t dd = d[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)];
-      const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
-      const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
-      const int32_t l = x - dd >= 0 ? x - dd : x;
-      const int32_t rr = x + dd < w ? x + dd : x;
-      const uint32_t sum = ((row[l] >> 3) & M) + ((row[rr] >> 3) & M) + ((row[x + up] >> 3) & M) +
-                           ((row[x + dn] >> 3) & M) + ((row[l + up] >> 3) & M) + ((row[rr + up] >> 3) & M) +
-                           ((row[l + dn] >> 3) & M) + ((row[rr + dn] >> 3) & M);
-      o[x] = (o[x] & 0xFF000000u) | sum;
+      o[x] = (o[x] & 0xFF000000u) | ring_sum_at(row, x, y, dd, w, h, M);
     }
   }
 }
@@ -329,14 +339,8 @@ void pe_luma_blur_rgb_pass_ref(const uint32_t* src, uint32_t* dst, int32_t direc
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t p = px(x, y);
       uint32_t& o = dst[static_cast<int64_t>(y) * w + x];
-      for (int32_t c = 0; c < 3; ++c) {
-        const ring g = ring_at(x, y, d[(p >> (8 * c)) & 255], w, h);
-        const uint32_t s[8] = {px(g.left, y),     px(g.right, y),     px(x, g.up),        px(x, g.down),
-                               px(g.left, g.up),  px(g.right, g.up),  px(g.left, g.down), px(g.right, g.down)};
-        uint32_t sum = 0;
-        for (const uint32_t q : s) sum += ((q >> (8 * c)) & 255) / 8;
-        o = (o & ~(255u << (8 * c))) | sum << (8 * c);
-      }
+      for (int32_t c = 0; c < 3; ++c)
+        ring_channel_ref(o, ring_points_ref(px, x, y, ring_at(x, y, d[(p >> (8 * c)) & 255], w, h)), c);
     }
 }
 
@@ -363,18 +367,7 @@ SORM_CLONES void pe_luma_blur_rgb_pass(const uint32_t* src, uint32_t* dst, int32
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t p = row[x];
       uint32_t out = o[x] & 0xFF000000u;
-      for (int32_t c = 0; c < 3; ++c) {
-        const int32_t sh = 8 * c;
-        const uint32_t m = 0x1Fu << sh;
-        const int32_t dd = d[(p >> sh) & 255];
-        const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
-        const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
-        const int32_t l = x - dd >= 0 ? x - dd : x;
-        const int32_t rr = x + dd < w ? x + dd : x;
-        out |= ((row[l] >> 3) & m) + ((row[rr] >> 3) & m) + ((row[x + up] >> 3) & m) + ((row[x + dn] >> 3) & m) +
-               ((row[l + up] >> 3) & m) + ((row[rr + up] >> 3) & m) + ((row[l + dn] >> 3) & m) +
-               ((row[rr + dn] >> 3) & m);
-      }
+      for (int32_t c = 0; c < 3; ++c) out |= ring_sum_at(row, x, y, d[(p >> (8 * c)) & 255], w, h, 0x1Fu << (8 * c));
       o[x] = out;
     }
   }

@@ -75,14 +75,20 @@ struct lanczos_cache {
 using v4i = int32_t __attribute__((vector_size(16)));
 using v4b = uint8_t __attribute__((vector_size(4)));
 
-// One intermediate row: four channels of a pixel accumulated together per tap.
-[[maybe_unused]] SORM_CLONES void pass_hor_plain(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) {
+// One intermediate row: per output pixel, `pixel` weighs its taps (source indices and weights)
+// into the four values at out.
+template <class Pixel>
+[[gnu::always_inline]] inline void hor_row(int16_t* out, const axis_weights& a, int32_t dw, Pixel pixel) {
   const int32_t taps = a.taps;
+  for (int32_t x = 0; x < dw; ++x)
+    pixel(out + 4 * x, &a.index[static_cast<size_t>(x) * taps], &a.weight[static_cast<size_t>(x) * taps], taps);
+}
+
+// Four channels of a pixel accumulated together per tap.
+[[maybe_unused]] SORM_CLONES void pass_hor_plain(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) {
   constexpr int32_t sh = wbits - 6;
   const v4i rnd = {1 << (sh - 1), 1 << (sh - 1), 1 << (sh - 1), 1 << (sh - 1)};
-  for (int32_t x = 0; x < dw; ++x) {
-    const int32_t* idx = &a.index[static_cast<size_t>(x) * taps];
-    const int16_t* wt = &a.weight[static_cast<size_t>(x) * taps];
+  hor_row(out, a, dw, [&](int16_t* o, const int32_t* idx, const int16_t* wt, int32_t taps) {
     v4i s = rnd;
     for (int32_t t = 0; t < taps; ++t) {
       v4b p;
@@ -90,8 +96,8 @@ using v4b = uint8_t __attribute__((vector_size(4)));
       s += __builtin_convertvector(p, v4i) * static_cast<int32_t>(wt[t]);
     }
     s >>= sh;
-    for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<int16_t>(s[c]);
-  }
+    for (int c = 0; c < 4; ++c) o[c] = static_cast<int16_t>(s[c]);
+  });
 }
 
 // One output row: the taps' intermediate rows weighed into `acc`, then rounded and clamped.
@@ -116,12 +122,9 @@ using v4b = uint8_t __attribute__((vector_size(4)));
 // the order changes nothing. The shifted sums stay inside 16 bits (the weights' absolute sum is
 // below 1.5), so the saturating pack keeps them.
 void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw) {
-  const int32_t taps = a.taps;
   constexpr int32_t sh = wbits - 6;
   const __m128i rnd = _mm_set1_epi32(1 << (sh - 1)), zero = _mm_setzero_si128();
-  for (int32_t x = 0; x < dw; ++x) {
-    const int32_t* idx = &a.index[static_cast<size_t>(x) * taps];
-    const int16_t* wt = &a.weight[static_cast<size_t>(x) * taps];
+  hor_row(out, a, dw, [&](int16_t* o, const int32_t* idx, const int16_t* wt, int32_t taps) {
     __m128i s = rnd;
     for (int32_t t = 0; t < taps; t += 2) {
       int32_t p0, p1;
@@ -133,8 +136,8 @@ void pass_hor(int16_t* out, const uint8_t* in, const axis_weights& a, int32_t dw
       s = _mm_add_epi32(s, _mm_madd_epi16(ab, _mm_set1_epi32(pair)));
     }
     const __m128i v = _mm_srai_epi32(s, sh);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(v, v));
-  }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packs_epi32(v, v));
+  });
 }
 
 // The vertical pass's sums over the taps for the values from i on, in vectors of either width

@@ -7,14 +7,5 @@
 // A vertical bar filling from the bottom, w x h cells, over value in lo..hi.
 inline gui_w_slider gen_slider(const char* label, int32_t lo, int32_t hi, int32_t* value, uint8_t w,
                                uint8_t h) {
-  gui_w_slider s{};
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = value;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(0, label, w, h, lo, hi, value, "");
 }

@@ -85,15 +85,7 @@ gui_w_number type_number{};
 gui_layout_row rows[5];
 
 void build_panel(source_ctx* ctx) {
-  dist = {};
-  dist.label = "dist";
-  dist.w = 4;
-  dist.h = 8;
-  dist.minimum = -1000;
-  dist.maximum = 1000;
-  dist.value = &live.distance;
-  dist.shown = -1;
-  dist.help = "";
+  dist = gui_slider_bar(0, "dist", 4, 8, -1000, 1000, &live.distance, "");
   type_number = {"#0e#~169~~170~TYPE", 0, 1, &live.type, -1, "^HELP^", -1};
   rows[0] = {GUI_W_PALETTE, 1, 0, &picks[0]};
   rows[1] = {GUI_W_PALETTE, 7, 0, &picks[1]};

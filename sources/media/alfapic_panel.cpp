@@ -17,17 +17,7 @@ alfapic_params& P = alfapic_live;
 gui_w_toggle toggle(uint8_t* v, const char* off, const char* on) { return {v, -1, off, "", on, ""}; }
 gui_w_slider bar(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w = 1, uint8_t h = 8,
                  uint8_t flags = 0) {
-  gui_w_slider s{};
-  s.flags = flags;
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(flags, label, w, h, lo, hi, v, "");
 }
 
 // A grey cross through the middle of the pad.

@@ -323,16 +323,7 @@ gui_w_cycle pingpong_w{2, -1, pingpong_get, pingpong_set, pingpong_entries};
 gui_w_cycle loop_w{2, -1, loop_get, loop_set, loop_entries};
 
 gui_w_slider vbar(int32_t* v, int32_t lo, int32_t hi, uint8_t w) {
-  gui_w_slider s{};
-  s.label = "";
-  s.w = w;
-  s.h = 6;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(0, "", w, 6, lo, hi, v, "");
 }
 
 gui_w_hook update_w{1 << GUI_MSG_UPDATE, panel_update};

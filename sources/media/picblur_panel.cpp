@@ -35,17 +35,7 @@ void buttons(int32_t b) {
   gui_w_toggle{&L.field, -1, text "~166~#05#~160~~161~", "^HELP^", text "~166~#01#~162~~163~", "^HELP^"}
 #define PB_NUMBER(field, text, lo, hi) gui_w_number{"~169~~167~~167~~170~" text, lo, hi, &L.field, -1, "", -1}
 gui_w_slider slider(const char* label, int32_t lo, int32_t hi, int32_t* v) {
-  gui_w_slider s{};
-  s.flags = 0;
-  s.label = label;
-  s.w = 3;
-  s.h = 4;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(0, label, 3, 4, lo, hi, v, "");
 }
 
 gui_w_hook w_hook{2, update_hook};

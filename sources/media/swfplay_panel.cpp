@@ -56,15 +56,7 @@ void swfplay_build_panel(source_ctx* ctx) {
     img_alloc32(&swfplay_thumbs[r], 80, 60);
     swfplay_thumb_fresh[r] = 0;
   }
-  w_zoom = gui_w_slider{};
-  w_zoom.flags = 0;
-  w_zoom.w = 3;
-  w_zoom.h = 4;
-  w_zoom.minimum = 100;
-  w_zoom.maximum = 400;
-  w_zoom.value = &swfplay_live.zoom;
-  w_zoom.shown = -1;
-  w_zoom.help = "";
+  w_zoom = gui_slider_bar(0, nullptr, 3, 4, 100, 400, &swfplay_live.zoom, "");
   w_pad = gui_w_xypad{};
   w_pad.width = w_pad.height = 59;
   w_pad.x_min = w_pad.y_min = -256;

@@ -7,16 +7,7 @@
 // A vertical bar of w x h cells over an int, empty help.
 inline gui_w_slider pic_bar(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w = 4,
                             uint8_t h = 8) {
-  gui_w_slider s{};
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(0, label, w, h, lo, hi, v, "");
 }
 // An on/off toggle labelled with its word and the on and off marks.
 #define PIC_TOGGLE(ptr, word) \

@@ -30,17 +30,46 @@ class Bars : public WidgetWindow {
 
 gui_w_slider vbar(int32_t* v, int32_t lo, int32_t hi, uint8_t w = 1, uint8_t h = 4, uint8_t flags = 0,
                   const char* label = "") {
-  gui_w_slider s{};
-  s.flags = flags;
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(flags, label, w, h, lo, hi, v, "");
+}
+
+// The builder's fields for the bars the panels make with it: mixer bars, effect page sliders,
+// the combo fade (read-only horizontal), the generator strip's small bars, a bar with no label
+// and the sources' panel bars.
+TEST(SliderBar, SetsTheGivenFieldsAndNothingElse) {
+  int32_t a = 5, b = 7;
+  struct row {
+    uint8_t flags;
+    const char* label;
+    uint8_t w, h;
+    int32_t lo, hi;
+    int32_t* value;
+    const char* help;
+  };
+  const row rows[] = {{1, "#04#GEN lvl ", 8, 1, 0, 127, &a, "^HELP^"},
+                      {2, "#02#cl", 2, 4, -3, 255, &b, "^HELP^"},
+                      {0, "", 3, 4, 0, 255, &a, "level"},
+                      {129, "", 8, 1, 0, 255, &b, "^HELP^"},
+                      {0, "#02#r", 1, 4, 0, 128, &a, ""},
+                      {0, nullptr, 3, 4, 100, 400, &b, ""},
+                      {0, "dist", 4, 8, -1000, 1000, &a, ""}};
+  for (const row& r : rows) {
+    const gui_w_slider s = gui_slider_bar(r.flags, r.label, r.w, r.h, r.lo, r.hi, r.value, r.help);
+    EXPECT_EQ(s.flags, r.flags);
+    EXPECT_EQ(s.label, r.label);
+    EXPECT_EQ(s.w, r.w);
+    EXPECT_EQ(s.h, r.h);
+    EXPECT_EQ(s.minimum, r.lo);
+    EXPECT_EQ(s.maximum, r.hi);
+    EXPECT_EQ(s.value, r.value);
+    EXPECT_EQ(s.help, r.help);
+    EXPECT_EQ(s.shown, -1);
+    EXPECT_EQ(s.countdown, 0);
+    EXPECT_EQ(s.draw, nullptr);
+    EXPECT_EQ(s.picture.pixels, nullptr);
+    EXPECT_EQ(s.anim_target | s.anim_active | s.anim_start_ms | s.anim_start_value | s.anim_duration, 0);
+    EXPECT_EQ(s.label_len, 0);
+  }
 }
 
 TEST_F(Bars, VerticalBarFillsFromTheBottom) {

@@ -4,6 +4,7 @@
 
 #include "gfx/lines.h"
 #include "sources/pictures/copper_kernels.h"
+#include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -106,17 +107,10 @@ TEST_F(Copper, SavesFortyTwoLinesAndKeepsTheLowByteOfFlags) {
   EXPECT_EQ(lines[10], "dir_h,1");
   EXPECT_EQ(lines[24], "w,64");
   EXPECT_EQ(lines.back(), "col_bm,500");
-  const struct {
-    const char* line;
-    size_t at;
-    const char* saved;
-  } cases[] = {{"dir_h,300", 10, "dir_h,44"},   {"shade,256", 12, "shade,0"},  {"keep_bg,7", 14, "keep_bg,1"},
+  const testsup::line_saved cases[] = {{"dir_h,300", 10, "dir_h,44"},   {"shade,256", 12, "shade,0"},  {"keep_bg,7", 14, "keep_bg,1"},
                {"levels,999", 9, "levels,255"}, {"w,5000", 24, "w,64"},        {"h,-3", 27, "h,0"},
                {"bar_cnt,40", 0, "bar_cnt,40"}, {"x,30000", 18, "x,20000"},    {"nothing,5", 0, "bar_cnt,40"}};
-  for (const auto& k : cases) {
-    c.load(k.line);
-    EXPECT_EQ(c.save()[k.at], k.saved) << k.line;
-  }
+  testsup::expect_lines_saved(cases, [&](const char* l) { c.load(l); }, [&] { return c.save(); });
 }
 
 TEST_F(Copper, FortyBarsDrawTheThirtyTwoThereAreColoursFor) {

@@ -3,6 +3,7 @@
 // picslicer's slices, skip pattern, "dir" line and empty list.
 // Values the tests call worked out come from tests/worked_values.py.
 #include "gfx/blit.h"
+#include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -161,17 +162,10 @@ TEST_F(LinerSlicer, PiclinerLinesPicturesAndEmptyList) {
   EXPECT_EQ(lines[0], "v1,16");
   EXPECT_EQ(lines[16], "photo,pic0");
   EXPECT_EQ(lines[21], "keep_bg,1");
-  const struct {
-    const char* line;
-    size_t at;
-    const char* saved;
-  } cases[] = {{"hor,256", 17, "hor,0"},      {"hor,257", 17, "hor,1"},   {"v2,200000", 1, "v2,100000"},
+  const testsup::line_saved cases[] = {{"hor,256", 17, "hor,0"},      {"hor,257", 17, "hor,1"},   {"v2,200000", 1, "v2,100000"},
                {"v13,-5", 15, "v13,0"},       {"keep_bg,9", 21, "keep_bg,1"}, {"photo,pic2", 16, "photo,pic2"},
                {"photo,pic9", 16, "photo,pic0"}, {"dirv,3", 20, "dirv,3"}};
-  for (const auto& k : cases) {
-    l.load(k.line);
-    EXPECT_EQ(l.save()[k.at], k.saved) << k.line;
-  }
+  testsup::expect_lines_saved(cases, [&](const char* s) { l.load(s); }, [&] { return l.save(); });
   int mark = log_count();
   l.load("photo,3");
   EXPECT_TRUE(testsup::log_has_since(mark, "Picliner: image 3 not found"));

@@ -1,5 +1,6 @@
 // picmaze's slides, strips, keys and rings, and picwave's lines, keys, walk and overlay, on
 // small frames with two numbered pictures.
+#include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
 
 #include <cmath>
@@ -170,16 +171,10 @@ TEST_F(MazeWave, PicwaveLinesAndKeys) {
   EXPECT_EQ(lines[1], "pic2,one");
   EXPECT_EQ(lines.back(), "col_b,255");
   for (const auto& l : lines) EXPECT_EQ(l.find("cros"), std::string::npos) << l;
-  const struct {
-    const char* line;
-    int index;
-    int32_t want;
-  } cases[] = {{"v13,200", 12, 128}, {"v10,-5000", 9, -2000}, {"v11,99", 10, 64}, {"v5,-3", 4, 0},
-               {"v1,200000", 0, 100000}};
-  for (const auto& c : cases) {
-    w.load(c.line);
-    EXPECT_EQ(w.as<wave_params>().v[c.index], c.want) << c.line;
-  }
+  const testsup::line_value cases[] = {{"v13,200", 12, 128}, {"v10,-5000", 9, -2000}, {"v11,99", 10, 64},
+                                        {"v5,-3", 4, 0}, {"v1,200000", 0, 100000}};
+  testsup::expect_line_values(
+      cases, [&](const char* l) { w.load(l); }, [&](int32_t i) { return w.as<wave_params>().v[i]; });
   w.load("pic1,1");
   w.key('X');
   EXPECT_EQ(w.as<wave_params>().pic1, -4);

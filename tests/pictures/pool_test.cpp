@@ -2,6 +2,7 @@
 // pictures, numeric and named picture lines and the keys over them; 8-bit list pictures
 // widened for the sources that draw 32-bit pixels.
 #include "sources/scenes/mtadist/mtadist.h"
+#include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -95,14 +96,10 @@ TEST_F(Pool, EmptyListsTakeInputsAndUnknownNamesLog) {
   const int mark = log_count();
   noise.send(SRC_MSG_INIT);  // no list file
   EXPECT_TRUE(testsup::log_has_since(mark, "noise error access noise/list.txt"));
-  struct Case {
-    const char* line;
-    int32_t want;
-  } cases[] = {{"pic,5", -1}, {"pic,-9", -4}, {"pic,-2", -2}, {"pic,nothing", -2}, {"pic,", -1}};
-  for (const Case& c : cases) {
-    noise.load(c.line);
-    EXPECT_EQ(noise.as<noise_head>().pic, c.want) << c.line;
-  }
+  const testsup::line_value cases[] = {
+      {"pic,5", 0, -1}, {"pic,-9", 0, -4}, {"pic,-2", 0, -2}, {"pic,nothing", 0, -2}, {"pic,", 0, -1}};
+  testsup::expect_line_values(
+      cases, [&](const char* l) { noise.load(l); }, [&](int32_t) { return noise.as<noise_head>().pic; });
   EXPECT_TRUE(testsup::log_has_since(mark, "Noise: image nothing not found"));
 }
 

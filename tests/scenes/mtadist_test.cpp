@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "sources/scenes/mtadist/mtadist.h"
 #include "sources/scenes/mtadist/mtadist_kernels.h"
+#include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -67,18 +68,12 @@ TEST_F(Mtadist, LinesKeysAndOwnRow) {
   EXPECT_EQ(lines[0], "pic,mtadist/big.tga");
   EXPECT_EQ(lines[1], "div1_add,10");
   EXPECT_EQ(lines[12], "hor_fft_mul,5");
-  const struct {
-    const char* line;
-    int index;
-    int32_t want;
-  } cases[] = {{"div1_add,99", 0, 64}, {"time1,0", 4, 1}, {"time2_fft_mul,-7", 9, 1},
+  const testsup::line_value cases[] = {{"div1_add,99", 0, 64}, {"time1,0", 4, 1}, {"time2_fft_mul,-7", 9, 1},
                {"hor_shift_speed,500", 10, 128}, {"pic,-4", 12, -4}, {"pic,-5", 12, -4},
                {"pic,1", 12, -4}, {"pic,0", 12, 0}, {"pic,-2", 12, -2}, {"pic,mtadist/big.tga", 12, 0},
                {"a_key_longer_than_thirty_one_characters,5", 0, 64}};
-  for (const auto& c : cases) {
-    m.load(c.line);
-    EXPECT_EQ((&m.as<mtadist_params>().div1_add)[c.index], c.want) << c.line;
-  }
+  testsup::expect_line_values(
+      cases, [&](const char* l) { m.load(l); }, [&](int32_t i) { return (&m.as<mtadist_params>().div1_add)[i]; });
   // Q and W cycle -4 .. count - 1.
   const int32_t cycle[] = {-4, -3, -2, -1, 0, -4};
   for (int32_t want : cycle) {

@@ -26,6 +26,7 @@
 #include "mixer/mixer.h"
 #include "sources/media/picblur.h"
 #include "tests/jpeg_encode.h"
+#include "tests/line_cases.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -338,11 +339,8 @@ TEST_F(Picblur, LinesClampAndRefuse) {
   testsup::write_file("dat/outside.tga", tga(4, 4, 1, 1, 1));
   init();
   reset(0);
-  struct row {
-    const char* line;
-    size_t off;
-    int32_t want;
-  } cases[] = {
+  // The index is the field's byte offset in the row's block.
+  const testsup::line_value cases[] = {
       {"color_cut,99", offsetof(picblur_params, color_cut), 7},
       {"color_cut,-4", offsetof(picblur_params, color_cut), 0},
       {"blur,500", offsetof(picblur_params, blur), 127},
@@ -353,12 +351,13 @@ TEST_F(Picblur, LinesClampAndRefuse) {
       {"gif_speed,-3", offsetof(picblur_params, gif_speed), 0},
       {"scale,300", offsetof(picblur_params, scale), 255},
   };
-  for (const row& c : cases) {
-    send(0, SRC_MSG_LOAD_LINE, 0, c.line);
-    int32_t v;
-    std::memcpy(&v, reinterpret_cast<uint8_t*>(&rows[0]) + c.off, 4);
-    EXPECT_EQ(v, c.want) << c.line;
-  }
+  testsup::expect_line_values(
+      cases, [&](const char* l) { send(0, SRC_MSG_LOAD_LINE, 0, l); },
+      [&](int32_t off) {
+        int32_t v;
+        std::memcpy(&v, reinterpret_cast<uint8_t*>(&rows[0]) + off, 4);
+        return v;
+      });
   // Names carried from outside stay inside the data folders.
   const int mark = log_count();
   const int32_t before = picblur_count;

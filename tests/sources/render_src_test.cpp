@@ -18,6 +18,7 @@
 #include "mixer/mixer_state.h"
 #include "sources/host/source_host.h"
 #include "sources/media/render_src.h"
+#include "tests/line_cases.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -252,15 +253,17 @@ TEST_F(RenderSrc, LinesRoundTripIntoAFreshRow) {
 }
 
 TEST_F(RenderSrc, LoadedValuesClampAndUnknownNamesAreIgnored) {
-  const struct { const char* line; int32_t pos; } positions[] = {
-      {"render_pos,5", 5},   {"render_pos,12", 7},  {"render_pos", 0},         {"render_pos,", 0},
-      {"render_pos,-3", 0},  {"render_pos,abc", 0}, {"render_pos,99999999999", 7},
-      {"render_pos, 6 ", 6}, {"render_pos,4x", 4}};
-  for (const auto& c : positions) {
-    params.render_pos = 3;
-    send(SRC_MSG_LOAD_LINE, c.line);
-    EXPECT_EQ(params.render_pos, c.pos) << c.line;
-  }
+  const testsup::line_value positions[] = {
+      {"render_pos,5", 0, 5},   {"render_pos,12", 0, 7},  {"render_pos", 0, 0},         {"render_pos,", 0, 0},
+      {"render_pos,-3", 0, 0},  {"render_pos,abc", 0, 0}, {"render_pos,99999999999", 0, 7},
+      {"render_pos, 6 ", 0, 6}, {"render_pos,4x", 0, 4}};
+  testsup::expect_line_values(
+      positions,
+      [&](const char* l) {
+        params.render_pos = 3;
+        send(SRC_MSG_LOAD_LINE, l);
+      },
+      [&](int32_t) { return params.render_pos; });
   const struct { const char* line; uint8_t point; } points[] = {
       {"store_point,output", 1}, {"store_point,mixer", 0}, {"store_point, OUTPUT", 1},
       {"store_point,", 0},       {"store_point", 0},       {"store_point,mixer2", 0}};

@@ -22,8 +22,9 @@
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
 #include "sources/media/slider.h"
-#include "tests/sources/source_test_sources.h"
+#include "tests/line_cases.h"
 #include "tests/source_fixture.h"
+#include "tests/sources/source_test_sources.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -491,16 +492,10 @@ TEST_F(Slider, ParameterLinesRoundTrip) {
   EXPECT_EQ(saved, (std::vector<std::string>{"bank,<none>", "time,0", "paused,0", "scroll,1"}));
   send(SRC_MSG_RENDER);
   EXPECT_EQ(px(0, 0), 0u);
-  struct Case {
-    const char* line;
-    int bank;
-  };
-  const Case cases[] = {{"bank,0", 0}, {"bank,7", 0}, {"bank,36", 0}, {"bank,-1", 0},
-                        {"Bank,1", 0}, {"bank,2", 2}};
-  for (const Case& c : cases) {
-    send(SRC_MSG_LOAD_LINE, 0, c.line);
-    EXPECT_EQ(params.bank, c.bank) << c.line;
-  }
+  const testsup::line_value cases[] = {{"bank,0", 0, 0},  {"bank,7", 0, 0}, {"bank,36", 0, 0},
+                                        {"bank,-1", 0, 0}, {"Bank,1", 0, 0}, {"bank,2", 0, 2}};
+  testsup::expect_line_values(
+      cases, [&](const char* l) { send(SRC_MSG_LOAD_LINE, 0, l); }, [&](int32_t) { return params.bank; });
   send(SRC_MSG_TICK, 120);
   send(SRC_MSG_LOAD_LINE, 0, "paused,1");
   send(SRC_MSG_LOAD_LINE, 0, "scroll,0");

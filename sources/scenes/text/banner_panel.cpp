@@ -9,16 +9,7 @@ gui_window panels[2];
 banner_params& P = banner_live;
 
 gui_w_slider bar(const char* label, int32_t lo, int32_t hi, int32_t* v) {
-  gui_w_slider s{};
-  s.label = label;
-  s.w = 2;
-  s.h = 8;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(0, label, 2, 8, lo, hi, v, "");
 }
 
 gui_w_number banner_w{"-banner", -1, -1, &P.banner, -1, "", -1};

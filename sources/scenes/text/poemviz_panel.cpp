@@ -13,17 +13,7 @@ gui_window panels[2];
 poemviz_params& P = poemviz_live;
 
 gui_w_slider bar(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w, uint8_t h = 8, uint8_t flags = 0) {
-  gui_w_slider s{};
-  s.flags = flags;
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(flags, label, w, h, lo, hi, v, "");
 }
 gui_w_slider hbar(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w) { return bar(label, lo, hi, v, w, 1, 1); }
 

@@ -13,17 +13,7 @@ zq3d_params& P = *zq3d_live_block();
 
 gui_w_slider bar(const char* label, int32_t lo, int32_t hi, int32_t* v, uint8_t w, uint8_t h,
                  uint8_t style) {
-  gui_w_slider s{};
-  s.flags = style;
-  s.label = label;
-  s.w = w;
-  s.h = h;
-  s.minimum = lo;
-  s.maximum = hi;
-  s.value = v;
-  s.shown = -1;
-  s.help = "";
-  return s;
+  return gui_slider_bar(style, label, w, h, lo, hi, v, "");
 }
 #define TOGGLE(v, letter) \
   gui_w_toggle { v, -1, letter "~166~#05#~160~~161~", "^HELP^", letter "~166~#01#~162~~163~", "^HELP^" }
