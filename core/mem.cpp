@@ -1,5 +1,7 @@
 #include "core/mem.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -57,6 +59,10 @@ int alloc_block(void* out_ptr_addr, int64_t size, int count) {
     rounded = (rounded + plat_mem_large_page - 1) & ~(plat_mem_large_page - 1);
     p = plat_mem_map(rounded);
     if (p) {
+      // The system's pages past the block are no allocation the sanitizer knows: mark them so
+      // an overrun of a large block is still caught (a no-op in other builds).
+      const size_t used = (static_cast<size_t>(size) + 63) & ~size_t{63};
+      ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + used, rounded - used);
       std::lock_guard<std::mutex> lk(mapped_m);
       mapped.emplace(p, rounded);
     }
@@ -89,7 +95,11 @@ void mem_free(void* p, int64_t counted) {
       mapped.erase(it);
     }
   }
-  if (n) plat_mem_unmap(p, n);
+  if (n) {
+    // The address range may come back as someone else's mapping: it leaves unmarked.
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+    plat_mem_unmap(p, n);
+  }
   else std::free(p);
   if (counted) mem_total.fetch_sub(counted, std::memory_order_relaxed);
 }

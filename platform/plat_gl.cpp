@@ -28,6 +28,12 @@ EGLDisplay gl_display = EGL_NO_DISPLAY;
 
 void set_error(const char* text) { std::snprintf(gl.error, sizeof gl.error, "%s", text); }
 
+// Mesa's shader cache keys a compiled shader by its text alone: a fragment shader whose text
+// is a vertex shader compiled before (on this machine, by any program) "compiles" from the
+// cache, and linking it then reads freed memory. The few shaders of a run compile anew. Set
+// while the program starts, before any thread may read the environment.
+[[maybe_unused]] const bool shader_cache_off = [] { return setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0; }();
+
 bool make_context() {
   auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
       eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -36,10 +42,6 @@ bool make_context() {
     return false;
   }
   if (gl_display == EGL_NO_DISPLAY) {
-    // Mesa's shader cache keys a compiled shader by its text alone: a fragment shader whose text
-    // is a vertex shader compiled before (on this machine, by any program) "compiles" from the
-    // cache, and linking it then reads freed memory. The few shaders of a run compile anew.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     EGLDisplay d = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {

@@ -1,6 +1,7 @@
 #include "core/mem.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -170,6 +171,22 @@ TEST(Mem, LargeBlocksHoldOnlyTheirWrittenPages) {
   mem_free(p, 0);
   EXPECT_LE(resident_kb() - before, used);
 }
+
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+// The sanitizer still catches an overrun of a large block: the mapped pages past its 64-byte
+// round-up are marked, and nothing stays marked once the block is gone.
+TEST(Mem, LargeBlocksKeepTheirOverrunsVisibleToTheSanitizer) {
+  constexpr int64_t size = (int64_t{3} << 20) + 5;
+  uint8_t* p = nullptr;
+  ASSERT_EQ(mem_alloc(&p, size, 0), 1);
+  const int64_t used = (size + 63) & ~int64_t{63};
+  EXPECT_FALSE(__asan_address_is_poisoned(p + used - 1));
+  EXPECT_TRUE(__asan_address_is_poisoned(p + used));
+  EXPECT_TRUE(__asan_address_is_poisoned(p + (int64_t{4} << 20) - 1));
+  mem_free(p, 0);
+  EXPECT_FALSE(__asan_address_is_poisoned(p + used));
+}
+#endif
 
 TEST(Mem, PoolFollowsResizeOnlyWhenReallocated) {
   screen_guard g;
