@@ -20,10 +20,6 @@ std::string encode(int w, int h, int comps, const std::vector<uint8_t>& px, int 
   return testsup::jpeg_encode(w, h, comps, px.data(), quality);
 }
 
-std::string grey_jpeg(int w, int h, uint8_t v) {
-  return encode(w, h, 1, std::vector<uint8_t>(static_cast<size_t>(w) * h, v));
-}
-
 std::string colour_jpeg(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> px;
   for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b});
@@ -38,7 +34,7 @@ struct Loaded {
 
 TEST(Jpeg, GreyscaleGivesKind1) {
   testsup::ScratchDir dir;
-  testsup::write_file("g.jpg", grey_jpeg(8, 16, 200));
+  testsup::write_file("g.jpg", testsup::jpeg_encode_flat_grey(8, 16, 200));
   Loaded l;
   l.img.alpha_mode = 7;
   ASSERT_EQ(img_load_jpeg("g.jpg", 0, &l.img), 1);
@@ -68,7 +64,7 @@ TEST(Jpeg, ColourGivesBgrWithOpaqueAlpha) {
 
 TEST(Jpeg, DistanceFromTheEndAndMemory) {
   testsup::ScratchDir dir;
-  const std::string j = grey_jpeg(16, 8, 77);
+  const std::string j = testsup::jpeg_encode_flat_grey(16, 8, 77);
   // Bytes before and after the picture are never interpreted.
   testsup::write_file("pack.bin", std::string(123, 'x') + j + std::string(50, '\xFF'));
   Loaded a, b;

@@ -64,8 +64,6 @@ std::string write_with(int (*fn)(stbi_write_func*, void*, int, int, int, const v
   return out;
 }
 
-std::string grey_jpeg(int w, int h, uint8_t v) { return testsup::jpeg_encode_flat_grey(w, h, v); }
-
 uint32_t px32(const image& img, int x, int y) {
   uint32_t v;
   std::memcpy(&v, img.pixels + (static_cast<size_t>(y) * img.width + x) * 4, 4);
@@ -211,7 +209,7 @@ TEST_F(PictureTest, RescaleOnlyWhenBothSidesDiffer) {
 }
 
 TEST_F(PictureTest, JpegNameInCapitalsAndKind1Free) {
-  put("shot.jpeg", grey_jpeg(100, 100, 90));
+  put("shot.jpeg", testsup::jpeg_encode_flat_grey(100, 100, 90));
   image img{};
   const int64_t before = mem_total.load();
   ASSERT_EQ(img_load("SHOT.JPEG", &img, -1, -1), 0);
@@ -262,7 +260,7 @@ TEST_F(PictureTest, StbPictures) {
 TEST_F(PictureTest, InfoReadsSizeOnly) {
   put("p.tga", tga(3, 5, 3, 8, std::string(15, 'a')));
   put("p.png", png(4, 2, 4, std::vector<uint8_t>(32, 1)));
-  put("p.jpg", grey_jpeg(9, 7, 1));
+  put("p.jpg", testsup::jpeg_encode_flat_grey(9, 7, 1));
   struct { const char* name; int kind, w, h; } cases[] = {
       {"p.tga", 1, 5, 3}, {"p.png", 2, 4, 2}, {"p.jpg", 1, 9, 7}};
   for (auto& c : cases) {
@@ -303,7 +301,7 @@ TEST_F(PictureTest, PackEntries) {
   const std::string p = png(1, 1, 3, {9, 8, 7});
   src[1].bytes.assign(p.begin(), p.end());
   src[2].name = "p/c.jpg";
-  const std::string j = grey_jpeg(3, 2, 60);
+  const std::string j = testsup::jpeg_encode_flat_grey(3, 2, 60);
   src[2].bytes.assign(j.begin(), j.end());
   src[2].store = pack_store_plain;
   src[3].name = "p/m.tga";
