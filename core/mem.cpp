@@ -96,8 +96,11 @@ void mem_free(void* p, int64_t counted) {
     }
   }
   if (n) {
-    // The address range may come back as someone else's mapping: it leaves unmarked.
-    ASAN_UNPOISON_MEMORY_REGION(p, n);
+    // The address range may come back as someone else's mapping: it leaves unmarked. Only the
+    // last large page can hold marks (the round-up is less than one), and clearing the marks of
+    // the whole block would make the sanitizer's own record of it resident.
+    const size_t tail = n < plat_mem_large_page ? n : plat_mem_large_page;
+    ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(p) + (n - tail), tail);
     plat_mem_unmap(p, n);
   }
   else std::free(p);
