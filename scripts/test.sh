@@ -19,9 +19,10 @@ cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
 # Every header compiles on its own (the batched build hides one that does not). The check runs
 # beside the builds and the tests at the lowest priority, so it takes mostly the time they leave
 # idle (links, the data pack's generation, tests that wait); its result comes at the end.
-nice -n 19 "$py" scripts/check_headers.py "$build" "$jobs" > "$build/check_headers.log" 2>&1 &
+# In a session of its own, so a run that stops early takes the check's compiler workers with it.
+setsid nice -n 19 "$py" scripts/check_headers.py "$build" "$jobs" > "$build/check_headers.log" 2>&1 &
 headers_pid=$!
-trap 'kill "$headers_pid" 2>/dev/null || true' EXIT
+trap 'kill -- -"$headers_pid" 2>/dev/null || true' EXIT
 ninja -C "$build" -j "$jobs"
 "$py" scripts/check_links.py "$build"
 # No __tls_get_addr tracking: the leak check at exit would walk thread-local blocks of GL
