@@ -114,6 +114,37 @@ TEST(Mem, PoolAt1280x720) {
   for (auto* s : pool_slots()) EXPECT_EQ(s, nullptr);
 }
 
+// The ring's frames go back to the system and come again zeroed; a frame the pool did not
+// make stays in its slot, and the other pool frames keep their blocks.
+TEST(Mem, RingFreedAndMadeAgain) {
+  screen_guard g;
+  frame_free_all();
+  screen_width = 64;
+  screen_height = 40;  // blocks under a large page: cleared by the pool itself
+  const int64_t before = mem_total.load();
+  frame_alloc_all();
+  frame_ring_alloc();
+  const auto others = pool_slots();
+  uint32_t* const ring3 = frame_pool.frame_mix[3];
+  std::fill(ring3, ring3 + frame_bytes() / 4, 0x77u);
+  std::vector<uint32_t> lent(static_cast<size_t>(frame_bytes() / 4), 5u);
+  frame_pool.frame_mix[6] = lent.data();
+  frame_ring_free();
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(frame_pool.frame_mix[s], s == 6 ? lent.data() : nullptr) << s;
+  EXPECT_EQ(mem_total.load() - before, 24 * frame_bytes());  // 23 and the lent slot's own block
+  const auto after = pool_slots();
+  for (size_t i = 0; i < 23; ++i) EXPECT_EQ(after[i], others[i]) << i;
+  frame_pool.frame_mix[6] = nullptr;
+  frame_ring_alloc();
+  EXPECT_EQ(mem_total.load() - before, 32 * frame_bytes());
+  for (uint32_t* f : frame_pool.frame_mix) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::count(f, f + frame_bytes() / 4, 0u), frame_bytes() / 4);
+  }
+  frame_free_all();
+  EXPECT_EQ(mem_total.load(), before);
+}
+
 // With a crew up the ring's first user finds its frames all zero, spare row included, even
 // where the memory held pictures before, and counted once.
 TEST(Mem, RingClearedInBandsAt1080p) {
