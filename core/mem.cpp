@@ -60,9 +60,13 @@ int alloc_block(void* out_ptr_addr, int64_t size, int count) {
     rounded = (rounded + plat_mem_large_page - 1) & ~(plat_mem_large_page - 1);
     p = plat_mem_map(rounded);
     if (p) {
+      const size_t used = (static_cast<size_t>(size) + 63) & ~size_t{63};
+      // Large pages over the whole ones the block fills: its last, partly used large page would
+      // otherwise hold 2 MB however little of it the block covers (a 1280 x 720 frame: 4 MB
+      // for 3.7). That part takes small pages as written.
+      plat_mem_advise_large(p, used);
       // The system's pages past the block are no allocation the sanitizer knows: mark them so
       // an overrun of a large block is still caught (a no-op in other builds).
-      const size_t used = (static_cast<size_t>(size) + 63) & ~size_t{63};
       ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + used, rounded - used);
       std::lock_guard<std::mutex> lk(mapped_m);
       mapped.emplace(p, rounded);

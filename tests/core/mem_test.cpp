@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -181,6 +182,15 @@ int64_t resident_kb() {
   const size_t at = status.find("VmRSS:");
   return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
 }
+
+// KB resident in [p, p + n), whatever else the process does meanwhile.
+int64_t resident_kb_of(const void* p, size_t n) {
+  std::vector<unsigned char> pages((n + 4095) / 4096);
+  if (mincore(const_cast<void*>(p), n, pages.data()) != 0) return -1;
+  int64_t kb = 0;
+  for (unsigned char c : pages) kb += (c & 1) * 4;
+  return kb;
+}
 }  // namespace
 
 // A block of frames comes zeroed on a large page, and memory stands behind only the parts that
@@ -201,6 +211,20 @@ TEST(Mem, LargeBlocksHoldOnlyTheirWrittenPages) {
   EXPECT_EQ(p[size / 2 + 1], 0);
   mem_free(p, 0);
   EXPECT_LE(resident_kb() - before, used);
+}
+
+// A block written whole holds about its size, not its size rounded up to large pages: a
+// 1280 x 720 frame's last 2 MB page is little more than a third used.
+TEST(Mem, WrittenBlockHoldsItsSizeNotTheRoundUp) {
+  constexpr int64_t size = int64_t{1280} * 4 * 721;  // 3.52 MB of a 4 MB mapping
+  uint8_t* p = nullptr;
+  ASSERT_EQ(mem_alloc(&p, size, 0), 1);
+  std::fill(p, p + size, uint8_t{9});
+  const int64_t used = resident_kb_of(p, size_t{4} << 20);
+  EXPECT_GE(used, size / 1024);
+  EXPECT_LE(used, size / 1024 + 4) << "KB resident for a " << size / 1024 << " KB block";
+  EXPECT_EQ(p[size - 1], 9);
+  mem_free(p, 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
