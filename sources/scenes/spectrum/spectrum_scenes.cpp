@@ -2,9 +2,12 @@
 // confined to the frame; lines and the 3D renderer use the whole frame.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "core/rng.h"
+#include "gfx/clip.h"
 #include "gfx/lines.h"
 #include "gfx/matrix.h"
 #include "gfx/pe_kernels.h"
@@ -31,10 +34,11 @@ void line(uint32_t* f, float x0, float y0, float x1, float y1) {
   gfx_line_aa(f, trunc_i(x0), trunc_i(y0), trunc_i(x1), trunc_i(y1), kWhite, 255, 0);
 }
 
-// A lit pixel lights its right neighbour; right to left, so the light does not run on.
-void finish_pass(uint32_t* f) {
-  const int32_t w = std::min(kLayoutW, screen_width), h = std::min(kLayoutH, screen_height);
-  for (int32_t y = 0; y < h; ++y) {
+// A lit pixel lights its right neighbour; right to left, so the light does not run on. Rows
+// y0 .. y1 - 1 of the layout area.
+void finish_rows(uint32_t* f, int32_t y0, int32_t y1) {
+  const int32_t w = std::min(kLayoutW, screen_width), h = std::min({kLayoutH, screen_height, y1});
+  for (int32_t y = std::max(y0, 0); y < h; ++y) {
     uint32_t* row = f + static_cast<int64_t>(y) * screen_width;
     for (int32_t k = w - 2; k >= 0; --k)
       if (row[k] != 0) row[k + 1] = 0x00FFFFFFu;
@@ -44,23 +48,11 @@ void finish_pass(uint32_t* f) {
 void spectrum_face_outline(uint32_t* dst, int32_t slot, face* f) {
   gfx_face_outline_aa_alpha(dst, f, kWhite, outline_alpha_of_slot[slot >= 0 && slot < r3d_drawer_slots ? slot : 0]);
 }
-}  // namespace
 
-void spectrum_draw_shape(spectrum_params* p, const float* w, uint32_t* f) {
-  if (p->shape_random) {
-    const int32_t r = eng_rand();
-    if (p->clear_frame) {
-      p->shape_bits = static_cast<uint8_t>(1 << (r % 8));
-      gfx_clear(f);
-    } else {
-      p->shape_bits = static_cast<uint8_t>(r % 128);
-    }
-  } else if (p->clear_frame) {
-    gfx_clear(f);
-  }
+// The line patterns of `bits`, in their order (pixels outside the thread's row window stay).
+void shape_lines(const spectrum_params* p, const float* w, uint8_t bits, uint32_t* f) {
   const float cx = static_cast<float>(p->center_x), cy = static_cast<float>(p->center_y);
   const float gain = static_cast<float>(p->line_gain);
-  const uint8_t bits = p->shape_bits;
   auto v_of = [&](int i) { return std::sqrt(w[16 + i]) * gain; };
   auto u_of = [&](int i) { return std::sqrt(w[i]) * gain; };
   if (bits & 1)
@@ -129,7 +121,47 @@ void spectrum_draw_shape(spectrum_params* p, const float* w, uint32_t* f) {
       line(f, q2x, q2y, q2x - l * c, q2y - l * s);
     }
   }
-  finish_pass(f);
+}
+
+// A frame of line patterns, what it draws fixed before any band starts.
+struct shape_job {
+  const spectrum_params* p;
+  const float* w;
+  uint8_t bits;
+  bool clear;
+  uint32_t* f;
+};
+
+// Rows y0 .. y1 - 1 of the frame: cleared, the patterns' pixels in them, then the light of
+// their lit pixels, which stays in its row.
+void shape_band(void* ctx, int32_t y0, int32_t y1) {
+  const shape_job& j = *static_cast<const shape_job*>(ctx);
+  const size_t W = static_cast<size_t>(screen_width);
+  if (j.clear) std::memset(j.f + static_cast<size_t>(y0) * W, 0, static_cast<size_t>(y1 - y0) * W * 4);
+  {
+    const gfx_row_window window(y0, y1);
+    shape_lines(j.p, j.w, j.bits, j.f);
+  }
+  finish_rows(j.f, y0, y1);
+}
+}  // namespace
+
+// The random patterns are drawn first, once a frame, so the frame and the sequence do not
+// depend on the bands; threads of the rows' pass with no row left then take bands of rows,
+// each walking every line inside its own rows.
+void spectrum_draw_shape(spectrum_params* p, const float* w, uint32_t* f) {
+  if (p->shape_random) {
+    const int32_t r = eng_rand();
+    p->shape_bits = static_cast<uint8_t>(p->clear_frame ? 1 << (r % 8) : r % 128);
+  }
+  shape_job job{p, w, p->shape_bits, p->clear_frame != 0, f};
+  if (row_bands_shared()) {
+    row_bands_run(screen_height, shape_band, &job);
+    return;
+  }
+  if (job.clear) gfx_clear(f);
+  shape_lines(p, w, job.bits, f);
+  finish_rows(f, 0, screen_height);
 }
 
 void spectrum_scene_bars(const spectrum_params* p, const float* w, uint32_t* f) {
