@@ -335,8 +335,8 @@ void line_aa_walk(const line_aa_job& j) {
         };
         const __m128i z = _mm_setzero_si128();
         const __m128i k0 = keep_of(lanes_of(a), keep256), k1 = keep_of(lanes_of(a + advance), keep256);
-        const __m128i out =
-            pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(px, z), k0, col), blend_lanes(_mm_unpackhi_epi8(px, z), k1, col), px);
+        const __m128i out = pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(px, z), k0, col),
+                                            blend_lanes(_mm_unpackhi_epi8(px, z), k1, col), px);
         p0[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
         p0[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1)));
         p1[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2)));
