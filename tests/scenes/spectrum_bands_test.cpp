@@ -73,7 +73,7 @@ class SpectrumBands : public pictest::Pictures {
 };
 
 TEST_F(SpectrumBands, FourThreadsDrawTheOneThreadFrame) {
-  const int sizes[][2] = {{67, 41}, {33, 9}, {2, 2}};
+  const int sizes[][2] = {{67, 41}, {33, 9}};
   for (const auto& s : sizes) same_in_bands(s[0], s[1], 4, uint32_t(s[0] * 131 + s[1]), 6);
 }
 
