@@ -217,7 +217,33 @@ void line_aa_walk(const line_aa_job& j) {
     const int64_t advance = static_cast<int64_t>(step) * w.s;
     uint32_t* row = j.frame + (w.start + skip + i0 * step) * W;
     const int64_t row_advance = step * W;
-    for (int64_t i = i0; i <= i1; ++i, a += advance, row += row_advance) {
+    int64_t i = i0;
+#if defined(__x86_64__)
+    // Two steps at a time, their pairs (on two rows) in one register: the fractions advance
+    // lane by lane, near lanes by the slope and far lanes (65535 - f) against it, both modulo
+    // 65536 as the low 16 bits of a do.
+    if (i0 < i1) {
+      const __m128i keep256 = splat16(keep << 8), z = _mm_setzero_si128();
+      const auto f = static_cast<short>(a & 0xffff), nf = static_cast<short>(~a & 0xffff);
+      const auto s16 = static_cast<short>(advance & 0xffff), ns16 = static_cast<short>(-advance & 0xffff);
+      const __m128i d = _mm_setr_epi16(s16, s16, s16, s16, ns16, ns16, ns16, ns16), d2 = _mm_add_epi16(d, d);
+      __m128i g0 = _mm_setr_epi16(f, f, f, f, nf, nf, nf, nf);
+      __m128i g1 = _mm_add_epi16(g0, d);
+      for (; i < i1; i += 2, a += 2 * advance, row += 2 * row_advance) {
+        uint32_t* p0 = row + (a >> 16);
+        uint32_t* p1 = row + row_advance + ((a + advance) >> 16);
+        const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)));
+        const __m128i px = _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p1)));
+        const __m128i out = pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(px, z), keep_of(g0, keep256), col),
+                                            blend_lanes(_mm_unpackhi_epi8(px, z), keep_of(g1, keep256), col), px);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), out);
+        _mm_storeh_pd(reinterpret_cast<double*>(p1), _mm_castsi128_pd(out));
+        g0 = _mm_add_epi16(g0, d2);
+        g1 = _mm_add_epi16(g1, d2);
+      }
+    }
+#endif
+    for (; i <= i1; ++i, a += advance, row += row_advance) {
       uint32_t k1, k2;
       weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
       uint32_t* p = row + (a >> 16);
@@ -288,6 +314,34 @@ void line_aa_walk(const line_aa_job& j) {
                                          blend_lanes(_mm_unpackhi_epi8(pf, z), keep_of(_mm_xor_si128(fb, ones), keep256), col),
                                          pf));
         i += 3, a += 3 * advance, x += 3;
+        continue;
+      }
+    }
+    // Two neighbouring steps whose pairs both lie in the window: the four pixels (all apart) in
+    // one register.
+    if (step == 1 && i < i1) {
+      const int64_t y = a >> 16, y2 = (a + advance) >> 16;
+      if ((y < y2 ? y : y2) >= j.row_lo && (y < y2 ? y2 : y) + 1 < j.row_hi) {
+        uint32_t* p0 = j.frame + y * W + x;
+        uint32_t* p1 = j.frame + y2 * W + x + 1;
+        const auto load = [](const uint32_t* q) { return _mm_cvtsi32_si128(static_cast<int>(*q)); };
+        const __m128i px = _mm_unpacklo_epi64(_mm_unpacklo_epi32(load(p0), load(p0 + W)),
+                                              _mm_unpacklo_epi32(load(p1), load(p1 + W)));
+        const auto lanes_of = [](int64_t v) {
+          const uint32_t f = static_cast<uint32_t>(v & 0xffff);
+          const __m128i t = _mm_cvtsi32_si128(static_cast<int>(f | (65535u - f) << 16));
+          const __m128i u = _mm_unpacklo_epi16(t, t);
+          return _mm_unpacklo_epi32(u, u);
+        };
+        const __m128i z = _mm_setzero_si128();
+        const __m128i k0 = keep_of(lanes_of(a), keep256), k1 = keep_of(lanes_of(a + advance), keep256);
+        const __m128i out = pack_keep_alpha(blend_lanes(_mm_unpacklo_epi8(px, z), k0, col),
+                                            blend_lanes(_mm_unpackhi_epi8(px, z), k1, col), px);
+        p0[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        p0[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1)));
+        p1[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2)));
+        p1[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3)));
+        i += 1, a += advance, x += 1;
         continue;
       }
     }

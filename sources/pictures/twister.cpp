@@ -78,7 +78,7 @@ void load_list() {
 
 void release_tables() {
   if (tables.angle) mem_free(tables.angle, ab_bytes);
-  tables.angle = tables.radius = nullptr;
+  tables.angle = tables.radius = tables.around = nullptr;
   ab_bytes = 0;
 }
 
@@ -98,7 +98,7 @@ void build_tables() {
   image d{};
   // Bytes the map lacks (no file, another kind, a smaller picture) read as 0.
   const bool have_d = img_load("twister/d.tga", &d, -1, -1) == 0 && d.kind == 1 && d.pixels;
-  ab_bytes = int64_t{S} * S * 2 * 2;
+  ab_bytes = int64_t{S} * S * 2 * 3;
   if (!mem_alloc(&tables.angle, ab_bytes, 1)) {
     tables.angle = nullptr;
     ab_bytes = 0;
@@ -106,6 +106,7 @@ void build_tables() {
     return;
   }
   tables.radius = tables.angle + int64_t{S} * S;
+  tables.around = tables.radius + int64_t{S} * S;
   for (int32_t y = 0; y < S; ++y)
     for (int32_t x = 0; x < S; ++x) {
       const int32_t a = eng_angle1024(S / 2, S / 2, x, y) & 1023;
@@ -115,6 +116,7 @@ void build_tables() {
       tables.radius[int64_t{y} * S + x] = static_cast<uint16_t>(b);
     }
   img_free(&d);
+  twister_mirror_radius(&tables);
 }
 
 void init() {

@@ -14,7 +14,13 @@ struct twister_tables {
   // Apart and of 16 bits, the part of B the walk's chain reads stays in the cache.
   uint16_t* angle;
   uint16_t* radius;
+  // B mirrored around (768, 768) like A: around[(768 + dy) x 1536 + 768 + dx] = B at (|dx|,
+  // |dy|), so one index finds both maps' values of a pixel (null: the walk reads B itself).
+  uint16_t* around;
 };
+
+// Fills `around` from `radius`.
+void twister_mirror_radius(twister_tables* t);
 
 // Writes w x h pixels from the 1024 x 1024 texture, the circle around (w / 2, h / 2); phase
 // 0..1023, shift 0..255.

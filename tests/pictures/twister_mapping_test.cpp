@@ -182,14 +182,21 @@ TEST_F(Twister, TablesAndWalkFollowTheirRulesAndTheFastWalkItsReference) {
 
   std::vector<uint32_t> texture(1024 * 1024);
   for (size_t i = 0; i < texture.size(); ++i) texture[i] = uint32_t(i * 2246822519u);
+  const auto same = [&](int32_t w, int32_t h, int32_t phase, int32_t shift) {
+    std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
+    twister_walk(a.data(), w, h, texture.data(), tb, phase, shift);
+    twister_walk_ref(b.data(), w, h, texture.data(), tb, phase, shift);
+    ASSERT_EQ(a, b) << w << "x" << h << " phase " << phase << " shift " << shift;
+  };
   for (auto [w, h] : {std::pair{64, 48}, std::pair{333, 211}, std::pair{1920, 1080}})
     for (int32_t phase : {0, 517, 1023})
-      for (int32_t shift : {0, 201}) {
-        std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
-        twister_walk(a.data(), w, h, texture.data(), tb, phase, shift);
-        twister_walk_ref(b.data(), w, h, texture.data(), tb, phase, shift);
-        ASSERT_EQ(a, b) << w << "x" << h << " phase " << phase << " shift " << shift;
-      }
+      for (int32_t shift : {0, 201}) same(w, h, phase, shift);
+  // The widest and tallest frames the maps hold whole, and one step past them.
+  for (auto [w, h] :
+       {std::pair{1280, 720}, std::pair{1280, 3}, std::pair{3, 1280}, std::pair{1281, 3}, std::pair{3, 1281}})
+    same(w, h, 1023, 201);
+  for (int32_t w = 1; w <= 67; w += 3)
+    for (int32_t h : {1, 2, 5, 17}) same(w, h, (w * 37) % 1024, w % 256);
 }
 
 class Mapping : public Pictures {

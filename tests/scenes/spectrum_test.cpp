@@ -20,6 +20,8 @@ class SpectrumSource : public Pictures {
   uint32_t* old_target = frame_target;
   void SetUp() override {
     Pictures::SetUp();
+    // Nothing left from an engine run of an earlier test (the source keeps its state to the end).
+    spectrum_release();
     std::copy(sound_spectrum, sound_spectrum + sound_spectrum_size, saved);
     std::fill(sound_spectrum, sound_spectrum + sound_spectrum_size, 0.0f);
     screen(320, 240);

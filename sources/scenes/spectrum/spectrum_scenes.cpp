@@ -2,9 +2,13 @@
 // confined to the frame; lines and the 3D renderer use the whole frame.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "core/rng.h"
+#include "gfx/line_kernels.h"
 #include "gfx/lines.h"
 #include "gfx/matrix.h"
 #include "gfx/pe_kernels.h"
@@ -27,14 +31,11 @@ int32_t trunc_i(float v) {
 }
 float bin(const float* w, int64_t k) { return w[std::clamp<int64_t>(k, 0, kLastBin)]; }
 
-void line(uint32_t* f, float x0, float y0, float x1, float y1) {
-  gfx_line_aa(f, trunc_i(x0), trunc_i(y0), trunc_i(x1), trunc_i(y1), kWhite, 255, 0);
-}
-
-// A lit pixel lights its right neighbour; right to left, so the light does not run on.
-void finish_pass(uint32_t* f) {
-  const int32_t w = std::min(kLayoutW, screen_width), h = std::min(kLayoutH, screen_height);
-  for (int32_t y = 0; y < h; ++y) {
+// A lit pixel lights its right neighbour; right to left, so the light does not run on. Rows
+// y0 .. y1 - 1 of the layout area.
+void finish_rows(uint32_t* f, int32_t y0, int32_t y1) {
+  const int32_t w = std::min(kLayoutW, screen_width), h = std::min({kLayoutH, screen_height, y1});
+  for (int32_t y = std::max(y0, 0); y < h; ++y) {
     uint32_t* row = f + static_cast<int64_t>(y) * screen_width;
     for (int32_t k = w - 2; k >= 0; --k)
       if (row[k] != 0) row[k + 1] = 0x00FFFFFFu;
@@ -44,77 +45,66 @@ void finish_pass(uint32_t* f) {
 void spectrum_face_outline(uint32_t* dst, int32_t slot, face* f) {
   gfx_face_outline_aa_alpha(dst, f, kWhite, outline_alpha_of_slot[slot >= 0 && slot < r3d_drawer_slots ? slot : 0]);
 }
-}  // namespace
 
-void spectrum_draw_shape(spectrum_params* p, const float* w, uint32_t* f) {
-  if (p->shape_random) {
-    const int32_t r = eng_rand();
-    if (p->clear_frame) {
-      p->shape_bits = static_cast<uint8_t>(1 << (r % 8));
-      gfx_clear(f);
-    } else {
-      p->shape_bits = static_cast<uint8_t>(r % 128);
-    }
-  } else if (p->clear_frame) {
-    gfx_clear(f);
-  }
+// The line patterns of `bits`, in their order: put(x0, y0, x1, y1) for each line.
+template <typename Put>
+void shape_lines(const spectrum_params* p, const float* w, uint8_t bits, Put put) {
   const float cx = static_cast<float>(p->center_x), cy = static_cast<float>(p->center_y);
   const float gain = static_cast<float>(p->line_gain);
-  const uint8_t bits = p->shape_bits;
   auto v_of = [&](int i) { return std::sqrt(w[16 + i]) * gain; };
   auto u_of = [&](int i) { return std::sqrt(w[i]) * gain; };
   if (bits & 1)
     for (int i = 0; i < 640; ++i) {
       const float v = v_of(i), fi = static_cast<float>(i);
-      line(f, cx + fi, cy - 1, cx + fi, cy - 1 - v);
-      line(f, cx + fi, cy, cx + fi, cy + v);
-      line(f, cx - 1 - fi, cy - 1, cx - 1 - fi, cy - 1 - v);
-      line(f, cx - 1 - fi, cy, cx - 1 - fi, cy + v);
+      put(cx + fi, cy - 1, cx + fi, cy - 1 - v);
+      put(cx + fi, cy, cx + fi, cy + v);
+      put(cx - 1 - fi, cy - 1, cx - 1 - fi, cy - 1 - v);
+      put(cx - 1 - fi, cy, cx - 1 - fi, cy + v);
     }
   if (bits & 2)
     for (int i = 0; i < 480; ++i) {
       const float v = v_of(i), fi = static_cast<float>(i);
-      line(f, cx, cy - 1 - fi, cx + v, cy - 1 - fi);
-      line(f, cx, cy - 1 - fi, cx - v, cy - 1 - fi);
-      line(f, cx, cy + fi, cx + v, cy + fi);
-      line(f, cx, cy + fi, cx - v, cy + fi);
+      put(cx, cy - 1 - fi, cx + v, cy - 1 - fi);
+      put(cx, cy - 1 - fi, cx - v, cy - 1 - fi);
+      put(cx, cy + fi, cx + v, cy + fi);
+      put(cx, cy + fi, cx - v, cy + fi);
     }
   if (bits & 4)
     for (int i = 0; i < 640; ++i) {
       const float v = v_of(i), fi = static_cast<float>(i);
       const float b1x = cx + fi, b1y = cy + fi, b2x = cx - 1 - fi, b2y = cy - 1 - fi;
-      line(f, b1x, b1y, b1x + v, b1y - v);
-      line(f, b1x, b1y, b1x - v, b1y + v);
-      line(f, b2x, b2y, b2x + v, b2y - v);
-      line(f, b2x, b2y, b2x - v, b2y + v);
+      put(b1x, b1y, b1x + v, b1y - v);
+      put(b1x, b1y, b1x - v, b1y + v);
+      put(b2x, b2y, b2x + v, b2y - v);
+      put(b2x, b2y, b2x - v, b2y + v);
     }
   if (bits & 8)
     for (int i = 0; i < 640; ++i) {
       const float v = v_of(i), u = u_of(i), fi = static_cast<float>(i);
       const float b1x = cx + fi, b1y = cy - fi, b2x = cx - fi, b2y = cy + fi;
-      line(f, b1x, b1y, b1x + u, b1y + v);
-      line(f, b1x, b1y, b1x - u, b1y - v);
-      line(f, b2x, b2y, b2x + u, b2y + v);
-      line(f, b2x, b2y, b2x - u, b2y - v);
+      put(b1x, b1y, b1x + u, b1y + v);
+      put(b1x, b1y, b1x - u, b1y - v);
+      put(b2x, b2y, b2x + u, b2y + v);
+      put(b2x, b2y, b2x - u, b2y - v);
     }
   if (bits & 16)
     for (int i = 0; i < 640; ++i) {
       const float v = v_of(i), fi = static_cast<float>(i);
       const float b1x = cx + fi, b1y = cy - fi, b2x = cx - 1 - fi, b2y = cy + 1 + fi;
-      line(f, b1x, b1y, b1x + v, b1y + v);
-      line(f, b1x, b1y, b1x - v, b1y - v);
-      line(f, b2x, b2y, b1x + v, b1y + v);
-      line(f, b2x, b2y, b1x - v, b1y - v);
+      put(b1x, b1y, b1x + v, b1y + v);
+      put(b1x, b1y, b1x - v, b1y - v);
+      put(b2x, b2y, b1x + v, b1y + v);
+      put(b2x, b2y, b1x - v, b1y - v);
     }
   if (bits & 32) {
     const float s = pe_sinf(p->line_angle), c = pe_cosf(p->line_angle);
     for (int i = 0; i < 640; ++i) {
       const float l = static_cast<float>(trunc_i(v_of(i))), fi = static_cast<float>(i);
       const float p1x = cx + fi * s, p1y = cy + fi * c, p2x = cx - fi * s, p2y = cy - fi * c;
-      line(f, p1x, p1y, p1x + l * -c, p1y + l * s);
-      line(f, p1x, p1y, p1x + l * c, p1y + l * -s);
-      line(f, p2x, p2y, p2x + l * -c, p2y + l * s);
-      line(f, p2x, p2y, p2x + l * c, p2y + l * -s);
+      put(p1x, p1y, p1x + l * -c, p1y + l * s);
+      put(p1x, p1y, p1x + l * c, p1y + l * -s);
+      put(p2x, p2y, p2x + l * -c, p2y + l * s);
+      put(p2x, p2y, p2x + l * c, p2y + l * -s);
     }
   }
   if (bits & 64) {
@@ -123,13 +113,77 @@ void spectrum_draw_shape(spectrum_params* p, const float* w, uint32_t* f) {
     for (int i = 0; i < 640; ++i) {
       const float l = static_cast<float>(trunc_i(v_of(i))), fi = static_cast<float>(i);
       const float q1x = cx - fi * s, q1y = cy + fi * c, q2x = cx + fi * s, q2y = cy - fi * c;
-      line(f, q1x, q1y, q1x + l * c, q1y + l * s);
-      line(f, q1x, q1y, q1x - l * c, q1y - l * s);
-      line(f, q2x, q2y, q2x + l * c, q2y + l * s);
-      line(f, q2x, q2y, q2x - l * c, q2y - l * s);
+      put(q1x, q1y, q1x + l * c, q1y + l * s);
+      put(q1x, q1y, q1x - l * c, q1y - l * s);
+      put(q2x, q2y, q2x + l * c, q2y + l * s);
+      put(q2x, q2y, q2x - l * c, q2y - l * s);
     }
   }
-  finish_pass(f);
+}
+
+// A line as the anti-aliased walk takes it: its ends cut to the frame and lowered, and the rows
+// its pairs reach, lo .. hi - 1.
+struct cut_line {
+  int32_t x0, y0, x1, y1, lo, hi;
+};
+
+// A frame of line patterns: the lines cut once, then drawn band by band.
+struct shape_job {
+  const std::vector<cut_line>* lines;
+  bool clear;
+  uint32_t* f;
+};
+
+// Rows y0 .. y1 - 1 of the frame: cleared, the pixels of the lines that reach them, in the
+// lines' order, then the light of their lit pixels, which stays in its row.
+void shape_band(void* ctx, int32_t y0, int32_t y1) {
+  const shape_job& j = *static_cast<const shape_job*>(ctx);
+  const size_t W = static_cast<size_t>(screen_width);
+  if (j.clear) std::memset(j.f + static_cast<size_t>(y0) * W, 0, static_cast<size_t>(y1 - y0) * W * 4);
+  line_aa_job walk{};
+  walk.frame = j.f;
+  walk.width = screen_width;
+  walk.step = 1;
+  walk.bgr[0] = kWhite[2], walk.bgr[1] = kWhite[1], walk.bgr[2] = kWhite[0];
+  walk.keep = 0;  // opaque
+  walk.row_lo = y0, walk.row_hi = y1;
+  for (const cut_line& l : *j.lines) {
+    if (l.hi <= y0 || l.lo >= y1) continue;
+    walk.x0 = l.x0, walk.y0 = l.y0, walk.x1 = l.x1, walk.y1 = l.y1;
+    line_aa_walk(walk);
+  }
+  finish_rows(j.f, y0, y1);
+}
+}  // namespace
+
+// The random patterns are drawn first, once a frame, so the frame and the sequence do not
+// depend on the bands. With threads of the rows' pass idle, the lines are cut to the frame
+// once and each band of rows walks those that reach it.
+void spectrum_draw_shape(spectrum_params* p, const float* w, uint32_t* f) {
+  if (p->shape_random) {
+    const int32_t r = eng_rand();
+    p->shape_bits = static_cast<uint8_t>(p->clear_frame ? 1 << (r % 8) : r % 128);
+  }
+  const uint8_t bits = p->shape_bits;
+  if (!row_bands_shared()) {
+    if (p->clear_frame) gfx_clear(f);
+    shape_lines(p, w, bits, [f](float x0, float y0, float x1, float y1) {
+      gfx_line_aa(f, trunc_i(x0), trunc_i(y0), trunc_i(x1), trunc_i(y1), kWhite, 255, 0);
+    });
+    finish_rows(f, 0, screen_height);
+    return;
+  }
+  thread_local std::vector<cut_line> lines;
+  lines.clear();
+  shape_lines(p, w, bits, [](float x0, float y0, float x1, float y1) {
+    cut_line l{trunc_i(x0), trunc_i(y0), trunc_i(x1), trunc_i(y1), 0, 0};
+    if (!gfx_line_aa_ends(&l.x0, &l.y0, &l.x1, &l.y1)) return;
+    l.lo = std::min(l.y0, l.y1);
+    l.hi = std::max(l.y0, l.y1) + 2;  // the far pixel of a pair along x sits one row lower
+    lines.push_back(l);
+  });
+  shape_job job{&lines, p->clear_frame != 0, f};
+  row_bands_run(screen_height, shape_band, &job);
 }
 
 void spectrum_scene_bars(const spectrum_params* p, const float* w, uint32_t* f) {
