@@ -24,7 +24,6 @@
 #include "mixer/xfade/luma_cut.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/kernels/luma_blur.h"
-#include "posteffects/kernels/row_shift.h"
 #include "sources/generative/tolvek_kernels.h"
 
 tolvek_state_t tolvek_state{};
@@ -129,18 +128,6 @@ int32_t scaled_coord(int32_t v, float s, float centre) {
   if (!(r > -1073741824.0f)) r = -1073741824.0f;
   if (r > 1073741824.0f) r = 1073741824.0f;
   return static_cast<int32_t>(r);
-}
-
-// One channel byte of a row moved sideways by n; bytes from outside the row are 0.
-void row_shift(const uint8_t* src, uint8_t* dst, int32_t n, int32_t w) {
-  if (2 * std::abs(n) < w) {
-    pe_row_channel_shift(src, dst, n);
-    return;
-  }
-  for (int32_t x = 0; x < w; ++x) {
-    const int64_t from = int64_t{x} + n;
-    dst[int64_t{x} * 4] = from >= 0 && from < w ? src[from * 4] : 0;
-  }
 }
 }  // namespace
 
@@ -298,9 +285,7 @@ void tolvek_render(source_ctx* ctx) {
     const int32_t lum = static_cast<int32_t>(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
     k = (k - lum + 24) / 2;
     const int32_t shift = (a * k) >> 10;
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(bf + int64_t{y} * W);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(bs1 + int64_t{y} * W);
-    for (int c = 0; c < 3; ++c) row_shift(src + c, dst + c, shift, W);
+    tolvek_shift_row(bf + int64_t{y} * W, bs1 + int64_t{y} * W, shift, W);
   }
 
   // Terminal lines and the product logo on S.

@@ -106,6 +106,30 @@ TEST(TolvekFire, MatchesTheReferenceOnRandomLayers) {
       EXPECT_EQ(a, b) << w << "x" << h;
     }
   }
+  std::vector<uint32_t> a(size_t{1280} * 720);
+  for (auto& p : a) p = rng();
+  std::vector<uint32_t> b = a;
+  tolvek_fire_pass(a.data(), 1280, 720);
+  tolvek_fire_pass_ref(b.data(), 1280, 720);
+  EXPECT_EQ(a, b) << "1280x720";
+}
+
+// Moved rows against the byte-by-byte reference: every shift from beyond the left end to
+// beyond the right, the destination's fourth bytes kept.
+TEST(TolvekShift, MatchesTheReferenceOnRandomRows) {
+  std::mt19937 rng(11);
+  for (int32_t w : {1, 2, 3, 7, 31, 64, 67, 1280}) {
+    std::vector<uint32_t> src(static_cast<size_t>(w)), dst(static_cast<size_t>(w));
+    for (auto& p : src) p = rng();
+    for (auto& p : dst) p = rng();
+    const int32_t step = w > 100 ? 37 : 1;
+    for (int32_t n = -w - 3; n <= w + 3; n += step) {
+      auto a = dst, b = dst;
+      tolvek_shift_row(src.data(), a.data(), n, w);
+      tolvek_shift_row_ref(src.data(), b.data(), n, w);
+      ASSERT_EQ(a, b) << w << " " << n;
+    }
+  }
 }
 
 TEST(Tolvek, EnlargedLayerAt640IsTheLayer) {
