@@ -1,5 +1,7 @@
 #include "sources/generative/tolvek_kernels.h"
 
+#include <cstring>
+
 #include "gfx/kernel_clones.h"
 
 namespace {
@@ -85,4 +87,49 @@ void tolvek_shift_row_ref(const uint32_t* src, uint32_t* dst, int32_t n, int32_t
       const int64_t from = int64_t{x} + n;
       d[int64_t{x} * 4 + c] = from >= 0 && from < w ? s[from * 4 + c] : 0;
     }
+}
+
+void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h, int32_t y0, int32_t y1) {
+  if (!out || !layer || w <= 0) return;
+  if (y0 < 0) y0 = 0;
+  if (y1 > h) y1 = h;
+  const int64_t inner = w > 2 ? int64_t{w - 2} * 4 : 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint32_t* o = out + int64_t{y} * w;
+    const uint32_t* l = layer + int64_t{y} * w;
+    if (y == 0 || y == h - 1) {
+      std::memset(o, 0, size_t(w) * 4);
+      continue;
+    }
+    // Row h - 2 has no second row below: the pass leaves it as it was.
+    if (y + 2 < h) fire_row(reinterpret_cast<uint8_t*>(o) + 4, reinterpret_cast<const uint8_t*>(l + w) + 4,
+                            reinterpret_cast<const uint8_t*>(l + 2 * int64_t{w}) + 4, inner);
+    else if (w > 2) std::memcpy(o + 1, l + 1, size_t(w - 2) * 4);
+    o[0] = 0;
+    o[w - 1] = 0;
+  }
+}
+
+namespace {
+SORM_CLONES void add_low(uint8_t* d, const uint8_t* s, int64_t n, uint32_t lv) {
+  for (int64_t i = 0; i < n; ++i) {
+    const uint32_t v = d[i] + ((s[i] * lv) >> 7);
+    d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+}
+SORM_CLONES void add_high(uint8_t* d, const uint8_t* s, int64_t n, uint32_t keep) {
+  for (int64_t i = 0; i < n; ++i) {
+    const uint32_t v = s[i] + ((d[i] * keep) >> 7);
+    d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+}
+}  // namespace
+
+void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n) {
+  if (!dst || !src || n <= 0) return;
+  const int32_t lv = level < 0 ? 0 : level > 255 ? 255 : level;
+  auto* d = reinterpret_cast<uint8_t*>(dst);
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  if (lv < 128) add_low(d, s, n * 4, static_cast<uint32_t>(lv));
+  else add_high(d, s, n * 4, static_cast<uint32_t>(255 - lv));
 }

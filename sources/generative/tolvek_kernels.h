@@ -13,3 +13,12 @@ void tolvek_fire_pass_ref(uint32_t* layer, int32_t w, int32_t h);
 // lies in the row, else 0; dst's fourth bytes stay. src and dst do not overlap.
 void tolvek_shift_row(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w);
 void tolvek_shift_row_ref(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w);
+
+// Rows y0 .. y1 - 1 of `out` as tolvek_fire_pass leaves them in a w x h layer, read from an
+// untouched copy of the layer instead: rows of the pass may then go to any thread in any order.
+void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h, int32_t y0, int32_t y1);
+
+// n pixels of dst plus src at level (0..255), each byte saturated, as mix_add_frames adds:
+// below 128 d + (s x level) / 128, from 128 on s + (d x (255 - level)) / 128, quotients
+// rounded down.
+void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n);

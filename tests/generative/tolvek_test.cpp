@@ -17,6 +17,7 @@
 #include "gfx/pe_kernels.h"
 #include "gfx/render_slot.h"
 #include "gfx/scale.h"
+#include "mixer/kernels/mix_kernels.h"
 #include "posteffects/chain/pe_chain.h"
 #include "sources/generative/tolvek.h"
 #include "sources/generative/tolvek_kernels.h"
@@ -112,6 +113,43 @@ TEST(TolvekFire, MatchesTheReferenceOnRandomLayers) {
   tolvek_fire_pass(a.data(), 1280, 720);
   tolvek_fire_pass_ref(b.data(), 1280, 720);
   EXPECT_EQ(a, b) << "1280x720";
+}
+
+// The fire pass row by row from an untouched layer, its rows taken in two bands bottom band
+// first, against the in-place reference.
+TEST(TolvekFire, RowsFromACopyMatchThePassInPlace) {
+  std::mt19937 rng(9);
+  const std::pair<int32_t, int32_t> sizes[] = {{1280, 720}, {1, 1}, {2, 5}, {3, 3}, {67, 41}, {31, 2}, {5, 4}};
+  for (const auto& [w, h] : sizes) {
+    std::vector<uint32_t> layer(static_cast<size_t>(w) * h);
+    for (auto& p : layer) p = rng();
+    std::vector<uint32_t> want = layer, got(layer.size(), 0xDEADBEEFu);
+    tolvek_fire_pass_ref(want.data(), w, h);
+    const int32_t mid = h / 2;
+    tolvek_fire_rows(got.data(), layer.data(), w, h, mid, h);
+    tolvek_fire_rows(got.data(), layer.data(), w, h, 0, mid);
+    EXPECT_EQ(got, want) << w << "x" << h;
+  }
+}
+
+// The add against the mixer's plain add, over a whole frame's pairs of pixels.
+TEST(TolvekAdd, MatchesTheMixersPlainAdd) {
+  std::mt19937 rng(13);
+  const std::pair<int32_t, int32_t> sizes[] = {{1280, 720}, {67, 41}, {1, 2}};
+  for (const auto& [w, h] : sizes) {
+    SmallScreen sc(w, h);
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<uint32_t> dst(n), src(n);
+    for (auto& p : dst) p = rng();
+    for (auto& p : src) p = rng();
+    for (int32_t level : {0, 1, 77, 127, 128, 130, 200, 255, -5, 300}) {
+      if (w == 1280 && level != 128 && level != 130) continue;
+      auto want = dst, got = dst;
+      mix_add_frames_ref(want.data(), src.data(), level, int64_t(n));
+      tolvek_add(got.data(), src.data(), level, int64_t(n) & ~int64_t{1});
+      ASSERT_EQ(got, want) << w << "x" << h << " level " << level;
+    }
+  }
 }
 
 // Moved rows against the byte-by-byte reference: every shift from beyond the left end to
