@@ -272,7 +272,8 @@ void blur_logo(const tolvek_frames& t) {
 // Each row's sideways move for S: an offset that follows C's brightness at column 320.
 void row_shifts(const tolvek_frames& t, int32_t* shift) {
   const int32_t W = t.W;
-  const int32_t a = 256 - std::abs(static_cast<int32_t>(256.0 * std::sin(static_cast<double>(tolvek_state.blur_phase))));
+  const double phase = static_cast<double>(tolvek_state.blur_phase);
+  const int32_t a = 256 - std::abs(static_cast<int32_t>(256.0 * std::sin(phase)));
   const int32_t probe = W > 320 ? 320 : W - 1;
   int32_t k = 0;
   for (int32_t y = 0; y < t.H; ++y) {

@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "core/mem.h"
+#include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 inline uint32_t blend(uint32_t v, uint32_t r, uint32_t g, uint32_t b, const uint8_t* keep) {
@@ -44,12 +49,64 @@ void draw_rows(uint32_t* frame, const copper_lines& l, int32_t y0, int32_t y1) {
 
 constexpr int32_t kBand = 8;
 
+thread_local std::vector<column_dot> dots;
+
+#if defined(__SSE2__)
+// Four pixels: B, G, R become add + v x keep / 127 rounded down (the colour table's own rule;
+// the quotient as one high multiply and a shift, exact up to 255 x 127), the fourth byte stays.
+inline __m128i blend4(__m128i p, __m128i add, __m128i keep) {
+  const __m128i zero = _mm_setzero_si128(), m = _mm_set1_epi16(static_cast<int16_t>(33027)), low = _mm_set1_epi16(0xFF);
+  auto half = [&](__m128i v) {
+    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, keep), m), 6);
+    return _mm_and_si128(_mm_add_epi16(q, add), low);
+  };
+  const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(p, zero)), half(_mm_unpackhi_epi8(p, zero)));
+  const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(p, alpha));
+}
+
+// The dots over rows a .. z - 1, eight rows at a time turned into columns of eight pixels in a
+// row of their own, so each dot blends two vectors.
+void dots_formula(uint32_t* frame, int32_t w, int32_t a, int32_t z) {
+  thread_local std::vector<uint32_t> cols;
+  int32_t x0 = w, x1 = -1;
+  for (const column_dot& d : dots) {
+    x0 = d.at < x0 ? d.at : x0;
+    x1 = d.at > x1 ? d.at : x1;
+  }
+  if (x1 < x0) return;
+  cols.resize(size_t(x1 - x0 + 1) * kBand);
+  for (int32_t yb = a; yb < z; yb += kBand) {
+    const int32_t n = z - yb < kBand ? z - yb : kBand;
+    uint32_t* rows[kBand];
+    for (int32_t r = 0; r < kBand; ++r) rows[r] = frame + int64_t{yb + (r < n ? r : n - 1)} * w;
+    uint32_t* c = cols.data();
+    for (int32_t x = x0; x <= x1; ++x, c += kBand)
+      for (int32_t r = 0; r < kBand; ++r) c[r] = rows[r][x];
+    for (const column_dot& d : dots) {
+      auto* v = reinterpret_cast<__m128i*>(cols.data() + size_t(d.at - x0) * kBand);
+      const __m128i add = _mm_set1_epi64x(int64_t{d.b} | int64_t{d.g} << 16 | int64_t{d.r} << 32);
+      const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(d.keep));
+      _mm_storeu_si128(v, blend4(_mm_loadu_si128(v), add, keep));
+      _mm_storeu_si128(v + 1, blend4(_mm_loadu_si128(v + 1), add, keep));
+    }
+    c = cols.data();
+    for (int32_t x = x0; x <= x1; ++x, c += kBand)
+      for (int32_t r = 0; r < n; ++r) rows[r][x] = c[r];
+  }
+}
+constexpr bool formula_allowed = true;
+#else
+void dots_formula(uint32_t*, int32_t, int32_t, int32_t) {}
+constexpr bool formula_allowed = false;
+#endif
+
 // Rows between two piece ends see the same pieces: their dots are listed once, then every row
 // of the stretch takes them in order.
 void draw_columns(uint32_t* frame, const copper_lines& l, int32_t y0, int32_t y1) {
   const int32_t w = screen_width;
+  const bool formula = formula_allowed && coltab_rows_follow_formula(0, 128);
   thread_local std::vector<int32_t> ends;
-  thread_local std::vector<column_dot> dots;
   ends.clear();
   ends.push_back(y0);
   ends.push_back(y1);
@@ -79,6 +136,10 @@ void draw_columns(uint32_t* frame, const copper_lines& l, int32_t y0, int32_t y1
     }
     // Eight rows at a time, dot by dot: the rows are independent work for the processor, and
     // the eight rows stay in its nearest cache while every dot passes over them.
+    if (formula) {
+      dots_formula(frame, w, a, z);
+      continue;
+    }
     const column_dot* d = dots.data();
     const size_t count = dots.size();
     for (int32_t yb = a; yb < z; yb += kBand) {

@@ -101,11 +101,26 @@ TEST_F(Copper, BarLinesMatchTheBlendedLine) {
 
 // Whole passes of lines against the same lines drawn one by one, rows and columns, on random
 // frames; pieces may overlap and reach past the frame, and the rows may go in two bands.
+// A colour table off its rule (one cell changed) takes the table's path: it must match too.
 TEST_F(Copper, LinePassesMatchTheirLinesOneByOne) {
   uint32_t seed = 777;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   const uint8_t colours[4][3] = {{255, 0, 9}, {17, 200, 33}, {128, 128, 128}, {1, 2, 254}};
-  for (const auto& size : {std::pair{1280, 720}, std::pair{67, 41}, std::pair{1, 9}, std::pair{37, 5}, std::pair{9, 1}}) {
+  struct table_off {
+    bool on;
+    table_off(bool o) : on(o) {
+      if (on) coltab[5 * 256 + 7] ^= 1;
+    }
+    ~table_off() {
+      if (on) coltab[5 * 256 + 7] ^= 1;
+    }
+  };
+  const std::pair<int, int> sizes[] = {{1280, 720}, {67, 41}, {1, 9}, {37, 5}, {9, 1}};
+  for (int pass = 0; pass < 2 * 5; ++pass) {
+    const bool off = pass >= 5;
+    const auto size = sizes[pass % 5];
+    if (off && size.first == 1280) continue;
+    const table_off changed(off);
     screen(size.first, size.second);
     const int32_t w = size.first, h = size.second;
     for (const bool vertical : {false, true}) {
