@@ -254,7 +254,7 @@ void draw_logo_streak_dots(const tolvek_frames& t) {
   if (H & 1) std::memset(bs1 + int64_t{H - 1} * W, 0, static_cast<size_t>(W) * 4);
 
   // The dotted picture D in [S2].
-  gfx_clear(bs2);
+  row_bands_copy_pixels(bs2, nullptr, W, H);
   if (m) {
     r3d_set_face_drawer(r, tolvek_draw_dotted);
     r3d_render_mesh(bs2, r, m, 0, 0);
@@ -318,7 +318,8 @@ bool frames_of(source_ctx* ctx, tolvek_frames* t) {
   t->bf = *ctx->frame;  // [F]: L, later O
   t->bs1 = pe_work_frame(t->r);
   t->bs2 = pe_work_frame2(t->r);
-  gfx_clear(t->bf);
+  // Cleared in bands of rows (as gfx_clear clears, nothing when the frame is empty).
+  if (t->W > 0 && t->H > 0) row_bands_copy_pixels(t->bf, nullptr, t->W, t->H);
   if (!t->bs1 || !t->bs2 || t->W <= 0 || t->H <= 0) return false;
   layer_fit();
   return true;
