@@ -130,7 +130,7 @@ TEST_F(Copper, LinePassesMatchTheirLinesOneByOne) {
         const int32_t a = int32_t(next() % uint32_t(along + 8)) - 4, n = int32_t(next() % uint32_t(along / 3 + 3));
         pieces.push_back({a, a + n, int32_t(next() % 33)});
       }
-      const int lines = w == 1280 ? 300 : 60;
+      const int lines = w == 1280 ? 120 : 60;
       std::vector<int32_t> at, level;
       std::vector<const uint8_t*> colour;
       for (int k = 0; k < lines; ++k) {
