@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx/kernel_clones.h"
+#include "mixer/kernels/mix_kernels.h"
 
 namespace {
 void clear_border(uint32_t* layer, int32_t w, int32_t h) {
@@ -110,26 +111,16 @@ void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h
   }
 }
 
-namespace {
-SORM_CLONES void add_low(uint8_t* d, const uint8_t* s, int64_t n, uint32_t lv) {
-  for (int64_t i = 0; i < n; ++i) {
-    const uint32_t v = d[i] + ((s[i] * lv) >> 7);
-    d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
-  }
-}
-SORM_CLONES void add_high(uint8_t* d, const uint8_t* s, int64_t n, uint32_t keep) {
-  for (int64_t i = 0; i < n; ++i) {
-    const uint32_t v = s[i] + ((d[i] * keep) >> 7);
-    d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
-  }
-}
-}  // namespace
-
 void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n) {
   if (!dst || !src || n <= 0) return;
-  const int32_t lv = level < 0 ? 0 : level > 255 ? 255 : level;
-  auto* d = reinterpret_cast<uint8_t*>(dst);
-  const auto* s = reinterpret_cast<const uint8_t*>(src);
-  if (lv < 128) add_low(d, s, n * 4, static_cast<uint32_t>(lv));
-  else add_high(d, s, n * 4, static_cast<uint32_t>(255 - lv));
+  // The mixer's add takes pairs of pixels; an odd last one goes here.
+  mix_add_frames(dst, src, level, n & ~int64_t{1});
+  if (!(n & 1)) return;
+  const uint32_t lv = static_cast<uint32_t>(level < 0 ? 0 : level > 255 ? 255 : level);
+  auto* d = reinterpret_cast<uint8_t*>(dst + n - 1);
+  const auto* s = reinterpret_cast<const uint8_t*>(src + n - 1);
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t v = lv < 128 ? d[c] + ((s[c] * lv) >> 7) : s[c] + ((d[c] * (255 - lv)) >> 7);
+    d[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
 }

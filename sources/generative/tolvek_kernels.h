@@ -18,7 +18,8 @@ void tolvek_shift_row_ref(const uint32_t* src, uint32_t* dst, int32_t n, int32_t
 // untouched copy of the layer instead: rows of the pass may then go to any thread in any order.
 void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h, int32_t y0, int32_t y1);
 
-// n pixels of dst plus src at level (0..255), each byte saturated, as mix_add_frames adds:
+// n pixels of dst plus src at level (0..255), each byte saturated, as mix_add_frames adds (an
+// odd count's last pixel too):
 // below 128 d + (s x level) / 128, from 128 on s + (d x (255 - level)) / 128, quotients
 // rounded down.
 void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n);

@@ -132,7 +132,7 @@ TEST(TolvekFire, RowsFromACopyMatchThePassInPlace) {
   }
 }
 
-// The add against the mixer's plain add, over a whole frame's pairs of pixels.
+// The add against the mixer's plain add, an odd count's last pixel included.
 TEST(TolvekAdd, MatchesTheMixersPlainAdd) {
   std::mt19937 rng(13);
   const std::pair<int32_t, int32_t> sizes[] = {{1280, 720}, {67, 41}, {1, 2}};
@@ -146,7 +146,13 @@ TEST(TolvekAdd, MatchesTheMixersPlainAdd) {
       if (w == 1280 && level != 128 && level != 130) continue;
       auto want = dst, got = dst;
       mix_add_frames_ref(want.data(), src.data(), level, int64_t(n));
-      tolvek_add(got.data(), src.data(), level, int64_t(n) & ~int64_t{1});
+      // An odd frame's last pixel, which the mixer leaves, as the first of a pair.
+      if (n & 1) {
+        uint32_t d2[2] = {dst[n - 1], 0}, s2[2] = {src[n - 1], 0};
+        mix_add_frames_ref(d2, s2, level, 2);
+        want[n - 1] = d2[0];
+      }
+      tolvek_add(got.data(), src.data(), level, int64_t(n));
       ASSERT_EQ(got, want) << w << "x" << h << " level " << level;
     }
   }
