@@ -77,9 +77,58 @@ r3d_texture_rows* r3d_slot_texture_rows(int32_t slot) {
   return &g_slot_rows[slot];
 }
 
-void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
-                       double ua, double ub, double va, double vb, double wa, double wb,
-                       int64_t row_start, uint8_t skip) {
+namespace {
+// Columns x0 .. x1 - 1 of the row, less those the cover holds; the pixels left are textured with
+// the values the whole span gives them (the additions replayed over the covered columns), and
+// the span joins the cover.
+void span_under(uint32_t* row, const r3d_texture_rows* rows, int32_t x0, int32_t x1, double u,
+                double v, double w, double du, double dv, double dw, r3d_cover* c, int64_t y) {
+  int32_t* n = &c->count[static_cast<size_t>(y)];
+  int32_t* e = &c->ends[static_cast<size_t>(y) * c->per_row * 2];
+  int32_t at = x0;  // the column u, v, w belong to
+  auto open_run = [&](int32_t a, int32_t b) {
+    for (; at < a; ++at) {
+      u += du;
+      v += dv;
+      w += dw;
+    }
+    tex_span(row + a, b - a, u, v, w, du, dv, dw, rows->row, rows->width - 1, r3d_texture_rows_max - 1);
+  };
+  int32_t from = x0;
+  for (int32_t i = 0; i < *n && from < x1; ++i) {
+    const int32_t a = e[2 * i], b = e[2 * i + 1];
+    if (b <= from) continue;
+    if (a >= x1) break;
+    if (a > from) open_run(from, a);
+    from = b;
+  }
+  if (from < x1) open_run(from, x1);
+  // Join [x0, x1) with the intervals it meets.
+  int32_t lo = x0, hi = x1, k = 0, out = 0;
+  int32_t merged[2 * (r3d_cover_faces_max + 1)];
+  bool placed = false;
+  for (; k < *n; ++k) {
+    const int32_t a = e[2 * k], b = e[2 * k + 1];
+    if (b < lo) {
+      merged[out++] = a, merged[out++] = b;
+    } else if (a > hi) {
+      if (!placed) merged[out++] = lo, merged[out++] = hi, placed = true;
+      merged[out++] = a, merged[out++] = b;
+    } else {
+      lo = a < lo ? a : lo;
+      hi = b > hi ? b : hi;
+    }
+  }
+  if (!placed) merged[out++] = lo, merged[out++] = hi;
+  for (int32_t i = 0; i < out; ++i) e[i] = merged[i];
+  *n = out / 2;
+}
+}  // namespace
+
+namespace {
+void span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb, double ua,
+                   double ub, double va, double vb, double wa, double wb, int64_t row_start,
+                   uint8_t skip, r3d_cover* cover, int64_t y) {
   if (!rows || rows->width < 1 || rows->rows < 1) return;
   const int32_t W = screen_width;
   if (xa > xb) {
@@ -104,11 +153,23 @@ void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, d
   if (end > W) end = W;
   if (skip || !dst || !(end > first)) return;
   const int32_t x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
+  if (cover) {
+    span_under(dst + row_start, rows, x0, x1, u, v, w, du, dv, dw, cover, y);
+    return;
+  }
   tex_span(dst + row_start + x0, x1 - x0, u, v, w, du, dv, dw, rows->row, rows->width - 1,
            r3d_texture_rows_max - 1);
 }
+}  // namespace
 
-void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip) {
+void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
+                       double ua, double ub, double va, double vb, double wa, double wb,
+                       int64_t row_start, uint8_t skip) {
+  span_textured(dst, rows, xa, xb, ua, ub, va, vb, wa, wb, row_start, skip, nullptr, 0);
+}
+
+namespace {
+void draw_face(uint32_t* dst, int32_t slot, const face* f, uint8_t skip, r3d_cover* cover) {
   r3d_texture_rows* rows = r3d_slot_texture_rows(slot);
   if (!rows || !f || !f->a || !f->b || !f->c) return;
   if (!r3d_texture_rows_fill(rows, f->texture)) return;
@@ -144,7 +205,7 @@ void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t 
   const track d02 = slope(c[0], c[2], y[0], y[2]);
 
   auto span = [&](const track& a, const track& b, int64_t row) {
-    r3d_span_textured(dst, rows, a.x, b.x, a.u, b.u, a.v, b.v, a.w, b.w, row * W, skip);
+    span_textured(dst, rows, a.x, b.x, a.u, b.u, a.v, b.v, a.w, b.w, row * W, skip, cover, row);
   };
 
   track lng = c[0];
@@ -182,6 +243,26 @@ void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t 
       span(lng, sht, row);
     }
   }
+}
+
+}  // namespace
+
+void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip) {
+  draw_face(dst, slot, f, skip, nullptr);
+}
+
+void r3d_cover_reset(r3d_cover* c, int32_t rows, int32_t faces) {
+  c->rows = rows > 0 ? rows : 0;
+  c->per_row = faces < 1 ? 1 : faces > r3d_cover_faces_max ? r3d_cover_faces_max : faces;
+  c->count.assign(static_cast<size_t>(c->rows), 0);
+  c->ends.resize(static_cast<size_t>(c->rows) * c->per_row * 2);
+  c->drawn = 0;
+}
+
+void r3d_draw_face_textured_under(uint32_t* dst, int32_t slot, const face* f, r3d_cover* c) {
+  if (!c || c->rows != screen_height || c->drawn >= c->per_row) return;
+  ++c->drawn;
+  draw_face(dst, slot, f, 0, c);
 }
 
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f) {
