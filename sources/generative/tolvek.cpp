@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "core/rng.h"
 #include "gfx/fontstrip.h"
@@ -24,7 +26,6 @@
 #include "mixer/xfade/luma_cut.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/kernels/luma_blur.h"
-#include "posteffects/kernels/row_shift.h"
 #include "sources/generative/tolvek_kernels.h"
 
 tolvek_state_t tolvek_state{};
@@ -130,18 +131,6 @@ int32_t scaled_coord(int32_t v, float s, float centre) {
   if (r > 1073741824.0f) r = 1073741824.0f;
   return static_cast<int32_t>(r);
 }
-
-// One channel byte of a row moved sideways by n; bytes from outside the row are 0.
-void row_shift(const uint8_t* src, uint8_t* dst, int32_t n, int32_t w) {
-  if (2 * std::abs(n) < w) {
-    pe_row_channel_shift(src, dst, n);
-    return;
-  }
-  for (int32_t x = 0; x < w; ++x) {
-    const int64_t from = int64_t{x} + n;
-    dst[int64_t{x} * 4] = from >= 0 && from < w ? src[from * 4] : 0;
-  }
-}
 }  // namespace
 
 uint32_t* tolvek_layer() { return text_layer; }
@@ -224,18 +213,19 @@ void tolvek_draw_dotted(uint32_t* frame, int32_t, face* f) {
   gfx_line_step(frame, f->c->sx, f->c->sy, f->b->sx, f->b->sy, step, colour);
 }
 
-void tolvek_render(source_ctx* ctx) {
-  if (!ctx || !ctx->frame || !*ctx->frame) return;
-  const int32_t r = ctx->row < 4 ? ctx->row : 0;
-  const int32_t W = screen_width, H = screen_height, hh = H / 2;
-  const int64_t px = int64_t{W} * H;
-  uint32_t* bf = *ctx->frame;  // [F]: L, later O
-  uint32_t* bs1 = pe_work_frame(r);
-  uint32_t* bs2 = pe_work_frame2(r);
-  gfx_clear(bf);
-  if (!bs1 || !bs2 || W <= 0 || H <= 0) return;
-  layer_fit();
+namespace {
+// The three frames of a render: [F] the row's frame, [S1] and [S2] the row's work frames.
+struct tolvek_frames {
+  uint32_t *bf, *bs1, *bs2;
+  int32_t r, W, H;
+  int64_t px;
+};
+
+// The logo L in [F], the streak G in [S1] and the dotted picture D in [S2].
+void draw_logo_streak_dots(const tolvek_frames& t) {
   tolvek_state_t& st = tolvek_state;
+  const int32_t W = t.W, H = t.H, hh = H / 2, r = t.r;
+  uint32_t *bf = t.bf, *bs1 = t.bs1, *bs2 = t.bs2;
 
   // The logo L in [F]: textured, then outlined.
   mesh* m = logo_mesh();
@@ -264,46 +254,40 @@ void tolvek_render(source_ctx* ctx) {
   if (H & 1) std::memset(bs1 + int64_t{H - 1} * W, 0, static_cast<size_t>(W) * 4);
 
   // The dotted picture D in [S2].
-  gfx_clear(bs2);
+  row_bands_copy_pixels(bs2, nullptr, W, H);
   if (m) {
     r3d_set_face_drawer(r, tolvek_draw_dotted);
     r3d_render_mesh(bs2, r, m, 0, 0);
   }
+}
 
-  // Trails in the layer, then the composite C in [S2].
-  if (text_layer) {
-    mix_add_frames(text_layer, bs2, 130, px);
-    tolvek_fire_pass(text_layer, layer_w, layer_h);
-    std::memcpy(bs2, text_layer, static_cast<size_t>(px) * 4);
-  } else {
-    gfx_clear(bs2);
-  }
-  mix_add_frames(bs2, bs1, 128, px);
-  mix_add_frames(bs2, bs1, 128, px);
-
-  // The blurred logo B in [S1]; afterwards the work frame holds [F] again.
-  const double wave = 0.5 + 0.5 * std::sin(static_cast<double>(st.blur_phase));
+// The blurred logo B in [S1]; afterwards the work frame holds [F] again.
+void blur_logo(const tolvek_frames& t) {
+  const double wave = 0.5 + 0.5 * std::sin(static_cast<double>(tolvek_state.blur_phase));
   const int32_t radius = static_cast<int32_t>(wave * 64 + 32);
-  uint32_t* var = bf;
-  pe_luma_blur_kernel(&var, r, 0, radius);  // var = [S1] blurred, work frame = [F]
-  mix_add_frames(bs2, bs1, 128, px);
-  mix_add_frames(bs2, bf, 128, px);
+  uint32_t* var = t.bf;
+  pe_luma_blur_kernel(&var, t.r, 0, radius);  // var = [S1] blurred, work frame = [F]
+}
 
-  // S in [S1]: L's rows moved sideways by an offset that follows C's brightness at column 320.
-  const int32_t a = 256 - std::abs(static_cast<int32_t>(256.0 * std::sin(static_cast<double>(st.blur_phase))));
+// Each row's sideways move for S: an offset that follows C's brightness at column 320.
+void row_shifts(const tolvek_frames& t, int32_t* shift) {
+  const int32_t W = t.W;
+  const double phase = static_cast<double>(tolvek_state.blur_phase);
+  const int32_t a = 256 - std::abs(static_cast<int32_t>(256.0 * std::sin(phase)));
   const int32_t probe = W > 320 ? 320 : W - 1;
   int32_t k = 0;
-  for (int32_t y = 0; y < H; ++y) {
-    const uint32_t p = bs2[int64_t{y} * W + probe];
+  for (int32_t y = 0; y < t.H; ++y) {
+    const uint32_t p = t.bs2[int64_t{y} * W + probe];
     const int32_t lum = static_cast<int32_t>(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
     k = (k - lum + 24) / 2;
-    const int32_t shift = (a * k) >> 10;
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(bf + int64_t{y} * W);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(bs1 + int64_t{y} * W);
-    for (int c = 0; c < 3; ++c) row_shift(src + c, dst + c, shift, W);
+    shift[y] = (a * k) >> 10;
   }
+}
 
-  // Terminal lines and the product logo on S.
+// Terminal lines and the product logo on S, S enlarged into O in [F], O's bright parts on C
+// with a one-pixel black border, and the frames handed round.
+void finish(source_ctx* ctx, const tolvek_frames& t) {
+  uint32_t *bf = t.bf, *bs1 = t.bs1, *bs2 = t.bs2;
   if (font.pixels && font.kind == 1) {
     for (int32_t i = 0; tolvek_terminal_lines[i]; ++i) {
       uint8_t rgb[3];
@@ -317,13 +301,119 @@ void tolvek_render(source_ctx* ctx) {
   // O in [F]: S's 640 x 360 layout area over the whole frame.
   tolvek_enlarge(bf, bs1);
 
-  // O's bright parts stand on C with a one-pixel black border.
   mix_outline_luma(bs2, bf, 250, 0);
   mix_copy_above_luma(bs2, bf, 250);
 
   *ctx->frame = bs2;
-  pe_work_frame(r) = bf;
-  pe_work_frame2(r) = bs1;
+  pe_work_frame(t.r) = bf;
+  pe_work_frame2(t.r) = bs1;
+}
+
+bool frames_of(source_ctx* ctx, tolvek_frames* t) {
+  if (!ctx || !ctx->frame || !*ctx->frame) return false;
+  t->r = ctx->row < 4 ? ctx->row : 0;
+  t->W = screen_width;
+  t->H = screen_height;
+  t->px = int64_t{t->W} * t->H;
+  t->bf = *ctx->frame;  // [F]: L, later O
+  t->bs1 = pe_work_frame(t->r);
+  t->bs2 = pe_work_frame2(t->r);
+  // Cleared in bands of rows (as gfx_clear clears, nothing when the frame is empty).
+  if (t->W > 0 && t->H > 0) row_bands_copy_pixels(t->bf, nullptr, t->W, t->H);
+  if (!t->bs1 || !t->bs2 || t->W <= 0 || t->H <= 0) return false;
+  layer_fit();
+  return true;
+}
+
+// The whole-frame steps after the drawing, in bands of rows. The adds stop where
+// mix_add_frames stops: at the last even pixel count.
+struct band_job {
+  tolvek_frames t;
+  int64_t pairs;
+  const int32_t* shift;
+  void add(uint32_t* dst, const uint32_t* src, int32_t level, int32_t y0, int32_t y1) const {
+    const int64_t lo = int64_t{y0} * t.W, hi = int64_t{y1} * t.W < pairs ? int64_t{y1} * t.W : pairs;
+    if (hi > lo) tolvek_add(dst + lo, src + lo, level, hi - lo);
+  }
+};
+
+template <void (*step)(const band_job&, int32_t, int32_t)>
+void bands(const band_job& job) {
+  row_bands_run(
+      job.t.H, [](void* c, int32_t y0, int32_t y1) { step(*static_cast<const band_job*>(c), y0, y1); },
+      const_cast<band_job*>(&job));
+}
+
+// Trails: D added into the layer, the layer's fire pass into [S2] (read from the layer as it
+// stands), then the layer takes [S2] back and the composite C begins with G twice.
+void trails_add(const band_job& j, int32_t y0, int32_t y1) { j.add(text_layer, j.t.bs2, 130, y0, y1); }
+void trails_fire(const band_job& j, int32_t y0, int32_t y1) {
+  tolvek_fire_rows(j.t.bs2, text_layer, j.t.W, j.t.H, y0, y1);
+}
+void streak_twice(const band_job& j, int32_t y0, int32_t y1) {
+  j.add(j.t.bs2, j.t.bs1, 128, y0, y1);
+  j.add(j.t.bs2, j.t.bs1, 128, y0, y1);
+}
+void trails_keep(const band_job& j, int32_t y0, int32_t y1) {
+  std::memcpy(text_layer + int64_t{y0} * j.t.W, j.t.bs2 + int64_t{y0} * j.t.W, size_t(y1 - y0) * j.t.W * 4);
+  streak_twice(j, y0, y1);
+}
+void composite_blur(const band_job& j, int32_t y0, int32_t y1) {
+  j.add(j.t.bs2, j.t.bs1, 128, y0, y1);
+  j.add(j.t.bs2, j.t.bf, 128, y0, y1);
+}
+void shift_rows(const band_job& j, int32_t y0, int32_t y1) {
+  for (int32_t y = y0; y < y1; ++y)
+    tolvek_shift_row(j.t.bf + int64_t{y} * j.t.W, j.t.bs1 + int64_t{y} * j.t.W, j.shift[y], j.t.W);
+}
+}  // namespace
+
+void tolvek_render(source_ctx* ctx) {
+  tolvek_frames t;
+  if (!frames_of(ctx, &t)) return;
+  draw_logo_streak_dots(t);
+  band_job job{t, t.px & ~int64_t{1}, nullptr};
+  // Trails in the layer, then the composite C in [S2].
+  if (text_layer && layer_w == t.W && layer_h == t.H) {
+    bands<trails_add>(job);
+    bands<trails_fire>(job);
+    bands<trails_keep>(job);
+  } else {
+    gfx_clear(t.bs2);
+    bands<streak_twice>(job);
+  }
+  blur_logo(t);
+  bands<composite_blur>(job);
+  // S in [S1]: L's rows moved sideways.
+  thread_local std::vector<int32_t> shift;
+  shift.resize(size_t(t.H));
+  row_shifts(t, shift.data());
+  job.shift = shift.data();
+  bands<shift_rows>(job);
+  finish(ctx, t);
+}
+
+void tolvek_render_ref(source_ctx* ctx) {
+  tolvek_frames t;
+  if (!frames_of(ctx, &t)) return;
+  draw_logo_streak_dots(t);
+  if (text_layer) {
+    mix_add_frames(text_layer, t.bs2, 130, t.px);
+    tolvek_fire_pass(text_layer, layer_w, layer_h);
+    std::memcpy(t.bs2, text_layer, static_cast<size_t>(t.px) * 4);
+  } else {
+    gfx_clear(t.bs2);
+  }
+  mix_add_frames(t.bs2, t.bs1, 128, t.px);
+  mix_add_frames(t.bs2, t.bs1, 128, t.px);
+  blur_logo(t);
+  mix_add_frames(t.bs2, t.bs1, 128, t.px);
+  mix_add_frames(t.bs2, t.bf, 128, t.px);
+  std::vector<int32_t> shift(size_t(t.H));
+  row_shifts(t, shift.data());
+  for (int32_t y = 0; y < t.H; ++y)
+    tolvek_shift_row_ref(t.bf + int64_t{y} * t.W, t.bs1 + int64_t{y} * t.W, shift[size_t(y)], t.W);
+  finish(ctx, t);
 }
 
 int tolvek_proc(int32_t msg, source_ctx* ctx) {

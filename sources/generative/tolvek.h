@@ -27,6 +27,9 @@ int tolvek_proc(int32_t msg, source_ctx* ctx);
 void tolvek_reset();
 void tolvek_tick(int32_t dt);
 void tolvek_render(source_ctx* ctx);
+// The same frame with every whole-frame step over the whole frame at once, in order: the plain
+// form the render, whose steps go in bands of rows, must match bit for bit.
+void tolvek_render_ref(source_ctx* ctx);
 
 // Dotted step of a step count: 2, 3 .. 17, 17, 16 .. 2 over 0..31.
 int32_t tolvek_dotted_step(uint8_t step_count);

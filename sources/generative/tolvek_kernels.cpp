@@ -1,5 +1,10 @@
 #include "sources/generative/tolvek_kernels.h"
 
+#include <cstring>
+
+#include "gfx/kernel_clones.h"
+#include "mixer/kernels/mix_kernels.h"
+
 namespace {
 void clear_border(uint32_t* layer, int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return;
@@ -32,20 +37,90 @@ void tolvek_fire_pass_ref(uint32_t* layer, int32_t w, int32_t h) {
   clear_border(layer, w, h);
 }
 
+namespace {
+// Byte lanes over a row's inner pixels, in 16 bits: weights add to 8, so no sum passes 2040;
+// the compiler turns the loop into vector adds (twice as wide in the AVX2 clone).
+SORM_CLONES void fire_row(uint8_t* out, const uint8_t* r1, const uint8_t* r2, int64_t inner) {
+  for (int64_t j = 0; j < inner; ++j) {
+    const uint16_t s = static_cast<uint16_t>(r1[j - 4] + r1[j + 4] + 2 * (r2[j - 4] + r2[j] + r2[j + 4]));
+    out[j] = static_cast<uint8_t>(s >> 3);
+  }
+}
+}  // namespace
+
 void tolvek_fire_pass(uint32_t* layer, int32_t w, int32_t h) {
   if (!layer) return;
-  // Byte lanes over the row's inner pixels, in 16 bits: weights add to 8, so no sum passes
-  // 2040; the compiler turns the loop into vector adds.
   const int64_t inner = w > 2 ? int64_t{w - 2} * 4 : 0;
   for (int32_t y = 0; y + 2 < h; ++y) {
     uint8_t* out = reinterpret_cast<uint8_t*>(layer + int64_t{y} * w) + 4;
     const uint8_t* r1 = out + int64_t{w} * 4;
-    const uint8_t* r2 = r1 + int64_t{w} * 4;
-    for (int64_t j = 0; j < inner; ++j) {
-      const uint16_t s = static_cast<uint16_t>(r1[j - 4] + r1[j + 4] +
-                                               2 * (r2[j - 4] + r2[j] + r2[j + 4]));
-      out[j] = static_cast<uint8_t>(s >> 3);
-    }
+    fire_row(out, r1, r1 + int64_t{w} * 4, inner);
   }
   clear_border(layer, w, h);
+}
+
+namespace {
+SORM_CLONES void move_rgb(uint32_t* dst, const uint32_t* src, int64_t n) {
+  for (int64_t x = 0; x < n; ++x) dst[x] = (dst[x] & 0xFF000000u) | (src[x] & 0x00FFFFFFu);
+}
+void clear_rgb(uint32_t* dst, int64_t n) {
+  for (int64_t x = 0; x < n; ++x) dst[x] &= 0xFF000000u;
+}
+}  // namespace
+
+void tolvek_shift_row(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w) {
+  if (!src || !dst || w <= 0) return;
+  // Columns lo .. hi - 1 read inside the row.
+  int64_t lo = n < 0 ? -int64_t{n} : 0, hi = int64_t{w} - (n > 0 ? int64_t{n} : 0);
+  if (lo > w) lo = w;
+  if (hi < lo) hi = lo;
+  clear_rgb(dst, lo);
+  move_rgb(dst + lo, src + lo + n, hi - lo);
+  clear_rgb(dst + hi, w - hi);
+}
+
+void tolvek_shift_row_ref(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w) {
+  if (!src || !dst) return;
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  auto* d = reinterpret_cast<uint8_t*>(dst);
+  for (int c = 0; c < 3; ++c)
+    for (int32_t x = 0; x < w; ++x) {
+      const int64_t from = int64_t{x} + n;
+      d[int64_t{x} * 4 + c] = from >= 0 && from < w ? s[from * 4 + c] : 0;
+    }
+}
+
+void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h, int32_t y0, int32_t y1) {
+  if (!out || !layer || w <= 0) return;
+  if (y0 < 0) y0 = 0;
+  if (y1 > h) y1 = h;
+  const int64_t inner = w > 2 ? int64_t{w - 2} * 4 : 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint32_t* o = out + int64_t{y} * w;
+    const uint32_t* l = layer + int64_t{y} * w;
+    if (y == 0 || y == h - 1) {
+      std::memset(o, 0, size_t(w) * 4);
+      continue;
+    }
+    // Row h - 2 has no second row below: the pass leaves it as it was.
+    if (y + 2 < h) fire_row(reinterpret_cast<uint8_t*>(o) + 4, reinterpret_cast<const uint8_t*>(l + w) + 4,
+                            reinterpret_cast<const uint8_t*>(l + 2 * int64_t{w}) + 4, inner);
+    else if (w > 2) std::memcpy(o + 1, l + 1, size_t(w - 2) * 4);
+    o[0] = 0;
+    o[w - 1] = 0;
+  }
+}
+
+void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n) {
+  if (!dst || !src || n <= 0) return;
+  // The mixer's add takes pairs of pixels; an odd last one goes here.
+  mix_add_frames(dst, src, level, n & ~int64_t{1});
+  if (!(n & 1)) return;
+  const uint32_t lv = static_cast<uint32_t>(level < 0 ? 0 : level > 255 ? 255 : level);
+  auto* d = reinterpret_cast<uint8_t*>(dst + n - 1);
+  const auto* s = reinterpret_cast<const uint8_t*>(src + n - 1);
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t v = lv < 128 ? d[c] + ((s[c] * lv) >> 7) : s[c] + ((d[c] * (255 - lv)) >> 7);
+    d[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
 }

@@ -1,5 +1,6 @@
-// The maker-logo screen's fire pass: every byte of a pixel becomes an eighth of the light of
-// five pixels below it, so the picture rises and softens; the border is then cleared.
+// The maker-logo screen's kernels. The fire pass: every byte of a pixel becomes an eighth of
+// the light of five pixels below it, so the picture rises and softens; the border is then
+// cleared.
 #pragma once
 #include <cstdint>
 
@@ -7,3 +8,18 @@
 // equals a pass from a copy). Frames under 3 x 3 are only cleared at the border.
 void tolvek_fire_pass(uint32_t* layer, int32_t w, int32_t h);
 void tolvek_fire_pass_ref(uint32_t* layer, int32_t w, int32_t h);
+
+// One row of w pixels moved sideways: dst pixel x takes B, G, R of src pixel x + n where that
+// lies in the row, else 0; dst's fourth bytes stay. src and dst do not overlap.
+void tolvek_shift_row(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w);
+void tolvek_shift_row_ref(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w);
+
+// Rows y0 .. y1 - 1 of `out` as tolvek_fire_pass leaves them in a w x h layer, read from an
+// untouched copy of the layer instead: rows of the pass may then go to any thread in any order.
+void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h, int32_t y0, int32_t y1);
+
+// n pixels of dst plus src at level (0..255), each byte saturated, as mix_add_frames adds (an
+// odd count's last pixel too):
+// below 128 d + (s x level) / 128, from 128 on s + (d x (255 - level)) / 128, quotients
+// rounded down.
+void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/mem.h"
@@ -67,10 +68,6 @@ double wave(int32_t period, int64_t d = 0) {
 double half(int32_t v) { return static_cast<double>(v / 2); }
 int32_t clamp(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v); }
 
-struct rect {
-  int32_t X, Y, W, H;
-};
-
 // One line at level L along a row (vertical == false) or a column, from S over N pixels,
 // whole or as shaded pieces at both ends.
 void bar_line(uint32_t* f, bool vertical, int32_t at, int32_t S, int32_t N, const uint8_t* colour, int32_t L,
@@ -94,24 +91,44 @@ void bar_line(uint32_t* f, bool vertical, int32_t at, int32_t S, int32_t N, cons
 }
 }  // namespace
 
-void copper_draw_bars(uint32_t* f, const void* params, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t dir,
-                      int32_t erase, int32_t shade, int32_t shade_size) {
-  const auto* p = static_cast<const copper_params*>(params);
-  const int32_t s = static_cast<int32_t>(p->bar_size + p->amp2 * wave(p->time2));
-  const int32_t hs = s >> 1;
-  const int32_t A = clamp(static_cast<int64_t>(p->alfa + half(p->alfa_amp) + half(p->alfa_amp) * wave(p->alfa_time)), 0, 127);
-  const int32_t ss = shade_size >> 5;
-  // At most the 32 colours there are room for.
-  const int32_t bars = p->bar_cnt < 0 ? 0 : p->bar_cnt > kColours ? kColours : p->bar_cnt;
+namespace {
+// What every line of a pass shares: half the bar thickness, the peak level, the shade step, the
+// bars and their colours.
+struct bar_setup {
+  int32_t hs, A, ss, bars;
   uint8_t colours[kColours][3];
+};
+
+bar_setup bars_of(const copper_params* p, int32_t shade_size) {
+  bar_setup b{};
+  const int32_t s = static_cast<int32_t>(p->bar_size + p->amp2 * wave(p->time2));
+  b.hs = s >> 1;
+  b.A = clamp(static_cast<int64_t>(p->alfa + half(p->alfa_amp) + half(p->alfa_amp) * wave(p->alfa_time)), 0, 127);
+  b.ss = shade_size >> 5;
+  // At most the 32 colours there are room for.
+  b.bars = p->bar_cnt < 0 ? 0 : p->bar_cnt > kColours ? kColours : p->bar_cnt;
   auto channel = [](int32_t base, int32_t amp, int32_t period, int64_t d) {
     return static_cast<uint8_t>(clamp(static_cast<int64_t>(base + half(amp) + half(amp) * wave(period, d)), 0, 255));
   };
-  for (int32_t i = 0; i < bars; ++i) {
-    colours[i][0] = channel(p->col_r, p->col_ra, p->col_rs, -int64_t{i} * p->col_rm);
-    colours[i][1] = channel(p->col_g, p->col_ga, p->col_gs, -int64_t{i} * p->col_gm);
-    colours[i][2] = channel(p->col_b, p->col_ba, p->col_bs, -int64_t{i} * p->col_bm);
+  for (int32_t i = 0; i < b.bars; ++i) {
+    b.colours[i][0] = channel(p->col_r, p->col_ra, p->col_rs, -int64_t{i} * p->col_rm);
+    b.colours[i][1] = channel(p->col_g, p->col_ga, p->col_gs, -int64_t{i} * p->col_gm);
+    b.colours[i][2] = channel(p->col_b, p->col_ba, p->col_bs, -int64_t{i} * p->col_bm);
   }
+  return b;
+}
+
+// Bar i's middle line across a span of `across` from `from`.
+int64_t bar_centre(const copper_params* p, int32_t i, int32_t from, int32_t across, int32_t hs) {
+  return static_cast<int64_t>((from + (across >> 1)) + ((across >> 1) - hs) * wave(p->time1, int64_t{i} * p->mul1));
+}
+}  // namespace
+
+void copper_draw_bars(uint32_t* f, const void* params, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t dir,
+                      int32_t erase, int32_t shade, int32_t shade_size) {
+  const auto* p = static_cast<const copper_params*>(params);
+  const bar_setup b = bars_of(p, shade_size);
+  const int32_t hs = b.hs, A = b.A;
   if (erase && W > 0 && H > 0) {
     const uint8_t black[3] = {0, 0, 0};
     gfx_fill_rect(f, X, Y, X + W - 1, Y + H - 1, black);
@@ -121,21 +138,25 @@ void copper_draw_bars(uint32_t* f, const void* params, int32_t X, int32_t Y, int
   const int32_t across = vertical ? W : H;
   const int32_t from = vertical ? X : Y;
   const int32_t S = vertical ? Y : X, N = vertical ? H : W;
-  for (int32_t i = 0; i < bars; ++i) {
-    const int64_t c = static_cast<int64_t>((from + (across >> 1)) + ((across >> 1) - hs) * wave(p->time1, int64_t{i} * p->mul1));
+  for (int32_t i = 0; i < b.bars; ++i) {
+    const int64_t c = bar_centre(p, i, from, across, hs);
     for (int32_t j = 0; j < hs; ++j) {
       const int32_t up = static_cast<int32_t>((int64_t{j} * A) / hs);
-      bar_line(f, vertical, clamp(c - hs + j, -1, int64_t{1} << 30), S, N, colours[i], up, shade, ss);
+      bar_line(f, vertical, clamp(c - hs + j, -1, int64_t{1} << 30), S, N, b.colours[i], up, shade, b.ss);
     }
     for (int32_t j = 0; j < hs; ++j) {
       const int32_t down = A - static_cast<int32_t>((int64_t{j} * A) / hs);
-      bar_line(f, vertical, clamp(c + j, -1, int64_t{1} << 30), S, N, colours[i], down, shade, ss);
+      bar_line(f, vertical, clamp(c + j, -1, int64_t{1} << 30), S, N, b.colours[i], down, shade, b.ss);
     }
   }
 }
 
 namespace {
-void render(const copper_params* p, int32_t row, uint32_t* f) {
+struct rect {
+  int32_t X, Y, W, H;
+};
+
+rect rect_of(const copper_params* p) {
   const int32_t SW = screen_width, SH = screen_height;
   int32_t X = static_cast<int32_t>(p->x + p->ax * wave(p->sx));
   int32_t Y = static_cast<int32_t>(p->y + p->ay * wave(p->sy));
@@ -147,19 +168,153 @@ void render(const copper_params* p, int32_t row, uint32_t* f) {
   H = clamp(H, 0, SH);
   if (X + W > SW) W = SW - X;
   if (Y + H > SH) H = SH - Y;
-  const size_t bytes = size_t(SW) * size_t(SH) * 4;
+  return {X, Y, W, H};
+}
+
+// The pieces bar_line draws along a line from S over N pixels, clipped to `along`.
+void pieces_of(std::vector<copper_piece>& out, int32_t S, int32_t N, bool shade, int32_t ss, int32_t along) {
+  out.clear();
+  auto piece = [&](int64_t a, int64_t b, int32_t k) {
+    if (b < a) return;
+    int32_t lo = clamp(a, -1, int64_t{1} << 30), hi = clamp(b, -1, int64_t{1} << 30);
+    if (hi < 0 || lo >= along) return;
+    if (lo < 0) lo = 0;
+    if (hi >= along) hi = along - 1;
+    out.push_back({lo, hi, k});
+  };
+  if (!shade) {
+    piece(S, int64_t{S} + N - 1, 32);
+    return;
+  }
+  for (int32_t k = 0; k < 32; ++k) piece(int64_t{S} + int64_t{k} * ss, int64_t{S} + int64_t{k + 1} * ss - 1, k);
+  piece(int64_t{S} + 32 * int64_t{ss}, int64_t{S} + N - 32 * int64_t{ss} - 1, 32);
+  int64_t from = int64_t{S} + N - 32 * int64_t{ss};
+  for (int32_t k = 31; k >= 0; --k, from += ss) piece(from, from + ss - 1, k);
+}
+
+struct line_list {
+  std::vector<int32_t> at, level;
+  std::vector<const uint8_t*> colour;
+  void clear() {
+    at.clear();
+    level.clear();
+    colour.clear();
+  }
+  void add(int32_t a, int32_t l, const uint8_t* c) {
+    at.push_back(a);
+    level.push_back(l);
+    colour.push_back(c);
+  }
+  void draw(uint32_t* f, bool vertical, const std::vector<copper_piece>& pieces) const {
+    const copper_lines l{vertical,      pieces.data(), static_cast<int32_t>(pieces.size()), at.data(), level.data(),
+                         colour.data(), static_cast<int32_t>(at.size())};
+    copper_lines_draw(f, l, 0, screen_height);
+  }
+};
+
+// copper_draw_bars drawn as whole lists of lines. With `erased_later` (a row pass the column
+// pass's erase follows) neither this pass's erase nor its pixels inside the rectangle are drawn:
+// nobody would see them.
+void draw_pass(uint32_t* f, const copper_params* p, const rect& r, int32_t dir, bool erased_later) {
+  const bar_setup b = bars_of(p, p->shade_size);
+  if (p->erase && r.W > 0 && r.H > 0 && !erased_later) {
+    const uint8_t black[3] = {0, 0, 0};
+    gfx_fill_rect(f, r.X, r.Y, r.X + r.W - 1, r.Y + r.H - 1, black);
+  }
+  if (r.W <= 0 || r.H <= 0 || b.hs <= 0) return;
+  const bool vertical = dir == 1;
+  const int32_t across = vertical ? r.W : r.H, from = vertical ? r.X : r.Y;
+  const int32_t S = vertical ? r.Y : r.X, N = vertical ? r.H : r.W;
+  const int32_t lines_in = vertical ? screen_width : screen_height, along = vertical ? screen_height : screen_width;
+  // Lines on the rectangle's rows when a later erase covers it, and all the others: rows apart
+  // never share a pixel, so the two lists may go one after the other.
+  thread_local line_list open, covered;
+  open.clear();
+  covered.clear();
+  auto add = [&](int64_t c, int32_t level, const uint8_t* colour) {
+    const int32_t a = clamp(c, -1, int64_t{1} << 30);
+    if (a < 0 || a >= lines_in) return;
+    (erased_later && a >= r.Y && a < r.Y + r.H ? covered : open).add(a, level, colour);
+  };
+  for (int32_t i = 0; i < b.bars; ++i) {
+    const int64_t c = bar_centre(p, i, from, across, b.hs);
+    for (int32_t j = 0; j < b.hs; ++j) add(c - b.hs + j, static_cast<int32_t>((int64_t{j} * b.A) / b.hs), b.colours[i]);
+    for (int32_t j = 0; j < b.hs; ++j) add(c + j, b.A - static_cast<int32_t>((int64_t{j} * b.A) / b.hs), b.colours[i]);
+  }
+  thread_local std::vector<copper_piece> pieces, outside;
+  pieces_of(pieces, S, N, p->shade, b.ss, along);
+  open.draw(f, vertical, pieces);
+  if (covered.at.empty()) return;
+  // Each piece without the rectangle's columns: what is left on either side, in piece order.
+  outside.clear();
+  for (const copper_piece& c : pieces) {
+    if (c.lo < r.X) outside.push_back({c.lo, c.hi < r.X - 1 ? c.hi : r.X - 1, c.k});
+    if (c.hi >= r.X + r.W) outside.push_back({c.lo > r.X + r.W ? c.lo : r.X + r.W, c.hi, c.k});
+  }
+  covered.draw(f, vertical, outside);
+}
+
+// fn(first, count) over the frame's pixels outside the rectangle (all of them when `skip` is
+// false), in rising order.
+template <typename F>
+void outside_spans(const rect& r, bool skip, F&& fn) {
+  const int64_t SW = screen_width, SH = screen_height;
+  if (!skip) {
+    fn(int64_t{0}, SW * SH);
+    return;
+  }
+  if (r.Y > 0) fn(int64_t{0}, r.Y * SW);
+  for (int64_t y = r.Y; y < r.Y + r.H; ++y) {
+    if (r.X > 0) fn(y * SW, int64_t{r.X});
+    if (r.X + r.W < SW) fn(y * SW + r.X + r.W, SW - r.X - r.W);
+  }
+  if (r.Y + r.H < SH) fn((r.Y + r.H) * SW, (SH - r.Y - r.H) * SW);
+}
+
+void distort_frame(const copper_params* p, int32_t row, uint32_t* f) {
+  if (!p->time_ds || row < 0 || row >= 4) return;
+  mix_distort_state& st = distort[row];
+  // Made on first use, again when the screen size changed; a failed allocation skips.
+  if (!st.ring || st.pixels != int64_t{screen_width} * screen_height) mix_distort_alloc(&st);
+  mix_time_distort(&st, f);
+}
+
+// Everything an erase of the rectangle later covers is left out: the kept background, its
+// fading and the row pass inside it.
+void render(const copper_params* p, int32_t row, uint32_t* f) {
+  const rect r = rect_of(p);
+  const size_t bytes = size_t(screen_width) * size_t(screen_height) * 4;
+  uint32_t* work = row >= 0 && row < 4 ? pe_work_frame(row) : nullptr;
+  const bool erased = p->erase && r.W > 0 && r.H > 0 && (p->dir_h || p->dir_v);
+  if (p->keep_bg && work)
+    outside_spans(r, erased, [&](int64_t at, int64_t n) { std::memcpy(f + at, work + at, size_t(n) * 4); });
+  if (p->clear_bg) {
+    outside_spans(r, erased, [&](int64_t at, int64_t n) { std::memset(f + at, 0, size_t(n) * 4); });
+  } else if (p->levels < 255) {
+    // The fade leaves an odd frame's last pixel, as mix_tint does.
+    const int64_t pairs = (int64_t{screen_width} * screen_height) & ~int64_t{1};
+    outside_spans(r, erased, [&](int64_t at, int64_t n) {
+      if (at + n > pairs) n = pairs - at;
+      if (n > 0) copper_tint_span(f + at, n, static_cast<uint32_t>(p->levels));
+    });
+  }
+  if (p->dir_h) draw_pass(f, p, r, 0, p->dir_v && erased);
+  if (p->dir_v) draw_pass(f, p, r, 1, false);
+  distort_frame(p, row, f);
+  if (p->keep_bg && work) std::memcpy(work, f, bytes);
+}
+
+// The plain frame: every step over the whole frame, line by line.
+void render_ref(const copper_params* p, int32_t row, uint32_t* f) {
+  const rect r = rect_of(p);
+  const size_t bytes = size_t(screen_width) * size_t(screen_height) * 4;
   uint32_t* work = row >= 0 && row < 4 ? pe_work_frame(row) : nullptr;
   if (p->keep_bg && work) std::memcpy(f, work, bytes);
   if (p->clear_bg) gfx_clear(f);
   else if (p->levels < 255) mix_tint(f, static_cast<uint32_t>(p->levels) * 0x010101u);
-  if (p->dir_h) copper_draw_bars(f, p, X, Y, W, H, 0, p->erase, p->shade, p->shade_size);
-  if (p->dir_v) copper_draw_bars(f, p, X, Y, W, H, 1, p->erase, p->shade, p->shade_size);
-  if (p->time_ds && row >= 0 && row < 4) {
-    mix_distort_state& st = distort[row];
-    // Made on first use, again when the screen size changed; a failed allocation skips.
-    if (!st.ring || st.pixels != int64_t{SW} * SH) mix_distort_alloc(&st);
-    mix_time_distort(&st, f);
-  }
+  if (p->dir_h) copper_draw_bars(f, p, r.X, r.Y, r.W, r.H, 0, p->erase, p->shade, p->shade_size);
+  if (p->dir_v) copper_draw_bars(f, p, r.X, r.Y, r.W, r.H, 1, p->erase, p->shade, p->shade_size);
+  distort_frame(p, row, f);
   if (p->keep_bg && work) std::memcpy(work, f, bytes);
 }
 
@@ -282,6 +437,11 @@ int copper_proc(int32_t msg, source_ctx* ctx) {
   ctx->live_block = &live;
   ctx->block_size = static_cast<int32_t>(sizeof live);
   return 0;
+}
+
+void copper_render_ref(source_ctx* ctx) {
+  if (!ctx || !ctx->frame || !*ctx->frame) return;
+  render_ref(ctx->params ? static_cast<copper_params*>(ctx->params) : &live, ctx->row, *ctx->frame);
 }
 
 void copper_release() {

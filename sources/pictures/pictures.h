@@ -13,6 +13,9 @@ int picmaze_proc(int32_t msg, source_ctx* ctx);
 int picwave_proc(int32_t msg, source_ctx* ctx);
 int genetron_proc(int32_t msg, source_ctx* ctx);
 int copper_proc(int32_t msg, source_ctx* ctx);
+// The row's frame as copper_proc renders it, drawn the plain way: every step over the whole
+// frame, bar line by bar line (the form the render must match bit for bit).
+void copper_render_ref(source_ctx* ctx);
 int picliner_proc(int32_t msg, source_ctx* ctx);
 int picslicer_proc(int32_t msg, source_ctx* ctx);
 int rotozoom_proc(int32_t msg, source_ctx* ctx);

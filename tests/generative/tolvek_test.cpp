@@ -17,6 +17,7 @@
 #include "gfx/pe_kernels.h"
 #include "gfx/render_slot.h"
 #include "gfx/scale.h"
+#include "mixer/kernels/mix_kernels.h"
 #include "posteffects/chain/pe_chain.h"
 #include "sources/generative/tolvek.h"
 #include "sources/generative/tolvek_kernels.h"
@@ -104,6 +105,73 @@ TEST(TolvekFire, MatchesTheReferenceOnRandomLayers) {
       tolvek_fire_pass(a.data(), w, h);
       tolvek_fire_pass_ref(b.data(), w, h);
       EXPECT_EQ(a, b) << w << "x" << h;
+    }
+  }
+  std::vector<uint32_t> a(size_t{1280} * 720);
+  for (auto& p : a) p = rng();
+  std::vector<uint32_t> b = a;
+  tolvek_fire_pass(a.data(), 1280, 720);
+  tolvek_fire_pass_ref(b.data(), 1280, 720);
+  EXPECT_EQ(a, b) << "1280x720";
+}
+
+// The fire pass row by row from an untouched layer, its rows taken in two bands bottom band
+// first, against the in-place reference.
+TEST(TolvekFire, RowsFromACopyMatchThePassInPlace) {
+  std::mt19937 rng(9);
+  const std::pair<int32_t, int32_t> sizes[] = {{1280, 720}, {1, 1}, {2, 5}, {3, 3}, {67, 41}, {31, 2}, {5, 4}};
+  for (const auto& [w, h] : sizes) {
+    std::vector<uint32_t> layer(static_cast<size_t>(w) * h);
+    for (auto& p : layer) p = rng();
+    std::vector<uint32_t> want = layer, got(layer.size(), 0xDEADBEEFu);
+    tolvek_fire_pass_ref(want.data(), w, h);
+    const int32_t mid = h / 2;
+    tolvek_fire_rows(got.data(), layer.data(), w, h, mid, h);
+    tolvek_fire_rows(got.data(), layer.data(), w, h, 0, mid);
+    EXPECT_EQ(got, want) << w << "x" << h;
+  }
+}
+
+// The add against the mixer's plain add, an odd count's last pixel included.
+TEST(TolvekAdd, MatchesTheMixersPlainAdd) {
+  std::mt19937 rng(13);
+  const std::pair<int32_t, int32_t> sizes[] = {{1280, 720}, {67, 41}, {1, 2}};
+  for (const auto& [w, h] : sizes) {
+    SmallScreen sc(w, h);
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<uint32_t> dst(n), src(n);
+    for (auto& p : dst) p = rng();
+    for (auto& p : src) p = rng();
+    for (int32_t level : {0, 1, 77, 127, 128, 130, 200, 255, -5, 300}) {
+      if (w == 1280 && level != 128 && level != 130) continue;
+      auto want = dst, got = dst;
+      mix_add_frames_ref(want.data(), src.data(), level, int64_t(n));
+      // An odd frame's last pixel, which the mixer leaves, as the first of a pair.
+      if (n & 1) {
+        uint32_t d2[2] = {dst[n - 1], 0}, s2[2] = {src[n - 1], 0};
+        mix_add_frames_ref(d2, s2, level, 2);
+        want[n - 1] = d2[0];
+      }
+      tolvek_add(got.data(), src.data(), level, int64_t(n));
+      ASSERT_EQ(got, want) << w << "x" << h << " level " << level;
+    }
+  }
+}
+
+// Moved rows against the byte-by-byte reference: every shift from beyond the left end to
+// beyond the right, the destination's fourth bytes kept.
+TEST(TolvekShift, MatchesTheReferenceOnRandomRows) {
+  std::mt19937 rng(11);
+  for (int32_t w : {1, 2, 3, 7, 31, 64, 67, 1280}) {
+    std::vector<uint32_t> src(static_cast<size_t>(w)), dst(static_cast<size_t>(w));
+    for (auto& p : src) p = rng();
+    for (auto& p : dst) p = rng();
+    const int32_t step = w > 100 ? 37 : 1;
+    for (int32_t n = -w - 3; n <= w + 3; n += step) {
+      auto a = dst, b = dst;
+      tolvek_shift_row(src.data(), a.data(), n, w);
+      tolvek_shift_row_ref(src.data(), b.data(), n, w);
+      ASSERT_EQ(a, b) << w << " " << n;
     }
   }
 }

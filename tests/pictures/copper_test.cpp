@@ -1,6 +1,7 @@
 // copper: bars across uniform rows, their thickness and peak, the 32-colour cap, trails under
 // levels, erase between the passes, its lines and periods a line sets to 0.
 #include <cmath>
+#include <string>
 
 #include "gfx/lines.h"
 #include "sources/pictures/copper_kernels.h"
@@ -95,6 +96,116 @@ TEST_F(Copper, BarLinesMatchTheBlendedLine) {
       else gfx_line_blend(b.data(), p, at, q, at, colour, level);
       ASSERT_EQ(a, b) << size.first << "x" << size.second << " " << k;
     }
+  }
+}
+
+// Whole passes of lines against the same lines drawn one by one, rows and columns, on random
+// frames; pieces may overlap and reach past the frame, and the rows may go in two bands.
+// A colour table off its rule (one cell changed) takes the table's path: it must match too.
+TEST_F(Copper, LinePassesMatchTheirLinesOneByOne) {
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const uint8_t colours[4][3] = {{255, 0, 9}, {17, 200, 33}, {128, 128, 128}, {1, 2, 254}};
+  struct table_off {
+    bool on;
+    table_off(bool o) : on(o) {
+      if (on) coltab[5 * 256 + 7] ^= 1;
+    }
+    ~table_off() {
+      if (on) coltab[5 * 256 + 7] ^= 1;
+    }
+  };
+  const std::pair<int, int> sizes[] = {{1280, 720}, {67, 41}, {1, 9}, {37, 5}, {9, 1}};
+  for (int pass = 0; pass < 2 * 5; ++pass) {
+    const bool off = pass >= 5;
+    const auto size = sizes[pass % 5];
+    if (off && size.first == 1280) continue;
+    const table_off changed(off);
+    screen(size.first, size.second);
+    const int32_t w = size.first, h = size.second;
+    for (const bool vertical : {false, true}) {
+      const int32_t across = vertical ? w : h, along = vertical ? h : w;
+      std::vector<copper_piece> pieces;
+      for (int k = 0; k < 40; ++k) {
+        const int32_t a = int32_t(next() % uint32_t(along + 8)) - 4, n = int32_t(next() % uint32_t(along / 3 + 3));
+        pieces.push_back({a, a + n, int32_t(next() % 33)});
+      }
+      const int lines = w == 1280 ? 120 : 60;
+      std::vector<int32_t> at, level;
+      std::vector<const uint8_t*> colour;
+      for (int k = 0; k < lines; ++k) {
+        at.push_back(int32_t(next() % uint32_t(across)));
+        level.push_back(int32_t(next() % 128));
+        colour.push_back(colours[next() % 4]);
+      }
+      const copper_lines l{vertical, pieces.data(), int32_t(pieces.size()), at.data(), level.data(), colour.data(),
+                           lines};
+      std::vector<uint32_t> a(size_t(w) * h);
+      for (uint32_t& v : a) v = next();
+      auto b = a, c = a;
+      copper_lines_draw_ref(a.data(), l);
+      copper_lines_draw(b.data(), l, 0, h);
+      ASSERT_EQ(a, b) << w << "x" << h << " " << vertical;
+      const int32_t mid = h / 3;
+      copper_lines_draw(c.data(), l, mid, h);
+      copper_lines_draw(c.data(), l, 0, mid);
+      ASSERT_EQ(a, c) << w << "x" << h << " " << vertical << " in bands";
+    }
+  }
+}
+
+// The rendered frame, and the kept one, against the plain render: every step over the whole
+// frame, line by line. Rectangles that move, erase or not, shades longer than the lines, kept
+// and faded backgrounds, odd frames whose last pixel the fade leaves, the time distortion.
+TEST_F(Copper, FramesMatchThePlainRender) {
+  struct frame_case {
+    int w, h, t;
+    const char* lines;
+  };
+  const frame_case cases[] = {
+      {1280, 720, 2000, "bar_cnt,32;bar_size,128;shade,1;shade_size,256;dir_v,1;keep_bg,1;levels,128"},
+      {1280, 720, 3100,
+       "bar_cnt,32;bar_size,128;shade,1;shade_size,256;dir_v,1;keep_bg,1;levels,128;x,100;ax,90;y,50;ay,40;w,900;"
+       "aw,200;h,500;ah,100"},
+      {1280, 720, 700, "bar_cnt,12;bar_size,40;shade,1;shade_size,100;dir_v,1;erase,0;levels,200;mul1,157"},
+      {67, 41, 1300, "bar_cnt,9;bar_size,30;shade,1;shade_size,64;dir_v,1;keep_bg,1;levels,77;x,5;y,3;w,40;h,30;ax,7"},
+      {67, 41, 4100, "bar_cnt,9;bar_size,30;shade,1;shade_size,256;dir_v,1;erase,0;clear_bg,1;mul1,900"},
+      {63, 37, 2500, "bar_cnt,5;dir_v,1;keep_bg,1;clear_bg,1;x,60;w,10;y,36;h,5"},
+      {63, 37, 900, "bar_cnt,7;dir_h,0;dir_v,1;levels,128;x,9;w,20;keep_bg,1"},
+      {63, 37, 900, "bar_cnt,7;levels,128;x,9;y,4;w,20;h,11;keep_bg,1;shade,1;shade_size,40"},
+      {37, 5, 1500, "bar_cnt,20;bar_size,300;amp2,20;dir_v,1;x,3;w,30;levels,3;shade,1;shade_size,33"},
+      {1, 9, 600, "bar_cnt,3;bar_size,6;dir_v,1;shade,1;shade_size,32;levels,128;keep_bg,1"},
+      {9, 1, 600, "bar_cnt,3;bar_size,6;dir_v,1;shade,1;shade_size,32;levels,128;erase,0"},
+      {64, 48, 3300, "bar_cnt,32;bar_size,20;dir_v,1;time_ds,1;keep_bg,1;levels,250;alfa_amp,100;alfa_time,300"},
+  };
+  uint32_t seed = 4242;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const frame_case& fc : cases) {
+    screen(fc.w, fc.h);
+    Row c(copper_proc, "copper", &frame);
+    c.row = 1;
+    c.reset();
+    std::string all = fc.lines;
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t end = all.find(';', at);
+      c.load(all.substr(at, end == std::string::npos ? end : end - at));
+      at = end == std::string::npos ? end : end + 1;
+    }
+    eng_time_ms = fc.t;
+    for (uint32_t& v : frame) v = next();
+    for (uint32_t& v : work[1]) v = next();
+    work[2] = work[1];
+    auto ref = frame;
+    c.render();
+    // The plain render as row 2: a time distortion ring of its own, started the same way.
+    uint32_t* f = ref.data();
+    source_ctx ctx{};
+    ctx.row = 2;
+    ctx.params = c.params.data();
+    ctx.frame = &f;
+    copper_render_ref(&ctx);
+    ASSERT_EQ(frame, ref) << fc.w << "x" << fc.h << " " << fc.lines;
+    ASSERT_EQ(work[1], work[2]) << fc.w << "x" << fc.h << " " << fc.lines;
   }
 }
 
