@@ -644,7 +644,7 @@ void BM_src_case(benchmark::State& state, const src_case* c, bool bands) {
 void BM_src_worst(benchmark::State& state, const src_case* c) { BM_src_case(state, c, false); }
 // The sources that split their frame in bands of rows, measured by the wall clock.
 void BM_src_bands(benchmark::State& state, const src_case* c) { BM_src_case(state, c, true); }
-bool banded(const char* source) { return !std::strcmp(source, "genetron"); }
+bool banded(const char* source) { return !std::strcmp(source, "genetron") || !std::strcmp(source, "zq-3d"); }
 
 // Registered after the cases: stops the last source, so the benchmarks after these see a clean
 // engine. It measures nothing.

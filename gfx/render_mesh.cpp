@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/bands.h"
 #include "core/mem.h"
 
 namespace {
@@ -220,6 +221,26 @@ void r3d_clip_project_list(int32_t slot, clip_node** head) {
 }
 
 void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount) {
+  r3d_render_mesh_bands(dst, slot, m, mode, amount, nullptr);
+}
+
+namespace {
+struct band_job {
+  uint32_t* dst;
+  int32_t slot;
+  const sort_entry* entries;
+  int32_t n;
+  face_band_drawer band;
+};
+
+void draw_band(void* ctx, int32_t y0, int32_t y1) {
+  const auto* j = static_cast<const band_job*>(ctx);
+  for (int32_t i = 0; i < j->n; ++i) j->band(j->dst, j->slot, j->entries[i].f, y0, y1);
+}
+}  // namespace
+
+void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount,
+                           face_band_drawer band) {
   if (!slot_ok(slot) || !m) return;
   render_slot_state& s = r3d_slots[slot];
   clip_node* list = nullptr;
@@ -250,6 +271,11 @@ void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t
   } else if (mode == 1) {
     const int64_t a = std::clamp(amount, 0, 10000);
     draw = static_cast<int32_t>(a * total / 10000);
+  }
+  if (band && draw > 0 && dst && drawer_of(slot) && row_bands_shared()) {
+    band_job j{dst, slot, s.sort_buffer, draw, band};
+    row_bands_run(screen_height, draw_band, &j);
+    return;
   }
   r3d_draw_sorted(dst, slot, s.sort_buffer, draw);
 }

@@ -1,6 +1,8 @@
 #include "gfx/texture_tri.h"
 
 #include <cmath>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "core/mem.h"
@@ -108,12 +110,16 @@ void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, d
            r3d_texture_rows_max - 1);
 }
 
-void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip) {
-  r3d_texture_rows* rows = r3d_slot_texture_rows(slot);
+namespace {
+// The face's rows lo .. hi - 1 (at most the frame's): every row above lo is still stepped one
+// by one, so the tracks reach the band with the very sums the whole face has there.
+void draw_textured(uint32_t* dst, r3d_texture_rows* rows, const face* f, uint8_t skip, int64_t lo,
+                   int64_t hi) {
   if (!rows || !f || !f->a || !f->b || !f->c) return;
   if (!r3d_texture_rows_fill(rows, f->texture)) return;
   const int64_t W = screen_width, H = screen_height;
   if (W <= 0 || H <= 0) return;
+  if (hi > H) hi = H;
   const float tw = static_cast<float>(f->texture->width - 1);
   const float th = static_cast<float>(f->texture->height - 1);
 
@@ -138,6 +144,8 @@ void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t 
   order(0, 1);
   order(1, 2);
   order(0, 1);
+  // Rows y0 .. y2 - 1 are drawn: a face wholly outside the band draws nothing there.
+  if (y[2] <= lo || y[0] >= hi) return;
 
   const track d01 = slope(c[0], c[1], y[0], y[1]);
   const track d12 = slope(c[1], c[2], y[1], y[2]);
@@ -159,10 +167,10 @@ void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t 
       row += k;
     }
     for (; row < y[1]; ++row) {
-      if (row >= H) return;
+      if (row >= hi) return;
       step(lng, d02);
       step(sht, d01);
-      span(lng, sht, row);
+      if (row >= lo) span(lng, sht, row);
     }
   }
   // Lower half: the short track continues from the middle corner down edge 1 -> 2.
@@ -176,12 +184,24 @@ void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t 
       row += k;
     }
     for (; row < y[2]; ++row) {
-      if (row >= H) return;
+      if (row >= hi) return;
       step(lng, d02);
       step(sht, d12);
-      span(lng, sht, row);
+      if (row >= lo) span(lng, sht, row);
     }
   }
+}
+}  // namespace
+
+void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip) {
+  draw_textured(dst, r3d_slot_texture_rows(slot), f, skip, 0, screen_height);
+}
+
+void r3d_draw_face_textured_rows(uint32_t* dst, const face* f, int32_t y0, int32_t y1) {
+  // Each thread keeps its own table: bands of one face run on several threads at once.
+  thread_local std::unique_ptr<r3d_texture_rows> rows;
+  if (!rows) rows.reset(new (std::nothrow) r3d_texture_rows{});
+  draw_textured(dst, rows.get(), f, 0, y0 < 0 ? 0 : y0, y1);
 }
 
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f) {

@@ -27,6 +27,9 @@ r3d_texture_rows* r3d_slot_texture_rows(int32_t slot);
 // table. skip non-zero does all the work but writes no pixel. Faces without a 32-bit texture,
 // or with a corner depth that is not a finite value above 0, draw nothing.
 void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip);
+// Rows y0 .. y1 - 1 of what r3d_draw_face_textured draws (skip 0), through a row table of the
+// calling thread's own: bands drawn one after another, on any threads, give the whole face.
+void r3d_draw_face_textured_rows(uint32_t* dst, const face* f, int32_t y0, int32_t y1);
 // The same with skip 0, in the shape of a render slot's face drawer.
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f);
 
