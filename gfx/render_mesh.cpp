@@ -8,6 +8,7 @@
 
 #include "core/bands.h"
 #include "core/mem.h"
+#include "gfx/texture_tri.h"
 
 namespace {
 bool slot_ok(int32_t slot) { return slot >= 0 && slot < gfx_render_slots; }
@@ -231,16 +232,22 @@ struct band_job {
   const sort_entry* entries;
   int32_t n;
   face_band_drawer band;
+  bool covered;
 };
 
 void draw_band(void* ctx, int32_t y0, int32_t y1) {
   const auto* j = static_cast<const band_job*>(ctx);
+  if (j->covered && r3d_cover_open(y0, y1)) {
+    for (int32_t i = j->n; i-- > 0;) j->band(j->dst, j->slot, j->entries[i].f, y0, y1);
+    r3d_cover_close();
+    return;
+  }
   for (int32_t i = 0; i < j->n; ++i) j->band(j->dst, j->slot, j->entries[i].f, y0, y1);
 }
 }  // namespace
 
 void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount,
-                           face_band_drawer band) {
+                           face_band_drawer band, bool covered) {
   if (!slot_ok(slot) || !m) return;
   render_slot_state& s = r3d_slots[slot];
   clip_node* list = nullptr;
@@ -272,10 +279,16 @@ void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, i
     const int64_t a = std::clamp(amount, 0, 10000);
     draw = static_cast<int32_t>(a * total / 10000);
   }
-  if (band && draw > 0 && dst && drawer_of(slot) && row_bands_shared()) {
-    band_job j{dst, slot, s.sort_buffer, draw, band};
-    row_bands_run(screen_height, draw_band, &j);
-    return;
+  if (band && draw > 0 && dst && drawer_of(slot)) {
+    band_job j{dst, slot, s.sort_buffer, draw, band, covered};
+    if (row_bands_shared()) {
+      row_bands_run(screen_height, draw_band, &j);
+      return;
+    }
+    if (covered) {
+      draw_band(&j, 0, screen_height);
+      return;
+    }
   }
   r3d_draw_sorted(dst, slot, s.sort_buffer, draw);
 }

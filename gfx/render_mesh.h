@@ -25,10 +25,12 @@ void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t
 using face_band_drawer = void (*)(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1);
 // r3d_render_mesh whose faces, when other threads of a rows' pass are free to help
 // (row_bands_shared), are drawn band by band of rows through `band`, every band taking the
-// faces in the same order. The frame is the same either way; a null `band` draws as
+// faces in the same order. `covered`: the faces are textured ones whose texels overwrite, drawn
+// nearest first under a cover (r3d_cover_open) in every band, and in one band of the whole
+// frame when no thread helps. The frame is the same either way; a null `band` draws as
 // r3d_render_mesh does.
 void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount,
-                           face_band_drawer band);
+                           face_band_drawer band, bool covered = false);
 // Draws the state-1 faces of a mesh culled by r3d_flag_visible_faces and projected whole,
 // keeping faces whose corners lie within -8W..8W-1 x -8H..8H-1.
 void r3d_draw_visible_faces(uint32_t* dst, int32_t slot, mesh* m);

@@ -1,9 +1,11 @@
 #include "gfx/texture_tri.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/image.h"
@@ -13,6 +15,14 @@
 namespace {
 r3d_texture_rows g_slot_rows[gfx_render_slots];
 r3d_shrunk_face g_slot_shrunk[gfx_render_slots];
+
+// The calling thread's cover: one byte a pixel of rows y0 .. y1 - 1, 1 once written.
+struct cover {
+  std::vector<uint8_t> marks;
+  int32_t y0 = 0, y1 = 0, width = 0;
+  bool open = false;
+};
+thread_local cover g_cover;
 
 struct track {
   double x, u, v, w;
@@ -79,6 +89,56 @@ r3d_texture_rows* r3d_slot_texture_rows(int32_t slot) {
   return &g_slot_rows[slot];
 }
 
+namespace {
+// The pixels of a span's run x0 .. x1 - 1 that the cover leaves open, each with the sums it
+// has in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
+void covered_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
+                 double dv, double dw, const r3d_texture_rows* rows, uint8_t* marks) {
+  int32_t at = x0;  // the pixel u, v, w belong to
+  for (int32_t x = x0; x < x1;) {
+    const void* open = std::memchr(marks + x, 0, static_cast<size_t>(x1 - x));
+    if (!open) return;
+    const int32_t a = static_cast<int32_t>(static_cast<const uint8_t*>(open) - marks);
+    int32_t b = a + 1;
+    while (b < x1 && !marks[b]) ++b;
+    for (; at < a; ++at) {
+      u += du;
+      v += dv;
+      w += dw;
+    }
+    tex_span(dst + a, b - a, u, v, w, du, dv, dw, rows->row, rows->width - 1,
+             r3d_texture_rows_max - 1);
+    std::memset(marks + a, 1, static_cast<size_t>(b - a));
+    x = b;
+  }
+}
+}  // namespace
+
+int32_t r3d_cover_open(int32_t y0, int32_t y1) {
+  cover& c = g_cover;
+  c.open = false;
+  const int32_t w = screen_width;
+  if (y0 < 0) y0 = 0;
+  if (y1 > screen_height) y1 = screen_height;
+  if (w <= 0 || y1 < y0) y1 = y0;
+  const size_t n = static_cast<size_t>(y1 - y0) * static_cast<size_t>(w > 0 ? w : 0);
+  if (c.marks.size() < n) {
+    try {
+      c.marks.resize(n);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+  if (n) std::memset(c.marks.data(), 0, n);
+  c.y0 = y0;
+  c.y1 = y1;
+  c.width = w;
+  c.open = true;
+  return 1;
+}
+
+void r3d_cover_close() { g_cover.open = false; }
+
 void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
                        double ua, double ub, double va, double vb, double wa, double wb,
                        int64_t row_start, uint8_t skip) {
@@ -106,6 +166,14 @@ void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, d
   if (end > W) end = W;
   if (skip || !dst || !(end > first)) return;
   const int32_t x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
+  const cover& c = g_cover;
+  if (c.open && W == c.width) {
+    const int64_t y = row_start / W;
+    if (y < c.y0 || y >= c.y1) return;
+    uint8_t* marks = const_cast<uint8_t*>(c.marks.data()) + (y - c.y0) * W;
+    covered_run(dst + row_start, x0, x1, u, v, w, du, dv, dw, rows, marks);
+    return;
+  }
   tex_span(dst + row_start + x0, x1 - x0, u, v, w, du, dv, dw, rows->row, rows->width - 1,
            r3d_texture_rows_max - 1);
 }

@@ -30,6 +30,13 @@ void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t 
 // Rows y0 .. y1 - 1 of what r3d_draw_face_textured draws (skip 0), through a row table of the
 // calling thread's own: bands drawn one after another, on any threads, give the whole face.
 void r3d_draw_face_textured_rows(uint32_t* dst, const face* f, int32_t y0, int32_t y1);
+// A cover of rows y0 .. y1 - 1 on the calling thread: while it is open, the textured faces
+// drawn on it write only the pixels of those rows that no face drawn since the
+// opening has written, and marks them. A texel overwrites whatever lay below it, so faces drawn
+// nearest first under a cover give the frame drawn farthest first without one, without working
+// out the texels that would be covered. 0 when out of memory (then nothing is open).
+int32_t r3d_cover_open(int32_t y0, int32_t y1);
+void r3d_cover_close();
 // The same with skip 0, in the shape of a render slot's face drawer.
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f);
 

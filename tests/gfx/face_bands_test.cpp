@@ -1,6 +1,7 @@
 // The face fillers' band forms: a frame drawn band of rows by band of rows (every face in order
 // in each band) equals the frame drawn face by face whole, for the solid fill, the tint and the
-// textured face, at 1280 x 720 and at small odd sizes, faces reaching past every border.
+// textured face, at 1280 x 720 and at small odd sizes, faces reaching past every border; and
+// textured faces drawn nearest first under a cover in each band equal them drawn in order.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -53,7 +54,7 @@ faces random_faces(int32_t n, int32_t w, int32_t h, uint32_t seed, image* textur
   return out;
 }
 
-enum class filler { solid, tint, textured };
+enum class filler { solid, tint, textured, covered };
 
 uint8_t colour_of(int32_t i, int c) { return static_cast<uint8_t>(37 * i + 91 * c + 11); }
 
@@ -99,13 +100,20 @@ TEST_F(FaceBands, BandByBandEqualsFaceByFace) {
       bands.push_back({y, next});
       y = next;
     }
-    for (const filler k : {filler::solid, filler::tint, filler::textured}) {
+    for (const filler k : {filler::solid, filler::tint, filler::textured, filler::covered}) {
       faces fs = random_faces(s.faces, s.w, s.h, static_cast<uint32_t>(s.w * 131 + s.h), &texture);
       TestFrame whole(s.w, s.h), banded(s.w, s.h);
       for (int32_t i = 0; i < s.w * s.h; ++i) whole.px[size_t(i)] = banded.px[size_t(i)] = 0x80000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
       for (size_t i = 0; i < fs.f.size(); ++i) draw_whole(k, whole.data(), fs.f[i], static_cast<int32_t>(i));
-      for (const auto& [y0, y1] : bands)
+      for (const auto& [y0, y1] : bands) {
+        if (k == filler::covered) {
+          ASSERT_EQ(r3d_cover_open(y0, y1), 1);
+          for (size_t i = fs.f.size(); i-- > 0;) r3d_draw_face_textured_rows(banded.data(), &fs.f[i], y0, y1);
+          r3d_cover_close();
+          continue;
+        }
         for (size_t i = 0; i < fs.f.size(); ++i) draw_rows(k, banded.data(), fs.f[i], static_cast<int32_t>(i), y0, y1);
+      }
       ASSERT_EQ(banded.px, whole.px) << s.w << "x" << s.h << " filler " << static_cast<int>(k);
       if (s.w == 1280) {
         int64_t drawn = 0;

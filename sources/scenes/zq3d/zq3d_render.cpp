@@ -125,9 +125,9 @@ image* texture_of(int32_t txt, int32_t row, uint32_t* frame, image* holder) {
 
 // `band` draws the drawer's faces in bands of rows when other threads of the pass are free.
 void run_pass(uint32_t* frame, int32_t row, mesh* m, face_drawer drawer, face_band_drawer band,
-              int32_t mode, int32_t amount) {
+              int32_t mode, int32_t amount, bool covered = false) {
   r3d_set_face_drawer(row, drawer);
-  r3d_render_mesh_bands(frame, row, m, mode, amount, band);
+  r3d_render_mesh_bands(frame, row, m, mode, amount, band, covered);
 }
 
 void draw_layer(const layer_view& v, int32_t row, mesh* m, uint32_t* frame, zq3d_params* p) {
@@ -154,7 +154,7 @@ void draw_layer(const layer_view& v, int32_t row, mesh* m, uint32_t* frame, zq3d
   s.effect = v.effect;
   s.effect_level = v.effect_level;
   if (l.tmap && textured)
-    run_pass(frame, row, m, zq3d_face_texture, zq3d_face_texture_rows, mode, amount);
+    run_pass(frame, row, m, zq3d_face_texture, zq3d_face_texture_rows, mode, amount, true);
   if (l.flat) {
     s.flat_level = l.flat_level;
     s.colour = v.fill_colour;
