@@ -22,7 +22,14 @@ cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
 # In a session of its own, so a run that stops early takes the check's compiler workers with it.
 setsid nice -n 19 "$py" scripts/check_headers.py "$build" "$jobs" > "$build/check_headers.log" 2>&1 &
 headers_pid=$!
-trap 'kill -- -"$headers_pid" 2>/dev/null || true' EXIT
+# The ThreadSanitizer build of the engine and the threaded tests starts now too, at the lowest
+# priority: it fills what the test build and the tests leave idle (links, waits, the data pack's
+# single-threaded generation) and is mostly done when its tests come.
+tsan=${SORM_TSAN_BUILD:-build/test-tsan}
+cmake -S . -B "$tsan" -G Ninja "${cc[@]}" -DSORM_KIND=tsan -DSORM_BENCH=OFF -DSORM_DATA_FROM="$(cd "$build" && pwd)" >/dev/null
+setsid nice -n 19 ninja -C "$tsan" -j "$jobs" test_threads sormandelix > "$tsan/early_build.log" 2>&1 &
+tsan_pid=$!
+trap 'kill -- -"$headers_pid" -"$tsan_pid" 2>/dev/null || true' EXIT
 ninja -C "$build" -j "$jobs"
 "$py" scripts/check_links.py "$build"
 # No __tls_get_addr tracking: the leak check at exit would walk thread-local blocks of GL
@@ -33,8 +40,8 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800
 
 # The threaded parts (engine runs with render workers, the UI queues, sound, rows on worker
 # threads, 3D render slots on four threads, shared text faces), with the test build's data.
-tsan=${SORM_TSAN_BUILD:-build/test-tsan}
-cmake -S . -B "$tsan" -G Ninja "${cc[@]}" -DSORM_KIND=tsan -DSORM_BENCH=OFF -DSORM_DATA_FROM="$(cd "$build" && pwd)"
+# What the early build left (all of it when it stopped on an error, which this one prints).
+wait "$tsan_pid" || true
 ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
   -j "$jobs" --timeout 1800
