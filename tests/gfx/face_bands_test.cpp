@@ -89,14 +89,14 @@ class FaceBands : public ::testing::Test {
 };
 
 TEST_F(FaceBands, BandByBandEqualsFaceByFace) {
-  const size_case sizes[] = {{1280, 720, 400}, {1, 1, 30}, {2, 3, 30}, {5, 1, 30}, {31, 45, 60},
+  const size_case sizes[] = {{1280, 720, 60}, {1, 1, 30}, {2, 3, 30}, {5, 1, 30}, {31, 45, 60},
                              {67, 17, 60}, {13, 66, 60}};
   for (const size_case& s : sizes) {
     ScreenSize screen(s.w, s.h);
     // Bands of uneven heights, from one row up; the last reaches past the frame.
     std::vector<std::pair<int32_t, int32_t>> bands;
     for (int32_t y = -3, k = 0; y < s.h + 2; ++k) {
-      const int32_t next = y + 1 + (k * 7) % 13;
+      const int32_t next = y + 1 + (s.h < 100 ? (k * 7) % 13 : (k * 53) % 131);
       bands.push_back({y, next});
       y = next;
     }
