@@ -29,6 +29,7 @@ void* spare_buffer = nullptr;
 int64_t pool_buffer_bytes = 0;
 constexpr int pool_owned_max = 40;
 uint32_t* pool_owned[pool_owned_max] = {};
+uint8_t pool_stagger[pool_owned_max] = {};  // each block's offset, in 128-byte steps
 int pool_owned_count = 0;
 }
 
@@ -59,9 +60,13 @@ int alloc_block(void* out_ptr_addr, int64_t size, int count) {
     rounded = (rounded + plat_mem_large_page - 1) & ~(plat_mem_large_page - 1);
     p = plat_mem_map(rounded);
     if (p) {
+      const size_t used = (static_cast<size_t>(size) + 63) & ~size_t{63};
+      // Large pages over the whole ones the block fills: its last, partly used large page would
+      // otherwise hold 2 MB however little of it the block covers (a 1280 x 720 frame: 4 MB
+      // for 3.7). That part takes small pages as written.
+      plat_mem_advise_large(p, used);
       // The system's pages past the block are no allocation the sanitizer knows: mark them so
       // an overrun of a large block is still caught (a no-op in other builds).
-      const size_t used = (static_cast<size_t>(size) + 63) & ~size_t{63};
       ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + used, rounded - used);
       std::lock_guard<std::mutex> lk(mapped_m);
       mapped.emplace(p, rounded);
@@ -127,13 +132,16 @@ namespace {
 // Each frame starts at its own offset within a 4 KiB page: frames allocated alike would all
 // share one page offset, and a kernel reading one frame while writing another would then stall
 // on false store-to-load dependencies (a third of the speed of some blends).
-void one(uint32_t*& slot) {
+// `step` picks the offset (128 bytes each, 32 of them).
+void one(uint32_t*& slot, int step) {
   slot = nullptr;
   if (pool_owned_count >= pool_owned_max) return;
-  const int64_t stagger = int64_t{pool_owned_count % 32} * 128;
+  step %= 32;
+  const int64_t stagger = int64_t{step} * 128;
   uint32_t* base = nullptr;
   if (!alloc_block(&base, pool_buffer_bytes + stagger, 0)) return;
   mem_total.fetch_add(pool_buffer_bytes, std::memory_order_relaxed);
+  pool_stagger[pool_owned_count] = static_cast<uint8_t>(step);
   pool_owned[pool_owned_count++] = base;
   slot = base + stagger / 4;
 }
@@ -143,25 +151,44 @@ void frame_ring_alloc() {
   if (!frame_pool.frame_main || pool_buffer_bytes <= 0) return;
   // Frames of 2 MB and more come zeroed from the system and take memory as the ring's stores
   // (in bands over the crew) first write them; smaller ones are cleared here.
-  for (uint32_t*& f : frame_pool.frame_mix)
-    if (!f) one(f);
+  // The ring's frames follow the 23 others in the offsets, also when made anew.
+  for (int s = 0; s < 8; ++s)
+    if (!frame_pool.frame_mix[s]) one(frame_pool.frame_mix[s], 23 + s);
+}
+
+void frame_ring_free() {
+  for (uint32_t*& f : frame_pool.frame_mix) {
+    // Only blocks the pool made: a slot may hold a frame lent by a test.
+    for (int i = 0; f && i < pool_owned_count; ++i) {
+      const int64_t stagger = int64_t{pool_stagger[i]} * 128;
+      if (pool_owned[i] + stagger / 4 != f) continue;
+      mem_free(pool_owned[i], 0);
+      mem_total.fetch_sub(pool_buffer_bytes, std::memory_order_relaxed);
+      for (int j = i + 1; j < pool_owned_count; ++j) {
+        pool_owned[j - 1] = pool_owned[j];
+        pool_stagger[j - 1] = pool_stagger[j];
+      }
+      --pool_owned_count;
+      f = nullptr;
+    }
+  }
 }
 
 void frame_alloc_all() {
   // A second engine run re-allocates at the current size instead of leaking the old pool.
   frame_free_all();
   pool_buffer_bytes = frame_bytes();
-  one(frame_pool.frame_main);
-  one(frame_pool.frame_output);
-  one(frame_pool.frame_aux_a);
-  for (auto& f : frame_pool.frame_work) one(f);
+  one(frame_pool.frame_main, pool_owned_count);
+  one(frame_pool.frame_output, pool_owned_count);
+  one(frame_pool.frame_aux_a, pool_owned_count);
+  for (auto& f : frame_pool.frame_work) one(f, pool_owned_count);
   for (int i = 0; i < 4; ++i) {
-    one(frame_pool.frame_stage[i]);
-    one(frame_pool.frame_chan[i]);
+    one(frame_pool.frame_stage[i], pool_owned_count);
+    one(frame_pool.frame_chan[i], pool_owned_count);
   }
-  one(frame_pool.frame_aux_c);
-  one(frame_pool.frame_aux_b);
-  for (auto& f : frame_pool.frame_work2) one(f);
+  one(frame_pool.frame_aux_c, pool_owned_count);
+  one(frame_pool.frame_aux_b, pool_owned_count);
+  for (auto& f : frame_pool.frame_work2) one(f, pool_owned_count);
 }
 
 void mem_free_spare() {

@@ -1,8 +1,10 @@
 #include "gfx/coltab.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -19,7 +21,6 @@ uint8_t gfx_bilinear_weights[256][4];
 double gfx_factorials[33];
 int32_t* gfx_icon_remap = nullptr;
 image gfx_dot_colours{};
-image gfx_dot_sprites[32][40]{};
 
 namespace {
 constexpr int64_t kColtabBytes = int64_t{coltab_rows} * 256;
@@ -143,7 +144,43 @@ void build_dot_sprite(image* img, uint32_t colour, int k, const std::vector<uint
   uint32_t* px = reinterpret_cast<uint32_t*>(img->pixels);
   for (size_t i = 0; i < alpha.size(); ++i) px[i] = alpha[i] | colour;
 }
+
+// The sprites, each made by its first caller; the colours are taken when gfx_init runs.
+image dot_sprites[32][40]{};
+std::atomic<uint8_t> dot_ready[32][40]{};
+uint32_t dot_rgb[32]{};
+std::mutex dot_m;
+std::atomic<int> dot_built{0};
+
+void dot_sprites_release() {
+  std::lock_guard<std::mutex> lk(dot_m);
+  for (int c = 0; c < 32; ++c)
+    for (int k = 0; k < 40; ++k) {
+      img_free(&dot_sprites[c][k]);
+      dot_sprites[c][k] = image{};
+      dot_ready[c][k].store(0, std::memory_order_relaxed);
+    }
+  dot_built.store(0, std::memory_order_relaxed);
+}
 }  // namespace
+
+const image* gfx_dot_sprite(int c, int k) {
+  if (c < 0 || c > 31 || k < 0 || k > 39) return nullptr;
+  image* s = &dot_sprites[c][k];
+  if (!dot_ready[c][k].load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lk(dot_m);
+    if (!dot_ready[c][k].load(std::memory_order_relaxed)) {
+      std::vector<uint32_t> alpha;
+      dot_alpha(&alpha, k);
+      build_dot_sprite(s, dot_rgb[c], k, alpha);
+      if (s->pixels) dot_built.fetch_add(1, std::memory_order_relaxed);
+      dot_ready[c][k].store(1, std::memory_order_release);
+    }
+  }
+  return s->pixels ? s : nullptr;
+}
+
+int gfx_dot_sprites_built() { return dot_built.load(std::memory_order_relaxed); }
 
 void gfx_init() {
   log_msg("> gfxlib < init");
@@ -155,11 +192,8 @@ void gfx_init() {
   img_free(&gfx_dot_colours);
   if (img_load("sormandelix/dotcol.tga", &gfx_dot_colours, -1, -1) != 0)
     log_msg("!! dotcol.tga missing - built-in colours !!");
-  std::vector<uint32_t> alpha;
-  for (int k = 0; k < 40; ++k) {
-    dot_alpha(&alpha, k);
-    for (int c = 0; c < 32; ++c) build_dot_sprite(&gfx_dot_sprites[c][k], dot_colour(c), k, alpha);
-  }
+  dot_sprites_release();
+  for (int c = 0; c < 32; ++c) dot_rgb[c] = dot_colour(c);
 
   img_build_bilinear_weights();
   stbi_set_unpremultiply_on_load(1);

@@ -15,7 +15,12 @@ extern double gfx_factorials[33];
 // 36 x 27 icon pixel -> index into an 80 x 60 thumbnail; built by gfx_init, GUI or not.
 extern int32_t* gfx_icon_remap;
 extern image gfx_dot_colours;
-extern image gfx_dot_sprites[32][40];  // [colour][size], size k is (3k + 8) square
+// The dot sprite of colour c (0..31) and size k (0..39), (3k + 8) square, alpha over the colour
+// of dotcol.tga as gfx_init read it. Built on its first use (a show draws few of the 1,280, which
+// together hold 29 MB), from any thread; null outside the ranges or when memory runs out.
+const image* gfx_dot_sprite(int c, int k);
+// How many dot sprites exist now (each is made once after gfx_init).
+int gfx_dot_sprites_built();
 
 // Start-up of the graphics library. Safe to call again (tests): it rebuilds every table.
 void gfx_init();

@@ -237,9 +237,9 @@ struct band_job {
 
 void draw_band(void* ctx, int32_t y0, int32_t y1) {
   const auto* j = static_cast<const band_job*>(ctx);
-  if (j->covered && r3d_cover_open(y0, y1)) {
+  if (j->covered && r3d_cover_rows_open(y0, y1)) {
     for (int32_t i = j->n; i-- > 0;) j->band(j->dst, j->slot, j->entries[i].f, y0, y1);
-    r3d_cover_close();
+    r3d_cover_rows_close();
     return;
   }
   for (int32_t i = 0; i < j->n; ++i) j->band(j->dst, j->slot, j->entries[i].f, y0, y1);

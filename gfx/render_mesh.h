@@ -26,7 +26,7 @@ using face_band_drawer = void (*)(uint32_t* dst, int32_t slot, face* f, int32_t 
 // r3d_render_mesh whose faces, when other threads of a rows' pass are free to help
 // (row_bands_shared), are drawn band by band of rows through `band`, every band taking the
 // faces in the same order. `covered`: the faces are textured ones whose texels overwrite, drawn
-// nearest first under a cover (r3d_cover_open) in every band, and in one band of the whole
+// nearest first under a cover (r3d_cover_rows_open) in every band, and in one band of the whole
 // frame when no thread helps. The frame is the same either way; a null `band` draws as
 // r3d_render_mesh does.
 void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount,

@@ -16,13 +16,13 @@ namespace {
 r3d_texture_rows g_slot_rows[gfx_render_slots];
 r3d_shrunk_face g_slot_shrunk[gfx_render_slots];
 
-// The calling thread's cover: one byte a pixel of rows y0 .. y1 - 1, 1 once written.
-struct cover {
+// The calling thread's cover of rows: one byte a pixel of rows y0 .. y1 - 1, 1 once written.
+struct row_marks {
   std::vector<uint8_t> marks;
   int32_t y0 = 0, y1 = 0, width = 0;
   bool open = false;
 };
-thread_local cover g_cover;
+thread_local row_marks g_row_marks;
 
 struct track {
   double x, u, v, w;
@@ -90,10 +90,58 @@ r3d_texture_rows* r3d_slot_texture_rows(int32_t slot) {
 }
 
 namespace {
-// The pixels of a span's run x0 .. x1 - 1 that the cover leaves open, each with the sums it
-// has in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
-void covered_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
-                 double dv, double dw, const r3d_texture_rows* rows, uint8_t* marks) {
+// Columns x0 .. x1 - 1 of the row, less those the cover holds; the pixels left are textured with
+// the values the whole span gives them (the additions replayed over the covered columns), and
+// the span joins the cover.
+void span_under(uint32_t* row, const r3d_texture_rows* rows, int32_t x0, int32_t x1, double u,
+                double v, double w, double du, double dv, double dw, r3d_cover* c, int64_t y) {
+  int32_t* n = &c->count[static_cast<size_t>(y)];
+  int32_t* e = &c->ends[static_cast<size_t>(y) * c->per_row * 2];
+  int32_t at = x0;  // the column u, v, w belong to
+  auto open_run = [&](int32_t a, int32_t b) {
+    for (; at < a; ++at) {
+      u += du;
+      v += dv;
+      w += dw;
+    }
+    tex_span(row + a, b - a, u, v, w, du, dv, dw, rows->row, rows->width - 1, r3d_texture_rows_max - 1);
+  };
+  int32_t from = x0;
+  for (int32_t i = 0; i < *n && from < x1; ++i) {
+    const int32_t a = e[2 * i], b = e[2 * i + 1];
+    if (b <= from) continue;
+    if (a >= x1) break;
+    if (a > from) open_run(from, a);
+    from = b;
+  }
+  if (from < x1) open_run(from, x1);
+  // Join [x0, x1) with the intervals it meets.
+  int32_t lo = x0, hi = x1, k = 0, out = 0;
+  int32_t merged[2 * (r3d_cover_faces_max + 1)];
+  bool placed = false;
+  for (; k < *n; ++k) {
+    const int32_t a = e[2 * k], b = e[2 * k + 1];
+    if (b < lo) {
+      merged[out++] = a, merged[out++] = b;
+    } else if (a > hi) {
+      if (!placed) merged[out++] = lo, merged[out++] = hi, placed = true;
+      merged[out++] = a, merged[out++] = b;
+    } else {
+      lo = a < lo ? a : lo;
+      hi = b > hi ? b : hi;
+    }
+  }
+  if (!placed) merged[out++] = lo, merged[out++] = hi;
+  for (int32_t i = 0; i < out; ++i) e[i] = merged[i];
+  *n = out / 2;
+}
+}  // namespace
+
+namespace {
+// The pixels of a span's run x0 .. x1 - 1 that the marks leave open, each with the sums it has
+// in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
+void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
+                double dv, double dw, const r3d_texture_rows* rows, uint8_t* marks) {
   int32_t at = x0;  // the pixel u, v, w belong to
   for (int32_t x = x0; x < x1;) {
     const void* open = std::memchr(marks + x, 0, static_cast<size_t>(x1 - x));
@@ -114,8 +162,8 @@ void covered_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, doub
 }
 }  // namespace
 
-int32_t r3d_cover_open(int32_t y0, int32_t y1) {
-  cover& c = g_cover;
+int32_t r3d_cover_rows_open(int32_t y0, int32_t y1) {
+  row_marks& c = g_row_marks;
   c.open = false;
   const int32_t w = screen_width;
   if (y0 < 0) y0 = 0;
@@ -137,11 +185,12 @@ int32_t r3d_cover_open(int32_t y0, int32_t y1) {
   return 1;
 }
 
-void r3d_cover_close() { g_cover.open = false; }
+void r3d_cover_rows_close() { g_row_marks.open = false; }
 
-void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
-                       double ua, double ub, double va, double vb, double wa, double wb,
-                       int64_t row_start, uint8_t skip) {
+namespace {
+void span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb, double ua,
+                   double ub, double va, double vb, double wa, double wb, int64_t row_start,
+                   uint8_t skip, r3d_cover* cover, int64_t y) {
   if (!rows || rows->width < 1 || rows->rows < 1) return;
   const int32_t W = screen_width;
   if (xa > xb) {
@@ -166,23 +215,34 @@ void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, d
   if (end > W) end = W;
   if (skip || !dst || !(end > first)) return;
   const int32_t x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
-  const cover& c = g_cover;
-  if (c.open && W == c.width) {
-    const int64_t y = row_start / W;
-    if (y < c.y0 || y >= c.y1) return;
-    uint8_t* marks = const_cast<uint8_t*>(c.marks.data()) + (y - c.y0) * W;
-    covered_run(dst + row_start, x0, x1, u, v, w, du, dv, dw, rows, marks);
+  if (cover) {
+    span_under(dst + row_start, rows, x0, x1, u, v, w, du, dv, dw, cover, y);
+    return;
+  }
+  const row_marks& m = g_row_marks;
+  if (m.open && W == m.width) {
+    if (y < m.y0 || y >= m.y1) return;
+    uint8_t* marks = const_cast<uint8_t*>(m.marks.data()) + (y - m.y0) * W;
+    marked_run(dst + row_start, x0, x1, u, v, w, du, dv, dw, rows, marks);
     return;
   }
   tex_span(dst + row_start + x0, x1 - x0, u, v, w, du, dv, dw, rows->row, rows->width - 1,
            r3d_texture_rows_max - 1);
 }
+}  // namespace
+
+void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
+                       double ua, double ub, double va, double vb, double wa, double wb,
+                       int64_t row_start, uint8_t skip) {
+  const int64_t W = screen_width;
+  span_textured(dst, rows, xa, xb, ua, ub, va, vb, wa, wb, row_start, skip, nullptr, W > 0 ? row_start / W : 0);
+}
 
 namespace {
 // The face's rows lo .. hi - 1 (at most the frame's): every row above lo is still stepped one
-// by one, so the tracks reach the band with the very sums the whole face has there.
-void draw_textured(uint32_t* dst, r3d_texture_rows* rows, const face* f, uint8_t skip, int64_t lo,
-                   int64_t hi) {
+// by one, so the tracks reach a band of rows with the very sums the whole face has there.
+void draw_face(uint32_t* dst, r3d_texture_rows* rows, const face* f, uint8_t skip, r3d_cover* cover,
+               int64_t lo, int64_t hi) {
   if (!rows || !f || !f->a || !f->b || !f->c) return;
   if (!r3d_texture_rows_fill(rows, f->texture)) return;
   const int64_t W = screen_width, H = screen_height;
@@ -220,7 +280,7 @@ void draw_textured(uint32_t* dst, r3d_texture_rows* rows, const face* f, uint8_t
   const track d02 = slope(c[0], c[2], y[0], y[2]);
 
   auto span = [&](const track& a, const track& b, int64_t row) {
-    r3d_span_textured(dst, rows, a.x, b.x, a.u, b.u, a.v, b.v, a.w, b.w, row * W, skip);
+    span_textured(dst, rows, a.x, b.x, a.u, b.u, a.v, b.v, a.w, b.w, row * W, skip, cover, row);
   };
 
   track lng = c[0];
@@ -259,17 +319,32 @@ void draw_textured(uint32_t* dst, r3d_texture_rows* rows, const face* f, uint8_t
     }
   }
 }
+
 }  // namespace
 
 void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip) {
-  draw_textured(dst, r3d_slot_texture_rows(slot), f, skip, 0, screen_height);
+  draw_face(dst, r3d_slot_texture_rows(slot), f, skip, nullptr, 0, screen_height);
 }
 
 void r3d_draw_face_textured_rows(uint32_t* dst, const face* f, int32_t y0, int32_t y1) {
   // Each thread keeps its own table: bands of one face run on several threads at once.
   thread_local std::unique_ptr<r3d_texture_rows> rows;
   if (!rows) rows.reset(new (std::nothrow) r3d_texture_rows{});
-  draw_textured(dst, rows.get(), f, 0, y0 < 0 ? 0 : y0, y1);
+  draw_face(dst, rows.get(), f, 0, nullptr, y0 < 0 ? 0 : y0, y1);
+}
+
+void r3d_cover_reset(r3d_cover* c, int32_t rows, int32_t faces) {
+  c->rows = rows > 0 ? rows : 0;
+  c->per_row = faces < 1 ? 1 : faces > r3d_cover_faces_max ? r3d_cover_faces_max : faces;
+  c->count.assign(static_cast<size_t>(c->rows), 0);
+  c->ends.resize(static_cast<size_t>(c->rows) * c->per_row * 2);
+  c->drawn = 0;
+}
+
+void r3d_draw_face_textured_under(uint32_t* dst, int32_t slot, const face* f, r3d_cover* c) {
+  if (!c || c->rows != screen_height || c->drawn >= c->per_row) return;
+  ++c->drawn;
+  draw_face(dst, r3d_slot_texture_rows(slot), f, 0, c, 0, screen_height);
 }
 
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f) {

@@ -2,6 +2,7 @@
 // divided back per pixel, texels copied whole) and faces shrunk toward their centres.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gfx/model.h"
 
@@ -27,16 +28,31 @@ r3d_texture_rows* r3d_slot_texture_rows(int32_t slot);
 // table. skip non-zero does all the work but writes no pixel. Faces without a 32-bit texture,
 // or with a corner depth that is not a finite value above 0, draw nothing.
 void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip);
+// Faces that overlap drawn last first: every span a face writes is opaque, so a pixel shows the
+// last face over it. The cover keeps, row by row, the columns faces drawn so far have written;
+// r3d_draw_face_textured_under draws only the rest (each pixel with the texel it would get if
+// drawn whole) and adds its own spans. Drawn last first, the faces give the frame of drawing
+// them in order, each pixel textured once.
+constexpr int32_t r3d_cover_faces_max = 64;
+struct r3d_cover {
+  int32_t rows = 0, per_row = 0, drawn = 0;
+  std::vector<int32_t> count;  // intervals in each row
+  std::vector<int32_t> ends;   // per row, per_row pairs [x0, x1), sorted, apart
+};
+// Empties the cover for `rows` rows (the frame's) and up to `faces` faces (1..64).
+void r3d_cover_reset(r3d_cover* c, int32_t rows, int32_t faces);
+// Draws nothing once the cover has taken its faces, or when it was set for other rows.
+void r3d_draw_face_textured_under(uint32_t* dst, int32_t slot, const face* f, r3d_cover* c);
 // Rows y0 .. y1 - 1 of what r3d_draw_face_textured draws (skip 0), through a row table of the
 // calling thread's own: bands drawn one after another, on any threads, give the whole face.
 void r3d_draw_face_textured_rows(uint32_t* dst, const face* f, int32_t y0, int32_t y1);
-// A cover of rows y0 .. y1 - 1 on the calling thread: while it is open, the textured faces
-// drawn on it write only the pixels of those rows that no face drawn since the
-// opening has written, and marks them. A texel overwrites whatever lay below it, so faces drawn
-// nearest first under a cover give the frame drawn farthest first without one, without working
-// out the texels that would be covered. 0 when out of memory (then nothing is open).
-int32_t r3d_cover_open(int32_t y0, int32_t y1);
-void r3d_cover_close();
+// A cover of rows y0 .. y1 - 1 on the calling thread, one mark a pixel: while it is open, the
+// textured faces drawn on the thread (without an r3d_cover of their own) write only the pixels
+// of those rows that no face drawn since the opening has written, and mark them. Drawn nearest
+// first under it, faces give the frame drawn farthest first without one, and the covered texels
+// are never worked out. 0 when out of memory (then nothing is open).
+int32_t r3d_cover_rows_open(int32_t y0, int32_t y1);
+void r3d_cover_rows_close();
 // The same with skip 0, in the shape of a render slot's face drawer.
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f);
 

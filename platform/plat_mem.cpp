@@ -15,9 +15,7 @@ void* plat_mem_map(size_t n) {
   if (begin > a) ::munmap(raw, begin - a);
   const uintptr_t end = begin + n;
   if (a + span > end) ::munmap(reinterpret_cast<void*>(end), a + span - end);
-  void* p = reinterpret_cast<void*>(begin);
-  plat_mem_advise_large(p, n);
-  return p;
+  return reinterpret_cast<void*>(begin);
 }
 
 void plat_mem_unmap(void* p, size_t n) {

@@ -11,9 +11,10 @@ void plat_mem_advise_large(void* p, size_t n);
 // block use it whole).
 constexpr size_t plat_mem_large_page = size_t{2} << 20;
 
-// n bytes (a multiple of plat_mem_large_page) of zeros, starting on a large page and asking for
-// large pages. The system gives a page memory only when it is first written, so a buffer that
-// is never (or only partly) used holds only what was written. Null when none is left.
+// n bytes (a multiple of plat_mem_large_page) of zeros, starting on a large page; the caller
+// asks for large pages (plat_mem_advise_large) over the part it uses. The system gives a page
+// memory only when it is first written, so a buffer that is never (or only partly) used holds
+// only what was written. Null when none is left.
 void* plat_mem_map(size_t n);
 // Gives back a block of plat_mem_map with its size.
 void plat_mem_unmap(void* p, size_t n);

@@ -3,8 +3,14 @@
 
 The batched (unity) builds and the shared precompiled header hide a header that leans on what an
 earlier include brought in. Here each tracked header is the one include of an otherwise empty
-source, parsed with the include paths and definitions of the build's sources: no precompiled
-header, no batch, nothing before it. A header that misses a project header or a <vector> fails.
+source, parsed with the include paths and definitions of the build's sources: no batch, no
+project header before it. A header that misses a project header or a <vector> fails.
+
+The library headers (<atomic>, <string>, the test library ...) are most of each parse's cost,
+and many headers reach the same ones. So the headers that reach the same set of them parse
+after one precompiled copy of exactly that set: each of them includes every header of the set
+anyway (through its own lines or its project headers, none of them under a condition), so only
+the order changes. The small C headers (<cstdint> ...) parse in place.
 
 The parses run in worker processes (one per job) through libclang, the library behind the
 build's clang: each worker loads the compiler once, where a compiler process per header would
@@ -61,6 +67,38 @@ def headers():
     out = subprocess.run(["git", "-C", ROOT, "ls-files", "*.h"], capture_output=True, text=True,
                          check=True).stdout
     return sorted(h for h in out.split() if h)
+
+
+# C library headers: cheap, parsed where they stand.
+LIGHT = re.compile(r"c(assert|ctype|errno|float|inttypes|limits|math|signal|stdarg|stddef|stdint|"
+                   r"stdio|stdlib|string|time|wchar)$|.*\.h$")
+# Library headers that end in .h and still cost much.
+HEAVY_H = ("gtest/gtest.h", "benchmark/benchmark.h")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+
+def heavy(name):
+    return name in HEAVY_H or not LIGHT.match(name)
+
+
+def includes_of(header, memo):
+    """Every <...> include reached from the header through the tree's own headers."""
+    if header in memo:
+        return memo[header]
+    memo[header] = set()
+    found = set()
+    try:
+        with open(os.path.join(ROOT, header), errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return found
+    for kind, name in INCLUDE.findall(text):
+        if kind == '"' and os.path.exists(os.path.join(ROOT, name)):
+            found |= includes_of(name, memo)
+        else:
+            found.add(name)
+    memo[header] = found
+    return found
 
 
 def source_of(header):
@@ -122,19 +160,25 @@ def start_worker(lib_path, args):
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = res, argt
     _worker["lib"] = lib
+    _worker["args"] = list(args)
     _worker["argv"] = (ctypes.c_char_p * len(args))(*[a.encode() for a in args])
     _worker["argc"] = len(args)
     _worker["index"] = lib.clang_createIndex(0, 0)
 
 
-def parse(header):
+def parse(job):
     """The header's errors (clang's text, with file and line), empty when it compiles alone."""
+    header, pch = job
     lib = _worker["lib"]
     name = os.path.join(ROOT, "check_headers_tu.cpp").encode()
     src = source_of(header)
     unsaved = CXUnsavedFile(name, src, len(src))
     tu = ctypes.c_void_p()
-    rc = lib.clang_parseTranslationUnit2(_worker["index"], name, _worker["argv"], _worker["argc"],
+    argv, argc = _worker["argv"], _worker["argc"]
+    if pch:
+        extra = _worker["args"] + ["-include-pch", pch]
+        argv, argc = (ctypes.c_char_p * len(extra))(*[a.encode() for a in extra]), len(extra)
+    rc = lib.clang_parseTranslationUnit2(_worker["index"], name, argv, argc,
                                          ctypes.byref(unsaved), 1, 0, ctypes.byref(tu))
     if rc != 0:
         return header, ["libclang could not parse it (error %d)" % rc]
@@ -148,6 +192,31 @@ def parse(header):
         lib.clang_disposeDiagnostic(d)
     lib.clang_disposeTranslationUnit(tu)
     return header, errors
+
+
+def precompile(job):
+    """The headers of `names` saved as one precompiled header at `path`; None when they do not
+    parse (the group's headers then parse without it and show the error themselves)."""
+    names, path = job
+    lib = _worker["lib"]
+    lib.clang_saveTranslationUnit.restype = ctypes.c_int
+    lib.clang_saveTranslationUnit.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_uint]
+    name = os.path.join(ROOT, "check_headers_pch.h").encode()
+    src = "".join("#include <%s>\n" % n for n in names).encode()
+    unsaved = CXUnsavedFile(name, src, len(src))
+    tu = ctypes.c_void_p()
+    # Incomplete | ForSerialization: a header to be saved and read back as a prefix.
+    if lib.clang_parseTranslationUnit2(_worker["index"], name, _worker["argv"], _worker["argc"],
+                                       ctypes.byref(unsaved), 1, 0x02 | 0x10, ctypes.byref(tu)) != 0:
+        return None
+    ok = True
+    for i in range(lib.clang_getNumDiagnostics(tu)):
+        d = lib.clang_getDiagnostic(tu, i)
+        ok = ok and lib.clang_getDiagnosticSeverity(d) < 3
+        lib.clang_disposeDiagnostic(d)
+    ok = ok and lib.clang_saveTranslationUnit(tu, path.encode(), 0) == 0
+    lib.clang_disposeTranslationUnit(tu)
+    return path if ok else None
 
 
 def compile_alone(job):
@@ -165,7 +234,15 @@ def main(build, jobs):
         lib_path, resource = found
         pool = ProcessPoolExecutor(jobs, initializer=start_worker,
                                    initargs=(lib_path, args + ["-resource-dir", resource]))
-        results = pool.map(parse, hs, chunksize=4)
+        # Headers by the library headers they reach; a set two or more share is precompiled.
+        memo = {}
+        sets = [tuple(sorted(n for n in includes_of(h, memo) if heavy(n))) for h in hs]
+        groups = sorted(g for g in set(sets) if g and sets.count(g) > 1)
+        folder = os.path.join(os.path.abspath(build), "check_headers_pch")
+        os.makedirs(folder, exist_ok=True)
+        paths = [os.path.join(folder, "%d.pch" % i) for i in range(len(groups))]
+        pch = dict(zip(groups, pool.map(precompile, zip(groups, paths))))
+        results = pool.map(parse, [(h, pch.get(g)) for h, g in zip(hs, sets)], chunksize=4)
     else:
         print("check_headers: no libclang, compiling each header with %s" % compiler)
         pool = ProcessPoolExecutor(jobs)

@@ -93,3 +93,20 @@ uint32_t xfade_outline_word() {
   const mix_rgb& c = mix_state.fader_outline_colour;
   return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
 }
+
+void xfade_render_in_place(int32_t position, xfade_in_place_body body) {
+  if (xfade_ends_only(position)) return;
+  uint32_t* a = nullptr;
+  const uint32_t* b = nullptr;
+  if (!xfade_fetch_both(&a, &b)) return;
+  body(a, b, screen_width, screen_height, position, mix_state.fader_outline, xfade_outline_word());
+}
+
+void xfade_render_push(int32_t position, xfade_push_body body) {
+  uint32_t* a = nullptr;
+  const uint32_t* b = nullptr;
+  uint32_t* work = xfade_work_frame();
+  if (!xfade_fetch_both(&a, &b) || !work) return;
+  body(work, a, b, screen_width, screen_height, position);
+  xfade_take_work(a);
+}

@@ -13,6 +13,16 @@ uint32_t** xfade_result_var(const uint32_t* a);
 void xfade_take_work(uint32_t* a);
 // Shows B whole in the result frame (xfade_result) when only input B was fetched.
 void xfade_show_b(const uint32_t* b);
+// Render of a mode that draws B into A in place: nothing at the two ends, nothing without
+// both inputs, else the body over the screen with the fader's outline switch and colour.
+using xfade_in_place_body = void (*)(uint32_t* a, const uint32_t* b, int32_t w, int32_t h,
+                                     int32_t p, int32_t outline, uint32_t colour);
+void xfade_render_in_place(int32_t position, xfade_in_place_body body);
+// Render of a push mode: the body writes the work frame from both inputs at every position,
+// then the work frame becomes the result.
+using xfade_push_body = void (*)(uint32_t* work, const uint32_t* a, const uint32_t* b, int32_t w,
+                                 int32_t h, int32_t p);
+void xfade_render_push(int32_t position, xfade_push_body body);
 // The 8-bit plane of the running fader's map: fader map `fader_map` (an index beyond the
 // loaded maps takes the nearest one), or with `fader_map_3rd` the luma of `source3` written into
 // the work frame. Null when there is no map to read.

@@ -1,11 +1,14 @@
-// What the four luma modes share: which passes a render runs, the Ctrl keys of their input
-// and the outline colour word of the running fader.
+// What the four luma modes share: which passes a render runs, the Ctrl keys of their input,
+// the outline colour word of the running fader and the render of the two cut modes.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
 #include "core/input.h"
+#include "core/mem.h"
+#include "mixer/mix_kernels.h"
 #include "mixer/mixer_state.h"
+#include "mixer/xfade/luma_cut.h"
 #include "mixer/xfade/xfade.h"
 
 enum class xfade_luma_kind { cut, cutinv, key, shade };
@@ -52,4 +55,29 @@ inline void xfade_luma_message(int32_t msg, xfade_ctx* ctx, bool key_levels) {
 inline uint32_t xfade_luma_outline_word() {
   const mix_rgb c = mix_state.fader_outline_colour;
   return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+}
+
+// Render of the two cut modes: B replaces A where B is bright enough at position p, or with
+// `below` dark enough at 255 - p, by luma and / or by channel as the passes say.
+inline void xfade_luma_cut_render(const xfade_ctx* ctx, bool below) {
+  const int32_t p = ctx->position;
+  const xfade_luma_passes run =
+      xfade_luma_choose(below ? xfade_luma_kind::cutinv : xfade_luma_kind::cut, ctx->param);
+  if (xfade_ends_only(p)) return;
+  uint32_t* a;
+  const uint32_t* b;
+  if (!xfade_fetch_both(&a, &b)) return;
+  const int32_t w = screen_width, h = screen_height;
+  const bool outline = mix_state.fader_outline != 0;
+  if (run.luma) {
+    if (outline) xfade_outline_luma_wh(a, b, w, h, p, below, xfade_luma_outline_word());
+    if (below)
+      mix_copy_below_luma(a, b, 255 - p);
+    else
+      mix_copy_above_luma(a, b, p);
+  }
+  if (run.channel) {
+    if (outline) xfade_outline_channels_wh(a, b, w, h, p, below, xfade_luma_outline_word());
+    xfade_copy_channels(a, b, int64_t{w} * h, p, below);
+  }
 }

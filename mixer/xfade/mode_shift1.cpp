@@ -1,21 +1,14 @@
 // Pushes B into the frame vertically: up from the bottom in the first half of the fader,
 // then down from the top in the second. Both inputs are fetched at every position.
-#include "core/mem.h"
 #include "mixer/xfade/mode_frames.h"
 #include "mixer/xfade/mode_kernels.h"
 #include "mixer/xfade/xfade.h"
 
 int xfade_shift1_proc(int32_t msg, xfade_ctx* ctx) {
   switch (msg & 0xff) {
-    case XFADE_MSG_RENDER: {
-      uint32_t* a = nullptr;
-      const uint32_t* b = nullptr;
-      uint32_t* work = xfade_work_frame();
-      if (!xfade_fetch_both(&a, &b) || !work) return 0;
-      xfade_shift1_body(work, a, b, screen_width, screen_height, ctx->position);
-      xfade_take_work(a);
+    case XFADE_MSG_RENDER:
+      xfade_render_push(ctx->position, xfade_shift1_body);
       return 0;
-    }
     case XFADE_MSG_SELECT:
       ctx->param[0] = 0;
       return 0;

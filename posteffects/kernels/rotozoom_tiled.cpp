@@ -62,6 +62,24 @@ inline int64_t wrap_add(int64_t v, int64_t step, int64_t period) {
   v += step;
   return v >= period ? v - period : v;
 }
+
+// The vector paths' row ends: the coordinates of a row's first `lanes` columns, one step
+// apart, and the columns after the last whole vector, walked one at a time from (u, v).
+inline void seed_lanes(int32_t* us, int32_t* vs, int lanes, int64_t u, int64_t v, const walk& w) {
+  for (int k = 0; k < lanes; ++k) {
+    us[k] = static_cast<int32_t>(u);
+    vs[k] = static_cast<int32_t>(v);
+    u = wrap_add(u, w.a, w.pu);
+    v = wrap_add(v, w.b, w.pv);
+  }
+}
+inline void walk_tail(uint32_t* out, int32_t x, int32_t W, int64_t u, int64_t v, const walk& w) {
+  for (; x < W; ++x) {
+    out[x] = w.pix[(v >> 16) * w.tw + (u >> 16)];
+    u = wrap_add(u, w.a, w.pu);
+    v = wrap_add(v, w.b, w.pv);
+  }
+}
 }  // namespace
 
 void pe_rotozoom_tiled_ref(uint32_t* dst, const image* src, int32_t p, int32_t q, float angle,
@@ -101,13 +119,7 @@ static void rotozoom_sse2(uint32_t* dst, const walk& w) {
   int64_t ur = w.u0, vr = w.v0;
   for (int32_t y = 0; y < H; ++y) {
     alignas(16) int32_t us[8], vs[8];
-    int64_t u = ur, v = vr;
-    for (int k = 0; k < 8; ++k) {
-      us[k] = static_cast<int32_t>(u);
-      vs[k] = static_cast<int32_t>(v);
-      u = wrap_add(u, w.a, pu);
-      v = wrap_add(v, w.b, pv);
-    }
+    seed_lanes(us, vs, 8, ur, vr, w);
     __m128i u0 = _mm_load_si128(reinterpret_cast<const __m128i*>(us));
     __m128i u1 = _mm_load_si128(reinterpret_cast<const __m128i*>(us + 4));
     __m128i v0 = _mm_load_si128(reinterpret_cast<const __m128i*>(vs));
@@ -142,12 +154,7 @@ static void rotozoom_sse2(uint32_t* dst, const walk& w) {
     if (x < W) {
       _mm_store_si128(reinterpret_cast<__m128i*>(us), u0);
       _mm_store_si128(reinterpret_cast<__m128i*>(vs), v0);
-      int64_t uu = us[0], vv = vs[0];
-      for (; x < W; ++x) {
-        out[x] = pix[(vv >> 16) * w.tw + (uu >> 16)];
-        uu = wrap_add(uu, w.a, pu);
-        vv = wrap_add(vv, w.b, pv);
-      }
+      walk_tail(out, x, W, us[0], vs[0], w);
     }
     ur = wrap_add(ur, w.c, pu);
     vr = wrap_add(vr, w.d, pv);
@@ -171,13 +178,7 @@ __attribute__((target("avx2"))) static void rotozoom_avx2(uint32_t* dst, const w
   int64_t ur = w.u0, vr = w.v0;
   for (int32_t y = 0; y < H; ++y) {
     alignas(32) int32_t us[16], vs[16];
-    int64_t u = ur, v = vr;
-    for (int k = 0; k < 16; ++k) {
-      us[k] = static_cast<int32_t>(u);
-      vs[k] = static_cast<int32_t>(v);
-      u = wrap_add(u, w.a, pu);
-      v = wrap_add(v, w.b, pv);
-    }
+    seed_lanes(us, vs, 16, ur, vr, w);
     __m256i u0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(us));
     __m256i u1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(us + 8));
     __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(vs));
@@ -205,12 +206,7 @@ __attribute__((target("avx2"))) static void rotozoom_avx2(uint32_t* dst, const w
     if (x < W) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(us), u0);
       _mm256_store_si256(reinterpret_cast<__m256i*>(vs), v0);
-      int64_t uu = us[0], vv = vs[0];
-      for (; x < W; ++x) {
-        out[x] = w.pix[(vv >> 16) * w.tw + (uu >> 16)];
-        uu = wrap_add(uu, w.a, pu);
-        vv = wrap_add(vv, w.b, pv);
-      }
+      walk_tail(out, x, W, us[0], vs[0], w);
     }
     ur = wrap_add(ur, w.c, pu);
     vr = wrap_add(vr, w.d, pv);

@@ -491,12 +491,8 @@ gui_w_xypad time3z_p = pad(33, 250, 40000, 0, 256, 10000, 128, &live.rot_time[2]
 gui_w_toggle clear_w = PIC_TOGGLE(&live.clear_bg, "clear");
 gui_w_toggle keep_w = PIC_TOGGLE(&live.keep_bg, "keep bg");
 // "prev" from 0 goes to the last picture; "next" wraps within the list (none: no change).
-int32_t button_step(int32_t v, int32_t i) {
-  if (i == 0) return v - 1 < 0 ? pool.count - 1 : v - 1;
-  return pool.count > 0 ? (v + 1) % pool.count : v;
-}
-void pic1_step(int32_t i) { live.pic1 = button_step(live.pic1, i); }
-void pic2_step(int32_t i) { live.pic2 = button_step(live.pic2, i); }
+void pic1_step(int32_t i) { live.pic1 = pic_button_step(live.pic1, i, pool.count); }
+void pic2_step(int32_t i) { live.pic2 = pic_button_step(live.pic2, i, pool.count); }
 const gui_button_item step_items[2] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
 gui_w_buttons pic1_w{2, pic1_step, step_items};
 gui_w_buttons pic2_w{2, pic2_step, step_items};
@@ -535,9 +531,7 @@ int genetron_proc(int32_t msg, source_ctx* ctx) {
       pic1_n.maximum = pic2_n.maximum = pool.count - 1;
       src_panel_answer(ctx, &panel1, &panel2, "genetron", layout);
       break;
-    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
-    case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_screen_size); break;
-    default: break;
+    default: pic_list_message(&pool, msg, kGroup, pic_filter_screen_size); break;
   }
   ctx->live_block = &live;
   ctx->block_size = static_cast<int32_t>(sizeof live);

@@ -174,10 +174,7 @@ int lumatron_proc(int32_t msg, source_ctx* ctx) {
   switch (msg & 0xff) {
     case SRC_MSG_RESET: defaults(); break;
     case SRC_MSG_TICK: tick(p, ctx->time_step); break;
-    case SRC_MSG_INPUT:
-      if (ctx->input && ctx->input->kind == 2 && !ctx->input->ctrl)
-        pic_pair_keys(ctx->input->key, &p->pic1, &p->pic2, pool.count);
-      break;
+    case SRC_MSG_INPUT: pic_pair_input(ctx, &p->pic1, &p->pic2, pool.count); break;
     case SRC_MSG_RENDER:
       if (ctx->frame && *ctx->frame && ctx->row < 4) render(p, ctx->row, *ctx->frame);
       break;
@@ -189,9 +186,7 @@ int lumatron_proc(int32_t msg, source_ctx* ctx) {
       pic1_n.maximum = pic2_n.maximum = pool.count - 1;
       src_panel_answer(ctx, &panel1, &panel2, "lumatron", layout);
       break;
-    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
-    case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_screen_size); break;
-    default: break;
+    default: pic_list_message(&pool, msg, kGroup, pic_filter_screen_size); break;
   }
   ctx->live_block = &live;
   ctx->block_size = static_cast<int32_t>(sizeof live);

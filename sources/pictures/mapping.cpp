@@ -59,10 +59,14 @@ int32_t project(float v, float d, int32_t centre) {
   return static_cast<int32_t>(s);
 }
 
+// The triangles overwrite one another whole: drawn last first over a cover of the columns
+// drawn, each pixel is textured once, by the last triangle over it.
 void render(mapping_params* p, int32_t row, uint32_t* frame) {
   gfx_clear(frame);
   const int32_t count = p->count < 0 ? 0 : p->count > mapping_max ? mapping_max : p->count;
-  for (int32_t i = 1; i <= count; ++i) {
+  static thread_local r3d_cover cover;
+  r3d_cover_reset(&cover, screen_height, count);
+  for (int32_t i = count; i >= 1; --i) {
     mapping_tri& t = p->tri[i];
     // Triangles naming no picture of the table (mixer inputs included) are left out.
     if (t.pic < 0 || t.pic >= pool.count || !pool.items[t.pic]) continue;
@@ -80,7 +84,7 @@ void render(mapping_params* p, int32_t row, uint32_t* frame) {
     f.b = &t.corner[1];
     f.c = &t.corner[2];
     f.texture = pool.items[t.pic];
-    r3d_draw_face_textured(frame, row, &f, 0);
+    r3d_draw_face_textured_under(frame, row, &f, &cover);
   }
 }
 

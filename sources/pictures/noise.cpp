@@ -312,15 +312,13 @@ int noise_proc(int32_t msg, source_ctx* ctx) {
       if (ctx->line) load(p, ctx->line);
       break;
     case SRC_MSG_BUILD_PANEL: build_panels(ctx); break;
-    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
-    case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_screen_wide); break;
     case SRC_MSG_POOL_ADD:
       // Too few rows leave the scroll no range: such a picture never joins.
       if (ctx->pool_kind == 0 && ctx->pool_item && ctx->pool_item->height <= 8)
         log_fmt("can't load %s to noise source", imgcache_name_of(ctx->pool_item));
       pic_list_pool_add(&pool, ctx, pic_filter_screen_wide);
       break;
-    default: break;
+    default: pic_list_message(&pool, msg, kGroup, pic_filter_screen_wide); break;
   }
   ctx->live_block = &live;
   ctx->block_size = static_cast<int32_t>(sizeof live);

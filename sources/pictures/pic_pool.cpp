@@ -5,6 +5,7 @@
 
 #include "core/cfg.h"
 #include "core/file.h"
+#include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/str.h"
@@ -200,6 +201,24 @@ int pic_pair_keys(uint8_t key, int32_t* first, int32_t* second, int32_t count) {
     case 'S': *second = pic_step_up(*second, count); return 1;
     case 'Z': *second = *first = pic_step_down(*first, count); return 1;
     case 'X': *second = *first = pic_step_up(*first, count); return 1;
+    default: return 0;
+  }
+}
+
+int pic_pair_input(const source_ctx* ctx, int32_t* first, int32_t* second, int32_t count) {
+  if (!ctx->input || ctx->input->kind != 2 || ctx->input->ctrl) return 0;
+  return pic_pair_keys(ctx->input->key, first, second, count);
+}
+
+int32_t pic_button_step(int32_t index, int32_t button, int32_t count) {
+  if (button == 0) return index - 1 < 0 ? count - 1 : index - 1;
+  return count > 0 ? (index + 1) % count : index;
+}
+
+int pic_list_message(source_picture_list* list, int32_t msg, const char* group, pic_filter filter) {
+  switch (msg & 0xff) {
+    case SRC_MSG_SHUTDOWN: pic_list_release(list); return 1;
+    case SRC_MSG_POOL_READY: pic_list_collect(list, group, filter); return 1;
     default: return 0;
   }
 }

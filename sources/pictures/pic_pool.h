@@ -76,3 +76,13 @@ int32_t pic_list_step_up(int32_t index, int32_t count);
 // Pair keys on two picture indices: Q, W the first, A, S the second, Z, X the first and then
 // the second to the same value. 1 when the key was one of them.
 int pic_pair_keys(uint8_t key, int32_t* first, int32_t* second, int32_t count);
+// Message 3 of a source with a picture pair: the pair keys of a plain key press (kind 2,
+// no Ctrl); any other input is not theirs. 1 when the key moved the pair.
+int pic_pair_input(const source_ctx* ctx, int32_t* first, int32_t* second, int32_t count);
+// A panel's "prev" (button 0) and "next" buttons over a picture index: "prev" from 0 or from
+// a mixer input goes to the last picture (-1 for an empty list); "next" adds one, wrapping
+// past the last picture to 0, and an empty list leaves the index as it is.
+int32_t pic_button_step(int32_t index, int32_t button, int32_t count);
+// The list's own messages of a picture source: 9 empties it, 13 collects the cache's
+// pictures of other groups that pass `filter`. 1 when `msg` was one of them.
+int pic_list_message(source_picture_list* list, int32_t msg, const char* group, pic_filter filter);

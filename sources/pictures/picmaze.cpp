@@ -318,12 +318,8 @@ gui_w_toggle overlay_w = PIC_TOGGLE(&live.overlay, "overlay");
 gui_w_toggle mid_w = PIC_TOGGLE(&live.mid, "mid");
 gui_w_toggle skew_w = PIC_TOGGLE(&live.skew, "skew");
 // "prev" leaves the mixer inputs for the last picture; "next" wraps within the list.
-int32_t button_step(int32_t v, int32_t i) {
-  if (i == 0) return v - 1 < 0 ? pool.count - 1 : v - 1;
-  return pool.count > 0 ? (v + 1) % pool.count : v;
-}
-void pic1_step(int32_t i) { live.pic1 = button_step(live.pic1, i); }
-void pic2_step(int32_t i) { live.pic2 = button_step(live.pic2, i); }
+void pic1_step(int32_t i) { live.pic1 = pic_button_step(live.pic1, i, pool.count); }
+void pic2_step(int32_t i) { live.pic2 = pic_button_step(live.pic2, i, pool.count); }
 void type_step(int32_t i) { live.type = i == 0 ? (live.type - 1 < 0 ? 1 : live.type - 1) : (live.type + 1) % 2; }
 void col_button(int32_t) {
   live.col_r = static_cast<uint8_t>(tool_colours[0].r);
@@ -368,10 +364,7 @@ int picmaze_proc(int32_t msg, source_ctx* ctx) {
       break;
     }
     case SRC_MSG_TICK: tick(p); break;
-    case SRC_MSG_INPUT:
-      if (ctx->input && ctx->input->kind == 2 && !ctx->input->ctrl)
-        pic_pair_keys(ctx->input->key, &p->pic1, &p->pic2, pool.count);
-      break;
+    case SRC_MSG_INPUT: pic_pair_input(ctx, &p->pic1, &p->pic2, pool.count); break;
     case SRC_MSG_RENDER:
       if (ctx->frame && *ctx->frame) render(p, ctx->row, *ctx->frame);
       break;
@@ -383,9 +376,7 @@ int picmaze_proc(int32_t msg, source_ctx* ctx) {
       pic1_n.maximum = pic2_n.maximum = pool.count - 1;
       src_panel_answer(ctx, &panel1, &panel2, "PICMAZE", layout);
       break;
-    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
-    case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_none); break;
-    default: break;
+    default: pic_list_message(&pool, msg, kGroup, pic_filter_none); break;
   }
   ctx->live_block = &live;
   ctx->block_size = static_cast<int32_t>(sizeof live);

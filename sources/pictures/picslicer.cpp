@@ -321,10 +321,8 @@ int picslicer_proc(int32_t msg, source_ctx* ctx) {
       ctx->panel1 = &panel;
       ctx->panel2 = nullptr;
       break;
-    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
-    case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_none); break;
     case SRC_MSG_POOL_ADD: pic_list_pool_add(&pool, ctx, pic_filter_none); break;
-    default: break;
+    default: pic_list_message(&pool, msg, kGroup, pic_filter_none); break;
   }
   ctx->live_block = &live;
   ctx->block_size = static_cast<int32_t>(sizeof live);

@@ -290,9 +290,7 @@ int zqscheme_proc(int32_t msg, source_ctx* ctx) {
       scheme_w.maximum = pool.count - 1;
       src_panel_answer(ctx, &panel1, &panel2, "BLACK", layout);
       break;
-    case SRC_MSG_SHUTDOWN: pic_list_release(&pool); break;
-    case SRC_MSG_POOL_READY: pic_list_collect(&pool, kGroup, pic_filter_none); break;
-    default: break;
+    default: pic_list_message(&pool, msg, kGroup, pic_filter_none); break;
   }
   ctx->live_block = &live;
   ctx->block_size = static_cast<int32_t>(sizeof live);

@@ -11,7 +11,7 @@ struct tool_colour {
 extern tool_colour tool_colours[6];
 
 struct dot_set_t {
-  int32_t col;   // 0..31, a colour of gfx_dot_sprites
+  int32_t col;   // 0..31, a colour of the dot sprites (gfx_dot_sprite)
   int32_t size;  // 0..39
   uint8_t size_wrap;
   int32_t sin, amp, mul, zsub;

@@ -22,6 +22,7 @@
 #include "mixer/frame_mixer.h"
 #include "platform/plat_gl.h"
 #include "sources/host/source_host.h"
+#include "tests/scene/scene_gl_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -77,27 +78,16 @@ int worst_channel_gap(const std::vector<uint32_t>& got, const std::vector<uint32
   return worst;
 }
 
-class GlOut : public ::testing::Test {
+class GlOut : public SceneGlTest {
  protected:
   testsup::ScratchDir dir;
-  int32_t saved_w = 0, saved_h = 0;
   void SetUp() override {
-    cfg_reset();
-    saved_w = screen_width;
-    saved_h = screen_height;
-    screen_width = 64;
-    screen_height = 48;
+    SceneGlTest::SetUp();
     testsup::write_file("dat/sormandelix/shaders/invert.glsl", invert_text);
     testsup::write_file("dat/sormandelix/shaders/param.glsl", param_text);
     testsup::write_file("dat/sormandelix/shaders/stamp.glsl", stamp_text);
     testsup::write_file("dat/sormandelix/shaders/holes.glsl", holes_text);
     testsup::write_file("dat/sormandelix/shaders/broken.glsl", broken_text);
-  }
-  void TearDown() override {
-    glout_shutdown();
-    screen_width = saved_w;
-    screen_height = saved_h;
-    cfg_reset();
   }
   void start(const std::string& list) {
     testsup::write_file("dat/sormandelix/shaders/list.txt", list);

@@ -27,16 +27,11 @@
 #include "gui/gui_widgets.h"
 #include "mixer/mix_frame.h"
 #include "sources/host/source_host.h"
+#include "tests/console/main_gui_surface.h"
 
 namespace {
-class MainGui : public ::testing::Test {
+class MainGui : public MainGuiSurface {
  protected:
-  static constexpr int32_t kW = 1600, kH = 900;
-  int32_t keep_w = screen_width, keep_h = screen_height;
-  int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
-  std::vector<uint32_t> frame;
-  uint32_t* keep_output = nullptr;
-
   void SetUp() override {
     gui_view_mode = 0;
     eng_state = 0;
@@ -48,20 +43,11 @@ class MainGui : public ::testing::Test {
     mix_monoscope = 0;
     app_input = input_record{};
     use_frame(64, 48);
-    gui_main_bringup(kW, kH);
-    ASSERT_NE(gui_main_pixels, nullptr);
-    step();  // the display's two start clears
-    step();
-    step();
-    step();
+    bring_up();
   }
   void TearDown() override {
     gui_main_shutdown();
-    frame_output = keep_output;
-    screen_width = keep_w;
-    screen_height = keep_h;
-    gui_display_width = keep_gw;
-    gui_display_height = keep_gh;
+    put_back();
     gui_view_mode = 0;
     gui_hidden = 0;
     eng_state = 0;
@@ -79,15 +65,6 @@ class MainGui : public ::testing::Test {
     app_input = input_record{};
     while (cfg_has("fastquit")) cfg_remove("fastquit");
   }
-  void use_frame(int32_t w, int32_t h) {
-    if (!keep_output) keep_output = frame_output;
-    screen_width = w;
-    screen_height = h;
-    frame.assign(size_t(w) * h, 0xFF102030u);
-    frame_output = frame.data();
-  }
-  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
-  uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
   void key(uint8_t scan, bool shift) {
     gui_input = gui_input_t{};
     gui_input.kind = 1;

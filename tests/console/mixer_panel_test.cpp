@@ -31,6 +31,7 @@
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx.h"
 #include "sources/host/source_host.h"
+#include "tests/console/main_gui_surface.h"
 
 namespace {
 struct recorded {
@@ -51,15 +52,10 @@ int stand_in_proc(int32_t msg, xfade_ctx* ctx) {
   return 0;
 }
 
-class MixerPanel : public ::testing::Test {
+class MixerPanel : public MainGuiSurface {
  protected:
-  static constexpr int32_t kW = 1600, kH = 900;
-  int32_t keep_w = screen_width, keep_h = screen_height;
-  int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
   int32_t keep_maps = fader_map_count;
   int32_t keep_focus = input_focus;
-  std::vector<uint32_t> frame;
-  uint32_t* keep_output = frame_output;
 
   void SetUp() override {
     eng_time_ms = 0;
@@ -68,24 +64,12 @@ class MixerPanel : public ::testing::Test {
     rec_clear();
     input_focus = 0;
     key_trigger_mode = 0;
-    screen_width = 64;
-    screen_height = 48;
-    frame.assign(size_t(64) * 48, 0xFF102030u);
-    frame_output = frame.data();
-    gui_main_bringup(kW, kH);
-    ASSERT_NE(gui_main_pixels, nullptr);
-    step();  // the display's two start clears
-    step();
-    step();
-    step();
+    use_frame(64, 48);
+    bring_up();
   }
   void TearDown() override {
     gui_main_shutdown();
-    frame_output = keep_output;
-    screen_width = keep_w;
-    screen_height = keep_h;
-    gui_display_width = keep_gw;
-    gui_display_height = keep_gh;
+    put_back();
     fader_map_count = keep_maps;
     input_focus = keep_focus;
     gui_preview_col = 0;
@@ -98,8 +82,6 @@ class MixerPanel : public ::testing::Test {
     rec_clear();
     app_input = input_record{};
   }
-  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
-  uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
   void pointer(int32_t x, int32_t y, int32_t held, int32_t pressed, int32_t wheel) {
     gui_input = gui_input_t{};
     gui_input.kind = 0;

@@ -27,6 +27,7 @@
 #include "console/presets_panel.h"
 #include "control/timeline.h"
 #include "console/timeline_panel.h"
+#include "tests/console/main_gui_surface.h"
 #include "tests/test_support.h"
 
 struct rec_seen {
@@ -45,39 +46,22 @@ inline std::vector<rec_seen> recorded() {
   return out;
 }
 
-class PanelTest : public ::testing::Test {
+class PanelTest : public MainGuiSurface {
  protected:
-  static constexpr int32_t kW = 1600, kH = 900;
   testsup::ScratchDir dir_;
-  std::vector<uint32_t> frame;
-  uint32_t* keep_output = frame_output;
-  int32_t keep_w = screen_width, keep_h = screen_height;
-  int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
 
   void SetUp() override {
     ASSERT_EQ(::mkdir("dat", 0755), 0);
     cfg_reset();
     reset_world();
-    screen_width = 64;
-    screen_height = 48;
-    frame.assign(size_t(64) * 48, 0xFF102030u);
-    frame_output = frame.data();
-    gui_main_bringup(kW, kH);
-    ASSERT_NE(gui_main_pixels, nullptr);
-    step();  // the display's two start clears
-    step();
-    step();
-    step();
+    use_frame(64, 48);
+    bring_up();
   }
   void TearDown() override {
     gui_main_shutdown();
     reset_world();
     cfg_reset();
-    frame_output = keep_output;
-    screen_width = keep_w;
-    screen_height = keep_h;
-    gui_display_width = keep_gw;
-    gui_display_height = keep_gh;
+    put_back();
   }
   static void reset_world() {
     lp_free_banks();
@@ -101,8 +85,6 @@ class PanelTest : public ::testing::Test {
     app_input = input_record{};
     gui_input = gui_input_t{};
   }
-  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
-  uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
   static void pointer(int32_t x, int32_t y, int32_t held, int32_t pressed, int32_t button = 0) {
     gui_input = gui_input_t{};
     gui_input.kind = 0;

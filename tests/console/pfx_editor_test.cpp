@@ -26,52 +26,35 @@
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
 #include "sources/host/source_host.h"
+#include "tests/console/main_gui_surface.h"
 #include "tests/test_support.h"
 
 namespace {
-class PfxEditor : public ::testing::Test {
+class PfxEditor : public MainGuiSurface {
  protected:
-  static constexpr int32_t kW = 1600, kH = 900;
-  int32_t keep_w = screen_width, keep_h = screen_height;
-  int32_t keep_gw = gui_display_width, keep_gh = gui_display_height;
   void* keep_live = live_stage_block;
   int32_t keep_offsets = pe_offset_entry_count;
-  uint32_t* keep_output = frame_output;
-  std::vector<uint32_t> frame = std::vector<uint32_t>(size_t(1280) * 721, 0xFF204060u);
 
   void SetUp() override {
     // The information view reads the output frame at the output size.
-    screen_width = 1280;
-    screen_height = 720;
-    frame_output = frame.data();
+    use_frame(1280, 720, 0xFF204060u, 721);
     app_input = input_record{};
     src_pfx_stages_alloc(static_cast<int32_t>(sizeof(pe_settings)));
     live_stage_block = &pe_live_block;
     for (int32_t s = 0; s < 4; ++s) pe_settings_defaults(block(s));
     pe_settings_defaults(&pe_live_block);
-    gui_main_bringup(kW, kH);
-    ASSERT_NE(gui_main_pixels, nullptr);
-    step();  // the display's two start clears
-    step();
-    step();
-    step();
+    bring_up();
   }
   void TearDown() override {
     gui_main_shutdown();
     src_rows_release();
     live_stage_block = keep_live;
-    frame_output = keep_output;
     pe_offset_entry_count = keep_offsets;
-    screen_width = keep_w;
-    screen_height = keep_h;
-    gui_display_width = keep_gw;
-    gui_display_height = keep_gh;
+    put_back();
     gui_pfx_stage = 0;
     app_input = input_record{};
   }
   static pe_settings* block(int32_t s) { return reinterpret_cast<pe_settings*>(stage_blocks[s]); }
-  void step() { gui_main_frame(gui_main_pixels, kW * 4); }
-  uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
   static void send(int32_t x, int32_t y, int32_t left, int32_t pressed, int32_t wheel = 0) {
     gui_input = gui_input_t{};
     gui_input.kind = 0;

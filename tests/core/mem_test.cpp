@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -114,6 +115,37 @@ TEST(Mem, PoolAt1280x720) {
   for (auto* s : pool_slots()) EXPECT_EQ(s, nullptr);
 }
 
+// The ring's frames go back to the system and come again zeroed; a frame the pool did not
+// make stays in its slot, and the other pool frames keep their blocks.
+TEST(Mem, RingFreedAndMadeAgain) {
+  screen_guard g;
+  frame_free_all();
+  screen_width = 64;
+  screen_height = 40;  // blocks under a large page: cleared by the pool itself
+  const int64_t before = mem_total.load();
+  frame_alloc_all();
+  frame_ring_alloc();
+  const auto others = pool_slots();
+  uint32_t* const ring3 = frame_pool.frame_mix[3];
+  std::fill(ring3, ring3 + frame_bytes() / 4, 0x77u);
+  std::vector<uint32_t> lent(static_cast<size_t>(frame_bytes() / 4), 5u);
+  frame_pool.frame_mix[6] = lent.data();
+  frame_ring_free();
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(frame_pool.frame_mix[s], s == 6 ? lent.data() : nullptr) << s;
+  EXPECT_EQ(mem_total.load() - before, 24 * frame_bytes());  // 23 and the lent slot's own block
+  const auto after = pool_slots();
+  for (size_t i = 0; i < 23; ++i) EXPECT_EQ(after[i], others[i]) << i;
+  frame_pool.frame_mix[6] = nullptr;
+  frame_ring_alloc();
+  EXPECT_EQ(mem_total.load() - before, 32 * frame_bytes());
+  for (uint32_t* f : frame_pool.frame_mix) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::count(f, f + frame_bytes() / 4, 0u), frame_bytes() / 4);
+  }
+  frame_free_all();
+  EXPECT_EQ(mem_total.load(), before);
+}
+
 // With a crew up the ring's first user finds its frames all zero, spare row included, even
 // where the memory held pictures before, and counted once.
 TEST(Mem, RingClearedInBandsAt1080p) {
@@ -150,6 +182,15 @@ int64_t resident_kb() {
   const size_t at = status.find("VmRSS:");
   return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
 }
+
+// KB resident in [p, p + n), whatever else the process does meanwhile.
+int64_t resident_kb_of(const void* p, size_t n) {
+  std::vector<unsigned char> pages((n + 4095) / 4096);
+  if (mincore(const_cast<void*>(p), n, pages.data()) != 0) return -1;
+  int64_t kb = 0;
+  for (unsigned char c : pages) kb += (c & 1) * 4;
+  return kb;
+}
 }  // namespace
 
 // A block of frames comes zeroed on a large page, and memory stands behind only the parts that
@@ -170,6 +211,20 @@ TEST(Mem, LargeBlocksHoldOnlyTheirWrittenPages) {
   EXPECT_EQ(p[size / 2 + 1], 0);
   mem_free(p, 0);
   EXPECT_LE(resident_kb() - before, used);
+}
+
+// A block written whole holds about its size, not its size rounded up to large pages: a
+// 1280 x 720 frame's last 2 MB page is little more than a third used.
+TEST(Mem, WrittenBlockHoldsItsSizeNotTheRoundUp) {
+  constexpr int64_t size = int64_t{1280} * 4 * 721;  // 3.52 MB of a 4 MB mapping
+  uint8_t* p = nullptr;
+  ASSERT_EQ(mem_alloc(&p, size, 0), 1);
+  std::fill(p, p + size, uint8_t{9});
+  const int64_t used = resident_kb_of(p, size_t{4} << 20);
+  EXPECT_GE(used, size / 1024);
+  EXPECT_LE(used, size / 1024 + 4) << "KB resident for a " << size / 1024 << " KB block";
+  EXPECT_EQ(p[size - 1], 9);
+  mem_free(p, 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))

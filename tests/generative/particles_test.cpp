@@ -2,8 +2,10 @@
 // composition, and whole frames on a small canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "core/clock.h"
@@ -12,6 +14,7 @@
 #include "gfx/random.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "sources/generative/particles/particles.h"
+#include "sources/generative/particles/particles_kernels.h"
 #include "tests/generative/gen_test_frame.h"
 
 namespace {
@@ -102,6 +105,78 @@ TEST(ParticlesMotion, TicksMoveOnlyPiecesDueAndFree) {
   EXPECT_EQ(q.y, static_cast<float>(p.y + 0.05 * vy));
   EXPECT_EQ(q.angle_a, p.angle_a + da);
   EXPECT_EQ(q.age, p.age + static_cast<float>(p.age_rate * 0.004));
+}
+
+// The batched steps against the plain ones, bit for bit, on random pieces: the whole set and
+// odd counts, with the states that take the plain way (angles past the short sine's range,
+// pulls that leave a float on a rounding edge, near-zero and denormal values).
+TEST(ParticlesKernels, BatchedStepsEqualThePlainSteps) {
+  std::mt19937 rng(4711);
+  auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto piece = [&](int32_t i) {
+    particles_piece p{};
+    p.x = uni(-300, 3000), p.y = uni(-300, 2000), p.z = uni(-20, 40);
+    p.vx = uni(-8, 8), p.vy = uni(-8, 8), p.vz = uni(-0.1f, 0.2f);
+    p.ax = uni(-3, 3), p.ay = uni(-3, 3), p.az = uni(-1, 1);
+    p.age_rate = uni(0.5f, 1.0f), p.age = uni(0, 400);
+    p.angle_a = uni(-400, 400), p.turn_a = uni(0.003f, 0.012f), p.pull_a = uni(0, 0.0156f);
+    p.angle_b = uni(-400, 400), p.turn_b = uni(0.003f, 0.012f), p.pull_b = uni(0, 0.0156f);
+    p.wobble = uni(0, 6.3f);
+    switch (i % 11) {
+      case 1: p.angle_a = uni(65000, 70000); break;  // past the short sine's range
+      case 2: p.angle_b = -1e9f; break;
+      case 3: p.vx = 0, p.vy = 1e-30f; break;
+      case 4: p.ax = 1.4e-45f, p.ay = -1.4e-45f, p.az = 0; break;
+      case 5: p.pull_a = 1.0f, p.pull_b = 3.0f, p.vx = uni(-1e-6f, 1e-6f); break;
+      case 6: p.angle_a = 1.5707964f, p.angle_b = 3.1415927f; break;
+      default: break;
+    }
+    return p;
+  };
+  struct Case {
+    int32_t count, steps;
+  };
+  std::vector<Case> cases = {{particles_count, 1}, {1, 20}, {3, 20}, {4, 1}, {5, 255}, {63, 7}, {64, 2}, {67, 20}};
+  for (const Case& c : cases) {
+    std::vector<particles_piece> fast(c.count), plain;
+    for (int32_t i = 0; i < c.count; ++i) fast[i] = piece(i);
+    plain = fast;
+    // Every other piece, in a shuffled order, as the tick names them.
+    std::vector<int32_t> index;
+    for (int32_t i = 0; i < c.count; i += c.count > 100 ? 2 : 1) index.push_back(i);
+    std::shuffle(index.begin(), index.end(), rng);
+    particles_steps(fast.data(), index.data(), static_cast<int32_t>(index.size()), c.steps, 22020);
+    for (int32_t i : index) particles_steps_ref(&plain[i], c.steps, 22020);
+    for (int32_t i = 0; i < c.count; ++i)
+      ASSERT_EQ(std::memcmp(&fast[i], &plain[i], sizeof(particles_piece)), 0) << c.count << " piece " << i;
+  }
+}
+
+// The short sine and cosine stay within 2^-50 of the library's (the steps allow 2^-48).
+TEST(ParticlesKernels, ShortSineIsNearTheLibrarys) {
+  std::mt19937 rng(99);
+  std::vector<double> xs;
+  for (int i = 0; i < 40000; ++i) xs.push_back(std::uniform_real_distribution<float>(-65536, 65536)(rng));
+  for (int i = 0; i < 20000; ++i) xs.push_back(std::uniform_real_distribution<float>(-8, 8)(rng));
+  // Floats nearest the multiples of pi / 2, where the reduction cancels most.
+  for (int k = -4000; k <= 4000; k += 3) {
+    const float f = static_cast<float>(k * 1.5707963267948966);
+    xs.push_back(f);
+    xs.push_back(std::nextafter(f, 1e9f));
+    xs.push_back(std::nextafter(f, -1e9f));
+  }
+  xs.push_back(0.0), xs.push_back(-0.0), xs.push_back(65536.0), xs.push_back(1e-30);
+  while (xs.size() % 4) xs.push_back(1.0);
+  double worst = 0;
+  for (size_t i = 0; i < xs.size(); i += 4) {
+    double s[4], c[4];
+    particles_sincos4(&xs[i], s, c);
+    for (int l = 0; l < 4; ++l) {
+      worst = std::max(worst, std::fabs(s[l] - std::sin(xs[i + l])));
+      worst = std::max(worst, std::fabs(c[l] - std::cos(xs[i + l])));
+    }
+  }
+  EXPECT_LE(worst, std::ldexp(1.0, -50));
 }
 
 TEST(ParticlesTiming, IntroFlakesRevealAndFade) {

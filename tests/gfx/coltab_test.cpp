@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -60,7 +62,8 @@ TEST(Coltab, BuiltInTableWhenFileMissing) {
   // The other tables are built all the same.
   EXPECT_EQ(gfx_bilinear_weights[1][0], 239);
   EXPECT_EQ(img_bilinear_weights[255][3], 224);
-  EXPECT_EQ(gfx_dot_sprites[31][39].width, 125);
+  ASSERT_NE(gfx_dot_sprite(31, 39), nullptr);
+  EXPECT_EQ(gfx_dot_sprite(31, 39)->width, 125);
 }
 
 TEST(Coltab, TableFromFileAndShortFile) {
@@ -121,8 +124,8 @@ TEST(Coltab, DotSpritesTakeTheirColoursFromDotcol) {
   gfx_init();
   EXPECT_FALSE(testsup::log_has_since(mark, "dotcol.tga missing"));
   for (int c = 0; c < 32; ++c) {
-    const image& s0 = gfx_dot_sprites[c][0];
-    const image& s39 = gfx_dot_sprites[c][39];
+    const image& s0 = *gfx_dot_sprite(c, 0);
+    const image& s39 = *gfx_dot_sprite(c, 39);
     ASSERT_EQ(s0.kind, 2);
     ASSERT_EQ(s0.width, 8);
     ASSERT_EQ(s0.height, 8);
@@ -130,7 +133,7 @@ TEST(Coltab, DotSpritesTakeTheirColoursFromDotcol) {
     EXPECT_EQ(sprite_px(s0, 3, 3), 52u << 24 | test_colour(c)) << c;
     EXPECT_EQ(sprite_px(s39, 62, 62) >> 24, 128u);
     for (int k = 0; k < 40; ++k) {
-      const image& s = gfx_dot_sprites[c][k];
+      const image& s = *gfx_dot_sprite(c, k);
       ASSERT_EQ(s.width, 3 * k + 8);
       const int e = s.width;
       for (auto [x, y] : {std::pair{0, 0}, {e - 1, 0}, {0, e - 1}, {e - 1, e - 1}})
@@ -140,5 +143,32 @@ TEST(Coltab, DotSpritesTakeTheirColoursFromDotcol) {
     }
   }
   // The 8 x 8 sprite: h = 4, l = 10, d0 = -6; (3, 4) has d = 1 plus the odd-square dither.
-  EXPECT_EQ(sprite_px(gfx_dot_sprites[0][0], 4, 3) >> 24, static_cast<uint32_t>(128 - (2 * 128 + 768) / 10));
+  EXPECT_EQ(sprite_px(*gfx_dot_sprite(0, 0), 4, 3) >> 24, static_cast<uint32_t>(128 - (2 * 128 + 768) / 10));
+}
+
+// The sprites take memory only once drawn: none after start-up, each made once however many
+// threads ask at the same moment, and all released by the next start-up.
+TEST(Coltab, DotSpritesAreMadeOnFirstUse) {
+  testsup::ScratchDir dir;
+  gfx_init();
+  const int64_t before = mem_total.load();
+  EXPECT_EQ(gfx_dot_sprites_built(), 0);
+  const image* got[4] = {};
+  {
+    std::vector<std::thread> askers;
+    for (auto& g : got) askers.emplace_back([&g] { g = gfx_dot_sprite(5, 7); });
+    for (auto& t : askers) t.join();
+  }
+  ASSERT_NE(got[0], nullptr);
+  for (const image* g : got) EXPECT_EQ(g, got[0]);
+  EXPECT_EQ(gfx_dot_sprites_built(), 1);
+  EXPECT_EQ(got[0]->width, 29);
+  EXPECT_EQ(mem_total.load() - before, 29 * 29 * 4);
+  EXPECT_EQ(gfx_dot_sprite(5, 7), got[0]);
+  EXPECT_EQ(gfx_dot_sprites_built(), 1);
+  for (auto [c, k] : {std::pair{-1, 0}, {32, 0}, {0, -1}, {0, 40}}) EXPECT_EQ(gfx_dot_sprite(c, k), nullptr);
+  EXPECT_EQ(gfx_dot_sprites_built(), 1);
+  gfx_init();
+  EXPECT_EQ(gfx_dot_sprites_built(), 0);
+  EXPECT_EQ(mem_total.load(), before);
 }

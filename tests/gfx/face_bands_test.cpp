@@ -107,9 +107,9 @@ TEST_F(FaceBands, BandByBandEqualsFaceByFace) {
       for (size_t i = 0; i < fs.f.size(); ++i) draw_whole(k, whole.data(), fs.f[i], static_cast<int32_t>(i));
       for (const auto& [y0, y1] : bands) {
         if (k == filler::covered) {
-          ASSERT_EQ(r3d_cover_open(y0, y1), 1);
+          ASSERT_EQ(r3d_cover_rows_open(y0, y1), 1);
           for (size_t i = fs.f.size(); i-- > 0;) r3d_draw_face_textured_rows(banded.data(), &fs.f[i], y0, y1);
-          r3d_cover_close();
+          r3d_cover_rows_close();
           continue;
         }
         for (size_t i = 0; i < fs.f.size(); ++i) draw_rows(k, banded.data(), fs.f[i], static_cast<int32_t>(i), y0, y1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -362,5 +363,46 @@ TEST(ShrinkFace, SlotsAreIndependent) {
     });
   for (std::thread& th : threads) th.join();
   for (int b : bad) EXPECT_EQ(b, 0);
+}
+
+// Faces drawn last first over a cover give the frame of drawing them in order: random
+// overlapping faces, flat and in depth, partly off the frame, at 1280 x 720 and small odd sizes.
+TEST(TexturedTriangle, CoveredFacesDrawnLastFirstEqualFacesInOrder) {
+  std::mt19937 rng(11);
+  Texture big(97, 61), small(5, 3);
+  struct Case {
+    int32_t w, h, faces;
+  };
+  std::vector<Case> cases = {{1280, 720, 12}, {1, 1, 5}, {3, 7, 9}, {67, 5, 20}, {33, 41, 64}, {65, 64, 40}};
+  for (const Case& c : cases) {
+    ScreenSize s(c.w, c.h);
+    std::vector<std::unique_ptr<TexFace>> faces;
+    for (int32_t i = 0; i < c.faces; ++i) {
+      const bool flat = rng() % 2;
+      Corner k[3];
+      for (Corner& p : k) {
+        p.x = static_cast<int32_t>(rng() % (2u * c.w + 2)) - c.w / 2;
+        p.y = static_cast<int32_t>(rng() % (2u * c.h + 2)) - c.h / 2;
+        p.z = flat ? 1.0f : static_cast<float>(rng() % 900 + 50) / 100.0f;
+        p.u = static_cast<float>(rng() % 1000) / 999.0f;
+        p.v = static_cast<float>(rng() % 1000) / 999.0f;
+      }
+      faces.push_back(std::make_unique<TexFace>(k[0], k[1], k[2], rng() % 3 ? &big.img : &small.img));
+    }
+    TestFrame plain(c.w, c.h, kBack), covered(c.w, c.h, kBack);
+    for (auto& f : faces) r3d_draw_face_textured(plain.data(), 3, &f->f, 0);
+    r3d_cover cover;
+    r3d_cover_reset(&cover, c.h, c.faces);
+    for (size_t i = faces.size(); i-- > 0;) r3d_draw_face_textured_under(covered.data(), 3, &faces[i]->f, &cover);
+    ASSERT_EQ(plain.px, covered.px) << c.w << "x" << c.h;
+    if (c.w > 2) EXPECT_GT(written(plain), 0) << c.w << "x" << c.h;  // the tiny ones may get no span
+    // A cover past its faces, or for another frame height, draws nothing more.
+    TexFace extra({0, 0, 1, 0, 0}, {c.w, 0, 1, 1, 0}, {0, c.h, 1, 0, 1}, &big.img);
+    const std::vector<uint32_t> before = covered.px;
+    r3d_draw_face_textured_under(covered.data(), 3, &extra.f, &cover);
+    r3d_cover_reset(&cover, c.h + 1, 1);
+    r3d_draw_face_textured_under(covered.data(), 3, &extra.f, &cover);
+    EXPECT_EQ(covered.px, before);
+  }
 }
 }  // namespace

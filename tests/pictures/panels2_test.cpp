@@ -5,7 +5,7 @@
 #include "gui/gui_widgets.h"
 #include "gui/gui_pickers.h"
 #include "sources/scenes/mtadist/mtadist.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/pictures/panel_fixture.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -23,35 +23,14 @@ const panel_case kCases[] = {
     {mtadist_proc, "BLACK", 20, 10, -1, -1, 48},
 };
 
-gui_widget* find(gui_window* w, int32_t type, int32_t col, int32_t row) {
-  for (gui_widget* g = w->widgets; g; g = g->next)
-    if (g->type == type && g->col == col && g->row == row) return g;
-  return nullptr;
-}
-
-class Panels2 : public GuiSurfaceTest {
+class Panels2 : public pictest::PanelPictures {
  protected:
-  testsup::ScratchDir dir;
-  image pics[3]{};
-  void SetUp() override {
-    GuiSurfaceTest::SetUp();
-    imgcache_clear();
-    screen_width = 64;
-    screen_height = 48;
-    for (int i = 0; i < 3; ++i) {
-      img_alloc32(&pics[i], 64, 48);
-      imgcache_add(&pics[i], ("p" + std::to_string(i)).c_str(), "mtadist");
-    }
-  }
-  void TearDown() override {
-    picmaze_pool_release();
-    picwave_pool_release();
-    genetron_pool_release();
-    mtadist_pool_release();
-    imgcache_clear();
-    for (image& p : pics) img_free(&p);
-    GuiSurfaceTest::TearDown();
-  }
+  Panels2()
+      : PanelPictures(3, "mtadist",
+                      {picmaze_pool_release,
+                       picwave_pool_release,
+                       genetron_pool_release,
+                       mtadist_pool_release}) {}
 };
 
 TEST_F(Panels2, TitlesNumbersAndButtons) {
@@ -65,11 +44,11 @@ TEST_F(Panels2, TitlesNumbersAndButtons) {
       ASSERT_NE(ctx.panel1, nullptr) << c.title;
       ASSERT_NE(ctx.panel2, nullptr) << c.title;
       EXPECT_EQ(std::string(ctx.panel1->title), c.title);
-      gui_widget* n = find(ctx.panel1, GUI_W_NUMBER, c.number_col, c.number_row);
+      gui_widget* n = pictest::widget_at(ctx.panel1, GUI_W_NUMBER, c.number_col, c.number_row);
       ASSERT_NE(n, nullptr) << c.title;
       if (round == 0) EXPECT_EQ(static_cast<gui_w_number*>(n->descriptor)->maximum, 2) << c.title;
       if (c.buttons_col >= 0) {
-        gui_widget* b = find(ctx.panel1, GUI_W_BUTTONS, c.buttons_col, c.buttons_row);
+        gui_widget* b = pictest::widget_at(ctx.panel1, GUI_W_BUTTONS, c.buttons_col, c.buttons_row);
         ASSERT_NE(b, nullptr) << c.title;
         auto* buttons = static_cast<gui_w_buttons*>(b->descriptor);
         auto* live = static_cast<uint8_t*>(ctx.live_block);
@@ -88,7 +67,7 @@ TEST_F(Panels2, TitlesNumbersAndButtons) {
   source_ctx ctx{};
   picmaze_proc(SRC_MSG_RESET, &ctx);
   picmaze_proc(SRC_MSG_BUILD_PANEL, &ctx);
-  gui_widget* t = find(ctx.panel1, GUI_W_BUTTONS, 20, 12);
+  gui_widget* t = pictest::widget_at(ctx.panel1, GUI_W_BUTTONS, 20, 12);
   ASSERT_NE(t, nullptr);
   auto* type = reinterpret_cast<int32_t*>(static_cast<uint8_t*>(ctx.live_block) + 4);
   static_cast<gui_w_buttons*>(t->descriptor)->click(1);

@@ -5,7 +5,7 @@
 #include "gui/gui_widgets.h"
 #include "gui/gui_widgets_pic.h"
 #include "sources/scenes/scene_colours.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/pictures/panel_fixture.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -23,34 +23,13 @@ const panel3_case kPanels[] = {
     {rotozoom_proc, "BLACK", true, 22, GUI_W_XYPAD, 1, 10},
 };
 
-gui_widget* widget_at(gui_window* w, int32_t type, int32_t col, int32_t row) {
-  for (gui_widget* g = w->widgets; g; g = g->next)
-    if (g->type == type && g->col == col && g->row == row) return g;
-  return nullptr;
-}
-
-class Panels3 : public GuiSurfaceTest {
+class Panels3 : public pictest::PanelPictures {
  protected:
-  testsup::ScratchDir dir;
-  image pics[3]{};
-  void SetUp() override {
-    GuiSurfaceTest::SetUp();
-    imgcache_clear();
-    screen_width = 64;
-    screen_height = 48;
-    for (int i = 0; i < 3; ++i) {
-      img_alloc32(&pics[i], 64, 48);
-      imgcache_add(&pics[i], ("p" + std::to_string(i)).c_str(), "browser");
-    }
-  }
-  void TearDown() override {
-    picliner_pool_release();
-    picslicer_pool_release();
-    rotozoom_pool_release();
-    imgcache_clear();
-    for (image& p : pics) img_free(&p);
-    GuiSurfaceTest::TearDown();
-  }
+  Panels3()
+      : PanelPictures(3, "browser",
+                      {picliner_pool_release,
+                       picslicer_pool_release,
+                       rotozoom_pool_release}) {}
 };
 
 TEST_F(Panels3, WindowsAndWidgets) {
@@ -65,17 +44,17 @@ TEST_F(Panels3, WindowsAndWidgets) {
     int n = 0;
     for (gui_widget* g = ctx.panel1->widgets; g; g = g->next) ++n;
     EXPECT_EQ(n, c.widgets) << c.title;
-    EXPECT_NE(widget_at(ctx.panel1, c.type, c.col, c.row), nullptr) << c.title;
+    EXPECT_NE(pictest::widget_at(ctx.panel1, c.type, c.col, c.row), nullptr) << c.title;
   }
   // copper's w and h stop at the frame.
   source_ctx ctx{};
   copper_proc(SRC_MSG_BUILD_PANEL, &ctx);
-  gui_widget* w = widget_at(ctx.panel1, GUI_W_SLIDER, 3, 10);
+  gui_widget* w = pictest::widget_at(ctx.panel1, GUI_W_SLIDER, 3, 10);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(static_cast<gui_w_slider*>(w->descriptor)->maximum, 64);
   // rotozoom's pads paint a grey cross through their centre.
   rotozoom_proc(SRC_MSG_BUILD_PANEL, &ctx);
-  gui_widget* pad = widget_at(ctx.panel1, GUI_W_XYPAD, 1, 0);
+  gui_widget* pad = pictest::widget_at(ctx.panel1, GUI_W_XYPAD, 1, 0);
   ASSERT_NE(pad, nullptr);
   auto* d = static_cast<gui_w_xypad*>(pad->descriptor);
   EXPECT_EQ(d->width, 65);

@@ -6,38 +6,17 @@
 #include "gui/gui_widgets.h"
 #include "sources/pictures/mapping.h"
 #include "sources/pictures/shifter.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/pictures/panel_fixture.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
-gui_widget* feedback_widget_at(gui_window* w, int32_t type, int32_t col, int32_t row) {
-  for (gui_widget* g = w->widgets; g; g = g->next)
-    if (g->type == type && g->col == col && g->row == row) return g;
-  return nullptr;
-}
-
-class FeedbackPanels : public GuiSurfaceTest {
+class FeedbackPanels : public pictest::PanelPictures {
  protected:
-  testsup::ScratchDir dir;
-  image pics[2]{};
-  void SetUp() override {
-    GuiSurfaceTest::SetUp();
-    imgcache_clear();
-    screen_width = 64;
-    screen_height = 48;
-    for (int i = 0; i < 2; ++i) {
-      img_alloc32(&pics[i], 64, 48);
-      imgcache_add(&pics[i], ("p" + std::to_string(i)).c_str(), "other");
-    }
-  }
-  void TearDown() override {
-    lumatron_pool_release();
-    mapping_pool_release();
-    twister_pool_release();
-    imgcache_clear();
-    for (image& p : pics) img_free(&p);
-    GuiSurfaceTest::TearDown();
-  }
+  FeedbackPanels()
+      : PanelPictures(2, "other",
+                      {lumatron_pool_release,
+                       mapping_pool_release,
+                       twister_pool_release}) {}
 };
 
 TEST_F(FeedbackPanels, TitlesWidgetsAndButtons) {
@@ -61,7 +40,7 @@ TEST_F(FeedbackPanels, TitlesWidgetsAndButtons) {
   shifter_proc(SRC_MSG_RESET, &s);
   shifter_proc(SRC_MSG_BUILD_PANEL, &s);
   auto* live = static_cast<shifter_params*>(s.live_block);
-  auto* buttons = static_cast<gui_w_buttons*>(feedback_widget_at(s.panel1, GUI_W_BUTTONS, 13, 5)->descriptor);
+  auto* buttons = static_cast<gui_w_buttons*>(pictest::widget_at(s.panel1, GUI_W_BUTTONS, 13, 5)->descriptor);
   live->shift_x = 5;
   live->shift_y = 6;
   buttons->click(1);
@@ -73,8 +52,8 @@ TEST_F(FeedbackPanels, TitlesWidgetsAndButtons) {
   source_ctx l{};
   lumatron_proc(SRC_MSG_BUILD_PANEL, &l);
   auto* pic1 = static_cast<int32_t*>(l.live_block);
-  auto* step = static_cast<gui_w_buttons*>(feedback_widget_at(l.panel1, GUI_W_BUTTONS, 20, 10)->descriptor);
-  EXPECT_EQ(static_cast<gui_w_number*>(feedback_widget_at(l.panel1, GUI_W_NUMBER, 30, 10)->descriptor)->maximum, 1);
+  auto* step = static_cast<gui_w_buttons*>(pictest::widget_at(l.panel1, GUI_W_BUTTONS, 20, 10)->descriptor);
+  EXPECT_EQ(static_cast<gui_w_number*>(pictest::widget_at(l.panel1, GUI_W_NUMBER, 30, 10)->descriptor)->maximum, 1);
   *pic1 = -4;
   step->click(1);
   EXPECT_EQ(*pic1, -1);  // (-4 + 1) remainder 2, the sign of the dividend
@@ -87,12 +66,12 @@ TEST_F(FeedbackPanels, TitlesWidgetsAndButtons) {
   source_ctx m{};
   mapping_proc(SRC_MSG_RESET, &m);
   mapping_proc(SRC_MSG_BUILD_PANEL, &m);
-  auto* add = static_cast<gui_w_buttons*>(feedback_widget_at(m.panel1, GUI_W_BUTTONS, 23, 1)->descriptor);
+  auto* add = static_cast<gui_w_buttons*>(pictest::widget_at(m.panel1, GUI_W_BUTTONS, 23, 1)->descriptor);
   add->click(0);
   add->click(0);
   EXPECT_EQ(static_cast<mapping_params*>(m.live_block)->count, 3);
-  EXPECT_EQ(static_cast<gui_w_numberfn*>(feedback_widget_at(m.panel1, GUI_W_NUMBERFN, 1, 1)->descriptor)->maximum, 3);
-  ASSERT_NE(feedback_widget_at(m.panel1, GUI_W_FLOAT, 25, 9), nullptr);
-  EXPECT_EQ(static_cast<gui_w_number*>(feedback_widget_at(m.panel1, GUI_W_NUMBER, 1, 11)->descriptor)->maximum, 1);
+  EXPECT_EQ(static_cast<gui_w_numberfn*>(pictest::widget_at(m.panel1, GUI_W_NUMBERFN, 1, 1)->descriptor)->maximum, 3);
+  ASSERT_NE(pictest::widget_at(m.panel1, GUI_W_FLOAT, 25, 9), nullptr);
+  EXPECT_EQ(static_cast<gui_w_number*>(pictest::widget_at(m.panel1, GUI_W_NUMBER, 1, 11)->descriptor)->maximum, 1);
 }
 }  // namespace

@@ -1,6 +1,8 @@
 // The picture lists: the noise list file at 1280 x 720, the pool collectors, the browser's
 // pictures, numeric and named picture lines and the keys over them; 8-bit list pictures
 // widened for the sources that draw 32-bit pixels.
+#include "core/input.h"
+#include "sources/pictures/pic_pool.h"
 #include "sources/scenes/mtadist/mtadist.h"
 #include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
@@ -156,6 +158,68 @@ TEST_F(Pool, CollectorsTakeOtherGroupsAndTheBrowserReachesNoiseAndPicblockOnly) 
   release_pools();
   imgcache_clear();
   for (image* i : {&own, &wide, &narrow, &grey, &added}) img_free(i);
+}
+
+// The picture sources' shared answers: the list's own messages, the pair keys of a plain
+// press and the panels' prev / next buttons, in every case their sources reach.
+TEST_F(Pool, ListMessagesPairKeysAndStepButtons) {
+  image other{}, mine{}, fit{};
+  img_alloc32(&other, 8, 8);
+  img_alloc32(&mine, 8, 8);
+  imgcache_add(&other, "other", "picblur");
+  imgcache_add(&mine, "mine", "picwave");
+  source_picture_list list{};
+  EXPECT_EQ(pic_list_message(&list, SRC_MSG_RENDER, "picwave", pic_filter_none), 0);
+  EXPECT_EQ(pic_list_message(&list, SRC_MSG_POOL_ADD, "picwave", pic_filter_none), 0);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(pic_list_message(&list, 0x100 | SRC_MSG_POOL_READY, "picwave", pic_filter_none), 1);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(list.items[0], &other);
+  EXPECT_EQ(pic_list_message(&list, SRC_MSG_SHUTDOWN, "picwave", pic_filter_none), 1);
+  EXPECT_EQ(list.count, 0);
+  img_alloc32(&fit, 64, 48);  // the screen's size
+  imgcache_add(&fit, "fit", "picblur");
+  EXPECT_EQ(pic_list_message(&list, SRC_MSG_POOL_READY, "picwave", pic_filter_screen_size), 1);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(list.items[0], &fit);
+  pic_list_release(&list);
+
+  int32_t first = 0, second = 2;
+  input_record in{};
+  source_ctx ctx{};
+  EXPECT_EQ(pic_pair_input(&ctx, &first, &second, 3), 0);  // no input
+  ctx.input = &in;
+  in.key = 'Q';
+  in.kind = 1;  // a release
+  EXPECT_EQ(pic_pair_input(&ctx, &first, &second, 3), 0);
+  in.kind = 2;
+  in.ctrl = 1;
+  EXPECT_EQ(pic_pair_input(&ctx, &first, &second, 3), 0);
+  EXPECT_EQ(first, 0);
+  in.ctrl = 0;
+  EXPECT_EQ(pic_pair_input(&ctx, &first, &second, 3), 1);
+  EXPECT_EQ(first, -1);
+  EXPECT_EQ(second, 2);
+  in.key = 'X';
+  EXPECT_EQ(pic_pair_input(&ctx, &first, &second, 3), 1);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  in.key = 'E';
+  EXPECT_EQ(pic_pair_input(&ctx, &first, &second, 3), 0);
+
+  struct step_case {
+    int32_t index, button, count, want;
+  };
+  const step_case steps[] = {{0, 0, 5, 4},  {3, 0, 5, 2},  {-2, 0, 5, 4}, {4, 1, 5, 0},
+                             {2, 1, 5, 3},  {-2, 1, 5, -1}, {0, 0, 0, -1}, {-1, 0, 0, -1},
+                             {0, 1, 0, 0},  {-3, 1, 0, -3}};
+  for (const step_case& c : steps)
+    EXPECT_EQ(pic_button_step(c.index, c.button, c.count), c.want)
+        << c.index << " button " << c.button << " of " << c.count;
+  imgcache_clear();
+  img_free(&other);
+  img_free(&mine);
+  img_free(&fit);
 }
 
 // The list sources whose renderers read four bytes a pixel take 8-bit list pictures as the

@@ -25,6 +25,7 @@
 #include "platform/plat_audio.h"
 #include "platform/plat_file.h"
 #include "platform/plat_video.h"
+#include "tests/platform/xvfb_server.h"
 #include "tests/test_support.h"
 
 extern char** environ;
@@ -60,35 +61,12 @@ std::string tga(int w, int h, int bytes_per_pixel, uint8_t fill) {
 
 class SplashXvfb : public ::testing::Test {
  protected:
-  pid_t pid_ = 0;
-  int display_ = 0;
+  testsup::xvfb_server x_;
   void SetUp() override {
     if (!plat_exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
     pack_close();  // the pictures come from the scratch folder's "dat/"
-    for (int n = 240 + getpid() % 50; n < 500 && !display_; ++n) {
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (!plat_exists(sock.c_str()) && !plat_exists(lock.c_str())) display_ = n;
-    }
-    ASSERT_NE(display_, 0);
-    const std::string name = ":" + std::to_string(display_);
-    std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, argv.data(), environ), 0);
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
-    for (int i = 0; i < 1000 && !plat_exists(sock.c_str()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(plat_exists(sock.c_str())) << "Xvfb did not come up";
-    plat_video_quit();
-    setenv("DISPLAY", name.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    ASSERT_EQ(x_.start(240 + getpid() % 50, 500, "1280x800x24"), "");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    plat_message_box_enabled.store(0);
     ASSERT_EQ(app_video_init(), 1);
     seen_window.store(0);
     seen_passes.store(0);
@@ -99,16 +77,10 @@ class SplashXvfb : public ::testing::Test {
   void TearDown() override {
     app_splash_pass_hook.store(nullptr);
     app_splash_min_passes.store(0);
-    if (!pid_) return;
+    if (!x_.pid) return;
     eng_shutdown();
-    plat_audio_quit();
-    plat_video_quit();
-    plat_message_box_enabled.store(1);
-    unsetenv("DISPLAY");
     unsetenv("SDL_AUDIODRIVER");
-    kill(pid_, SIGTERM);
-    int st = 0;
-    waitpid(pid_, &st, 0);
+    x_.stop();
   }
   static eng_run_options options() {
     eng_run_options opt;

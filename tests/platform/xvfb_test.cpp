@@ -32,6 +32,7 @@
 #include "platform/plat_audio.h"
 #include "platform/plat_file.h"
 #include "platform/plat_video.h"
+#include "tests/platform/xvfb_server.h"
 #include "tests/test_support.h"
 
 extern char** environ;
@@ -59,31 +60,7 @@ class XvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!plat_exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-    for (int n = 140 + getpid() % 50; n < 400 && !display_; ++n) {
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (!plat_exists(sock.c_str()) && !plat_exists(lock.c_str())) display_ = n;
-    }
-    ASSERT_NE(display_, 0);
-    name_ = ":" + std::to_string(display_);
-    std::vector<std::string> args = {"Xvfb", name_, "-screen", "0", "1920x1080x24", "-nolisten",
-                                     "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, argv.data(), environ), 0);
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(display_);
-    for (int i = 0; i < 1000 && !plat_exists(sock.c_str()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(plat_exists(sock.c_str())) << "Xvfb did not come up";
-    plat_video_quit();
-    setenv("DISPLAY", name_.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    // This server has no desktop bus; the bus library keeps buffers of a refused link forever.
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-    plat_message_box_enabled.store(0);
+    ASSERT_EQ(x_.start(140 + getpid() % 50, 400, "1920x1080x24"), "");
     ASSERT_EQ(app_video_init(), 1);
     ASSERT_EQ(plat_video_headless(), 0);
     saved_w_ = screen_width;
@@ -91,18 +68,12 @@ class XvfbTest : public ::testing::Test {
     saved_out_ = frame_pool.frame_output;
   }
   void TearDown() override {
-    if (!pid_) return;
+    if (!x_.pid) return;
     disp_gui_windowed_close();
     screen_width = saved_w_;
     screen_height = saved_h_;
     frame_pool.frame_output = saved_out_;
-    plat_audio_quit();  // an engine run leaves the sound device open until process end
-    plat_video_quit();
-    plat_message_box_enabled.store(1);
-    unsetenv("DISPLAY");
-    kill(pid_, SIGTERM);
-    int st = 0;
-    waitpid(pid_, &st, 0);
+    x_.stop();
   }
 
   // The root window's pixels under the client area of `window`, as B, G, R, 0.
@@ -111,7 +82,7 @@ class XvfbTest : public ::testing::Test {
     EXPECT_EQ(plat_window_position(window, &x, &y), 1);
     testsup::ScratchDir dir;
     int st = -1;
-    testsup::run_command("import -display " + name_ + " -window root -depth 8 rgb:root.rgb", &st);
+    testsup::run_command("import -display " + x_.name + " -window root -depth 8 rgb:root.rgb", &st);
     std::vector<uint32_t> out;
     if (st != 0) return out;
     const std::string rgb = testsup::read_file("root.rgb");
@@ -128,9 +99,7 @@ class XvfbTest : public ::testing::Test {
     return out;
   }
 
-  int display_ = 0;
-  pid_t pid_ = 0;
-  std::string name_;
+  testsup::xvfb_server x_;
   int32_t saved_w_ = 0, saved_h_ = 0;
   uint32_t* saved_out_ = nullptr;
 };
@@ -221,7 +190,7 @@ TEST_F(XvfbTest, EngineRunWithTheGuiRoleShowsTheGuiWindow) {
   EXPECT_EQ(cw, 1600);
   EXPECT_EQ(ch, 900);
   int st = -1;
-  const std::string tree = testsup::run_command("xwininfo -display " + name_ + " -root -tree", &st);
+  const std::string tree = testsup::run_command("xwininfo -display " + x_.name + " -root -tree", &st);
   EXPECT_NE(tree.find("1600x900"), std::string::npos) << tree;
   app_ui_pump_once();
   // The test-card icon (toolbar column 14), pressed and released through the injector.

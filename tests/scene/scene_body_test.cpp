@@ -14,6 +14,7 @@
 #include "platform/plat_gl.h"
 #include "scene/toolkit/scene_mesh.h"
 #include "tests/scene/scene_test_fbo.h"
+#include "tests/scene/scene_gl_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -81,27 +82,18 @@ TEST(SceneBody, MotionsWithoutFramesAreRefused) {
 }
 
 namespace {
-class SceneBodyGl : public ::testing::Test {
+class SceneBodyGl : public SceneGlTest {
  protected:
   testsup::ScratchDir dir;
-  int32_t saved_w = 0, saved_h = 0;
   void SetUp() override {
-    cfg_reset();
-    saved_w = screen_width;
-    saved_h = screen_height;
-    screen_width = 64;
-    screen_height = 48;
+    SceneGlTest::SetUp();
     groups_drawn.clear();
     scene_mesh_draw_hook = record;
   }
   void TearDown() override {
     scene_mesh_draw_hook = nullptr;
-    glout_shutdown();
-    screen_width = saved_w;
-    screen_height = saved_h;
-    cfg_reset();
+    SceneGlTest::TearDown();
   }
-  bool context() { return glshaders(screen_width, screen_height) != 0; }
 };
 
 }  // namespace

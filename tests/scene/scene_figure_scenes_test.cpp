@@ -17,6 +17,7 @@
 #include "platform/plat_gl.h"
 #include "scene/scene.h"
 #include "scene/scene_part.h"
+#include "tests/scene/scene_gl_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -30,33 +31,16 @@ const char* const box_obj =
     "v -1 -1 -1\nv 1 -1 -1\nv 1 -1 1\nv -1 -1 1\nv -1 1 -1\nv 1 1 -1\nv 1 1 1\nv -1 1 1\n"
     "f 1 2 3 4\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\nf 5 6 7 8\n";
 
-class SceneFigureScenes : public ::testing::Test {
+class SceneFigureScenes : public ScenePartTest {
  protected:
-  testsup::ScratchDir dir;
-  int32_t saved_w = 0, saved_h = 0;
   void SetUp() override {
-    cfg_reset();
-    saved_w = screen_width;
-    saved_h = screen_height;
-    screen_width = 64;
-    screen_height = 48;
+    ScenePartTest::SetUp();
     part_draws.clear();
   }
   void TearDown() override {
     scene_mesh_draw_hook = nullptr;
     part_mesh = nullptr;
-    scene_release_part();
-    glout_shutdown();
-    screen_width = saved_w;
-    screen_height = saved_h;
-    cfg_reset();
-  }
-  bool context() { return glshaders(screen_width, screen_height) != 0; }
-  Prototype_Part_main* make_part() {
-    testing::internal::CaptureStdout();
-    const int made = scene_create_part(0, 0);
-    testing::internal::GetCapturedStdout();
-    return made ? static_cast<Prototype_Part_main*>(scene_app_main.part) : nullptr;
+    ScenePartTest::TearDown();
   }
   std::vector<uint8_t> frame(int32_t fx, float t, float s3 = 0, float s1 = 0) {
     scene_frame(fx, t, t, s1, 0, s3);

@@ -17,6 +17,7 @@
 #include "platform/plat_gl.h"
 #include "scene/scene.h"
 #include "scene/scene_part.h"
+#include "tests/scene/scene_gl_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -40,40 +41,16 @@ bool lit(const std::vector<uint8_t>& f) {
   return false;
 }
 
-class SceneMeshScenes : public ::testing::Test {
+class SceneMeshScenes : public ScenePartTest {
  protected:
-  testsup::ScratchDir dir;
-  int32_t saved_w = 0, saved_h = 0;
-  bool pack = false;
   void SetUp() override {
-    cfg_reset();
-    saved_w = screen_width;
-    saved_h = screen_height;
-    screen_width = 64;
-    screen_height = 48;
+    ScenePartTest::SetUp();
     draws.clear();
   }
   void TearDown() override {
     scene_mesh_draw_hook = nullptr;
     member_base = nullptr;
-    scene_release_part();
-    glout_shutdown();
-    if (pack) pack_close();
-    screen_width = saved_w;
-    screen_height = saved_h;
-    cfg_reset();
-  }
-  void open_pack() {
-    const std::string p = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
-    ASSERT_EQ(pack_open(p.c_str()), 0);
-    pack = true;
-  }
-  bool context() { return glshaders(screen_width, screen_height) != 0; }
-  Prototype_Part_main* make_part() {
-    testing::internal::CaptureStdout();
-    const int made = scene_create_part(0, 0);
-    testing::internal::GetCapturedStdout();
-    return made ? static_cast<Prototype_Part_main*>(scene_app_main.part) : nullptr;
+    ScenePartTest::TearDown();
   }
   std::vector<uint8_t> frame(int32_t fx, float t, float s3 = 0, float s1 = 0) {
     scene_frame(fx, t, t, s1, 0, s3);

@@ -8,6 +8,7 @@
 #include "platform/plat_gl.h"
 #include "scene/toolkit/light.h"
 #include "scene/toolkit/movable.h"
+#include "tests/scene/scene_gl_fixture.h"
 
 namespace {
 void expect_point(const scene_vec3f& p, float x, float y, float z) {
@@ -20,23 +21,8 @@ struct box_object : movable {
   void set_box(scene_vec3f lo, scene_vec3f hi) { set_local_box(lo, hi); }
 };
 
-class SceneGl : public ::testing::Test {
+class SceneGl : public SceneGlTest {
  protected:
-  int32_t saved_w = 0, saved_h = 0;
-  void SetUp() override {
-    cfg_reset();
-    saved_w = screen_width;
-    saved_h = screen_height;
-    screen_width = 64;
-    screen_height = 48;
-  }
-  void TearDown() override {
-    glout_shutdown();
-    screen_width = saved_w;
-    screen_height = saved_h;
-    cfg_reset();
-  }
-  bool context() { return glshaders(screen_width, screen_height) != 0; }
 };
 
 void expect_light(GLenum l, GLenum what, float r, float g, float b, float a) {

@@ -12,6 +12,7 @@
 #include "platform/plat_gl.h"
 #include "scene/toolkit/rigid.h"
 #include "tests/scene/scene_test_fbo.h"
+#include "tests/scene/scene_gl_fixture.h"
 #include "tests/test_support.h"
 
 // The loader deletes the face groups it holds: it can be neither copied nor moved.
@@ -126,24 +127,9 @@ TEST(SceneObjloader, GroupsByNameAndBounds) {
 }
 
 namespace {
-class SceneRigidGl : public ::testing::Test {
+class SceneRigidGl : public SceneGlTest {
  protected:
   testsup::ScratchDir dir;
-  int32_t saved_w = 0, saved_h = 0;
-  void SetUp() override {
-    cfg_reset();
-    saved_w = screen_width;
-    saved_h = screen_height;
-    screen_width = 64;
-    screen_height = 48;
-  }
-  void TearDown() override {
-    glout_shutdown();
-    screen_width = saved_w;
-    screen_height = saved_h;
-    cfg_reset();
-  }
-  bool context() { return glshaders(screen_width, screen_height) != 0; }
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "scene/scene_part.h"
 #include "sources/host/source_host.h"
 #include "tests/scene/scene_test_fbo.h"
+#include "tests/scene/scene_gl_fixture.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -42,33 +43,8 @@ int bang_lines_since(int mark) {
   return n;
 }
 
-class ScenePart : public ::testing::Test {
+class ScenePart : public ScenePartTest {
  protected:
-  testsup::ScratchDir dir;
-  int32_t saved_w = 0, saved_h = 0;
-  bool pack = false;
-  void SetUp() override {
-    cfg_reset();
-    saved_w = screen_width;
-    saved_h = screen_height;
-    screen_width = 64;
-    screen_height = 48;
-  }
-  void TearDown() override {
-    scene_release_part();
-    glout_shutdown();
-    if (pack) pack_close();
-    screen_width = saved_w;
-    screen_height = saved_h;
-    cfg_reset();
-  }
-  void open_pack() {
-    const std::string p = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
-    ASSERT_EQ(pack_open(p.c_str()), 0);
-    pack = true;
-  }
-  // The context as start-up makes it; false (the test skips) without EGL.
-  bool context() { return glshaders(screen_width, screen_height) != 0; }
   // The demo's two pairs of shader files (a null text leaves that file out).
   static void shader_files(const char* v1, const char* f1, const char* v2, const char* f2) {
     const char* const names[4] = {"v_marvolen.cpp", "f_marvolen.cpp", "v_marvolen2.cpp", "f_marvolen2.cpp"};

@@ -6,6 +6,7 @@
 #include "core/mem.h"
 #include "gfx/random.h"
 #include "sources/generative/particles/particles.h"
+#include "sources/generative/particles/particles_kernels.h"
 
 particles_piece particles_pieces[particles_count];
 particles_piece particles_backdrop[particles_count];
@@ -78,37 +79,20 @@ void particles_reset(particles_block* live) {
 }
 
 void particles_step(int32_t index, int32_t steps, int32_t elapsed) {
-  particles_piece& p = particles_pieces[index];
-  const float t = static_cast<float>(elapsed) * p.wobble / 1000.0f;
-  const float da = static_cast<float>(p.turn_a * std::sin(static_cast<double>(t)));
-  const float db = static_cast<float>(p.turn_b * std::cos(static_cast<double>(t)));
-  const float dage = static_cast<float>(p.age_rate * 0.004);
-  for (int32_t n = 0; n < steps; ++n) {
-    const float vx1 = p.vx + p.ax, vy1 = p.vy + p.ay;
-    p.vz += p.az;
-    p.ax = static_cast<float>(p.ax * 0.9), p.ay = static_cast<float>(p.ay * 0.9);
-    p.az = static_cast<float>(p.az * 0.9);
-    const double sa = std::sin(static_cast<double>(p.angle_a)), ca = std::cos(static_cast<double>(p.angle_a));
-    const double sb = std::sin(static_cast<double>(p.angle_b)), cb = std::cos(static_cast<double>(p.angle_b));
-    float vx = static_cast<float>(vx1 * 0.9997);
-    vx = static_cast<float>(vx + p.pull_a * sa);
-    p.vx = static_cast<float>(vx + p.pull_b * sb);
-    float vy = static_cast<float>(vy1 + 0.05 / (1.0 + p.age));
-    vy = static_cast<float>(vy + p.pull_a * ca);
-    p.vy = static_cast<float>(vy + p.pull_b * cb);
-    p.age += dage;
-    p.angle_a += da;
-    p.angle_b += db;
-    p.x = static_cast<float>(p.x + 0.05 * p.vx);
-    p.y = static_cast<float>(p.y + 0.05 * p.vy);
-    p.z = static_cast<float>(p.z + 0.05 * p.vz);
-  }
+  if (index < 0 || index >= particles_count) return;
+  particles_steps_ref(&particles_pieces[index], steps, elapsed);
 }
 
 void particles_tick(int32_t steps, int32_t elapsed) {
   if (steps <= 0) return;
-  for (int32_t i = 0; i < particles_count; ++i) {
-    const particles_piece& p = particles_pieces[i];
-    if (elapsed >= p.delay_ms && !p.stuck) particles_step(i, steps, elapsed);
+  // The pieces due and free, a stretch at a time (no scratch shared between rows).
+  int32_t due[256];
+  for (int32_t i0 = 0; i0 < particles_count; i0 += 256) {
+    int32_t n = 0;
+    for (int32_t i = i0; i < i0 + 256 && i < particles_count; ++i) {
+      const particles_piece& p = particles_pieces[i];
+      if (elapsed >= p.delay_ms && !p.stuck) due[n++] = i;
+    }
+    particles_steps(particles_pieces, due, n, steps, elapsed);
   }
 }

@@ -6,16 +6,28 @@
 #include "gfx/polyfill.h"
 #include "sources/generative/particles/particles.h"
 
+namespace {
+// The sines and cosines of a shape's three turns: the same for every point of the shape.
+struct tumble_turns {
+  double st, ct, ss, cs, sr, cr;
+};
+tumble_turns turns_of(float spin, float tilt, float roll) {
+  return {std::sin(static_cast<double>(tilt)), std::cos(static_cast<double>(tilt)),
+          std::sin(static_cast<double>(spin)), std::cos(static_cast<double>(spin)),
+          std::sin(static_cast<double>(roll)), std::cos(static_cast<double>(roll))};
+}
+void tumble(const tumble_turns& t, float X, float Y, float Z, float* ox, float* oy) {
+  const float U = static_cast<float>(X * t.st + Z * t.ct);
+  const float V = static_cast<float>(X * t.ct - Z * t.st);
+  const float P = static_cast<float>(U * t.ss + Y * t.cs);
+  *ox = static_cast<float>(V * t.cr + P * t.sr);
+  *oy = static_cast<float>(P * t.cr - V * t.sr);
+}
+}  // namespace
+
 void particles_tumble(float X, float Y, float Z, float spin, float tilt, float roll, float* ox,
                       float* oy) {
-  const double st = std::sin(static_cast<double>(tilt)), ct = std::cos(static_cast<double>(tilt));
-  const double ss = std::sin(static_cast<double>(spin)), cs = std::cos(static_cast<double>(spin));
-  const double sr = std::sin(static_cast<double>(roll)), cr = std::cos(static_cast<double>(roll));
-  const float U = static_cast<float>(X * st + Z * ct);
-  const float V = static_cast<float>(X * ct - Z * st);
-  const float P = static_cast<float>(U * ss + Y * cs);
-  *ox = static_cast<float>(V * cr + P * sr);
-  *oy = static_cast<float>(P * cr - V * sr);
+  tumble(turns_of(spin, tilt, roll), X, Y, Z, ox, oy);
 }
 
 int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, int32_t variant,
@@ -25,12 +37,13 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
   const float scale = variant ? 1.25f : 1.0f;
   const float offset = variant ? 0.3141592741f : 0.0f;
   poly_point pts[4];
+  const tumble_turns turns = turns_of(spin, tilt, roll);
   for (int i = 0; i < 4; ++i) {
     const float angle = static_cast<float>(i) * 1.5707963265f + spin + (i % 2 ? -offset : offset);
     const float X = static_cast<float>(std::sin(static_cast<double>(angle)) * R * scale);
     const float Y = static_cast<float>(std::cos(static_cast<double>(angle)) * R * scale);
     float ox, oy;
-    particles_tumble(X, Y, 0.0f, spin, tilt, roll, &ox, &oy);
+    tumble(turns, X, Y, 0.0f, &ox, &oy);
     pts[i] = {x + ox, y + oy};
   }
   uint8_t rgb[3] = {colour[0], colour[1], colour[2]};
@@ -75,14 +88,19 @@ void particles_draw_streamer(const particles_canvas_ref& c, const uint8_t* colou
   const float rise = static_cast<float>(p % 16) * 0.5f + 4.0f;
   const float step = static_cast<float>(3.141592653 / (p % 4 + 8));
   poly_point pts[64];
+  const tumble_turns turns = turns_of(spin, tilt, roll);
+  // The way back (points 32 .. 63) walks the same angles as the way out, 8 higher.
+  float ring_x[32], ring_y[32];
+  for (int k = 0; k < 32; ++k) {
+    const float angle = static_cast<float>(k) * step + spin;
+    ring_x[k] = static_cast<float>(R * std::sin(static_cast<double>(angle)));
+    ring_y[k] = static_cast<float>(R * std::cos(static_cast<double>(angle)));
+  }
   for (int j = 0; j < 64; ++j) {
     const int k = j < 32 ? j : 63 - j;
-    const float angle = static_cast<float>(k) * step + spin;
-    const float X = static_cast<float>(R * std::sin(static_cast<double>(angle)));
-    const float Y = static_cast<float>(R * std::cos(static_cast<double>(angle)));
     const float Z = rise * static_cast<float>(k) + (j < 32 ? 0.0f : 8.0f);
     float ox, oy;
-    particles_tumble(X, Y, Z, spin, tilt, roll, &ox, &oy);
+    tumble(turns, ring_x[k], ring_y[k], Z, &ox, &oy);
     pts[j] = {x + ox, y + oy};
   }
   if (c.px) gfx_fill_polygon_sized(c.px, c.w, c.h, colour, pts, 64, opacity);

@@ -321,9 +321,9 @@ void zq3d_draw_prims(uint32_t* frame, int32_t row, const zq3d_params* p) {
         gfx_line_aa_step(frame, e.x1, e.y1, e.x2, e.y2, e.colour ? e.colour : 1, rgb, e.opacity, 0);
         break;
       case 2: {
-        if (e.colour > 31 || e.size > 39) break;
-        const image& S = gfx_dot_sprites[e.colour][e.size];
-        if (!S.pixels) break;
+        const image* sprite = gfx_dot_sprite(e.colour, e.size);
+        if (!sprite) break;
+        const image& S = *sprite;
         if (e.x1 > 1 && e.x1 < W - 2 && e.y1 > 0 && e.y1 < H - 2)
           gfx_blit(frame, e.x1 - (S.width >> 1), e.y1 - (S.height >> 1), -1, -1, &S, 0, 0, 1, 0,
                    e.opacity);

@@ -47,8 +47,9 @@ void draw_pair(uint32_t* frame, const zq3d_params* p, const vertex* a, const ver
   int64_t s = sv > 1e9 ? 1000000000 : sv < -1e9 ? -1000000000 : static_cast<int64_t>(sv);
   s = d.size_wrap == 0 ? (s < 0 ? 0 : s > 39 ? 39 : s) : wrap(s, 40);
   const int32_t ci = wrap(static_cast<int64_t>(c > 1e9 ? 1e9 : c < -1e9 ? -1e9 : c), 32);
-  const image& S = gfx_dot_sprites[ci][s];
-  if (!S.pixels) return;
+  const image* sprite = gfx_dot_sprite(ci, static_cast<int>(s));
+  if (!sprite) return;
+  const image& S = *sprite;
   const uint8_t opacity = static_cast<uint8_t>(p->merge_dots_alfa);
   sprite_at(frame, a, S, opacity);
   sprite_at(frame, b, S, opacity);

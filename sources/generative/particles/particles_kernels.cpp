@@ -1,0 +1,203 @@
+#include "sources/generative/particles/particles_kernels.h"
+
+#include <cmath>
+
+
+namespace {
+// The per-piece rates of one tick: the turn of both angles and the ageing, from the wobble.
+struct piece_rates {
+  float da, db, dage;
+};
+__attribute__((noinline)) piece_rates rates_of(const particles_piece& p, int32_t elapsed) {
+  const float t = static_cast<float>(elapsed) * p.wobble / 1000.0f;
+  return {static_cast<float>(p.turn_a * std::sin(static_cast<double>(t))),
+          static_cast<float>(p.turn_b * std::cos(static_cast<double>(t))),
+          static_cast<float>(p.age_rate * 0.004)};
+}
+
+using v4d = double __attribute__((vector_size(32)));
+using v4f = float __attribute__((vector_size(16)));
+using v4l = int64_t __attribute__((vector_size(32)));
+#define PK_INLINE inline __attribute__((always_inline))
+
+PK_INLINE v4d splat(double v) { return v4d{v, v, v, v}; }
+// Rounded to float and back: the plain code's float variables.
+// (Built lane by lane: gcc makes the one widening of four floats of it, where the converting
+// builtin takes two halves.)
+PK_INLINE v4d f32(v4d x) {
+  const v4f y = __builtin_convertvector(x, v4f);
+  return v4d{y[0], y[1], y[2], y[3]};
+}
+PK_INLINE v4d pick(v4l m, v4d a, v4d b) { return (v4d)((m & (v4l)a) | (~m & (v4l)b)); }
+PK_INLINE v4d magnitude(v4d x) {
+  const int64_t low63 = INT64_MAX;
+  return (v4d)((v4l)x & v4l{low63, low63, low63, low63});
+}
+
+// sin and cos: x less the nearest multiple k of pi/2 (pi/2 in a 33-bit head, whose product
+// with k < 2^20 is exact, and a tail), the series to the 17th / 18th power on |r| <= pi/4,
+// and k's quadrant. Error: a few units in the last place of 1, far inside the 2^-48 the
+// decisions below allow.
+PK_INLINE void sincos4(v4d x, v4d& s, v4d& c) {
+  const v4d big = splat(0x1.8p52);  // adding and taking it away rounds to a whole number
+  const v4d k = (x * splat(0.6366197723675814) + big) - big;
+  const v4d r = (x - k * splat(0x1.921fb544p+0)) - k * splat(0x1.0b4611a626331p-34);
+  const v4d z = r * r;
+  // The series' coefficients, highest power first (a - b and a + -b round alike).
+  static constexpr double sin_c[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                                     -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
+  static constexpr double cos_c[] = {1.0 / 6402373705728000.0, -1.0 / 20922789888000.0, 1.0 / 87178291200.0,
+                                     -1.0 / 479001600.0, 1.0 / 3628800.0, -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 0.5};
+  v4d ps = splat(sin_c[0]), pc = splat(cos_c[0]);
+  for (size_t i = 1; i < sizeof sin_c / sizeof sin_c[0]; ++i) ps = ps * z + splat(sin_c[i]);
+  for (size_t i = 1; i < sizeof cos_c / sizeof cos_c[0]; ++i) pc = pc * z + splat(cos_c[i]);
+  const v4d sr = r + (r * z) * ps;
+  const v4d cr = splat(1.0) - z * pc;
+  // k modulo 4 as -2 .. 2.
+  const v4d q = k - splat(4.0) * (((k * splat(0.25)) + big) - big);
+  const v4l odd = (q == splat(1.0)) | (q == splat(-1.0));
+  const v4l half = (q == splat(2.0)) | (q == splat(-2.0));
+  const int64_t sign = INT64_MIN;
+  const v4l signs = v4l{sign, sign, sign, sign};
+  s = (v4d)((v4l)pick(odd, cr, sr) ^ (signs & (half | (q == splat(-1.0)))));
+  c = (v4d)((v4l)pick(odd, sr, cr) ^ (signs & (half | (q == splat(1.0)))));
+}
+
+// float(a + b s), s within 2^-48 of the library's value: the float the short s gives, and in
+// `unsure` the lanes where the library's s could round to another float. The sums of both
+// differ by less than |b| 2^-46 + |r| 2^-50; the margin allows four times that.
+PK_INLINE v4d add_product(v4d a, v4d b, v4d s, v4l& unsure) {
+  const v4d r = a + b * s;
+  const v4d d = magnitude(b) * splat(0x1p-44) + magnitude(r) * splat(0x1p-48) + splat(0x1p-1000);
+  unsure |= f32(r - d) != f32(r + d);
+  return f32(r);
+}
+
+// The moving values of a block of pieces, one array per value, widened to double (each holds
+// a float), and the per-piece constants.
+constexpr int32_t kBlock = 64;
+enum { X, Y, Z, VX, VY, VZ, AX, AY, AZ, AGE, ANGLE_A, ANGLE_B, MOVING };
+enum { PULL_A, PULL_B, DA, DB, DAGE, FIXED };
+struct block {
+  v4d v[MOVING][kBlock / 4];
+  v4d k[FIXED][kBlock / 4];
+};
+
+float* field(particles_piece& q, int f) {
+  float* const at[MOVING] = {&q.x, &q.y, &q.z, &q.vx, &q.vy, &q.vz, &q.ax, &q.ay, &q.az,
+                             &q.age, &q.angle_a, &q.angle_b};
+  return at[f];
+}
+
+// The AVX2 clone without the clones' -O3: gcc 12's -O3 with AVX drops the float rounding of
+// a double stored into a lane (the rates came out unrounded).
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define PK_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PK_CLONES
+#endif
+
+// Every step of the block's n pieces (n a multiple of 4), four at a time: the groups of one
+// step are independent, so their long sine chains overlap.
+PK_CLONES void steps_block(block& b, int32_t n, particles_piece* const* p, int32_t steps, int32_t elapsed) {
+  const v4d limit = splat(particles_fast_angle);
+  for (int32_t s = 0; s < steps; ++s) {
+    for (int32_t g = 0; g < n / 4; ++g) {
+      v4d m[MOVING];
+#pragma GCC unroll 16
+      for (int f = 0; f < MOVING; ++f) m[f] = b.v[f][g];
+      const v4d pull_a = b.k[PULL_A][g], pull_b = b.k[PULL_B][g];
+      const v4d da = b.k[DA][g], db = b.k[DB][g], dage = b.k[DAGE][g];
+      v4l unsure = ~((magnitude(m[ANGLE_A]) <= limit) & (magnitude(m[ANGLE_B]) <= limit));
+      v4d sa, ca, sb, cb;
+      sincos4(m[ANGLE_A], sa, ca);
+      sincos4(m[ANGLE_B], sb, cb);
+      v4d o[MOVING];
+      const v4d vx1 = f32(m[VX] + m[AX]), vy1 = f32(m[VY] + m[AY]);
+      o[VZ] = f32(m[VZ] + m[AZ]);
+      o[AX] = f32(m[AX] * splat(0.9)), o[AY] = f32(m[AY] * splat(0.9)), o[AZ] = f32(m[AZ] * splat(0.9));
+      v4d vx = f32(vx1 * splat(0.9997));
+      vx = add_product(vx, pull_a, sa, unsure);
+      o[VX] = add_product(vx, pull_b, sb, unsure);
+      v4d vy = f32(vy1 + splat(0.05) / (splat(1.0) + m[AGE]));
+      vy = add_product(vy, pull_a, ca, unsure);
+      o[VY] = add_product(vy, pull_b, cb, unsure);
+      o[AGE] = f32(m[AGE] + dage);
+      o[ANGLE_A] = f32(m[ANGLE_A] + da);
+      o[ANGLE_B] = f32(m[ANGLE_B] + db);
+      o[X] = f32(m[X] + splat(0.05) * o[VX]);
+      o[Y] = f32(m[Y] + splat(0.05) * o[VY]);
+      o[Z] = f32(m[Z] + splat(0.05) * o[VZ]);
+      if (unsure[0] | unsure[1] | unsure[2] | unsure[3]) {
+        for (int l = 0; l < 4; ++l) {
+          if (!unsure[l]) continue;
+          // This piece's step the plain way, from its values before it.
+          particles_piece t = *p[4 * g + l];
+          for (int f = 0; f < MOVING; ++f) *field(t, f) = static_cast<float>(m[f][l]);
+          particles_steps_ref(&t, 1, elapsed);
+          for (int f = 0; f < MOVING; ++f) o[f][l] = *field(t, f);
+        }
+      }
+#pragma GCC unroll 16
+      for (int f = 0; f < MOVING; ++f) b.v[f][g] = o[f];
+    }
+  }
+}
+}  // namespace
+
+void particles_steps_ref(particles_piece* pp, int32_t steps, int32_t elapsed) {
+  particles_piece& p = *pp;
+  const piece_rates rt = rates_of(p, elapsed);
+  for (int32_t n = 0; n < steps; ++n) {
+    const float vx1 = p.vx + p.ax, vy1 = p.vy + p.ay;
+    p.vz += p.az;
+    p.ax = static_cast<float>(p.ax * 0.9), p.ay = static_cast<float>(p.ay * 0.9);
+    p.az = static_cast<float>(p.az * 0.9);
+    const double sa = std::sin(static_cast<double>(p.angle_a)), ca = std::cos(static_cast<double>(p.angle_a));
+    const double sb = std::sin(static_cast<double>(p.angle_b)), cb = std::cos(static_cast<double>(p.angle_b));
+    float vx = static_cast<float>(vx1 * 0.9997);
+    vx = static_cast<float>(vx + p.pull_a * sa);
+    p.vx = static_cast<float>(vx + p.pull_b * sb);
+    float vy = static_cast<float>(vy1 + 0.05 / (1.0 + p.age));
+    vy = static_cast<float>(vy + p.pull_a * ca);
+    p.vy = static_cast<float>(vy + p.pull_b * cb);
+    p.age += rt.dage;
+    p.angle_a += rt.da;
+    p.angle_b += rt.db;
+    p.x = static_cast<float>(p.x + 0.05 * p.vx);
+    p.y = static_cast<float>(p.y + 0.05 * p.vy);
+    p.z = static_cast<float>(p.z + 0.05 * p.vz);
+  }
+}
+
+void particles_steps(particles_piece* pieces, const int32_t* index, int32_t n, int32_t steps,
+                     int32_t elapsed) {
+  if (steps <= 0) return;
+  block b;
+  particles_piece* p[kBlock];
+  int32_t i = 0;
+  for (; i + 4 <= n;) {
+    const int32_t m = n - i >= kBlock ? kBlock : (n - i) & ~3;
+    for (int32_t j = 0; j < m; ++j) {
+      particles_piece& q = pieces[index[i + j]];
+      p[j] = &q;
+      // The rates outside the clone, as the plain step has them.
+      const piece_rates rt = rates_of(q, elapsed);
+      for (int f = 0; f < MOVING; ++f) b.v[f][j / 4][j % 4] = *field(q, f);
+      b.k[PULL_A][j / 4][j % 4] = q.pull_a, b.k[PULL_B][j / 4][j % 4] = q.pull_b;
+      b.k[DA][j / 4][j % 4] = rt.da, b.k[DB][j / 4][j % 4] = rt.db, b.k[DAGE][j / 4][j % 4] = rt.dage;
+    }
+    steps_block(b, m, p, steps, elapsed);
+    for (int32_t j = 0; j < m; ++j)
+      for (int f = 0; f < MOVING; ++f) *field(*p[j], f) = static_cast<float>(b.v[f][j / 4][j % 4]);
+    i += m;
+  }
+  for (; i < n; ++i) particles_steps_ref(&pieces[index[i]], steps, elapsed);
+}
+
+void particles_sincos4(const double* x, double* s, double* c) {
+  v4d vs, vc;
+  sincos4(v4d{x[0], x[1], x[2], x[3]}, vs, vc);
+  for (int l = 0; l < 4; ++l) s[l] = vs[l], c[l] = vc[l];
+}
