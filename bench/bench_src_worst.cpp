@@ -645,7 +645,8 @@ void BM_src_worst(benchmark::State& state, const src_case* c) { BM_src_case(stat
 // The sources that split their frame in bands of rows, measured by the wall clock.
 void BM_src_bands(benchmark::State& state, const src_case* c) { BM_src_case(state, c, true); }
 bool banded(const char* source) {
-  return !std::strcmp(source, "genetron") || !std::strcmp(source, "spectrum") || !std::strcmp(source, "tolvek");
+  return !std::strcmp(source, "genetron") || !std::strcmp(source, "spectrum") || !std::strcmp(source, "tolvek") ||
+         !std::strcmp(source, "zq-3d");
 }
 
 // Registered after the cases: stops the last source, so the benchmarks after these see a clean

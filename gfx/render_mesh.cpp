@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "core/bands.h"
 #include "core/mem.h"
+#include "gfx/texture_tri.h"
 
 namespace {
 bool slot_ok(int32_t slot) { return slot >= 0 && slot < gfx_render_slots; }
@@ -220,30 +222,68 @@ void r3d_clip_project_list(int32_t slot, clip_node** head) {
 }
 
 void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount) {
-  if (!slot_ok(slot) || !m) return;
-  render_slot_state& s = r3d_slots[slot];
-  clip_node* list = nullptr;
-  // The list is released however this call ends.
-  struct list_guard {
-    clip_node** h;
-    ~list_guard() { r3d_free_clip_list(h); }
-  } guard{&list};
-  if (m->clip_face_count > 0) {
-    r3d_collect_clip_faces(m, &list);
-    r3d_clip_project_list(slot, &list);
-  }
-  if (!s.sort_buffer && !mem_alloc(&s.sort_buffer, int64_t(sizeof(sort_entry)) * r3d_sort_capacity, 1))
+  r3d_render_mesh_bands(dst, slot, m, mode, amount, nullptr);
+}
+
+namespace {
+struct band_job {
+  uint32_t* dst;
+  int32_t slot;
+  const sort_entry* entries;
+  int32_t n;
+  face_band_drawer band;
+  bool covered;
+};
+
+void draw_band(void* ctx, int32_t y0, int32_t y1) {
+  const auto* j = static_cast<const band_job*>(ctx);
+  if (j->covered && r3d_cover_rows_open(y0, y1)) {
+    for (int32_t i = j->n; i-- > 0;) j->band(j->dst, j->slot, j->entries[i].f, y0, y1);
+    r3d_cover_rows_close();
     return;
+  }
+  for (int32_t i = 0; i < j->n; ++i) j->band(j->dst, j->slot, j->entries[i].f, y0, y1);
+}
+}  // namespace
+
+int r3d_sort_mesh(int32_t slot, mesh* m, r3d_sorted* out) {
+  if (!out) return 0;
+  *out = r3d_sorted{slot, nullptr, 0};
+  if (!slot_ok(slot) || !m) return 0;
+  render_slot_state& s = r3d_slots[slot];
+  if (m->clip_face_count > 0) {
+    r3d_collect_clip_faces(m, &out->list);
+    r3d_clip_project_list(slot, &out->list);
+  }
+  if (!s.sort_buffer && !mem_alloc(&s.sort_buffer, int64_t(sizeof(sort_entry)) * r3d_sort_capacity, 1)) {
+    r3d_sorted_release(out);
+    return 0;
+  }
   int32_t total = 0;
   const int32_t whole = m->work_faces ? std::clamp(m->work_face_count, 0, m->work_face_capacity) : 0;
   for (int32_t i = 0; i < whole && total < r3d_sort_capacity; ++i) {
     face* f = m->work_faces[i];
     if (f && f->a && f->b && f->c && face_depth(f)) s.sort_buffer[total++] = sort_entry{m, f};
   }
-  for (clip_node* n = list; n && total < r3d_sort_capacity; n = n->next)
+  for (clip_node* n = out->list; n && total < r3d_sort_capacity; n = n->next)
     if (face_depth(n->f)) s.sort_buffer[total++] = sort_entry{m, n->f};
   // Depths are finite here, so the order is strict and the sort stays in bounds.
   std::sort(s.sort_buffer, s.sort_buffer + total, deeper);
+  out->total = total;
+  return 1;
+}
+
+void r3d_sorted_release(r3d_sorted* s) {
+  if (!s) return;
+  r3d_free_clip_list(&s->list);
+  s->total = 0;
+}
+
+void r3d_draw_sorted_mesh(uint32_t* dst, const r3d_sorted* sorted, int32_t mode, int32_t amount,
+                          face_band_drawer band, bool covered) {
+  if (!sorted || !slot_ok(sorted->slot) || !r3d_slots[sorted->slot].sort_buffer) return;
+  const int32_t slot = sorted->slot, total = sorted->total;
+  const sort_entry* entries = r3d_slots[slot].sort_buffer;
   int32_t draw = 0;
   if (mode == 0) {
     draw = total;
@@ -251,7 +291,26 @@ void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t
     const int64_t a = std::clamp(amount, 0, 10000);
     draw = static_cast<int32_t>(a * total / 10000);
   }
-  r3d_draw_sorted(dst, slot, s.sort_buffer, draw);
+  if (band && draw > 0 && dst && drawer_of(slot)) {
+    band_job j{dst, slot, entries, draw, band, covered};
+    if (row_bands_shared()) {
+      row_bands_run(screen_height, draw_band, &j);
+      return;
+    }
+    if (covered) {
+      draw_band(&j, 0, screen_height);
+      return;
+    }
+  }
+  r3d_draw_sorted(dst, slot, entries, draw);
+}
+
+void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount,
+                           face_band_drawer band, bool covered) {
+  r3d_sorted sorted{};
+  if (!r3d_sort_mesh(slot, m, &sorted)) return;
+  r3d_draw_sorted_mesh(dst, &sorted, mode, amount, band, covered);
+  r3d_sorted_release(&sorted);
 }
 
 void r3d_draw_visible_faces(uint32_t* dst, int32_t slot, mesh* m) {

@@ -20,6 +20,33 @@ void r3d_set_face_drawer(int32_t slot, face_drawer drawer);
 // face; mode 1 the farthest trunc(amount x total / 10000) (amount clamped to 0..10000); other
 // modes nothing. Faces with a corner at or behind the eye are left out.
 void r3d_render_mesh(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount);
+// What the slot's drawer draws of face f in rows y0 .. y1 - 1 only, touching nothing but those
+// pixels: bands of rows drawn one after another give the face drawn whole.
+using face_band_drawer = void (*)(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1);
+// r3d_render_mesh whose faces, when other threads of a rows' pass are free to help
+// (row_bands_shared), are drawn band by band of rows through `band`, every band taking the
+// faces in the same order. `covered`: the faces are textured ones whose texels overwrite, drawn
+// nearest first under a cover (r3d_cover_rows_open) in every band, and in one band of the whole
+// frame when no thread helps. The frame is the same either way; a null `band` draws as
+// r3d_render_mesh does.
+void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, int32_t amount,
+                           face_band_drawer band, bool covered = false);
+
+// A mesh's faces gathered, clipped and sorted as r3d_render_mesh does, once for several passes
+// that move nothing in between: the entries sit in the slot's sort buffer (until the next
+// r3d_render_mesh or sort on the slot), the clip list belongs to this record.
+struct r3d_sorted {
+  int32_t slot;
+  clip_node* list;
+  int32_t total;
+};
+// 1 sorted (*out to be released); 0 when r3d_render_mesh would draw nothing at all (a bad slot or
+// mesh, no sort buffer).
+int r3d_sort_mesh(int32_t slot, mesh* m, r3d_sorted* out);
+// One pass of r3d_render_mesh_bands over faces sorted before, through the slot's drawer.
+void r3d_draw_sorted_mesh(uint32_t* dst, const r3d_sorted* s, int32_t mode, int32_t amount,
+                          face_band_drawer band, bool covered = false);
+void r3d_sorted_release(r3d_sorted* s);
 // Draws the state-1 faces of a mesh culled by r3d_flag_visible_faces and projected whole,
 // keeping faces whose corners lie within -8W..8W-1 x -8H..8H-1.
 void r3d_draw_visible_faces(uint32_t* dst, int32_t slot, mesh* m);

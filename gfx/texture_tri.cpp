@@ -1,7 +1,11 @@
 #include "gfx/texture_tri.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/image.h"
@@ -11,6 +15,14 @@
 namespace {
 r3d_texture_rows g_slot_rows[gfx_render_slots];
 r3d_shrunk_face g_slot_shrunk[gfx_render_slots];
+
+// The calling thread's cover of rows: one byte a pixel of rows y0 .. y1 - 1, 1 once written.
+struct row_marks {
+  std::vector<uint8_t> marks;
+  int32_t y0 = 0, y1 = 0, width = 0;
+  bool open = false;
+};
+thread_local row_marks g_row_marks;
 
 struct track {
   double x, u, v, w;
@@ -126,6 +138,56 @@ void span_under(uint32_t* row, const r3d_texture_rows* rows, int32_t x0, int32_t
 }  // namespace
 
 namespace {
+// The pixels of a span's run x0 .. x1 - 1 that the marks leave open, each with the sums it has
+// in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
+void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
+                double dv, double dw, const r3d_texture_rows* rows, uint8_t* marks) {
+  int32_t at = x0;  // the pixel u, v, w belong to
+  for (int32_t x = x0; x < x1;) {
+    const void* open = std::memchr(marks + x, 0, static_cast<size_t>(x1 - x));
+    if (!open) return;
+    const int32_t a = static_cast<int32_t>(static_cast<const uint8_t*>(open) - marks);
+    int32_t b = a + 1;
+    while (b < x1 && !marks[b]) ++b;
+    for (; at < a; ++at) {
+      u += du;
+      v += dv;
+      w += dw;
+    }
+    tex_span(dst + a, b - a, u, v, w, du, dv, dw, rows->row, rows->width - 1,
+             r3d_texture_rows_max - 1);
+    std::memset(marks + a, 1, static_cast<size_t>(b - a));
+    x = b;
+  }
+}
+}  // namespace
+
+int32_t r3d_cover_rows_open(int32_t y0, int32_t y1) {
+  row_marks& c = g_row_marks;
+  c.open = false;
+  const int32_t w = screen_width;
+  if (y0 < 0) y0 = 0;
+  if (y1 > screen_height) y1 = screen_height;
+  if (w <= 0 || y1 < y0) y1 = y0;
+  const size_t n = static_cast<size_t>(y1 - y0) * static_cast<size_t>(w > 0 ? w : 0);
+  if (c.marks.size() < n) {
+    try {
+      c.marks.resize(n);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+  if (n) std::memset(c.marks.data(), 0, n);
+  c.y0 = y0;
+  c.y1 = y1;
+  c.width = w;
+  c.open = true;
+  return 1;
+}
+
+void r3d_cover_rows_close() { g_row_marks.open = false; }
+
+namespace {
 void span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb, double ua,
                    double ub, double va, double vb, double wa, double wb, int64_t row_start,
                    uint8_t skip, r3d_cover* cover, int64_t y) {
@@ -157,6 +219,13 @@ void span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, doubl
     span_under(dst + row_start, rows, x0, x1, u, v, w, du, dv, dw, cover, y);
     return;
   }
+  const row_marks& m = g_row_marks;
+  if (m.open && W == m.width) {
+    if (y < m.y0 || y >= m.y1) return;
+    uint8_t* marks = const_cast<uint8_t*>(m.marks.data()) + (y - m.y0) * W;
+    marked_run(dst + row_start, x0, x1, u, v, w, du, dv, dw, rows, marks);
+    return;
+  }
   tex_span(dst + row_start + x0, x1 - x0, u, v, w, du, dv, dw, rows->row, rows->width - 1,
            r3d_texture_rows_max - 1);
 }
@@ -165,16 +234,20 @@ void span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, doubl
 void r3d_span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, double xb,
                        double ua, double ub, double va, double vb, double wa, double wb,
                        int64_t row_start, uint8_t skip) {
-  span_textured(dst, rows, xa, xb, ua, ub, va, vb, wa, wb, row_start, skip, nullptr, 0);
+  const int64_t W = screen_width;
+  span_textured(dst, rows, xa, xb, ua, ub, va, vb, wa, wb, row_start, skip, nullptr, W > 0 ? row_start / W : 0);
 }
 
 namespace {
-void draw_face(uint32_t* dst, int32_t slot, const face* f, uint8_t skip, r3d_cover* cover) {
-  r3d_texture_rows* rows = r3d_slot_texture_rows(slot);
+// The face's rows lo .. hi - 1 (at most the frame's): every row above lo is still stepped one
+// by one, so the tracks reach a band of rows with the very sums the whole face has there.
+void draw_face(uint32_t* dst, r3d_texture_rows* rows, const face* f, uint8_t skip, r3d_cover* cover,
+               int64_t lo, int64_t hi) {
   if (!rows || !f || !f->a || !f->b || !f->c) return;
   if (!r3d_texture_rows_fill(rows, f->texture)) return;
   const int64_t W = screen_width, H = screen_height;
   if (W <= 0 || H <= 0) return;
+  if (hi > H) hi = H;
   const float tw = static_cast<float>(f->texture->width - 1);
   const float th = static_cast<float>(f->texture->height - 1);
 
@@ -199,6 +272,8 @@ void draw_face(uint32_t* dst, int32_t slot, const face* f, uint8_t skip, r3d_cov
   order(0, 1);
   order(1, 2);
   order(0, 1);
+  // Rows y0 .. y2 - 1 are drawn: a face wholly outside the band draws nothing there.
+  if (y[2] <= lo || y[0] >= hi) return;
 
   const track d01 = slope(c[0], c[1], y[0], y[1]);
   const track d12 = slope(c[1], c[2], y[1], y[2]);
@@ -220,10 +295,10 @@ void draw_face(uint32_t* dst, int32_t slot, const face* f, uint8_t skip, r3d_cov
       row += k;
     }
     for (; row < y[1]; ++row) {
-      if (row >= H) return;
+      if (row >= hi) return;
       step(lng, d02);
       step(sht, d01);
-      span(lng, sht, row);
+      if (row >= lo) span(lng, sht, row);
     }
   }
   // Lower half: the short track continues from the middle corner down edge 1 -> 2.
@@ -237,10 +312,10 @@ void draw_face(uint32_t* dst, int32_t slot, const face* f, uint8_t skip, r3d_cov
       row += k;
     }
     for (; row < y[2]; ++row) {
-      if (row >= H) return;
+      if (row >= hi) return;
       step(lng, d02);
       step(sht, d12);
-      span(lng, sht, row);
+      if (row >= lo) span(lng, sht, row);
     }
   }
 }
@@ -248,7 +323,14 @@ void draw_face(uint32_t* dst, int32_t slot, const face* f, uint8_t skip, r3d_cov
 }  // namespace
 
 void r3d_draw_face_textured(uint32_t* dst, int32_t slot, const face* f, uint8_t skip) {
-  draw_face(dst, slot, f, skip, nullptr);
+  draw_face(dst, r3d_slot_texture_rows(slot), f, skip, nullptr, 0, screen_height);
+}
+
+void r3d_draw_face_textured_rows(uint32_t* dst, const face* f, int32_t y0, int32_t y1) {
+  // Each thread keeps its own table: bands of one face run on several threads at once.
+  thread_local std::unique_ptr<r3d_texture_rows> rows;
+  if (!rows) rows.reset(new (std::nothrow) r3d_texture_rows{});
+  draw_face(dst, rows.get(), f, 0, nullptr, y0 < 0 ? 0 : y0, y1);
 }
 
 void r3d_cover_reset(r3d_cover* c, int32_t rows, int32_t faces) {
@@ -262,7 +344,7 @@ void r3d_cover_reset(r3d_cover* c, int32_t rows, int32_t faces) {
 void r3d_draw_face_textured_under(uint32_t* dst, int32_t slot, const face* f, r3d_cover* c) {
   if (!c || c->rows != screen_height || c->drawn >= c->per_row) return;
   ++c->drawn;
-  draw_face(dst, slot, f, 0, c);
+  draw_face(dst, r3d_slot_texture_rows(slot), f, 0, c, 0, screen_height);
 }
 
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f) {

@@ -43,6 +43,16 @@ struct r3d_cover {
 void r3d_cover_reset(r3d_cover* c, int32_t rows, int32_t faces);
 // Draws nothing once the cover has taken its faces, or when it was set for other rows.
 void r3d_draw_face_textured_under(uint32_t* dst, int32_t slot, const face* f, r3d_cover* c);
+// Rows y0 .. y1 - 1 of what r3d_draw_face_textured draws (skip 0), through a row table of the
+// calling thread's own: bands drawn one after another, on any threads, give the whole face.
+void r3d_draw_face_textured_rows(uint32_t* dst, const face* f, int32_t y0, int32_t y1);
+// A cover of rows y0 .. y1 - 1 on the calling thread, one mark a pixel: while it is open, the
+// textured faces drawn on the thread (without an r3d_cover of their own) write only the pixels
+// of those rows that no face drawn since the opening has written, and mark them. Drawn nearest
+// first under it, faces give the frame drawn farthest first without one, and the covered texels
+// are never worked out. 0 when out of memory (then nothing is open).
+int32_t r3d_cover_rows_open(int32_t y0, int32_t y1);
+void r3d_cover_rows_close();
 // The same with skip 0, in the shape of a render slot's face drawer.
 void r3d_textured_face_drawer(uint32_t* dst, int32_t slot, face* f);
 

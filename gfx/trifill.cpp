@@ -1,6 +1,7 @@
 #include "gfx/trifill.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/coltab.h"
@@ -107,6 +108,62 @@ int32_t gfx_edge_face(int32_t slot, const face* f, int32_t window) {
   gfx_edge_add(slot, f->a->sx, f->a->sy, f->c->sx, f->c->sy);
   gfx_edge_add(slot, f->b->sx, f->b->sy, f->c->sx, f->c->sy);
   return 1;
+}
+
+void gfx_face_spans_rows(uint32_t* frame, const face* f, int32_t window, int32_t y0, int32_t y1,
+                         gfx_span_fn op, void* ctx) {
+  if (!f || !f->a || !f->b || !f->c || window < 1 || window > 64 || !frame || !op) return;
+  const int64_t w2 = int64_t{window} * screen_width, h2 = int64_t{window} * screen_height;
+  const vertex* v[3] = {f->a, f->b, f->c};
+  for (const vertex* p : v)
+    if (p->sx < -w2 || p->sx >= w2 || p->sy < -h2 || p->sy >= h2) return;
+  const int32_t w = screen_width, h = screen_height;
+  if (w <= 0 || h <= 0) return;
+  if (y0 < 0) y0 = 0;
+  if (y1 > h) y1 = h;
+  // The walks record rows between their ends' rows only.
+  int32_t top = f->a->sy, bottom = f->a->sy;
+  for (const vertex* p : v) {
+    top = p->sy < top ? p->sy : top;
+    bottom = p->sy > bottom ? p->sy : bottom;
+  }
+  if (top > y0) y0 = top;
+  if (bottom + 1 < y1) y1 = bottom + 1;
+  if (y0 >= y1) return;
+  thread_local std::vector<int32_t> min_x, max_x;
+  const size_t n = static_cast<size_t>(y1 - y0);
+  if (min_x.size() < n) {
+    min_x.resize(n);
+    max_x.resize(n);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    min_x[i] = gfx_edge_empty_min;
+    max_x[i] = gfx_edge_empty_max;
+  }
+  int32_t* mn = min_x.data() - y0;
+  int32_t* mx = max_x.data() - y0;
+  const auto rec = [&](int32_t y, int32_t x) {
+    if (y < y0 || y >= y1) return;
+    if (x < mn[y]) mn[y] = x;
+    if (x > mx[y]) mx[y] = x;
+  };
+  gfx_edge_walk(f->a->sx, f->a->sy, f->b->sx, f->b->sy, h, rec);
+  gfx_edge_walk(f->a->sx, f->a->sy, f->c->sx, f->c->sy, h, rec);
+  gfx_edge_walk(f->b->sx, f->b->sy, f->c->sx, f->c->sy, h, rec);
+  for (int32_t y = y0; y < y1; ++y) {
+    const int32_t lo = mn[y], hi = mx[y];
+    if (lo == gfx_edge_empty_min || hi == gfx_edge_empty_max || lo > hi || hi < 0 || lo >= w) continue;
+    const int32_t a = lo < 0 ? 0 : lo;
+    const int32_t b = hi > w - 1 ? w - 1 : hi;
+    op(frame + static_cast<size_t>(y) * static_cast<size_t>(w) + a, a, y, b - a + 1, ctx);
+  }
+}
+
+void gfx_fill_face_rows(uint32_t* frame, const face* f, const uint8_t* colour, int32_t y0, int32_t y1) {
+  if (!colour) return;
+  uint32_t packed = static_cast<uint32_t>(colour[0]) << 16 | static_cast<uint32_t>(colour[1]) << 8 |
+                    colour[2];
+  gfx_face_spans_rows(frame, f, 2, y0, y1, solid_run, &packed);
 }
 
 void gfx_fill_face(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour) {

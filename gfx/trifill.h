@@ -37,8 +37,16 @@ void gfx_edge_spans(int32_t slot, uint32_t* frame, gfx_span_fn op, void* ctx);
 // drawn. The common body of every filler of the family.
 int32_t gfx_edge_face(int32_t slot, const face* f, int32_t window = 2);
 
+// Rows y0 .. y1 - 1 of what gfx_edge_face then gfx_edge_spans hand to `op`, in the same order,
+// without the slot's tables (scratch of the calling thread's own): bands of rows run one after
+// another, on any threads, hand over every run the whole face does.
+void gfx_face_spans_rows(uint32_t* frame, const face* f, int32_t window, int32_t y0, int32_t y1,
+                         gfx_span_fn op, void* ctx);
+
 // Fills the face with r, g, b (colour points at r, g, b); the fourth byte becomes 0.
 void gfx_fill_face(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour);
+// Its rows y0 .. y1 - 1 only.
+void gfx_fill_face_rows(uint32_t* frame, const face* f, const uint8_t* colour, int32_t y0, int32_t y1);
 // Blends the colour at level (opacity & 255) / 2 through coltab; the fourth byte becomes 255.
 void gfx_fill_face_alpha(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour,
                          int32_t opacity);

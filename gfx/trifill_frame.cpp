@@ -48,3 +48,8 @@ void gfx_fill_face_tint(uint32_t* dst, int32_t slot, const face* f, const uint8_
   if (!gfx_edge_face(slot, f, 8) || !dst || !rgb || !coltab) return;
   gfx_edge_spans(slot, dst, tint_run, const_cast<span_tint_tables*>(tint_tables(rgb)));
 }
+
+void gfx_fill_face_tint_rows(uint32_t* dst, const face* f, const uint8_t* rgb, int32_t y0, int32_t y1) {
+  if (!rgb || !coltab) return;
+  gfx_face_spans_rows(dst, f, 8, y0, y1, tint_run, const_cast<span_tint_tables*>(tint_tables(rgb)));
+}

@@ -14,3 +14,5 @@ void gfx_fill_face_frame(uint32_t* dst, int32_t slot, const face* f, const uint3
 // Multiplies the covered pixels by rgb (r, g, b) through coltab rows r >> 1, g >> 1, b >> 1;
 // the fourth byte becomes 0. Accepts corners within eight times the frame size.
 void gfx_fill_face_tint(uint32_t* dst, int32_t slot, const face* f, const uint8_t* rgb);
+// Its rows y0 .. y1 - 1 only, on any thread.
+void gfx_fill_face_tint_rows(uint32_t* dst, const face* f, const uint8_t* rgb, int32_t y0, int32_t y1);

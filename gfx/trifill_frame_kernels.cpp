@@ -3,6 +3,50 @@
 #include "gfx/coltab.h"
 #include "gfx/kernel_clones.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TINT_HAVE_VBMI 1
+#define TINT_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#endif
+
+namespace {
+#ifdef TINT_HAVE_VBMI
+bool tint_permutes() {
+  static const bool ok = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  return ok;
+}
+
+// One channel byte of every pixel of v looked up in its 256-byte table t (four registers): two
+// permutes of 128 bytes and a blend on the byte's top bit.
+TINT_VBMI inline __m512i lookup(__m512i v, __mmask64 top, const __m512i* t) {
+  return _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t[0], v, t[1]), _mm512_permutex2var_epi8(t[2], v, t[3]));
+}
+
+TINT_VBMI inline __m512i tint16(__m512i v, const __m512i* tb, const __m512i* tg, const __m512i* tr) {
+  constexpr __mmask64 kB = 0x1111111111111111ull, kG = 0x2222222222222222ull, kR = 0x4444444444444444ull;
+  const __mmask64 top = _mm512_movepi8_mask(v);
+  return _mm512_or_si512(_mm512_or_si512(_mm512_maskz_mov_epi8(kB, lookup(v, top, tb)), _mm512_maskz_mov_epi8(kG, lookup(v, top, tg))),
+                         _mm512_maskz_mov_epi8(kR, lookup(v, top, tr)));
+}
+
+// 16 pixels a step, the last few under a mask; the fourth byte becomes 0.
+TINT_VBMI void tint_vbmi(uint32_t* dst, int32_t n, const span_tint_tables* t) {
+  __m512i tb[4], tg[4], tr[4];
+  for (int k = 0; k < 4; ++k) {
+    tb[k] = _mm512_loadu_si512(t->bytes_b + 64 * k);
+    tg[k] = _mm512_loadu_si512(t->bytes_g + 64 * k);
+    tr[k] = _mm512_loadu_si512(t->bytes_r + 64 * k);
+  }
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) _mm512_storeu_si512(dst + i, tint16(_mm512_loadu_si512(dst + i), tb, tg, tr));
+  if (i < n) {
+    const __mmask64 k = (1ull << (4 * (n - i))) - 1;
+    _mm512_mask_storeu_epi8(dst + i, k, tint16(_mm512_maskz_loadu_epi8(k, dst + i), tb, tg, tr));
+  }
+}
+#endif
+}  // namespace
+
 void span_frame_blend_ref(uint32_t* dst, const uint32_t* src, int32_t n, int32_t level) {
   const uint8_t* col = coltab + level * 256;
   const uint8_t* keep = coltab + (127 - level) * 256;
@@ -50,10 +94,20 @@ void span_tint_tables_build(span_tint_tables* t, uint8_t r, uint8_t g, uint8_t b
     t->b[v] = rb[v];
     t->g[v] = static_cast<uint32_t>(rg[v]) << 8;
     t->r[v] = static_cast<uint32_t>(rr[v]) << 16;
+    t->bytes_b[v] = rb[v];
+    t->bytes_g[v] = rg[v];
+    t->bytes_r[v] = rr[v];
   }
 }
 
 SORM_CLONES void span_tint(uint32_t* dst, int32_t n, const span_tint_tables* t) {
+#ifdef TINT_HAVE_VBMI
+  // Below a few pixels loading the twelve table registers costs more than the lookups.
+  if (n >= 8 && tint_permutes()) {
+    tint_vbmi(dst, n, t);
+    return;
+  }
+#endif
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = dst[i];
     dst[i] = t->r[(p >> 16) & 255] | t->g[(p >> 8) & 255] | t->b[p & 255];

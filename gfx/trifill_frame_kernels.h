@@ -11,9 +11,11 @@ void span_frame_blend(uint32_t* dst, const uint32_t* src, int32_t n, int32_t lev
 // B = coltab[b >> 1][B], G = coltab[g >> 1][G], R = coltab[r >> 1][R]; the fourth byte becomes 0.
 void span_tint_ref(uint32_t* dst, int32_t n, uint8_t r, uint8_t g, uint8_t b);
 
-// The fast tint reads three 256-entry tables of the finished channel already in place.
+// The fast tint reads three 256-entry tables of the finished channel already in place, or, where
+// the processor permutes bytes over 128 bytes, the same tables as bytes (four registers each).
 struct span_tint_tables {
   uint32_t b[256], g[256], r[256];
+  uint8_t bytes_b[256], bytes_g[256], bytes_r[256];
 };
 void span_tint_tables_build(span_tint_tables* t, uint8_t r, uint8_t g, uint8_t b);
 void span_tint(uint32_t* dst, int32_t n, const span_tint_tables* t);

@@ -226,7 +226,8 @@ TEST(FillFaceTint, ColourRules) {
 TEST(FillFaceFrame, KernelsMatchTheReference) {
   gfx_init();
   std::mt19937 rng(7);
-  const std::pair<int, int> sizes[] = {{1366, 768}, {641, 3}, {7, 5}, {1, 1}};
+  std::vector<std::pair<int, int>> sizes = {{1366, 768}, {1280, 720}, {641, 3}, {7, 5}, {1, 1}};
+  for (int w = 2; w <= 67; ++w) sizes.push_back({w, 3});
   for (auto [w, h] : sizes) {
     std::vector<uint32_t> src(static_cast<size_t>(w) * h), a(src.size());
     for (uint32_t& p : src) p = rng();

@@ -1,14 +1,21 @@
 // The 3D viewer in driven engine runs with the demo data's model list: row 0 headless with
-// textures, outlines and dots, and four rows on the render workers.
+// textures, outlines and dots, and four rows on the render workers; a row's passes in bands
+// of rows taken by the pass's idle threads.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/engine.h"
 #include "app/eng_run.h"
+#include "core/bands.h"
+#include "core/clock.h"
 #include "core/mem.h"
 #include "core/pack.h"
+#include "gfx/coltab.h"
+#include "gfx/image.h"
+#include "gfx/imgcache.h"
 #include "mixer/mix_frame.h"
 #include "sources/host/source_host.h"
 #include "sources/scenes/zq3d/zq3d.h"
@@ -80,4 +87,80 @@ TEST(Zq3dThreads, FourRowsInRenderModeFour) {
   EXPECT_EQ(eng_run_frames(20), 20);
   eng_shutdown();
   pack_close();
+}
+
+// Inside a rows' pass whose other three threads have no row left, the textured, filled and
+// outlined passes are drawn in bands of rows those threads take: the frames equal the ones
+// drawn alone, effects and stepped outlines included.
+TEST(Zq3dBands, PassOfFourThreadsDrawsTheFramesOfOne) {
+  testsup::ScratchDir dir;
+  const std::string pack = testsup::build_dir() + "/sormandelix.dat";
+  ASSERT_EQ(pack_open(pack.c_str()), 0);
+  const int32_t old_w = screen_width, old_h = screen_height, old_t = eng_time_ms;
+  screen_width = 157;
+  screen_height = 95;
+  if (!coltab) gfx_init();
+  image tex{};
+  ASSERT_EQ(img_alloc32(&tex, 45, 31), 1);
+  auto* t = reinterpret_cast<uint32_t*>(tex.pixels);
+  for (uint32_t i = 0; i < 45 * 31; ++i) t[i] = i * 2654435761u;
+  imgcache_add(&tex, "zq3d_bands", "test");
+  source_ctx c{};
+  c.name = "zq-3d";
+  zq3d_proc(SRC_MSG_INIT, &c);
+  zq3d_proc(SRC_MSG_POOL_READY, &c);
+  ASSERT_GE(zq3d_texture_count, 1);
+  const std::vector<std::vector<const char*>> settings = {
+      {"model_tmap,1", "model_flat,1", "model_flat_level,200", "model_on,1"},
+      {"model_flat,1", "model_line,3", "model_alfa,150"},
+      {"model_tmap,1", "render_effect,4", "render_effect_level,90", "model_on,1", "model_line,2"},
+      {"model_tmap,1", "model_on,1", "render_effect,3", "render_effect_level,40"},
+  };
+  std::vector<uint32_t> frame(static_cast<size_t>(157) * 96);
+  for (const auto& setting : settings) {
+    zq3d_proc(SRC_MSG_RESET, &c);
+    zq3d_params p = *zq3d_live_block();
+    uint32_t* fp = frame.data();
+    source_ctx r{};
+    r.name = "zq-3d";
+    r.params = &p;
+    r.frame = &fp;
+    for (const char* l : {"model,3dview/sphere.3d", "pos_z,3000", "hor_s,10", "hor_e,5000", "rot_yadd,3000",
+                          "rot_xadd,5000", "model_txt,0"}) {
+      r.line = l;
+      zq3d_proc(SRC_MSG_LOAD_LINE, &r);
+    }
+    for (const char* l : setting) {
+      r.line = l;
+      zq3d_proc(SRC_MSG_LOAD_LINE, &r);
+    }
+    r.line = nullptr;
+    for (const int32_t at : {0, 12, 25}) {
+      eng_time_ms = at;
+      const zq3d_params start = p;
+      std::fill(frame.begin(), frame.end(), 0u);
+      zq3d_proc(SRC_MSG_RENDER, &r);
+      const std::vector<uint32_t> alone = frame;
+      int64_t lit = 0;
+      for (uint32_t px : alone) lit += (px & 0xFFFFFF) != 0;
+      EXPECT_GT(lit, 2000) << setting[0] << " at " << at;
+      p = start;
+      std::fill(frame.begin(), frame.end(), 0u);
+      row_bands_open(4);
+      std::thread helpers[3];
+      for (auto& h : helpers) h = std::thread(row_bands_help);
+      EXPECT_TRUE(row_bands_shared());
+      zq3d_proc(SRC_MSG_RENDER, &r);
+      row_bands_help();
+      for (auto& h : helpers) h.join();
+      ASSERT_EQ(frame, alone) << setting[0] << " at " << at;
+    }
+  }
+  zq3d_list_release();
+  imgcache_clear();
+  img_free(&tex);
+  pack_close();
+  screen_width = old_w;
+  screen_height = old_h;
+  eng_time_ms = old_t;
 }

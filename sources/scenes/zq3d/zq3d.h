@@ -175,6 +175,12 @@ void zq3d_face_flat(uint32_t* dst, int32_t slot, face* f);
 void zq3d_face_flat_tint(uint32_t* dst, int32_t slot, face* f);
 void zq3d_face_lines(uint32_t* dst, int32_t slot, face* f);
 void zq3d_face_dots(uint32_t* dst, int32_t slot, face* f);
+// The same drawers' rows y0 .. y1 - 1 only (the bands of a rows' pass); the outlines' band
+// leaves the corners as they are, so it stands for zq3d_face_lines only without the fold.
+void zq3d_face_texture_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1);
+void zq3d_face_flat_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1);
+void zq3d_face_flat_tint_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1);
+void zq3d_face_lines_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1);
 // Drops the dots drawer's corner index of the row (with its primitive count set to 0).
 void zq3d_dots_index_clear(int32_t row);
 // Off, the dots drawer searches its list with the plain scan instead of the index (tests).

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/blit.h"
+#include "gfx/clip.h"
 #include "gfx/coltab.h"
 #include "gfx/lines.h"
 #include "gfx/rings.h"
@@ -167,22 +168,26 @@ void zq3d_face_lines(uint32_t* dst, int32_t slot, face* f) {
   else gfx_face_outline_aa_step(dst, f, s.line_step < 1 ? 1 : s.line_step, colour, s.opacity);
 }
 
-void zq3d_face_texture(uint32_t* dst, int32_t slot, face* f) {
-  if (!valid_slot(slot) || !f) return;
-  const zq3d_draw_state& s = zq3d_draw[slot];
-  if (s.effect != 4) {
-    r3d_draw_face_textured(dst, slot, f, 0);
-    return;
-  }
-  // Effect 4 draws a moved copy; the mesh stays as it is.
-  const double E = static_cast<float>(s.effect_level) / 10.0f;
+namespace {
+// Effect 4's moved copy of the face: its own corners, the mesh untouched.
+struct moved_face {
+  vertex v[3];
+  face g;
+};
+
+void move_face(const face* f, int32_t level, moved_face* out) {
+  const double E = static_cast<float>(level) / 10.0f;
   const int32_t i = f->index;
   const int32_t ax = f->a->sx;
   const double D = std::sin(5 * E / (i + 2)) * (E + i / 128);
-  vertex v[3] = {*f->a, *f->b, *f->c};
+  vertex* v = out->v;
+  v[0] = *f->a;
+  v[1] = *f->b;
+  v[2] = *f->c;
   const double rise = E / 8 + (ax + i * E) / 512;
   int64_t cx = 0, cy = 0;
-  for (vertex& c : v) {
+  for (int k = 0; k < 3; ++k) {
+    vertex& c = v[k];
     c.sx = to_screen(c.sx + D);
     c.sy = to_screen(c.sy - rise);
     cx += c.sx;
@@ -192,16 +197,87 @@ void zq3d_face_texture(uint32_t* dst, int32_t slot, face* f) {
   cy /= 3;
   const double angle = i * E / 204800;
   const double ca = std::cos(angle), sa = std::sin(angle);
-  for (vertex& c : v) {
+  for (int k = 0; k < 3; ++k) {
+    vertex& c = v[k];
     const double dx = static_cast<double>(c.sx - cx), dy = static_cast<double>(c.sy - cy);
     c.sx = to_screen(static_cast<double>(cx) + dx * ca - dy * sa);
     c.sy = to_screen(static_cast<double>(cy) + dx * sa + dy * ca);
   }
-  face g = *f;
-  g.a = &v[0];
-  g.b = &v[1];
-  g.c = &v[2];
-  r3d_draw_face_textured(dst, slot, &g, 0);
+  out->g = *f;
+  out->g.a = &v[0];
+  out->g.b = &v[1];
+  out->g.c = &v[2];
+}
+
+// A filled face's pixels lie on its corners' rows and between them.
+bool face_meets(const face* f, int32_t y0, int32_t y1) {
+  if (!f->a || !f->b || !f->c) return true;  // the drawer itself turns it down
+  const int32_t ya = f->a->sy, yb = f->b->sy, yc = f->c->sy;
+  const int32_t top = ya < yb ? (ya < yc ? ya : yc) : (yb < yc ? yb : yc);
+  const int32_t bottom = ya > yb ? (ya > yc ? ya : yc) : (yb > yc ? yb : yc);
+  return bottom >= y0 && top < y1;
+}
+
+// The rows an outline's pixels can reach: its corners' rows, the ends lowered to H - 2 and one
+// row below for the far pixel, with a row of slack each way for the cut to the frame.
+bool outline_meets(const face* f, int32_t y0, int32_t y1) {
+  int32_t top = f->a->sy, bottom = f->a->sy;
+  for (const vertex* v : {f->b, f->c}) {
+    top = v->sy < top ? v->sy : top;
+    bottom = v->sy > bottom ? v->sy : bottom;
+  }
+  const int64_t lo = int64_t{top < screen_height - 2 ? top : screen_height - 2} - 2;
+  const int64_t hi = int64_t{bottom} + 2;
+  return hi >= y0 && lo < y1;
+}
+}  // namespace
+
+void zq3d_face_texture(uint32_t* dst, int32_t slot, face* f) {
+  if (!valid_slot(slot) || !f) return;
+  const zq3d_draw_state& s = zq3d_draw[slot];
+  if (s.effect != 4) {
+    r3d_draw_face_textured(dst, slot, f, 0);
+    return;
+  }
+  moved_face m;
+  move_face(f, s.effect_level, &m);
+  r3d_draw_face_textured(dst, slot, &m.g, 0);
+}
+
+void zq3d_face_texture_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1) {
+  if (!valid_slot(slot) || !f) return;
+  const zq3d_draw_state& s = zq3d_draw[slot];
+  if (s.effect != 4) {
+    if (face_meets(f, y0, y1)) r3d_draw_face_textured_rows(dst, f, y0, y1);
+    return;
+  }
+  moved_face m;
+  move_face(f, s.effect_level, &m);
+  r3d_draw_face_textured_rows(dst, &m.g, y0, y1);
+}
+
+void zq3d_face_flat_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1) {
+  if (!valid_slot(slot) || !f || !face_meets(f, y0, y1)) return;
+  uint8_t c[3];
+  shaded(f, zq3d_draw[slot], c);
+  gfx_fill_face_rows(dst, f, c, y0, y1);
+}
+
+void zq3d_face_flat_tint_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1) {
+  if (!valid_slot(slot) || !f || !face_meets(f, y0, y1)) return;
+  uint8_t c[3];
+  shaded(f, zq3d_draw[slot], c);
+  gfx_fill_face_tint_rows(dst, f, c, y0, y1);
+}
+
+void zq3d_face_lines_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1) {
+  if (!valid_slot(slot) || !f || !f->a || !f->b || !f->c || !outline_meets(f, y0, y1)) return;
+  const zq3d_draw_state& s = zq3d_draw[slot];
+  static const uint8_t white[3] = {255, 255, 255};
+  const uint8_t* colour = s.colour ? s.colour : white;
+  const gfx_row_window window(y0, y1);
+  if (s.line_step == 1) gfx_face_outline_aa_alpha(dst, f, colour, s.opacity);
+  else gfx_face_outline_aa_step(dst, f, s.line_step < 1 ? 1 : s.line_step, colour, s.opacity);
 }
 
 void zq3d_face_dots(uint32_t*, int32_t slot, face* f) {

@@ -123,11 +123,43 @@ image* texture_of(int32_t txt, int32_t row, uint32_t* frame, image* holder) {
   return mix_input_frame(row, txt, holder, nullptr, 0) ? holder : nullptr;
 }
 
-void run_pass(uint32_t* frame, int32_t row, mesh* m, face_drawer drawer, int32_t mode,
-              int32_t amount) {
-  r3d_set_face_drawer(row, drawer);
-  r3d_render_mesh(frame, row, m, mode, amount);
-}
+// The layer's passes share one gathering and sort of its faces while none of them moves a
+// corner; `band` draws the drawer's faces in bands of rows when other threads of the pass are
+// free.
+struct layer_passes {
+  uint32_t* frame;
+  int32_t row;
+  mesh* m;
+  r3d_sorted sorted{};
+  bool ready = false;  // sorted holds the faces
+  bool moved = false;  // a pass moved corners: the faces are gathered afresh from then on
+
+  void run(face_drawer drawer, face_band_drawer band, int32_t mode, int32_t amount, bool covered = false) {
+    r3d_set_face_drawer(row, drawer);
+    if (!ready) ready = r3d_sort_mesh(row, m, &sorted) != 0;
+    if (ready) r3d_draw_sorted_mesh(frame, &sorted, mode, amount, band, covered);
+  }
+  // A pass that moves corners face after face gathers afresh, as do the passes after it.
+  void run_moving(face_drawer drawer, int32_t mode, int32_t amount) {
+    release();
+    r3d_set_face_drawer(row, drawer);
+    r3d_render_mesh(frame, row, m, mode, amount);
+    moved = true;
+  }
+  void run_after(face_drawer drawer, face_band_drawer band, int32_t mode, int32_t amount) {
+    if (!moved) {
+      run(drawer, band, mode, amount);
+      return;
+    }
+    r3d_set_face_drawer(row, drawer);
+    r3d_render_mesh_bands(frame, row, m, mode, amount, band);
+  }
+  void release() {
+    if (ready) r3d_sorted_release(&sorted);
+    ready = false;
+  }
+  ~layer_passes() { release(); }
+};
 
 void draw_layer(const layer_view& v, int32_t row, mesh* m, uint32_t* frame, zq3d_params* p) {
   const int32_t t = eng_time_ms;
@@ -152,17 +184,21 @@ void draw_layer(const layer_view& v, int32_t row, mesh* m, uint32_t* frame, zq3d
   s.opacity = l.alfa;
   s.effect = v.effect;
   s.effect_level = v.effect_level;
-  if (l.tmap && textured) run_pass(frame, row, m, zq3d_face_texture, mode, amount);
+  layer_passes passes{frame, row, m};
+  if (l.tmap && textured) passes.run(zq3d_face_texture, zq3d_face_texture_rows, mode, amount, true);
   if (l.flat) {
     s.flat_level = l.flat_level;
     s.colour = v.fill_colour;
-    run_pass(frame, row, m, l.tmap && textured ? zq3d_face_flat_tint : zq3d_face_flat, mode,
-             amount);
+    const bool tint = l.tmap && textured;
+    passes.run(tint ? zq3d_face_flat_tint : zq3d_face_flat, tint ? zq3d_face_flat_tint_rows : zq3d_face_flat_rows,
+               mode, amount);
   }
   if (l.on) {
     s.colour = v.line_colour;
     s.line_step = l.line;
-    run_pass(frame, row, m, zq3d_face_lines, mode, amount);
+    // The fold moves the mesh's corners face after face: those outlines are drawn in order.
+    if (s.effect == 3 && s.effect_level != 0) passes.run_moving(zq3d_face_lines, mode, amount);
+    else passes.run(zq3d_face_lines, zq3d_face_lines_rows, mode, amount);
     zq3d_dots_index_clear(row);
   }
   if (l.dots) {
@@ -171,7 +207,7 @@ void draw_layer(const layer_view& v, int32_t row, mesh* m, uint32_t* frame, zq3d
     const int32_t values[10] = {d.col, d.size, d.size_wrap, d.sin, d.amp, d.mul, d.zsub,
                                 d.size_sin, d.size_amp, d.size_mul};
     std::memcpy(s.dot, values, sizeof values);
-    run_pass(frame, row, m, zq3d_face_dots, 0, 0);
+    passes.run_after(zq3d_face_dots, nullptr, 0, 0);
     zq3d_draw_prims(frame, row, p);
   }
 }
