@@ -17,14 +17,15 @@ cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 build=${SORM_TEST_BUILD:-build/test-asan}
 cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
 # Every header compiles on its own (the batched build hides one that does not). The check runs
-# beside the builds and the tests at the lowest priority, so it takes mostly the time they leave
-# idle (links, the data pack's generation, tests that wait); its result comes at the end.
-# In a session of its own, so a run that stops early takes the check's compiler workers with it.
+# beside the builds and the tests, niced; its result comes at the end. In a session of its own,
+# so a run that stops early takes the check's compiler workers with it. (Where the kernel groups
+# processes by session, a session takes its even share of the cores whatever its nice value: the
+# check moves work earlier, it does not hide it.)
 setsid nice -n 19 "$py" scripts/check_headers.py "$build" "$jobs" > "$build/check_headers.log" 2>&1 &
 headers_pid=$!
-# The ThreadSanitizer build of the engine and the threaded tests starts now too, at the lowest
-# priority: it fills what the test build and the tests leave idle (links, waits, the data pack's
-# single-threaded generation) and is mostly done when its tests come.
+# The ThreadSanitizer build of the engine and the threaded tests starts now too, beside the
+# test build: it fills what that build and the tests leave idle (links, waits, the data pack's
+# single-threaded generation) and is done when its tests come.
 tsan=${SORM_TSAN_BUILD:-build/test-tsan}
 cmake -S . -B "$tsan" -G Ninja "${cc[@]}" -DSORM_KIND=tsan -DSORM_BENCH=OFF -DSORM_DATA_FROM="$(cd "$build" && pwd)" >/dev/null
 setsid nice -n 19 ninja -C "$tsan" -j "$jobs" test_threads sormandelix > "$tsan/early_build.log" 2>&1 &
