@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -549,15 +550,35 @@ void dump_frame(const src_case* c, const uint32_t* frame) {
   std::fclose(f);
 }
 
-// One render inside a rows' pass of four threads whose other three have no row left: they take
-// the bands of rows the source hands out.
+// The show's four render threads: the bench thread and a crew of three. Between passes the
+// crew waits for the next pass and takes the bands of the bench thread's loops (the ticks, as
+// the engine thread's); in a pass the other three have no row left and take the bands of rows
+// the source hands out.
+class render_crew {
+ public:
+  render_crew() {
+    bands_crew_open(3);
+    for (auto& t : threads_)
+      t = std::thread([] {
+        uint64_t seen = 0;
+        while (bands_crew_wait(&seen)) row_bands_help();
+      });
+  }
+  ~render_crew() {
+    bands_crew_close();
+    for (auto& t : threads_) t.join();
+  }
+  render_crew(const render_crew&) = delete;
+  render_crew& operator=(const render_crew&) = delete;
+
+ private:
+  std::thread threads_[3];
+};
+
 void render_in_pass(source_proc proc, source_ctx* ctx) {
   row_bands_open(4);
-  std::thread helpers[3];
-  for (auto& t : helpers) t = std::thread(row_bands_help);
   proc(SRC_MSG_RENDER, ctx);
   row_bands_help();
-  for (auto& t : helpers) t.join();
 }
 
 void BM_src_case(benchmark::State& state, const src_case* c, bool bands) {
@@ -567,6 +588,8 @@ void BM_src_case(benchmark::State& state, const src_case* c, bool bands) {
     return;
   }
   if (!the_stage.start(state, c->source)) return;
+  std::optional<render_crew> crew;
+  if (bands) crew.emplace();
   source_ctx reset{};
   reset.name = c->source;
   proc(SRC_MSG_RESET, &reset);
@@ -646,7 +669,7 @@ void BM_src_worst(benchmark::State& state, const src_case* c) { BM_src_case(stat
 void BM_src_bands(benchmark::State& state, const src_case* c) { BM_src_case(state, c, true); }
 bool banded(const char* source) {
   return !std::strcmp(source, "genetron") || !std::strcmp(source, "spectrum") || !std::strcmp(source, "tolvek") ||
-         !std::strcmp(source, "zq-3d");
+         !std::strcmp(source, "zq-3d") || !std::strcmp(source, "particles");
 }
 
 // Registered after the cases: stops the last source, so the benchmarks after these see a clean

@@ -16,23 +16,14 @@
 particles_block particles_live{};
 particles_pictures particles_img{};
 
-namespace particles_src {
-gui_window panel1{}, panel2{};
-uint32_t* canvas = nullptr;
-int32_t canvas_w = 0, canvas_h = 0;
-// The draw order (largest z first) and its scratch, made once and kept: one set of pieces for
-// all rows, so one order serves every render.
-std::vector<int32_t> order;
-
-bool palette_ok() {
+bool particles_palette_ok() {
   const image& p = particles_img.palette;
   return p.pixels && p.kind == 2 && p.width > 0;
 }
 
-// Palette pixel p modulo the width, scaled by 220 / 255.
-void piece_colour(int32_t p, uint8_t* rgb) {
+void particles_piece_colour(int32_t p, uint8_t* rgb) {
   const image& pal = particles_img.palette;
-  if (!palette_ok()) {
+  if (!particles_palette_ok()) {
     rgb[0] = rgb[1] = rgb[2] = 0;
     return;
   }
@@ -42,11 +33,27 @@ void piece_colour(int32_t p, uint8_t* rgb) {
   rgb[2] = static_cast<uint8_t>((v & 255) * 220 / 255);
 }
 
+bool particles_reveal_ready(int32_t elapsed) {
+  const image& shown = particles_img.shown;
+  const image& mask = particles_img.mask;
+  // The reveal reads one mask byte for every pixel shown: a smaller mask skips it.
+  return elapsed > 13000 && shown.pixels && shown.kind == 2 && mask.pixels && mask.kind == 1 &&
+         int64_t{mask.width} * mask.height >= int64_t{shown.width} * shown.height;
+}
+
+namespace particles_src {
+gui_window panel1{}, panel2{};
+uint32_t* canvas = nullptr;
+int32_t canvas_w = 0, canvas_h = 0;
+// The draw order (largest z first) and its scratch, made once and kept: one set of pieces for
+// all rows, so one order serves every render.
+std::vector<int32_t> order;
+
 // One piece in one pass: its shape, then the sticking rule.
 void draw_piece(const particles_canvas_ref& c, int32_t p, float d, uint8_t opacity, int32_t elapsed) {
   particles_piece& q = particles_pieces[p];
   uint8_t rgb[3];
-  piece_colour(p, rgb);
+  particles_piece_colour(p, rgb);
   const float size = std::clamp(d, 1.0f, 40.0f);
   const float spin = static_cast<float>(q.angle_a + (q.x * 10.0f) * 3.141592653 / c.w);
   const float tilt = static_cast<float>(p * 1.134 + q.angle_a);
@@ -117,7 +124,7 @@ void particles_release() {
   canvas_w = canvas_h = 0;
 }
 
-void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t* frame) {
+void particles_compose_ref(const particles_canvas_ref& c, int32_t elapsed, uint32_t* frame) {
   using namespace particles_src;
   if (!c.px || c.w <= 0 || c.h <= 0) return;
   gfx_fill_screen_sized(c.px, c.w, c.h, 255, 255, 255);
@@ -138,7 +145,7 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   }
 
   // Without the palette the pieces have no colours: both passes are skipped.
-  const bool pieces = palette_ok();
+  const bool pieces = particles_palette_ok();
   order.resize(particles_count);
   for (int32_t i = 0; i < particles_count; ++i) order[i] = i;
   // Greatest z first, walked from the end: nearer pieces come over farther ones.
@@ -156,10 +163,7 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
 
   const image& shown = particles_img.shown;
   const image& mask = particles_img.mask;
-  // The reveal reads one mask byte for every pixel shown: a smaller mask skips it.
-  const bool reveal_ok = shown.pixels && shown.kind == 2 && mask.pixels && mask.kind == 1 &&
-                         int64_t{mask.width} * mask.height >= int64_t{shown.width} * shown.height;
-  if (elapsed > 13000 && reveal_ok) {
+  if (particles_reveal_ready(elapsed)) {
     uint8_t table[256];
     particles_reveal_table(elapsed, table);
     img_alpha_from_grey8_lut(&particles_img.shown, &mask, table);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/image.h"
+#include "gfx/polyfill.h"
 #include "sources/host/source_host.h"
 
 constexpr int32_t particles_count = 19800;
@@ -41,6 +42,10 @@ struct particles_pictures {
   image palette, hit, shown, mask, intro;
 };
 extern particles_pictures particles_img;
+// A 32-bit palette is loaded; piece p's colour: palette pixel p modulo the width, scaled by
+// 220 / 255 (black without the palette).
+bool particles_palette_ok();
+void particles_piece_colour(int32_t p, uint8_t* rgb);
 
 int particles_proc(int32_t msg, source_ctx* ctx);
 
@@ -63,18 +68,40 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
 void particles_draw_streamer(const particles_canvas_ref& c, const uint8_t* colour, int32_t index,
                              float x, float y, float size, float spin, float tilt, float roll,
                              uint8_t opacity);
+// The parts of the flake above: its four corners, its colour (turning to the target over the
+// 2000 ms after it stuck), and its hit test on a canvas of cw x ch pixels.
+void particles_flake_points(int32_t variant, float x, float y, float size, float spin, float tilt,
+                            float roll, poly_point* pts);
+void particles_flake_colour(const uint8_t* colour, int32_t stick_ms, const uint8_t* target, uint8_t* rgb);
+int particles_flake_hit(const poly_point* pts, float size, int32_t cw, int32_t ch, uint8_t* target,
+                        const image* hit);
+// The streamer's 64 corners.
+void particles_streamer_points(int32_t index, float x, float y, float size, float spin, float tilt,
+                               float roll, poly_point* pts);
 // The tumble of a shape point into a screen offset.
 void particles_tumble(float X, float Y, float Z, float spin, float tilt, float roll, float* ox,
                       float* oy);
 
 // One frame at `elapsed` ms on the canvas (cw x ch = 2W x 2H), reduced into frame (W x H).
+// The plain form draws shape after shape over the whole canvas. The other records the frame's
+// shapes first (the sticking rule in drawing order), then draws bands of rows, each every
+// shape cut to its rows in the same order, and reduces each band: the same canvas, frame and
+// pieces, whichever threads took the bands.
+void particles_compose_ref(const particles_canvas_ref& c, int32_t elapsed, uint32_t* frame);
 void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t* frame);
+// Piece indices by greatest z first, equal z in index order (a stable sort by z, greatest
+// first); the plain form is the library's stable sort.
+void particles_depth_order_ref(const particles_piece* pieces, int32_t n, int32_t* order);
+void particles_depth_order(const particles_piece* pieces, int32_t n, int32_t* order);
 // The timing of the composition: intro opacity (0 after 5000 ms), white flakes drawn, the
 // reveal's table from mask level to alpha, and the fade of the piece drawn at a position.
 int32_t particles_intro_opacity(int32_t elapsed);
 int32_t particles_flake_count(int32_t elapsed);
 void particles_reveal_table(int32_t elapsed, uint8_t* table);
 int32_t particles_fade_opacity(int32_t elapsed, int32_t drawn_position);
+// The picture is revealed at `elapsed`: past 13000 ms, with a 32-bit picture and an 8-bit mask
+// of at least its pixels.
+bool particles_reveal_ready(int32_t elapsed);
 // The canvas, (re)made for the current frame size; null when it cannot be had.
 particles_canvas_ref particles_canvas();
 void particles_release();

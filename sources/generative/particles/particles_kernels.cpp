@@ -1,6 +1,9 @@
 #include "sources/generative/particles/particles_kernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 
 namespace {
@@ -200,4 +203,48 @@ void particles_sincos4(const double* x, double* s, double* c) {
   v4d vs, vc;
   sincos4(v4d{x[0], x[1], x[2], x[3]}, vs, vc);
   for (int l = 0; l < 4; ++l) s[l] = vs[l], c[l] = vc[l];
+}
+
+void particles_depth_order_ref(const particles_piece* pieces, int32_t n, int32_t* order) {
+  for (int32_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order, order + n, [&](int32_t a, int32_t b) { return pieces[a].z > pieces[b].z; });
+}
+
+void particles_depth_order(const particles_piece* pieces, int32_t n, int32_t* order) {
+  if (n <= 0) return;
+  // Keys that rise as z falls, both zeros alike; four stable passes of a byte each sort them
+  // as the stable sort does. A NaN has no place in that order: the plain sort takes it.
+  std::vector<uint32_t> key(static_cast<size_t>(n)), key2(static_cast<size_t>(n));
+  std::vector<int32_t> tmp(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const float z = pieces[i].z;
+    if (std::isnan(z)) {
+      particles_depth_order_ref(pieces, n, order);
+      return;
+    }
+    uint32_t b;
+    std::memcpy(&b, &z, 4);
+    if (z == 0.0f) b = 0;
+    const uint32_t rising = b & 0x80000000u ? ~b : b | 0x80000000u;
+    key[size_t(i)] = ~rising;
+    order[i] = i;
+  }
+  uint32_t* k_in = key.data();
+  uint32_t* k_out = key2.data();
+  int32_t* o_in = order;
+  int32_t* o_out = tmp.data();
+  for (int shift = 0; shift < 32; shift += 8) {
+    int32_t count[257] = {};
+    for (int32_t i = 0; i < n; ++i) ++count[((k_in[i] >> shift) & 255) + 1];
+    if (count[((k_in[0] >> shift) & 255) + 1] == n) continue;  // one bucket: the pass moves nothing
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t at = count[(k_in[i] >> shift) & 255]++;
+      k_out[at] = k_in[i];
+      o_out[at] = o_in[i];
+    }
+    std::swap(k_in, k_out);
+    std::swap(o_in, o_out);
+  }
+  if (o_in != order) std::memcpy(order, o_in, sizeof(int32_t) * static_cast<size_t>(n));
 }

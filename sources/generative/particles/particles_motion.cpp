@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/random.h"
@@ -85,14 +86,21 @@ void particles_step(int32_t index, int32_t steps, int32_t elapsed) {
 
 void particles_tick(int32_t steps, int32_t elapsed) {
   if (steps <= 0) return;
-  // The pieces due and free, a stretch at a time (no scratch shared between rows).
-  int32_t due[256];
-  for (int32_t i0 = 0; i0 < particles_count; i0 += 256) {
-    int32_t n = 0;
-    for (int32_t i = i0; i < i0 + 256 && i < particles_count; ++i) {
-      const particles_piece& p = particles_pieces[i];
-      if (elapsed >= p.delay_ms && !p.stuck) due[n++] = i;
+  // Each piece moves on its own: bands of pieces that idle threads may take.
+  struct tick_job {
+    int32_t steps, elapsed;
+  } job{steps, elapsed};
+  row_bands_run(particles_count, [](void* ctx, int32_t first, int32_t end) {
+    const tick_job& j = *static_cast<const tick_job*>(ctx);
+    // The pieces due and free, a stretch at a time.
+    int32_t due[256];
+    for (int32_t i0 = first; i0 < end; i0 += 256) {
+      int32_t n = 0;
+      for (int32_t i = i0; i < i0 + 256 && i < end; ++i) {
+        const particles_piece& p = particles_pieces[i];
+        if (j.elapsed >= p.delay_ms && !p.stuck) due[n++] = i;
+      }
+      particles_steps(particles_pieces, due, n, j.steps, j.elapsed);
     }
-    particles_steps(particles_pieces, due, n, steps, elapsed);
-  }
+  }, &job);
 }

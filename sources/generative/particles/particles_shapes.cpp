@@ -30,13 +30,11 @@ void particles_tumble(float X, float Y, float Z, float spin, float tilt, float r
   tumble(turns_of(spin, tilt, roll), X, Y, Z, ox, oy);
 }
 
-int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, int32_t variant,
-                         float x, float y, float size, int32_t stick_ms, uint8_t* target,
-                         float spin, float tilt, float roll, uint8_t opacity, const image* hit) {
+void particles_flake_points(int32_t variant, float x, float y, float size, float spin, float tilt,
+                            float roll, poly_point* pts) {
   const float R = 2.0f * size;
   const float scale = variant ? 1.25f : 1.0f;
   const float offset = variant ? 0.3141592741f : 0.0f;
-  poly_point pts[4];
   const tumble_turns turns = turns_of(spin, tilt, roll);
   for (int i = 0; i < 4; ++i) {
     const float angle = static_cast<float>(i) * 1.5707963265f + spin + (i % 2 ? -offset : offset);
@@ -46,7 +44,10 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
     tumble(turns, X, Y, 0.0f, &ox, &oy);
     pts[i] = {x + ox, y + oy};
   }
-  uint8_t rgb[3] = {colour[0], colour[1], colour[2]};
+}
+
+void particles_flake_colour(const uint8_t* colour, int32_t stick_ms, const uint8_t* target, uint8_t* rgb) {
+  rgb[0] = colour[0], rgb[1] = colour[1], rgb[2] = colour[2];
   if (stick_ms != 0 && target) {
     const int64_t since = static_cast<int64_t>(eng_time_ms) - stick_ms;
     const int64_t k = since <= 2000 ? (since * 256) / 2000 : 256;
@@ -55,8 +56,10 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
       rgb[ch] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
   }
-  if (c.px) gfx_fill_polygon_sized(c.px, c.w, c.h, rgb, pts, 4, opacity);
+}
 
+int particles_flake_hit(const poly_point* pts, float size, int32_t cw, int32_t ch, uint8_t* target,
+                        const image* hit) {
   if (!(2.0f * size <= 30.0f)) return 0;
   const poly_point probes[5] = {pts[0], pts[1], pts[2], pts[3],
                                 {(pts[0].x + pts[1].x + pts[2].x + pts[3].x) * 0.25f,
@@ -67,7 +70,7 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
     if (!(q.x > -2147483648.0f && q.x < 2147483647.0f && q.y > -2147483648.0f && q.y < 2147483647.0f))
       return 0;
     const int32_t px = static_cast<int32_t>(q.x), py = static_cast<int32_t>(q.y);
-    if (px < 0 || py < 0 || px >= c.w || py >= c.h || px >= hit->width || py >= hit->height) return 0;
+    if (px < 0 || py < 0 || px >= cw || py >= ch || px >= hit->width || py >= hit->height) return 0;
     const uint32_t v = reinterpret_cast<const uint32_t*>(hit->pixels)[static_cast<int64_t>(py) * hit->width + px];
     if (v == 0xFFFFFFFFu) return 0;
     under = v;
@@ -80,14 +83,23 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
   return 1;
 }
 
-void particles_draw_streamer(const particles_canvas_ref& c, const uint8_t* colour, int32_t index,
-                             float x, float y, float size, float spin, float tilt, float roll,
-                             uint8_t opacity) {
+int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, int32_t variant,
+                         float x, float y, float size, int32_t stick_ms, uint8_t* target,
+                         float spin, float tilt, float roll, uint8_t opacity, const image* hit) {
+  poly_point pts[4];
+  particles_flake_points(variant, x, y, size, spin, tilt, roll, pts);
+  uint8_t rgb[3];
+  particles_flake_colour(colour, stick_ms, target, rgb);
+  if (c.px) gfx_fill_polygon_sized(c.px, c.w, c.h, rgb, pts, 4, opacity);
+  return particles_flake_hit(pts, size, c.w, c.h, target, hit);
+}
+
+void particles_streamer_points(int32_t index, float x, float y, float size, float spin, float tilt,
+                               float roll, poly_point* pts) {
   const float R = 2.0f * size;
   const int32_t p = index < 0 ? 0 : index;
   const float rise = static_cast<float>(p % 16) * 0.5f + 4.0f;
   const float step = static_cast<float>(3.141592653 / (p % 4 + 8));
-  poly_point pts[64];
   const tumble_turns turns = turns_of(spin, tilt, roll);
   // The way back (points 32 .. 63) walks the same angles as the way out, 8 higher.
   float ring_x[32], ring_y[32];
@@ -103,5 +115,12 @@ void particles_draw_streamer(const particles_canvas_ref& c, const uint8_t* colou
     tumble(turns, ring_x[k], ring_y[k], Z, &ox, &oy);
     pts[j] = {x + ox, y + oy};
   }
+}
+
+void particles_draw_streamer(const particles_canvas_ref& c, const uint8_t* colour, int32_t index,
+                             float x, float y, float size, float spin, float tilt, float roll,
+                             uint8_t opacity) {
+  poly_point pts[64];
+  particles_streamer_points(index, x, y, size, spin, tilt, roll, pts);
   if (c.px) gfx_fill_polygon_sized(c.px, c.w, c.h, colour, pts, 64, opacity);
 }
