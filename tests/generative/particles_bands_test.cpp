@@ -15,6 +15,7 @@
 #include "core/mem.h"
 #include "gfx/coltab.h"
 #include "sources/generative/particles/particles.h"
+#include "sources/generative/particles/particles_kernels.h"
 #include "tests/generative/gen_test_frame.h"
 
 namespace {
@@ -133,6 +134,27 @@ struct BandScene {
     ASSERT_EQ(std::memcmp(shown.data(), s.pixels, shown.size()), 0) << what;
   }
 };
+
+// The tick's bands of pieces, taken by helpers: every piece due and free steps as the plain
+// steps move it, the others stay.
+TEST(ParticlesBands, TickTakenByHelpersStepsEveryPiece) {
+  SmallScreen sc(64, 36);
+  particles_block b{};
+  particles_reset(&b);
+  std::mt19937 rng(5);
+  for (int32_t i = 0; i < particles_count; ++i) particles_pieces[i].stuck = rng() % 5 == 0;
+  std::vector<particles_piece> want(particles_pieces, particles_pieces + particles_count);
+  const int32_t elapsed = 2000;
+  for (particles_piece& p : want)
+    if (elapsed >= p.delay_ms && !p.stuck) particles_steps_ref(&p, 3, elapsed);
+  row_bands_open(4);
+  std::vector<std::thread> t;
+  for (int i = 0; i < 3; ++i) t.emplace_back(row_bands_help);
+  particles_tick(3, elapsed);
+  row_bands_help();
+  for (auto& h : t) h.join();
+  EXPECT_EQ(std::memcmp(want.data(), particles_pieces, sizeof(particles_piece) * particles_count), 0);
+}
 
 struct band_case {
   int32_t w, h, elapsed;
