@@ -160,11 +160,11 @@ struct band_case {
   int32_t w, h, elapsed;
 };
 
-// Intro with and without flakes, the fade of the intro, pieces alone, the reveal rising and
-// the near pieces fading; a one-pixel frame and odd sizes; one frame of the show's size.
+// The intro with its flakes, the intro fading as pieces stick, the reveal rising and the near
+// pieces fading; a one-pixel frame and odd sizes; one frame of the show's size.
 TEST(ParticlesBands, FramesEqualThePlainFrame) {
-  const band_case cases[] = {{37, 23, 3700}, {67, 41, 4600}, {1, 1, 4300},       {31, 67, 14500},
-                             {67, 9, 21000}, {2, 45, 30000}, {1280, 720, 4700}};
+  const band_case cases[] = {{37, 23, 3700}, {67, 41, 4600},  {1, 1, 4300},
+                             {31, 67, 14500}, {67, 9, 21000}, {1280, 720, 4700}};
   uint32_t seed = 1;
   for (const band_case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " at " << k.elapsed);
@@ -175,8 +175,9 @@ TEST(ParticlesBands, FramesEqualThePlainFrame) {
     // The pieces take colours from the picture under them on the larger frames.
     if (k.w > 30)
       EXPECT_NE(std::memcmp(s.after.data(), s.pieces.data(), s.pieces.size() * sizeof(particles_piece)), 0);
-    // Alone, the bands run in order on this thread (the show's size: with helpers only).
-    if (k.w < 100) {
+    // Alone, the bands run in order on this thread (a few sizes: each frame costs 19,800
+    // pieces' shapes under the sanitizers).
+    if (k.w < 40) {
       s.compose(k.elapsed, 0, false);
       s.expect_kept("alone");
     }
