@@ -237,11 +237,14 @@ void cursor_outline(const karix_params* p, uint32_t* frame, int32_t ax, int32_t 
   karix_draw_box_outline(frame, ax, ay, c.size_x * s + 1, c.size_y * s + 1, c.size_z * s + 1, red);
 }
 
+// Bands of the draw: more than the threads, so a band that costs more than its share (the rows
+// no box covers weigh little in the balance but cost the most) leaves the others to the rest.
+constexpr int32_t draw_bands = 16;
 struct draw_job {
   const karix_params* p;
   uint32_t* frame;
   const scan_out* scanned;
-  int32_t bounds[row_band_count + 1];  // the bands' rows
+  int32_t bounds[draw_bands + 1];  // the bands' rows
 };
 
 // Rows y0 .. y1 - 1 of the picture: the boxes walked back to front against what later fills
@@ -311,11 +314,11 @@ void balance(draw_job* j) {
   int32_t b = 1;
   int64_t sum = 0;
   at = 0;
-  for (int32_t y = 0; y < H && b < row_band_count; ++y) {
+  for (int32_t y = 0; y < H && b < draw_bands; ++y) {
     sum += (at += load[static_cast<size_t>(y)]) + 1;
-    while (b < row_band_count && sum * row_band_count >= total * b) j->bounds[b++] = y + 1;
+    while (b < draw_bands && sum * draw_bands >= total * b) j->bounds[b++] = y + 1;
   }
-  for (; b <= row_band_count; ++b) j->bounds[b] = H;
+  for (; b <= draw_bands; ++b) j->bounds[b] = H;
 }
 
 void draw_band(void* ctx, int32_t k0, int32_t k1) {
@@ -378,7 +381,7 @@ void karix_draw(karix_params* p, uint32_t* frame, bool use_index) {
   draw_job job{p, frame, &scanned, {}};
   if (row_bands_shared()) {
     balance(&job);
-    row_bands_run_in(row_band_count, row_band_count, draw_band, &job);
+    row_bands_run_in(draw_bands, draw_bands, draw_band, &job);
   } else {
     draw_rows(job, 0, screen_height);
   }
