@@ -9,26 +9,27 @@
 #include "gfx/trifill.h"
 
 namespace {
-int32_t bucket_start(int32_t b) { return static_cast<int32_t>(int64_t{screen_height} * b / extra3d_buckets); }
-
-// The last bucket starting at or above row y (y within the frame).
-int32_t bucket_of(int32_t y) {
-  return static_cast<int32_t>((int64_t{extra3d_buckets} * (y + 1) + screen_height - 1) / screen_height) - 1;
+// The bucket holding row y (within the frame).
+int32_t bucket_of(const extra3d_list& l, int32_t y) {
+  int32_t b = 0;
+  while (b + 1 < extra3d_buckets && l.start[b + 1] <= y) ++b;
+  return b;
 }
 
-// Into every bucket holding a row of lo .. hi - 1 (within the frame).
+// Into every bucket holding a row of lo .. hi - 1.
 void put(extra3d_list* l, const extra3d_item& it, int32_t lo, int32_t hi) {
-  const int32_t h = screen_height;
   lo = std::max(lo, 0);
-  hi = std::min(hi, h);
+  hi = std::min(hi, l->start[extra3d_buckets]);
   if (lo >= hi) return;
-  const int32_t b1 = bucket_of(hi - 1);
-  for (int32_t b = bucket_of(lo); b <= b1; ++b) l->bucket[b].push_back(it);
+  const int32_t b1 = bucket_of(*l, hi - 1);
+  for (int32_t b = bucket_of(*l, lo); b <= b1; ++b) l->bucket[b].push_back(it);
 }
 }  // namespace
 
 void extra3d_list_clear(extra3d_list* l) {
   for (auto& b : l->bucket) b.clear();
+  for (int32_t b = 0; b <= extra3d_buckets; ++b)
+    l->start[b] = static_cast<int32_t>(int64_t{screen_height < 0 ? 0 : screen_height} * b / extra3d_buckets);
 }
 
 void extra3d_list_fill(extra3d_list* l, const int32_t* sx, const int32_t* sy, const uint8_t* rgb) {
@@ -58,7 +59,7 @@ void extra3d_list_draw_rows(uint32_t* frame, const extra3d_list& l, int32_t y0, 
   walk.width = screen_width;
   walk.step = 1;
   for (int32_t b = 0; b < extra3d_buckets; ++b) {
-    const int32_t r0 = std::max(y0, bucket_start(b)), r1 = std::min(y1, bucket_start(b + 1));
+    const int32_t r0 = std::max(y0, l.start[b]), r1 = std::min(y1, l.start[b + 1]);
     if (r0 >= r1) continue;
     walk.row_lo = r0, walk.row_hi = r1;
     for (const extra3d_item& it : l.bucket[b]) {
