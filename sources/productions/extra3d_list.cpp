@@ -26,10 +26,11 @@ void put(extra3d_list* l, const extra3d_item& it, int32_t lo, int32_t hi) {
 }
 }  // namespace
 
-void extra3d_list_clear(extra3d_list* l) {
+void extra3d_list_clear(extra3d_list* l, const int32_t* start) {
   for (auto& b : l->bucket) b.clear();
   for (int32_t b = 0; b <= extra3d_buckets; ++b)
-    l->start[b] = static_cast<int32_t>(int64_t{screen_height < 0 ? 0 : screen_height} * b / extra3d_buckets);
+    l->start[b] = start ? start[b]
+                        : static_cast<int32_t>(int64_t{screen_height < 0 ? 0 : screen_height} * b / extra3d_buckets);
 }
 
 void extra3d_list_fill(extra3d_list* l, const int32_t* sx, const int32_t* sy, const uint8_t* rgb) {

@@ -14,16 +14,16 @@ struct extra3d_item {
   uint8_t skip;  // a line leaves its first step out
 };
 
-// Buckets of rows b: start[b] .. start[b + 1] - 1, start[b] = screen_height x b / 8 at the
-// last clear (the bands of row_bands_run when the frame has 8 rows or more).
+// Buckets of rows b: start[b] .. start[b + 1] - 1, set at the last clear.
 constexpr int32_t extra3d_buckets = 8;
 struct extra3d_list {
   std::vector<extra3d_item> bucket[extra3d_buckets];
   int32_t start[extra3d_buckets + 1] = {};
 };
 
-// Empties the list for a frame of screen_height rows.
-void extra3d_list_clear(extra3d_list* l);
+// Empties the list for a frame of screen_height rows; `start` (9 rising rows from 0 to
+// screen_height) places the buckets, null splits the rows evenly: screen_height x b / 8.
+void extra3d_list_clear(extra3d_list* l, const int32_t* start = nullptr);
 // What gfx_fill_face draws of a face with these screen corners.
 void extra3d_list_fill(extra3d_list* l, const int32_t* sx, const int32_t* sy, const uint8_t* rgb);
 // What gfx_line_aa draws (nothing recorded for a line off the frame).

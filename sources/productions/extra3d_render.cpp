@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,16 +46,18 @@ void set_slot(int32_t slot, mesh* m, const int32_t* paths, float flare) {
   extra3d_slot_flare[slot] = flare;
 }
 
-// Type 5 with threads of the rows' pass free: the faces' fills and lines are recorded in
-// chunks of faces that any thread may take, then every band of rows is cleared and draws the
-// lists in the plain order (each fill, then each line, far faces first).
+// Type 5 with threads of the rows' pass free: the fills and lines of the faces turned to the
+// eye (the others draw nothing) are recorded in chunks of faces that any thread may take, then
+// every bucket of rows is cleared and draws the lists in the plain order (each fill, then each
+// line, far faces first). The buckets' rows follow the faces, so the bands weigh about alike.
 constexpr int32_t tumble_chunks = 32;
 struct tumble_job {
   uint32_t* frame;
   int32_t slot;
-  const std::vector<sort_entry>* faces;
+  const std::vector<face*>* faces;
   std::vector<extra3d_list>* fills;
   std::vector<extra3d_list>* lines;
+  int32_t start[extra3d_buckets + 1];
 };
 
 void tumble_record(void* ctx, int32_t c0, int32_t c1) {
@@ -63,30 +66,60 @@ void tumble_record(void* ctx, int32_t c0, int32_t c1) {
   for (int32_t c = c0; c < c1; ++c) {
     extra3d_list& fills = (*j.fills)[static_cast<size_t>(c)];
     extra3d_list& lines = (*j.lines)[static_cast<size_t>(c)];
-    extra3d_list_clear(&fills);
-    extra3d_list_clear(&lines);
+    extra3d_list_clear(&fills, j.start);
+    extra3d_list_clear(&lines, j.start);
     int64_t first = 0, size = 0;
     bands_share(n, 1, c, tumble_chunks, &first, &size);
-    for (int64_t i = first; i < first + size; ++i) extra3d_list_tumble_fill(&fills, j.slot, (*j.faces)[size_t(i)].f);
-    for (int64_t i = first; i < first + size; ++i) extra3d_list_tumble_paths(&lines, j.slot, (*j.faces)[size_t(i)].f);
+    for (int64_t i = first; i < first + size; ++i) extra3d_list_tumble_fill(&fills, j.slot, (*j.faces)[size_t(i)]);
+    for (int64_t i = first; i < first + size; ++i) extra3d_list_tumble_paths(&lines, j.slot, (*j.faces)[size_t(i)]);
   }
 }
 
-void tumble_rows(void* ctx, int32_t y0, int32_t y1) {
+// Buckets b0 .. b1 - 1.
+void tumble_rows(void* ctx, int32_t b0, int32_t b1) {
   const tumble_job& j = *static_cast<const tumble_job*>(ctx);
+  const int32_t y0 = j.start[b0], y1 = j.start[b1];
+  if (y0 >= y1) return;
   const size_t w = static_cast<size_t>(screen_width);
   std::memset(j.frame + static_cast<size_t>(y0) * w, 0, static_cast<size_t>(y1 - y0) * w * 4);
   for (const extra3d_list& l : *j.fills) extra3d_list_draw_rows(j.frame, l, y0, y1);
   for (const extra3d_list& l : *j.lines) extra3d_list_draw_rows(j.frame, l, y0, y1);
 }
 
+// Bucket rows holding about equal shares of the faces' centres, with half of the weight spread
+// evenly (the curves reach well past their faces).
+void tumble_buckets(const std::vector<face*>& faces, int32_t* start) {
+  const int32_t h = screen_height;
+  thread_local std::vector<int64_t> weight;
+  weight.assign(static_cast<size_t>(h), 0);
+  const auto n = static_cast<int64_t>(faces.size());
+  for (const face* f : faces) {
+    const int64_t cy = (int64_t{f->a->sy} + f->b->sy + f->c->sy) / 3;
+    weight[static_cast<size_t>(std::clamp<int64_t>(cy, 0, h - 1))] += 2 * int64_t{h};
+  }
+  const int64_t total = 4 * n * h + h;  // faces' share, the even share (n x 2h over h rows) and 1 a row
+  int64_t sum = 0;
+  int32_t b = 1;
+  start[0] = 0;
+  for (int32_t y = 0; y < h && b < extra3d_buckets; ++y) {
+    sum += weight[static_cast<size_t>(y)] + 2 * n + 1;
+    while (b < extra3d_buckets && sum * extra3d_buckets >= total * b) start[b++] = y + 1;
+  }
+  while (b <= extra3d_buckets) start[b++] = h;
+}
+
 void tumble_bands(uint32_t* frame, int32_t slot, mesh* m) {
-  thread_local std::vector<sort_entry> faces;
+  thread_local std::vector<sort_entry> sorted;
+  thread_local std::vector<face*> faces;
   thread_local std::vector<extra3d_list> fills(tumble_chunks), lines(tumble_chunks);
-  r3d_sort_visible_faces(slot, m, &faces);
-  tumble_job job{frame, slot, &faces, &fills, &lines};
+  r3d_sort_visible_faces(slot, m, &sorted);
+  faces.clear();
+  for (const sort_entry& e : sorted)
+    if (!(e.f->normal->tz < 0.0f)) faces.push_back(e.f);
+  tumble_job job{frame, slot, &faces, &fills, &lines, {}};
+  tumble_buckets(faces, job.start);
   row_bands_run(tumble_chunks, tumble_record, &job);
-  row_bands_run(screen_height, tumble_rows, &job);
+  row_bands_run(extra3d_buckets, tumble_rows, &job);
 }
 
 float since(int32_t t, int32_t start) { return static_cast<float>(int64_t{t} - start); }
