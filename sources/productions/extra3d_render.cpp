@@ -86,18 +86,18 @@ void tumble_rows(void* ctx, int32_t b0, int32_t b1) {
   for (const extra3d_list& l : *j.lines) extra3d_list_draw_rows(j.frame, l, y0, y1);
 }
 
-// Bucket rows holding about equal shares of the faces' centres, with half of the weight spread
-// evenly (the curves reach well past their faces).
+// Bucket rows holding about equal shares of the faces' centres, with an eighth of the weight
+// spread evenly (the curves reach past their faces).
 void tumble_buckets(const std::vector<face*>& faces, int32_t* start) {
-  const int32_t h = screen_height;
+  const int32_t h = screen_height > 0 ? screen_height : 0;
   thread_local std::vector<int64_t> weight;
   weight.assign(static_cast<size_t>(h), 0);
   const auto n = static_cast<int64_t>(faces.size());
   for (const face* f : faces) {
     const int64_t cy = (int64_t{f->a->sy} + f->b->sy + f->c->sy) / 3;
-    weight[static_cast<size_t>(std::clamp<int64_t>(cy, 0, h - 1))] += 2 * int64_t{h};
+    if (h > 0) weight[static_cast<size_t>(std::clamp<int64_t>(cy, 0, h - 1))] += 14 * int64_t{h};
   }
-  const int64_t total = 4 * n * h + h;  // faces' share, the even share (n x 2h over h rows) and 1 a row
+  const int64_t total = 16 * n * h + h;  // faces' share, the even share (n x 2h over h rows) and 1 a row
   int64_t sum = 0;
   int32_t b = 1;
   start[0] = 0;
