@@ -646,7 +646,7 @@ void BM_src_worst(benchmark::State& state, const src_case* c) { BM_src_case(stat
 void BM_src_bands(benchmark::State& state, const src_case* c) { BM_src_case(state, c, true); }
 bool banded(const char* source) {
   return !std::strcmp(source, "genetron") || !std::strcmp(source, "spectrum") || !std::strcmp(source, "tolvek") ||
-         !std::strcmp(source, "zq-3d");
+         !std::strcmp(source, "zq-3d") || !std::strcmp(source, "picslicer");
 }
 
 // Registered after the cases: stops the last source, so the benchmarks after these see a clean
