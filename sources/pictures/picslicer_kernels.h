@@ -18,6 +18,9 @@ void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m);
 // The same bytes for a colour table that follows its formula (coltab_rows_follow_formula), on
 // pixels first .. end - 1 of the row only.
 void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m);
+// The widest pixel lanes slicer_row may use where the processor has them: 16, 8 or 0 (bytes
+// only), for the tests of each form.
+extern int32_t slicer_row_lanes;
 
 // Rows r0 .. r1 - 1 of the transposed picture: dst[r x sh + c] = src[c x sw + r] for a source
 // of sw x sh pixels (dst holds sw rows of sh).

@@ -27,25 +27,32 @@ std::vector<slice_step> random_steps(kernel_rng& r, const std::vector<uint32_t>&
 }
 
 TEST(PicslicerKernels, RowTakesItsStepsAsTheBlitRows) {
+  if (!coltab) gfx_init();
   ASSERT_TRUE(coltab_rows_follow_formula(0, 128));
   kernel_rng r{0x51ce5u};
-  for (const int32_t n : {1280, 1, 2, 3, 5, 7, 31, 63, 64, 65, 67}) {
-    const int32_t m = n == 1280 ? 12 : 40;
-    const std::vector<uint32_t> src = kernel_noise(n, 1, r);
-    const std::vector<slice_step> steps = random_steps(r, src, n, m);
-    std::vector<uint32_t> want = kernel_noise(n, 1, r), got = want;
-    slicer_row_ref(want.data(), steps.data(), m);
-    slicer_row(got.data(), 0, n, steps.data(), m);
-    ASSERT_EQ(got, want) << "width " << n;
-    // Part of a row leaves the rest as it was.
-    const std::vector<uint32_t> before = kernel_noise(n, 1, r);
-    got = before;
-    const int32_t a = n / 3, e = n - n / 4;
-    slicer_row(got.data(), a, e, steps.data(), m);
-    want = before;
-    slicer_row_ref(want.data(), steps.data(), m);
-    for (int32_t x = 0; x < n; ++x) ASSERT_EQ(got[size_t(x)], x >= a && x < e ? want[size_t(x)] : before[size_t(x)]);
+  // Each form the processor has: 16 and 8 pixel lanes, bytes alone.
+  for (const int32_t lanes : {16, 8, 0}) {
+    slicer_row_lanes = lanes;
+    for (const int32_t n : {1280, 1, 2, 3, 5, 7, 17, 31, 63, 64, 65, 67}) {
+      const int32_t m = n == 1280 ? 12 : 40;
+      const std::vector<uint32_t> src = kernel_noise(n, 1, r);
+      const std::vector<slice_step> steps = random_steps(r, src, n, m);
+      std::vector<uint32_t> want = kernel_noise(n, 1, r), got = want;
+      slicer_row_ref(want.data(), steps.data(), m);
+      slicer_row(got.data(), 0, n, steps.data(), m);
+      ASSERT_EQ(got, want) << "width " << n << " lanes " << lanes;
+      // Part of a row leaves the rest as it was.
+      const std::vector<uint32_t> before = kernel_noise(n, 1, r);
+      got = before;
+      const int32_t a = n / 3, e = n - n / 4;
+      slicer_row(got.data(), a, e, steps.data(), m);
+      want = before;
+      slicer_row_ref(want.data(), steps.data(), m);
+      for (int32_t x = 0; x < n; ++x)
+        ASSERT_EQ(got[size_t(x)], x >= a && x < e ? want[size_t(x)] : before[size_t(x)]) << n << " " << lanes;
+    }
   }
+  slicer_row_lanes = 16;
 }
 
 TEST(PicslicerKernels, TransposeTurnsRowsIntoColumns) {
