@@ -83,7 +83,7 @@ struct slice_blit {
 // Blits gathered by the rows they land on: row r's in drawing order at step[first[r] ..
 // first[r + 1]); each row draws its own list (slicer_row), so rows go in any order or thread.
 struct slice_rows {
-  std::vector<int32_t> first;
+  std::vector<int32_t> first, from;
   std::vector<slice_step> step;
   uint32_t* target = nullptr;
   int32_t width = 0;
@@ -99,10 +99,26 @@ struct slice_rows {
     std::vector<int32_t> at(first.begin(), first.end() - 1);
     each([&](int32_t r, const slice_step& s) { step[size_t(at[size_t(r)]++)] = s; });
   }
+  // Each row starts at its last whole copy, which hides all before it: true when every row has
+  // one, and nothing drawn before these rows is seen.
+  bool cover(int32_t width) {
+    const int32_t rows = static_cast<int32_t>(first.size()) - 1;
+    from.resize(size_t(rows));
+    bool all = true;
+    for (int32_t r = 0; r < rows; ++r) {
+      int32_t k = first[size_t(r) + 1];
+      while (k > first[size_t(r)] && !(step[size_t(k - 1)].copy && step[size_t(k - 1)].x0 == 0 &&
+                                       step[size_t(k - 1)].x1 == width))
+        --k;
+      all = all && k > first[size_t(r)];
+      from[size_t(r)] = k > first[size_t(r)] ? k - 1 : k;
+    }
+    return all;
+  }
   static void band(void* ctx, int32_t r0, int32_t r1) {
     auto* l = static_cast<slice_rows*>(ctx);
     for (int32_t r = r0; r < r1; ++r) {
-      const int32_t k = l->first[size_t(r)];
+      const int32_t k = l->from[size_t(r)];
       slicer_row(l->target + int64_t{r} * l->width, 0, l->width, l->step.data() + k, l->first[size_t(r) + 1] - k);
     }
   }
@@ -130,7 +146,7 @@ struct slicer {
   // horizontal pass's.
   std::vector<slice_blit> vpieces, hblits;
   std::vector<blit_column> columns;
-  slice_rows rows;
+  slice_rows hrows, vrows;
   std::vector<uint32_t> turned_frame, turned_pic;
 
   // Thickness of the slice starting at `at`, at least 1.
@@ -211,10 +227,11 @@ struct slicer {
   }
 
   // The horizontal blits row by row, rows in bands.
-  void draw_rows(uint32_t* f) {
+  // The horizontal blits gathered by row: true when their copies hide every pixel.
+  bool gather_rows() {
     const int32_t W = screen_width, H = screen_height;
     const auto* px = reinterpret_cast<const uint32_t*>(pic->pixels);
-    rows.gather(H, [&](auto&& put) {
+    hrows.gather(H, [&](auto&& put) {
       for (const slice_blit& b : hblits) {
         blit_rect r;
         if (!blit_clip_sized(W, H, b.x, b.y, b.w, b.h, pic, b.sx, b.sy, &r)) continue;
@@ -222,9 +239,12 @@ struct slicer {
           put(r.y + j, {px + (int64_t{r.sy} + j) * pic->width + r.sx, r.x, r.x + r.w, b.opacity, b.copy});
       }
     });
-    rows.target = f;
-    rows.width = W;
-    row_bands_run(H, slice_rows::band, &rows);
+    return hrows.cover(W);
+  }
+  void draw_rows(uint32_t* f) {
+    hrows.target = f;
+    hrows.width = screen_width;
+    row_bands_run(screen_height, slice_rows::band, &hrows);
   }
 
   // The shade columns as rows of the frame and the picture turned on their side: a column's
@@ -236,26 +256,31 @@ struct slicer {
     transpose(turned_pic.data(), reinterpret_cast<const uint32_t*>(pic->pixels), pw, ph);
     transpose(turned_frame.data(), f, W, H);
     const uint32_t* tp = turned_pic.data();
-    rows.gather(W, [&](auto&& put) {
+    vrows.gather(W, [&](auto&& put) {
       for (const blit_column& c : columns) {
         blit_rect r;
         if (!blit_clip_sized(W, H, c.x, 0, 1, H, pic, c.sx, c.sy, &r)) continue;
         put(r.x, {tp + int64_t{r.sx} * ph + r.sy, r.y, r.y + r.h, c.opacity, false});
       }
     });
-    rows.target = turned_frame.data();
-    rows.width = H;
-    row_bands_run(W, slice_rows::band, &rows);
+    vrows.cover(H);
+    vrows.target = turned_frame.data();
+    vrows.width = H;
+    row_bands_run(W, slice_rows::band, &vrows);
     transpose(f, turned_frame.data(), H, W);
   }
 
   void draw(uint32_t* f) {
     // The row kernel computes the colour table's formula; another table draws blit by blit.
     const bool fast = picslicer_rows && blit_reads_as_32(pic) && gfx_blit_alpha_fast_allowed();
-    draw_plain(f, vpieces);
-    if (!columns.empty()) {
-      if (fast) draw_columns(f);
-      else blit_columns(f, screen_width, screen_height, pic, columns.data(), static_cast<int32_t>(columns.size()));
+    // Opaque horizontal slices over the whole frame hide the vertical pass.
+    const bool hidden = fast && gather_rows();
+    if (!hidden) {
+      draw_plain(f, vpieces);
+      if (!columns.empty()) {
+        if (fast) draw_columns(f);
+        else blit_columns(f, screen_width, screen_height, pic, columns.data(), static_cast<int32_t>(columns.size()));
+      }
     }
     if (fast) draw_rows(f);
     else draw_plain(f, hblits);

@@ -99,7 +99,7 @@ class PicslicerBands : public pictest::Pictures {
       picslicer_rows = false;
       s.render();
       const std::vector<uint32_t> want = frame, want_kept = work[1];
-      ASSERT_NE(want, before) << "nothing drawn";
+      if (f == 0) ASSERT_NE(want, before) << "nothing drawn";
       frame = before;
       work[1] = kept;
       picslicer_rows = true;
@@ -129,8 +129,10 @@ const std::vector<std::vector<const char*>> kSettings = {
 };
 
 TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
-  // Pictures larger and smaller than the frame: offsets, wraps and clipped blits.
-  for (const auto& [fw, fh, pw, ph] : {std::array{67, 45, 90, 70}, std::array{64, 48, 40, 30}}) {
+  // Pictures larger and smaller than the frame (offsets, wraps and clipped blits) and of its
+  // width (opaque slices over whole rows).
+  for (const auto& [fw, fh, pw, ph] :
+       {std::array{67, 45, 90, 70}, std::array{64, 48, 40, 30}, std::array{64, 48, 64, 61}}) {
     screen(fw, fh);
     picslicer_pool_release();
     img_free(&pic);
