@@ -12,7 +12,7 @@
 #endif
 
 namespace {
-constexpr int32_t kBlock = 64;  // pixels that go through all the steps together
+constexpr int32_t kBlock = 1024;  // pixels (4 KB) that go through all the steps while in cache
 
 // n / 127 rounded down for n <= 255 x 127: a high multiply and a shift.
 inline uint16_t div127(uint16_t n) {
@@ -39,16 +39,17 @@ SORM_CLONES void step_bytes(uint8_t* d, const uint8_t* sv, const uint8_t* lv, in
 #if defined(__x86_64__)
 // The same blend 8 (AVX2) or 16 (AVX-512) pixels at a time, the channels as 16-bit lanes and
 // each pixel's level spread over its three colour lanes (0 in the fourth, which keeps it).
-// Each returns how many pixels it did; the rest go through the bytes above.
+// The level (alpha x mul) >> 9 is a high multiply by mul x 128 (at most 32768). Each returns
+// how many pixels it did; the rest go through the bytes above.
 __attribute__((target("avx2"))) int32_t step_avx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
-  const __m256i m = _mm256_set1_epi32(static_cast<int>(mul)), zero = _mm256_setzero_si256();
+  const __m256i m = _mm256_set1_epi32(static_cast<int>(mul << 7)), zero = _mm256_setzero_si256();
   const __m256i magic = _mm256_set1_epi16(static_cast<short>(33027)), c127 = _mm256_set1_epi16(127);
   const __m256i rgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    const __m256i l32 = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(sp, 24), m), 9);
+    const __m256i l32 = _mm256_mulhi_epu16(_mm256_srli_epi32(sp, 24), m);
     const __m256i lw = _mm256_or_si256(l32, _mm256_slli_epi32(l32, 16));
     __m256i out[2];
     for (int h = 0; h < 2; ++h) {
@@ -66,14 +67,14 @@ __attribute__((target("avx2"))) int32_t step_avx2(uint32_t* d, const uint32_t* s
 }
 
 __attribute__((target("avx512bw"))) int32_t step_avx512(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
-  const __m512i m = _mm512_set1_epi32(static_cast<int>(mul)), zero = _mm512_setzero_si512();
+  const __m512i m = _mm512_set1_epi32(static_cast<int>(mul << 7)), zero = _mm512_setzero_si512();
   const __m512i magic = _mm512_set1_epi16(static_cast<short>(33027)), c127 = _mm512_set1_epi16(127);
   const __m512i rgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
   int32_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m512i sp = _mm512_loadu_si512(s + i);
     const __m512i dp = _mm512_loadu_si512(d + i);
-    const __m512i l32 = _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(sp, 24), m), 9);
+    const __m512i l32 = _mm512_mulhi_epu16(_mm512_srli_epi32(sp, 24), m);
     const __m512i lw = _mm512_or_si512(l32, _mm512_slli_epi32(l32, 16));
     __m512i out[2];
     for (int h = 0; h < 2; ++h) {
@@ -125,6 +126,7 @@ void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* ste
         continue;
       }
       const uint32_t mul = st.opacity == 255 ? 256u : st.opacity;
+      if (((255 * mul) >> 9) == 0) continue;  // level 0 for every alpha keeps the row
       int32_t done = 0;
 #if defined(__x86_64__)
       if (wide) done = wide(row + a, s, e - a, mul);
