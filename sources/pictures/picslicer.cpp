@@ -1,9 +1,11 @@
 // picslicer: a picture cut into vertical and horizontal slices that breathe and pan through the
 // picture each on its own wave, with fading shade lines and a luma grid on top.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/bands.h"
@@ -88,30 +90,70 @@ struct slice_rows {
   uint32_t* target = nullptr;
   int32_t width = 0;
 
-  // Counts (pass 0) or places (pass 1) the blits of `each`, called as each(put) with
-  // put(row, step) for every row a blit lands on, in drawing order.
+  // The blits of `each`, called as each(put) with put(row, step) for every row a blit lands
+  // on in drawing order, sorted by row keeping that order.
   template <typename Each>
   void gather(int32_t rows, Each&& each) {
+    thread_local std::vector<std::pair<int32_t, slice_step>> all;
+    all.clear();
+    each([&](int32_t r, const slice_step& s) { all.emplace_back(r, s); });
     first.assign(size_t(rows) + 1, 0);
-    each([&](int32_t r, const slice_step&) { ++first[size_t(r) + 1]; });
+    for (const auto& a : all) ++first[size_t(a.first) + 1];
     for (int32_t r = 0; r < rows; ++r) first[size_t(r) + 1] += first[size_t(r)];
-    step.resize(size_t(first[size_t(rows)]));
+    step.resize(all.size());
     std::vector<int32_t> at(first.begin(), first.end() - 1);
-    each([&](int32_t r, const slice_step& s) { step[size_t(at[size_t(r)]++)] = s; });
+    for (const auto& a : all) step[size_t(at[size_t(a.first)]++)] = a.second;
   }
-  // Each row starts at its last whole copy, which hides all before it: true when every row has
-  // one, and nothing drawn before these rows is seen.
-  bool cover(int32_t width) {
+  // A step over the whole row that hides what it lands on: a copy, or a blend at opacity 255
+  // whose source alphas are all 254 or 255 (level 127 gives the source's colour and keeps the
+  // fourth byte).
+  static bool hides(const slice_step& s, int32_t width, bool* copy) {
+    if (s.x0 != 0 || s.x1 != width || (!s.copy && s.opacity != 255)) return false;
+    *copy = s.copy;
+    if (s.copy) return true;
+    for (int32_t i = 0; i < width; ++i)
+      if ((s.src[i] >> 24) < 254) return false;
+    return true;
+  }
+  // Each row starts at its last step that hides all before it. A blend that keeps the fourth
+  // bytes hides an earlier copy's colours but not the fourth bytes it wrote: past a copy only a
+  // whole copy hides. True when every row has such a step; *colour_only when some of them keep
+  // the fourth bytes under them.
+  bool cover(int32_t width, bool* colour_only) {
     const int32_t rows = static_cast<int32_t>(first.size()) - 1;
     from.resize(size_t(rows));
     bool all = true;
+    *colour_only = false;
     for (int32_t r = 0; r < rows; ++r) {
-      int32_t k = first[size_t(r) + 1];
-      while (k > first[size_t(r)] && !(step[size_t(k - 1)].copy && step[size_t(k - 1)].x0 == 0 &&
-                                       step[size_t(k - 1)].x1 == width))
-        --k;
-      all = all && k > first[size_t(r)];
-      from[size_t(r)] = k > first[size_t(r)] ? k - 1 : k;
+      const int32_t k0 = first[size_t(r)];
+      int32_t k = first[size_t(r) + 1], found = -1;
+      bool copied = false;  // a copy at or after k - 1
+      bool hide_copy = false;
+      while (k > k0) {
+        const slice_step& st = step[size_t(--k)];
+        bool copy = false;
+        if (hides(st, width, &copy) && (copy || !copied)) {
+          found = k;
+          hide_copy = copy;
+          break;
+        }
+        copied = copied || st.copy;
+      }
+      // A colour-only cover stands only when no copy comes before it in the row.
+      if (found >= 0 && !hide_copy)
+        for (int32_t j = k0; j < found; ++j)
+          if (step[size_t(j)].copy) {
+            // The last whole copy before it, if any, with everything after it drawn.
+            int32_t c = found;
+            bool copy = false;
+            while (c > k0 && !(hides(step[size_t(c - 1)], width, &copy) && copy)) --c;
+            found = c > k0 ? c - 1 : -1;
+            hide_copy = found >= 0;
+            break;
+          }
+      all = all && found >= 0;
+      *colour_only = *colour_only || (found >= 0 && !hide_copy);
+      from[size_t(r)] = found >= 0 ? found : k0;
     }
     return all;
   }
@@ -227,7 +269,7 @@ struct slicer {
   }
 
   // The horizontal blits row by row, rows in bands.
-  // The horizontal blits gathered by row: true when their copies hide every pixel.
+  // The horizontal blits gathered by row: true when they hide every pixel drawn before them.
   bool gather_rows() {
     const int32_t W = screen_width, H = screen_height;
     const auto* px = reinterpret_cast<const uint32_t*>(pic->pixels);
@@ -239,7 +281,11 @@ struct slicer {
           put(r.y + j, {px + (int64_t{r.sy} + j) * pic->width + r.sx, r.x, r.x + r.w, b.opacity, b.copy});
       }
     });
-    return hrows.cover(W);
+    bool colour_only;
+    if (!hrows.cover(W, &colour_only)) return false;
+    // A cover that keeps the fourth bytes hides the vertical pass only where that pass keeps
+    // them too: its pieces copy them when they are opaque.
+    return !colour_only || std::none_of(vpieces.begin(), vpieces.end(), [](const slice_blit& b) { return b.copy; });
   }
   void draw_rows(uint32_t* f) {
     hrows.target = f;
@@ -263,7 +309,8 @@ struct slicer {
         put(r.x, {tp + int64_t{r.sx} * ph + r.sy, r.y, r.y + r.h, c.opacity, false});
       }
     });
-    vrows.cover(H);
+    bool colour_only;
+    vrows.cover(H, &colour_only);
     vrows.target = turned_frame.data();
     vrows.width = H;
     row_bands_run(W, slice_rows::band, &vrows);
@@ -273,7 +320,7 @@ struct slicer {
   void draw(uint32_t* f) {
     // The row kernel computes the colour table's formula; another table draws blit by blit.
     const bool fast = picslicer_rows && blit_reads_as_32(pic) && gfx_blit_alpha_fast_allowed();
-    // Opaque horizontal slices over the whole frame hide the vertical pass.
+    // Opaque horizontal slices over every row hide the vertical pass.
     const bool hidden = fast && gather_rows();
     if (!hidden) {
       draw_plain(f, vpieces);

@@ -75,12 +75,13 @@ class PicslicerBands : public pictest::Pictures {
     Pictures::TearDown();
     img_free(&pic);
   }
-  // A picture of its own size with every fourth byte (soft edges) and colour.
-  void picture(int w, int h) {
+  // A picture of random colours and fourth bytes (every fifth 0 unless opaque: 254 or 255).
+  void picture(int w, int h, bool opaque = false) {
     img_alloc32(&pic, w, h);
     kernel_rng r{9u};
     auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
-    for (int i = 0; i < w * h; ++i) px[i] = r.next() | (i % 5 ? 0xFF000000u : 0u);
+    for (int i = 0; i < w * h; ++i)
+      px[i] = opaque ? r.next() | 0xFE000000u : r.next() & (i % 5 ? 0xFFFFFFFFu : 0x00FFFFFFu);
     imgcache_add(&pic, "slice", "browser");
   }
   // Three frames of one setting drawn blit by blit, then row by row with `threads` in the pass
@@ -113,7 +114,8 @@ class PicslicerBands : public pictest::Pictures {
       } else {
         s.render();
       }
-      ASSERT_EQ(frame, want) << setting.back() << " frame " << f;
+      ASSERT_EQ(frame, want) << setting.back() << " frame " << f << " on " << screen_width << "x" << screen_height
+                             << " from " << pic.width << "x" << pic.height;
       ASSERT_EQ(work[1], want_kept) << setting.back() << " frame " << f;
       eng_time_ms += 370;
     }
@@ -126,17 +128,18 @@ const std::vector<std::vector<const char*>> kSettings = {
     {"v1,2", "dir_h,1", "dir_v,1", "photo_alfa,90", "v4,7", "v6,300", "v8,11"},
     {"v1,1", "dir_h,1", "dir_v,1", "overlay,1", "overlay_alfa,128"},
     {"v1,4", "dir_h,0", "dir_v,1", "shade,1", "v9,300", "photo_alfa,300", "v5,7", "v7,13"},
+    {"v1,1", "dir_h,1", "dir_v,1", "shade,1", "v9,6", "photo_alfa,255", "keep_bg,1"},
 };
 
 TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
   // Pictures larger and smaller than the frame (offsets, wraps and clipped blits) and of its
   // width (opaque slices over whole rows).
-  for (const auto& [fw, fh, pw, ph] :
-       {std::array{67, 45, 90, 70}, std::array{64, 48, 40, 30}, std::array{64, 48, 64, 61}}) {
+  for (const auto& [fw, fh, pw, ph, opaque] : {std::array{67, 45, 90, 70, 0}, std::array{64, 48, 40, 30, 0},
+                                              std::array{64, 48, 64, 61, 0}, std::array{64, 48, 64, 61, 1}}) {
     screen(fw, fh);
     picslicer_pool_release();
     img_free(&pic);
-    picture(pw, ph);
+    picture(pw, ph, opaque != 0);
     for (const auto& setting : kSettings) same_frames(setting, 1);
   }
 }
