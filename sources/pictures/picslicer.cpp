@@ -104,21 +104,21 @@ struct slice_rows {
     std::vector<int32_t> at(first.begin(), first.end() - 1);
     for (const auto& a : all) step[size_t(at[size_t(a.first)]++)] = a.second;
   }
-  // A step over the whole row that hides what it lands on: a copy, or a blend at opacity 255
-  // whose source alphas are all 254 or 255 (level 127 gives the source's colour and keeps the
-  // fourth byte).
-  static bool hides(const slice_step& s, int32_t width, bool* copy) {
-    if (s.x0 != 0 || s.x1 != width || (!s.copy && s.opacity != 255)) return false;
-    *copy = s.copy;
-    if (s.copy) return true;
+  static bool whole_copy(const slice_step& s, int32_t width) { return s.copy && s.x0 == 0 && s.x1 == width; }
+  // A step over the whole row that hides what it lands on: a whole copy, or a blend at opacity
+  // 255 whose source alphas are all 254 or 255 (level 127 gives the source's colour and keeps
+  // the fourth byte).
+  static bool hides(const slice_step& s, int32_t width) {
+    if (whole_copy(s, width)) return true;
+    if (s.copy || s.x0 != 0 || s.x1 != width || s.opacity != 255) return false;
     for (int32_t i = 0; i < width; ++i)
       if ((s.src[i] >> 24) < 254) return false;
     return true;
   }
   // Each row starts at its last step that hides all before it. A blend that keeps the fourth
-  // bytes hides an earlier copy's colours but not the fourth bytes it wrote: past a copy only a
-  // whole copy hides. True when every row has such a step; *colour_only when some of them keep
-  // the fourth bytes under them.
+  // bytes hides the colours of a copy before it but not the fourth bytes the copy wrote: then
+  // the row starts at its last whole copy before that blend. True when every row has such a
+  // step; *colour_only when some of them keep the fourth bytes under them.
   bool cover(int32_t width, bool* colour_only) {
     const int32_t rows = static_cast<int32_t>(first.size()) - 1;
     from.resize(size_t(rows));
@@ -126,34 +126,14 @@ struct slice_rows {
     *colour_only = false;
     for (int32_t r = 0; r < rows; ++r) {
       const int32_t k0 = first[size_t(r)];
-      int32_t k = first[size_t(r) + 1], found = -1;
-      bool copied = false;  // a copy at or after k - 1
-      bool hide_copy = false;
-      while (k > k0) {
-        const slice_step& st = step[size_t(--k)];
-        bool copy = false;
-        if (hides(st, width, &copy) && (copy || !copied)) {
-          found = k;
-          hide_copy = copy;
-          break;
-        }
-        copied = copied || st.copy;
-      }
-      // A colour-only cover stands only when no copy comes before it in the row.
-      if (found >= 0 && !hide_copy)
-        for (int32_t j = k0; j < found; ++j)
-          if (step[size_t(j)].copy) {
-            // The last whole copy before it, if any, with everything after it drawn.
-            int32_t c = found;
-            bool copy = false;
-            while (c > k0 && !(hides(step[size_t(c - 1)], width, &copy) && copy)) --c;
-            found = c > k0 ? c - 1 : -1;
-            hide_copy = found >= 0;
-            break;
-          }
-      all = all && found >= 0;
-      *colour_only = *colour_only || (found >= 0 && !hide_copy);
-      from[size_t(r)] = found >= 0 ? found : k0;
+      int32_t k = first[size_t(r) + 1] - 1;
+      while (k >= k0 && !hides(step[size_t(k)], width)) --k;
+      if (k >= k0 && !step[size_t(k)].copy &&
+          std::any_of(step.begin() + k0, step.begin() + k, [](const slice_step& s) { return s.copy; }))
+        while (k >= k0 && !whole_copy(step[size_t(k)], width)) --k;
+      all = all && k >= k0;
+      *colour_only = *colour_only || (k >= k0 && !step[size_t(k)].copy);
+      from[size_t(r)] = k >= k0 ? k : k0;
     }
     return all;
   }
