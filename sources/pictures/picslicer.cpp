@@ -82,6 +82,10 @@ struct slice_blit {
   bool copy;
 };
 
+// Bands of the row passes: more than the usual count, so a thread set aside for a moment on a
+// busy machine leaves its later bands to the others.
+constexpr int32_t kBands = 16;
+
 // Blits gathered by the rows they land on: row r's in drawing order at step[first[r] ..
 // first[r + 1]); each row draws its own list (slicer_row), so rows go in any order or thread.
 struct slice_rows {
@@ -270,7 +274,7 @@ struct slicer {
   void draw_rows(uint32_t* f) {
     hrows.target = f;
     hrows.width = screen_width;
-    row_bands_run(screen_height, slice_rows::band, &hrows);
+    row_bands_run_in(screen_height, kBands, slice_rows::band, &hrows);
   }
 
   // The shade columns as rows of the frame and the picture turned on their side: a column's
@@ -293,7 +297,7 @@ struct slicer {
     vrows.cover(H, &colour_only);
     vrows.target = turned_frame.data();
     vrows.width = H;
-    row_bands_run(W, slice_rows::band, &vrows);
+    row_bands_run_in(W, kBands, slice_rows::band, &vrows);
     transpose(f, turned_frame.data(), H, W);
   }
 
