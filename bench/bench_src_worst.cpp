@@ -646,7 +646,7 @@ void BM_src_worst(benchmark::State& state, const src_case* c) { BM_src_case(stat
 // The sources that split their frame in bands of rows, measured by the wall clock.
 void BM_src_bands(benchmark::State& state, const src_case* c) { BM_src_case(state, c, true); }
 bool banded(const char* source) {
-  for (const char* s : {"drovnik", "extra3d", "genetron", "karix", "spectrum", "tolvek", "zq-3d"})
+  for (const char* s : {"drovnik", "extra3d", "genetron", "karix", "picslicer", "spectrum", "tolvek", "zq-3d"})
     if (!std::strcmp(source, s)) return true;
   return false;
 }
