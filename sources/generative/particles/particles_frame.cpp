@@ -32,8 +32,7 @@ struct shape {
   uint8_t under[3];
 };
 
-// Frame rows a strip holds. The strips go to the bands interleaved (band k takes every
-// row_band_count-th strip), so confetti bunched in a few rows still spreads over the threads.
+// Frame rows a strip holds.
 constexpr int32_t kStripRows = 8;
 
 // The frame's shapes, list and order, kept between frames (one set of pieces for all rows).
@@ -197,21 +196,7 @@ void draw_strip(const frame_job& j, int32_t strip) {
 }
 
 void strips_band(void* ctx, int32_t first, int32_t end) {
-  const frame_job& j = *static_cast<const frame_job*>(ctx);
-  const int32_t strips = int32_t(store.first.size()) - 1;
-  // The items run through strips 0, 8, 16, ..., then 1, 9, 17, ..., and so on.
-  for (int32_t i = first; i < end; ++i) {
-    int32_t r = i, s = 0;
-    for (int32_t g = 0; g < row_band_count; ++g) {
-      const int32_t in_group = (strips - g + row_band_count - 1) / row_band_count;
-      if (r < in_group) {
-        s = g + r * row_band_count;
-        break;
-      }
-      r -= in_group;
-    }
-    draw_strip(j, s);
-  }
+  for (int32_t s = first; s < end; ++s) draw_strip(*static_cast<const frame_job*>(ctx), s);
 }
 }  // namespace
 
@@ -252,5 +237,6 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   }
   const int32_t strips = ((c.h + 1) / 2 + kStripRows - 1) / kStripRows;
   sort_into_strips(strips);
-  row_bands_run(strips, strips_band, &j);
+  // A band a strip: confetti bunched in a few rows still spreads over the threads.
+  row_bands_run_in(strips, strips, strips_band, &j);
 }
