@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -645,8 +646,9 @@ void BM_src_worst(benchmark::State& state, const src_case* c) { BM_src_case(stat
 // The sources that split their frame in bands of rows, measured by the wall clock.
 void BM_src_bands(benchmark::State& state, const src_case* c) { BM_src_case(state, c, true); }
 bool banded(const char* source) {
-  return !std::strcmp(source, "genetron") || !std::strcmp(source, "spectrum") || !std::strcmp(source, "tolvek") ||
-         !std::strcmp(source, "zq-3d");
+  for (const char* s : {"drovnik", "extra3d", "genetron", "karix", "picslicer", "spectrum", "tolvek", "zq-3d"})
+    if (!std::strcmp(source, s)) return true;
+  return false;
 }
 
 // Registered after the cases: stops the last source, so the benchmarks after these see a clean

@@ -181,10 +181,13 @@ void bands_copy_pixels(uint32_t* dst, const uint32_t* src, int64_t n) {
   }, &job);
 }
 
-void row_bands_run(int32_t rows, row_band_fn fn, void* ctx) {
+void row_bands_run(int32_t rows, row_band_fn fn, void* ctx) { row_bands_run_in(rows, row_band_count, fn, ctx); }
+
+void row_bands_run_in(int32_t rows, int32_t bands, row_band_fn fn, void* ctx) {
   if (rows <= 0 || !fn) return;
   row_call call{fn, ctx};
-  band_job job{row_band, &call, rows, 1, rows < row_band_count ? rows : row_band_count};
+  if (bands < 1) bands = 1;
+  band_job job{row_band, &call, rows, 1, rows < bands ? rows : bands};
   {
     std::unique_lock<std::mutex> lk(board_m);
     if (rendering > 0 && pass_threads > 1 && post(lk, job)) return;

@@ -61,6 +61,10 @@ constexpr int32_t row_band_count = 8;
 // for the next pass takes them then. The bands are the same either way.
 void row_bands_run(int32_t rows, row_band_fn fn, void* ctx);
 constexpr int32_t row_bands_lead_rows = 1080;
+// The same in `bands` bands (at most one a row; 1 or less: one band) instead of
+// row_band_count: loops whose rows cost unevenly balance better over more, smaller bands.
+// The bands depend only on rows and bands, never on the threads.
+void row_bands_run_in(int32_t rows, int32_t bands, row_band_fn fn, void* ctx);
 // True when row_bands_run, called now from this thread, would hand bands to other threads (a
 // rows' pass of two or more threads is open; the engine thread's frames of row_bands_lead_rows
 // and more between passes aside): a caller whose bands cost more than its whole loop then draws

@@ -38,9 +38,3 @@ void gfx_bezier_points(int32_t n, const double* ctrl, int32_t m, double* out) {
   if (missing) log_msg("under fac!");
 }
 
-float gfx_bezier2(float p0, float p1, float p2, float t) {
-  const float u = 1.0f - t;
-  const double du = u, dt = t;
-  const float mid = 2.0f * u * t * p1;
-  return static_cast<float>((du * du * p0 + dt * dt * p2) + static_cast<double>(mid));
-}

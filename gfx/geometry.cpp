@@ -8,14 +8,6 @@ namespace {
 __extension__ typedef __int128 i128;
 }  // namespace
 
-void gfx_project_point(float* x, float* y, float* z, float focal) {
-  if (!x || !y || !z) return;
-  // Never divide by a depth at or behind the eye.
-  if (!(static_cast<double>(*z) > 0.0001)) *z = 0.00001f;
-  const float d = *z;
-  *x = static_cast<float>(screen_width >> 1) + (*x * focal) / d;
-  *y = static_cast<float>(screen_height >> 1) - (focal * *y) / d;
-}
 
 void gfx_rotate2d(float* out_x, float* out_y, float x, float y, float cx, float cy, float angle) {
   if (!out_x || !out_y) return;

@@ -3,9 +3,19 @@
 #pragma once
 #include <cstdint>
 
+#include "core/mem.h"
+
 // Projects onto the frame around (screen_width >> 1, screen_height >> 1). A depth of 0.0001 or
 // less (or not a number) is first raised to 0.00001 and written back.
-void gfx_project_point(float* x, float* y, float* z, float focal);
+// Inline: path curves project every sample.
+inline void gfx_project_point(float* x, float* y, float* z, float focal) {
+  if (!x || !y || !z) return;
+  // Never divide by a depth at or behind the eye.
+  if (!(static_cast<double>(*z) > 0.0001)) *z = 0.00001f;
+  const float d = *z;
+  *x = static_cast<float>(screen_width >> 1) + (*x * focal) / d;
+  *y = static_cast<float>(screen_height >> 1) - (focal * *y) / d;
+}
 // Turns (x, y) about (cx, cy); a positive angle turns clockwise on the screen.
 void gfx_rotate2d(float* out_x, float* out_y, float x, float y, float cx, float cy, float angle);
 // Turns about y, then x, then z (whatever the argument order).

@@ -245,10 +245,9 @@ int32_t mdl_path_gather(const mesh* m, const int32_t* path, int32_t path_length,
   return n;
 }
 
-int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float depth,
-                       const uint8_t* colour, int32_t opacity) {
+int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx) {
   const int32_t segments = (n - 2) >= 0 ? (n - 2) / 2 : -1;
-  if (!frame || !pts || !colour || segments <= 0) return 0;
+  if (!pts || !line || segments <= 0) return 0;
   const float dt = depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f;
   float prev[3] = {0.0f, 0.0f, -1.0f};
   for (float t = 0.0f; t < static_cast<float>(segments); t += dt) {
@@ -257,23 +256,34 @@ int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float 
     float q[3];
     for (int c = 0; c < 3; ++c) q[c] = gfx_bezier2(pts[2 * i][c], pts[2 * i + 1][c], pts[2 * i + 2][c], u);
     gfx_project_point(&q[0], &q[1], &q[2], r3d_focal);
-    // The first pixel of each line is its predecessor's last: never covered twice.
     if (q[2] > 40.0f && prev[2] > 40.0f)
-      gfx_line_aa(frame, to_screen(prev[0]), to_screen(prev[1]), to_screen(q[0]), to_screen(q[1]),
-                  colour, opacity, 1);
+      line(ctx, to_screen(prev[0]), to_screen(prev[1]), to_screen(q[0]), to_screen(q[1]));
     prev[0] = q[0], prev[1] = q[1], prev[2] = q[2];
   }
   return segments;
 }
 
-void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
-                   int32_t doubled_opacity, float spread, int32_t maximum) {
-  if (!frame || !valid_mesh(m) || !path || path_length < 1) return;
-  if (int64_t{2} * maximum >= 512) return;
-  float pts[512][3];
-  float depth = 0.0f;
-  const int32_t n = mdl_path_gather(m, path, path_length, maximum > 0 ? 2 * maximum + 1 : 1, pts, &depth);
-  if (n < 1) return;
+int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float depth,
+                       const uint8_t* colour, int32_t opacity) {
+  if (!frame || !colour) return 0;
+  struct pen {
+    uint32_t* frame;
+    const uint8_t* colour;
+    int32_t opacity;
+  } p{frame, colour, opacity};
+  // The first pixel of each line is its predecessor's last: never covered twice.
+  return mdl_path_curve_lines(pts, n, depth, [](void* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const pen& q = *static_cast<const pen*>(c);
+    // Leaving out the first step of a segment of one point leaves nothing to draw.
+    if (x0 != x1 || y0 != y1) gfx_line_aa(q.frame, x0, y0, x1, y1, q.colour, q.opacity, 1);
+  }, &p);
+}
+
+int32_t mdl_path_points(const mesh* m, const int32_t* path, int32_t path_length, float spread,
+                        int32_t maximum, float (*pts)[3], float* depth) {
+  if (!valid_mesh(m) || !path || path_length < 1) return 0;
+  if (int64_t{2} * maximum >= 512) return 0;
+  const int32_t n = mdl_path_gather(m, path, path_length, maximum > 0 ? 2 * maximum + 1 : 1, pts, depth);
   // Later points move outwards from the first as the spread grows.
   float g = 1.0f;
   for (int32_t k = 0; k < n; ++k) {
@@ -281,6 +291,16 @@ void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t 
     g = static_cast<float>(g + static_cast<double>(k / 8) * spread * 0.001);
     g = static_cast<float>(g + static_cast<double>(k / 16) * spread * 0.005);
   }
+  return n;
+}
+
+void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
+                   int32_t doubled_opacity, float spread, int32_t maximum) {
+  if (!frame) return;
+  float pts[512][3];
+  float depth = 0.0f;
+  const int32_t n = mdl_path_points(m, path, path_length, spread, maximum, pts, &depth);
+  if (n < 1) return;
   static const uint8_t white[3] = {255, 255, 255};
   mdl_path_curve(frame, pts, n, depth, white, (doubled_opacity / 2) & 255);
 }

@@ -55,6 +55,13 @@ int32_t mdl_path_gather(const mesh* m, const int32_t* path, int32_t path_length,
 // returns the number of pieces.
 int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float depth,
                        const uint8_t* colour, int32_t opacity);
+// A line of a path curve between two screen points.
+using mdl_line_fn = void (*)(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The pieces of mdl_path_curve handed to `line` in its order instead of drawn.
+int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx);
+// The control points mdl_draw_path curves through (room for 512), spread out; their count.
+int32_t mdl_path_points(const mesh* m, const int32_t* path, int32_t path_length, float spread,
+                        int32_t maximum, float (*pts)[3], float* depth);
 // Draws the walk `path` (indices into the mesh's vertices) as a white anti-aliased curve.
 void mdl_draw_path(uint32_t* frame, const mesh* m, const int32_t* path, int32_t path_length,
                    int32_t doubled_opacity, float spread, int32_t maximum);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "core/bands.h"
 #include "core/mem.h"
@@ -313,22 +313,28 @@ void r3d_render_mesh_bands(uint32_t* dst, int32_t slot, mesh* m, int32_t mode, i
   r3d_sorted_release(&sorted);
 }
 
-void r3d_draw_visible_faces(uint32_t* dst, int32_t slot, mesh* m) {
-  if (!slot_ok(slot) || !m || !m->faces || m->face_count <= 0) return;
+int32_t r3d_sort_visible_faces(int32_t slot, mesh* m, std::vector<sort_entry>* out) {
+  if (!out) return 0;
+  out->clear();
+  if (!slot_ok(slot) || !m || !m->faces || m->face_count <= 0) return 0;
   int32_t count = 0;
   for (int32_t i = 0; i < m->face_count; ++i) count += m->faces[i].state == 1;
-  if (count == 0) return;
-  std::unique_ptr<sort_entry[]> entries(new (std::nothrow) sort_entry[static_cast<size_t>(count)]);
-  if (!entries) return;
+  if (count == 0) return 0;
+  out->reserve(static_cast<size_t>(count));
   const int64_t w8 = int64_t{8} * screen_width, h8 = int64_t{8} * screen_height;
   auto near_frame = [&](const vertex* v) { return v->sx >= -w8 && v->sx < w8 && v->sy >= -h8 && v->sy < h8; };
-  int32_t n = 0;
   for (int32_t i = 0; i < m->face_count; ++i) {
     face* f = &m->faces[i];
     if (f->state != 1 || !f->a || !f->b || !f->c) continue;
     if (!near_frame(f->a) || !near_frame(f->b) || !near_frame(f->c) || !face_depth(f)) continue;
-    entries[n++] = sort_entry{m, f};
+    out->push_back(sort_entry{m, f});
   }
-  std::sort(entries.get(), entries.get() + n, deeper);
-  r3d_draw_sorted(dst, slot, entries.get(), n);
+  std::sort(out->begin(), out->end(), deeper);
+  return static_cast<int32_t>(out->size());
+}
+
+void r3d_draw_visible_faces(uint32_t* dst, int32_t slot, mesh* m) {
+  std::vector<sort_entry> entries;
+  const int32_t n = r3d_sort_visible_faces(slot, m, &entries);
+  if (n > 0) r3d_draw_sorted(dst, slot, entries.data(), n);
 }

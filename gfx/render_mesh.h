@@ -3,6 +3,7 @@
 // no depth buffer; the renderer never touches pixels itself.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gfx/model.h"
 #include "gfx/render_slot.h"
@@ -50,6 +51,8 @@ void r3d_sorted_release(r3d_sorted* s);
 // Draws the state-1 faces of a mesh culled by r3d_flag_visible_faces and projected whole,
 // keeping faces whose corners lie within -8W..8W-1 x -8H..8H-1.
 void r3d_draw_visible_faces(uint32_t* dst, int32_t slot, mesh* m);
+// Those faces in the order it draws them (also setting their depths); their count.
+int32_t r3d_sort_visible_faces(int32_t slot, mesh* m, std::vector<sort_entry>* out);
 // Calls the slot's drawer for the first n entries in array order.
 void r3d_draw_sorted(uint32_t* dst, int32_t slot, const sort_entry* entries, int32_t n);
 // qsort comparator: -1 when a is deeper than b, 0 equal, 1 otherwise (also for NaN).

@@ -76,7 +76,10 @@ void ring_points(uint32_t* frame, int32_t cx, int32_t cy, int32_t radius, unsign
     return;
   const int64_t X = cx, Y = cy;
   const row_span rows = drawn_rows();
+  const auto drawn = [&](int64_t y) { return y >= rows.lo && y < rows.hi; };
   midpoint(radius, [&](int64_t x, int64_t y) {
+    // A step whose four rows all miss the rows drawn writes nothing (in a band, most steps).
+    if (!drawn(Y + y) && !drawn(Y - y) && !drawn(Y + x) && !drawn(Y - x)) return;
     const int64_t px[8] = {X + x, X - x, X - x, X + x, X + y, X - y, X - y, X + y};
     const int64_t py[8] = {Y + y, Y + y, Y - y, Y - y, Y + x, Y + x, Y - x, Y - x};
     for (int k = 0; k < 8; ++k)

@@ -59,65 +59,164 @@ struct box_at {
   int64_t reach[4];
 };
 
-// The boxes of one row of the world (boxes first .. end - 1) and the rows they may write.
-struct box_run {
+// Boxes a chunk of a row's walk holds: a chunk whose whole reach later fills hold is passed
+// over without looking at its boxes.
+constexpr int32_t chunk_boxes = 8;
+
+// A stretch of at most chunk_boxes boxes of one world row, and where all of them may write
+// (near false: one of them may write anywhere).
+struct box_chunk {
   int32_t first, end;
+  bool near;
+  int64_t reach[4];
+};
+
+// The boxes of one world row (boxes[0 .. count - 1], in drawing order), its chunks and the
+// rows its boxes may write.
+struct box_run {
+  const box_at* boxes;
+  int32_t box0, count;  // box0: the first box in the piece's list
+  int32_t chunk_first, chunk_end;  // in the piece's chunks
+  const box_chunk* chunks;
   int64_t row_lo, row_hi;
 };
 
-// The boxes the render draws, in drawing order, by world row, and the cursor's anchor when it
-// is among them.
-struct scan_out {
+// The world rows the render walks, in drawing order, with the screen row of each.
+struct walk_row {
+  int32_t row;
+  float ys;
+};
+
+// The scan is cut in a fixed number of pieces of the walked rows (any thread takes any piece;
+// each writes only its own lists).
+constexpr int32_t scan_pieces = 16;
+struct scan_piece {
   std::vector<box_at> boxes;
-  std::vector<box_run> runs;
+  std::vector<box_chunk> chunks;
+  std::vector<box_run> runs;  // boxes and chunks pointers set once the piece is done
   bool seen = false;
   int32_t ax = 0, ay = 0;
 };
 
-// The render's walk over the layers. Positions only ever fall along a row while the column
-// step is not negative, so a row's walk ends at its first place left of the frame, and a row
-// above the frame has nothing to draw.
-void scan(const karix_params* p, bool use_index, scan_out* out) {
-  out->boxes.clear();
-  out->runs.clear();
-  out->seen = false;
+// The boxes the render draws by world row, in drawing order, and the cursor's anchor when it
+// is among them.
+struct scan_out {
+  std::vector<walk_row> rows;
+  scan_piece pieces[scan_pieces];
+  std::vector<box_run> runs;
+  const box_at* last = nullptr;  // the last box drawn
+  bool seen = false;
+  int32_t ax = 0, ay = 0;
+};
+
+// The world rows the walk over the layers visits. A row above the frame has nothing to draw.
+void walk_rows(const karix_params* p, bool use_index, std::vector<walk_row>* rows) {
+  rows->clear();
   const float s = p->scale;
-  const float hx = static_cast<float>(2.0 * s * 0.8660254038);
-  const bool falling = !(hx < 0.0f);
   for (int32_t z = 0; z < 128; ++z) {
     float ys = static_cast<float>(p->pan_y - 360) - static_cast<float>(z) * s;
     for (int32_t y = 0; y < 256; ++y, ys += s / 2) {
       const int32_t row = y + 256 * z;
       if (use_index && !karix_row_used(row)) continue;
       if (!(ys > 0)) continue;
-      float xs = static_cast<float>(screen_width + p->pan_x) - s;
-      if (y & 1) xs -= hx / 2;
-      const int32_t Y = num_trunc_i32(ys);
-      const karix_cell* c = &karix_world[int64_t{row} * 256];
-      box_run run{static_cast<int32_t>(out->boxes.size()), 0, INT64_MAX, INT64_MIN};
-      for (int32_t x = 0; x < 256; ++x, xs -= hx) {
-        if (!(xs > 0)) {
-          if (falling) break;
-          continue;
-        }
-        if (!c[x].obj) continue;
-        const int32_t X = num_trunc_i32(xs);
-        const int32_t cell = row * 256 + x;
-        box_at b{X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell, false, {}};
-        poly_point f[3][4];
-        box_faces(f, X, Y, b.w, b.h, b.d);
-        b.near = gfx_edged_faces_reach(f, 3, b.reach);
-        run.row_lo = std::min(run.row_lo, b.near ? b.reach[1] : INT64_MIN);
-        run.row_hi = std::max(run.row_hi, b.near ? b.reach[3] : INT64_MAX);
-        out->boxes.push_back(b);
-        if (cell == p->cur_index) {
-          out->seen = true;
-          out->ax = X;
-          out->ay = Y;
-        }
+      rows->push_back({row, ys});
+    }
+  }
+}
+
+// The boxes of world rows rows[first .. end - 1]. Positions only ever fall along a row while
+// the column step is not negative, so a row's walk ends at its first place left of the frame.
+void scan_rows(const karix_params* p, const walk_row* rows, int32_t first, int32_t end, scan_piece* out) {
+  out->boxes.clear();
+  out->chunks.clear();
+  out->runs.clear();
+  out->seen = false;
+  const float s = p->scale;
+  const float hx = static_cast<float>(2.0 * s * 0.8660254038);
+  const bool falling = !(hx < 0.0f);
+  for (int32_t k = first; k < end; ++k) {
+    const int32_t row = rows[k].row, y = row & 255;
+    const float ys = rows[k].ys;
+    float xs = static_cast<float>(screen_width + p->pan_x) - s;
+    if (y & 1) xs -= hx / 2;
+    const int32_t Y = num_trunc_i32(ys);
+    const karix_cell* c = &karix_world[int64_t{row} * 256];
+    const int32_t box0 = static_cast<int32_t>(out->boxes.size());
+    box_run run{nullptr, box0, 0, static_cast<int32_t>(out->chunks.size()), 0, nullptr, INT64_MAX, INT64_MIN};
+    for (int32_t x = 0; x < 256; ++x, xs -= hx) {
+      if (!(xs > 0)) {
+        if (falling) break;
+        continue;
       }
-      run.end = static_cast<int32_t>(out->boxes.size());
-      if (run.end > run.first) out->runs.push_back(run);
+      if (!c[x].obj) continue;
+      const int32_t X = num_trunc_i32(xs);
+      const int32_t cell = row * 256 + x;
+      box_at b{X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell, false, {}};
+      poly_point f[3][4];
+      box_faces(f, X, Y, b.w, b.h, b.d);
+      b.near = gfx_edged_faces_reach(f, 3, b.reach);
+      run.row_lo = std::min(run.row_lo, b.near ? b.reach[1] : INT64_MIN);
+      run.row_hi = std::max(run.row_hi, b.near ? b.reach[3] : INT64_MAX);
+      const int32_t i = static_cast<int32_t>(out->boxes.size()) - box0;
+      if (i % chunk_boxes == 0) out->chunks.push_back({i, i, true, {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN}});
+      box_chunk& ch = out->chunks.back();
+      ch.end = i + 1;
+      ch.near = ch.near && b.near;
+      if (b.near) {
+        ch.reach[0] = std::min(ch.reach[0], b.reach[0]);
+        ch.reach[1] = std::min(ch.reach[1], b.reach[1]);
+        ch.reach[2] = std::max(ch.reach[2], b.reach[2]);
+        ch.reach[3] = std::max(ch.reach[3], b.reach[3]);
+      }
+      out->boxes.push_back(b);
+      if (cell == p->cur_index) {
+        out->seen = true;
+        out->ax = X;
+        out->ay = Y;
+      }
+    }
+    run.count = static_cast<int32_t>(out->boxes.size()) - box0;
+    run.chunk_end = static_cast<int32_t>(out->chunks.size());
+    if (run.count > 0) out->runs.push_back(run);
+  }
+  // The lists are whole now: point the runs into them.
+  for (box_run& r : out->runs) {
+    r.boxes = out->boxes.data() + r.box0;
+    r.chunks = out->chunks.data();
+  }
+}
+
+struct scan_job {
+  const karix_params* p;
+  scan_out* out;
+};
+
+void scan_band(void* ctx, int32_t k0, int32_t k1) {
+  const auto* j = static_cast<const scan_job*>(ctx);
+  const int64_t n = static_cast<int64_t>(j->out->rows.size());
+  for (int32_t k = k0; k < k1; ++k) {
+    int64_t first = 0, size = 0;
+    bands_share(n, 1, k, scan_pieces, &first, &size);
+    scan_rows(j->p, j->out->rows.data(), static_cast<int32_t>(first), static_cast<int32_t>(first + size),
+              &j->out->pieces[k]);
+  }
+}
+
+// The render's walk over the layers, its rows cut in pieces that idle threads may take.
+void scan(const karix_params* p, bool use_index, scan_out* out) {
+  walk_rows(p, use_index, &out->rows);
+  scan_job job{p, out};
+  row_bands_run_in(scan_pieces, scan_pieces, scan_band, &job);
+  out->runs.clear();
+  out->last = nullptr;
+  out->seen = false;
+  for (const scan_piece& piece : out->pieces) {
+    out->runs.insert(out->runs.end(), piece.runs.begin(), piece.runs.end());
+    if (!piece.boxes.empty()) out->last = &piece.boxes.back();
+    if (piece.seen) {
+      out->seen = true;
+      out->ax = piece.ax;
+      out->ay = piece.ay;
     }
   }
 }
@@ -138,31 +237,47 @@ void cursor_outline(const karix_params* p, uint32_t* frame, int32_t ax, int32_t 
   karix_draw_box_outline(frame, ax, ay, c.size_x * s + 1, c.size_y * s + 1, c.size_z * s + 1, red);
 }
 
+// Bands of the draw: more than the threads, so a band that costs more than its share (the rows
+// no box covers weigh little in the balance but cost the most) leaves the others to the rest.
+constexpr int32_t draw_bands = 16;
 struct draw_job {
   const karix_params* p;
   uint32_t* frame;
   const scan_out* scanned;
+  int32_t bounds[draw_bands + 1];  // the bands' rows
 };
 
 // Rows y0 .. y1 - 1 of the picture: the boxes walked back to front against what later fills
-// cover, then the steps that show drawn front to back, the cursor outline over them.
+// cover, chunk by chunk, then the steps that show drawn front to back, the cursor outline over
+// them.
 void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   thread_local gfx_cover cover;
   thread_local gfx_shown_boxes shown;
+  thread_local std::vector<const box_at*> shown_box;
   const int32_t W = screen_width;
   cover.reset(W, screen_height, y0, y1);
-  const std::vector<box_at>& boxes = j.scanned->boxes;
+  const box_at* boxes = nullptr;
   const auto faces_of = [&](int32_t i, poly_point (*f)[4]) {
-    const box_at& b = boxes[static_cast<size_t>(i)];
+    const box_at& b = boxes[i];
     if (b.near && cover.rect_hidden(b.reach[0], b.reach[1], b.reach[2], b.reach[3])) return false;
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
     return true;
   };
   shown.clear();
+  shown_box.clear();
   const std::vector<box_run>& runs = j.scanned->runs;
-  for (size_t k = runs.size(); k-- > 0 && !cover.all_held();)
-    if (runs[k].row_hi >= y0 && runs[k].row_lo < y1)
-      gfx_cover_boxes(&cover, runs[k].first, runs[k].end, 3, faces_of, &shown, true);
+  for (size_t k = runs.size(); k-- > 0 && !cover.all_held();) {
+    const box_run& run = runs[k];
+    if (run.row_hi < y0 || run.row_lo >= y1) continue;
+    boxes = run.boxes;
+    const size_t before = shown.size();
+    for (int32_t c = run.chunk_end; c-- > run.chunk_first && !cover.all_held();) {
+      const box_chunk& ch = run.chunks[c];
+      if (ch.near && cover.rect_hidden(ch.reach[0], ch.reach[1], ch.reach[2], ch.reach[3])) continue;
+      gfx_cover_boxes(&cover, ch.first, ch.end, 3, faces_of, &shown, true);
+    }
+    for (size_t i = before; i < shown.size(); ++i) shown_box.push_back(boxes + shown[i].first);
+  }
   cover.fill_open_rows(j.frame, W, 0);
   poly_point f[3][4];
   karix_params q;
@@ -170,7 +285,7 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   const uint8_t* rgb[3];
   face_colours(&q, 32, rgb);
   for (size_t k = shown.size(); k-- > 0;) {
-    const box_at& b = boxes[static_cast<size_t>(shown[k].first)];
+    const box_at& b = *shown_box[k];
     working_entry(&q, b.cell);
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
     gfx_draw_edged_faces(j.frame, y0, y1, f, rgb, 3, shown[k].second);
@@ -181,7 +296,36 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   }
 }
 
-void draw_band(void* ctx, int32_t y0, int32_t y1) { draw_rows(*static_cast<const draw_job*>(ctx), y0, y1); }
+// Bands of about equal work: each screen row weighs the boxes that may write it (and one, for
+// the rows no box reaches); the bands follow from the picture alone, never from the threads.
+void balance(draw_job* j) {
+  const int32_t H = screen_height;
+  thread_local std::vector<int64_t> load;
+  load.assign(static_cast<size_t>(H) + 1, 0);
+  for (const box_run& r : j->scanned->runs) {
+    const int64_t lo = std::clamp<int64_t>(r.row_lo, 0, H), hi = std::clamp<int64_t>(r.row_hi + 1, 0, H);
+    if (hi <= lo) continue;
+    load[static_cast<size_t>(lo)] += r.count;
+    load[static_cast<size_t>(hi)] -= r.count;
+  }
+  int64_t total = 0, at = 0;
+  for (int32_t y = 0; y < H; ++y) total += (at += load[static_cast<size_t>(y)]) + 1;
+  j->bounds[0] = 0;
+  int32_t b = 1;
+  int64_t sum = 0;
+  at = 0;
+  for (int32_t y = 0; y < H && b < draw_bands; ++y) {
+    sum += (at += load[static_cast<size_t>(y)]) + 1;
+    while (b < draw_bands && sum * draw_bands >= total * b) j->bounds[b++] = y + 1;
+  }
+  for (; b <= draw_bands; ++b) j->bounds[b] = H;
+}
+
+void draw_band(void* ctx, int32_t k0, int32_t k1) {
+  const auto* j = static_cast<const draw_job*>(ctx);
+  for (int32_t k = k0; k < k1; ++k)
+    if (j->bounds[k] < j->bounds[k + 1]) draw_rows(*j, j->bounds[k], j->bounds[k + 1]);
+}
 }  // namespace karix_draw_in
 using namespace karix_draw_in;
 
@@ -234,12 +378,14 @@ void karix_draw(karix_params* p, uint32_t* frame, bool use_index) {
   eng_srand(123);
   thread_local scan_out scanned;
   scan(p, use_index, &scanned);
-  const draw_job job{p, frame, &scanned};
-  if (row_bands_shared())
-    row_bands_run(screen_height, draw_band, const_cast<draw_job*>(&job));
-  else
+  draw_job job{p, frame, &scanned, {}};
+  if (row_bands_shared()) {
+    balance(&job);
+    row_bands_run_in(draw_bands, draw_bands, draw_band, &job);
+  } else {
     draw_rows(job, 0, screen_height);
-  if (!scanned.boxes.empty()) working_entry(p, scanned.boxes.back().cell);
+  }
+  if (scanned.last) working_entry(p, scanned.last->cell);
 }
 
 void karix_draw_ref(karix_params* p, uint32_t* frame, bool use_index) {

@@ -10,6 +10,7 @@
 #include "core/rng.h"
 #include "gfx/fontstrip.h"
 #include "gfx/blitters.h"
+#include "gfx/clip.h"
 #include "gfx/image.h"
 #include "gfx/lines.h"
 #include "gfx/model.h"
@@ -188,12 +189,31 @@ void tolvek_draw_textured(uint32_t* frame, int32_t slot, face* f) {
   r3d_draw_face_textured(frame, slot, f, 0);
 }
 
+namespace {
+float outline_shrink() {
+  return static_cast<float>(0.5 + 0.5 * std::sin(static_cast<double>(tolvek_state.face_phase)));
+}
+const uint8_t outline_red[3] = {200, 0, 0};
+
+// Rows y0 .. y1 - 1 of what the textured and the outline drawers draw of a face (any thread):
+// the face keeps its own texture, the shrunk copy is the band's own.
+void textured_rows(uint32_t* frame, int32_t, face* f, int32_t y0, int32_t y1) {
+  face g = *f;
+  g.texture = &texture_window;
+  r3d_draw_face_textured_rows(frame, &g, y0, y1);
+}
+void outline_rows(uint32_t* frame, int32_t, face* f, int32_t y0, int32_t y1) {
+  r3d_shrunk_face shrunk;
+  if (!r3d_shrink_face_into(&shrunk, f, outline_shrink())) return;
+  const gfx_row_window window(y0, y1);
+  gfx_face_outline_aa(frame, &shrunk.f, outline_red);
+}
+}  // namespace
+
 void tolvek_draw_outline(uint32_t* frame, int32_t slot, face* f) {
-  const float k = static_cast<float>(0.5 + 0.5 * std::sin(static_cast<double>(tolvek_state.face_phase)));
-  face* shrunk = r3d_shrink_face(slot, f, k);
+  face* shrunk = r3d_shrink_face(slot, f, outline_shrink());
   if (!shrunk) return;
-  static const uint8_t red[3] = {200, 0, 0};
-  gfx_face_outline_aa(frame, shrunk, red);
+  gfx_face_outline_aa(frame, shrunk, outline_red);
 }
 
 void tolvek_draw_dotted(uint32_t* frame, int32_t, face* f) {
@@ -221,8 +241,11 @@ struct tolvek_frames {
   int64_t px;
 };
 
-// The logo L in [F], the streak G in [S1] and the dotted picture D in [S2].
-void draw_logo_streak_dots(const tolvek_frames& t) {
+// The logo L in [F], the streak G in [S1] and the dotted picture D in [S2]. The logo's faces
+// are sorted once for the textured and the outline pass and drawn in row bands (textured
+// faces nearest first under a cover of what nearer texels wrote); `plain`: face after face,
+// each pass sorting again.
+void draw_logo_streak_dots(const tolvek_frames& t, bool plain) {
   tolvek_state_t& st = tolvek_state;
   const int32_t W = t.W, H = t.H, hh = H / 2, r = t.r;
   uint32_t *bf = t.bf, *bs1 = t.bs1, *bs2 = t.bs2;
@@ -239,10 +262,22 @@ void draw_logo_streak_dots(const tolvek_frames& t) {
     r3d_cull_mesh(r, m, &st.logo_camera);
     r3d_transform_visible(m, &st.logo_camera);
     r3d_project_visible(m);
-    r3d_set_face_drawer(r, tolvek_draw_textured);
-    r3d_render_mesh(bf, r, m, 0, 0);
-    r3d_set_face_drawer(r, tolvek_draw_outline);
-    r3d_render_mesh(bf, r, m, 0, 0);
+    r3d_sorted sorted{};
+    if (plain) {
+      r3d_set_face_drawer(r, tolvek_draw_textured);
+      r3d_render_mesh(bf, r, m, 0, 0);
+      r3d_set_face_drawer(r, tolvek_draw_outline);
+      r3d_render_mesh(bf, r, m, 0, 0);
+    } else if (r3d_sort_mesh(r, m, &sorted)) {
+      // Without its picture the textured drawer draws nothing.
+      if (texture_window_set(st.scroll_row)) {
+        r3d_set_face_drawer(r, tolvek_draw_textured);
+        r3d_draw_sorted_mesh(bf, &sorted, 0, 0, textured_rows, true);
+      }
+      r3d_set_face_drawer(r, tolvek_draw_outline);
+      r3d_draw_sorted_mesh(bf, &sorted, 0, 0, outline_rows);
+      r3d_sorted_release(&sorted);
+    }
   }
 
   // The streak G in [S1] from L's middle row.
@@ -371,7 +406,7 @@ void shift_rows(const band_job& j, int32_t y0, int32_t y1) {
 void tolvek_render(source_ctx* ctx) {
   tolvek_frames t;
   if (!frames_of(ctx, &t)) return;
-  draw_logo_streak_dots(t);
+  draw_logo_streak_dots(t, false);
   band_job job{t, t.px & ~int64_t{1}, nullptr};
   // Trails in the layer, then the composite C in [S2].
   if (text_layer && layer_w == t.W && layer_h == t.H) {
@@ -396,7 +431,7 @@ void tolvek_render(source_ctx* ctx) {
 void tolvek_render_ref(source_ctx* ctx) {
   tolvek_frames t;
   if (!frames_of(ctx, &t)) return;
-  draw_logo_streak_dots(t);
+  draw_logo_streak_dots(t, true);
   if (text_layer) {
     mix_add_frames(text_layer, t.bs2, 130, t.px);
     tolvek_fire_pass(text_layer, layer_w, layer_h);

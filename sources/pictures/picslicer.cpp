@@ -1,11 +1,14 @@
 // picslicer: a picture cut into vertical and horizontal slices that breathe and pan through the
 // picture each on its own wave, with fading shade lines and a luma grid on top.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
@@ -21,6 +24,7 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "sources/pictures/pic_panel.h"
 #include "sources/pictures/pic_pool.h"
+#include "sources/pictures/picslicer_kernels.h"
 #include "sources/pictures/pictures.h"
 #include "sources/scenes/scene_colours.h"
 
@@ -71,11 +75,105 @@ int32_t to32(int64_t v) {
   return static_cast<int32_t>(v < -(int64_t{1} << 30) ? -(int64_t{1} << 30) : v > (int64_t{1} << 30) ? int64_t{1} << 30 : v);
 }
 
+// A rectangle blit of the picture: an opaque copy, or a source-alpha blend at an opacity.
+struct slice_blit {
+  int32_t x, y, w, h, sx, sy;
+  uint8_t opacity;
+  bool copy;
+};
+
+// Bands of the row passes: more than the usual count, so a thread set aside for a moment on a
+// busy machine leaves its later bands to the others.
+constexpr int32_t kBands = 16;
+
+// Blits gathered by the rows they land on: row r's in drawing order at step[first[r] ..
+// first[r + 1]); each row draws its own list (slicer_row), so rows go in any order or thread.
+struct slice_rows {
+  std::vector<int32_t> first, from;
+  std::vector<slice_step> step;
+  uint32_t* target = nullptr;
+  int32_t width = 0;
+
+  // The blits of `each`, called as each(put) with put(row, step) for every row a blit lands
+  // on in drawing order, sorted by row keeping that order.
+  template <typename Each>
+  void gather(int32_t rows, Each&& each) {
+    thread_local std::vector<std::pair<int32_t, slice_step>> all;
+    all.clear();
+    each([&](int32_t r, const slice_step& s) { all.emplace_back(r, s); });
+    first.assign(size_t(rows) + 1, 0);
+    for (const auto& a : all) ++first[size_t(a.first) + 1];
+    for (int32_t r = 0; r < rows; ++r) first[size_t(r) + 1] += first[size_t(r)];
+    step.resize(all.size());
+    std::vector<int32_t> at(first.begin(), first.end() - 1);
+    for (const auto& a : all) step[size_t(at[size_t(a.first)]++)] = a.second;
+  }
+  static bool whole_copy(const slice_step& s, int32_t width) { return s.copy && s.x0 == 0 && s.x1 == width; }
+  // A step over the whole row that hides what it lands on: a whole copy, or a blend at opacity
+  // 255 whose source alphas are all 254 or 255 (level 127 gives the source's colour and keeps
+  // the fourth byte).
+  static bool hides(const slice_step& s, int32_t width) {
+    if (whole_copy(s, width)) return true;
+    if (s.copy || s.x0 != 0 || s.x1 != width || s.opacity != 255) return false;
+    for (int32_t i = 0; i < width; ++i)
+      if ((s.src[i] >> 24) < 254) return false;
+    return true;
+  }
+  // Each row starts at its last step that hides all before it. A blend that keeps the fourth
+  // bytes hides the colours of a copy before it but not the fourth bytes the copy wrote: then
+  // the row starts at its last whole copy before that blend. True when every row has such a
+  // step; *colour_only when some of them keep the fourth bytes under them.
+  bool cover(int32_t width, bool* colour_only) {
+    const int32_t rows = static_cast<int32_t>(first.size()) - 1;
+    from.resize(size_t(rows));
+    bool all = true;
+    *colour_only = false;
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t k0 = first[size_t(r)];
+      int32_t k = first[size_t(r) + 1] - 1;
+      while (k >= k0 && !hides(step[size_t(k)], width)) --k;
+      if (k >= k0 && !step[size_t(k)].copy &&
+          std::any_of(step.begin() + k0, step.begin() + k, [](const slice_step& s) { return s.copy; }))
+        while (k >= k0 && !whole_copy(step[size_t(k)], width)) --k;
+      all = all && k >= k0;
+      *colour_only = *colour_only || (k >= k0 && !step[size_t(k)].copy);
+      from[size_t(r)] = k >= k0 ? k : k0;
+    }
+    return all;
+  }
+  static void band(void* ctx, int32_t r0, int32_t r1) {
+    auto* l = static_cast<slice_rows*>(ctx);
+    for (int32_t r = r0; r < r1; ++r) {
+      const int32_t k = l->from[size_t(r)];
+      slicer_row(l->target + int64_t{r} * l->width, 0, l->width, l->step.data() + k, l->first[size_t(r) + 1] - k);
+    }
+  }
+};
+
+struct transpose_job {
+  uint32_t* dst;
+  const uint32_t* src;
+  int32_t sw, sh;
+  static void band(void* ctx, int32_t r0, int32_t r1) {
+    const auto* j = static_cast<transpose_job*>(ctx);
+    slicer_transpose(j->dst, j->src, j->sw, j->sh, r0, r1);
+  }
+};
+void transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh) {
+  transpose_job j{dst, src, sw, sh};
+  row_bands_run(sw, transpose_job::band, &j);
+}
+
 struct slicer {
   const picslicer_params* p;
-  uint32_t* f;
   const image* pic;
   int64_t t, n = 0;
+  // The walks' blits in drawing order: the vertical pass's pieces or shade columns, then the
+  // horizontal pass's.
+  std::vector<slice_blit> vpieces, hblits;
+  std::vector<blit_column> columns;
+  slice_rows hrows, vrows;
+  std::vector<uint32_t> turned_frame, turned_pic;
 
   // Thickness of the slice starting at `at`, at least 1.
   int64_t size(int64_t at) const {
@@ -93,9 +191,8 @@ struct slicer {
   bool skipped() const {
     return p->skip > 0 && (n + p->skip_add) % p->skip != 0;
   }
-  void piece(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy) const {
-    if (p->photo_alfa == 255) gfx_blit_copy(f, x, y, w, h, pic, sx, sy);
-    else gfx_blit(f, x, y, w, h, pic, sx, sy, 1, 0, static_cast<uint8_t>(p->photo_alfa));
+  slice_blit piece(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy) const {
+    return {x, y, w, h, sx, sy, static_cast<uint8_t>(p->photo_alfa), p->photo_alfa == 255};
   }
   uint8_t fade(int64_t k, int64_t count) const {
     return static_cast<uint8_t>(int64_t{p->photo_alfa} - (k * p->photo_alfa) / count);
@@ -104,17 +201,15 @@ struct slicer {
   void vertical() {
     const int64_t W = screen_width, H = screen_height;
     const int64_t count = p->v9 < 1 ? 1 : p->v9;
-    // The shade's one-pixel columns, drawn together in their order after the walk.
-    thread_local std::vector<blit_column> columns;
-    columns.clear();
     for (int64_t x = 0; x < W; ++n) {
       const int64_t w = size(x);
       const int32_t oy = wrap(offset(x, int64_t{pic->height} - H), pic->height);
       if (!skipped()) {
         if (!p->shade) {
-          piece(static_cast<int32_t>(x), 0, to32(w), static_cast<int32_t>(H), wrap(x, pic->width), oy);
+          vpieces.push_back(piece(static_cast<int32_t>(x), 0, to32(w), static_cast<int32_t>(H), wrap(x, pic->width), oy));
         } else {
-          // Columns past the frame draw nothing: the walk stops at its width.
+          // The shade's one-pixel columns, drawn together in their order after the walk;
+          // columns past the frame draw nothing: the walk stops at its width.
           for (int64_t k = 0; k < count && k <= W; ++k) {
             const uint8_t o = fade(k, count);
             if (x - k >= 0) columns.push_back({static_cast<int32_t>(x - k), wrap(x - k, pic->width), oy, o});
@@ -125,8 +220,6 @@ struct slicer {
       }
       x += w;
     }
-    blit_columns(f, static_cast<int32_t>(W), static_cast<int32_t>(H), pic, columns.data(),
-                 static_cast<int32_t>(columns.size()));
   }
 
   void horizontal() {
@@ -136,20 +229,92 @@ struct slicer {
       const int64_t h = size(y);
       const int64_t ox = offset(y, int64_t{pic->width} - W);
       if (!skipped()) {
-        piece(0, static_cast<int32_t>(y), static_cast<int32_t>(W), to32(h), wrap(ox, pic->width), wrap(y, pic->height));
+        hblits.push_back(
+            piece(0, static_cast<int32_t>(y), static_cast<int32_t>(W), to32(h), wrap(ox, pic->width), wrap(y, pic->height)));
         if (p->shade)
           for (int64_t k = 0; k < count && k <= H; ++k) {
             const uint8_t o = fade(k, count);
             if (y - k >= 0)
-              gfx_blit(f, 0, static_cast<int32_t>(y - k), static_cast<int32_t>(W), 1, pic, to32(ox), static_cast<int32_t>(y - k),
-                       1, 0, o);
+              hblits.push_back({0, static_cast<int32_t>(y - k), static_cast<int32_t>(W), 1, to32(ox),
+                                static_cast<int32_t>(y - k), o, false});
             if (y + h + k < H)
-              gfx_blit(f, 0, static_cast<int32_t>(y + h + k), static_cast<int32_t>(W), 1, pic, to32(ox),
-                       static_cast<int32_t>(y + h + k), 1, 0, o);
+              hblits.push_back({0, static_cast<int32_t>(y + h + k), static_cast<int32_t>(W), 1, to32(ox),
+                                static_cast<int32_t>(y + h + k), o, false});
           }
       }
       y += h;
     }
+  }
+
+  void draw_plain(uint32_t* f, const std::vector<slice_blit>& blits) const {
+    for (const slice_blit& b : blits)
+      if (b.copy) gfx_blit_copy(f, b.x, b.y, b.w, b.h, pic, b.sx, b.sy);
+      else gfx_blit(f, b.x, b.y, b.w, b.h, pic, b.sx, b.sy, 1, 0, b.opacity);
+  }
+
+  // The horizontal blits row by row, rows in bands.
+  // The horizontal blits gathered by row: true when they hide every pixel drawn before them.
+  bool gather_rows() {
+    const int32_t W = screen_width, H = screen_height;
+    const auto* px = reinterpret_cast<const uint32_t*>(pic->pixels);
+    hrows.gather(H, [&](auto&& put) {
+      for (const slice_blit& b : hblits) {
+        blit_rect r;
+        if (!blit_clip_sized(W, H, b.x, b.y, b.w, b.h, pic, b.sx, b.sy, &r)) continue;
+        for (int32_t j = 0; j < r.h; ++j)
+          put(r.y + j, {px + (int64_t{r.sy} + j) * pic->width + r.sx, r.x, r.x + r.w, b.opacity, b.copy});
+      }
+    });
+    bool colour_only;
+    if (!hrows.cover(W, &colour_only)) return false;
+    // A cover that keeps the fourth bytes hides the vertical pass only where that pass keeps
+    // them too: its pieces copy them when they are opaque.
+    return !colour_only || std::none_of(vpieces.begin(), vpieces.end(), [](const slice_blit& b) { return b.copy; });
+  }
+  void draw_rows(uint32_t* f) {
+    hrows.target = f;
+    hrows.width = screen_width;
+    row_bands_run_in(screen_height, kBands, slice_rows::band, &hrows);
+  }
+
+  // The shade columns as rows of the frame and the picture turned on their side: a column's
+  // pixels lie side by side there, and each turned row takes its columns in their order.
+  void draw_columns(uint32_t* f) {
+    const int32_t W = screen_width, H = screen_height, pw = pic->width, ph = pic->height;
+    turned_pic.resize(size_t(pw) * size_t(ph));
+    turned_frame.resize(size_t(W) * size_t(H));
+    transpose(turned_pic.data(), reinterpret_cast<const uint32_t*>(pic->pixels), pw, ph);
+    transpose(turned_frame.data(), f, W, H);
+    const uint32_t* tp = turned_pic.data();
+    vrows.gather(W, [&](auto&& put) {
+      for (const blit_column& c : columns) {
+        blit_rect r;
+        if (!blit_clip_sized(W, H, c.x, 0, 1, H, pic, c.sx, c.sy, &r)) continue;
+        put(r.x, {tp + int64_t{r.sx} * ph + r.sy, r.y, r.y + r.h, c.opacity, false});
+      }
+    });
+    bool colour_only;
+    vrows.cover(H, &colour_only);
+    vrows.target = turned_frame.data();
+    vrows.width = H;
+    row_bands_run_in(W, kBands, slice_rows::band, &vrows);
+    transpose(f, turned_frame.data(), H, W);
+  }
+
+  void draw(uint32_t* f) {
+    // The row kernel computes the colour table's formula; another table draws blit by blit.
+    const bool fast = picslicer_rows && blit_reads_as_32(pic) && gfx_blit_alpha_fast_allowed();
+    // Opaque horizontal slices over every row hide the vertical pass.
+    const bool hidden = fast && gather_rows();
+    if (!hidden) {
+      draw_plain(f, vpieces);
+      if (!columns.empty()) {
+        if (fast) draw_columns(f);
+        else blit_columns(f, screen_width, screen_height, pic, columns.data(), static_cast<int32_t>(columns.size()));
+      }
+    }
+    if (fast) draw_rows(f);
+    else draw_plain(f, hblits);
   }
 };
 
@@ -165,9 +330,18 @@ void render(const picslicer_params* p, int32_t row, uint32_t* f) {
   if (p->keep_bg && work) std::memcpy(f, work, bytes);
   const image* pic = p->photo >= 0 && p->photo < pool.count ? pool.items[p->photo] : nullptr;
   if (pic && pic->pixels && pic->width > 0 && pic->height > 0) {
-    slicer s{p, f, pic, eng_time_ms};
+    // Kept per thread: the walks' lists and turned copies are large and every frame needs them.
+    thread_local slicer s;
+    s.p = p;
+    s.pic = pic;
+    s.t = eng_time_ms;
+    s.n = 0;
+    s.vpieces.clear();
+    s.hblits.clear();
+    s.columns.clear();
     if (p->dir_v) s.vertical();
     if (p->dir_h) s.horizontal();
+    s.draw(f);
   }
   if (p->levels < 255) mix_tint(f, static_cast<uint32_t>(p->levels) * 0x010101u);
   if (p->keep_bg && work) std::memcpy(work, f, bytes);
@@ -330,3 +504,5 @@ int picslicer_proc(int32_t msg, source_ctx* ctx) {
 }
 
 void picslicer_pool_release() { pic_list_release(&pool); }
+
+bool picslicer_rows = true;

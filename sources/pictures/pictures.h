@@ -35,6 +35,12 @@ void picwave_pool_release();
 void genetron_pool_release();
 void picliner_pool_release();
 void picslicer_pool_release();
+// picslicer draws its blits row by row, rows in bands (the same pixels); false draws them
+// blit by blit, for the tests that compare the two.
+extern bool picslicer_rows;
+// picslicer settles its horizontal pass before drawing what it would hide (on by default; off
+// draws every blit, for tests).
+extern bool picslicer_settle;
 void rotozoom_pool_release();
 // copper's rows' time-distortion rings (message 9 does the same).
 void copper_release();

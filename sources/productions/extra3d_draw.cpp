@@ -12,6 +12,7 @@
 #include "gfx/project.h"
 #include "gfx/trifill.h"
 #include "sources/productions/extra3d.h"
+#include "sources/productions/extra3d_list.h"
 
 mesh* extra3d_slot_mesh[4] = {};
 const int32_t* extra3d_slot_paths[4] = {};
@@ -26,6 +27,14 @@ float extra3d_sweep = 0.0f;
 
 namespace {
 const uint8_t white[3] = {255, 255, 255};
+constexpr int32_t path_maximum = 32;  // control point pairs a path curve takes
+
+// Where a drawer's pictures go: into the frame through the slot, or recorded into a list.
+struct canvas {
+  uint32_t* frame;
+  int32_t slot;
+  extra3d_list* list;
+};
 
 float unit(float m) { return m < -1.0f ? -1.0f : m > 1.0f ? 1.0f : m; }
 
@@ -58,10 +67,30 @@ const int32_t* corner_path(int32_t slot, const face* f, int corner) {
   return table + int64_t{f->index} * extra3d_face_entries + corner * extra3d_path_len;
 }
 
-void draw_corner_path(uint32_t* t, int32_t slot, const face* f, int corner, int32_t n,
-                      int32_t alpha, float flare) {
-  const int32_t* path = corner_path(slot, f, corner);
-  if (path) extra3d_draw_path(t, extra3d_slot_mesh[slot], path, n, alpha, flare);
+void draw_corner_path(const canvas& cv, const face* f, int corner, int32_t n, int32_t alpha, float flare) {
+  const int32_t* path = corner_path(cv.slot, f, corner);
+  if (!path) return;
+  if (!cv.list) {
+    extra3d_draw_path(cv.frame, extra3d_slot_mesh[cv.slot], path, n, alpha, flare);
+    return;
+  }
+  // The lines extra3d_draw_path draws.
+  float pts[512][3];
+  float depth = 0.0f;
+  const int32_t k = mdl_path_points(extra3d_slot_mesh[cv.slot], path, n, flare, path_maximum, pts, &depth);
+  if (k < 1) return;
+  struct pen {
+    extra3d_list* list;
+    int32_t opacity;
+  } p{cv.list, ((alpha < 0 ? 0 : alpha) / 2) & 255};
+  mdl_path_curve_lines(pts, k, depth, [](void* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const pen& q = *static_cast<const pen*>(c);
+    extra3d_list_line(q.list, x0, y0, x1, y1, white, q.opacity, 1);
+  }, &p);
+}
+
+void draw_corner_path(uint32_t* t, int32_t slot, const face* f, int corner, int32_t n, int32_t alpha, float flare) {
+  draw_corner_path(canvas{t, slot, nullptr}, f, corner, n, alpha, flare);
 }
 
 // The tumbling light: the model normal turned by three clock-driven angles.
@@ -103,45 +132,51 @@ void flying(uint32_t* t, face* f) {
   extra3d_face_curve(t, &p[0].x, &p[1].x, &p[2].x, o & 255);
 }
 
-int32_t subdivide(uint32_t* t, int32_t slot, const float* a, int32_t la, const float* b, int32_t lb,
+int32_t subdivide(const canvas& cv, const float* a, int32_t la, const float* b, int32_t lb,
                   const float* c, int32_t lc, const uint8_t* colour, int32_t depth, int32_t max_depth) {
   const int32_t e = depth + 1;
   if (e >= 8 || e >= max_depth) {
-    vertex v[3]{};
     const float* p[3] = {a, b, c};
+    int32_t sx[3], sy[3];
     for (int k = 0; k < 3; ++k) {
-      v[k].sx = to_int(p[k][0]);
-      v[k].sy = to_int(p[k][1]);
+      sx[k] = to_int(p[k][0]);
+      sy[k] = to_int(p[k][1]);
     }
-    face leaf{};
-    leaf.a = &v[0];
-    leaf.b = &v[1];
-    leaf.c = &v[2];
     const int32_t l = la < 0 ? 0 : la;
     const uint8_t shaded[3] = {static_cast<uint8_t>((colour[0] * l) >> 8),
                                static_cast<uint8_t>((colour[1] * l) >> 8),
                                static_cast<uint8_t>((colour[2] * l) >> 8)};
-    gfx_fill_face(t, slot, &leaf, shaded);
+    if (cv.list) {
+      extra3d_list_fill(cv.list, sx, sy, shaded);
+      return 1;
+    }
+    vertex v[3]{};
+    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
+    face leaf{};
+    leaf.a = &v[0];
+    leaf.b = &v[1];
+    leaf.c = &v[2];
+    gfx_fill_face(cv.frame, cv.slot, &leaf, shaded);
     return 1;
   }
   switch (e % 3) {
     case 1: {
       const float m[2] = {(a[0] + c[0]) * 0.5f, (a[1] + c[1]) * 0.5f};
       const int32_t lm = (la + lc) / 2;
-      return subdivide(t, slot, a, la, b, lb, m, lm, colour, e, max_depth) +
-             subdivide(t, slot, m, lm, b, lb, c, lc, colour, e, max_depth);
+      return subdivide(cv, a, la, b, lb, m, lm, colour, e, max_depth) +
+             subdivide(cv, m, lm, b, lb, c, lc, colour, e, max_depth);
     }
     case 2: {
       const float n[2] = {(b[0] + c[0]) * 0.5f, (b[1] + c[1]) * 0.5f};
       const int32_t ln = (lb + lc) / 2;
-      return subdivide(t, slot, a, la, b, lb, n, ln, colour, e, max_depth) +
-             subdivide(t, slot, a, la, n, ln, c, lc, colour, e, max_depth);
+      return subdivide(cv, a, la, b, lb, n, ln, colour, e, max_depth) +
+             subdivide(cv, a, la, n, ln, c, lc, colour, e, max_depth);
     }
     default: {
       const float q[2] = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f};
       const int32_t lq = (la + lb) / 2;
-      return subdivide(t, slot, a, la, q, lq, c, lc, colour, e, max_depth) +
-             subdivide(t, slot, q, lq, b, lb, c, lc, colour, e, max_depth);
+      return subdivide(cv, a, la, q, lq, c, lc, colour, e, max_depth) +
+             subdivide(cv, q, lq, b, lb, c, lc, colour, e, max_depth);
     }
   }
 }
@@ -149,6 +184,35 @@ int32_t subdivide(uint32_t* t, int32_t slot, const float* a, int32_t la, const f
 void screen_of(const vertex* v, float* out) {
   out[0] = static_cast<float>(v->sx);
   out[1] = static_cast<float>(v->sy);
+}
+
+void tumble_fill(const canvas& cv, face* f) {
+  if (f->normal->tz < 0.0f) return;
+  const pt o = tumble(f);
+  const uint8_t g = lit_white(o.z);
+  const uint8_t colour[3] = {g, g, g};
+  const float s = extra3d_sweep;
+  const int32_t la = static_cast<int32_t>(std::max(0.0f, 255.0f - 5.0f * std::fabs(f->a->tx - s)));
+  const int32_t lb = static_cast<int32_t>(std::min(255.0f, 5.0f * std::fabs(f->b->tx - s)));
+  const int32_t lc = static_cast<int32_t>(std::max(0.0f, 255.0f - 5.0f * std::fabs(f->c->ty - s)));
+  float a[2], b[2], c[2];
+  screen_of(f->a, a);
+  screen_of(f->b, b);
+  screen_of(f->c, c);
+  const float m[2] = {(a[0] + c[0]) * 0.5f, (a[1] + c[1]) * 0.5f};
+  const int32_t lm = (la + lc) / 2;
+  subdivide(cv, a, la, b, lb, m, lm, colour, 1, 8);
+  subdivide(cv, m, lm, b, lb, c, lc, colour, 1, 8);
+}
+
+void tumble_paths(const canvas& cv, face* f) {
+  if (!slot_ok(cv.slot) || f->normal->tz < 0.0f) return;
+  const pt o = tumble(f);
+  const int32_t alpha[3] = {static_cast<int32_t>(192.0f - 192.0f * o.z),
+                            std::abs(static_cast<int32_t>(192.0f * o.x)),
+                            std::abs(static_cast<int32_t>(192.0f * o.y))};
+  const float flare = static_cast<float>(f->index) / 50.0f + extra3d_slot_flare[cv.slot];
+  for (int c = 0; c < 3; ++c) draw_corner_path(cv, f, c, 16, alpha[c], flare);
 }
 }  // namespace
 
@@ -198,12 +262,12 @@ void extra3d_face_curve(uint32_t* target, const float* a, const float* b, const 
 int32_t extra3d_subdivide_fill(uint32_t* target, int32_t slot, const float* a, int32_t la,
                                const float* b, int32_t lb, const float* c, int32_t lc,
                                const uint8_t* colour, int32_t depth, int32_t max_depth) {
-  return subdivide(target, slot, a, la, b, lb, c, lc, colour, depth, max_depth);
+  return subdivide(canvas{target, slot, nullptr}, a, la, b, lb, c, lc, colour, depth, max_depth);
 }
 
 void extra3d_draw_path(uint32_t* target, const mesh* m, const int32_t* path, int32_t n,
                        int32_t alpha, float flare) {
-  mdl_draw_path(target, m, path, n, alpha < 0 ? 0 : alpha, flare, 32);
+  mdl_draw_path(target, m, path, n, alpha < 0 ? 0 : alpha, flare, path_maximum);
 }
 
 void extra3d_draw_streaks(uint32_t* t, int32_t, face* f) {
@@ -237,8 +301,9 @@ void extra3d_draw_reveal_fill(uint32_t* t, int32_t slot, face* f) {
   screen_of(f->b, b);
   screen_of(f->c, c);
   const float m[2] = {(a[0] + c[0]) * 0.5f, (a[1] + c[1]) * 0.5f};
-  subdivide(t, slot, a, 32, b, 128, m, 143, colour, 1, d);
-  subdivide(t, slot, m, 143, b, 128, c, 255, colour, 1, d);
+  const canvas cv{t, slot, nullptr};
+  subdivide(cv, a, 32, b, 128, m, 143, colour, 1, d);
+  subdivide(cv, m, 143, b, 128, c, 255, colour, 1, d);
 }
 
 void extra3d_draw_face_curve(uint32_t* t, int32_t, face* f) {
@@ -298,34 +363,13 @@ void extra3d_draw_spikes(uint32_t* t, int32_t, face* f) {
   gfx_line_aa(t, to_int(q2.x), to_int(q2.y), to_int(p.x), to_int(p.y), white, opacity, 0);
 }
 
-void extra3d_draw_tumble_fill(uint32_t* t, int32_t slot, face* f) {
-  if (f->normal->tz < 0.0f) return;
-  const pt o = tumble(f);
-  const uint8_t g = lit_white(o.z);
-  const uint8_t colour[3] = {g, g, g};
-  const float s = extra3d_sweep;
-  const int32_t la = static_cast<int32_t>(std::max(0.0f, 255.0f - 5.0f * std::fabs(f->a->tx - s)));
-  const int32_t lb = static_cast<int32_t>(std::min(255.0f, 5.0f * std::fabs(f->b->tx - s)));
-  const int32_t lc = static_cast<int32_t>(std::max(0.0f, 255.0f - 5.0f * std::fabs(f->c->ty - s)));
-  float a[2], b[2], c[2];
-  screen_of(f->a, a);
-  screen_of(f->b, b);
-  screen_of(f->c, c);
-  const float m[2] = {(a[0] + c[0]) * 0.5f, (a[1] + c[1]) * 0.5f};
-  const int32_t lm = (la + lc) / 2;
-  subdivide(t, slot, a, la, b, lb, m, lm, colour, 1, 8);
-  subdivide(t, slot, m, lm, b, lb, c, lc, colour, 1, 8);
-}
+void extra3d_draw_tumble_fill(uint32_t* t, int32_t slot, face* f) { tumble_fill(canvas{t, slot, nullptr}, f); }
 
-void extra3d_draw_tumble_paths(uint32_t* t, int32_t slot, face* f) {
-  if (!slot_ok(slot) || f->normal->tz < 0.0f) return;
-  const pt o = tumble(f);
-  const int32_t alpha[3] = {static_cast<int32_t>(192.0f - 192.0f * o.z),
-                            std::abs(static_cast<int32_t>(192.0f * o.x)),
-                            std::abs(static_cast<int32_t>(192.0f * o.y))};
-  const float flare = static_cast<float>(f->index) / 50.0f + extra3d_slot_flare[slot];
-  for (int c = 0; c < 3; ++c) draw_corner_path(t, slot, f, c, 16, alpha[c], flare);
-}
+void extra3d_draw_tumble_paths(uint32_t* t, int32_t slot, face* f) { tumble_paths(canvas{t, slot, nullptr}, f); }
+
+void extra3d_list_tumble_fill(extra3d_list* l, int32_t slot, face* f) { tumble_fill(canvas{nullptr, slot, l}, f); }
+
+void extra3d_list_tumble_paths(extra3d_list* l, int32_t slot, face* f) { tumble_paths(canvas{nullptr, slot, l}, f); }
 
 void extra3d_draw_blink_path(uint32_t* t, int32_t slot, face* f) {
   if (!slot_ok(slot)) return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx/model.h"
+#include "sources/productions/extra3d_list.h"
 
 extern mesh* extra3d_slot_mesh[4];
 extern const int32_t* extra3d_slot_paths[4];
@@ -49,5 +50,8 @@ void extra3d_draw_band_paths(uint32_t* t, int32_t slot, face* f);
 void extra3d_draw_spikes(uint32_t* t, int32_t slot, face* f);
 void extra3d_draw_tumble_fill(uint32_t* t, int32_t slot, face* f);
 void extra3d_draw_tumble_paths(uint32_t* t, int32_t slot, face* f);
+// What the two tumble drawers draw of the face, recorded into the list (any thread).
+void extra3d_list_tumble_fill(extra3d_list* l, int32_t slot, face* f);
+void extra3d_list_tumble_paths(extra3d_list* l, int32_t slot, face* f);
 void extra3d_draw_blink_path(uint32_t* t, int32_t slot, face* f);
 void extra3d_draw_sweep_paths(uint32_t* t, int32_t slot, face* f);

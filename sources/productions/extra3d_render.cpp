@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/image.h"
@@ -15,6 +18,7 @@
 #include "posteffects/chain/pe_chain.h"
 #include "sources/productions/extra3d.h"
 #include "sources/productions/extra3d_draw.h"
+#include "sources/productions/extra3d_list.h"
 
 namespace {
 // Instance order of the seven heads: left side outside in, right side outside in, centre.
@@ -40,6 +44,82 @@ void set_slot(int32_t slot, mesh* m, const int32_t* paths, float flare) {
   extra3d_slot_mesh[slot] = m;
   extra3d_slot_paths[slot] = paths;
   extra3d_slot_flare[slot] = flare;
+}
+
+// Type 5 with threads of the rows' pass free: the fills and lines of the faces turned to the
+// eye (the others draw nothing) are recorded in chunks of faces that any thread may take, then
+// every bucket of rows is cleared and draws the lists in the plain order (each fill, then each
+// line, far faces first). The buckets' rows follow the faces, so the bands weigh about alike.
+constexpr int32_t tumble_chunks = 32;
+struct tumble_job {
+  uint32_t* frame;
+  int32_t slot;
+  const std::vector<face*>* faces;
+  std::vector<extra3d_list>* fills;
+  std::vector<extra3d_list>* lines;
+  int32_t start[extra3d_buckets + 1];
+};
+
+void tumble_record(void* ctx, int32_t c0, int32_t c1) {
+  const tumble_job& j = *static_cast<const tumble_job*>(ctx);
+  const auto n = static_cast<int64_t>(j.faces->size());
+  for (int32_t c = c0; c < c1; ++c) {
+    extra3d_list& fills = (*j.fills)[static_cast<size_t>(c)];
+    extra3d_list& lines = (*j.lines)[static_cast<size_t>(c)];
+    extra3d_list_clear(&fills, j.start);
+    extra3d_list_clear(&lines, j.start);
+    int64_t first = 0, size = 0;
+    bands_share(n, 1, c, tumble_chunks, &first, &size);
+    for (int64_t i = first; i < first + size; ++i) extra3d_list_tumble_fill(&fills, j.slot, (*j.faces)[size_t(i)]);
+    for (int64_t i = first; i < first + size; ++i) extra3d_list_tumble_paths(&lines, j.slot, (*j.faces)[size_t(i)]);
+  }
+}
+
+// Buckets b0 .. b1 - 1.
+void tumble_rows(void* ctx, int32_t b0, int32_t b1) {
+  const tumble_job& j = *static_cast<const tumble_job*>(ctx);
+  const int32_t y0 = j.start[b0], y1 = j.start[b1];
+  if (y0 >= y1) return;
+  const size_t w = static_cast<size_t>(screen_width);
+  std::memset(j.frame + static_cast<size_t>(y0) * w, 0, static_cast<size_t>(y1 - y0) * w * 4);
+  for (const extra3d_list& l : *j.fills) extra3d_list_draw_rows(j.frame, l, y0, y1);
+  for (const extra3d_list& l : *j.lines) extra3d_list_draw_rows(j.frame, l, y0, y1);
+}
+
+// Bucket rows holding about equal shares of the faces' centres, with an eighth of the weight
+// spread evenly (the curves reach past their faces).
+void tumble_buckets(const std::vector<face*>& faces, int32_t* start) {
+  const int32_t h = screen_height > 0 ? screen_height : 0;
+  thread_local std::vector<int64_t> weight;
+  weight.assign(static_cast<size_t>(h), 0);
+  const auto n = static_cast<int64_t>(faces.size());
+  for (const face* f : faces) {
+    const int64_t cy = (int64_t{f->a->sy} + f->b->sy + f->c->sy) / 3;
+    if (h > 0) weight[static_cast<size_t>(std::clamp<int64_t>(cy, 0, h - 1))] += 14 * int64_t{h};
+  }
+  const int64_t total = 16 * n * h + h;  // faces' share, the even share (n x 2h over h rows) and 1 a row
+  int64_t sum = 0;
+  int32_t b = 1;
+  start[0] = 0;
+  for (int32_t y = 0; y < h && b < extra3d_buckets; ++y) {
+    sum += weight[static_cast<size_t>(y)] + 2 * n + 1;
+    while (b < extra3d_buckets && sum * extra3d_buckets >= total * b) start[b++] = y + 1;
+  }
+  while (b <= extra3d_buckets) start[b++] = h;
+}
+
+void tumble_bands(uint32_t* frame, int32_t slot, mesh* m) {
+  thread_local std::vector<sort_entry> sorted;
+  thread_local std::vector<face*> faces;
+  thread_local std::vector<extra3d_list> fills(tumble_chunks), lines(tumble_chunks);
+  r3d_sort_visible_faces(slot, m, &sorted);
+  faces.clear();
+  for (const sort_entry& e : sorted)
+    if (!(e.f->normal->tz < 0.0f)) faces.push_back(e.f);
+  tumble_job job{frame, slot, &faces, &fills, &lines, {}};
+  tumble_buckets(faces, job.start);
+  row_bands_run(tumble_chunks, tumble_record, &job);
+  row_bands_run(extra3d_buckets, tumble_rows, &job);
 }
 
 float since(int32_t t, int32_t start) { return static_cast<float>(int64_t{t} - start); }
@@ -178,8 +258,9 @@ void extra3d_render(source_ctx* ctx) {
       return;
     }
     case 5: {
-      gfx_clear(frame);
       mesh* m = extra3d_mesh(&extra3d_head);
+      const bool bands = m && row_bands_shared();
+      if (!bands) gfx_clear(frame);
       if (!m) return;
       // The open flare: time since the reset / 20, rising to at most 20.
       float flare = since(t, start) / 20.0f;
@@ -197,6 +278,10 @@ void extra3d_render(source_ctx* ctx) {
       mat_rotate_x(&m->matrix, static_cast<float>(std::sin(tf / 1000.0f) / 24.0f + 0.005));
       mat_rotate_y(&m->matrix, static_cast<float>(turn + std::sin(static_cast<double>(tf / 1500.0f) + 1.5707963265) / 24));
       prepare(slot, m);
+      if (bands) {
+        tumble_bands(frame, slot, m);
+        return;
+      }
       pass(extra3d_draw_tumble_fill, frame, slot, m);
       pass(extra3d_draw_tumble_paths, frame, slot, m);
       return;

@@ -259,6 +259,50 @@ TEST(RowBands, FrameCopyAndClearInRowBands) {
   row_bands_copy_pixels(nullptr, nullptr, 4, 4);  // nothing to write: nothing done
 }
 
+// A caller's own band count: the same bands (bands_share over the rows) alone and inside a
+// pass of three threads, every row once; never more bands than rows.
+TEST(RowBands, ChosenBandCountGivesTheSameBandsOnAnyThreads) {
+  struct bands_seen {
+    std::mutex m;
+    std::vector<std::pair<int32_t, int32_t>> bands;
+    std::vector<int> count;
+  };
+  auto mark = [](void* p, int32_t y0, int32_t y1) {
+    auto* s = static_cast<bands_seen*>(p);
+    std::lock_guard<std::mutex> lk(s->m);
+    for (int32_t y = y0; y < y1; ++y) ++s->count[y];
+    s->bands.emplace_back(y0, y1);
+  };
+  for (const auto& [rows, count] : {std::pair{720, 24}, {721, 32}, {5, 24}, {9, 0}, {1, 3}}) {
+    std::vector<std::pair<int32_t, int32_t>> shares;
+    const int32_t n = std::max(1, std::min(rows, count));
+    for (int k = 0; k < n; ++k) {
+      int64_t first = 0, size = 0;
+      bands_share(rows, 1, k, n, &first, &size);
+      shares.emplace_back(static_cast<int32_t>(first), static_cast<int32_t>(first + size));
+    }
+    for (const bool in_pass : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rows << " rows, " << count << " bands, in pass " << in_pass);
+      bands_seen s;
+      s.count.assign(static_cast<size_t>(rows), 0);
+      if (in_pass) {
+        row_bands_open(3);
+        std::thread idle1([] { row_bands_help(); });
+        std::thread idle2([] { row_bands_help(); });
+        row_bands_run_in(rows, count, mark, &s);
+        row_bands_help();
+        idle1.join();
+        idle2.join();
+      } else {
+        row_bands_run_in(rows, count, mark, &s);
+      }
+      for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(s.count[static_cast<size_t>(y)], 1) << y;
+      std::sort(s.bands.begin(), s.bands.end());
+      EXPECT_EQ(s.bands, shares);
+    }
+  }
+}
+
 TEST(RowBands, SpareCoresLeaveRoomForTheWorkersAndEngineThread) {
   for (const int workers : {0, 1, 3, 7, 9}) {
     const int spare = bands_spare_cores(workers);

@@ -1,5 +1,6 @@
 // drovnik's banded drawing against its plain form: the item lists replayed band by band (in
-// any bands, on any threads) give the frame the items drawn one by one give, bit for bit.
+// any bands, on any threads, or sorted into the shared replay's bands) give the frame the items
+// drawn one by one give, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,7 +75,7 @@ TEST(DrovnikBands, ListsReplayedInAnyBandsMatchThePlainPen) {
   struct Size {
     int32_t w, h;
   };
-  for (const Size sz : {Size{1280, 720}, Size{97, 61}, Size{33, 17}}) {
+  for (const Size sz : {Size{1280, 720}, Size{97, 61}, Size{33, 17}, Size{9, 5}}) {
     BandScreen screen(sz.w, sz.h);
     const size_t n = static_cast<size_t>(sz.w) * (sz.h + 1);
     std::vector<uint32_t> overlay(n);
@@ -96,6 +97,15 @@ TEST(DrovnikBands, ListsReplayedInAnyBandsMatchThePlainPen) {
       const size_t px = static_cast<size_t>(sz.w) * sz.h;
       for (size_t i = 0; i < px; ++i) ASSERT_EQ(banded[i], plain[i]) << sz.w << "x" << sz.h << " seed " << seed << " pixel " << i;
       EXPECT_EQ(banded[px], 0x77777777u) << "the spare row stays";
+      // Sorted into the shared replay's bands first, each band drawing only its own.
+      drovnik_bins bins;
+      drovnik_bin(list, &bins);
+      const drovnik_bins* bin_lists[2] = {&bins, nullptr};
+      std::vector<uint32_t> binned(n, 0x77777777u);
+      drovnik_replay_bins(binned.data(), lists, bin_lists, 2, overlay.data());
+      for (size_t i = 0; i < px; ++i)
+        ASSERT_EQ(binned[i], plain[i]) << sz.w << "x" << sz.h << " seed " << seed << " pixel " << i;
+      EXPECT_EQ(binned[px], 0x77777777u) << "the spare row stays";
     }
   }
 }
@@ -157,7 +167,7 @@ TEST(DrovnikBands, EverySceneDrawsAsThePlainFrame) {
     int32_t w, h;
     bool threads;
   };
-  for (const Case c : {Case{1280, 720, true}, Case{97, 61, false}, Case{321, 181, true}}) {
+  for (const Case c : {Case{1280, 720, true}, Case{97, 61, false}}) {
     BandScreen screen(c.w, c.h);
     for (int32_t scene = 0; scene <= 4; ++scene) {
       int64_t lit = 0;
@@ -165,6 +175,20 @@ TEST(DrovnikBands, EverySceneDrawsAsThePlainFrame) {
       bands_scene_frames(scene, c.threads, &lit);
       if (c.w == 1280 && scene != 2) EXPECT_GT(lit, 20000) << "scene " << scene;
     }
+  }
+}
+
+// Helpers take the pieces of the item pass and the bands of the replay (sorted into bands) on a
+// small odd frame: every scene draws the plain frame.
+TEST(DrovnikBandsThreads, EverySceneOnFourThreadsDrawsThePlainFrame) {
+  bands_store();
+  float* spec = eng_spectrum();
+  for (int i = 0; i < 256; ++i) spec[i] = static_cast<float>(0.05 + 0.04 * std::sin(i * 0.3));
+  BandScreen screen(321, 181);
+  for (int32_t scene = 0; scene <= 4; ++scene) {
+    int64_t lit = 0;
+    eng_time_ms = 100000;
+    bands_scene_frames(scene, true, &lit);
   }
 }
 }  // namespace

@@ -70,31 +70,43 @@ void overlay_pixels(uint32_t* frame, const uint32_t* overlay, int64_t first, int
   }
 }
 
-// False when the primitive cannot reach rows y0 .. y1 - 1 (lines write one row past their
-// lower end, rings two past their radius).
-bool reaches(const drovnik_cmd& c, int32_t y0, int32_t y1) {
-  int64_t lo, hi;
+// The rows the primitive may write, lo .. hi (lines write one row past their lower end, rings
+// two past their radius); false: any row (the overlay).
+bool extent(const drovnik_cmd& c, int64_t* lo, int64_t* hi) {
   switch (c.kind) {
     case pen_line_aa:
     case pen_line_aa_step:
     case pen_line_step:
-      lo = std::min(c.y0, c.y1);
-      hi = int64_t{std::max(c.y0, c.y1)} + 1;
-      break;
+      *lo = std::min(c.y0, c.y1);
+      *hi = int64_t{std::max(c.y0, c.y1)} + 1;
+      return true;
     case pen_tri:
-      lo = std::min({c.y0, c.y1, c.y2});
-      hi = std::max({c.y0, c.y1, c.y2});
-      break;
+      *lo = std::min({c.y0, c.y1, c.y2});
+      *hi = std::max({c.y0, c.y1, c.y2});
+      return true;
     case pen_disc_aa:
     case pen_ring_aa:
     case pen_ring_alpha:
-      lo = int64_t{c.y0} - std::abs(int64_t{c.x1}) - 2;
-      hi = int64_t{c.y0} + std::abs(int64_t{c.x1}) + 2;
-      break;
-    default:
+      *lo = int64_t{c.y0} - std::abs(int64_t{c.x1}) - 2;
+      *hi = int64_t{c.y0} + std::abs(int64_t{c.x1}) + 2;
       return true;
+    default:
+      return false;
   }
-  return hi >= y0 && lo < y1;
+}
+
+// False when the primitive cannot reach rows y0 .. y1 - 1.
+bool reaches(const drovnik_cmd& c, int32_t y0, int32_t y1) {
+  int64_t lo, hi;
+  return !extent(c, &lo, &hi) || (hi >= y0 && lo < y1);
+}
+
+// Rows of band b of a shared replay: [first, first + size).
+void replay_band_rows(int32_t b, int32_t* y0, int32_t* y1) {
+  int64_t first = 0, size = 0;
+  bands_share(screen_height, 1, b, drovnik_replay_bands, &first, &size);
+  *y0 = static_cast<int32_t>(first);
+  *y1 = static_cast<int32_t>(first + size);
 }
 
 void draw(uint32_t* frame, int32_t slot, const drovnik_cmd& c, const uint32_t* overlay, int32_t y0, int32_t y1) {
@@ -201,6 +213,64 @@ void drovnik_replay_rows(uint32_t* frame, const std::vector<drovnik_cmd>* const*
   for (int32_t l = 0; l < count; ++l)
     if (lists[l])
       for (const drovnik_cmd& c : *lists[l]) draw(frame, -1, c, overlay, y0, y1);
+}
+
+void drovnik_bin(const std::vector<drovnik_cmd>& list, drovnik_bins* bins) {
+  for (std::vector<int32_t>& b : bins->band) b.clear();
+  const int32_t h = screen_height;
+  if (h <= 0) return;
+  // The band of each row, from the bands' own shares.
+  thread_local std::vector<uint8_t> band_of;
+  band_of.resize(static_cast<size_t>(h));
+  for (int32_t b = 0; b < drovnik_replay_bands; ++b) {
+    int32_t y0, y1;
+    replay_band_rows(b, &y0, &y1);
+    for (int32_t y = y0; y < y1; ++y) band_of[static_cast<size_t>(y)] = static_cast<uint8_t>(b);
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    int64_t lo = 0, hi = h - 1;
+    if (extent(list[i], &lo, &hi)) {
+      if (hi < 0 || lo >= h) continue;
+      lo = std::max<int64_t>(lo, 0);
+      hi = std::min<int64_t>(hi, h - 1);
+    }
+    const int32_t last = band_of[static_cast<size_t>(hi)];
+    for (int32_t b = band_of[static_cast<size_t>(lo)]; b <= last; ++b)
+      bins->band[b].push_back(static_cast<int32_t>(i));
+  }
+}
+
+namespace {
+struct bins_job {
+  uint32_t* frame;
+  const std::vector<drovnik_cmd>* const* lists;
+  const drovnik_bins* const* bins;
+  int32_t count;
+  const uint32_t* overlay;
+};
+
+void bins_band(void* ctx, int32_t b0, int32_t b1) {
+  const auto* j = static_cast<const bins_job*>(ctx);
+  const size_t w = static_cast<size_t>(screen_width);
+  for (int32_t b = b0; b < b1; ++b) {
+    int32_t y0, y1;
+    replay_band_rows(b, &y0, &y1);
+    if (y0 >= y1) continue;
+    std::memset(j->frame + static_cast<size_t>(y0) * w, 0, static_cast<size_t>(y1 - y0) * w * 4);
+    const gfx_row_window window(y0, y1);
+    for (int32_t l = 0; l < j->count; ++l)
+      if (j->lists[l] && j->bins[l])
+        for (const int32_t i : j->bins[l]->band[b])
+          draw(j->frame, -1, (*j->lists[l])[static_cast<size_t>(i)], j->overlay, y0, y1);
+  }
+}
+}  // namespace
+
+void drovnik_replay_bins(uint32_t* frame, const std::vector<drovnik_cmd>* const* lists,
+                         const drovnik_bins* const* bins, int32_t count, const uint32_t* overlay) {
+  if (!frame || screen_width <= 0 || screen_height <= 0) return;
+  bins_job job{frame, lists, bins, count, overlay};
+  row_bands_run_in(drovnik_replay_bands, drovnik_replay_bands, bins_band, &job);
 }
 
 void drovnik_replay(uint32_t* frame, const std::vector<drovnik_cmd>* const* lists, int32_t count,

@@ -42,3 +42,16 @@ void drovnik_replay_rows(uint32_t* frame, const std::vector<drovnik_cmd>* const*
 // take bands; the picture does not depend on which thread drew what.
 void drovnik_replay(uint32_t* frame, const std::vector<drovnik_cmd>* const* lists, int32_t count,
                     const uint32_t* overlay);
+
+// A shared replay's bands of rows, and for one list the primitives (by place in the list) that
+// may reach each band, in list order: a band then looks only at its own primitives.
+constexpr int32_t drovnik_replay_bands = 16;
+struct drovnik_bins {
+  std::vector<int32_t> band[drovnik_replay_bands];
+};
+// The list's primitives sorted into the bands of a screen_height frame.
+void drovnik_bin(const std::vector<drovnik_cmd>& list, drovnik_bins* bins);
+// drovnik_replay in drovnik_replay_bands bands, each drawing the primitives of its bins (bins[l]
+// made from lists[l]); the same frame.
+void drovnik_replay_bins(uint32_t* frame, const std::vector<drovnik_cmd>* const* lists,
+                         const drovnik_bins* const* bins, int32_t count, const uint32_t* overlay);

@@ -336,11 +336,14 @@ int32_t toggle_turns(const drovnik_block* b, int32_t p) {
 }
 
 // The item pass in a fixed number of pieces, each recorded into a list of its own by whichever
-// thread takes it; the lists replay in piece order.
-constexpr int32_t pass_pieces = 8;
+// thread takes it; the lists replay in piece order. Pieces cost unevenly (a curve node draws
+// far more than a face): many small ones keep the threads evenly busy. When the replay is
+// shared, each piece also sorts its primitives into the replay's bands.
+constexpr int32_t pass_pieces = 32;
 struct piece_job {
   const item_pass* ip;
   std::vector<drovnik_cmd>* lists;
+  drovnik_bins* bins;  // null: not sorted
   int32_t first[pass_pieces + 1];
   int32_t toggle[pass_pieces];
 };
@@ -351,6 +354,7 @@ void record_pieces(void* ctx, int32_t k0, int32_t k1) {
     drovnik_pen pen(nullptr, -1, &j->lists[k]);
     int32_t toggle = j->toggle[k];
     pass_items(pen, *j->ip, j->first[k], j->first[k + 1], toggle);
+    if (j->bins) drovnik_bin(j->lists[k], &j->bins[k]);
   }
 }
 }  // namespace
@@ -476,8 +480,9 @@ int32_t frame_stage(const source_ctx* ctx, drovnik_block* b, image* kept, bool* 
   return n;
 }
 
-// The item lists of the rows (kept, so their room is reused from frame to frame).
+// The item lists of the rows and their bins (kept, so their room is reused from frame to frame).
 std::vector<drovnik_cmd> row_lists[source_row_count][pass_pieces + 1];
+drovnik_bins row_bins[source_row_count][pass_pieces + 1];
 }  // namespace
 
 void drovnik_frame_ref(source_ctx* ctx) {
@@ -501,14 +506,19 @@ void drovnik_frame(source_ctx* ctx) {
   auto* b = static_cast<drovnik_block*>(ctx->params);
   uint32_t* frame = *ctx->frame;
   std::vector<drovnik_cmd>* lists = row_lists[ctx->row < source_row_count ? ctx->row : 0];
+  drovnik_bins* bins = row_bins[ctx->row < source_row_count ? ctx->row : 0];
   for (int32_t k = 0; k <= pass_pieces; ++k) lists[k].clear();
+  const bool shared = row_bands_shared();
+  if (shared)
+    for (int32_t k = 0; k <= pass_pieces; ++k) drovnik_bin(lists[k], &bins[k]);  // empty: emptied
   image kept{};
   bool have_overlay = false;
   if (b->scene >= 0 && b->scene <= 4) {
     const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
     drovnik_pen pen(frame, -1, &lists[0]);
     const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
-    piece_job job{&ip, lists + 1, {}, {}};
+    if (shared) drovnik_bin(lists[0], &bins[0]);
+    piece_job job{&ip, lists + 1, shared ? bins + 1 : nullptr, {}, {}};
     int32_t toggle = 1, p = ip.s0;
     for (int32_t k = 0; k < pass_pieces; ++k) {
       job.first[k] = p;
@@ -517,11 +527,19 @@ void drovnik_frame(source_ctx* ctx) {
       for (; p < end; ++p) toggle ^= toggle_turns(b, p) & 1;
     }
     job.first[pass_pieces] = n;
-    row_bands_run(pass_pieces, record_pieces, &job);
+    row_bands_run_in(pass_pieces, pass_pieces, record_pieces, &job);
     drovnik_fill_toggle = toggle;
     if (b->scene == 3) glout_shader_select(1);
   }
   const std::vector<drovnik_cmd>* order[pass_pieces + 1];
-  for (int32_t k = 0; k <= pass_pieces; ++k) order[k] = &lists[k];
-  drovnik_replay(frame, order, pass_pieces + 1, have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr);
+  const drovnik_bins* bin_order[pass_pieces + 1];
+  for (int32_t k = 0; k <= pass_pieces; ++k) {
+    order[k] = &lists[k];
+    bin_order[k] = &bins[k];
+  }
+  const uint32_t* overlay = have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr;
+  if (shared)
+    drovnik_replay_bins(frame, order, bin_order, pass_pieces + 1, overlay);
+  else
+    drovnik_replay(frame, order, pass_pieces + 1, overlay);
 }

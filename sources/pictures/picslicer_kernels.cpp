@@ -1,0 +1,151 @@
+#include "sources/pictures/picslicer_kernels.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "gfx/blit_kernels.h"
+#include "gfx/kernel_clones.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+constexpr int32_t kBlock = 1024;  // pixels (4 KB) that go through all the steps while in cache
+
+// n / 127 rounded down for n <= 255 x 127: a high multiply and a shift.
+inline uint16_t div127(uint16_t n) {
+  return static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(n) * 33027u) >> 16) >> 6);
+}
+
+// The level of each pixel in its three colour bytes, 0 in the fourth (which keeps it).
+SORM_CLONES void step_levels(uint32_t* lw, const uint32_t* s, int32_t n, uint32_t mul) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t L = ((s[i] >> 24) * mul) >> 9;
+    lw[i] = L | L << 8 | L << 16;
+  }
+}
+
+// Per byte: (s x L) / 127 + (d x (127 - L)) / 127, each rounded down: the table's formula.
+SORM_CLONES void step_bytes(uint8_t* d, const uint8_t* sv, const uint8_t* lv, int32_t nb) {
+  for (int32_t j = 0; j < nb; ++j) {
+    const uint16_t L = lv[j];
+    const uint16_t a = div127(static_cast<uint16_t>(sv[j] * L));
+    d[j] = static_cast<uint8_t>(a + div127(static_cast<uint16_t>(d[j] * (127 - L))));
+  }
+}
+
+#if defined(__x86_64__)
+// The same blend 8 (AVX2) or 16 (AVX-512) pixels at a time, the channels as 16-bit lanes and
+// each pixel's level spread over its three colour lanes (0 in the fourth, which keeps it).
+// The level (alpha x mul) >> 9 is a high multiply by mul x 128 (at most 32768). Each returns
+// how many pixels it did; the rest go through the bytes above.
+__attribute__((target("avx2"))) int32_t step_avx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
+  const __m256i m = _mm256_set1_epi32(static_cast<int>(mul << 7)), zero = _mm256_setzero_si256();
+  const __m256i magic = _mm256_set1_epi16(static_cast<short>(33027)), c127 = _mm256_set1_epi16(127);
+  const __m256i rgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i l32 = _mm256_mulhi_epu16(_mm256_srli_epi32(sp, 24), m);
+    const __m256i lw = _mm256_or_si256(l32, _mm256_slli_epi32(l32, 16));
+    __m256i out[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i L = _mm256_and_si256(h ? _mm256_unpackhi_epi32(lw, lw) : _mm256_unpacklo_epi32(lw, lw), rgb);
+      const __m256i sv = h ? _mm256_unpackhi_epi8(sp, zero) : _mm256_unpacklo_epi8(sp, zero);
+      const __m256i dv = h ? _mm256_unpackhi_epi8(dp, zero) : _mm256_unpacklo_epi8(dp, zero);
+      const __m256i a = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(sv, L), magic), 6);
+      const __m256i b =
+          _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(dv, _mm256_sub_epi16(c127, L)), magic), 6);
+      out[h] = _mm256_add_epi16(a, b);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(out[0], out[1]));
+  }
+  return i;
+}
+
+__attribute__((target("avx512bw"))) int32_t step_avx512(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
+  const __m512i m = _mm512_set1_epi32(static_cast<int>(mul << 7)), zero = _mm512_setzero_si512();
+  const __m512i magic = _mm512_set1_epi16(static_cast<short>(33027)), c127 = _mm512_set1_epi16(127);
+  const __m512i rgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i sp = _mm512_loadu_si512(s + i);
+    const __m512i dp = _mm512_loadu_si512(d + i);
+    const __m512i l32 = _mm512_mulhi_epu16(_mm512_srli_epi32(sp, 24), m);
+    const __m512i lw = _mm512_or_si512(l32, _mm512_slli_epi32(l32, 16));
+    __m512i out[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m512i L = _mm512_and_si512(h ? _mm512_unpackhi_epi32(lw, lw) : _mm512_unpacklo_epi32(lw, lw), rgb);
+      const __m512i sv = h ? _mm512_unpackhi_epi8(sp, zero) : _mm512_unpacklo_epi8(sp, zero);
+      const __m512i dv = h ? _mm512_unpackhi_epi8(dp, zero) : _mm512_unpacklo_epi8(dp, zero);
+      const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(sv, L), magic), 6);
+      const __m512i b =
+          _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv, _mm512_sub_epi16(c127, L)), magic), 6);
+      out[h] = _mm512_add_epi16(a, b);
+    }
+    _mm512_storeu_si512(d + i, _mm512_packus_epi16(out[0], out[1]));
+  }
+  return i;
+}
+
+using step_fn = int32_t (*)(uint32_t*, const uint32_t*, int32_t, uint32_t);
+step_fn wide_step() {
+  static const bool w16 = __builtin_cpu_supports("avx512bw"), w8 = __builtin_cpu_supports("avx2");
+  return w16 && slicer_row_lanes >= 16 ? step_avx512 : w8 && slicer_row_lanes >= 8 ? step_avx2 : nullptr;
+}
+#endif
+}  // namespace
+
+int32_t slicer_row_lanes = 16;
+
+void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m) {
+  for (int32_t k = 0; k < m; ++k) {
+    const slice_step& st = steps[k];
+    if (st.copy) std::memcpy(row + st.x0, st.src, size_t(st.x1 - st.x0) * 4);
+    else blit_row_alpha_ref(row + st.x0, st.src, st.x1 - st.x0, st.opacity, 0);
+  }
+}
+
+void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  alignas(64) uint32_t lw[kBlock];
+#if defined(__x86_64__)
+  const step_fn wide = wide_step();
+#endif
+  for (int32_t b0 = first; b0 < end; b0 += kBlock) {
+    const int32_t b1 = std::min(b0 + kBlock, end);
+    for (int32_t k = 0; k < m; ++k) {
+      const slice_step& st = steps[k];
+      const int32_t a = std::max(st.x0, b0), e = std::min(st.x1, b1);
+      if (a >= e) continue;
+      const uint32_t* s = st.src + (a - st.x0);
+      if (st.copy) {
+        std::memcpy(row + a, s, size_t(e - a) * 4);
+        continue;
+      }
+      const uint32_t mul = st.opacity == 255 ? 256u : st.opacity;
+      if (((255 * mul) >> 9) == 0) continue;  // level 0 for every alpha keeps the row
+      int32_t done = 0;
+#if defined(__x86_64__)
+      if (wide) done = wide(row + a, s, e - a, mul);
+#endif
+      if (done == e - a) continue;
+      step_levels(lw, s + done, e - a - done, mul);
+      step_bytes(reinterpret_cast<uint8_t*>(row + a + done), reinterpret_cast<const uint8_t*>(s + done),
+                 reinterpret_cast<const uint8_t*>(lw), (e - a - done) * 4);
+    }
+  }
+}
+
+void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1) {
+  constexpr int32_t kTile = 16;  // a tile's source rows stay in cache while its columns are read
+  for (int32_t c0 = 0; c0 < sh; c0 += kTile) {
+    const int32_t c1 = std::min(c0 + kTile, sh);
+    for (int32_t r = r0; r < r1; ++r) {
+      uint32_t* d = dst + int64_t{r} * sh;
+      for (int32_t c = c0; c < c1; ++c) d[c] = src[int64_t{c} * sw + r];
+    }
+  }
+}

@@ -1,0 +1,27 @@
+// picslicer's blends: each frame row (or, through a transposed frame, each column) takes a
+// list of source-alpha row blits one after another. The fast form keeps a block of the row in
+// cache through the whole list instead of walking the row once a blit.
+#pragma once
+#include <cstdint>
+
+// One blit of a row's span: pixels x0 .. x1 - 1 take src[0 .. x1 - x0 - 1], whole (copy) or
+// as blit_row_alpha_ref blends them at `opacity` without a tint.
+struct slice_step {
+  const uint32_t* src;
+  int32_t x0, x1;
+  uint8_t opacity;
+  bool copy;
+};
+
+// Each step in order, a copy or blit_row_alpha_ref (0 <= x0 < x1 <= the row's length).
+void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m);
+// The same bytes for a colour table that follows its formula (coltab_rows_follow_formula), on
+// pixels first .. end - 1 of the row only.
+void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m);
+// The widest pixel lanes slicer_row may use where the processor has them: 16, 8 or 0 (bytes
+// only), for the tests of each form.
+extern int32_t slicer_row_lanes;
+
+// Rows r0 .. r1 - 1 of the transposed picture: dst[r x sh + c] = src[c x sw + r] for a source
+// of sw x sh pixels (dst holds sw rows of sh).
+void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1);

@@ -1,0 +1,82 @@
+#include "sources/productions/extra3d_list.h"
+
+#include <algorithm>
+
+#include "core/mem.h"
+#include "gfx/line_kernels.h"
+#include "gfx/lines.h"
+#include "gfx/model.h"
+#include "gfx/trifill.h"
+
+namespace {
+// The bucket holding row y (within the frame).
+int32_t bucket_of(const extra3d_list& l, int32_t y) {
+  int32_t b = 0;
+  while (b + 1 < extra3d_buckets && l.start[b + 1] <= y) ++b;
+  return b;
+}
+
+// Into every bucket holding a row of lo .. hi - 1.
+void put(extra3d_list* l, const extra3d_item& it, int32_t lo, int32_t hi) {
+  lo = std::max(lo, 0);
+  hi = std::min(hi, l->start[extra3d_buckets]);
+  if (lo >= hi) return;
+  const int32_t b1 = bucket_of(*l, hi - 1);
+  for (int32_t b = bucket_of(*l, lo); b <= b1; ++b) l->bucket[b].push_back(it);
+}
+}  // namespace
+
+void extra3d_list_clear(extra3d_list* l, const int32_t* start) {
+  for (auto& b : l->bucket) b.clear();
+  for (int32_t b = 0; b <= extra3d_buckets; ++b)
+    l->start[b] = start ? start[b]
+                        : static_cast<int32_t>(int64_t{screen_height < 0 ? 0 : screen_height} * b / extra3d_buckets);
+}
+
+void extra3d_list_fill(extra3d_list* l, const int32_t* sx, const int32_t* sy, const uint8_t* rgb) {
+  extra3d_item it{};
+  for (int k = 0; k < 3; ++k) it.x[k] = sx[k], it.y[k] = sy[k], it.rgb[k] = rgb[k];
+  put(l, it, std::min({sy[0], sy[1], sy[2]}), std::max({sy[0], sy[1], sy[2]}) + 1);
+}
+
+void extra3d_list_line(extra3d_list* l, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* rgb,
+                       int32_t opacity, int32_t skip) {
+  if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return;
+  // A walk whose first step is left out draws nothing over a segment of one point.
+  if (skip && x0 == x1 && y0 == y1) return;
+  extra3d_item it{};
+  it.x[0] = x0, it.y[0] = y0, it.x[1] = x1, it.y[1] = y1;
+  for (int k = 0; k < 3; ++k) it.rgb[k] = rgb[k];
+  it.line = 1;
+  it.keep = static_cast<uint8_t>(255 - (opacity & 255));
+  it.skip = skip ? 1 : 0;
+  // The far pixel of a pair along x sits one row lower.
+  put(l, it, std::min(y0, y1), std::max(y0, y1) + 2);
+}
+
+void extra3d_list_draw_rows(uint32_t* frame, const extra3d_list& l, int32_t y0, int32_t y1) {
+  line_aa_job walk{};
+  walk.frame = frame;
+  walk.width = screen_width;
+  walk.step = 1;
+  for (int32_t b = 0; b < extra3d_buckets; ++b) {
+    const int32_t r0 = std::max(y0, l.start[b]), r1 = std::min(y1, l.start[b + 1]);
+    if (r0 >= r1) continue;
+    walk.row_lo = r0, walk.row_hi = r1;
+    for (const extra3d_item& it : l.bucket[b]) {
+      if (it.line) {
+        walk.x0 = it.x[0], walk.y0 = it.y[0], walk.x1 = it.x[1], walk.y1 = it.y[1];
+        walk.skip = it.skip;
+        walk.bgr[0] = it.rgb[2], walk.bgr[1] = it.rgb[1], walk.bgr[2] = it.rgb[0];
+        walk.keep = it.keep;
+        line_aa_walk(walk);
+        continue;
+      }
+      vertex v[3]{};
+      for (int k = 0; k < 3; ++k) v[k].sx = it.x[k], v[k].sy = it.y[k];
+      face f{};
+      f.a = &v[0], f.b = &v[1], f.c = &v[2];
+      gfx_fill_face_rows(frame, &f, it.rgb, r0, r1);
+    }
+  }
+}

@@ -1,0 +1,153 @@
+// picslicer's row kernel against blit-by-blit rows, its transpose, and the source drawn row by
+// row (in bands taken by the other threads of a rows' pass) against the same source drawing
+// each blit on its own (ThreadSanitizer).
+#include <array>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/bands.h"
+#include "gfx/blit_kernels.h"
+#include "sources/pictures/picslicer_kernels.h"
+#include "tests/gfx/kernel_rng.h"
+#include "tests/pictures/pic_fixture.h"
+
+namespace {
+// Random steps over a row of n from a source row of the same length: spans anywhere, some
+// copies, opacities at their ends and between.
+std::vector<slice_step> random_steps(kernel_rng& r, const std::vector<uint32_t>& src, int32_t n, int32_t m) {
+  std::vector<slice_step> s;
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t a = r.in(0, n - 1), b = r.in(a + 1, n);
+    const uint32_t pick = r.next() % 8;
+    const uint8_t op = pick == 0 ? 255 : pick == 1 ? 0 : pick == 2 ? 2 : static_cast<uint8_t>(r.next());
+    s.push_back({src.data() + r.in(0, n - (b - a)), a, b, op, pick == 3});
+  }
+  return s;
+}
+
+TEST(PicslicerKernels, RowTakesItsStepsAsTheBlitRows) {
+  if (!coltab) gfx_init();
+  ASSERT_TRUE(coltab_rows_follow_formula(0, 128));
+  kernel_rng r{0x51ce5u};
+  // Each form the processor has: 16 and 8 pixel lanes, bytes alone.
+  for (const int32_t lanes : {16, 8, 0}) {
+    slicer_row_lanes = lanes;
+    for (const int32_t n : {1280, 1, 2, 3, 5, 7, 17, 31, 63, 64, 65, 67}) {
+      const int32_t m = n == 1280 ? 12 : 40;
+      const std::vector<uint32_t> src = kernel_noise(n, 1, r);
+      const std::vector<slice_step> steps = random_steps(r, src, n, m);
+      std::vector<uint32_t> want = kernel_noise(n, 1, r), got = want;
+      slicer_row_ref(want.data(), steps.data(), m);
+      slicer_row(got.data(), 0, n, steps.data(), m);
+      ASSERT_EQ(got, want) << "width " << n << " lanes " << lanes;
+      // Part of a row leaves the rest as it was.
+      const std::vector<uint32_t> before = kernel_noise(n, 1, r);
+      got = before;
+      const int32_t a = n / 3, e = n - n / 4;
+      slicer_row(got.data(), a, e, steps.data(), m);
+      want = before;
+      slicer_row_ref(want.data(), steps.data(), m);
+      for (int32_t x = 0; x < n; ++x)
+        ASSERT_EQ(got[size_t(x)], x >= a && x < e ? want[size_t(x)] : before[size_t(x)]) << n << " " << lanes;
+    }
+  }
+  slicer_row_lanes = 16;
+}
+
+TEST(PicslicerKernels, TransposeTurnsRowsIntoColumns) {
+  kernel_rng r{77u};
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1, 1}, std::pair{67, 3}, std::pair{5, 33}}) {
+    const std::vector<uint32_t> src = kernel_noise(w, h, r);
+    std::vector<uint32_t> dst(src.size(), 0);
+    slicer_transpose(dst.data(), src.data(), w, h, 0, w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(dst[size_t(x) * h + y], src[size_t(y) * w + x]) << w << "x" << h;
+  }
+}
+
+class PicslicerBands : public pictest::Pictures {
+ protected:
+  image pic{};
+  void TearDown() override {
+    picslicer_rows = true;
+    picslicer_pool_release();
+    Pictures::TearDown();
+    img_free(&pic);
+  }
+  // A picture of random colours and fourth bytes (every fifth 0 unless opaque: 254 or 255).
+  void picture(int w, int h, bool opaque = false) {
+    img_alloc32(&pic, w, h);
+    kernel_rng r{9u};
+    auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
+    for (int i = 0; i < w * h; ++i)
+      px[i] = opaque ? r.next() | 0xFE000000u : r.next() & (i % 5 ? 0xFFFFFFFFu : 0x00FFFFFFu);
+    imgcache_add(&pic, "slice", "browser");
+  }
+  // Three frames of one setting drawn blit by blit, then row by row with `threads` in the pass
+  // (1: no pass): the same frames, kept background and fourth bytes included.
+  void same_frames(const std::vector<const char*>& setting, int threads) {
+    pictest::Row s(picslicer_proc, "picslicer", &frame);
+    s.row = 1;
+    s.send(SRC_MSG_POOL_READY);
+    s.reset();
+    for (const char* l : setting) s.load(l);
+    kernel_rng r{3u};
+    for (uint32_t& v : frame) v = r.next();
+    for (uint32_t& v : work[1]) v = r.next();
+    for (int f = 0; f < 3; ++f) {
+      const std::vector<uint32_t> before = frame, kept = work[1];
+      picslicer_rows = false;
+      s.render();
+      const std::vector<uint32_t> want = frame, want_kept = work[1];
+      if (f == 0) ASSERT_NE(want, before) << "nothing drawn";
+      frame = before;
+      work[1] = kept;
+      picslicer_rows = true;
+      if (threads > 1) {
+        row_bands_open(threads);
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t) helpers.emplace_back(row_bands_help);
+        s.render();
+        row_bands_help();
+        for (auto& h : helpers) h.join();
+      } else {
+        s.render();
+      }
+      ASSERT_EQ(frame, want) << setting.back() << " frame " << f << " on " << screen_width << "x" << screen_height
+                             << " from " << pic.width << "x" << pic.height;
+      ASSERT_EQ(work[1], want_kept) << setting.back() << " frame " << f;
+      eng_time_ms += 370;
+    }
+  }
+};
+
+const std::vector<std::vector<const char*>> kSettings = {
+    {"v1,1", "dir_h,1", "dir_v,1", "shade,1", "v9,12", "photo_alfa,128", "levels,128", "keep_bg,1"},
+    {"v1,3", "v3,9", "dir_h,1", "dir_v,1", "shade,1", "v9,5", "photo_alfa,255", "skip,3", "skip_add,1"},
+    {"v1,2", "dir_h,1", "dir_v,1", "photo_alfa,90", "v4,7", "v6,300", "v8,11"},
+    {"v1,1", "dir_h,1", "dir_v,1", "overlay,1", "overlay_alfa,128"},
+    {"v1,4", "dir_h,0", "dir_v,1", "shade,1", "v9,300", "photo_alfa,300", "v5,7", "v7,13"},
+    {"v1,1", "dir_h,1", "dir_v,1", "shade,1", "v9,6", "photo_alfa,255", "keep_bg,1"},
+};
+
+TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
+  // Pictures larger and smaller than the frame (offsets, wraps and clipped blits) and of its
+  // width (opaque slices over whole rows).
+  for (const auto& [fw, fh, pw, ph, opaque] : {std::array{67, 45, 90, 70, 0}, std::array{64, 48, 40, 30, 0},
+                                              std::array{64, 48, 64, 61, 0}, std::array{64, 48, 64, 61, 1}}) {
+    screen(fw, fh);
+    picslicer_pool_release();
+    img_free(&pic);
+    picture(pw, ph, opaque != 0);
+    for (const auto& setting : kSettings) same_frames(setting, 1);
+  }
+}
+
+TEST_F(PicslicerBands, TakenByHelpersDrawThePlainFrame) {
+  screen(67, 45);
+  picture(90, 70);
+  same_frames(kSettings[0], 4);
+  same_frames(kSettings[1], 4);
+}
+}  // namespace
