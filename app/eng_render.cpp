@@ -66,6 +66,19 @@ void eng_render_start() {
     workers[k].thread = std::thread(worker_main, &workers[k], eng_run_seed + static_cast<uint32_t>(k) + 1u);
 }
 
+// Fader 1 takes row 0's picture as input A in the current frame: a copy in the frame to mix in.
+bool row0_copy_wanted() {
+  return frame_target && mix_row_buffer(0) && frame_target != mix_row_buffer(0) && screen_width > 0 &&
+         screen_height > 0;
+}
+
+// Nothing draws on row 0's picture after its render: no chained pass of its own and no GL pass
+// at its point.
+bool row0_final() {
+  if (src_chained_pass_pending(0)) return false;
+  return !(glout_on && glout_state.glout_shader_on && glout_state.mix_point == 4);
+}
+
 void eng_render_rows() {
   if (!worker_count) return;
   src_defer_chained_passes(1);
@@ -74,14 +87,16 @@ void eng_render_rows() {
   // before rather than the last mix.
   render_row(0);
   if (eng_render_mode == 2) render_row(2);
+  // A final picture is copied while the other rows still render, in bands the threads with no
+  // row left share; no row reads or writes the frame it goes to.
+  const bool copied = row0_copy_wanted() && row0_final();
+  if (copied) row_bands_copy_pixels(frame_target, mix_row_buffer(0), screen_width, screen_height);
   row_bands_help();
   src_defer_chained_passes(0);
   // Chained passes in row order, now that no row renders; row 0's before its copy.
   for (int r = 0; r < 4; ++r) src_run_chained_pass(r);
   if (glout_on) glout_pass(4, eng_time_ms, mix_row_buffer(0), 0);
-  // Fader 1 takes row 0's picture as input A in the current frame.
-  if (frame_target && mix_row_buffer(0) && frame_target != mix_row_buffer(0) && screen_width > 0 &&
-      screen_height > 0)
+  if (!copied && row0_copy_wanted())
     bands_copy_pixels(frame_target, mix_row_buffer(0), int64_t{screen_width} * screen_height);
 }
 

@@ -66,12 +66,15 @@ bool lanes_ok(int32_t dw, int32_t dh, int32_t sw, int32_t sh, const void* dst, c
 template <typename Pixel, typename RowKernel>
 void scale_bilinear_rows(Pixel* dst, int32_t dw, int32_t dh, const Pixel* src, int32_t sw,
                          int32_t sh, int32_t src_stride, int32_t dst_stride, RowKernel row,
-                         int margin = 2, const uint8_t (*weights)[4] = gfx_bilinear_weights) {
+                         int margin = 2, const uint8_t (*weights)[4] = gfx_bilinear_weights,
+                         int32_t y0 = 0, int32_t y1 = -1) {
   if (!sizes_ok(dw, dh, sw, sh) || !dst || !src || src_stride < 0 || dst_stride < 0) return;
   const int64_t S = src_stride ? src_stride : sw, D = dst_stride ? dst_stride : dw;
   bilinear_plan p = make_plan(dw, dh, sw, sh, margin);
-  int64_t fy = 0;
-  for (int32_t j = 0; j < dh; ++j, fy += p.ystep) {
+  if (y1 < 0 || y1 > dh) y1 = dh;
+  if (y0 < 0) y0 = 0;
+  int64_t fy = int64_t{y0} * p.ystep;
+  for (int32_t j = y0; j < y1; ++j, fy += p.ystep) {
     int32_t y = static_cast<int32_t>(fy >> 16), y1 = std::min(y + 1, sh - 1);
     const uint8_t(*wrow)[4] = &weights[((fy >> 12) & 15) * 16];
     row(dst + j * D, dw, src + y * S, src + y1 * S, p.xs.data(), p.xs1.data(), p.px.data(), wrow);
@@ -99,11 +102,21 @@ void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* sr
 
 void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                              int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride) {
+  gfx_scale_bilinear_rgba_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, 0, dh);
+}
+
+void gfx_scale_bilinear_rgba_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                  int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride,
+                                  int32_t y0, int32_t y1) {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, dh);
+  if (y0 >= y1) return;
   if (lanes_ok(dw, dh, sw, sh, dst, src, src_stride, dst_stride) &&
       bilinear32_lanes(dst, dw, dh, src, sw, sh, src_stride, dst_stride, 2,
-                       bilinear_alpha::compute, gfx_bilinear_weights))
+                       bilinear_alpha::compute, gfx_bilinear_weights, y0, y1))
     return;
-  scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, bilinear_row32_rgba_fast);
+  scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_stride, dst_stride, bilinear_row32_rgba_fast, 2,
+                      gfx_bilinear_weights, y0, y1);
 }
 
 void img_scale_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,

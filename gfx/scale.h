@@ -17,6 +17,11 @@ void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* s
 // As gfx_scale_bilinear, the fourth byte weighted like B, G and R.
 void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                              int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride);
+// Only rows y0 .. y1 - 1 of that picture, each as the whole call writes it: bands of rows
+// can go to several threads.
+void gfx_scale_bilinear_rgba_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                  int32_t sw, int32_t sh, int32_t src_stride, int32_t dst_stride,
+                                  int32_t y0, int32_t y1);
 void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
                          int32_t sh, int32_t src_stride, int32_t dst_stride);
 

@@ -11,7 +11,7 @@
 
 void bilinear32_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                     int32_t sh, int32_t src_stride, int32_t dst_stride, int margin,
-                    bilinear_alpha alpha, const uint8_t (*weights)[4]) {
+                    bilinear_alpha alpha, const uint8_t (*weights)[4], int32_t y0, int32_t y1) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !dst || !src || src_stride < 0 ||
       dst_stride < 0)
     return;
@@ -19,8 +19,10 @@ void bilinear32_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, 
   const int64_t xstep = sw >= margin ? (static_cast<int64_t>(sw - margin) * 65536) / dw : 0;
   const int64_t ystep = sh >= margin ? (static_cast<int64_t>(sh - margin) * 65536) / dh : 0;
   const int top = alpha == bilinear_alpha::compute ? 32 : 24;
-  int64_t fy = 0;
-  for (int32_t j = 0; j < dh; ++j, fy += ystep) {
+  if (y1 < 0 || y1 > dh) y1 = dh;
+  if (y0 < 0) y0 = 0;
+  int64_t fy = int64_t{y0} * ystep;
+  for (int32_t j = y0; j < y1; ++j, fy += ystep) {
     int64_t y = fy >> 16, y1 = std::min<int64_t>(y + 1, sh - 1);
     int py = static_cast<int>((fy >> 12) & 15);
     int64_t fx = 0;

@@ -24,16 +24,19 @@ void bilinear_row8_fast(uint8_t* dst, int32_t dw, const uint8_t* r0, const uint8
 
 // The plain per-pixel reference of the 32-bit family. margin: the steps are
 // (size - margin) / destination size (2 for the frame scalers, 1 for the opaque one).
+// Only destination rows y0 .. y1 - 1 of the whole picture are written (y1 < 0: to the last).
 void bilinear32_ref(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                     int32_t sh, int32_t src_stride, int32_t dst_stride, int margin,
-                    bilinear_alpha alpha, const uint8_t (*weights)[4]);
+                    bilinear_alpha alpha, const uint8_t (*weights)[4], int32_t y0 = 0,
+                    int32_t y1 = -1);
 
 // Whole-picture forms for steps of at most one source pixel per destination pixel (enlarging
 // and same size), in vector lanes; bit for bit the references above. Sizes and pointers must
 // have been checked. False, with nothing written, for a shrinking step.
 bool bilinear32_lanes(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                       int32_t sh, int32_t src_stride, int32_t dst_stride, int margin,
-                      bilinear_alpha alpha, const uint8_t (*weights)[4]);
+                      bilinear_alpha alpha, const uint8_t (*weights)[4], int32_t y0 = 0,
+                      int32_t y1 = -1);
 // Weights are gfx_bilinear_weights' (the 8-bit reference's) or a table of the same values.
 bool bilinear8_lanes(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
                      int32_t sh, int32_t src_stride, int32_t dst_stride,

@@ -31,9 +31,9 @@ inline bilinear_alpha alpha_kind(int alpha) {
 // One lane holds no 16-bit halves: the plain forms.
 void Scale32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
              int32_t src_stride, int32_t dst_stride, int margin, int alpha,
-             const uint8_t (*weights)[4]) {
+             const uint8_t (*weights)[4], int32_t y0, int32_t y1) {
   bilinear32_ref(dst, dw, dh, src, sw, sh, src_stride, dst_stride, margin, alpha_kind(alpha),
-                 weights);
+                 weights, y0, y1);
 }
 void Scale8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh,
             int32_t src_stride, int32_t dst_stride, const uint8_t (*)[4]) {
@@ -107,7 +107,7 @@ inline uint32_t pixel32(const uint32_t* r0, const uint32_t* r1, int32_t x, int32
 // alpha: 0 keep the destination's fourth byte, 1 weight it, 2 make it 255.
 void Scale32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
              int32_t src_stride, int32_t dst_stride, int margin, int alpha,
-             const uint8_t (*weights)[4]) {
+             const uint8_t (*weights)[4], int32_t y0, int32_t y1) {
   const int64_t S = src_stride ? src_stride : sw, D = dst_stride ? dst_stride : dw;
   const int64_t xstep = sw >= margin ? (static_cast<int64_t>(sw - margin) * 65536) / dw : 0;
   const int64_t ystep = sh >= margin ? (static_cast<int64_t>(sh - margin) * 65536) / dh : 0;
@@ -122,8 +122,8 @@ void Scale32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t
   const auto low = hn::Set(d16, 0x00FF), high = hn::Set(d16, 0xFF00);
   const auto rgb = hn::Set(d32, 0x00FFFFFFu), top = hn::Set(d32, 0xFF000000u);
   const int channels = alpha == 1 ? 32 : 24;
-  int64_t fy = 0;
-  for (int32_t j = 0; j < dh; ++j, fy += ystep) {
+  int64_t fy = int64_t{y0} * ystep;
+  for (int32_t j = y0; j < y1; ++j, fy += ystep) {
     const int32_t y = static_cast<int32_t>(fy >> 16), y1 = std::min(y + 1, sh - 1);
     const uint8_t(*wrow)[4] = &weights[((fy >> 12) & 15) * 16];
     const row_tables tab(wrow);
@@ -243,11 +243,13 @@ bool enlarging(int32_t dw, int32_t sw, int margin) {
 
 bool bilinear32_lanes(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                       int32_t sh, int32_t src_stride, int32_t dst_stride, int margin,
-                      bilinear_alpha alpha, const uint8_t (*weights)[4]) {
+                      bilinear_alpha alpha, const uint8_t (*weights)[4], int32_t y0, int32_t y1) {
   if (!enlarging(dw, sw, margin)) return false;
   const int a = alpha == bilinear_alpha::keep ? 0 : alpha == bilinear_alpha::compute ? 1 : 2;
+  if (y1 < 0 || y1 > dh) y1 = dh;
+  if (y0 < 0) y0 = 0;
   HWY_DYNAMIC_DISPATCH(sorm_scale::Scale32)(dst, dw, dh, src, sw, sh, src_stride, dst_stride,
-                                            margin, a, weights);
+                                            margin, a, weights, y0, y1);
   return true;
 }
 

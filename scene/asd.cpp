@@ -39,6 +39,38 @@ float slider(int32_t base, int32_t amp, int32_t per, int32_t now) {
                             static_cast<double>(amp) / 1024.0 * wave(now, per));
 }
 
+struct publish_job {
+  const uint32_t* src = nullptr;
+  int32_t w = 0, h = 0;
+  uint8_t* plane = nullptr;
+};
+
+// Rows y0 .. y1 - 1 of the published frame and of map 1's mask.
+void publish_rows(void* ctx, int32_t y0, int32_t y1) {
+  const auto* job = static_cast<const publish_job*>(ctx);
+  const int32_t sw = published_w;
+  const size_t first = static_cast<size_t>(y0) * static_cast<size_t>(sw);
+  const size_t n = static_cast<size_t>(y1 - y0) * static_cast<size_t>(sw);
+  uint32_t* f = published.data() + first;
+  uint8_t* plane = job->plane ? job->plane + first : nullptr;
+  if (job->w == sw && job->h == published_h) {
+    const uint32_t* src = job->src + first;
+    // One pass: the copy and the mask read the picture once.
+    if (plane)
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t px = src[i];
+        f[i] = px;
+        plane[i] = static_cast<uint8_t>(~(px >> 24));
+      }
+    else
+      std::memcpy(f, src, n * 4);
+    return;
+  }
+  gfx_scale_bilinear_rgba_rows(published.data(), sw, published_h, job->src, job->w, job->h, 0, 0, y0, y1);
+  if (plane)
+    for (size_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(~(f[i] >> 24));
+}
+
 void copy_published(uint32_t* frame) {
   // In row bands: threads of the pass with no row left share the whole-frame copy.
   if (!published.empty() && published_w == screen_width && published_h == screen_height)
@@ -182,29 +214,18 @@ void asd_publish(const uint8_t* pixels, int32_t w, int32_t h) {
     published_w = sw;
     published_h = sh;
   }
-  const auto* src = reinterpret_cast<const uint32_t*>(pixels);
   // Map 1 exists as a map of its own only when two maps loaded.
   fader_map_entry* m = fader_map_count >= 2 ? &fader_maps[1] : nullptr;
-  uint8_t* plane = m && m->picture.pixels && m->picture.width == sw && m->picture.height >= sh
-                       ? m->picture.pixels
-                       : nullptr;
-  uint32_t* f = published.data();
-  if (w == sw && h == sh) {
-    // One pass: the copy and the mask read the picture once.
-    if (plane)
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t px = src[i];
-        f[i] = px;
-        plane[i] = static_cast<uint8_t>(~(px >> 24));
-      }
-    else
-      std::memcpy(f, src, n * 4);
-  } else {
-    gfx_scale_bilinear_rgba(f, sw, sh, src, w, h, 0, 0);
-    if (plane)
-      for (size_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(~(f[i] >> 24));
-  }
-  if (plane && m->thumb.pixels) gfx_thumb32x24_plane8(plane, m->thumb.pixels);
+  publish_job job;
+  job.src = reinterpret_cast<const uint32_t*>(pixels);
+  job.w = w;
+  job.h = h;
+  job.plane = m && m->picture.pixels && m->picture.width == sw && m->picture.height >= sh
+                  ? m->picture.pixels
+                  : nullptr;
+  // The render workers wait for the next pass at the tick: large frames go in row bands.
+  row_bands_run(sh, publish_rows, &job);
+  if (job.plane && m->thumb.pixels) gfx_thumb32x24_plane8(job.plane, m->thumb.pixels);
 }
 
 const uint32_t* asd_published() { return published.empty() ? nullptr : published.data(); }

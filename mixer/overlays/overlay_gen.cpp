@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bands.h"
 #include "core/script_define.h"
 #include "core/clock.h"
 #include "core/mem.h"
@@ -167,7 +168,7 @@ void overlay_gen_snapshot() {
   const size_t bytes = static_cast<size_t>(frame_bytes());
   for (overlay_gen* g = overlay_gens; g->name; ++g)
     if (g->active && g->snapshot && g->buffer && g->start_ms == -1)
-      std::memcpy(g->buffer, frame_output, bytes);
+      bands_copy_pixels(g->buffer, frame_output, static_cast<int64_t>(bytes / 4));
 }
 
 void mix_overlay_pass() {

@@ -2,6 +2,7 @@
 // directions, fading, with black outlines.
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "gfx/blit.h"
 #include "gfx/blit_kernels.h"
@@ -56,7 +57,7 @@ void mix_trans_block_move(uint32_t* dst, uint32_t* snapshot, const uint32_t* cur
   const uint8_t opacity = static_cast<uint8_t>(255 - mix_transition_level(elapsed, duration));
   const int32_t line_opacity = opacity >> 1;
   static const uint8_t black[3] = {0, 0, 0};
-  std::memcpy(dst, current, static_cast<size_t>(n) * 4);
+  bands_copy_pixels(dst, current, n);
   const image img = trans_frame_image(snapshot);
   if (!coltab) return;
   const alpha_row row =

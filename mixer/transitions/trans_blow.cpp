@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/mem.h"
 #include "gfx/image.h"
 #include "gfx/random.h"
@@ -74,7 +75,7 @@ void mix_trans_blow(uint32_t* dst, uint32_t* snapshot, const uint32_t* current, 
                     int32_t, int32_t) {
   const int64_t n = trans_frame_pixels();
   if (!dst || !snapshot || !current || n <= 0) return;
-  std::memcpy(dst, current, static_cast<size_t>(n) * 4);
+  bands_copy_pixels(dst, current, n);
   image tex = trans_frame_image(snapshot);
   const float t = static_cast<float>(elapsed);
   for (int32_t k = 0; k < mix_blow_face_count; ++k) {

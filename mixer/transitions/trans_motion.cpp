@@ -2,6 +2,7 @@
 // while the incoming picture is added in.
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -84,7 +85,6 @@ void mix_trans_motion(uint32_t* dst, uint32_t*, const uint32_t* current, int32_t
                       int32_t duration, int32_t) {
   const int64_t n = trans_frame_pixels();
   if (!dst || !current || n <= 0) return;
-  const size_t bytes = static_cast<size_t>(n) * 4;
   const int32_t half = duration / 2;
   if (elapsed < half) {
     if (mix_motion_bpm_keep < 0) mix_motion_bpm_keep = clock_bpm;
@@ -92,11 +92,11 @@ void mix_trans_motion(uint32_t* dst, uint32_t*, const uint32_t* current, int32_t
     // Frames made for another screen size are never written.
     if (mix_motion_count < mix_motion_capacity && mix_motion_frames[mix_motion_count] &&
         allocated_bytes == n * 4) {
-      std::memcpy(mix_motion_frames[mix_motion_count], current, bytes);
+      bands_copy_pixels(mix_motion_frames[mix_motion_count], current, n);
       mix_motion_times[mix_motion_count] = elapsed;
       ++mix_motion_count;
     }
-    std::memcpy(dst, current, bytes);
+    bands_copy_pixels(dst, current, n);
     return;
   }
   const int32_t t = elapsed - half;
@@ -107,6 +107,6 @@ void mix_trans_motion(uint32_t* dst, uint32_t*, const uint32_t* current, int32_t
     told_empty = 1;
     return;
   }
-  std::memcpy(dst, mix_motion_frames[mix_motion_count - 1 - i], bytes);
+  bands_copy_pixels(dst, mix_motion_frames[mix_motion_count - 1 - i], n);
   mix_add_frames(dst, current, static_cast<int32_t>(int64_t{t} * 255 / half), n);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/blit.h"
@@ -30,7 +31,7 @@ void mix_trans_stripe_shift(uint32_t* dst, uint32_t* snapshot, const uint32_t* c
   const int64_t amplitude = e * (hor ? W : H) / d;
   const uint8_t opacity = static_cast<uint8_t>(255 - mix_transition_level(e, d));
   const int64_t spread = 16 * (20 + e * 100 / d);
-  std::memcpy(dst, current, static_cast<size_t>(n) * 4);
+  bands_copy_pixels(dst, current, n);
   const image img = trans_frame_image(snapshot);
   const int64_t end = hor ? H : W;
   for (int64_t k = 0, p = 0; p < end; ++k, p += 16) {

@@ -127,7 +127,7 @@ void mix_transition_snapshot() {
   // the snapshot from being finished a second time when the step's frames are finished.
   const uint32_t* from = fresh && trans_clean_fits() ? trans_clean : frame_output;
   if (frame_snapshot && from && frame_snapshot != from)
-    std::memcpy(frame_snapshot, from, static_cast<size_t>(trans_frame_pixels()) * 4);
+    bands_copy_pixels(frame_snapshot, from, trans_frame_pixels());
   mix_transition_state = 1;
 }
 

@@ -157,6 +157,8 @@ void src_row_render_plain(int32_t row, uint32_t** frame_var);
 // (src_run_chained_pass, row by row) on the same private copy of the chained stage's block.
 void src_defer_chained_passes(int on);
 void src_run_chained_pass(int32_t row);
+// 1 while the row's render left a chained pass to run (the thread that rendered it asks).
+int src_chained_pass_pending(int32_t row);
 void src_row_copy(int32_t from, int32_t to, int32_t with_post_effects);
 void src_row_swap(int32_t a, int32_t b, int32_t with_post_effects);
 void src_rows_rotate(int32_t count, int32_t with_post_effects);

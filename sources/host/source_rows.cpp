@@ -252,6 +252,10 @@ void src_defer_chained_passes(int on) {
   src_render_order_open(on);
 }
 
+int src_chained_pass_pending(int32_t row) {
+  return row >= 0 && row <= 4 && chains_pending[row].next >= 0 ? 1 : 0;
+}
+
 void src_run_chained_pass(int32_t row) {
   if (row < 0 || row > 4) return;
   const pending_chain p = chains_pending[row];

@@ -132,6 +132,21 @@ TEST_F(ScaleTest, FastMatchesReferenceBitForBit) {
                             c.dstride);
     ASSERT_TRUE(a == b) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
     ASSERT_TRUE(a8 == b8) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    // The weighted-alpha scaler in uneven bands of rows (as threads take them), ranges past
+    // the picture clipped, writes the reference's picture; an empty band writes nothing.
+    gfx_scale_bilinear_rgba_ref(b.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sstride, c.dstride);
+    const int cut1 = c.dh / 3, cut2 = c.dh - c.dh / 4;
+    gfx_scale_bilinear_rgba_rows(a.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sstride, c.dstride,
+                                 cut2, c.dh + 5);
+    gfx_scale_bilinear_rgba_rows(a.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sstride, c.dstride,
+                                 -3, cut1);
+    const auto before = a;
+    gfx_scale_bilinear_rgba_rows(a.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sstride, c.dstride,
+                                 cut2, cut1);
+    ASSERT_TRUE(a == before) << "empty band " << c.sw << "x" << c.sh;
+    gfx_scale_bilinear_rgba_rows(a.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sstride, c.dstride,
+                                 cut1, cut2);
+    ASSERT_TRUE(a == b) << "rgba rows " << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
   }
 }
 

@@ -4,13 +4,18 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/eng_render.h"
 #include "app/eng_run.h"
 #include "app/engine.h"
+#include "core/bands.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "mixer/xfade/fader_maps.h"
 #include "posteffects/posteffects.h"
+#include "gfx/image.h"
+#include "gfx/scale.h"
 #include "scene/asd.h"
 #include "scene/scene.h"
 #include "scene/scene_part.h"
@@ -65,4 +70,47 @@ TEST(AsdThreads, RowsZeroToThreeBesideGrapMapOnMapOne) {
   eng_shutdown();
   scene_part_maker = nullptr;
   pack_close();
+}
+
+// Publishing a frame of 1080 rows and more at the tick: the waiting render workers take bands of
+// rows, and the picture and map 1's mask are those of the plain resampler (and of the copy where
+// the sizes agree), whichever thread drew which rows.
+TEST(AsdThreads, PublishingInRowBandsOfTheCrew) {
+  const int32_t w0 = screen_width, h0 = screen_height;
+  const uint8_t mode0 = eng_render_mode;
+  eng_render_mode = 4;
+  eng_render_start();
+  ASSERT_TRUE(bands_ready());
+  struct size_case {
+    int32_t sw, sh, pw, ph;
+  };
+  for (const size_case c : {size_case{1296, 1080, 1280, 720}, size_case{1282, 1081, 1282, 1081}}) {
+    screen_width = c.sw;
+    screen_height = c.sh;
+    asd_publish_reset();
+    fader_maps_release();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(img_alloc8(&fader_maps[i].picture, c.sw, c.sh));
+      ASSERT_TRUE(img_alloc8(&fader_maps[i].thumb, 32, 24));
+    }
+    fader_map_count = 2;
+    std::vector<uint32_t> p(size_t(c.pw) * size_t(c.ph));
+    for (size_t i = 0; i < p.size(); ++i) p[i] = uint32_t(i * 2654435761u) ^ uint32_t(i >> 7);
+    asd_publish(reinterpret_cast<const uint8_t*>(p.data()), c.pw, c.ph);
+    std::vector<uint32_t> want = p;
+    if (c.pw != c.sw || c.ph != c.sh) {
+      want.assign(size_t(c.sw) * size_t(c.sh), 0);
+      gfx_scale_bilinear_rgba_ref(want.data(), c.sw, c.sh, p.data(), c.pw, c.ph, 0, 0);
+    }
+    ASSERT_NE(asd_published(), nullptr);
+    ASSERT_EQ(std::memcmp(asd_published(), want.data(), want.size() * 4), 0) << c.sw;
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(fader_maps[1].picture.pixels[i], uint8_t(~(want[i] >> 24))) << c.sw << " " << i;
+  }
+  fader_maps_release();
+  asd_publish_reset();
+  eng_render_stop();
+  eng_render_mode = mode0;
+  screen_width = w0;
+  screen_height = h0;
 }
