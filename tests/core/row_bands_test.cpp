@@ -25,6 +25,29 @@ void band_mark(void* p, int32_t y0, int32_t y1) {
   }
 }
 
+// Which rows each band drew, from any thread.
+struct bands_seen {
+  std::mutex m;
+  std::vector<std::pair<int32_t, int32_t>> bands;
+  std::vector<int> count;
+  static void mark(void* p, int32_t y0, int32_t y1) {
+    auto* s = static_cast<bands_seen*>(p);
+    std::lock_guard<std::mutex> lk(s->m);
+    for (int32_t y = y0; y < y1; ++y) ++s->count[size_t(y)];
+    s->bands.emplace_back(y0, y1);
+  }
+};
+// The n bands bands_share cuts `rows` into, in order.
+std::vector<std::pair<int32_t, int32_t>> band_shares(int32_t rows, int32_t n) {
+  std::vector<std::pair<int32_t, int32_t>> shares;
+  for (int32_t k = 0; k < n; ++k) {
+    int64_t first = 0, size = 0;
+    bands_share(rows, 1, k, n, &first, &size);
+    shares.emplace_back(static_cast<int32_t>(first), static_cast<int32_t>(first + size));
+  }
+  return shares;
+}
+
 TEST(RowBands, OutsideAPassTheCallerDoesEveryRowOnce) {
   for (const int32_t rows : {1, 3, 7, 8, 9, 720, 721}) {
     band_rows_seen s{std::vector<int>(rows, 0), std::vector<std::thread::id>(rows)};
@@ -142,24 +165,8 @@ TEST(RowBands, CrewTakesWholeFrameBandsBetweenPassesAndRowBandsInThem) {
 // Between passes the lead's row bands of a large frame go to the crew: every row once, in the
 // same eight bands as inside a pass or on the caller alone; small frames stay with the caller.
 TEST(RowBands, LeadsRowBandsBetweenPassesGoToTheCrew) {
-  struct bands_seen {
-    std::mutex m;
-    std::vector<std::pair<int32_t, int32_t>> bands;
-    std::vector<int> count;
-  };
-  auto mark = [](void* p, int32_t y0, int32_t y1) {
-    auto* s = static_cast<bands_seen*>(p);
-    for (int32_t y = y0; y < y1; ++y) ++s->count[y];
-    std::lock_guard<std::mutex> lk(s->m);
-    s->bands.emplace_back(y0, y1);
-  };
   const int32_t rows = 2161;
-  std::vector<std::pair<int32_t, int32_t>> shares;
-  for (int k = 0; k < row_band_count; ++k) {
-    int64_t first = 0, size = 0;
-    bands_share(rows, 1, k, row_band_count, &first, &size);
-    shares.emplace_back(static_cast<int32_t>(first), static_cast<int32_t>(first + size));
-  }
+  const auto shares = band_shares(rows, row_band_count);
   bands_crew_open(1, 2);
   std::thread worker([] {
     uint64_t seen = 0;
@@ -168,7 +175,7 @@ TEST(RowBands, LeadsRowBandsBetweenPassesGoToTheCrew) {
   for (int round = 0; round < 3; ++round) {
     bands_seen s;
     s.count.assign(rows, 0);
-    row_bands_run(rows, mark, &s);
+    row_bands_run(rows, bands_seen::mark, &s);
     for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(s.count[y], 1) << y;
     std::sort(s.bands.begin(), s.bands.end());
     EXPECT_EQ(s.bands, shares);
@@ -262,25 +269,8 @@ TEST(RowBands, FrameCopyAndClearInRowBands) {
 // A caller's own band count: the same bands (bands_share over the rows) alone and inside a
 // pass of three threads, every row once; never more bands than rows.
 TEST(RowBands, ChosenBandCountGivesTheSameBandsOnAnyThreads) {
-  struct bands_seen {
-    std::mutex m;
-    std::vector<std::pair<int32_t, int32_t>> bands;
-    std::vector<int> count;
-  };
-  auto mark = [](void* p, int32_t y0, int32_t y1) {
-    auto* s = static_cast<bands_seen*>(p);
-    std::lock_guard<std::mutex> lk(s->m);
-    for (int32_t y = y0; y < y1; ++y) ++s->count[y];
-    s->bands.emplace_back(y0, y1);
-  };
   for (const auto& [rows, count] : {std::pair{720, 24}, {721, 32}, {5, 24}, {9, 0}, {1, 3}}) {
-    std::vector<std::pair<int32_t, int32_t>> shares;
-    const int32_t n = std::max(1, std::min(rows, count));
-    for (int k = 0; k < n; ++k) {
-      int64_t first = 0, size = 0;
-      bands_share(rows, 1, k, n, &first, &size);
-      shares.emplace_back(static_cast<int32_t>(first), static_cast<int32_t>(first + size));
-    }
+    const auto shares = band_shares(rows, std::max(1, std::min(rows, count)));
     for (const bool in_pass : {false, true}) {
       SCOPED_TRACE(testing::Message() << rows << " rows, " << count << " bands, in pass " << in_pass);
       bands_seen s;
@@ -289,12 +279,12 @@ TEST(RowBands, ChosenBandCountGivesTheSameBandsOnAnyThreads) {
         row_bands_open(3);
         std::thread idle1([] { row_bands_help(); });
         std::thread idle2([] { row_bands_help(); });
-        row_bands_run_in(rows, count, mark, &s);
+        row_bands_run_in(rows, count, bands_seen::mark, &s);
         row_bands_help();
         idle1.join();
         idle2.join();
       } else {
-        row_bands_run_in(rows, count, mark, &s);
+        row_bands_run_in(rows, count, bands_seen::mark, &s);
       }
       for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(s.count[static_cast<size_t>(y)], 1) << y;
       std::sort(s.bands.begin(), s.bands.end());
