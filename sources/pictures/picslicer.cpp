@@ -166,7 +166,6 @@ struct slicer {
   std::vector<row_slice> rslices;
   std::vector<column_slice> cslices;
   std::vector<uint8_t> fades;
-  std::vector<int32_t> from;
   std::vector<uint8_t> covered, colour_only;
   std::vector<uint32_t> turned_frame, turned_pic;
   uint32_t* target = nullptr;
@@ -314,7 +313,7 @@ struct slicer {
     for (int32_t r = r0; r < r1; ++r) {
       s->row_list(r, list);
       bool c, o;
-      s->from[size_t(r)] = cover_from(list.data(), static_cast<int32_t>(list.size()), screen_width, &c, &o);
+      cover_from(list.data(), static_cast<int32_t>(list.size()), screen_width, &c, &o);
       s->covered[size_t(r)] = c;
       s->colour_only[size_t(r)] = o;
     }
@@ -325,16 +324,20 @@ struct slicer {
     const int32_t W = screen_width;
     for (int32_t r = r0; r < r1; ++r) {
       s->row_list(r, list);
-      const int32_t k = s->from[size_t(r)];
-      slicer_row(s->target + int64_t{r} * W, 0, W, list.data() + k, static_cast<int32_t>(list.size()) - k);
+      bool covered_here, colour;
+      const int32_t m = static_cast<int32_t>(list.size());
+      const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
+      slicer_row(s->target + int64_t{r} * W, 0, W, list.data() + k, m - k);
     }
   }
 
-  // The horizontal rows' starts in bands: true when their lists hide every pixel drawn before.
+  // True when the horizontal rows' lists hide every pixel drawn before them, found in bands.
+  // Only a copy or a blend at opacity 255 hides.
   bool cover_rows() {
     const int32_t H = screen_height;
-    clip_rows();
-    from.resize(size_t(H));
+    if (static_cast<uint8_t>(p->photo_alfa) != 255 &&
+        !(p->shade && std::find(fades.begin(), fades.end(), 255) != fades.end()))
+      return false;
     covered.resize(size_t(H));
     colour_only.resize(size_t(H));
     row_bands_run_in(H, kBands, cover_band, this);
@@ -381,7 +384,7 @@ struct slicer {
   // The shade columns as rows of the frame and the picture turned on their side: a column's
   // pixels lie side by side there, and each turned row takes its columns in their order. A
   // column lies inside the frame and the picture across; down it clips at the picture's foot.
-  void draw_columns(uint32_t* f) {
+  void draw_columns(uint32_t* f, const uint32_t* under) {
     const int32_t W = screen_width, H = screen_height, pw = pic->width, ph = pic->height;
     cslices.clear();
     for (const slice_at& s : vs)
@@ -390,17 +393,22 @@ struct slicer {
     turned_pic.resize(size_t(pw) * size_t(ph));
     turned_frame.resize(size_t(W) * size_t(H));
     transpose(turned_pic.data(), reinterpret_cast<const uint32_t*>(pic->pixels), pw, ph);
-    transpose(turned_frame.data(), f, W, H);
+    transpose(turned_frame.data(), under, W, H);
     target = turned_frame.data();
     row_bands_run_in(W, kBands, columns_band, this);
     transpose(f, turned_frame.data(), H, W);
   }
 
-  void draw(uint32_t* f) {
+  // Draws over `under` (f itself, or the frame kept from before) into f.
+  void draw(uint32_t* f, const uint32_t* under) {
     // The row kernel computes the colour table's formula; another table draws blit by blit.
     const bool fast = picslicer_rows && blit_reads_as_32(pic) && gfx_blit_alpha_fast_allowed();
+    const auto bring = [&] {
+      if (under != f) row_bands_copy_pixels(f, under, screen_width, screen_height);
+    };
     vertical_blits(!fast);
     if (!fast) {
+      bring();
       horizontal_blits();
       draw_plain(f, vpieces);
       if (!columns.empty())
@@ -409,14 +417,21 @@ struct slicer {
       return;
     }
     fade_table();
+    clip_rows();
     // Opaque horizontal slices over every row hide the vertical pass.
     if (!hs.empty() && cover_rows()) {
+      bring();
       draw_rows(f);
       return;
     }
-    draw_plain(f, vpieces);
-    // Every slice drawn puts at least its own first column.
-    if (p->shade && std::any_of(vs.begin(), vs.end(), [](const slice_at& s) { return !s.skipped; })) draw_columns(f);
+    // Every slice drawn puts at least its own first column. The columns come without pieces
+    // and turn the whole frame over from under: nothing needs copying first.
+    if (p->shade && std::any_of(vs.begin(), vs.end(), [](const slice_at& s) { return !s.skipped; })) {
+      draw_columns(f, under);
+    } else {
+      bring();
+      draw_plain(f, vpieces);
+    }
     if (!hs.empty()) draw_rows(f);
   }
 };
@@ -428,11 +443,12 @@ void grid(const picslicer_params* p, uint32_t* f) {
 }
 
 void render(const picslicer_params* p, int32_t row, uint32_t* f) {
-  const size_t bytes = size_t(screen_width) * size_t(screen_height) * 4;
   uint32_t* work = row >= 0 && row < 4 ? pe_work_frame(row) : nullptr;
-  if (p->keep_bg && work) std::memcpy(f, work, bytes);
+  const uint32_t* under = p->keep_bg && work ? work : f;
   const image* pic = p->photo >= 0 && p->photo < pool.count ? pool.items[p->photo] : nullptr;
-  if (pic && pic->pixels && pic->width > 0 && pic->height > 0) {
+  if (!pic || !pic->pixels || pic->width <= 0 || pic->height <= 0) {
+    if (under != f) row_bands_copy_pixels(f, under, screen_width, screen_height);
+  } else {
     // Kept per thread: the walks' lists and turned copies are large and every frame needs them.
     thread_local slicer s;
     s.p = p;
@@ -446,10 +462,10 @@ void render(const picslicer_params* p, int32_t row, uint32_t* f) {
     s.columns.clear();
     if (p->dir_v) s.vertical();
     if (p->dir_h) s.horizontal();
-    s.draw(f);
+    s.draw(f, under);
   }
   if (p->levels < 255) mix_tint(f, static_cast<uint32_t>(p->levels) * 0x010101u);
-  if (p->keep_bg && work) std::memcpy(work, f, bytes);
+  if (p->keep_bg && work) row_bands_copy_pixels(work, f, screen_width, screen_height);
   if (p->overlay) grid(p, f);
 }
 
