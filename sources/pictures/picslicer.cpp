@@ -137,20 +137,6 @@ int32_t cover_from(const slice_step* s, int32_t m, int32_t width, bool* covered,
   return k >= 0 ? k : 0;
 }
 
-struct transpose_job {
-  uint32_t* dst;
-  const uint32_t* src;
-  int32_t sw, sh;
-  static void band(void* ctx, int32_t r0, int32_t r1) {
-    const auto* j = static_cast<transpose_job*>(ctx);
-    slicer_transpose(j->dst, j->src, j->sw, j->sh, r0, r1);
-  }
-};
-void transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh) {
-  transpose_job j{dst, src, sw, sh};
-  row_bands_run(sw, transpose_job::band, &j);
-}
-
 struct slicer {
   const picslicer_params* p;
   const image* pic;
@@ -167,8 +153,14 @@ struct slicer {
   std::vector<column_slice> cslices;
   std::vector<uint8_t> fades;
   std::vector<uint8_t> covered, colour_only;
-  std::vector<uint32_t> turned_frame, turned_pic;
+  std::vector<uint32_t> turned_frame;
+  // The passes' frame (the turned frame for the columns), the frame under the columns, and
+  // the rows pass's last steps.
   uint32_t* target = nullptr;
+  const uint32_t* under = nullptr;
+  bool turned_back = false, tint = false;
+  uint32_t tint_colour = 0;
+  uint32_t* keep = nullptr;
 
   // Thickness of the slice starting at `at`, at least 1.
   int64_t size(int64_t at) const {
@@ -318,16 +310,26 @@ struct slicer {
       s->colour_only[size_t(r)] = o;
     }
   }
+  // Each row of the frame: taken back from the turned frame when the columns drew there, its
+  // list drawn, then tinted and kept as the frame's last steps do.
   static void rows_band(void* ctx, int32_t r0, int32_t r1) {
     const auto* s = static_cast<slicer*>(ctx);
     thread_local std::vector<slice_step> list;
-    const int32_t W = screen_width;
+    const int32_t W = screen_width, H = screen_height;
+    if (s->turned_back) slicer_transpose(s->target, s->turned_frame.data(), H, W, r0, r1);
+    // The tint leaves the last pixel of a frame of an odd count as it is.
+    const int64_t tinted = (int64_t{W} * H) & ~int64_t{1};
     for (int32_t r = r0; r < r1; ++r) {
-      s->row_list(r, list);
-      bool covered_here, colour;
-      const int32_t m = static_cast<int32_t>(list.size());
-      const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
-      slicer_row(s->target + int64_t{r} * W, 0, W, list.data() + k, m - k);
+      uint32_t* row = s->target + int64_t{r} * W;
+      if (!s->rslices.empty()) {
+        s->row_list(r, list);
+        bool covered_here, colour;
+        const int32_t m = static_cast<int32_t>(list.size());
+        const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
+        slicer_row(row, 0, W, list.data() + k, m - k);
+      }
+      if (s->tint) mix_tint_px(row, s->tint_colour, std::min<int64_t>(W, tinted - int64_t{r} * W));
+      if (s->keep) std::memcpy(s->keep + int64_t{r} * W, row, size_t(W) * 4);
     }
   }
 
@@ -347,20 +349,21 @@ struct slicer {
     return std::find(colour_only.begin(), colour_only.end(), 1) == colour_only.end() ||
            std::none_of(vpieces.begin(), vpieces.end(), [](const slice_blit& b) { return b.copy; });
   }
-  void draw_rows(uint32_t* f) {
+  void draw_rows(uint32_t* f, bool from_turned) {
     target = f;
+    turned_back = from_turned;
     row_bands_run_in(screen_height, kBands, rows_band, this);
   }
 
-  // Turned row c's steps (frame column c's shade columns) in drawing order: at most one a slice,
-  // at distance k = x - c before it or k = c - end after it.
-  void column_list(int32_t c, std::vector<slice_step>& out) const {
+  // Turned row c's steps (frame column c's shade columns) in drawing order, reading the
+  // picture's column turned at src: at most one a slice, at distance k = x - c before it or
+  // k = c - end after it.
+  void column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
     out.clear();
     const int64_t count = shade_count();
     const auto lo = std::partition_point(cslices.begin(), cslices.end(),
                                          [&](const column_slice& s) { return s.end + count <= c; });
     const auto hi = std::partition_point(lo, cslices.end(), [&](const column_slice& s) { return s.x - count < c; });
-    const uint32_t* src = turned_pic.data() + int64_t{wrap(c, pic->width)} * pic->height;
     for (auto s = lo; s != hi; ++s) {
       if (s->skipped) continue;
       int64_t k = s->x - c;
@@ -368,43 +371,54 @@ struct slicer {
       if (k >= 0 && k < count) out.push_back({src + s->oy, 0, s->rows, fades[size_t(k)], false});
     }
   }
+  // Frame columns c0 .. c1 - 1 turned into rows of the turned frame with the picture columns
+  // they read (turned here: a narrow picture's columns serve several bands), then drawn.
   static void columns_band(void* ctx, int32_t c0, int32_t c1) {
     const auto* s = static_cast<slicer*>(ctx);
     thread_local std::vector<slice_step> list;
-    const int32_t H = screen_height;
+    thread_local std::vector<uint32_t> turned;
+    const int32_t W = screen_width, H = screen_height, pw = s->pic->width, ph = s->pic->height;
+    const auto* px = reinterpret_cast<const uint32_t*>(s->pic->pixels);
+    uint32_t* frame = s->target;
+    slicer_transpose(frame, s->under, W, H, c0, c1);
+    turned.resize(size_t(c1 - c0) * size_t(ph));
+    for (int32_t c = c0; c < c1;) {
+      const int32_t a = wrap(c, pw), n = std::min(c1 - c, pw - a);
+      slicer_transpose(turned.data() + size_t(c - c0) * size_t(ph), px + a, pw, ph, 0, n);
+      c += n;
+    }
     for (int32_t c = c0; c < c1; ++c) {
-      s->column_list(c, list);
+      s->column_list(c, turned.data() + size_t(c - c0) * size_t(ph), list);
       bool covered_here, colour;
       const int32_t m = static_cast<int32_t>(list.size());
       const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
-      slicer_row(s->target + int64_t{c} * H, 0, H, list.data() + k, m - k);
+      slicer_row(frame + int64_t{c} * H, 0, H, list.data() + k, m - k);
     }
   }
 
   // The shade columns as rows of the frame and the picture turned on their side: a column's
   // pixels lie side by side there, and each turned row takes its columns in their order. A
   // column lies inside the frame and the picture across; down it clips at the picture's foot.
-  void draw_columns(uint32_t* f, const uint32_t* under) {
-    const int32_t W = screen_width, H = screen_height, pw = pic->width, ph = pic->height;
+  // The rows pass turns the frame back.
+  void draw_columns(const uint32_t* from) {
+    const int32_t W = screen_width, H = screen_height, ph = pic->height;
     cslices.clear();
     for (const slice_at& s : vs)
       cslices.push_back({s.at, s.at + s.size, static_cast<int32_t>(s.off),
                          static_cast<int32_t>(std::min<int64_t>(H, ph - s.off)), s.skipped});
-    turned_pic.resize(size_t(pw) * size_t(ph));
     turned_frame.resize(size_t(W) * size_t(H));
-    transpose(turned_pic.data(), reinterpret_cast<const uint32_t*>(pic->pixels), pw, ph);
-    transpose(turned_frame.data(), under, W, H);
+    under = from;
     target = turned_frame.data();
     row_bands_run_in(W, kBands, columns_band, this);
-    transpose(f, turned_frame.data(), H, W);
   }
 
-  // Draws over `under` (f itself, or the frame kept from before) into f.
-  void draw(uint32_t* f, const uint32_t* under) {
+  // Draws over `from` (f itself, or the frame kept from before) into f. True when it also
+  // tinted the frame by tint_colour (with tint) and copied it to keep (when not null).
+  bool draw(uint32_t* f, const uint32_t* from) {
     // The row kernel computes the colour table's formula; another table draws blit by blit.
     const bool fast = picslicer_rows && blit_reads_as_32(pic) && gfx_blit_alpha_fast_allowed();
     const auto bring = [&] {
-      if (under != f) row_bands_copy_pixels(f, under, screen_width, screen_height);
+      if (from != f) row_bands_copy_pixels(f, from, screen_width, screen_height);
     };
     vertical_blits(!fast);
     if (!fast) {
@@ -414,25 +428,27 @@ struct slicer {
       if (!columns.empty())
         blit_columns(f, screen_width, screen_height, pic, columns.data(), static_cast<int32_t>(columns.size()));
       draw_plain(f, hblits);
-      return;
+      return false;
     }
     fade_table();
     clip_rows();
     // Opaque horizontal slices over every row hide the vertical pass.
     if (!hs.empty() && cover_rows()) {
       bring();
-      draw_rows(f);
-      return;
+      draw_rows(f, false);
+      return true;
     }
     // Every slice drawn puts at least its own first column. The columns come without pieces
-    // and turn the whole frame over from under: nothing needs copying first.
-    if (p->shade && std::any_of(vs.begin(), vs.end(), [](const slice_at& s) { return !s.skipped; })) {
-      draw_columns(f, under);
+    // and turn the whole frame over from `from`: nothing needs copying first.
+    const bool turned = p->shade && std::any_of(vs.begin(), vs.end(), [](const slice_at& s) { return !s.skipped; });
+    if (turned) {
+      draw_columns(from);
     } else {
       bring();
       draw_plain(f, vpieces);
     }
-    if (!hs.empty()) draw_rows(f);
+    draw_rows(f, turned);
+    return true;
   }
 };
 
@@ -444,10 +460,13 @@ void grid(const picslicer_params* p, uint32_t* f) {
 
 void render(const picslicer_params* p, int32_t row, uint32_t* f) {
   uint32_t* work = row >= 0 && row < 4 ? pe_work_frame(row) : nullptr;
-  const uint32_t* under = p->keep_bg && work ? work : f;
+  uint32_t* keep = p->keep_bg && work ? work : nullptr;
+  const uint32_t* from = keep ? keep : f;
+  const uint32_t tint_colour = static_cast<uint32_t>(p->levels) * 0x010101u;
+  bool finished = false;
   const image* pic = p->photo >= 0 && p->photo < pool.count ? pool.items[p->photo] : nullptr;
   if (!pic || !pic->pixels || pic->width <= 0 || pic->height <= 0) {
-    if (under != f) row_bands_copy_pixels(f, under, screen_width, screen_height);
+    if (from != f) row_bands_copy_pixels(f, from, screen_width, screen_height);
   } else {
     // Kept per thread: the walks' lists and turned copies are large and every frame needs them.
     thread_local slicer s;
@@ -460,12 +479,17 @@ void render(const picslicer_params* p, int32_t row, uint32_t* f) {
     s.vpieces.clear();
     s.hblits.clear();
     s.columns.clear();
+    s.tint = p->levels < 255;
+    s.tint_colour = tint_colour;
+    s.keep = keep;
     if (p->dir_v) s.vertical();
     if (p->dir_h) s.horizontal();
-    s.draw(f, under);
+    finished = s.draw(f, from);
   }
-  if (p->levels < 255) mix_tint(f, static_cast<uint32_t>(p->levels) * 0x010101u);
-  if (p->keep_bg && work) row_bands_copy_pixels(work, f, screen_width, screen_height);
+  if (!finished) {
+    if (p->levels < 255) mix_tint(f, tint_colour);
+    if (keep) row_bands_copy_pixels(keep, f, screen_width, screen_height);
+  }
   if (p->overlay) grid(p, f);
 }
 
