@@ -212,7 +212,8 @@ struct slicer {
       const int64_t x = s.at, w = s.size;
       const auto oy = static_cast<int32_t>(s.off);
       if (!p->shade)
-        vpieces.push_back(piece(static_cast<int32_t>(x), 0, to32(w), static_cast<int32_t>(H), wrap(x, pic->width), oy));
+        vpieces.push_back(
+            piece(static_cast<int32_t>(x), 0, to32(w), static_cast<int32_t>(H), wrap(x, pic->width), oy));
       else if (with_columns)
         for (int64_t k = 0; k < count && k <= W; ++k) {
           const uint8_t o = fade(k, count);
@@ -226,8 +227,8 @@ struct slicer {
     for (const slice_at& s : hs) {
       if (s.skipped) continue;
       const int64_t y = s.at, h = s.size, ox = s.off;
-      hblits.push_back(
-          piece(0, static_cast<int32_t>(y), static_cast<int32_t>(W), to32(h), wrap(ox, pic->width), wrap(y, pic->height)));
+      hblits.push_back(piece(0, static_cast<int32_t>(y), static_cast<int32_t>(W), to32(h), wrap(ox, pic->width),
+                             wrap(y, pic->height)));
       if (p->shade)
         for (int64_t k = 0; k < count && k <= H; ++k) {
           const uint8_t o = fade(k, count);
@@ -292,11 +293,13 @@ struct slicer {
     const bool copy = p->photo_alfa == 255, shade = p->shade && r < pic->height;
     for (auto s = lo; s != hi; ++s) {
       if (s->skipped) continue;
-      if (r >= s->py0 && r < s->py1) out.push_back({s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1, opacity, copy});
+      if (r >= s->py0 && r < s->py1)
+        out.push_back({s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1, opacity, copy});
       if (!shade || s->sx0 == s->sx1) continue;
       int64_t k = s->y - r;
       if (k < 0) k = r - s->end;
-      if (k >= 0 && k < count) out.push_back({s->ssrc + int64_t{r} * pic->width, s->sx0, s->sx1, fades[size_t(k)], false});
+      if (k >= 0 && k < count)
+        out.push_back({s->ssrc + int64_t{r} * pic->width, s->sx0, s->sx1, fades[size_t(k)], false});
     }
   }
   static void cover_band(void* ctx, int32_t r0, int32_t r1) {
