@@ -280,27 +280,35 @@ struct slicer {
       rslices.push_back(c);
     }
   }
-  // Frame row r's steps in the order the horizontal blits draw them: each slice's piece, then
-  // the shade line it puts on r, if any (above the slice at distance k = y - r, below it at
-  // k = r - end).
+  // Frame row r's steps in the order the horizontal blits draw them: the shade lines of the
+  // slices above r (at distance k = r - end below each), the piece of the slice over r with its
+  // line on its first row (k = 0), then the shade lines of the slices below r (k = y - r).
   void row_list(int32_t r, std::vector<slice_step>& out) const {
     out.clear();
     const int64_t count = shade_count();
-    const auto lo = std::partition_point(rslices.begin(), rslices.end(),
-                                         [&](const row_slice& s) { return s.end + count <= r; });
-    const auto hi = std::partition_point(lo, rslices.end(), [&](const row_slice& s) { return s.y - count < r; });
-    const auto opacity = static_cast<uint8_t>(p->photo_alfa);
-    const bool copy = p->photo_alfa == 255, shade = p->shade && r < pic->height;
-    for (auto s = lo; s != hi; ++s) {
-      if (s->skipped) continue;
-      if (r >= s->py0 && r < s->py1)
-        out.push_back({s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1, opacity, copy});
-      if (!shade || s->sx0 == s->sx1) continue;
-      int64_t k = s->y - r;
-      if (k < 0) k = r - s->end;
-      if (k >= 0 && k < count)
-        out.push_back({s->ssrc + int64_t{r} * pic->width, s->sx0, s->sx1, fades[size_t(k)], false});
+    const auto first = rslices.begin(), last = rslices.end();
+    const auto lo = std::partition_point(first, last, [&](const row_slice& s) { return s.end + count <= r; });
+    const auto over = std::partition_point(lo, last, [&](const row_slice& s) { return s.end <= r; });
+    const auto hi = std::partition_point(over, last, [&](const row_slice& s) { return s.y - count < r; });
+    const int64_t line = int64_t{r} * pic->width;
+    const bool shade = p->shade && r < pic->height;
+    if (shade)
+      for (auto s = lo; s != over; ++s)
+        if (!s->skipped && s->sx0 != s->sx1)
+          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(r - s->end)], false});
+    if (over == hi) return;
+    // The slices from `over` on start at r or below; the first may hold r.
+    auto s = over;
+    if (s->y <= r) {
+      if (!s->skipped && r >= s->py0 && r < s->py1)
+        out.push_back({s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1,
+                       static_cast<uint8_t>(p->photo_alfa), p->photo_alfa == 255});
+      if (s->y < r) ++s;
     }
+    if (shade)
+      for (; s != hi; ++s)
+        if (!s->skipped && s->sx0 != s->sx1)
+          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(s->y - r)], false});
   }
   static void cover_band(void* ctx, int32_t r0, int32_t r1) {
     auto* s = static_cast<slicer*>(ctx);
@@ -359,20 +367,20 @@ struct slicer {
   }
 
   // Turned row c's steps (frame column c's shade columns) in drawing order, reading the
-  // picture's column turned at src: at most one a slice, at distance k = x - c before it or
-  // k = c - end after it.
+  // picture's column turned at src: one from each slice left of c at distance k = c - end
+  // after it, none from the slice over c, then one from each slice right of c (k = x - c).
   void column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
     out.clear();
     const int64_t count = shade_count();
-    const auto lo = std::partition_point(cslices.begin(), cslices.end(),
-                                         [&](const column_slice& s) { return s.end + count <= c; });
-    const auto hi = std::partition_point(lo, cslices.end(), [&](const column_slice& s) { return s.x - count < c; });
-    for (auto s = lo; s != hi; ++s) {
-      if (s->skipped) continue;
-      int64_t k = s->x - c;
-      if (k < 0) k = c - s->end;
-      if (k >= 0 && k < count) out.push_back({src + s->oy, 0, s->rows, fades[size_t(k)], false});
-    }
+    const auto first = cslices.begin(), last = cslices.end();
+    const auto lo = std::partition_point(first, last, [&](const column_slice& s) { return s.end + count <= c; });
+    const auto left = std::partition_point(lo, last, [&](const column_slice& s) { return s.end <= c; });
+    const auto right = std::partition_point(left, last, [&](const column_slice& s) { return s.x < c; });
+    const auto hi = std::partition_point(right, last, [&](const column_slice& s) { return s.x - count < c; });
+    for (auto s = lo; s != left; ++s)
+      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(c - s->end)], false});
+    for (auto s = right; s != hi; ++s)
+      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(s->x - c)], false});
   }
   // Frame columns c0 .. c1 - 1 turned into rows of the turned frame with the picture columns
   // they read (turned here: a narrow picture's columns serve several bands), then drawn.
