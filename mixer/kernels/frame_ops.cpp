@@ -239,6 +239,12 @@ void mix_tint(uint32_t* frame, uint32_t colour) {
   });
 }
 
+void mix_tint_px(uint32_t* px, uint32_t colour, int64_t pixels) {
+  if (!px || pixels <= 0) return;
+  const pattern k(colour);
+  mul_pattern(bytes(px), pixels * 4, k.b);
+}
+
 void mix_scale_plane8(uint8_t* dst, const uint8_t* src, int32_t level) {
   if (!dst || !src) return;
   const uint16_t L = static_cast<uint16_t>(mix_clamp(level, 0, 256));

@@ -98,6 +98,13 @@ void mix_tint_ref(uint32_t* frame, uint32_t colour) {
     d[i] = static_cast<uint8_t>((d[i] * byte_of(colour, static_cast<int>(i & 3))) >> 8);
 }
 
+void mix_tint_px_ref(uint32_t* px, uint32_t colour, int64_t pixels) {
+  if (!px) return;
+  uint8_t* d = bytes(px);
+  for (int64_t i = 0; i < pixels * 4; ++i)
+    d[i] = static_cast<uint8_t>((d[i] * byte_of(colour, static_cast<int>(i & 3))) >> 8);
+}
+
 void mix_scale_plane8_ref(uint8_t* dst, const uint8_t* src, int32_t level) {
   if (!dst || !src) return;
   int L = mix_clamp(level, 0, 256);

@@ -70,6 +70,8 @@ void mix_add_colour_sat(uint32_t* dst, uint32_t colour, int64_t pixels);
 void mix_mul_frames(uint32_t* dst, const uint32_t* src);  // d x s >> 8
 // Every byte c x k >> 8, k the colour's byte at that position (the fourth byte too).
 void mix_tint(uint32_t* frame, uint32_t colour);
+// The same on `pixels` pixels from px on, in one call (a row of a frame drawn in bands).
+void mix_tint_px(uint32_t* px, uint32_t colour, int64_t pixels);
 // Planes of screen_width x screen_height bytes: every byte src x level >> 8, level 0..256.
 void mix_scale_plane8(uint8_t* dst, const uint8_t* src, int32_t level);
 // Luma S = ((28 B + 151 G) >> 8) + ((76 R) >> 8): into the fourth byte, into all four bytes,
@@ -115,6 +117,7 @@ void mix_sub_sat_ref(uint32_t* dst, const uint32_t* src);
 void mix_add_colour_sat_ref(uint32_t* dst, uint32_t colour, int64_t pixels);
 void mix_mul_frames_ref(uint32_t* dst, const uint32_t* src);
 void mix_tint_ref(uint32_t* frame, uint32_t colour);
+void mix_tint_px_ref(uint32_t* px, uint32_t colour, int64_t pixels);
 void mix_scale_plane8_ref(uint8_t* dst, const uint8_t* src, int32_t level);
 void mix_luma_to_alpha_ref(uint32_t* frame);
 void mix_greyscale_ref(uint32_t* frame);

@@ -82,98 +82,85 @@ struct slice_blit {
   bool copy;
 };
 
+// One slice of a walk: its first row (column), its thickness, its offset through the picture
+// (the vertical walk's picture row, wrapped; the horizontal walk's picture column as the waves
+// give it) and whether the frame count skips it.
+struct slice_at {
+  int64_t at, size, off;
+  bool skipped;
+};
+
+// A horizontal slice clipped once for the rows pass: its piece's rows [py0, py1) over pixels
+// [px0, px1) from psrc on (row py0; a row down, a picture row down), and its shade lines'
+// pixels [sx0, sx1) from ssrc on (picture row 0; the line of frame row r reads picture row r).
+struct row_slice {
+  int64_t y, end;
+  int32_t py0, py1, px0, px1, sx0, sx1;
+  const uint32_t* psrc;
+  const uint32_t* ssrc;
+  bool skipped;
+};
+// A vertical slice for the turned pass: its shade columns take rows [0, rows) of the frame
+// from picture row oy down.
+struct column_slice {
+  int64_t x, end;
+  int32_t oy, rows;
+  bool skipped;
+};
+
 // Bands of the row passes: more than the usual count, so a thread set aside for a moment on a
 // busy machine leaves its later bands to the others.
 constexpr int32_t kBands = 16;
 
-// Blits gathered by the rows they land on: row r's in drawing order at step[first[r] ..
-// first[r + 1]); each row draws its own list (slicer_row), so rows go in any order or thread.
-struct slice_rows {
-  std::vector<int32_t> first, from;
-  std::vector<slice_step> step;
-  uint32_t* target = nullptr;
-  int32_t width = 0;
-
-  // The blits of `each`, called as each(put) with put(row, step) for every row a blit lands
-  // on in drawing order, sorted by row keeping that order.
-  template <typename Each>
-  void gather(int32_t rows, Each&& each) {
-    thread_local std::vector<std::pair<int32_t, slice_step>> all;
-    all.clear();
-    each([&](int32_t r, const slice_step& s) { all.emplace_back(r, s); });
-    first.assign(size_t(rows) + 1, 0);
-    for (const auto& a : all) ++first[size_t(a.first) + 1];
-    for (int32_t r = 0; r < rows; ++r) first[size_t(r) + 1] += first[size_t(r)];
-    step.resize(all.size());
-    std::vector<int32_t> at(first.begin(), first.end() - 1);
-    for (const auto& a : all) step[size_t(at[size_t(a.first)]++)] = a.second;
-  }
-  static bool whole_copy(const slice_step& s, int32_t width) { return s.copy && s.x0 == 0 && s.x1 == width; }
-  // A step over the whole row that hides what it lands on: a whole copy, or a blend at opacity
-  // 255 whose source alphas are all 254 or 255 (level 127 gives the source's colour and keeps
-  // the fourth byte).
-  static bool hides(const slice_step& s, int32_t width) {
-    if (whole_copy(s, width)) return true;
-    if (s.copy || s.x0 != 0 || s.x1 != width || s.opacity != 255) return false;
-    for (int32_t i = 0; i < width; ++i)
-      if ((s.src[i] >> 24) < 254) return false;
-    return true;
-  }
-  // Each row starts at its last step that hides all before it. A blend that keeps the fourth
-  // bytes hides the colours of a copy before it but not the fourth bytes the copy wrote: then
-  // the row starts at its last whole copy before that blend. True when every row has such a
-  // step; *colour_only when some of them keep the fourth bytes under them.
-  bool cover(int32_t width, bool* colour_only) {
-    const int32_t rows = static_cast<int32_t>(first.size()) - 1;
-    from.resize(size_t(rows));
-    bool all = true;
-    *colour_only = false;
-    for (int32_t r = 0; r < rows; ++r) {
-      const int32_t k0 = first[size_t(r)];
-      int32_t k = first[size_t(r) + 1] - 1;
-      while (k >= k0 && !hides(step[size_t(k)], width)) --k;
-      if (k >= k0 && !step[size_t(k)].copy &&
-          std::any_of(step.begin() + k0, step.begin() + k, [](const slice_step& s) { return s.copy; }))
-        while (k >= k0 && !whole_copy(step[size_t(k)], width)) --k;
-      all = all && k >= k0;
-      *colour_only = *colour_only || (k >= k0 && !step[size_t(k)].copy);
-      from[size_t(r)] = k >= k0 ? k : k0;
-    }
-    return all;
-  }
-  static void band(void* ctx, int32_t r0, int32_t r1) {
-    auto* l = static_cast<slice_rows*>(ctx);
-    for (int32_t r = r0; r < r1; ++r) {
-      const int32_t k = l->from[size_t(r)];
-      slicer_row(l->target + int64_t{r} * l->width, 0, l->width, l->step.data() + k, l->first[size_t(r) + 1] - k);
-    }
-  }
-};
-
-struct transpose_job {
-  uint32_t* dst;
-  const uint32_t* src;
-  int32_t sw, sh;
-  static void band(void* ctx, int32_t r0, int32_t r1) {
-    const auto* j = static_cast<transpose_job*>(ctx);
-    slicer_transpose(j->dst, j->src, j->sw, j->sh, r0, r1);
-  }
-};
-void transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh) {
-  transpose_job j{dst, src, sw, sh};
-  row_bands_run(sw, transpose_job::band, &j);
+bool whole_copy(const slice_step& s, int32_t width) { return s.copy && s.x0 == 0 && s.x1 == width; }
+// A step over the whole row that hides what it lands on: a whole copy, or a blend at opacity
+// 255 whose source alphas are all 254 or 255 (level 127 gives the source's colour and keeps
+// the fourth byte).
+bool hides(const slice_step& s, int32_t width) {
+  if (whole_copy(s, width)) return true;
+  if (s.copy || s.x0 != 0 || s.x1 != width || s.opacity != 255) return false;
+  for (int32_t i = 0; i < width; ++i)
+    if ((s.src[i] >> 24) < 254) return false;
+  return true;
+}
+// Where a row's list of m steps starts: at its last step that hides all before it. A blend
+// that keeps the fourth bytes hides the colours of a copy before it but not the fourth bytes
+// the copy wrote: then the row starts at its last whole copy before that blend. *covered when
+// the row has such a step; *colour_only when that step keeps the fourth bytes under it.
+int32_t cover_from(const slice_step* s, int32_t m, int32_t width, bool* covered, bool* colour_only) {
+  int32_t k = m - 1;
+  while (k >= 0 && !hides(s[k], width)) --k;
+  if (k >= 0 && !s[k].copy && std::any_of(s, s + k, [](const slice_step& t) { return t.copy; }))
+    while (k >= 0 && !whole_copy(s[k], width)) --k;
+  *covered = k >= 0;
+  *colour_only = k >= 0 && !s[k].copy;
+  return k >= 0 ? k : 0;
 }
 
 struct slicer {
   const picslicer_params* p;
   const image* pic;
   int64_t t, n = 0;
-  // The walks' blits in drawing order: the vertical pass's pieces or shade columns, then the
-  // horizontal pass's.
+  // The walks' slices in their order: the vertical pass's, then the horizontal pass's.
+  std::vector<slice_at> vs, hs;
+  // The blits drawn one by one: the vertical pass's pieces, its shade columns and the
+  // horizontal pass's blits when the rows are not drawn as lists.
   std::vector<slice_blit> vpieces, hblits;
   std::vector<blit_column> columns;
-  slice_rows hrows, vrows;
-  std::vector<uint32_t> turned_frame, turned_pic;
+  // The row passes: each row (turned row) builds its own list of steps from the slices, in the
+  // order the blits draw, inside its band.
+  std::vector<row_slice> rslices;
+  std::vector<column_slice> cslices;
+  std::vector<uint8_t> fades;
+  std::vector<uint8_t> covered, colour_only;
+  std::vector<uint32_t> turned_frame;
+  // The passes' frame (the turned frame for the columns), the frame under the columns, and
+  // the rows pass's last steps.
+  uint32_t* target = nullptr;
+  const uint32_t* under = nullptr;
+  bool turned_back = false, tint = false;
+  uint32_t tint_colour = 0;
+  uint32_t* keep = nullptr;
 
   // Thickness of the slice starting at `at`, at least 1.
   int64_t size(int64_t at) const {
@@ -194,55 +181,64 @@ struct slicer {
   slice_blit piece(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy) const {
     return {x, y, w, h, sx, sy, static_cast<uint8_t>(p->photo_alfa), p->photo_alfa == 255};
   }
+  int64_t shade_count() const { return p->v9 < 1 ? 1 : p->v9; }
   uint8_t fade(int64_t k, int64_t count) const {
     return static_cast<uint8_t>(int64_t{p->photo_alfa} - (k * p->photo_alfa) / count);
   }
 
   void vertical() {
     const int64_t W = screen_width, H = screen_height;
-    const int64_t count = p->v9 < 1 ? 1 : p->v9;
     for (int64_t x = 0; x < W; ++n) {
       const int64_t w = size(x);
-      const int32_t oy = wrap(offset(x, int64_t{pic->height} - H), pic->height);
-      if (!skipped()) {
-        if (!p->shade) {
-          vpieces.push_back(piece(static_cast<int32_t>(x), 0, to32(w), static_cast<int32_t>(H), wrap(x, pic->width), oy));
-        } else {
-          // The shade's one-pixel columns, drawn together in their order after the walk;
-          // columns past the frame draw nothing: the walk stops at its width.
-          for (int64_t k = 0; k < count && k <= W; ++k) {
-            const uint8_t o = fade(k, count);
-            if (x - k >= 0) columns.push_back({static_cast<int32_t>(x - k), wrap(x - k, pic->width), oy, o});
-            if (x + w + k < W)
-              columns.push_back({static_cast<int32_t>(x + w + k), wrap(x + w + k, pic->width), oy, o});
-          }
-        }
-      }
+      vs.push_back({x, w, wrap(offset(x, int64_t{pic->height} - H), pic->height), skipped()});
       x += w;
     }
   }
-
   void horizontal() {
     const int64_t W = screen_width, H = screen_height;
-    const int64_t count = p->v9 < 1 ? 1 : p->v9;
     for (int64_t y = 0; y < H; ++n) {
       const int64_t h = size(y);
-      const int64_t ox = offset(y, int64_t{pic->width} - W);
-      if (!skipped()) {
-        hblits.push_back(
-            piece(0, static_cast<int32_t>(y), static_cast<int32_t>(W), to32(h), wrap(ox, pic->width), wrap(y, pic->height)));
-        if (p->shade)
-          for (int64_t k = 0; k < count && k <= H; ++k) {
-            const uint8_t o = fade(k, count);
-            if (y - k >= 0)
-              hblits.push_back({0, static_cast<int32_t>(y - k), static_cast<int32_t>(W), 1, to32(ox),
-                                static_cast<int32_t>(y - k), o, false});
-            if (y + h + k < H)
-              hblits.push_back({0, static_cast<int32_t>(y + h + k), static_cast<int32_t>(W), 1, to32(ox),
-                                static_cast<int32_t>(y + h + k), o, false});
-          }
-      }
+      hs.push_back({y, h, offset(y, int64_t{pic->width} - W), skipped()});
       y += h;
+    }
+  }
+
+  // The vertical slices' blits: pieces, or with shade lines the one-pixel columns on both
+  // sides of each slice, in drawing order; columns past the frame draw nothing.
+  void vertical_blits(bool with_columns) {
+    const int64_t W = screen_width, H = screen_height, count = shade_count();
+    for (const slice_at& s : vs) {
+      if (s.skipped) continue;
+      const int64_t x = s.at, w = s.size;
+      const auto oy = static_cast<int32_t>(s.off);
+      if (!p->shade)
+        vpieces.push_back(
+            piece(static_cast<int32_t>(x), 0, to32(w), static_cast<int32_t>(H), wrap(x, pic->width), oy));
+      else if (with_columns)
+        for (int64_t k = 0; k < count && k <= W; ++k) {
+          const uint8_t o = fade(k, count);
+          if (x - k >= 0) columns.push_back({static_cast<int32_t>(x - k), wrap(x - k, pic->width), oy, o});
+          if (x + w + k < W) columns.push_back({static_cast<int32_t>(x + w + k), wrap(x + w + k, pic->width), oy, o});
+        }
+    }
+  }
+  void horizontal_blits() {
+    const int64_t W = screen_width, H = screen_height, count = shade_count();
+    for (const slice_at& s : hs) {
+      if (s.skipped) continue;
+      const int64_t y = s.at, h = s.size, ox = s.off;
+      hblits.push_back(piece(0, static_cast<int32_t>(y), static_cast<int32_t>(W), to32(h), wrap(ox, pic->width),
+                             wrap(y, pic->height)));
+      if (p->shade)
+        for (int64_t k = 0; k < count && k <= H; ++k) {
+          const uint8_t o = fade(k, count);
+          if (y - k >= 0)
+            hblits.push_back({0, static_cast<int32_t>(y - k), static_cast<int32_t>(W), 1, to32(ox),
+                              static_cast<int32_t>(y - k), o, false});
+          if (y + h + k < H)
+            hblits.push_back({0, static_cast<int32_t>(y + h + k), static_cast<int32_t>(W), 1, to32(ox),
+                              static_cast<int32_t>(y + h + k), o, false});
+        }
     }
   }
 
@@ -252,69 +248,218 @@ struct slicer {
       else gfx_blit(f, b.x, b.y, b.w, b.h, pic, b.sx, b.sy, 1, 0, b.opacity);
   }
 
-  // The horizontal blits row by row, rows in bands.
-  // The horizontal blits gathered by row: true when they hide every pixel drawn before them.
-  bool gather_rows() {
-    const int32_t W = screen_width, H = screen_height;
+  // The shade opacities by distance from the slice; a line is never a frame's size away.
+  void fade_table() {
+    const int64_t count = shade_count(), far = std::max(screen_width, screen_height);
+    fades.resize(size_t(std::min(count, far)));
+    for (size_t k = 0; k < fades.size(); ++k) fades[k] = fade(int64_t(k), count);
+  }
+  // The horizontal slices clipped as their blits clip: a rectangle's clip splits into one of
+  // its columns and one of its rows, so a shade line's columns clip as row 0's and its row
+  // only has to be a picture row.
+  void clip_rows() {
+    const int32_t W = screen_width, H = screen_height, pw = pic->width, ph = pic->height;
     const auto* px = reinterpret_cast<const uint32_t*>(pic->pixels);
-    hrows.gather(H, [&](auto&& put) {
-      for (const slice_blit& b : hblits) {
-        blit_rect r;
-        if (!blit_clip_sized(W, H, b.x, b.y, b.w, b.h, pic, b.sx, b.sy, &r)) continue;
-        for (int32_t j = 0; j < r.h; ++j)
-          put(r.y + j, {px + (int64_t{r.sy} + j) * pic->width + r.sx, r.x, r.x + r.w, b.opacity, b.copy});
+    rslices.clear();
+    for (const slice_at& s : hs) {
+      row_slice c{s.at, s.at + s.size, 0, 0, 0, 0, 0, 0, px, px, s.skipped};
+      blit_rect r;
+      if (blit_clip_sized(W, H, 0, static_cast<int32_t>(s.at), W, to32(s.size), pic, wrap(s.off, pw),
+                          wrap(s.at, ph), &r)) {
+        c.py0 = r.y;
+        c.py1 = r.y + r.h;
+        c.px0 = r.x;
+        c.px1 = r.x + r.w;
+        c.psrc = px + int64_t{r.sy} * pw + r.sx;
       }
-    });
-    bool colour_only;
-    if (!hrows.cover(W, &colour_only)) return false;
+      if (p->shade && blit_clip_sized(W, H, 0, 0, W, 1, pic, to32(s.off), 0, &r)) {
+        c.sx0 = r.x;
+        c.sx1 = r.x + r.w;
+        c.ssrc = px + r.sx;
+      }
+      rslices.push_back(c);
+    }
+  }
+  // Frame row r's steps in the order the horizontal blits draw them: the shade lines of the
+  // slices above r (at distance k = r - end below each), the piece of the slice over r with its
+  // line on its first row (k = 0), then the shade lines of the slices below r (k = y - r).
+  void row_list(int32_t r, std::vector<slice_step>& out) const {
+    out.clear();
+    const int64_t count = shade_count();
+    const auto first = rslices.begin(), last = rslices.end();
+    const auto lo = std::partition_point(first, last, [&](const row_slice& s) { return s.end + count <= r; });
+    const auto over = std::partition_point(lo, last, [&](const row_slice& s) { return s.end <= r; });
+    const auto hi = std::partition_point(over, last, [&](const row_slice& s) { return s.y - count < r; });
+    const int64_t line = int64_t{r} * pic->width;
+    const bool shade = p->shade && r < pic->height;
+    if (shade)
+      for (auto s = lo; s != over; ++s)
+        if (!s->skipped && s->sx0 != s->sx1)
+          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(r - s->end)], false});
+    if (over == hi) return;
+    // The slices from `over` on start at r or below; the first may hold r.
+    auto s = over;
+    if (s->y <= r) {
+      if (!s->skipped && r >= s->py0 && r < s->py1)
+        out.push_back({s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1,
+                       static_cast<uint8_t>(p->photo_alfa), p->photo_alfa == 255});
+      if (s->y < r) ++s;
+    }
+    if (shade)
+      for (; s != hi; ++s)
+        if (!s->skipped && s->sx0 != s->sx1)
+          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(s->y - r)], false});
+  }
+  static void cover_band(void* ctx, int32_t r0, int32_t r1) {
+    auto* s = static_cast<slicer*>(ctx);
+    thread_local std::vector<slice_step> list;
+    for (int32_t r = r0; r < r1; ++r) {
+      s->row_list(r, list);
+      bool c, o;
+      cover_from(list.data(), static_cast<int32_t>(list.size()), screen_width, &c, &o);
+      s->covered[size_t(r)] = c;
+      s->colour_only[size_t(r)] = o;
+    }
+  }
+  // Each row of the frame: taken back from the turned frame when the columns drew there, its
+  // list drawn, then tinted and kept as the frame's last steps do.
+  static void rows_band(void* ctx, int32_t r0, int32_t r1) {
+    const auto* s = static_cast<slicer*>(ctx);
+    thread_local std::vector<slice_step> list;
+    const int32_t W = screen_width, H = screen_height;
+    if (s->turned_back) slicer_transpose(s->target, s->turned_frame.data(), H, W, r0, r1);
+    // The tint leaves the last pixel of a frame of an odd count as it is.
+    const int64_t tinted = (int64_t{W} * H) & ~int64_t{1};
+    for (int32_t r = r0; r < r1; ++r) {
+      uint32_t* row = s->target + int64_t{r} * W;
+      if (!s->rslices.empty()) {
+        s->row_list(r, list);
+        bool covered_here, colour;
+        const int32_t m = static_cast<int32_t>(list.size());
+        const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
+        slicer_row(row, 0, W, list.data() + k, m - k);
+      }
+      if (s->tint) mix_tint_px(row, s->tint_colour, std::min<int64_t>(W, tinted - int64_t{r} * W));
+      if (s->keep) std::memcpy(s->keep + int64_t{r} * W, row, size_t(W) * 4);
+    }
+  }
+
+  // True when the horizontal rows' lists hide every pixel drawn before them, found in bands.
+  // Only a copy or a blend at opacity 255 hides.
+  bool cover_rows() {
+    const int32_t H = screen_height;
+    if (static_cast<uint8_t>(p->photo_alfa) != 255 &&
+        !(p->shade && std::find(fades.begin(), fades.end(), 255) != fades.end()))
+      return false;
+    covered.resize(size_t(H));
+    colour_only.resize(size_t(H));
+    row_bands_run_in(H, kBands, cover_band, this);
+    if (std::find(covered.begin(), covered.end(), 0) != covered.end()) return false;
     // A cover that keeps the fourth bytes hides the vertical pass only where that pass keeps
     // them too: its pieces copy them when they are opaque.
-    return !colour_only || std::none_of(vpieces.begin(), vpieces.end(), [](const slice_blit& b) { return b.copy; });
+    return std::find(colour_only.begin(), colour_only.end(), 1) == colour_only.end() ||
+           std::none_of(vpieces.begin(), vpieces.end(), [](const slice_blit& b) { return b.copy; });
   }
-  void draw_rows(uint32_t* f) {
-    hrows.target = f;
-    hrows.width = screen_width;
-    row_bands_run_in(screen_height, kBands, slice_rows::band, &hrows);
+  void draw_rows(uint32_t* f, bool from_turned) {
+    target = f;
+    turned_back = from_turned;
+    row_bands_run_in(screen_height, kBands, rows_band, this);
+  }
+
+  // Turned row c's steps (frame column c's shade columns) in drawing order, reading the
+  // picture's column turned at src: one from each slice left of c at distance k = c - end
+  // after it, none from the slice over c, then one from each slice right of c (k = x - c).
+  void column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
+    out.clear();
+    const int64_t count = shade_count();
+    const auto first = cslices.begin(), last = cslices.end();
+    const auto lo = std::partition_point(first, last, [&](const column_slice& s) { return s.end + count <= c; });
+    const auto left = std::partition_point(lo, last, [&](const column_slice& s) { return s.end <= c; });
+    const auto right = std::partition_point(left, last, [&](const column_slice& s) { return s.x < c; });
+    const auto hi = std::partition_point(right, last, [&](const column_slice& s) { return s.x - count < c; });
+    for (auto s = lo; s != left; ++s)
+      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(c - s->end)], false});
+    for (auto s = right; s != hi; ++s)
+      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(s->x - c)], false});
+  }
+  // Frame columns c0 .. c1 - 1 turned into rows of the turned frame with the picture columns
+  // they read (turned here: a narrow picture's columns serve several bands), then drawn.
+  static void columns_band(void* ctx, int32_t c0, int32_t c1) {
+    const auto* s = static_cast<slicer*>(ctx);
+    thread_local std::vector<slice_step> list;
+    thread_local std::vector<uint32_t> turned;
+    const int32_t W = screen_width, H = screen_height, pw = s->pic->width, ph = s->pic->height;
+    const auto* px = reinterpret_cast<const uint32_t*>(s->pic->pixels);
+    uint32_t* frame = s->target;
+    slicer_transpose(frame, s->under, W, H, c0, c1);
+    turned.resize(size_t(c1 - c0) * size_t(ph));
+    for (int32_t c = c0; c < c1;) {
+      const int32_t a = wrap(c, pw), n = std::min(c1 - c, pw - a);
+      slicer_transpose(turned.data() + size_t(c - c0) * size_t(ph), px + a, pw, ph, 0, n);
+      c += n;
+    }
+    for (int32_t c = c0; c < c1; ++c) {
+      s->column_list(c, turned.data() + size_t(c - c0) * size_t(ph), list);
+      bool covered_here, colour;
+      const int32_t m = static_cast<int32_t>(list.size());
+      const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
+      slicer_row(frame + int64_t{c} * H, 0, H, list.data() + k, m - k);
+    }
   }
 
   // The shade columns as rows of the frame and the picture turned on their side: a column's
-  // pixels lie side by side there, and each turned row takes its columns in their order.
-  void draw_columns(uint32_t* f) {
-    const int32_t W = screen_width, H = screen_height, pw = pic->width, ph = pic->height;
-    turned_pic.resize(size_t(pw) * size_t(ph));
+  // pixels lie side by side there, and each turned row takes its columns in their order. A
+  // column lies inside the frame and the picture across; down it clips at the picture's foot.
+  // The rows pass turns the frame back.
+  void draw_columns(const uint32_t* from) {
+    const int32_t W = screen_width, H = screen_height, ph = pic->height;
+    cslices.clear();
+    for (const slice_at& s : vs)
+      cslices.push_back({s.at, s.at + s.size, static_cast<int32_t>(s.off),
+                         static_cast<int32_t>(std::min<int64_t>(H, ph - s.off)), s.skipped});
     turned_frame.resize(size_t(W) * size_t(H));
-    transpose(turned_pic.data(), reinterpret_cast<const uint32_t*>(pic->pixels), pw, ph);
-    transpose(turned_frame.data(), f, W, H);
-    const uint32_t* tp = turned_pic.data();
-    vrows.gather(W, [&](auto&& put) {
-      for (const blit_column& c : columns) {
-        blit_rect r;
-        if (!blit_clip_sized(W, H, c.x, 0, 1, H, pic, c.sx, c.sy, &r)) continue;
-        put(r.x, {tp + int64_t{r.sx} * ph + r.sy, r.y, r.y + r.h, c.opacity, false});
-      }
-    });
-    bool colour_only;
-    vrows.cover(H, &colour_only);
-    vrows.target = turned_frame.data();
-    vrows.width = H;
-    row_bands_run_in(W, kBands, slice_rows::band, &vrows);
-    transpose(f, turned_frame.data(), H, W);
+    under = from;
+    target = turned_frame.data();
+    row_bands_run_in(W, kBands, columns_band, this);
   }
 
-  void draw(uint32_t* f) {
+  // Draws over `from` (f itself, or the frame kept from before) into f. True when it also
+  // tinted the frame by tint_colour (with tint) and copied it to keep (when not null).
+  bool draw(uint32_t* f, const uint32_t* from) {
     // The row kernel computes the colour table's formula; another table draws blit by blit.
     const bool fast = picslicer_rows && blit_reads_as_32(pic) && gfx_blit_alpha_fast_allowed();
-    // Opaque horizontal slices over every row hide the vertical pass.
-    const bool hidden = fast && gather_rows();
-    if (!hidden) {
+    const auto bring = [&] {
+      if (from != f) row_bands_copy_pixels(f, from, screen_width, screen_height);
+    };
+    vertical_blits(!fast);
+    if (!fast) {
+      bring();
+      horizontal_blits();
       draw_plain(f, vpieces);
-      if (!columns.empty()) {
-        if (fast) draw_columns(f);
-        else blit_columns(f, screen_width, screen_height, pic, columns.data(), static_cast<int32_t>(columns.size()));
-      }
+      if (!columns.empty())
+        blit_columns(f, screen_width, screen_height, pic, columns.data(), static_cast<int32_t>(columns.size()));
+      draw_plain(f, hblits);
+      return false;
     }
-    if (fast) draw_rows(f);
-    else draw_plain(f, hblits);
+    fade_table();
+    clip_rows();
+    // Opaque horizontal slices over every row hide the vertical pass.
+    if (!hs.empty() && cover_rows()) {
+      bring();
+      draw_rows(f, false);
+      return true;
+    }
+    // Every slice drawn puts at least its own first column. The columns come without pieces
+    // and turn the whole frame over from `from`: nothing needs copying first.
+    const bool turned = p->shade && std::any_of(vs.begin(), vs.end(), [](const slice_at& s) { return !s.skipped; });
+    if (turned) {
+      draw_columns(from);
+    } else {
+      bring();
+      draw_plain(f, vpieces);
+    }
+    draw_rows(f, turned);
+    return true;
   }
 };
 
@@ -325,26 +470,37 @@ void grid(const picslicer_params* p, uint32_t* f) {
 }
 
 void render(const picslicer_params* p, int32_t row, uint32_t* f) {
-  const size_t bytes = size_t(screen_width) * size_t(screen_height) * 4;
   uint32_t* work = row >= 0 && row < 4 ? pe_work_frame(row) : nullptr;
-  if (p->keep_bg && work) std::memcpy(f, work, bytes);
+  uint32_t* keep = p->keep_bg && work ? work : nullptr;
+  const uint32_t* from = keep ? keep : f;
+  const uint32_t tint_colour = static_cast<uint32_t>(p->levels) * 0x010101u;
+  bool finished = false;
   const image* pic = p->photo >= 0 && p->photo < pool.count ? pool.items[p->photo] : nullptr;
-  if (pic && pic->pixels && pic->width > 0 && pic->height > 0) {
+  if (!pic || !pic->pixels || pic->width <= 0 || pic->height <= 0) {
+    if (from != f) row_bands_copy_pixels(f, from, screen_width, screen_height);
+  } else {
     // Kept per thread: the walks' lists and turned copies are large and every frame needs them.
     thread_local slicer s;
     s.p = p;
     s.pic = pic;
     s.t = eng_time_ms;
     s.n = 0;
+    s.vs.clear();
+    s.hs.clear();
     s.vpieces.clear();
     s.hblits.clear();
     s.columns.clear();
+    s.tint = p->levels < 255;
+    s.tint_colour = tint_colour;
+    s.keep = keep;
     if (p->dir_v) s.vertical();
     if (p->dir_h) s.horizontal();
-    s.draw(f);
+    finished = s.draw(f, from);
   }
-  if (p->levels < 255) mix_tint(f, static_cast<uint32_t>(p->levels) * 0x010101u);
-  if (p->keep_bg && work) std::memcpy(work, f, bytes);
+  if (!finished) {
+    if (p->levels < 255) mix_tint(f, tint_colour);
+    if (keep) row_bands_copy_pixels(keep, f, screen_width, screen_height);
+  }
   if (p->overlay) grid(p, f);
 }
 

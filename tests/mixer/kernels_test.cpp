@@ -132,6 +132,7 @@ TEST(MixKernels, FastEqualsReferenceOnRandomFrames) {
       PAIR("add colour odd", mix_add_colour_sat, (d, s[5] ^ static_cast<uint32_t>(l), odd)),
       PAIR("mul", mix_mul_frames, (d, s)),
       PAIR("tint", mix_tint, (d, s[l & 1023])),
+      PAIR("tint px odd", mix_tint_px, (d + 3, s[l & 1023], odd)),
       PAIR("scale plane", mix_scale_plane8, (plane(d), plane(s), l)),
       PAIR("luma alpha", mix_luma_to_alpha, (d)),
       PAIR("grey", mix_greyscale, (d)),

@@ -129,6 +129,10 @@ const std::vector<std::vector<const char*>> kSettings = {
     {"v1,1", "dir_h,1", "dir_v,1", "overlay,1", "overlay_alfa,128"},
     {"v1,4", "dir_h,0", "dir_v,1", "shade,1", "v9,300", "photo_alfa,300", "v5,7", "v7,13"},
     {"v1,1", "dir_h,1", "dir_v,1", "shade,1", "v9,6", "photo_alfa,255", "keep_bg,1"},
+    // Shade lines reaching further than the frame, slices of many sizes, every other skipped.
+    {"v1,2", "v3,40", "v4,3", "dir_h,1", "dir_v,1", "shade,1", "v9,200", "photo_alfa,200", "skip,2"},
+    // One slice taller and wider than the frame.
+    {"v1,100", "dir_h,1", "dir_v,1", "shade,1", "v9,7", "photo_alfa,255"},
 };
 
 TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
