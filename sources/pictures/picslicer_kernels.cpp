@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "gfx/blit_kernels.h"
 #include "gfx/kernel_clones.h"
@@ -34,6 +35,35 @@ SORM_CLONES void step_bytes(uint8_t* d, const uint8_t* sv, const uint8_t* lv, in
     const uint16_t a = div127(static_cast<uint16_t>(sv[j] * L));
     d[j] = static_cast<uint8_t>(a + div127(static_cast<uint16_t>(d[j] * (127 - L))));
   }
+}
+
+// Each s 0..255 run through the levels from a row byte of 0 (lo) and of 255 (hi): the map is
+// monotone in the row byte, so lo == hi means every row byte ends the same.
+SORM_CLONES void fold_ends(uint16_t* lo, uint16_t* hi, const uint8_t* lv, int32_t m) {
+  for (int32_t s = 0; s < 256; ++s) {
+    lo[s] = 0;
+    hi[s] = 255;
+  }
+  for (int32_t k = 0; k < m; ++k) {
+    const uint16_t L = lv[k], R = static_cast<uint16_t>(127 - L);
+    for (int32_t s = 0; s < 256; ++s) {
+      const uint16_t a = div127(static_cast<uint16_t>(s * L));
+      lo[s] = static_cast<uint16_t>(a + div127(static_cast<uint16_t>(lo[s] * R)));
+      hi[s] = static_cast<uint16_t>(a + div127(static_cast<uint16_t>(hi[s] * R)));
+    }
+  }
+}
+
+// Every row byte 0..255 run through the levels for one source byte s.
+SORM_CLONES void fold_all(uint8_t* out, uint16_t s, const uint8_t* lv, int32_t m) {
+  uint16_t d[256];
+  for (int32_t j = 0; j < 256; ++j) d[j] = static_cast<uint16_t>(j);
+  for (int32_t k = 0; k < m; ++k) {
+    const uint16_t L = lv[k], R = static_cast<uint16_t>(127 - L);
+    const uint16_t a = div127(static_cast<uint16_t>(s * L));
+    for (int32_t j = 0; j < 256; ++j) d[j] = static_cast<uint16_t>(a + div127(static_cast<uint16_t>(d[j] * R)));
+  }
+  for (int32_t j = 0; j < 256; ++j) out[j] = static_cast<uint8_t>(d[j]);
 }
 
 #if defined(__x86_64__)
@@ -137,6 +167,44 @@ void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* ste
                  reinterpret_cast<const uint8_t*>(lw), (e - a - done) * 4);
     }
   }
+}
+
+bool slicer_row_folded(uint32_t* row, const slice_step* steps, int32_t m) {
+  if (m < 1) return false;
+  const slice_step& f = steps[0];
+  for (int32_t k = 0; k < m; ++k)
+    if (steps[k].copy || steps[k].src != f.src || steps[k].x0 != f.x0 || steps[k].x1 != f.x1) return false;
+  const int32_t n = f.x1 - f.x0;
+  const uint32_t alpha = f.src[0] >> 24;
+  for (int32_t i = 0; i < n; ++i)
+    if ((f.src[i] >> 24) != alpha) return false;
+  thread_local std::vector<uint8_t> lv, table;
+  lv.clear();
+  for (int32_t k = 0; k < m; ++k) {
+    const uint32_t mul = steps[k].opacity == 255 ? 256u : steps[k].opacity;
+    if (const uint32_t L = (alpha * mul) >> 9; L) lv.push_back(static_cast<uint8_t>(L));
+  }
+  if (lv.empty()) return true;  // level 0 everywhere keeps the row
+  const int32_t levels = static_cast<int32_t>(lv.size());
+  uint16_t lo[256], hi[256];
+  fold_ends(lo, hi, lv.data(), levels);
+  // The s whose end still depends on the row byte get a row of 256 in the table.
+  int16_t at[256];
+  int32_t rows = 0;
+  for (int32_t s = 0; s < 256; ++s) at[s] = static_cast<int16_t>(lo[s] == hi[s] ? -1 : rows++);
+  table.resize(size_t(rows) * 256);
+  for (int32_t s = 0; s < 256; ++s)
+    if (at[s] >= 0) fold_all(table.data() + size_t(at[s]) * 256, static_cast<uint16_t>(s), lv.data(), levels);
+  uint32_t* d = row + f.x0;
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t out = d[i] & 0xff000000u;
+    for (int32_t c = 0; c < 24; c += 8) {
+      const uint32_t s = (f.src[i] >> c) & 0xff, v = (d[i] >> c) & 0xff;
+      out |= uint32_t{at[s] < 0 ? static_cast<uint8_t>(lo[s]) : table[size_t(at[s]) * 256 + v]} << c;
+    }
+    d[i] = out;
+  }
+  return true;
 }
 
 void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1) {

@@ -22,6 +22,13 @@ void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* ste
 // only), for the tests of each form.
 extern int32_t slicer_row_lanes;
 
+// The same bytes as slicer_row over the whole span when every step blends one span [x0, x1)
+// from one source pointer and the source pixels there share one alpha: each colour byte then
+// goes through the same list of levels for a given source byte s, and that list's composed map
+// is built once for the 256 s (for nearly every s it no longer depends on the row's byte at
+// all). False, the row untouched, when the steps do not meet that.
+bool slicer_row_folded(uint32_t* row, const slice_step* steps, int32_t m);
+
 // Rows r0 .. r1 - 1 of the transposed picture: dst[r x sh + c] = src[c x sw + r] for a source
 // of sw x sh pixels (dst holds sw rows of sh).
 void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1);

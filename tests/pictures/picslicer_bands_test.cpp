@@ -55,6 +55,53 @@ TEST(PicslicerKernels, RowTakesItsStepsAsTheBlitRows) {
   slicer_row_lanes = 16;
 }
 
+// A row's list of blends of one source row folded into one map per source byte, against the
+// steps one by one: uniform alphas from none to full, the shade's fading opacities and random
+// ones; lists it cannot fold leave the row as it was.
+TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
+  if (!coltab) gfx_init();
+  ASSERT_TRUE(coltab_rows_follow_formula(0, 128));
+  kernel_rng r{0xf01du};
+  for (const int32_t n : {1280, 1, 2, 3, 5, 7, 17, 31, 63, 64, 65, 67})
+    for (const uint32_t alpha : {255u, 144u, 88u, 32u, 1u, 0u}) {
+      if (n != 1280 && n % 2 && (alpha == 88u || alpha == 32u)) continue;  // the costly tables once a width
+      std::vector<uint32_t> src = kernel_noise(n + 3, 1, r);
+      for (uint32_t& p : src) p = (p & 0xffffffu) | alpha << 24;
+      const int32_t x0 = n > 4 ? 2 : 0, x1 = n > 4 ? n - 1 : n;
+      std::vector<slice_step> steps;
+      // The shade's list around a slice (opacities 1..128 up, 128 twice, down), then random ones.
+      for (int32_t o = 1; o <= 128; ++o) steps.push_back({src.data() + 3, x0, x1, static_cast<uint8_t>(o), false});
+      for (int32_t o = 128; o >= 1; --o) steps.push_back({src.data() + 3, x0, x1, static_cast<uint8_t>(o), false});
+      const int32_t extra = n == 1280 ? 4 : 12;
+      for (int32_t k = 0; k < extra; ++k)
+        steps.push_back({src.data() + 3, x0, x1, static_cast<uint8_t>(k % 3 == 0 ? 255 : r.next()), false});
+      for (const int32_t m : {static_cast<int32_t>(steps.size()), 1, 3, 128 + extra}) {
+        const slice_step* st = steps.data() + (m == 128 + extra ? steps.size() - size_t(m) : 0);
+        std::vector<uint32_t> want = kernel_noise(n, 1, r), got = want;
+        slicer_row_ref(want.data(), st, m);
+        ASSERT_TRUE(slicer_row_folded(got.data(), st, m));
+        ASSERT_EQ(got, want) << "width " << n << " alpha " << alpha << " steps " << m;
+      }
+      // Not foldable: a copy, another source, another span, two alphas.
+      const std::vector<uint32_t> before = kernel_noise(n, 1, r);
+      for (int32_t c = 0; c < 4; ++c) {
+        std::vector<slice_step> bad(steps.begin(), steps.begin() + 8);
+        std::vector<uint32_t> mixed = src;
+        if (c == 0) bad[5].copy = true;
+        if (c == 1) bad[5].src = src.data() + 2;
+        if (c == 2) bad[5].x1 = x1 - 1 > x0 ? x1 - 1 : x1 + 1 <= n ? x1 + 1 : x1;
+        if (c == 3) {
+          mixed[size_t(3 + x1 - x0 - 1)] ^= 0x80000000u;
+          for (slice_step& b : bad) b.src = mixed.data() + 3;
+        }
+        if ((c == 2 && bad[5].x1 == x1) || (c == 3 && x1 - x0 < 2)) continue;  // a row of one pixel
+        std::vector<uint32_t> got = before;
+        ASSERT_FALSE(slicer_row_folded(got.data(), bad.data(), 8)) << n << " case " << c;
+        ASSERT_EQ(got, before);
+      }
+    }
+}
+
 TEST(PicslicerKernels, TransposeTurnsRowsIntoColumns) {
   kernel_rng r{77u};
   for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1, 1}, std::pair{67, 3}, std::pair{5, 33}}) {
