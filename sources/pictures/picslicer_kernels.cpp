@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/blit_kernels.h"
@@ -14,6 +16,7 @@
 
 namespace {
 constexpr int32_t kBlock = 1024;  // pixels (4 KB) that go through all the steps while in cache
+constexpr int32_t kFoldSteps = 4;  // shorter lists blend faster than their maps look up
 
 // n / 127 rounded down for n <= 255 x 127: a high multiply and a shift.
 inline uint16_t div127(uint16_t n) {
@@ -129,6 +132,122 @@ step_fn wide_step() {
 #endif
 }  // namespace
 
+namespace {
+// A list of levels' composed map: for each source byte s either the one output every row byte
+// ends at, or a row of 256 outputs by row byte. Built in two goes, the ends first (which s
+// depend on the row byte), the rows when the rows that took the list have paid for them.
+struct fold_map {
+  int64_t paid = 0;  // the blends the list's rows so far would have cost
+  bool ends = false, built = false;
+  int32_t rows = 0;
+  uint16_t lo[256], hi[256];
+  // Per colour byte c: the constant output in its place, or only the flag bit 24 + c where the
+  // output depends on the row byte (its row in `table` at at[s]).
+  uint32_t put[3][256];
+  int16_t at[256];
+  std::vector<uint8_t> table;
+};
+
+// Work counted in blends of one pixel (three bytes) by the wide row kernel: the ends run 512
+// 16-bit lanes a level, a table row 256, at about a twelfth of a blend each.
+constexpr int64_t kLaneCost = 12;
+int64_t ends_cost(int32_t levels) { return 512 * int64_t{levels} / kLaneCost; }
+int64_t rows_cost(int32_t rows, int32_t levels) { return 256 * int64_t{rows} * levels / kLaneCost; }
+
+// The maps of the lists a thread met lately, by level list: the rows of a frame share a few
+// lists (and so do the frames of a setting). Dropped whole past a size.
+struct fold_cache {
+  std::unordered_map<std::string, fold_map> maps;
+  size_t bytes = 0;
+  int64_t folds = 0;
+};
+thread_local fold_cache cache;
+constexpr size_t kCacheBytes = size_t{8} << 20;
+
+void build_ends(fold_map& f, const uint8_t* lv, int32_t levels) {
+  fold_ends(f.lo, f.hi, lv, levels);
+  f.rows = 0;
+  for (int32_t s = 0; s < 256; ++s) {
+    const bool depends = f.lo[s] != f.hi[s];
+    f.at[s] = static_cast<int16_t>(depends ? f.rows++ : -1);
+    for (int32_t c = 0; c < 3; ++c) f.put[c][s] = depends ? 1u << (24 + c) : uint32_t{f.lo[s]} << (8 * c);
+  }
+  f.ends = true;
+}
+
+void build_rows(fold_map& f, const uint8_t* lv, int32_t levels) {
+  f.table.resize(size_t(f.rows) * 256);
+  for (int32_t s = 0; s < 256; ++s)
+    if (f.at[s] >= 0) fold_all(f.table.data() + size_t(f.at[s]) * 256, static_cast<uint16_t>(s), lv, levels);
+  f.built = true;
+}
+
+// Pixels of d take the map for their source pixels s (n of each).
+void fold_apply(const fold_map& f, uint32_t* d, const uint32_t* s, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t sp = s[i], dp = d[i];
+    const uint32_t k = f.put[0][sp & 0xff] | f.put[1][(sp >> 8) & 0xff] | f.put[2][(sp >> 16) & 0xff];
+    uint32_t out = (dp & 0xff000000u) | (k & 0xffffffu);
+    if (k >> 24)
+      for (int32_t c = 0; c < 3; ++c)
+        if (k >> (24 + c) & 1)
+          out |= uint32_t{f.table[size_t(f.at[(sp >> (8 * c)) & 0xff]) * 256 + ((dp >> (8 * c)) & 0xff)]} << (8 * c);
+    d[i] = out;
+  }
+}
+
+// The row's nonzero levels in *lv and its span and source when the steps can fold (every one a
+// blend over one span from one source pointer, whose pixels share one alpha), else false.
+bool fold_levels(const slice_step* steps, int32_t m, std::string* lv) {
+  if (m < 1) return false;
+  const slice_step& f = steps[0];
+  for (int32_t k = 0; k < m; ++k)
+    if (steps[k].copy || steps[k].src != f.src || steps[k].x0 != f.x0 || steps[k].x1 != f.x1) return false;
+  const uint32_t alpha = f.src[0] >> 24;
+  uint32_t differ = 0;
+  for (int32_t i = 0; i < f.x1 - f.x0; ++i) differ |= (f.src[i] >> 24) ^ alpha;
+  if (differ) return false;
+  lv->clear();
+  for (int32_t k = 0; k < m; ++k) {
+    const uint32_t mul = steps[k].opacity == 255 ? 256u : steps[k].opacity;
+    if (const uint32_t L = (alpha * mul) >> 9; L) lv->push_back(static_cast<char>(L));
+  }
+  return true;
+}
+
+// The row through its list's map when it meets fold_levels and the map is built or paid for
+// (`always`: built whatever it costs). False, the row untouched, otherwise.
+bool fold_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m, bool always) {
+  thread_local std::string lv;
+  if (!fold_levels(steps, m, &lv)) return false;
+  const slice_step& f = steps[0];
+  const int32_t a = std::max(first, f.x0), e = std::min(end, f.x1);
+  if (a >= e || lv.empty()) {  // nothing in reach, or level 0 everywhere (keeps the row)
+    ++cache.folds;
+    return true;
+  }
+  const auto* L = reinterpret_cast<const uint8_t*>(lv.data());
+  const int32_t levels = static_cast<int32_t>(lv.size());
+  if (cache.bytes > kCacheBytes) {
+    cache.maps.clear();
+    cache.bytes = 0;
+  }
+  auto [it, added] = cache.maps.try_emplace(lv);
+  fold_map& map = it->second;
+  if (added) cache.bytes += sizeof(fold_map) + lv.size() + 64;
+  map.paid += int64_t{e - a} * levels;
+  if (!map.ends && (always || map.paid >= ends_cost(levels))) build_ends(map, L, levels);
+  if (map.ends && !map.built && (always || map.paid >= ends_cost(levels) + rows_cost(map.rows, levels))) {
+    build_rows(map, L, levels);
+    cache.bytes += map.table.size();
+  }
+  if (!map.built) return false;
+  fold_apply(map, row + a, f.src + (a - f.x0), e - a);
+  ++cache.folds;
+  return true;
+}
+}  // namespace
+
 int32_t slicer_row_lanes = 16;
 
 void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m) {
@@ -140,6 +259,7 @@ void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m) {
 }
 
 void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  if (m >= kFoldSteps && fold_row(row, first, end, steps, m, false)) return;
   alignas(64) uint32_t lw[kBlock];
 #if defined(__x86_64__)
   const step_fn wide = wide_step();
@@ -169,43 +289,11 @@ void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* ste
   }
 }
 
-bool slicer_row_folded(uint32_t* row, const slice_step* steps, int32_t m) {
-  if (m < 1) return false;
-  const slice_step& f = steps[0];
-  for (int32_t k = 0; k < m; ++k)
-    if (steps[k].copy || steps[k].src != f.src || steps[k].x0 != f.x0 || steps[k].x1 != f.x1) return false;
-  const int32_t n = f.x1 - f.x0;
-  const uint32_t alpha = f.src[0] >> 24;
-  for (int32_t i = 0; i < n; ++i)
-    if ((f.src[i] >> 24) != alpha) return false;
-  thread_local std::vector<uint8_t> lv, table;
-  lv.clear();
-  for (int32_t k = 0; k < m; ++k) {
-    const uint32_t mul = steps[k].opacity == 255 ? 256u : steps[k].opacity;
-    if (const uint32_t L = (alpha * mul) >> 9; L) lv.push_back(static_cast<uint8_t>(L));
-  }
-  if (lv.empty()) return true;  // level 0 everywhere keeps the row
-  const int32_t levels = static_cast<int32_t>(lv.size());
-  uint16_t lo[256], hi[256];
-  fold_ends(lo, hi, lv.data(), levels);
-  // The s whose end still depends on the row byte get a row of 256 in the table.
-  int16_t at[256];
-  int32_t rows = 0;
-  for (int32_t s = 0; s < 256; ++s) at[s] = static_cast<int16_t>(lo[s] == hi[s] ? -1 : rows++);
-  table.resize(size_t(rows) * 256);
-  for (int32_t s = 0; s < 256; ++s)
-    if (at[s] >= 0) fold_all(table.data() + size_t(at[s]) * 256, static_cast<uint16_t>(s), lv.data(), levels);
-  uint32_t* d = row + f.x0;
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t out = d[i] & 0xff000000u;
-    for (int32_t c = 0; c < 24; c += 8) {
-      const uint32_t s = (f.src[i] >> c) & 0xff, v = (d[i] >> c) & 0xff;
-      out |= uint32_t{at[s] < 0 ? static_cast<uint8_t>(lo[s]) : table[size_t(at[s]) * 256 + v]} << c;
-    }
-    d[i] = out;
-  }
-  return true;
+bool slicer_row_folded(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  return fold_row(row, first, end, steps, m, true);
 }
+
+int64_t slicer_row_folds() { return cache.folds; }
 
 void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1) {
   constexpr int32_t kTile = 16;  // a tile's source rows stay in cache while its columns are read

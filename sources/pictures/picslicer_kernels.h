@@ -22,12 +22,17 @@ void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* ste
 // only), for the tests of each form.
 extern int32_t slicer_row_lanes;
 
-// The same bytes as slicer_row over the whole span when every step blends one span [x0, x1)
-// from one source pointer and the source pixels there share one alpha: each colour byte then
-// goes through the same list of levels for a given source byte s, and that list's composed map
-// is built once for the 256 s (for nearly every s it no longer depends on the row's byte at
-// all). False, the row untouched, when the steps do not meet that.
-bool slicer_row_folded(uint32_t* row, const slice_step* steps, int32_t m);
+// A list whose steps all blend one span [x0, x1) from one source pointer whose pixels share one
+// alpha puts each colour byte through the same levels for a given source byte s: slicer_row
+// then builds that list's composed map once for the 256 s (for nearly every s it no longer
+// depends on the row's byte at all) and looks each byte up, once the rows that took the list
+// have paid for its map. The maps are kept per thread by level list, so the rows and frames
+// sharing a list build it once; the bytes are the same whichever way a row goes.
+// slicer_row_folded: the same bytes as slicer_row, always through the map (built whatever it
+// costs). False, the row untouched, when the steps do not meet that.
+bool slicer_row_folded(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m);
+// Rows (or parts) the calling thread has put through a map so far.
+int64_t slicer_row_folds();
 
 // Rows r0 .. r1 - 1 of the transposed picture: dst[r x sh + c] = src[c x sw + r] for a source
 // of sw x sh pixels (dst holds sw rows of sh).

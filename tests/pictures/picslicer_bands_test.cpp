@@ -55,6 +55,56 @@ TEST(PicslicerKernels, RowTakesItsStepsAsTheBlitRows) {
   slicer_row_lanes = 16;
 }
 
+// Lists of blends of one source row (the shade's fading opacities as the source lays them,
+// random ones with 0 and 255 among them) go through their list's map once it is built; a copy
+// or two alphas in the source keep the steps. Each list is met first at 1280 pixels, then on
+// rows of few pixels, where only the map kept from before folds them: a map kept for another
+// list of the same length would give other bytes.
+TEST(PicslicerKernels, RowFoldsListsOfOneSourceRow) {
+  if (!coltab) gfx_init();
+  kernel_rng r{0x5eedu};
+  struct list_kind {
+    uint32_t alpha;
+    int32_t photo_alfa;  // the shade's list at this photo_alfa, or 0: random opacities
+    int32_t mixed;       // 1: a copy among the steps, 2: two alphas in the source
+    int32_t folds;       // 1: by the map, 0: step by step, -1: either (the map's cost decides)
+  };
+  const list_kind kinds[] = {{255, 128, 0, 1}, {255, 255, 0, 1}, {200, 90, 0, 1}, {144, 0, 0, -1},
+                             {255, 0, 0, -1},  {0, 128, 0, 1},   {255, 128, 1, 0}, {255, 128, 2, 0}};
+  for (const int32_t n : {1280, 1, 2, 3, 5, 7, 17, 31, 63, 64, 65, 67})
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+      const list_kind& k = kinds[i];
+      // The same opacities (and source alphas) for every width: a fresh generator per kind.
+      kernel_rng o{static_cast<uint32_t>(101 + i)};
+      std::vector<uint32_t> src = kernel_noise(n, 1, r);
+      for (uint32_t& p : src) p = (p & 0xffffffu) | k.alpha << 24;
+      if (k.mixed == 2) src[size_t(n - 1)] ^= 0x01000000u;
+      if (k.mixed == 2 && n == 1) continue;
+      std::vector<slice_step> steps;
+      const auto add = [&](int32_t op) { steps.push_back({src.data(), 0, n, static_cast<uint8_t>(op), false}); };
+      if (k.photo_alfa) {
+        // A middle row: the pieces' fades from above, its own piece and shade, those from below.
+        for (int32_t j = 127; j >= 0; --j) add(k.photo_alfa - j * k.photo_alfa / 128);
+        add(k.photo_alfa);
+        for (int32_t j = 0; j < 128; ++j) add(k.photo_alfa - j * k.photo_alfa / 128);
+      } else {
+        for (int32_t j = 0; j < 40; ++j) add(j % 9 == 0 ? 255 : j % 7 == 0 ? 0 : static_cast<int32_t>(o.next() & 0xff));
+      }
+      if (k.mixed == 1) steps[7].copy = true;
+      const int32_t m = static_cast<int32_t>(steps.size());
+      // At 1280 the first rows pay for the map; later rows and widths take it.
+      for (int32_t pass = 0; pass < (n == 1280 ? 3 : 1); ++pass) {
+        std::vector<uint32_t> want = kernel_noise(n, 1, r), got = want;
+        const int64_t folds = slicer_row_folds();
+        slicer_row_ref(want.data(), steps.data(), m);
+        slicer_row(got.data(), 0, n, steps.data(), m);
+        ASSERT_EQ(got, want) << "width " << n << " kind " << i << " pass " << pass;
+        if (k.folds >= 0 && (n != 1280 || pass == 2))
+          ASSERT_EQ(slicer_row_folds() > folds, k.folds == 1) << "width " << n << " kind " << i;
+      }
+    }
+}
+
 // A row's list of blends of one source row folded into one map per source byte, against the
 // steps one by one: uniform alphas from none to full, the shade's fading opacities and random
 // ones; lists it cannot fold leave the row as it was.
@@ -79,7 +129,7 @@ TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
         const slice_step* st = steps.data() + (m == 128 + extra ? steps.size() - size_t(m) : 0);
         std::vector<uint32_t> want = kernel_noise(n, 1, r), got = want;
         slicer_row_ref(want.data(), st, m);
-        ASSERT_TRUE(slicer_row_folded(got.data(), st, m));
+        ASSERT_TRUE(slicer_row_folded(got.data(), 0, n, st, m));
         ASSERT_EQ(got, want) << "width " << n << " alpha " << alpha << " steps " << m;
       }
       // Not foldable: a copy, another source, another span, two alphas.
@@ -96,7 +146,7 @@ TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
         }
         if ((c == 2 && bad[5].x1 == x1) || (c == 3 && x1 - x0 < 2)) continue;  // a row of one pixel
         std::vector<uint32_t> got = before;
-        ASSERT_FALSE(slicer_row_folded(got.data(), bad.data(), 8)) << n << " case " << c;
+        ASSERT_FALSE(slicer_row_folded(got.data(), 0, n, bad.data(), 8)) << n << " case " << c;
         ASSERT_EQ(got, before);
       }
     }
