@@ -130,9 +130,7 @@ step_fn wide_step() {
   return w16 && slicer_row_lanes >= 16 ? step_avx512 : w8 && slicer_row_lanes >= 8 ? step_avx2 : nullptr;
 }
 #endif
-}  // namespace
 
-namespace {
 // A list of levels' composed map: for each source byte s either the one output every row byte
 // ends at, or a row of 256 outputs by row byte. Built in two goes, the ends first (which s
 // depend on the row byte), the rows when the rows that took the list have paid for them.
@@ -215,6 +213,27 @@ bool fold_levels(const slice_step* steps, int32_t m, std::string* lv) {
   return true;
 }
 
+// The map of a level list from the thread's cache, its ends and rows built as far as the rows
+// that took the list have paid for them (all of it when `always`); n pixels in reach pay.
+fold_map& map_of(const std::string& lv, int32_t n, bool always) {
+  if (cache.bytes > kCacheBytes) {
+    cache.maps.clear();
+    cache.bytes = 0;
+  }
+  const auto* L = reinterpret_cast<const uint8_t*>(lv.data());
+  const int32_t levels = static_cast<int32_t>(lv.size());
+  auto [it, added] = cache.maps.try_emplace(lv);
+  fold_map& map = it->second;
+  if (added) cache.bytes += sizeof(fold_map) + lv.size() + 64;
+  map.paid += int64_t{n} * levels;
+  if (!map.ends && (always || map.paid >= ends_cost(levels))) build_ends(map, L, levels);
+  if (map.ends && !map.built && (always || map.paid >= ends_cost(levels) + rows_cost(map.rows, levels))) {
+    build_rows(map, L, levels);
+    cache.bytes += map.table.size();
+  }
+  return map;
+}
+
 // The row through its list's map when it meets fold_levels and the map is built or paid for
 // (`always`: built whatever it costs). False, the row untouched, otherwise.
 bool fold_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m, bool always) {
@@ -222,44 +241,16 @@ bool fold_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps
   if (!fold_levels(steps, m, &lv)) return false;
   const slice_step& f = steps[0];
   const int32_t a = std::max(first, f.x0), e = std::min(end, f.x1);
-  if (a >= e || lv.empty()) {  // nothing in reach, or level 0 everywhere (keeps the row)
-    ++cache.folds;
-    return true;
+  if (a < e && !lv.empty()) {  // else nothing in reach, or level 0 everywhere (keeps the row)
+    const fold_map& map = map_of(lv, e - a, always);
+    if (!map.built) return false;
+    fold_apply(map, row + a, f.src + (a - f.x0), e - a);
   }
-  const auto* L = reinterpret_cast<const uint8_t*>(lv.data());
-  const int32_t levels = static_cast<int32_t>(lv.size());
-  if (cache.bytes > kCacheBytes) {
-    cache.maps.clear();
-    cache.bytes = 0;
-  }
-  auto [it, added] = cache.maps.try_emplace(lv);
-  fold_map& map = it->second;
-  if (added) cache.bytes += sizeof(fold_map) + lv.size() + 64;
-  map.paid += int64_t{e - a} * levels;
-  if (!map.ends && (always || map.paid >= ends_cost(levels))) build_ends(map, L, levels);
-  if (map.ends && !map.built && (always || map.paid >= ends_cost(levels) + rows_cost(map.rows, levels))) {
-    build_rows(map, L, levels);
-    cache.bytes += map.table.size();
-  }
-  if (!map.built) return false;
-  fold_apply(map, row + a, f.src + (a - f.x0), e - a);
   ++cache.folds;
   return true;
 }
-}  // namespace
-
-int32_t slicer_row_lanes = 16;
-
-void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m) {
-  for (int32_t k = 0; k < m; ++k) {
-    const slice_step& st = steps[k];
-    if (st.copy) std::memcpy(row + st.x0, st.src, size_t(st.x1 - st.x0) * 4);
-    else blit_row_alpha_ref(row + st.x0, st.src, st.x1 - st.x0, st.opacity, 0);
-  }
-}
-
-void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
-  if (m >= kFoldSteps && fold_row(row, first, end, steps, m, false)) return;
+// Each step in order on pixels first .. end - 1, a block of the row at a time.
+void blend_steps(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
   alignas(64) uint32_t lw[kBlock];
 #if defined(__x86_64__)
   const step_fn wide = wide_step();
@@ -289,11 +280,71 @@ void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* ste
   }
 }
 
+}  // namespace
+
+int32_t slicer_row_lanes = 16;
+
+void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m) {
+  for (int32_t k = 0; k < m; ++k) {
+    const slice_step& st = steps[k];
+    if (st.copy) std::memcpy(row + st.x0, st.src, size_t(st.x1 - st.x0) * 4);
+    else blit_row_alpha_ref(row + st.x0, st.src, st.x1 - st.x0, st.opacity, 0);
+  }
+}
+
+void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  if (m >= kFoldSteps && fold_row(row, first, end, steps, m, false)) return;
+  blend_steps(row, first, end, steps, m);
+}
+
 bool slicer_row_folded(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
   return fold_row(row, first, end, steps, m, true);
 }
 
 int64_t slicer_row_folds() { return cache.folds; }
+
+bool slicer_row_needs(uint8_t* need, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  thread_local std::string lv;
+  if (m < kFoldSteps || !fold_levels(steps, m, &lv)) return false;
+  const slice_step& f = steps[0];
+  const int32_t a = std::max(first, f.x0), e = std::min(end, f.x1);
+  const fold_map* map = nullptr;
+  if (a < e && !lv.empty()) {
+    map = &map_of(lv, e - a, false);
+    if (!map->ends) return false;
+  }
+  // Outside the span, and under levels of 0, the row keeps its own bytes.
+  for (int32_t x = first; x < end; ++x) need[x] = 1;
+  if (map)
+    for (int32_t x = a; x < e; ++x) {
+      const uint32_t sp = f.src[x - f.x0];
+      need[x] = (map->put[0][sp & 0xff] | map->put[1][(sp >> 8) & 0xff] | map->put[2][(sp >> 16) & 0xff]) >> 24 != 0;
+    }
+  return true;
+}
+
+void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t count, const slice_step* steps,
+                   int32_t m) {
+  // The pixels side by side, each step's source pixels for them gathered beside them: the
+  // blends are the row kernel's own on the packed pixels.
+  thread_local std::vector<uint32_t> d, s;
+  d.resize(size_t(count));
+  s.resize(size_t(count));
+  for (int32_t j = 0; j < count; ++j) d[size_t(j)] = row[at[j] * stride];
+  for (int32_t k = 0; k < m; ++k) {
+    const slice_step& st = steps[k];
+    const int32_t j0 = static_cast<int32_t>(std::lower_bound(at, at + count, st.x0) - at);
+    const int32_t j1 = static_cast<int32_t>(std::lower_bound(at + j0, at + count, st.x1) - at);
+    if (j0 >= j1) continue;
+    for (int32_t j = j0; j < j1; ++j) s[size_t(j)] = st.src[at[j] - st.x0];
+    slice_step packed = st;
+    packed.src = s.data() + j0;
+    packed.x0 = j0;
+    packed.x1 = j1;
+    blend_steps(d.data(), j0, j1, &packed, 1);
+  }
+  for (int32_t j = 0; j < count; ++j) row[at[j] * stride] = d[size_t(j)];
+}
 
 void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1) {
   constexpr int32_t kTile = 16;  // a tile's source rows stay in cache while its columns are read

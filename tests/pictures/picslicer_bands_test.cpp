@@ -1,6 +1,7 @@
 // picslicer's row kernel against blit-by-blit rows, its transpose, and the source drawn row by
 // row (in bands taken by the other threads of a rows' pass) against the same source drawing
 // each blit on its own (ThreadSanitizer).
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <utility>
@@ -103,6 +104,67 @@ TEST(PicslicerKernels, RowFoldsListsOfOneSourceRow) {
           ASSERT_EQ(slicer_row_folds() > folds, k.folds == 1) << "width " << n << " kind " << i;
       }
     }
+}
+
+// Where a folded row still depends on its own bytes, against the steps run over a black and a
+// white row (each byte's end grows with the row's byte, so equal ends mean it does not depend);
+// and the steps drawn on chosen pixels of a column-like row only.
+TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
+  if (!coltab) gfx_init();
+  kernel_rng r{0xa7u};
+  for (const int32_t n : {1280, 1, 2, 3, 5, 7, 17, 31, 64, 67}) {
+    for (const uint32_t alpha : {255u, 200u, 0u}) {
+      std::vector<uint32_t> src = kernel_noise(n + 1, 1, r);
+      for (uint32_t& p : src) p = (p & 0xffffffu) | alpha << 24;
+      // The shade's list at photo_alfa 128 over the row but its first and last pixels.
+      const int32_t x0 = n > 4 ? 1 : 0, x1 = n > 4 ? n - 1 : n;
+      std::vector<slice_step> steps;
+      for (int32_t j = 127; j >= 0; --j) steps.push_back({src.data() + 1, x0, x1, static_cast<uint8_t>(128 - j), false});
+      for (int32_t j = 0; j < 129; ++j) steps.push_back({src.data() + 1, x0, x1, static_cast<uint8_t>(128 - j), false});
+      const int32_t m = static_cast<int32_t>(steps.size());
+      std::vector<uint32_t> black(size_t(n), 0xff000000u), white(size_t(n), 0x00ffffffu);
+      slicer_row_ref(black.data(), steps.data(), m);
+      slicer_row_ref(white.data(), steps.data(), m);
+      if (n == 1280) {  // the first rows pay for the map
+        std::vector<uint32_t> row = kernel_noise(n, 1, r);
+        for (int k = 0; k < 2; ++k) slicer_row(row.data(), 0, n, steps.data(), m);
+      }
+      const int32_t a = n / 5, e = n - n / 7;
+      std::vector<uint8_t> need(size_t(n), 7);
+      ASSERT_TRUE(slicer_row_needs(need.data(), a, e, steps.data(), m)) << n << " " << alpha;
+      int32_t count = 0;
+      for (int32_t x = 0; x < n; ++x) {
+        const uint8_t want = x < a || x >= e ? 7 : ((black[size_t(x)] ^ white[size_t(x)]) & 0xffffffu) != 0;
+        ASSERT_EQ(need[size_t(x)], want) << "width " << n << " alpha " << alpha << " pixel " << x;
+        count += want == 1;
+      }
+      if (n == 1280 && alpha == 255u) ASSERT_LT(count, n / 4);  // few pixels left to draw before the steps
+    }
+    // A copy among the steps: everything may depend on the row.
+    std::vector<uint32_t> src = kernel_noise(n, 1, r);
+    std::vector<slice_step> steps(8, slice_step{src.data(), 0, n, 100, false});
+    steps[3].copy = true;
+    std::vector<uint8_t> need(size_t(n), 7);
+    ASSERT_FALSE(slicer_row_needs(need.data(), 0, n, steps.data(), 8));
+    ASSERT_EQ(need, std::vector<uint8_t>(size_t(n), 7));
+    // Chosen pixels (none, some, all) of a row laid every third pixel of a buffer.
+    for (const int32_t every : {0, 1, 3, 1000}) {
+      const std::vector<uint32_t> from = kernel_noise(n, 1, r);
+      const std::vector<slice_step> random = random_steps(r, from, n, 30);
+      std::vector<int32_t> at;
+      for (int32_t x = 0; x < n; ++x)
+        if (every && (every == 1 || r.next() % every == 0)) at.push_back(x);
+      std::vector<uint32_t> want = kernel_noise(n, 1, r), buffer = kernel_noise(n * 3, 1, r);
+      for (int32_t x = 0; x < n; ++x) buffer[size_t(x) * 3] = want[size_t(x)];
+      const std::vector<uint32_t> before = buffer;
+      slicer_row_ref(want.data(), random.data(), 30);
+      slicer_row_at(buffer.data(), 3, at.data(), static_cast<int32_t>(at.size()), random.data(), 30);
+      for (int32_t i = 0; i < n * 3; ++i) {
+        const bool chosen = i % 3 == 0 && std::binary_search(at.begin(), at.end(), i / 3);
+        ASSERT_EQ(buffer[size_t(i)], chosen ? want[size_t(i / 3)] : before[size_t(i)]) << n << " " << every << " " << i;
+      }
+    }
+  }
 }
 
 // A row's list of blends of one source row folded into one map per source byte, against the
