@@ -99,14 +99,15 @@ __attribute__((target("avx2"))) int32_t step_avx2(uint32_t* d, const uint32_t* s
   return i;
 }
 
-__attribute__((target("avx512bw"))) int32_t step_avx512(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
+__attribute__((target("avx512f,avx512bw"))) int32_t step_avx512(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
   const __m512i m = _mm512_set1_epi32(static_cast<int>(mul << 7)), zero = _mm512_setzero_si512();
   const __m512i magic = _mm512_set1_epi16(static_cast<short>(33027)), c127 = _mm512_set1_epi16(127);
   const __m512i rgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
-  int32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i sp = _mm512_loadu_si512(s + i);
-    const __m512i dp = _mm512_loadu_si512(d + i);
+  // The last pixels under a mask: a short row (or a column's few chosen pixels) stays wide.
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i);
+    const __m512i dp = _mm512_maskz_loadu_epi32(in, d + i);
     const __m512i l32 = _mm512_mulhi_epu16(_mm512_srli_epi32(sp, 24), m);
     const __m512i lw = _mm512_or_si512(l32, _mm512_slli_epi32(l32, 16));
     __m512i out[2];
@@ -119,9 +120,9 @@ __attribute__((target("avx512bw"))) int32_t step_avx512(uint32_t* d, const uint3
           _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv, _mm512_sub_epi16(c127, L)), magic), 6);
       out[h] = _mm512_add_epi16(a, b);
     }
-    _mm512_storeu_si512(d + i, _mm512_packus_epi16(out[0], out[1]));
+    _mm512_mask_storeu_epi32(d + i, in, _mm512_packus_epi16(out[0], out[1]));
   }
-  return i;
+  return n;
 }
 
 using step_fn = int32_t (*)(uint32_t*, const uint32_t*, int32_t, uint32_t);
@@ -325,22 +326,30 @@ bool slicer_row_needs(uint8_t* need, int32_t first, int32_t end, const slice_ste
 
 void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t count, const slice_step* steps,
                    int32_t m) {
-  // The pixels side by side, each step's source pixels for them gathered beside them: the
-  // blends are the row kernel's own on the packed pixels.
+  if (count < 1) return;
+  // The pixels side by side, each step's source pixels for them gathered beside them (once for
+  // a run of steps from one source row): the blends are the row kernel's own on the packed
+  // pixels.
   thread_local std::vector<uint32_t> d, s;
   d.resize(size_t(count));
   s.resize(size_t(count));
   for (int32_t j = 0; j < count; ++j) d[size_t(j)] = row[at[j] * stride];
+  const uint32_t* gathered = nullptr;  // the source (at pixel 0) whose pixels s holds for j0 .. j1
+  int32_t g0 = 0, g1 = 0;
   for (int32_t k = 0; k < m; ++k) {
     const slice_step& st = steps[k];
-    const int32_t j0 = static_cast<int32_t>(std::lower_bound(at, at + count, st.x0) - at);
-    const int32_t j1 = static_cast<int32_t>(std::lower_bound(at + j0, at + count, st.x1) - at);
+    int32_t j0 = 0, j1 = count;
+    if (st.x0 > at[0]) j0 = static_cast<int32_t>(std::lower_bound(at, at + count, st.x0) - at);
+    if (st.x1 <= at[count - 1]) j1 = static_cast<int32_t>(std::lower_bound(at + j0, at + count, st.x1) - at);
     if (j0 >= j1) continue;
-    for (int32_t j = j0; j < j1; ++j) s[size_t(j)] = st.src[at[j] - st.x0];
-    slice_step packed = st;
-    packed.src = s.data() + j0;
-    packed.x0 = j0;
-    packed.x1 = j1;
+    const uint32_t* base = st.src - st.x0;
+    if (base != gathered || j0 < g0 || j1 > g1) {
+      for (int32_t j = j0; j < j1; ++j) s[size_t(j)] = base[at[j]];
+      gathered = base;
+      g0 = j0;
+      g1 = j1;
+    }
+    const slice_step packed{s.data() + j0, j0, j1, st.opacity, st.copy};
     blend_steps(d.data(), j0, j1, &packed, 1);
   }
   for (int32_t j = 0; j < count; ++j) row[at[j] * stride] = d[size_t(j)];

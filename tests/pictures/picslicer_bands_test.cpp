@@ -234,13 +234,16 @@ class PicslicerBands : public pictest::Pictures {
     Pictures::TearDown();
     img_free(&pic);
   }
-  // A picture of random colours and fourth bytes (every fifth 0 unless opaque: 254 or 255).
-  void picture(int w, int h, bool opaque = false) {
+  // A picture of random colours and fourth bytes (every fifth 0 unless opaque: 254 or 255, or
+  // all 255 with `opaque` 2, as a picture from a photo).
+  void picture(int w, int h, int opaque = 0) {
     img_alloc32(&pic, w, h);
     kernel_rng r{9u};
     auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
     for (int i = 0; i < w * h; ++i)
-      px[i] = opaque ? r.next() | 0xFE000000u : r.next() & (i % 5 ? 0xFFFFFFFFu : 0x00FFFFFFu);
+      px[i] = opaque == 2 ? r.next() | 0xFF000000u
+              : opaque    ? r.next() | 0xFE000000u
+                          : r.next() & (i % 5 ? 0xFFFFFFFFu : 0x00FFFFFFu);
     imgcache_add(&pic, "slice", "browser");
   }
   // Three frames of one setting drawn blit by blit, then row by row with `threads` in the pass
@@ -293,13 +296,17 @@ const std::vector<std::vector<const char*>> kSettings = {
 TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
   // Pictures larger and smaller than the frame (offsets, wraps and clipped blits) and of its
   // width (opaque slices over whole rows).
-  for (const auto& [fw, fh, pw, ph, opaque] : {std::array{67, 45, 90, 70, 0}, std::array{64, 48, 40, 30, 0},
-                                              std::array{64, 48, 64, 61, 0}, std::array{64, 48, 64, 61, 1}}) {
+  // Pictures of one alpha fold the rows' lists (and their columns') into maps.
+  for (const auto& [fw, fh, pw, ph, opaque] :
+       {std::array{67, 45, 90, 70, 0}, std::array{64, 48, 40, 30, 0}, std::array{64, 48, 64, 61, 0},
+        std::array{64, 48, 64, 61, 1}, std::array{64, 48, 64, 61, 2}, std::array{64, 48, 64, 48, 2}}) {
     screen(fw, fh);
     picslicer_pool_release();
     img_free(&pic);
-    picture(pw, ph, opaque != 0);
+    picture(pw, ph, opaque);
+    const int64_t folds = slicer_row_folds();
     for (const auto& setting : kSettings) same_frames(setting, 1);
+    if (opaque == 2) ASSERT_GT(slicer_row_folds(), folds) << "no row went through a map";
   }
 }
 
