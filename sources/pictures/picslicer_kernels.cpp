@@ -57,6 +57,13 @@ SORM_CLONES void fold_ends(uint16_t* lo, uint16_t* hi, const uint8_t* lv, int32_
   }
 }
 
+// Whether any of n pixels has another fourth byte than `alpha`.
+SORM_CLONES bool alphas_differ(const uint32_t* s, int32_t n, uint32_t alpha) {
+  uint32_t differ = 0;
+  for (int32_t i = 0; i < n; ++i) differ |= (s[i] >> 24) ^ alpha;
+  return differ != 0;
+}
+
 // Every row byte 0..255 run through the levels for one source byte s.
 SORM_CLONES void fold_all(uint8_t* out, uint16_t s, const uint8_t* lv, int32_t m) {
   uint16_t d[256];
@@ -203,14 +210,16 @@ bool fold_levels(const slice_step* steps, int32_t m, std::string* lv) {
   for (int32_t k = 0; k < m; ++k)
     if (steps[k].copy || steps[k].src != f.src || steps[k].x0 != f.x0 || steps[k].x1 != f.x1) return false;
   const uint32_t alpha = f.src[0] >> 24;
-  uint32_t differ = 0;
-  for (int32_t i = 0; i < f.x1 - f.x0; ++i) differ |= (f.src[i] >> 24) ^ alpha;
-  if (differ) return false;
-  lv->clear();
+  if (alphas_differ(f.src, f.x1 - f.x0, alpha)) return false;
+  lv->resize(size_t(m));
+  size_t levels = 0;
   for (int32_t k = 0; k < m; ++k) {
     const uint32_t mul = steps[k].opacity == 255 ? 256u : steps[k].opacity;
-    if (const uint32_t L = (alpha * mul) >> 9; L) lv->push_back(static_cast<char>(L));
+    const uint32_t L = (alpha * mul) >> 9;
+    (*lv)[levels] = static_cast<char>(L);
+    levels += L != 0;
   }
+  lv->resize(levels);
   return true;
 }
 
@@ -334,6 +343,9 @@ void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t c
   d.resize(size_t(count));
   s.resize(size_t(count));
   for (int32_t j = 0; j < count; ++j) d[size_t(j)] = row[at[j] * stride];
+#if defined(__x86_64__)
+  const step_fn wide = wide_step();
+#endif
   const uint32_t* gathered = nullptr;  // the source (at pixel 0) whose pixels s holds for j0 .. j1
   int32_t g0 = 0, g1 = 0;
   for (int32_t k = 0; k < m; ++k) {
@@ -350,6 +362,16 @@ void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t c
       g1 = j1;
     }
     const slice_step packed{s.data() + j0, j0, j1, st.opacity, st.copy};
+#if defined(__x86_64__)
+    // Few pixels a step: the wide kernel straight, without the row kernel's blocks.
+    if (wide && !st.copy) {
+      const uint32_t mul = st.opacity == 255 ? 256u : st.opacity;
+      if (((255 * mul) >> 9) == 0) continue;
+      const int32_t done = wide(d.data() + j0, s.data() + j0, j1 - j0, mul);
+      if (done < j1 - j0) blend_steps(d.data(), j0 + done, j1, &packed, 1);
+      continue;
+    }
+#endif
     blend_steps(d.data(), j0, j1, &packed, 1);
   }
   for (int32_t j = 0; j < count; ++j) row[at[j] * stride] = d[size_t(j)];

@@ -147,8 +147,10 @@ TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
     std::vector<uint8_t> need(size_t(n), 7);
     ASSERT_FALSE(slicer_row_needs(need.data(), 0, n, steps.data(), 8));
     ASSERT_EQ(need, std::vector<uint8_t>(size_t(n), 7));
-    // Chosen pixels (none, some, all) of a row laid every third pixel of a buffer.
+    // Chosen pixels (none, some, all) of a row laid every third pixel of a buffer, in each form
+    // the processor has.
     for (const int32_t every : {0, 1, 3, 1000}) {
+      slicer_row_lanes = every == 1 ? 8 : every == 1000 ? 0 : 16;
       const std::vector<uint32_t> from = kernel_noise(n, 1, r);
       const std::vector<slice_step> random = random_steps(r, from, n, 30);
       std::vector<int32_t> at;
@@ -164,6 +166,7 @@ TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
         ASSERT_EQ(buffer[size_t(i)], chosen ? want[size_t(i / 3)] : before[size_t(i)]) << n << " " << every << " " << i;
       }
     }
+    slicer_row_lanes = 16;
   }
 }
 
