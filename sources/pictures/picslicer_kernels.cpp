@@ -151,6 +151,10 @@ struct fold_map {
   // output depends on the row byte (its row in `table` at at[s]).
   uint32_t put[3][256];
   int16_t at[256];
+  // The same by byte, for the wide lookups: the constant output (0 where it depends) and 0xff
+  // where it depends.
+  alignas(64) uint8_t value[256];
+  alignas(64) uint8_t depends[256];
   std::vector<uint8_t> table;
 };
 
@@ -177,6 +181,8 @@ void build_ends(fold_map& f, const uint8_t* lv, int32_t levels) {
     const bool depends = f.lo[s] != f.hi[s];
     f.at[s] = static_cast<int16_t>(depends ? f.rows++ : -1);
     for (int32_t c = 0; c < 3; ++c) f.put[c][s] = depends ? 1u << (24 + c) : uint32_t{f.lo[s]} << (8 * c);
+    f.value[s] = static_cast<uint8_t>(depends ? 0 : f.lo[s]);
+    f.depends[s] = depends ? 0xff : 0;
   }
   f.ends = true;
 }
@@ -188,18 +194,79 @@ void build_rows(fold_map& f, const uint8_t* lv, int32_t levels) {
   f.built = true;
 }
 
+// One pixel through the map: its source pixel sp over the row's pixel dp.
+inline uint32_t fold_pixel(const fold_map& f, uint32_t sp, uint32_t dp) {
+  const uint32_t k = f.put[0][sp & 0xff] | f.put[1][(sp >> 8) & 0xff] | f.put[2][(sp >> 16) & 0xff];
+  uint32_t out = (dp & 0xff000000u) | (k & 0xffffffu);
+  if (k >> 24)
+    for (int32_t c = 0; c < 3; ++c)
+      if (k >> (24 + c) & 1)
+        out |= uint32_t{f.table[size_t(f.at[(sp >> (8 * c)) & 0xff]) * 256 + ((dp >> (8 * c)) & 0xff)]} << (8 * c);
+  return out;
+}
+
+#if defined(__x86_64__)
+// 256-byte tables looked up 64 bytes at a time (two 128-byte permutes, picked by the index's
+// top bit).
+struct byte_table {
+  __m512i q[4];
+};
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline byte_table load_table(const uint8_t* t) {
+  return {{_mm512_load_si512(t), _mm512_load_si512(t + 64), _mm512_load_si512(t + 128), _mm512_load_si512(t + 192)}};
+}
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i look_up(const byte_table& t, __m512i i) {
+  const __m512i lo = _mm512_permutex2var_epi8(t.q[0], i, t.q[1]), hi = _mm512_permutex2var_epi8(t.q[2], i, t.q[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(i), lo, hi);
+}
+constexpr uint64_t kColourBytes = 0x7777777777777777ull;  // the three colour bytes of 16 pixels
+
+// 16 pixels at a time: the constant bytes looked up, the fourth byte kept, and the pixels with
+// a byte that depends on the row's byte done one by one. Returns the pixels done (all).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t fold_apply_vbmi(const fold_map& f, uint32_t* d,
+                                                                                const uint32_t* s, int32_t n) {
+  const byte_table value = load_table(f.value), depends = load_table(f.depends);
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i), dp = _mm512_maskz_loadu_epi32(in, d + i);
+    const __m512i out = _mm512_mask_blend_epi8(kColourBytes, dp, look_up(value, sp));
+    _mm512_mask_storeu_epi32(d + i, in, out);
+    __mmask16 dep = _mm512_mask_test_epi32_mask(in, look_up(depends, sp), _mm512_set1_epi32(0x00ffffff));
+    for (; dep; dep &= static_cast<__mmask16>(dep - 1)) {
+      const int32_t j = i + __builtin_ctz(dep);
+      d[j] = fold_pixel(f, s[j], _mm512_mask_reduce_or_epi32(__mmask16(1u << (j - i)), dp));
+    }
+  }
+  return n;
+}
+
+// need[x] for 16 pixels at a time: 1 where a colour byte's source byte depends on the row.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void needs_vbmi(const fold_map& f, uint8_t* need,
+                                                                        const uint32_t* s, int32_t n) {
+  const byte_table depends = load_table(f.depends);
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i);
+    const __mmask16 dep = _mm512_test_epi32_mask(look_up(depends, sp), _mm512_set1_epi32(0x00ffffff));
+    _mm_mask_storeu_epi8(need + i, in, _mm_maskz_mov_epi8(dep, _mm_set1_epi8(1)));
+  }
+}
+
+bool wide_lookups() {
+  static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl");
+  return vbmi && slicer_row_lanes >= 16;
+}
+#endif
+
 // Pixels of d take the map for their source pixels s (n of each).
 void fold_apply(const fold_map& f, uint32_t* d, const uint32_t* s, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t sp = s[i], dp = d[i];
-    const uint32_t k = f.put[0][sp & 0xff] | f.put[1][(sp >> 8) & 0xff] | f.put[2][(sp >> 16) & 0xff];
-    uint32_t out = (dp & 0xff000000u) | (k & 0xffffffu);
-    if (k >> 24)
-      for (int32_t c = 0; c < 3; ++c)
-        if (k >> (24 + c) & 1)
-          out |= uint32_t{f.table[size_t(f.at[(sp >> (8 * c)) & 0xff]) * 256 + ((dp >> (8 * c)) & 0xff)]} << (8 * c);
-    d[i] = out;
+#if defined(__x86_64__)
+  if (wide_lookups()) {
+    fold_apply_vbmi(f, d, s, n);
+    return;
   }
+#endif
+  for (int32_t i = 0; i < n; ++i) d[i] = fold_pixel(f, s[i], d[i]);
 }
 
 // The row's nonzero levels in *lv and its span and source when the steps can fold (every one a
@@ -325,11 +392,17 @@ bool slicer_row_needs(uint8_t* need, int32_t first, int32_t end, const slice_ste
   }
   // Outside the span, and under levels of 0, the row keeps its own bytes.
   for (int32_t x = first; x < end; ++x) need[x] = 1;
-  if (map)
-    for (int32_t x = a; x < e; ++x) {
-      const uint32_t sp = f.src[x - f.x0];
-      need[x] = (map->put[0][sp & 0xff] | map->put[1][(sp >> 8) & 0xff] | map->put[2][(sp >> 16) & 0xff]) >> 24 != 0;
-    }
+  if (!map) return true;
+#if defined(__x86_64__)
+  if (wide_lookups()) {
+    needs_vbmi(*map, need + a, f.src + (a - f.x0), e - a);
+    return true;
+  }
+#endif
+  for (int32_t x = a; x < e; ++x) {
+    const uint32_t sp = f.src[x - f.x0];
+    need[x] = (map->put[0][sp & 0xff] | map->put[1][(sp >> 8) & 0xff] | map->put[2][(sp >> 16) & 0xff]) >> 24 != 0;
+  }
   return true;
 }
 

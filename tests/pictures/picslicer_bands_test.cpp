@@ -131,7 +131,9 @@ TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
       }
       const int32_t a = n / 5, e = n - n / 7;
       std::vector<uint8_t> need(size_t(n), 7);
+      slicer_row_lanes = alpha == 200u ? 0 : 16;  // the looked-up bytes one by one, and wide
       ASSERT_TRUE(slicer_row_needs(need.data(), a, e, steps.data(), m)) << n << " " << alpha;
+      slicer_row_lanes = 16;
       int32_t count = 0;
       for (int32_t x = 0; x < n; ++x) {
         const uint8_t want = x < a || x >= e ? 7 : ((black[size_t(x)] ^ white[size_t(x)]) & 0xffffffu) != 0;
@@ -177,6 +179,7 @@ TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
   if (!coltab) gfx_init();
   ASSERT_TRUE(coltab_rows_follow_formula(0, 128));
   kernel_rng r{0xf01du};
+  slicer_row_lanes = 0;  // the maps' bytes looked up one by one (the other tests look them up wide)
   for (const int32_t n : {1280, 1, 2, 3, 5, 7, 17, 31, 63, 64, 65, 67})
     for (const uint32_t alpha : {255u, 144u, 88u, 32u, 1u, 0u}) {
       if (n != 1280 && n % 2 && (alpha == 88u || alpha == 32u)) continue;  // the costly tables once a width
@@ -215,6 +218,7 @@ TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
         ASSERT_EQ(got, before);
       }
     }
+  slicer_row_lanes = 16;
 }
 
 TEST(PicslicerKernels, TransposeTurnsRowsIntoColumns) {
