@@ -16,7 +16,7 @@
 
 namespace {
 constexpr int32_t kBlock = 1024;  // pixels (4 KB) that go through all the steps while in cache
-constexpr int32_t kFoldSteps = 4;  // shorter lists blend faster than their maps look up
+constexpr int32_t kFoldSteps = 8;  // shorter lists blend about as fast as their maps look up
 
 // n / 127 rounded down for n <= 255 x 127: a high multiply and a shift.
 inline uint16_t div127(uint16_t n) {
@@ -146,6 +146,9 @@ struct fold_map {
   int64_t paid = 0;  // the blends the list's rows so far would have cost
   bool ends = false, built = false;
   int32_t rows = 0;
+  // The fewest levels for which looking a row up beats blending it: a pixel with a byte that
+  // depends on the row's byte is looked up alone, at about 37 blends of a level.
+  int32_t worth = 0;
   uint16_t lo[256], hi[256];
   // Per colour byte c: the constant output in its place, or only the flag bit 24 + c where the
   // output depends on the row byte (its row in `table` at at[s]).
@@ -184,6 +187,8 @@ void build_ends(fold_map& f, const uint8_t* lv, int32_t levels) {
     f.value[s] = static_cast<uint8_t>(depends ? 0 : f.lo[s]);
     f.depends[s] = depends ? 0xff : 0;
   }
+  const double q = 1.0 - f.rows / 256.0, alone = 1.0 - q * q * q;  // of pixels of random bytes
+  f.worth = 5 + static_cast<int32_t>(37.0 * alone + 0.5);
   f.ends = true;
 }
 
@@ -291,7 +296,8 @@ bool fold_levels(const slice_step* steps, int32_t m, std::string* lv) {
 }
 
 // The map of a level list from the thread's cache, its ends and rows built as far as the rows
-// that took the list have paid for them (all of it when `always`); n pixels in reach pay.
+// that took the list have paid for them, the rows only where looking up beats blending (all of
+// it when `always`); n pixels in reach pay.
 fold_map& map_of(const std::string& lv, int32_t n, bool always) {
   if (cache.bytes > kCacheBytes) {
     cache.maps.clear();
@@ -304,7 +310,8 @@ fold_map& map_of(const std::string& lv, int32_t n, bool always) {
   if (added) cache.bytes += sizeof(fold_map) + lv.size() + 64;
   map.paid += int64_t{n} * levels;
   if (!map.ends && (always || map.paid >= ends_cost(levels))) build_ends(map, L, levels);
-  if (map.ends && !map.built && (always || map.paid >= ends_cost(levels) + rows_cost(map.rows, levels))) {
+  const bool pays = levels >= map.worth && map.paid >= ends_cost(levels) + rows_cost(map.rows, levels);
+  if (map.ends && !map.built && (always || pays)) {
     build_rows(map, L, levels);
     cache.bytes += map.table.size();
   }
@@ -320,7 +327,7 @@ bool fold_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps
   const int32_t a = std::max(first, f.x0), e = std::min(end, f.x1);
   if (a < e && !lv.empty()) {  // else nothing in reach, or level 0 everywhere (keeps the row)
     const fold_map& map = map_of(lv, e - a, always);
-    if (!map.built) return false;
+    if (!map.built || (!always && static_cast<int32_t>(lv.size()) < map.worth)) return false;
     fold_apply(map, row + a, f.src + (a - f.x0), e - a);
   }
   ++cache.folds;
