@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "gfx/blit_kernels.h"
 #include "gfx/kernel_clones.h"
@@ -13,6 +16,7 @@
 
 namespace {
 constexpr int32_t kBlock = 1024;  // pixels (4 KB) that go through all the steps while in cache
+constexpr int32_t kFoldSteps = 8;  // shorter lists blend about as fast as their maps look up
 
 // n / 127 rounded down for n <= 255 x 127: a high multiply and a shift.
 inline uint16_t div127(uint16_t n) {
@@ -34,6 +38,42 @@ SORM_CLONES void step_bytes(uint8_t* d, const uint8_t* sv, const uint8_t* lv, in
     const uint16_t a = div127(static_cast<uint16_t>(sv[j] * L));
     d[j] = static_cast<uint8_t>(a + div127(static_cast<uint16_t>(d[j] * (127 - L))));
   }
+}
+
+// Each s 0..255 run through the levels from a row byte of 0 (lo) and of 255 (hi): the map is
+// monotone in the row byte, so lo == hi means every row byte ends the same.
+SORM_CLONES void fold_ends(uint16_t* lo, uint16_t* hi, const uint8_t* lv, int32_t m) {
+  for (int32_t s = 0; s < 256; ++s) {
+    lo[s] = 0;
+    hi[s] = 255;
+  }
+  for (int32_t k = 0; k < m; ++k) {
+    const uint16_t L = lv[k], R = static_cast<uint16_t>(127 - L);
+    for (int32_t s = 0; s < 256; ++s) {
+      const uint16_t a = div127(static_cast<uint16_t>(s * L));
+      lo[s] = static_cast<uint16_t>(a + div127(static_cast<uint16_t>(lo[s] * R)));
+      hi[s] = static_cast<uint16_t>(a + div127(static_cast<uint16_t>(hi[s] * R)));
+    }
+  }
+}
+
+// Whether any of n pixels has another fourth byte than `alpha`.
+SORM_CLONES bool alphas_differ(const uint32_t* s, int32_t n, uint32_t alpha) {
+  uint32_t differ = 0;
+  for (int32_t i = 0; i < n; ++i) differ |= (s[i] >> 24) ^ alpha;
+  return differ != 0;
+}
+
+// Every row byte 0..255 run through the levels for one source byte s.
+SORM_CLONES void fold_all(uint8_t* out, uint16_t s, const uint8_t* lv, int32_t m) {
+  uint16_t d[256];
+  for (int32_t j = 0; j < 256; ++j) d[j] = static_cast<uint16_t>(j);
+  for (int32_t k = 0; k < m; ++k) {
+    const uint16_t L = lv[k], R = static_cast<uint16_t>(127 - L);
+    const uint16_t a = div127(static_cast<uint16_t>(s * L));
+    for (int32_t j = 0; j < 256; ++j) d[j] = static_cast<uint16_t>(a + div127(static_cast<uint16_t>(d[j] * R)));
+  }
+  for (int32_t j = 0; j < 256; ++j) out[j] = static_cast<uint8_t>(d[j]);
 }
 
 #if defined(__x86_64__)
@@ -66,14 +106,15 @@ __attribute__((target("avx2"))) int32_t step_avx2(uint32_t* d, const uint32_t* s
   return i;
 }
 
-__attribute__((target("avx512bw"))) int32_t step_avx512(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
+__attribute__((target("avx512f,avx512bw"))) int32_t step_avx512(uint32_t* d, const uint32_t* s, int32_t n, uint32_t mul) {
   const __m512i m = _mm512_set1_epi32(static_cast<int>(mul << 7)), zero = _mm512_setzero_si512();
   const __m512i magic = _mm512_set1_epi16(static_cast<short>(33027)), c127 = _mm512_set1_epi16(127);
   const __m512i rgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
-  int32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i sp = _mm512_loadu_si512(s + i);
-    const __m512i dp = _mm512_loadu_si512(d + i);
+  // The last pixels under a mask: a short row (or a column's few chosen pixels) stays wide.
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i);
+    const __m512i dp = _mm512_maskz_loadu_epi32(in, d + i);
     const __m512i l32 = _mm512_mulhi_epu16(_mm512_srli_epi32(sp, 24), m);
     const __m512i lw = _mm512_or_si512(l32, _mm512_slli_epi32(l32, 16));
     __m512i out[2];
@@ -86,9 +127,9 @@ __attribute__((target("avx512bw"))) int32_t step_avx512(uint32_t* d, const uint3
           _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv, _mm512_sub_epi16(c127, L)), magic), 6);
       out[h] = _mm512_add_epi16(a, b);
     }
-    _mm512_storeu_si512(d + i, _mm512_packus_epi16(out[0], out[1]));
+    _mm512_mask_storeu_epi32(d + i, in, _mm512_packus_epi16(out[0], out[1]));
   }
-  return i;
+  return n;
 }
 
 using step_fn = int32_t (*)(uint32_t*, const uint32_t*, int32_t, uint32_t);
@@ -97,19 +138,203 @@ step_fn wide_step() {
   return w16 && slicer_row_lanes >= 16 ? step_avx512 : w8 && slicer_row_lanes >= 8 ? step_avx2 : nullptr;
 }
 #endif
-}  // namespace
 
-int32_t slicer_row_lanes = 16;
+// A list of levels' composed map: for each source byte s either the one output every row byte
+// ends at, or a row of 256 outputs by row byte. Built in two goes, the ends first (which s
+// depend on the row byte), the rows when the rows that took the list have paid for them.
+struct fold_map {
+  int64_t paid = 0;  // the blends the list's rows so far would have cost
+  bool ends = false, built = false;
+  int32_t rows = 0;
+  // The fewest levels for which looking a row up beats blending it: a pixel with a byte that
+  // depends on the row's byte is looked up alone, at about 37 blends of a level.
+  int32_t worth = 0;
+  uint16_t lo[256], hi[256];
+  // Per colour byte c: the constant output in its place, or only the flag bit 24 + c where the
+  // output depends on the row byte (its row in `table` at at[s]).
+  uint32_t put[3][256];
+  int16_t at[256];
+  // The same by byte, for the wide lookups: the constant output (0 where it depends) and 0xff
+  // where it depends.
+  alignas(64) uint8_t value[256];
+  alignas(64) uint8_t depends[256];
+  std::vector<uint8_t> table;
+};
 
-void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m) {
-  for (int32_t k = 0; k < m; ++k) {
-    const slice_step& st = steps[k];
-    if (st.copy) std::memcpy(row + st.x0, st.src, size_t(st.x1 - st.x0) * 4);
-    else blit_row_alpha_ref(row + st.x0, st.src, st.x1 - st.x0, st.opacity, 0);
+// Work counted in blends of one pixel (three bytes) by the wide row kernel: the ends run 512
+// 16-bit lanes a level, a table row 256, at about a twelfth of a blend each.
+constexpr int64_t kLaneCost = 12;
+int64_t ends_cost(int32_t levels) { return 512 * int64_t{levels} / kLaneCost; }
+int64_t rows_cost(int32_t rows, int32_t levels) { return 256 * int64_t{rows} * levels / kLaneCost; }
+
+// The maps of the lists a thread met lately, by level list: the rows of a frame share a few
+// lists (and so do the frames of a setting). Dropped whole past a size.
+struct fold_cache {
+  std::unordered_map<std::string, fold_map> maps;
+  size_t bytes = 0;
+  int64_t folds = 0;
+};
+thread_local fold_cache cache;
+constexpr size_t kCacheBytes = size_t{8} << 20;
+
+void build_ends(fold_map& f, const uint8_t* lv, int32_t levels) {
+  fold_ends(f.lo, f.hi, lv, levels);
+  f.rows = 0;
+  for (int32_t s = 0; s < 256; ++s) {
+    const bool depends = f.lo[s] != f.hi[s];
+    f.at[s] = static_cast<int16_t>(depends ? f.rows++ : -1);
+    for (int32_t c = 0; c < 3; ++c) f.put[c][s] = depends ? 1u << (24 + c) : uint32_t{f.lo[s]} << (8 * c);
+    f.value[s] = static_cast<uint8_t>(depends ? 0 : f.lo[s]);
+    f.depends[s] = depends ? 0xff : 0;
+  }
+  const double q = 1.0 - f.rows / 256.0, alone = 1.0 - q * q * q;  // of pixels of random bytes
+  f.worth = 5 + static_cast<int32_t>(37.0 * alone + 0.5);
+  f.ends = true;
+}
+
+void build_rows(fold_map& f, const uint8_t* lv, int32_t levels) {
+  f.table.resize(size_t(f.rows) * 256);
+  for (int32_t s = 0; s < 256; ++s)
+    if (f.at[s] >= 0) fold_all(f.table.data() + size_t(f.at[s]) * 256, static_cast<uint16_t>(s), lv, levels);
+  f.built = true;
+}
+
+// One pixel through the map: its source pixel sp over the row's pixel dp.
+inline uint32_t fold_pixel(const fold_map& f, uint32_t sp, uint32_t dp) {
+  const uint32_t k = f.put[0][sp & 0xff] | f.put[1][(sp >> 8) & 0xff] | f.put[2][(sp >> 16) & 0xff];
+  uint32_t out = (dp & 0xff000000u) | (k & 0xffffffu);
+  if (k >> 24)
+    for (int32_t c = 0; c < 3; ++c)
+      if (k >> (24 + c) & 1)
+        out |= uint32_t{f.table[size_t(f.at[(sp >> (8 * c)) & 0xff]) * 256 + ((dp >> (8 * c)) & 0xff)]} << (8 * c);
+  return out;
+}
+
+#if defined(__x86_64__)
+// 256-byte tables looked up 64 bytes at a time (two 128-byte permutes, picked by the index's
+// top bit).
+struct byte_table {
+  __m512i q[4];
+};
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline byte_table load_table(const uint8_t* t) {
+  return {{_mm512_load_si512(t), _mm512_load_si512(t + 64), _mm512_load_si512(t + 128), _mm512_load_si512(t + 192)}};
+}
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i look_up(const byte_table& t, __m512i i) {
+  const __m512i lo = _mm512_permutex2var_epi8(t.q[0], i, t.q[1]), hi = _mm512_permutex2var_epi8(t.q[2], i, t.q[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(i), lo, hi);
+}
+constexpr uint64_t kColourBytes = 0x7777777777777777ull;  // the three colour bytes of 16 pixels
+
+// 16 pixels at a time: the constant bytes looked up, the fourth byte kept, and the pixels with
+// a byte that depends on the row's byte done one by one. Returns the pixels done (all).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t fold_apply_vbmi(const fold_map& f, uint32_t* d,
+                                                                                const uint32_t* s, int32_t n) {
+  const byte_table value = load_table(f.value), depends = load_table(f.depends);
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i), dp = _mm512_maskz_loadu_epi32(in, d + i);
+    const __m512i out = _mm512_mask_blend_epi8(kColourBytes, dp, look_up(value, sp));
+    _mm512_mask_storeu_epi32(d + i, in, out);
+    __mmask16 dep = _mm512_mask_test_epi32_mask(in, look_up(depends, sp), _mm512_set1_epi32(0x00ffffff));
+    for (; dep; dep &= static_cast<__mmask16>(dep - 1)) {
+      const int32_t j = i + __builtin_ctz(dep);
+      d[j] = fold_pixel(f, s[j], _mm512_mask_reduce_or_epi32(__mmask16(1u << (j - i)), dp));
+    }
+  }
+  return n;
+}
+
+// need[x] for 16 pixels at a time: 1 where a colour byte's source byte depends on the row.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void needs_vbmi(const fold_map& f, uint8_t* need,
+                                                                        const uint32_t* s, int32_t n) {
+  const byte_table depends = load_table(f.depends);
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i);
+    const __mmask16 dep = _mm512_test_epi32_mask(look_up(depends, sp), _mm512_set1_epi32(0x00ffffff));
+    _mm_mask_storeu_epi8(need + i, in, _mm_maskz_mov_epi8(dep, _mm_set1_epi8(1)));
   }
 }
 
-void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+bool wide_lookups() {
+  static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl");
+  return vbmi && slicer_row_lanes >= 16;
+}
+#endif
+
+// Pixels of d take the map for their source pixels s (n of each).
+void fold_apply(const fold_map& f, uint32_t* d, const uint32_t* s, int32_t n) {
+#if defined(__x86_64__)
+  if (wide_lookups()) {
+    fold_apply_vbmi(f, d, s, n);
+    return;
+  }
+#endif
+  for (int32_t i = 0; i < n; ++i) d[i] = fold_pixel(f, s[i], d[i]);
+}
+
+// The row's nonzero levels in *lv and its span and source when the steps can fold (every one a
+// blend over one span from one source pointer, whose pixels share one alpha), else false.
+bool fold_levels(const slice_step* steps, int32_t m, std::string* lv) {
+  if (m < 1) return false;
+  const slice_step& f = steps[0];
+  for (int32_t k = 0; k < m; ++k)
+    if (steps[k].copy || steps[k].src != f.src || steps[k].x0 != f.x0 || steps[k].x1 != f.x1) return false;
+  const uint32_t alpha = f.src[0] >> 24;
+  if (alphas_differ(f.src, f.x1 - f.x0, alpha)) return false;
+  lv->resize(size_t(m));
+  size_t levels = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    const uint32_t mul = steps[k].opacity == 255 ? 256u : steps[k].opacity;
+    const uint32_t L = (alpha * mul) >> 9;
+    (*lv)[levels] = static_cast<char>(L);
+    levels += L != 0;
+  }
+  lv->resize(levels);
+  return true;
+}
+
+// The map of a level list from the thread's cache, its ends and rows built as far as the rows
+// that took the list have paid for them, the rows only where looking up beats blending (all of
+// it when `always`); n pixels in reach pay.
+fold_map& map_of(const std::string& lv, int32_t n, bool always) {
+  if (cache.bytes > kCacheBytes) {
+    cache.maps.clear();
+    cache.bytes = 0;
+  }
+  const auto* L = reinterpret_cast<const uint8_t*>(lv.data());
+  const int32_t levels = static_cast<int32_t>(lv.size());
+  auto [it, added] = cache.maps.try_emplace(lv);
+  fold_map& map = it->second;
+  if (added) cache.bytes += sizeof(fold_map) + lv.size() + 64;
+  map.paid += int64_t{n} * levels;
+  if (!map.ends && (always || map.paid >= ends_cost(levels))) build_ends(map, L, levels);
+  const bool pays = levels >= map.worth && map.paid >= ends_cost(levels) + rows_cost(map.rows, levels);
+  if (map.ends && !map.built && (always || pays)) {
+    build_rows(map, L, levels);
+    cache.bytes += map.table.size();
+  }
+  return map;
+}
+
+// The row through its list's map when it meets fold_levels and the map is built or paid for
+// (`always`: built whatever it costs). False, the row untouched, otherwise.
+bool fold_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m, bool always) {
+  thread_local std::string lv;
+  if (!fold_levels(steps, m, &lv)) return false;
+  const slice_step& f = steps[0];
+  const int32_t a = std::max(first, f.x0), e = std::min(end, f.x1);
+  if (a < e && !lv.empty()) {  // else nothing in reach, or level 0 everywhere (keeps the row)
+    const fold_map& map = map_of(lv, e - a, always);
+    if (!map.built || (!always && static_cast<int32_t>(lv.size()) < map.worth)) return false;
+    fold_apply(map, row + a, f.src + (a - f.x0), e - a);
+  }
+  ++cache.folds;
+  return true;
+}
+// Each step in order on pixels first .. end - 1, a block of the row at a time.
+void blend_steps(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
   alignas(64) uint32_t lw[kBlock];
 #if defined(__x86_64__)
   const step_fn wide = wide_step();
@@ -137,6 +362,99 @@ void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* ste
                  reinterpret_cast<const uint8_t*>(lw), (e - a - done) * 4);
     }
   }
+}
+
+}  // namespace
+
+int32_t slicer_row_lanes = 16;
+
+void slicer_row_ref(uint32_t* row, const slice_step* steps, int32_t m) {
+  for (int32_t k = 0; k < m; ++k) {
+    const slice_step& st = steps[k];
+    if (st.copy) std::memcpy(row + st.x0, st.src, size_t(st.x1 - st.x0) * 4);
+    else blit_row_alpha_ref(row + st.x0, st.src, st.x1 - st.x0, st.opacity, 0);
+  }
+}
+
+void slicer_row(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  if (m >= kFoldSteps && fold_row(row, first, end, steps, m, false)) return;
+  blend_steps(row, first, end, steps, m);
+}
+
+bool slicer_row_folded(uint32_t* row, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  return fold_row(row, first, end, steps, m, true);
+}
+
+int64_t slicer_row_folds() { return cache.folds; }
+
+bool slicer_row_needs(uint8_t* need, int32_t first, int32_t end, const slice_step* steps, int32_t m) {
+  thread_local std::string lv;
+  if (m < kFoldSteps || !fold_levels(steps, m, &lv)) return false;
+  const slice_step& f = steps[0];
+  const int32_t a = std::max(first, f.x0), e = std::min(end, f.x1);
+  const fold_map* map = nullptr;
+  if (a < e && !lv.empty()) {
+    map = &map_of(lv, e - a, false);
+    if (!map->ends) return false;
+  }
+  // Outside the span, and under levels of 0, the row keeps its own bytes.
+  for (int32_t x = first; x < end; ++x) need[x] = 1;
+  if (!map) return true;
+#if defined(__x86_64__)
+  if (wide_lookups()) {
+    needs_vbmi(*map, need + a, f.src + (a - f.x0), e - a);
+    return true;
+  }
+#endif
+  for (int32_t x = a; x < e; ++x) {
+    const uint32_t sp = f.src[x - f.x0];
+    need[x] = (map->put[0][sp & 0xff] | map->put[1][(sp >> 8) & 0xff] | map->put[2][(sp >> 16) & 0xff]) >> 24 != 0;
+  }
+  return true;
+}
+
+void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t count, const slice_step* steps,
+                   int32_t m) {
+  if (count < 1) return;
+  // The pixels side by side, each step's source pixels for them gathered beside them (once for
+  // a run of steps from one source row): the blends are the row kernel's own on the packed
+  // pixels.
+  thread_local std::vector<uint32_t> d, s;
+  d.resize(size_t(count));
+  s.resize(size_t(count));
+  for (int32_t j = 0; j < count; ++j) d[size_t(j)] = row[at[j] * stride];
+#if defined(__x86_64__)
+  const step_fn wide = wide_step();
+#endif
+  const uint32_t* gathered = nullptr;  // the source (at pixel 0) whose pixels s holds for j0 .. j1
+  int32_t g0 = 0, g1 = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    const slice_step& st = steps[k];
+    int32_t j0 = 0, j1 = count;
+    if (st.x0 > at[0]) j0 = static_cast<int32_t>(std::lower_bound(at, at + count, st.x0) - at);
+    if (st.x1 <= at[count - 1]) j1 = static_cast<int32_t>(std::lower_bound(at + j0, at + count, st.x1) - at);
+    if (j0 >= j1) continue;
+    const uint32_t* base = st.src - st.x0;
+    if (base != gathered || j0 < g0 || j1 > g1) {
+      for (int32_t j = j0; j < j1; ++j) s[size_t(j)] = base[at[j]];
+      gathered = base;
+      g0 = j0;
+      g1 = j1;
+    }
+    const slice_step packed{s.data() + j0, j0, j1, st.opacity, st.copy};
+#if defined(__x86_64__)
+    // Few pixels a step: the wide kernel straight, without the row kernel's blocks.
+    if (wide && !st.copy) {
+      const uint32_t mul = st.opacity == 255 ? 256u : st.opacity;
+      if (((255 * mul) >> 9) == 0) continue;
+      const int32_t done = wide(d.data() + j0, s.data() + j0, j1 - j0, mul);
+      if (done < j1 - j0) blend_steps(d.data(), j0 + done, j1, &packed, 1);
+      continue;
+    }
+#endif
+    blend_steps(d.data(), j0, j1, &packed, 1);
+  }
+  for (int32_t j = 0; j < count; ++j) row[at[j] * stride] = d[size_t(j)];
 }
 
 void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1) {
