@@ -29,6 +29,41 @@ struct crossing_list {
     }
   }
 };
+
+// The rows of a fill; N > 0 fixes the corner count so the edge loop unrolls (the same float
+// operations in the same order, so the same crossings).
+template <int N, typename Span>
+bool polygon_rows(int32_t W, int32_t y_begin, int32_t y_end, const poly_point* points, int n, int32_t* xs,
+                  Span& span) {
+  const int m = N > 0 ? N : n;
+  for (int32_t y = y_begin; y <= y_end; ++y) {
+    const float Y = static_cast<float>(y);
+    int count = 0;
+    for (int i = 0; i < m; ++i) {
+      const poly_point& pi = points[i];
+      const poly_point& pj = points[i == 0 ? m - 1 : i - 1];
+      if ((pi.y < Y && Y <= pj.y) || (pj.y < Y && Y <= pi.y)) {
+        // Upright edges cross at their own x: the quotient is finite, so the sum adds a zero.
+        const float dx = pj.x - pi.x;
+        xs[count++] = truncate_crossing(dx == 0.0f ? pi.x : pi.x + ((Y - pi.y) / (pj.y - pi.y)) * dx);
+      }
+    }
+    if (count == 2) {
+      if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+    } else {
+      std::sort(xs, xs + count);
+    }
+    for (int k = 0; k + 1 < count; k += 2) {
+      int32_t left = xs[k], right = xs[k + 1];
+      if (left >= W) break;
+      if (right <= 0) continue;
+      left = std::max(left, 0);
+      right = std::min(right, W - 1);
+      if (!span(y, left, right)) return false;
+    }
+  }
+  return true;
+}
 }  // namespace gfx_poly_in
 
 // Calls span(y, left, right) for every span gfx_fill_polygon_sized writes on rows
@@ -52,32 +87,11 @@ bool gfx_polygon_spans(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi, con
   y_begin = std::max(y_begin, row_lo);
   y_end = std::min(y_end, row_hi - 1);
 
-  crossing_list xs(n);
-  for (int32_t y = y_begin; y <= y_end; ++y) {
-    const float Y = static_cast<float>(y);
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-      const poly_point& pi = points[i];
-      const poly_point& pj = points[i == 0 ? n - 1 : i - 1];
-      if ((pi.y < Y && Y <= pj.y) || (pj.y < Y && Y <= pi.y)) {
-        // Upright edges cross at their own x: the quotient is finite, so the sum adds a zero.
-        const float dx = pj.x - pi.x;
-        xs.data[count++] = truncate_crossing(dx == 0.0f ? pi.x : pi.x + ((Y - pi.y) / (pj.y - pi.y)) * dx);
-      }
-    }
-    if (count == 2) {
-      if (xs.data[1] < xs.data[0]) std::swap(xs.data[0], xs.data[1]);
-    } else {
-      std::sort(xs.data, xs.data + count);
-    }
-    for (int k = 0; k + 1 < count; k += 2) {
-      int32_t left = xs.data[k], right = xs.data[k + 1];
-      if (left >= W) break;
-      if (right <= 0) continue;
-      left = std::max(left, 0);
-      right = std::min(right, W - 1);
-      if (!span(y, left, right)) return false;
-    }
+  // Faces of boxes are four-cornered: the most common fill by far.
+  if (n == 4) {
+    int32_t xs[4];
+    return polygon_rows<4>(W, y_begin, y_end, points, n, xs, span);
   }
-  return true;
+  crossing_list xs(n);
+  return polygon_rows<0>(W, y_begin, y_end, points, n, xs.data, span);
 }
