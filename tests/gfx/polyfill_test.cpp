@@ -165,9 +165,9 @@ TEST(PolySpans, FourCornersMatchTheGeneralWalk) {
     int32_t y, l, r;
     bool operator==(const span_rec&) const = default;
   };
-  auto spans_of = [](int32_t w, int32_t h, const poly_point* p, int n) {
+  auto spans_of = [](int32_t w, int32_t h, int32_t lo, int32_t hi, const poly_point* p, int n) {
     std::vector<span_rec> out;
-    gfx_polygon_spans(w, h, 0, h, p, n, [&](int32_t y, int32_t l, int32_t r) {
+    gfx_polygon_spans(w, h, lo, hi, p, n, [&](int32_t y, int32_t l, int32_t r) {
       out.push_back({y, l, r});
       return true;
     });
@@ -185,12 +185,18 @@ TEST(PolySpans, FourCornersMatchTheGeneralWalk) {
         q[k].x = float(next() % 100000) / 100000.0f * span_x - float(w) * 0.25f;
         q[k].y = float(next() % 100000) / 100000.0f * span_y - float(h) * 0.25f;
         if (next() % 16 == 0) q[k].x = (next() & 1) ? 3.0e9f : -3.0e9f;
+        if (next() % 32 == 0) q[k].y = (next() & 1) ? 3.0e9f : -3.0e9f;
         if (next() % 8 == 0) q[k].y = std::floor(q[k].y);
+        // Upright and flat edges, as the faces of boxes have.
+        if (k > 0 && next() % 6 == 0) q[k].x = q[k - 1].x;
+        if (k > 0 && next() % 10 == 0) q[k].y = q[k - 1].y;
       }
       q[4] = q[3];
-      const auto four = spans_of(w, h, q, 4);
-      const auto five = spans_of(w, h, q, 5);
-      ASSERT_EQ(four, five) << w << "x" << h << " case " << c;
+      ASSERT_EQ(spans_of(w, h, 0, h, q, 4), spans_of(w, h, 0, h, q, 5)) << w << "x" << h << " case " << c;
+      // A band of the rows, as a banded draw asks for.
+      const int32_t lo = int32_t(next() % uint32_t(h)), hi = lo + 1 + int32_t(next() % uint32_t(h - lo));
+      ASSERT_EQ(spans_of(w, h, lo, hi, q, 4), spans_of(w, h, lo, hi, q, 5))
+          << w << "x" << h << " case " << c << " rows " << lo << ".." << hi;
     }
   }
 }
