@@ -79,13 +79,23 @@ bool gfx_cover::polygon_hidden(const poly_point* points, int n) const {
                            [&](int32_t y, int32_t l, int32_t r) { return span_hidden(y, l, r); });
 }
 
-bool gfx_cover::add_polygon(const poly_point* points, int n) {
+bool gfx_cover::add_polygon(const poly_point* points, int n, std::vector<gfx_span>* kept) {
   if (lo_ >= hi_) return false;
   int32_t added = 0;
+  if (!kept) {
+    gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
+      added += add_span(y, l, r);
+      return true;
+    });
+    return added > 0;
+  }
+  const size_t before = kept->size();
   gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
     added += add_span(y, l, r);
+    kept->push_back({y, l, r});
     return true;
   });
+  if (added == 0) kept->resize(before);  // the fill is hidden: nobody draws it
   return added > 0;
 }
 
@@ -132,9 +142,12 @@ bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r) 
   return true;
 }
 
-uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count, bool reach_tested) {
+uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count, bool reach_tested,
+                               std::vector<gfx_span>* kept, uint32_t* fills) {
   count = std::clamp(count, 0, gfx_edged_faces_max);
   const uint32_t all = (uint32_t{1} << (5 * count)) - 1;
+  if (!fills) kept = nullptr;
+  if (kept) std::fill(fills, fills + count + 1, static_cast<uint32_t>(kept->size()));
   if (!cover || !faces || count == 0) return all;
   int64_t r[4];
   if (!reach_tested && gfx_edged_faces_reach(faces, count, r) && cover->rect_hidden(r[0], r[1], r[2], r[3]))
@@ -149,20 +162,31 @@ uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], i
       const int j = (k + 1) & 3;
       if (!cover->line_aa_hidden(x[k], y[k], x[j], y[j])) steps |= uint32_t{1} << (5 * f + 1 + k);
     }
-    if (cover->add_polygon(faces[f], 4)) steps |= uint32_t{1} << (5 * f);
+    if (cover->add_polygon(faces[f], 4, kept)) steps |= uint32_t{1} << (5 * f);
+    if (kept) fills[f] = static_cast<uint32_t>(kept->size());
   }
   return steps;
 }
 
 void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const poly_point (*faces)[4],
-                          const uint8_t* const* rgb, int count, uint32_t steps) {
+                          const uint8_t* const* rgb, int count, uint32_t steps, const gfx_span* kept,
+                          const uint32_t* fills) {
   if (!frame || !faces || !rgb) return;
   count = std::clamp(count, 0, gfx_edged_faces_max);
   const gfx_row_window window(row_lo, row_hi);
   for (int f = 0; f < count; ++f) {
     const poly_point* p = faces[f];
-    if (steps >> (5 * f) & 1)
-      gfx_fill_polygon_rows(frame, screen_width, screen_height, row_lo, row_hi, rgb[f], p, 4, 255);
+    if (steps >> (5 * f) & 1) {
+      if (kept && fills) {
+        const uint32_t solid = uint32_t{rgb[f][0]} << 16 | uint32_t{rgb[f][1]} << 8 | rgb[f][2];
+        for (uint32_t s = fills[f + 1]; s < fills[f]; ++s) {
+          uint32_t* row = frame + int64_t{kept[s].y} * screen_width;
+          std::fill(row + kept[s].left, row + kept[s].right + 1, solid);
+        }
+      } else {
+        gfx_fill_polygon_rows(frame, screen_width, screen_height, row_lo, row_hi, rgb[f], p, 4, 255);
+      }
+    }
     for (int k = 0; k < 4; ++k) {
       if (!(steps >> (5 * f + 1 + k) & 1)) continue;
       const poly_point& a = p[k];

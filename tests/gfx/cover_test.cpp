@@ -140,15 +140,20 @@ faces_case random_boxes(std::mt19937& rng, int32_t w, int32_t h, int count) {
   return c;
 }
 
-void draw_culled(const faces_case& c, uint32_t* frame, int32_t lo, int32_t hi) {
+// keep: the fills write the spans the cover kept for them.
+void draw_culled(const faces_case& c, uint32_t* frame, int32_t lo, int32_t hi, bool keep = false) {
   gfx_cover cover;
   cover.reset(screen_width, screen_height, lo, hi);
   std::vector<uint32_t> steps(c.boxes.size());
+  std::vector<gfx_span> kept;
+  std::vector<std::array<uint32_t, 4>> fills(c.boxes.size());
   for (size_t i = c.boxes.size(); i-- > 0;)
-    steps[i] = gfx_cover_edged_faces(&cover, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), 3);
+    steps[i] = gfx_cover_edged_faces(&cover, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), 3, false,
+                                     keep ? &kept : nullptr, fills[i].data());
   for (size_t i = 0; i < c.boxes.size(); ++i) {
     const uint8_t* rgb[3] = {c.colours[i][0].data(), c.colours[i][1].data(), c.colours[i][2].data()};
-    gfx_draw_edged_faces(frame, lo, hi, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, steps[i]);
+    gfx_draw_edged_faces(frame, lo, hi, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, steps[i],
+                         keep ? kept.data() : nullptr, fills[i].data());
   }
 }
 }  // namespace
@@ -173,6 +178,9 @@ TEST(Cover, EdgedFacesDrawnThroughTheCoverMatchEveryStepDrawn) {
       const int32_t bands = 1 + rep % 5;
       for (int32_t b = 0; b < bands; ++b) draw_culled(c, banded.data(), h * b / bands, h * (b + 1) / bands);
       ASSERT_EQ(banded, ref) << w << "x" << h << " case " << rep << " in " << bands << " bands";
+      std::vector<uint32_t> kept(ref.size(), 0x00406080u);
+      for (int32_t b = 0; b < bands; ++b) draw_culled(c, kept.data(), h * b / bands, h * (b + 1) / bands, true);
+      ASSERT_EQ(kept, ref) << w << "x" << h << " case " << rep << " in " << bands << " bands, fills from kept spans";
     }
   }
 }
