@@ -1,14 +1,27 @@
 #include "gfx/cover.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "core/mem.h"
 #include "core/num.h"
 #include "gfx/clip.h"
 #include "gfx/lines.h"
 #include "gfx/poly_spans.h"
+
+namespace {
+// Set bits of a word, without the library call std::popcount makes on a plain x86-64 target.
+inline int32_t bit_count(uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555u;
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int32_t>((v * 0x0101010101010101u) >> 56);
+}
+}  // namespace
 
 void gfx_cover::reset(int32_t w, int32_t h, int32_t row_lo, int32_t row_hi) {
   w_ = std::max(w, 0);
@@ -47,7 +60,7 @@ int32_t gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
     if (k == b) m &= ~uint64_t{0} >> (63 - (right & 63));
     const uint64_t fresh = m & ~row[k];
     if (fresh) {
-      added += std::popcount(fresh);
+      added += bit_count(fresh);
       row[k] |= fresh;
     }
   }
@@ -120,6 +133,37 @@ constexpr float near_limit = 1048576.0f;
 }  // namespace
 
 bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r) {
+#if defined(__x86_64__)
+  if (!faces || count < 1) return false;
+  // Two corners a vector: lanes x, y, x, y. The bounds are the same whatever order the corners
+  // are taken in (near ones are finite, and a zero's sign floors and ceils alike).
+  const float* p = &faces[0][0].x;
+  __m128 lo = _mm_loadu_ps(p), hi = lo;
+  __m128 near = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), limit = _mm_set1_ps(near_limit);
+  for (int k = 0; k < 2 * count; ++k) {
+    const __m128 v = _mm_loadu_ps(p + 4 * k);
+    lo = _mm_min_ps(lo, v);
+    hi = _mm_max_ps(hi, v);
+    near = _mm_and_ps(near, _mm_cmplt_ps(_mm_and_ps(v, magnitude), limit));  // false for NaN too
+  }
+  if (_mm_movemask_ps(near) != 15) return false;
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  alignas(16) float l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  r[0] = static_cast<int64_t>(std::floor(l[0])) - 3;
+  r[1] = static_cast<int64_t>(std::floor(l[1])) - 3;
+  r[2] = static_cast<int64_t>(std::ceil(h[0])) + 3;
+  r[3] = static_cast<int64_t>(std::ceil(h[1])) + 3;
+  return true;
+#else
+  return gfx_edged_faces_reach_ref(faces, count, r);
+#endif
+}
+
+bool gfx_edged_faces_reach_ref(const poly_point (*faces)[4], int count, int64_t* r) {
   if (!faces || count < 1) return false;
   // With corners near the frame, fills and edges stay within two pixels of them (truncated
   // crossings and corners, the far pixel of an edge's pair); three leave a pixel to spare.

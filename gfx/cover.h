@@ -80,6 +80,8 @@ constexpr int32_t gfx_edged_faces_max = 6;
 // The pixels the fills and edges of `count` faces may write lie inside r = {x0, y0, x1, y1}
 // (corners included); false when a corner lies too far out for so near a bound.
 bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r);
+// The same, corner by corner.
+bool gfx_edged_faces_reach_ref(const poly_point (*faces)[4], int count, int64_t* r);
 // The steps of `count` faces that can still show over what `cover` holds; their fills join it.
 // reach_tested: the caller found the faces' reach not wholly held already. With `kept` (and
 // `fills`, count + 1 entries), the spans of the fills that show are appended to kept, face f's

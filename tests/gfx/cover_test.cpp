@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <utility>
 #include <random>
 #include <vector>
@@ -183,4 +186,31 @@ TEST(Cover, EdgedFacesDrawnThroughTheCoverMatchEveryStepDrawn) {
       ASSERT_EQ(kept, ref) << w << "x" << h << " case " << rep << " in " << bands << " bands, fills from kept spans";
     }
   }
+}
+
+// The reach of faces taken in vectors against the corner-by-corner form: corners near frames of
+// several sizes, whole and fractional, signed zeros, and far, infinite or NaN ones.
+TEST(Cover, ReachMatchesCornerByCorner) {
+  std::mt19937 rng(11);
+  const int32_t sizes[][2] = {{1, 1}, {3, 5}, {31, 23}, {67, 45}, {1280, 720}};
+  const float odd[] = {0.0f, -0.0f, 1048575.9f, -1048575.9f, 1048576.0f, -1048576.0f, 3.0e9f,
+                       std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (const auto& s : sizes)
+    for (int c = 0; c < 400; ++c) {
+      poly_point f[gfx_edged_faces_max][4];
+      for (auto& face : f)
+        for (auto& p : face) {
+          p = {coord(rng, s[0]), coord(rng, s[1])};
+          if (rng() % 4 == 0) p.x = std::floor(p.x);
+          if (rng() % 40 == 0) p.x = odd[rng() % std::size(odd)];
+          if (rng() % 40 == 0) p.y = odd[rng() % std::size(odd)];
+        }
+      const int count = 1 + c % gfx_edged_faces_max;
+      int64_t r[4] = {1, 2, 3, 4}, q[4] = {1, 2, 3, 4};
+      const bool near = gfx_edged_faces_reach(f, count, r);
+      ASSERT_EQ(near, gfx_edged_faces_reach_ref(f, count, q)) << s[0] << "x" << s[1] << " case " << c;
+      if (near) {
+        ASSERT_EQ(std::vector<int64_t>(r, r + 4), std::vector<int64_t>(q, q + 4)) << s[0] << "x" << s[1] << " case " << c;
+      }
+    }
 }
