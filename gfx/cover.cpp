@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -116,6 +117,62 @@ bool gfx_cover::line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) c
   if (w_ != screen_width || h_ != screen_height) return false;
   if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return true;  // the line draws nothing
   if (std::max(y0, y1) + 1 < lo_ || std::min(y0, y1) >= hi_) return true;
+  // gfx_line_aa_pixels's walk, its pixels tested a stretch at a time.
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  const bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+  if (x_major ? x0 > x1 : y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const int32_t start = x_major ? x0 : y0, n = x_major ? x1 - x0 : y1 - y0;
+  const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
+  const int64_t s = n ? (int64_t{m1} * 65536 - int64_t{m0} * 65536) / n : 0;
+  if (x_major) {
+    // The rows of the pair change only with the minor coordinate: a wholly held row (or one
+    // outside the band) reads as a word of ones.
+    static const uint64_t ones = ~uint64_t{0};
+    const auto row_of = [&](int32_t y, uint32_t* mask) {
+      if (y < lo_ || y >= hi_ || open_[static_cast<size_t>(y - lo_)] == 0) {
+        *mask = 0;
+        return &ones;
+      }
+      *mask = ~uint32_t{0};
+      return bits_.data() + static_cast<size_t>(y - lo_) * words_;
+    };
+    int64_t a = int64_t{m0} * 65536;
+    int32_t minor = static_cast<int32_t>(a >> 16);
+    uint32_t mask_a, mask_b;
+    const uint64_t* row_a = row_of(minor, &mask_a);
+    const uint64_t* row_b = row_of(minor + 1, &mask_b);
+    for (int32_t k = 0; k <= n; ++k, a += s) {
+      const int32_t m = static_cast<int32_t>(a >> 16);
+      if (m != minor) {
+        minor = m;
+        row_a = row_of(minor, &mask_a);
+        row_b = row_of(minor + 1, &mask_b);
+      }
+      const uint32_t x = static_cast<uint32_t>(start + k);
+      if (!(row_a[(x >> 6) & mask_a] >> (x & 63) & 1) || !(row_b[(x >> 6) & mask_b] >> (x & 63) & 1)) return false;
+    }
+    return true;
+  }
+  // Along y: only the steps on the band's rows, each a pair of pixels side by side.
+  const int32_t k_first = std::max(0, lo_ - start), k_last = std::min(n, hi_ - 1 - start);
+  int64_t a = int64_t{m0} * 65536 + int64_t{k_first} * s;
+  for (int32_t k = k_first; k <= k_last; ++k, a += s) {
+    const size_t r = static_cast<size_t>(start + k - lo_);
+    if (open_[r] == 0) continue;
+    const uint32_t x = static_cast<uint32_t>(a >> 16);
+    const uint64_t* row = bits_.data() + r * words_;
+    if (!(row[x >> 6] >> (x & 63) & 1) || !(row[(x + 1) >> 6] >> ((x + 1) & 63) & 1)) return false;
+  }
+  return true;
+}
+
+bool gfx_cover::line_aa_hidden_ref(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+  if (w_ != screen_width || h_ != screen_height) return false;
+  if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return true;  // the line draws nothing
+  if (std::max(y0, y1) + 1 < lo_ || std::min(y0, y1) >= hi_) return true;
   return gfx_line_aa_pixels(x0, y0, x1, y1, [&](int32_t x, int32_t y) { return pixel_held(x, y); });
 }
 
@@ -150,13 +207,17 @@ bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r) 
   if (_mm_movemask_ps(near) != 15) return false;
   lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
   hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
-  alignas(16) float l[4], h[4];
-  _mm_store_ps(l, lo);
-  _mm_store_ps(h, hi);
-  r[0] = static_cast<int64_t>(std::floor(l[0])) - 3;
-  r[1] = static_cast<int64_t>(std::floor(l[1])) - 3;
-  r[2] = static_cast<int64_t>(std::ceil(h[0])) + 3;
-  r[3] = static_cast<int64_t>(std::ceil(h[1])) + 3;
+  // Floors of x0, y0, -x1, -y1 (ceil(v) = -floor(-v)): near values truncate exactly, and a
+  // truncation above its value is one too high.
+  const __m128 v = _mm_movelh_ps(lo, _mm_xor_ps(hi, _mm_set1_ps(-0.0f)));
+  __m128i t = _mm_cvttps_epi32(v);
+  t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
+  alignas(16) int32_t f[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(f), t);
+  r[0] = int64_t{f[0]} - 3;
+  r[1] = int64_t{f[1]} - 3;
+  r[2] = 3 - int64_t{f[2]};
+  r[3] = 3 - int64_t{f[3]};
   return true;
 #else
   return gfx_edged_faces_reach_ref(faces, count, r);

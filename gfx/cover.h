@@ -59,6 +59,8 @@ class gfx_cover {
   // Every pixel gfx_line_aa writes for this segment is held. Exact for a cover of the
   // screen's size; any other size answers false.
   bool line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+  // The same, pixel by pixel.
+  bool line_aa_hidden_ref(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
 
  private:
   bool span_hidden(int32_t y, int32_t left, int32_t right) const;

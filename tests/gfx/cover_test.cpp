@@ -214,3 +214,40 @@ TEST(Cover, ReachMatchesCornerByCorner) {
       }
     }
 }
+
+// The line test a stretch at a time against the pixel walk, over covers of many fills (lines
+// wholly held, partly held, crossing the band's edges, cut by the frame).
+TEST(Cover, LineTestMatchesThePixelWalk) {
+  std::mt19937 rng(17);
+  const int32_t sizes[][2] = {{1, 1}, {2, 3}, {5, 4}, {23, 17}, {67, 45}, {1280, 720}};
+  int hidden = 0;
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < 12; ++rep) {
+      gfx_cover c;
+      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+      const int32_t hi = rep % 3 == 0 ? h : lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo));
+      c.reset(w, h, rep % 3 == 0 ? 0 : lo, hi);
+      for (int k = 0; k < 1 + rep; ++k) {
+        poly_point p[4];
+        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+        c.add_polygon(p, 4);
+      }
+      for (int l = 0; l < (w > 100 ? 400 : 100); ++l) {
+        int32_t x0 = static_cast<int32_t>(coord(rng, w)), y0 = static_cast<int32_t>(coord(rng, h));
+        int32_t x1 = static_cast<int32_t>(coord(rng, w)), y1 = static_cast<int32_t>(coord(rng, h));
+        if (l % 3 == 0) {  // short, so that some lie wholly in a fill
+          x1 = x0 + static_cast<int32_t>(rng() % 9) - 4;
+          y1 = y0 + static_cast<int32_t>(rng() % 9) - 4;
+        }
+        if (l % 17 == 0) x1 = (rng() & 1) ? 2000000 : -2000000;
+        const bool fast = c.line_aa_hidden(x0, y0, x1, y1);
+        hidden += fast;
+        ASSERT_EQ(fast, c.line_aa_hidden_ref(x0, y0, x1, y1))
+            << w << "x" << h << " rows " << lo << ".." << hi << " line " << x0 << "," << y0 << " " << x1 << "," << y1;
+      }
+    }
+  }
+  EXPECT_GT(hidden, 500);  // the held answer is well exercised too
+}
