@@ -1,14 +1,28 @@
 #include "gfx/cover.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "core/mem.h"
 #include "core/num.h"
 #include "gfx/clip.h"
 #include "gfx/lines.h"
 #include "gfx/poly_spans.h"
+
+namespace {
+// Set bits of a word, without the library call std::popcount makes on a plain x86-64 target.
+inline int32_t bit_count(uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555u;
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int32_t>((v * 0x0101010101010101u) >> 56);
+}
+}  // namespace
 
 void gfx_cover::reset(int32_t w, int32_t h, int32_t row_lo, int32_t row_hi) {
   w_ = std::max(w, 0);
@@ -47,7 +61,7 @@ int32_t gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
     if (k == b) m &= ~uint64_t{0} >> (63 - (right & 63));
     const uint64_t fresh = m & ~row[k];
     if (fresh) {
-      added += std::popcount(fresh);
+      added += bit_count(fresh);
       row[k] |= fresh;
     }
   }
@@ -79,17 +93,83 @@ bool gfx_cover::polygon_hidden(const poly_point* points, int n) const {
                            [&](int32_t y, int32_t l, int32_t r) { return span_hidden(y, l, r); });
 }
 
-bool gfx_cover::add_polygon(const poly_point* points, int n) {
+bool gfx_cover::add_polygon(const poly_point* points, int n, std::vector<gfx_span>* kept) {
   if (lo_ >= hi_) return false;
   int32_t added = 0;
+  if (!kept) {
+    gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
+      added += add_span(y, l, r);
+      return true;
+    });
+    return added > 0;
+  }
+  const size_t before = kept->size();
   gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
     added += add_span(y, l, r);
+    kept->push_back({y, l, r});
     return true;
   });
+  if (added == 0) kept->resize(before);  // the fill is hidden: nobody draws it
   return added > 0;
 }
 
 bool gfx_cover::line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+  if (w_ != screen_width || h_ != screen_height) return false;
+  if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return true;  // the line draws nothing
+  if (std::max(y0, y1) + 1 < lo_ || std::min(y0, y1) >= hi_) return true;
+  // gfx_line_aa_pixels's walk, its pixels tested a stretch at a time.
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  const bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+  if (x_major ? x0 > x1 : y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const int32_t start = x_major ? x0 : y0, n = x_major ? x1 - x0 : y1 - y0;
+  const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
+  const int64_t s = n ? (int64_t{m1} * 65536 - int64_t{m0} * 65536) / n : 0;
+  if (x_major) {
+    // The rows of the pair change only with the minor coordinate: a wholly held row (or one
+    // outside the band) reads as a word of ones.
+    static const uint64_t ones = ~uint64_t{0};
+    const auto row_of = [&](int32_t y, uint32_t* mask) {
+      if (y < lo_ || y >= hi_ || open_[static_cast<size_t>(y - lo_)] == 0) {
+        *mask = 0;
+        return &ones;
+      }
+      *mask = ~uint32_t{0};
+      return bits_.data() + static_cast<size_t>(y - lo_) * words_;
+    };
+    int64_t a = int64_t{m0} * 65536;
+    int32_t minor = static_cast<int32_t>(a >> 16);
+    uint32_t mask_a, mask_b;
+    const uint64_t* row_a = row_of(minor, &mask_a);
+    const uint64_t* row_b = row_of(minor + 1, &mask_b);
+    for (int32_t k = 0; k <= n; ++k, a += s) {
+      const int32_t m = static_cast<int32_t>(a >> 16);
+      if (m != minor) {
+        minor = m;
+        row_a = row_of(minor, &mask_a);
+        row_b = row_of(minor + 1, &mask_b);
+      }
+      const uint32_t x = static_cast<uint32_t>(start + k);
+      if (!(row_a[(x >> 6) & mask_a] >> (x & 63) & 1) || !(row_b[(x >> 6) & mask_b] >> (x & 63) & 1)) return false;
+    }
+    return true;
+  }
+  // Along y: only the steps on the band's rows, each a pair of pixels side by side.
+  const int32_t k_first = std::max(0, lo_ - start), k_last = std::min(n, hi_ - 1 - start);
+  int64_t a = int64_t{m0} * 65536 + int64_t{k_first} * s;
+  for (int32_t k = k_first; k <= k_last; ++k, a += s) {
+    const size_t r = static_cast<size_t>(start + k - lo_);
+    if (open_[r] == 0) continue;
+    const uint32_t x = static_cast<uint32_t>(a >> 16);
+    const uint64_t* row = bits_.data() + r * words_;
+    if (!(row[x >> 6] >> (x & 63) & 1) || !(row[(x + 1) >> 6] >> ((x + 1) & 63) & 1)) return false;
+  }
+  return true;
+}
+
+bool gfx_cover::line_aa_hidden_ref(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
   if (w_ != screen_width || h_ != screen_height) return false;
   if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return true;  // the line draws nothing
   if (std::max(y0, y1) + 1 < lo_ || std::min(y0, y1) >= hi_) return true;
@@ -110,6 +190,41 @@ constexpr float near_limit = 1048576.0f;
 }  // namespace
 
 bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r) {
+#if defined(__x86_64__)
+  if (!faces || count < 1) return false;
+  // Two corners a vector: lanes x, y, x, y. The bounds are the same whatever order the corners
+  // are taken in (near ones are finite, and a zero's sign floors and ceils alike).
+  const float* p = &faces[0][0].x;
+  __m128 lo = _mm_loadu_ps(p), hi = lo;
+  __m128 near = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), limit = _mm_set1_ps(near_limit);
+  for (int k = 0; k < 2 * count; ++k) {
+    const __m128 v = _mm_loadu_ps(p + 4 * k);
+    lo = _mm_min_ps(lo, v);
+    hi = _mm_max_ps(hi, v);
+    near = _mm_and_ps(near, _mm_cmplt_ps(_mm_and_ps(v, magnitude), limit));  // false for NaN too
+  }
+  if (_mm_movemask_ps(near) != 15) return false;
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  // Floors of x0, y0, -x1, -y1 (ceil(v) = -floor(-v)): near values truncate exactly, and a
+  // truncation above its value is one too high.
+  const __m128 v = _mm_movelh_ps(lo, _mm_xor_ps(hi, _mm_set1_ps(-0.0f)));
+  __m128i t = _mm_cvttps_epi32(v);
+  t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
+  alignas(16) int32_t f[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(f), t);
+  r[0] = int64_t{f[0]} - 3;
+  r[1] = int64_t{f[1]} - 3;
+  r[2] = 3 - int64_t{f[2]};
+  r[3] = 3 - int64_t{f[3]};
+  return true;
+#else
+  return gfx_edged_faces_reach_ref(faces, count, r);
+#endif
+}
+
+bool gfx_edged_faces_reach_ref(const poly_point (*faces)[4], int count, int64_t* r) {
   if (!faces || count < 1) return false;
   // With corners near the frame, fills and edges stay within two pixels of them (truncated
   // crossings and corners, the far pixel of an edge's pair); three leave a pixel to spare.
@@ -132,9 +247,12 @@ bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r) 
   return true;
 }
 
-uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count, bool reach_tested) {
+uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count, bool reach_tested,
+                               std::vector<gfx_span>* kept, uint32_t* fills) {
   count = std::clamp(count, 0, gfx_edged_faces_max);
   const uint32_t all = (uint32_t{1} << (5 * count)) - 1;
+  if (!fills) kept = nullptr;
+  if (kept) std::fill(fills, fills + count + 1, static_cast<uint32_t>(kept->size()));
   if (!cover || !faces || count == 0) return all;
   int64_t r[4];
   if (!reach_tested && gfx_edged_faces_reach(faces, count, r) && cover->rect_hidden(r[0], r[1], r[2], r[3]))
@@ -149,20 +267,31 @@ uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], i
       const int j = (k + 1) & 3;
       if (!cover->line_aa_hidden(x[k], y[k], x[j], y[j])) steps |= uint32_t{1} << (5 * f + 1 + k);
     }
-    if (cover->add_polygon(faces[f], 4)) steps |= uint32_t{1} << (5 * f);
+    if (cover->add_polygon(faces[f], 4, kept)) steps |= uint32_t{1} << (5 * f);
+    if (kept) fills[f] = static_cast<uint32_t>(kept->size());
   }
   return steps;
 }
 
 void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const poly_point (*faces)[4],
-                          const uint8_t* const* rgb, int count, uint32_t steps) {
+                          const uint8_t* const* rgb, int count, uint32_t steps, const gfx_span* kept,
+                          const uint32_t* fills) {
   if (!frame || !faces || !rgb) return;
   count = std::clamp(count, 0, gfx_edged_faces_max);
   const gfx_row_window window(row_lo, row_hi);
   for (int f = 0; f < count; ++f) {
     const poly_point* p = faces[f];
-    if (steps >> (5 * f) & 1)
-      gfx_fill_polygon_rows(frame, screen_width, screen_height, row_lo, row_hi, rgb[f], p, 4, 255);
+    if (steps >> (5 * f) & 1) {
+      if (kept && fills) {
+        const uint32_t solid = uint32_t{rgb[f][0]} << 16 | uint32_t{rgb[f][1]} << 8 | rgb[f][2];
+        for (uint32_t s = fills[f + 1]; s < fills[f]; ++s) {
+          uint32_t* row = frame + int64_t{kept[s].y} * screen_width;
+          std::fill(row + kept[s].left, row + kept[s].right + 1, solid);
+        }
+      } else {
+        gfx_fill_polygon_rows(frame, screen_width, screen_height, row_lo, row_hi, rgb[f], p, 4, 255);
+      }
+    }
     for (int k = 0; k < 4; ++k) {
       if (!(steps >> (5 * f + 1 + k) & 1)) continue;
       const poly_point& a = p[k];

@@ -5,7 +5,6 @@
 // Blended steps (anti-aliased edges) only ever get tested: they read what lies under them.
 #pragma once
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "gfx/polyfill.h"
@@ -33,6 +32,11 @@ bool gfx_line_aa_pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Px px) {
   return true;
 }
 
+// A span of a fill: pixels left .. right of row y.
+struct gfx_span {
+  int32_t y, left, right;
+};
+
 class gfx_cover {
  public:
   // Rows row_lo .. row_hi - 1 of a w x h frame (the band being drawn), nothing held yet.
@@ -49,11 +53,14 @@ class gfx_cover {
   // Every pixel gfx_fill_polygon_sized writes for these points is held.
   bool polygon_hidden(const poly_point* points, int n) const;
   // Adds the pixels an opaque gfx_fill_polygon_sized writes for these points; true when one
-  // of them was not held yet (the fill shows).
-  bool add_polygon(const poly_point* points, int n);
+  // of them was not held yet (the fill shows). With `kept`, a fill that shows leaves its spans
+  // in the band appended there (the fill's own, so drawing it needs no second walk).
+  bool add_polygon(const poly_point* points, int n, std::vector<gfx_span>* kept = nullptr);
   // Every pixel gfx_line_aa writes for this segment is held. Exact for a cover of the
   // screen's size; any other size answers false.
   bool line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+  // The same, pixel by pixel.
+  bool line_aa_hidden_ref(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
 
  private:
   bool span_hidden(int32_t y, int32_t left, int32_t right) const;
@@ -75,28 +82,47 @@ constexpr int32_t gfx_edged_faces_max = 6;
 // The pixels the fills and edges of `count` faces may write lie inside r = {x0, y0, x1, y1}
 // (corners included); false when a corner lies too far out for so near a bound.
 bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r);
+// The same, corner by corner.
+bool gfx_edged_faces_reach_ref(const poly_point (*faces)[4], int count, int64_t* r);
 // The steps of `count` faces that can still show over what `cover` holds; their fills join it.
-// reach_tested: the caller found the faces' reach not wholly held already.
+// reach_tested: the caller found the faces' reach not wholly held already. With `kept` (and
+// `fills`, count + 1 entries), the spans of the fills that show are appended to kept, face f's
+// at kept[fills[f + 1] .. fills[f] - 1] (the faces are taken last to first).
 uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count,
-                               bool reach_tested = false);
+                               bool reach_tested = false, std::vector<gfx_span>* kept = nullptr,
+                               uint32_t* fills = nullptr);
 // Draws the given steps of the faces into rows row_lo .. row_hi - 1 of the screen-sized frame;
-// face k in rgb[k]. All steps of all rows: the box as drawn face after face.
+// face k in rgb[k]. All steps of all rows: the box as drawn face after face. With `kept` and
+// `fills` from gfx_cover_edged_faces on a cover of the screen's size and these rows, the fills
+// write the kept spans.
 void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const poly_point (*faces)[4],
-                          const uint8_t* const* rgb, int count, uint32_t steps);
+                          const uint8_t* const* rgb, int count, uint32_t steps, const gfx_span* kept = nullptr,
+                          const uint32_t* fills = nullptr);
 
-// Box numbers and the steps of each that show, nearest first.
-using gfx_shown_boxes = std::vector<std::pair<int32_t, uint32_t>>;
+// A box with steps that show: its number, the steps, and where its kept spans lie (as
+// gfx_cover_edged_faces's fills).
+struct gfx_shown_box {
+  int32_t box;
+  uint32_t steps;
+  uint32_t fills[gfx_edged_faces_max + 1];
+};
+// Shown boxes, nearest first.
+using gfx_shown_boxes = std::vector<gfx_shown_box>;
 // Walks boxes end - 1 .. first back to front against the cover (faces_of(i, f) writes box i's
 // `count` faces into f, or answers false for a box with nothing left showing) until it holds
 // the whole band, adding to `shown` each box that has a step left showing. reach_tested: as
-// for gfx_cover_edged_faces, for every box faces_of writes.
+// for gfx_cover_edged_faces, for every box faces_of writes; kept: the fills' spans, as there.
 template <typename FacesOf>
 void gfx_cover_boxes(gfx_cover* cover, int32_t first, int32_t end, int count, FacesOf faces_of,
-                     gfx_shown_boxes* shown, bool reach_tested = false) {
+                     gfx_shown_boxes* shown, bool reach_tested = false, std::vector<gfx_span>* kept = nullptr) {
   poly_point f[gfx_edged_faces_max][4];
+  gfx_shown_box b{};
   for (int32_t i = end; i-- > first && !cover->all_held();) {
     if (!faces_of(i, f)) continue;
-    const uint32_t steps = gfx_cover_edged_faces(cover, f, count, reach_tested);
-    if (steps) shown->emplace_back(i, steps);
+    b.steps = gfx_cover_edged_faces(cover, f, count, reach_tested, kept, b.fills);
+    if (b.steps) {
+      b.box = i;
+      shown->push_back(b);
+    }
   }
 }

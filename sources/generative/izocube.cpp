@@ -273,23 +273,25 @@ void izocube_render(const izocube_block* src, int32_t t, uint32_t* frame) {
   thread_local std::vector<cube_at> cubes;
   thread_local gfx_shown_boxes shown;
   thread_local gfx_cover cover;
+  thread_local std::vector<gfx_span> kept;  // the spans of the fills that show
   place_cubes(b, t, &cubes);
   const int32_t w = screen_width, h = screen_height;
   // Back to front: only the steps that later fills leave showing.
   cover.reset(w, h, 0, h);
   shown.clear();
+  kept.clear();
   gfx_cover_boxes(&cover, 0, static_cast<int32_t>(cubes.size()), 3, [&](int32_t i, poly_point (*f)[4]) {
     const cube_at& q = cubes[static_cast<size_t>(i)];
     cube_faces(f, q.x, q.y, q.a, q.b, q.c);
     return true;
-  }, &shown);
+  }, &shown, false, &kept);
   cover.fill_open_rows(frame, w, background(b));
   const cube_colours colours(&b);
   poly_point f[3][4];
   for (size_t k = shown.size(); k-- > 0;) {
-    const cube_at& q = cubes[static_cast<size_t>(shown[k].first)];
+    const cube_at& q = cubes[static_cast<size_t>(shown[k].box)];
     cube_faces(f, q.x, q.y, q.a, q.b, q.c);
-    gfx_draw_edged_faces(frame, 0, h, f, colours.face, 3, shown[k].second);
+    gfx_draw_edged_faces(frame, 0, h, f, colours.face, 3, shown[k].steps, kept.data(), shown[k].fills);
   }
 }
 

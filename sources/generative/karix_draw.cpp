@@ -254,6 +254,7 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   thread_local gfx_cover cover;
   thread_local gfx_shown_boxes shown;
   thread_local std::vector<const box_at*> shown_box;
+  thread_local std::vector<gfx_span> kept;  // the spans of the fills that show
   const int32_t W = screen_width;
   cover.reset(W, screen_height, y0, y1);
   const box_at* boxes = nullptr;
@@ -265,6 +266,7 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   };
   shown.clear();
   shown_box.clear();
+  kept.clear();
   const std::vector<box_run>& runs = j.scanned->runs;
   for (size_t k = runs.size(); k-- > 0 && !cover.all_held();) {
     const box_run& run = runs[k];
@@ -274,9 +276,9 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
     for (int32_t c = run.chunk_end; c-- > run.chunk_first && !cover.all_held();) {
       const box_chunk& ch = run.chunks[c];
       if (ch.near && cover.rect_hidden(ch.reach[0], ch.reach[1], ch.reach[2], ch.reach[3])) continue;
-      gfx_cover_boxes(&cover, ch.first, ch.end, 3, faces_of, &shown, true);
+      gfx_cover_boxes(&cover, ch.first, ch.end, 3, faces_of, &shown, true, &kept);
     }
-    for (size_t i = before; i < shown.size(); ++i) shown_box.push_back(boxes + shown[i].first);
+    for (size_t i = before; i < shown.size(); ++i) shown_box.push_back(boxes + shown[i].box);
   }
   cover.fill_open_rows(j.frame, W, 0);
   poly_point f[3][4];
@@ -288,7 +290,7 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
     const box_at& b = *shown_box[k];
     working_entry(&q, b.cell);
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
-    gfx_draw_edged_faces(j.frame, y0, y1, f, rgb, 3, shown[k].second);
+    gfx_draw_edged_faces(j.frame, y0, y1, f, rgb, 3, shown[k].steps, kept.data(), shown[k].fills);
   }
   if (j.scanned->seen) {
     const gfx_row_window window(y0, y1);

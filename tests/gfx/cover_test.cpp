@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <utility>
 #include <random>
 #include <vector>
@@ -140,15 +143,20 @@ faces_case random_boxes(std::mt19937& rng, int32_t w, int32_t h, int count) {
   return c;
 }
 
-void draw_culled(const faces_case& c, uint32_t* frame, int32_t lo, int32_t hi) {
+// keep: the fills write the spans the cover kept for them.
+void draw_culled(const faces_case& c, uint32_t* frame, int32_t lo, int32_t hi, bool keep = false) {
   gfx_cover cover;
   cover.reset(screen_width, screen_height, lo, hi);
   std::vector<uint32_t> steps(c.boxes.size());
+  std::vector<gfx_span> kept;
+  std::vector<std::array<uint32_t, 4>> fills(c.boxes.size());
   for (size_t i = c.boxes.size(); i-- > 0;)
-    steps[i] = gfx_cover_edged_faces(&cover, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), 3);
+    steps[i] = gfx_cover_edged_faces(&cover, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), 3, false,
+                                     keep ? &kept : nullptr, fills[i].data());
   for (size_t i = 0; i < c.boxes.size(); ++i) {
     const uint8_t* rgb[3] = {c.colours[i][0].data(), c.colours[i][1].data(), c.colours[i][2].data()};
-    gfx_draw_edged_faces(frame, lo, hi, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, steps[i]);
+    gfx_draw_edged_faces(frame, lo, hi, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, steps[i],
+                         keep ? kept.data() : nullptr, fills[i].data());
   }
 }
 }  // namespace
@@ -173,6 +181,73 @@ TEST(Cover, EdgedFacesDrawnThroughTheCoverMatchEveryStepDrawn) {
       const int32_t bands = 1 + rep % 5;
       for (int32_t b = 0; b < bands; ++b) draw_culled(c, banded.data(), h * b / bands, h * (b + 1) / bands);
       ASSERT_EQ(banded, ref) << w << "x" << h << " case " << rep << " in " << bands << " bands";
+      std::vector<uint32_t> kept(ref.size(), 0x00406080u);
+      for (int32_t b = 0; b < bands; ++b) draw_culled(c, kept.data(), h * b / bands, h * (b + 1) / bands, true);
+      ASSERT_EQ(kept, ref) << w << "x" << h << " case " << rep << " in " << bands << " bands, fills from kept spans";
     }
   }
+}
+
+// The reach of faces taken in vectors against the corner-by-corner form: corners near frames of
+// several sizes, whole and fractional, signed zeros, and far, infinite or NaN ones.
+TEST(Cover, ReachMatchesCornerByCorner) {
+  std::mt19937 rng(11);
+  const int32_t sizes[][2] = {{1, 1}, {3, 5}, {31, 23}, {67, 45}, {1280, 720}};
+  const float odd[] = {0.0f, -0.0f, 1048575.9f, -1048575.9f, 1048576.0f, -1048576.0f, 3.0e9f,
+                       std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (const auto& s : sizes)
+    for (int c = 0; c < 400; ++c) {
+      poly_point f[gfx_edged_faces_max][4];
+      for (auto& face : f)
+        for (auto& p : face) {
+          p = {coord(rng, s[0]), coord(rng, s[1])};
+          if (rng() % 4 == 0) p.x = std::floor(p.x);
+          if (rng() % 40 == 0) p.x = odd[rng() % std::size(odd)];
+          if (rng() % 40 == 0) p.y = odd[rng() % std::size(odd)];
+        }
+      const int count = 1 + c % gfx_edged_faces_max;
+      int64_t r[4] = {1, 2, 3, 4}, q[4] = {1, 2, 3, 4};
+      const bool near = gfx_edged_faces_reach(f, count, r);
+      ASSERT_EQ(near, gfx_edged_faces_reach_ref(f, count, q)) << s[0] << "x" << s[1] << " case " << c;
+      if (near) {
+        ASSERT_EQ(std::vector<int64_t>(r, r + 4), std::vector<int64_t>(q, q + 4)) << s[0] << "x" << s[1] << " case " << c;
+      }
+    }
+}
+
+// The line test a stretch at a time against the pixel walk, over covers of many fills (lines
+// wholly held, partly held, crossing the band's edges, cut by the frame).
+TEST(Cover, LineTestMatchesThePixelWalk) {
+  std::mt19937 rng(17);
+  const int32_t sizes[][2] = {{1, 1}, {2, 3}, {5, 4}, {23, 17}, {67, 45}, {1280, 720}};
+  int hidden = 0;
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < 12; ++rep) {
+      gfx_cover c;
+      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+      const int32_t hi = rep % 3 == 0 ? h : lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo));
+      c.reset(w, h, rep % 3 == 0 ? 0 : lo, hi);
+      for (int k = 0; k < 1 + rep; ++k) {
+        poly_point p[4];
+        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+        c.add_polygon(p, 4);
+      }
+      for (int l = 0; l < (w > 100 ? 400 : 100); ++l) {
+        int32_t x0 = static_cast<int32_t>(coord(rng, w)), y0 = static_cast<int32_t>(coord(rng, h));
+        int32_t x1 = static_cast<int32_t>(coord(rng, w)), y1 = static_cast<int32_t>(coord(rng, h));
+        if (l % 3 == 0) {  // short, so that some lie wholly in a fill
+          x1 = x0 + static_cast<int32_t>(rng() % 9) - 4;
+          y1 = y0 + static_cast<int32_t>(rng() % 9) - 4;
+        }
+        if (l % 17 == 0) x1 = (rng() & 1) ? 2000000 : -2000000;
+        const bool fast = c.line_aa_hidden(x0, y0, x1, y1);
+        hidden += fast;
+        ASSERT_EQ(fast, c.line_aa_hidden_ref(x0, y0, x1, y1))
+            << w << "x" << h << " rows " << lo << ".." << hi << " line " << x0 << "," << y0 << " " << x1 << "," << y1;
+      }
+    }
+  }
+  EXPECT_GT(hidden, 500);  // the held answer is well exercised too
 }

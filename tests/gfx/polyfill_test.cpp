@@ -5,6 +5,7 @@
 
 #include "core/mem.h"
 #include "gfx/coltab.h"
+#include "gfx/poly_spans.h"
 #include "gfx/polyfill.h"
 #include "tests/test_support.h"
 
@@ -150,4 +151,52 @@ TEST_F(PolyFill, RowOffsets) {
   EXPECT_EQ(row_offsets[0], 0);
   EXPECT_EQ(row_offsets[1], 1280);
   EXPECT_EQ(row_offsets[2047], 2047 * 1280);
+}
+
+// Four-cornered fills take their own row walk; a corner given twice adds an edge that never
+// crosses a row, so the five-point fill must give the very same spans through the general walk.
+TEST(PolySpans, FourCornersMatchTheGeneralWalk) {
+  uint32_t seed = 12345u;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  struct span_rec {
+    int32_t y, l, r;
+    bool operator==(const span_rec&) const = default;
+  };
+  auto spans_of = [](int32_t w, int32_t h, int32_t lo, int32_t hi, const poly_point* p, int n) {
+    std::vector<span_rec> out;
+    gfx_polygon_spans(w, h, lo, hi, p, n, [&](int32_t y, int32_t l, int32_t r) {
+      out.push_back({y, l, r});
+      return true;
+    });
+    return out;
+  };
+  const int32_t sizes[][2] = {{1280, 720}, {1, 1}, {3, 5}, {17, 9}, {31, 23}, {67, 41}};
+  for (const auto& sz : sizes) {
+    const int32_t w = sz[0], h = sz[1];
+    const int cases = w == 1280 ? 300 : 200;
+    for (int c = 0; c < cases; ++c) {
+      poly_point q[5];
+      for (int k = 0; k < 4; ++k) {
+        // Mostly near the frame, with fractions, and now and then far outside it.
+        const float span_x = float(w) * 1.5f, span_y = float(h) * 1.5f;
+        q[k].x = float(next() % 100000) / 100000.0f * span_x - float(w) * 0.25f;
+        q[k].y = float(next() % 100000) / 100000.0f * span_y - float(h) * 0.25f;
+        if (next() % 16 == 0) q[k].x = (next() & 1) ? 3.0e9f : -3.0e9f;
+        if (next() % 32 == 0) q[k].y = (next() & 1) ? 3.0e9f : -3.0e9f;
+        if (next() % 8 == 0) q[k].y = std::floor(q[k].y);
+        // Upright and flat edges, as the faces of boxes have.
+        if (k > 0 && next() % 6 == 0) q[k].x = q[k - 1].x;
+        if (k > 0 && next() % 10 == 0) q[k].y = q[k - 1].y;
+      }
+      q[4] = q[3];
+      ASSERT_EQ(spans_of(w, h, 0, h, q, 4), spans_of(w, h, 0, h, q, 5)) << w << "x" << h << " case " << c;
+      // A band of the rows, as a banded draw asks for.
+      const int32_t lo = int32_t(next() % uint32_t(h)), hi = lo + 1 + int32_t(next() % uint32_t(h - lo));
+      ASSERT_EQ(spans_of(w, h, lo, hi, q, 4), spans_of(w, h, lo, hi, q, 5))
+          << w << "x" << h << " case " << c << " rows " << lo << ".." << hi;
+    }
+  }
 }
