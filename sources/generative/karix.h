@@ -76,6 +76,10 @@ void karix_draw(karix_params* p, uint32_t* frame, bool use_index);
 void karix_draw_ref(karix_params* p, uint32_t* frame, bool use_index);
 void karix_draw_box(karix_params* p, uint32_t* frame, int32_t x, int32_t y, float w, float h, float d,
                     int32_t entry);
+// Where a box's fills and edges may write: gfx_edged_faces_reach of its faces (false: anywhere).
+bool karix_box_reach(int32_t x, int32_t y, float w, float h, float d, int64_t* r);
+// The same, from the faces themselves.
+bool karix_box_reach_ref(int32_t x, int32_t y, float w, float h, float d, int64_t* r);
 void karix_draw_box_outline(uint32_t* frame, int32_t x, int32_t y, float w, float h, float d,
                             const uint8_t* rgb);
 // The nine working bytes of entry 32 under a shading mode at the cell (x, y, z).

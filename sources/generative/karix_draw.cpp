@@ -1,6 +1,7 @@
 // The karix render: layers 0..127 of the world as isometric boxes, back to front, and the
 // cursor outline. Rows never written since the last clear are skipped whole.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -20,12 +21,18 @@
 namespace karix_draw_in {
 constexpr double cos30f = 0.8660253965;  // cos 30 degrees in single precision
 
-void box_faces(poly_point (*f)[4], int32_t X, int32_t Y, float w, float h, float d) {
+// The whole-valued offsets of a box's corners from its anchor: a and c across, b and e down.
+struct box_steps {
+  float a, b, c, e;
+};
+box_steps steps_of(float w, float h) {
   const int32_t n = num_trunc_i32(w), m = num_trunc_i32(h);
-  const float a = static_cast<float>(static_cast<int32_t>(cos30f * n));
-  const float b = static_cast<float>(-(n / 2));
-  const float c = static_cast<float>(-static_cast<int32_t>(cos30f * m));
-  const float e = static_cast<float>(-(m / 2));
+  return {static_cast<float>(static_cast<int32_t>(cos30f * n)), static_cast<float>(-(n / 2)),
+          static_cast<float>(-static_cast<int32_t>(cos30f * m)), static_cast<float>(-(m / 2))};
+}
+
+void box_faces(poly_point (*f)[4], int32_t X, int32_t Y, float w, float h, float d) {
+  const auto [a, b, c, e] = steps_of(w, h);
   const float x = static_cast<float>(X), y = static_cast<float>(Y);
   const poly_point right[4] = {{x, y - d}, {x + a, y - d + b}, {x + a, y + b}, {x, y}};
   const poly_point left[4] = {{x, y - d}, {x + c, y - d + e}, {x + c, y + e}, {x, y}};
@@ -152,9 +159,7 @@ void scan_rows(const karix_params* p, const walk_row* rows, int32_t first, int32
       const int32_t X = num_trunc_i32(xs);
       const int32_t cell = row * 256 + x;
       box_at b{X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell, false, {}};
-      poly_point f[3][4];
-      box_faces(f, X, Y, b.w, b.h, b.d);
-      b.near = gfx_edged_faces_reach(f, 3, b.reach);
+      b.near = karix_box_reach(X, Y, b.w, b.h, b.d, b.reach);
       run.row_lo = std::min(run.row_lo, b.near ? b.reach[1] : INT64_MIN);
       run.row_hi = std::max(run.row_hi, b.near ? b.reach[3] : INT64_MAX);
       const int32_t i = static_cast<int32_t>(out->boxes.size()) - box0;
@@ -339,6 +344,32 @@ void karix_draw_box(karix_params* p, uint32_t* frame, int32_t x, int32_t y, floa
     gfx_fill_polygon(frame, p->palette[t][entry], f[t], 4, 255);
     edges(frame, f[t], p->palette[t][entry]);
   }
+}
+
+bool karix_box_reach(int32_t X, int32_t Y, float w, float h, float d, int64_t* r) {
+  // Anchors and sizes this small keep every corner below 2^20, so near: x sums whole numbers
+  // exactly, and y takes the corners' own sums; the rest goes by the faces.
+  constexpr float anchor = 524288.0f, size = 131072.0f;
+  const auto [a, b, c, e] = steps_of(w, h);
+  const float x = static_cast<float>(X), y = static_cast<float>(Y);
+  if (!(std::fabs(x) < anchor && std::fabs(y) < anchor && std::fabs(d) < size && std::fabs(a) < size &&
+        std::fabs(b) < size && std::fabs(c) < size && std::fabs(e) < size))
+    return karix_box_reach_ref(X, Y, w, h, d, r);
+  const int64_t ai = static_cast<int64_t>(a), ci = static_cast<int64_t>(c);
+  r[0] = X + std::min({int64_t{0}, ai, ci, ai + ci}) - 3;
+  r[2] = X + std::max({int64_t{0}, ai, ci, ai + ci}) + 3;
+  const float t = y - d, tb = t + b;
+  const float lo = std::min({y, y + b, y + e, t, tb, t + e, tb + e});
+  const float hi = std::max({y, y + b, y + e, t, tb, t + e, tb + e});
+  r[1] = static_cast<int64_t>(std::floor(lo)) - 3;
+  r[3] = static_cast<int64_t>(std::ceil(hi)) + 3;
+  return true;
+}
+
+bool karix_box_reach_ref(int32_t X, int32_t Y, float w, float h, float d, int64_t* r) {
+  poly_point f[3][4];
+  box_faces(f, X, Y, w, h, d);
+  return gfx_edged_faces_reach(f, 3, r);
 }
 
 void karix_draw_box_outline(uint32_t* frame, int32_t x, int32_t y, float w, float h, float d,

@@ -5,7 +5,9 @@
 // 1280 x 720, alone and with helper threads taking bands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -90,6 +92,38 @@ TEST(KarixDraw, SmallOddFramesMatchTheBoxByBoxRender) {
 
 TEST(KarixDraw, FullFrameMatchesTheBoxByBoxRender) {
   for (const world_case& c : {cases[0], cases[2], cases[5]}) expect_same(c, 1280, 720);
+}
+
+// A box's reach from its anchor and sizes is the reach of its faces, near the frame and far
+// (anchors and sizes around the limits where the sums stop being whole or near), NaN and
+// infinite sizes included.
+TEST(KarixDraw, BoxReachMatchesItsFaces) {
+  std::mt19937 rng(11);
+  const float sizes[] = {0.0f, -0.0f, 1.0f, 0.37f, -3.5f, 7.99f, 151356.0f, 151357.0f, 262143.0f, 262144.0f,
+                         131071.9f, 131072.0f, -131072.0f, 1e9f, -1e9f, 3e38f, INFINITY, -INFINITY, NAN};
+  const int32_t anchors[] = {0, -1, 5, 719, 1280, 524287, 524288, -524287, -524288, 1048575, INT32_MAX, INT32_MIN};
+  const auto any_size = [&] {
+    switch (rng() % 3) {
+      case 0: return sizes[rng() % std::size(sizes)];
+      case 1: return static_cast<float>(rng() % 200000) / 8.0f * (rng() % 2 ? 1.0f : -1.0f);
+      default: return static_cast<float>(rng() % 64) + static_cast<float>(rng() % 1000) / 997.0f;
+    }
+  };
+  const auto any_anchor = [&] {
+    return rng() % 2 ? anchors[rng() % std::size(anchors)] : static_cast<int32_t>(rng() % 3000) - 1000;
+  };
+  int32_t near = 0;
+  for (int32_t k = 0; k < 20000; ++k) {
+    const int32_t x = any_anchor(), y = any_anchor();
+    const float w = any_size(), h = any_size(), d = any_size();
+    int64_t fast[4] = {1, 2, 3, 4}, ref[4] = {1, 2, 3, 4};
+    const bool is_near = karix_box_reach_ref(x, y, w, h, d, ref);
+    ASSERT_EQ(karix_box_reach(x, y, w, h, d, fast), is_near) << x << " " << y << " " << w << " " << h << " " << d;
+    if (!is_near) continue;
+    ++near;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(fast[i], ref[i]) << i << ": " << x << " " << y << " " << w << " " << h << " " << d;
+  }
+  EXPECT_GT(near, 8000);
 }
 
 // Three helpers beside the drawing thread take its bands: the frame is the one drawn alone.
