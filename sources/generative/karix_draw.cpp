@@ -21,18 +21,12 @@
 namespace karix_draw_in {
 constexpr double cos30f = 0.8660253965;  // cos 30 degrees in single precision
 
-// The whole-valued offsets of a box's corners from its anchor: a and c across, b and e down.
-struct box_steps {
-  float a, b, c, e;
-};
-box_steps steps_of(float w, float h) {
-  const int32_t n = num_trunc_i32(w), m = num_trunc_i32(h);
-  return {static_cast<float>(static_cast<int32_t>(cos30f * n)), static_cast<float>(-(n / 2)),
-          static_cast<float>(-static_cast<int32_t>(cos30f * m)), static_cast<float>(-(m / 2))};
-}
-
 void box_faces(poly_point (*f)[4], int32_t X, int32_t Y, float w, float h, float d) {
-  const auto [a, b, c, e] = steps_of(w, h);
+  const int32_t n = num_trunc_i32(w), m = num_trunc_i32(h);
+  const float a = static_cast<float>(static_cast<int32_t>(cos30f * n));
+  const float b = static_cast<float>(-(n / 2));
+  const float c = static_cast<float>(-static_cast<int32_t>(cos30f * m));
+  const float e = static_cast<float>(-(m / 2));
   const float x = static_cast<float>(X), y = static_cast<float>(Y);
   const poly_point right[4] = {{x, y - d}, {x + a, y - d + b}, {x + a, y + b}, {x, y}};
   const poly_point left[4] = {{x, y - d}, {x + c, y - d + e}, {x + c, y + e}, {x, y}};
@@ -40,6 +34,42 @@ void box_faces(poly_point (*f)[4], int32_t X, int32_t Y, float w, float h, float
   std::memcpy(f[0], right, sizeof right);
   std::memcpy(f[1], left, sizeof left);
   std::memcpy(f[2], top, sizeof top);
+}
+
+// A box's reach as offsets across from its anchor and rows down, for anchors within
+// reach_anchor and sizes within 2^17: every corner then stays below 2^20 (near), x sums whole
+// numbers exactly (the same offsets at any such anchor), and y takes the corners' own float
+// sums. False for other sizes.
+constexpr int32_t reach_anchor = 524288;
+struct box_reach_steps {
+  int32_t x0, x1;
+  int64_t y0, y1;
+  void at(int32_t X, int64_t* r) const {
+    r[0] = int64_t{X} + x0;
+    r[1] = y0;
+    r[2] = int64_t{X} + x1;
+    r[3] = y1;
+  }
+};
+bool reach_steps(int32_t Y, float w, float h, float d, box_reach_steps* q) {
+  constexpr float size = 131072.0f;
+  if (!(Y > -reach_anchor && Y < reach_anchor && std::fabs(w) < size && std::fabs(h) < size &&
+        std::fabs(d) < size))
+    return false;
+  const int32_t n = static_cast<int32_t>(w), m = static_cast<int32_t>(h);
+  const int32_t a = static_cast<int32_t>(cos30f * n), c = -static_cast<int32_t>(cos30f * m);
+  const int32_t b = -(n / 2), e = -(m / 2);
+  q->x0 = std::min({0, a, c, a + c}) - 3;
+  q->x1 = std::max({0, a, c, a + c}) + 3;
+  const float y = static_cast<float>(Y), fb = static_cast<float>(b), fe = static_cast<float>(e);
+  const float t = y - d, tb = t + fb;
+  const float lo = std::min({y, y + fb, y + fe, t, tb, t + fe, tb + fe});
+  const float hi = std::max({y, y + fb, y + fe, t, tb, t + fe, tb + fe});
+  // Floor and ceiling by truncation, one step back where it went the wrong way.
+  const int32_t l = static_cast<int32_t>(lo), u = static_cast<int32_t>(hi);
+  q->y0 = int64_t{l} - (static_cast<float>(l) > lo) - 3;
+  q->y1 = int64_t{u} + (static_cast<float>(u) < hi) + 3;
+  return true;
 }
 
 void edges(uint32_t* frame, const poly_point* p, const uint8_t* rgb) {
@@ -150,6 +180,10 @@ void scan_rows(const karix_params* p, const walk_row* rows, int32_t first, int32
     const karix_cell* c = &karix_world[int64_t{row} * 256];
     const int32_t box0 = static_cast<int32_t>(out->boxes.size());
     box_run run{nullptr, box0, 0, static_cast<int32_t>(out->chunks.size()), 0, nullptr, INT64_MAX, INT64_MIN};
+    // A row's boxes share Y, and mostly their sizes: their reach offsets are found once.
+    box_reach_steps q{};
+    float qs[3] = {NAN, NAN, NAN};
+    bool q_ok = false;
     for (int32_t x = 0; x < 256; ++x, xs -= hx) {
       if (!(xs > 0)) {
         if (falling) break;
@@ -159,7 +193,16 @@ void scan_rows(const karix_params* p, const walk_row* rows, int32_t first, int32
       const int32_t X = num_trunc_i32(xs);
       const int32_t cell = row * 256 + x;
       box_at b{X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell, false, {}};
-      b.near = karix_box_reach(X, Y, b.w, b.h, b.d, b.reach);
+      if (!(b.w == qs[0] && b.h == qs[1] && b.d == qs[2])) {
+        qs[0] = b.w, qs[1] = b.h, qs[2] = b.d;
+        q_ok = reach_steps(Y, b.w, b.h, b.d, &q);
+      }
+      if (q_ok && X > -reach_anchor && X < reach_anchor) {
+        b.near = true;
+        q.at(X, b.reach);
+      } else {
+        b.near = karix_box_reach_ref(X, Y, b.w, b.h, b.d, b.reach);
+      }
       run.row_lo = std::min(run.row_lo, b.near ? b.reach[1] : INT64_MIN);
       run.row_hi = std::max(run.row_hi, b.near ? b.reach[3] : INT64_MAX);
       const int32_t i = static_cast<int32_t>(out->boxes.size()) - box0;
@@ -347,22 +390,10 @@ void karix_draw_box(karix_params* p, uint32_t* frame, int32_t x, int32_t y, floa
 }
 
 bool karix_box_reach(int32_t X, int32_t Y, float w, float h, float d, int64_t* r) {
-  // Anchors and sizes this small keep every corner below 2^20, so near: x sums whole numbers
-  // exactly, and y takes the corners' own sums; the rest goes by the faces.
-  constexpr float anchor = 524288.0f, size = 131072.0f;
-  const auto [a, b, c, e] = steps_of(w, h);
-  const float x = static_cast<float>(X), y = static_cast<float>(Y);
-  if (!(std::fabs(x) < anchor && std::fabs(y) < anchor && std::fabs(d) < size && std::fabs(a) < size &&
-        std::fabs(b) < size && std::fabs(c) < size && std::fabs(e) < size))
+  box_reach_steps q;
+  if (!(X > -reach_anchor && X < reach_anchor && reach_steps(Y, w, h, d, &q)))
     return karix_box_reach_ref(X, Y, w, h, d, r);
-  const int64_t ai = static_cast<int64_t>(a), ci = static_cast<int64_t>(c);
-  r[0] = X + std::min({int64_t{0}, ai, ci, ai + ci}) - 3;
-  r[2] = X + std::max({int64_t{0}, ai, ci, ai + ci}) + 3;
-  const float t = y - d, tb = t + b;
-  const float lo = std::min({y, y + b, y + e, t, tb, t + e, tb + e});
-  const float hi = std::max({y, y + b, y + e, t, tb, t + e, tb + e});
-  r[1] = static_cast<int64_t>(std::floor(lo)) - 3;
-  r[3] = static_cast<int64_t>(std::ceil(hi)) + 3;
+  q.at(X, r);
   return true;
 }
 
