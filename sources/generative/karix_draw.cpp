@@ -154,8 +154,7 @@ void walk_rows(const karix_params* p, bool use_index, std::vector<walk_row>* row
     float ys = static_cast<float>(p->pan_y - 360) - static_cast<float>(z) * s;
     for (int32_t y = 0; y < 256; ++y, ys += s / 2) {
       const int32_t row = y + 256 * z;
-      if (use_index && !karix_row_used(row)) continue;
-      if (!(ys > 0)) continue;
+      if (!(ys > 0) || (use_index && !karix_row_used(row))) continue;
       rows->push_back({row, ys});
     }
   }
