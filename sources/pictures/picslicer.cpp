@@ -111,6 +111,9 @@ struct column_slice {
 // Bands of the row passes: more than the usual count, so a thread set aside for a moment on a
 // busy machine leaves its later bands to the others.
 constexpr int32_t kBands = 16;
+// A column with a fifth of its pixels needed or more is drawn whole through a turned copy; a
+// frame with half its pixels needed or more turns over whole.
+constexpr int32_t kDenseColumn = 5, kDenseFrame = 2;
 
 bool whole_copy(const slice_step& s, int32_t width) { return s.copy && s.x0 == 0 && s.x1 == width; }
 // A step over the whole row that hides what it lands on: a whole copy, or a blend at opacity
@@ -154,6 +157,10 @@ struct slicer {
   std::vector<uint8_t> fades;
   std::vector<uint8_t> covered, colour_only;
   std::vector<uint32_t> turned_frame;
+  // Per pixel, whether its row's list still depends on its colour bytes (the shade columns
+  // need drawing there only), and per row how many do.
+  std::vector<uint8_t> need;
+  std::vector<int32_t> need_count;
   // The passes' frame (the turned frame for the columns), the frame under the columns, and
   // the rows pass's last steps.
   uint32_t* target = nullptr;
@@ -407,20 +414,114 @@ struct slicer {
     }
   }
 
-  // The shade columns as rows of the frame and the picture turned on their side: a column's
-  // pixels lie side by side there, and each turned row takes its columns in their order. A
-  // column lies inside the frame and the picture across; down it clips at the picture's foot.
-  // The rows pass turns the frame back.
-  void draw_columns(const uint32_t* from) {
-    const int32_t W = screen_width, H = screen_height, ph = pic->height;
+  // A column lies inside the frame and the picture across; down it clips at the picture's foot.
+  void clip_columns() {
+    const int32_t H = screen_height, ph = pic->height;
     cslices.clear();
     for (const slice_at& s : vs)
       cslices.push_back({s.at, s.at + s.size, static_cast<int32_t>(s.off),
                          static_cast<int32_t>(std::min<int64_t>(H, ph - s.off)), s.skipped});
+  }
+  // The shade columns as rows of the frame and the picture turned on their side: a column's
+  // pixels lie side by side there, and each turned row takes its columns in their order.
+  // The rows pass turns the frame back.
+  void draw_columns(const uint32_t* from) {
+    const int32_t W = screen_width, H = screen_height;
     turned_frame.resize(size_t(W) * size_t(H));
     under = from;
     target = turned_frame.data();
     row_bands_run_in(W, kBands, columns_band, this);
+  }
+
+  // Each row brought over from the frame under, and which of its pixels its list (from its
+  // cover on) leaves depending on its colour bytes: none under a whole copy, the map's answer
+  // where the list folds, all otherwise.
+  static void needs_band(void* ctx, int32_t r0, int32_t r1) {
+    auto* s = static_cast<slicer*>(ctx);
+    thread_local std::vector<slice_step> list;
+    const int32_t W = screen_width;
+    for (int32_t r = r0; r < r1; ++r) {
+      if (s->under != s->target)
+        std::memcpy(s->target + int64_t{r} * W, s->under + int64_t{r} * W, size_t(W) * 4);
+      uint8_t* n = s->need.data() + int64_t{r} * W;
+      s->row_list(r, list);
+      bool covered_here, colour;
+      const int32_t m = static_cast<int32_t>(list.size());
+      const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
+      if (covered_here && !colour) std::memset(n, 0, size_t(W));
+      else if (!slicer_row_needs(n, 0, W, list.data() + k, m - k)) std::memset(n, 1, size_t(W));
+      int32_t count = 0;
+      for (int32_t x = 0; x < W; ++x) count += n[x];
+      s->need_count[size_t(r)] = count;
+    }
+  }
+  // Frame columns c0 .. c1 - 1 take their shade columns in place on the pixels some row still
+  // needs: a column of few such pixels on those alone, one of many turned into a row and back.
+  static void needed_columns_band(void* ctx, int32_t c0, int32_t c1) {
+    const auto* s = static_cast<slicer*>(ctx);
+    thread_local std::vector<slice_step> list;
+    thread_local std::vector<uint32_t> turned, column;
+    thread_local std::vector<int32_t> at, start, fill;
+    const int32_t W = screen_width, H = screen_height, pw = s->pic->width, ph = s->pic->height;
+    const auto* px = reinterpret_cast<const uint32_t*>(s->pic->pixels);
+    uint32_t* f = s->target;
+    // Each column's needed rows, in order, read row by row.
+    const int32_t n = c1 - c0;
+    start.assign(size_t(n) + 1, 0);
+    for (int32_t y = 0; y < H; ++y) {
+      if (!s->need_count[size_t(y)]) continue;
+      const uint8_t* need = s->need.data() + int64_t{y} * W + c0;
+      for (int32_t i = 0; i < n; ++i) start[size_t(i) + 1] += need[i];
+    }
+    for (int32_t i = 0; i < n; ++i) start[size_t(i) + 1] += start[size_t(i)];
+    at.resize(size_t(start[size_t(n)]));
+    if (at.empty()) return;
+    fill.assign(start.begin(), start.end() - 1);
+    for (int32_t y = 0; y < H; ++y) {
+      if (!s->need_count[size_t(y)]) continue;
+      const uint8_t* need = s->need.data() + int64_t{y} * W + c0;
+      for (int32_t i = 0; i < n; ++i)
+        if (need[i]) at[size_t(fill[size_t(i)]++)] = y;
+    }
+    turned.resize(size_t(n) * size_t(ph));
+    for (int32_t c = c0; c < c1;) {
+      const int32_t a = wrap(c, pw), k = std::min(c1 - c, pw - a);
+      slicer_transpose(turned.data() + size_t(c - c0) * size_t(ph), px + a, pw, ph, 0, k);
+      c += k;
+    }
+    column.resize(size_t(H));
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t i = c - c0, count = start[size_t(i) + 1] - start[size_t(i)];
+      if (!count) continue;
+      s->column_list(c, turned.data() + size_t(i) * size_t(ph), list);
+      bool covered_here, colour;
+      const int32_t m = static_cast<int32_t>(list.size());
+      const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
+      if (int64_t{count} * kDenseColumn < H) {
+        slicer_row_at(f + c, W, at.data() + start[size_t(i)], count, list.data() + k, m - k);
+        continue;
+      }
+      for (int32_t y = 0; y < H; ++y) column[size_t(y)] = f[int64_t{y} * W + c];
+      slicer_row(column.data(), 0, H, list.data() + k, m - k);
+      for (int32_t y = 0; y < H; ++y) f[int64_t{y} * W + c] = column[size_t(y)];
+    }
+  }
+  // The shade columns only where the rows pass that follows still reads them: it gives every
+  // other colour byte a value of its own, and the columns' blends keep the fourth bytes. f
+  // holds `from` after it. False, the columns not drawn, where too many pixels are needed for
+  // that to pay.
+  bool draw_needed_columns(uint32_t* f, const uint32_t* from) {
+    const int32_t W = screen_width, H = screen_height;
+    need.resize(size_t(W) * size_t(H));
+    need_count.resize(size_t(H));
+    target = f;
+    under = from;
+    row_bands_run_in(H, kBands, needs_band, this);
+    int64_t total = 0;
+    for (const int32_t c : need_count) total += c;
+    if (total * kDenseFrame > int64_t{W} * H) return false;
+    row_bands_run_in(W, kBands, needed_columns_band, this);
+    return true;
   }
 
   // Draws over `from` (f itself, or the frame kept from before) into f. True when it also
@@ -453,7 +554,12 @@ struct slicer {
     // and turn the whole frame over from `from`: nothing needs copying first.
     const bool turned = p->shade && std::any_of(vs.begin(), vs.end(), [](const slice_at& s) { return !s.skipped; });
     if (turned) {
-      draw_columns(from);
+      clip_columns();
+      if (!rslices.empty() && draw_needed_columns(f, from)) {
+        draw_rows(f, false);
+        return true;
+      }
+      draw_columns(rslices.empty() ? from : f);
     } else {
       bring();
       draw_plain(f, vpieces);

@@ -326,5 +326,11 @@ TEST_F(PicslicerBands, TakenByHelpersDrawThePlainFrame) {
   picture(90, 70);
   same_frames(kSettings[0], 4);
   same_frames(kSettings[1], 4);
+  // A picture of one alpha: the columns drawn only where the rows still need them.
+  picslicer_pool_release();
+  img_free(&pic);
+  screen(64, 48);
+  picture(64, 61, 2);
+  same_frames(kSettings[0], 4);
 }
 }  // namespace
