@@ -115,6 +115,13 @@ constexpr int32_t kBands = 16;
 // frame with half its pixels needed or more turns over whole.
 constexpr int32_t kDenseColumn = 5, kDenseFrame = 2;
 
+// Room for `most` steps at the front of a list kept between rows, written without checks; the
+// list's length is what its writer returns.
+slice_step* room(std::vector<slice_step>& list, size_t most) {
+  if (list.size() < most) list.resize(most);
+  return list.data();
+}
+
 bool whole_copy(const slice_step& s, int32_t width) { return s.copy && s.x0 == 0 && s.x1 == width; }
 // A step over the whole row that hides what it lands on: a whole copy, or a blend at opacity
 // 255 whose source alphas are all 254 or 255 (level 127 gives the source's colour and keeps
@@ -287,11 +294,10 @@ struct slicer {
       rslices.push_back(c);
     }
   }
-  // Frame row r's steps in the order the horizontal blits draw them: the shade lines of the
+  // Frame row r's steps (their count returned) in the order the horizontal blits draw them: the shade lines of the
   // slices above r (at distance k = r - end below each), the piece of the slice over r with its
   // line on its first row (k = 0), then the shade lines of the slices below r (k = y - r).
-  void row_list(int32_t r, std::vector<slice_step>& out) const {
-    out.clear();
+  int32_t row_list(int32_t r, std::vector<slice_step>& out) const {
     const int64_t count = shade_count();
     const auto first = rslices.begin(), last = rslices.end();
     const auto lo = std::partition_point(first, last, [&](const row_slice& s) { return s.end + count <= r; });
@@ -299,31 +305,33 @@ struct slicer {
     const auto hi = std::partition_point(over, last, [&](const row_slice& s) { return s.y - count < r; });
     const int64_t line = int64_t{r} * pic->width;
     const bool shade = p->shade && r < pic->height;
+    slice_step* o = room(out, size_t(hi - lo) + 1);
     if (shade)
       for (auto s = lo; s != over; ++s)
         if (!s->skipped && s->sx0 != s->sx1)
-          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(r - s->end)], false});
-    if (over == hi) return;
+          *o++ = {s->ssrc + line, s->sx0, s->sx1, fades[size_t(r - s->end)], false};
+    if (over == hi) return static_cast<int32_t>(o - out.data());
     // The slices from `over` on start at r or below; the first may hold r.
     auto s = over;
     if (s->y <= r) {
       if (!s->skipped && r >= s->py0 && r < s->py1)
-        out.push_back({s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1,
-                       static_cast<uint8_t>(p->photo_alfa), p->photo_alfa == 255});
+        *o++ = {s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1, static_cast<uint8_t>(p->photo_alfa),
+                p->photo_alfa == 255};
       if (s->y < r) ++s;
     }
     if (shade)
       for (; s != hi; ++s)
         if (!s->skipped && s->sx0 != s->sx1)
-          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(s->y - r)], false});
+          *o++ = {s->ssrc + line, s->sx0, s->sx1, fades[size_t(s->y - r)], false};
+    return static_cast<int32_t>(o - out.data());
   }
   static void cover_band(void* ctx, int32_t r0, int32_t r1) {
     auto* s = static_cast<slicer*>(ctx);
     thread_local std::vector<slice_step> list;
     for (int32_t r = r0; r < r1; ++r) {
-      s->row_list(r, list);
+      const int32_t m = s->row_list(r, list);
       bool c, o;
-      cover_from(list.data(), static_cast<int32_t>(list.size()), screen_width, &c, &o);
+      cover_from(list.data(), m, screen_width, &c, &o);
       s->covered[size_t(r)] = c;
       s->colour_only[size_t(r)] = o;
     }
@@ -340,9 +348,8 @@ struct slicer {
     for (int32_t r = r0; r < r1; ++r) {
       uint32_t* row = s->target + int64_t{r} * W;
       if (!s->rslices.empty()) {
-        s->row_list(r, list);
+        const int32_t m = s->row_list(r, list);
         bool covered_here, colour;
-        const int32_t m = static_cast<int32_t>(list.size());
         const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
         slicer_row(row, 0, W, list.data() + k, m - k);
       }
@@ -373,21 +380,22 @@ struct slicer {
     row_bands_run_in(screen_height, kBands, rows_band, this);
   }
 
-  // Turned row c's steps (frame column c's shade columns) in drawing order, reading the
+  // Turned row c's steps (frame column c's shade columns; their count returned) in drawing order, reading the
   // picture's column turned at src: one from each slice left of c at distance k = c - end
   // after it, none from the slice over c, then one from each slice right of c (k = x - c).
-  void column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
-    out.clear();
+  int32_t column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
     const int64_t count = shade_count();
     const auto first = cslices.begin(), last = cslices.end();
     const auto lo = std::partition_point(first, last, [&](const column_slice& s) { return s.end + count <= c; });
     const auto left = std::partition_point(lo, last, [&](const column_slice& s) { return s.end <= c; });
     const auto right = std::partition_point(left, last, [&](const column_slice& s) { return s.x < c; });
     const auto hi = std::partition_point(right, last, [&](const column_slice& s) { return s.x - count < c; });
+    slice_step* o = room(out, size_t(left - lo) + size_t(hi - right));
     for (auto s = lo; s != left; ++s)
-      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(c - s->end)], false});
+      if (!s->skipped) *o++ = {src + s->oy, 0, s->rows, fades[size_t(c - s->end)], false};
     for (auto s = right; s != hi; ++s)
-      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(s->x - c)], false});
+      if (!s->skipped) *o++ = {src + s->oy, 0, s->rows, fades[size_t(s->x - c)], false};
+    return static_cast<int32_t>(o - out.data());
   }
   // Frame columns c0 .. c1 - 1 turned into rows of the turned frame with the picture columns
   // they read (turned here: a narrow picture's columns serve several bands), then drawn.
@@ -406,9 +414,8 @@ struct slicer {
       c += n;
     }
     for (int32_t c = c0; c < c1; ++c) {
-      s->column_list(c, turned.data() + size_t(c - c0) * size_t(ph), list);
+      const int32_t m = s->column_list(c, turned.data() + size_t(c - c0) * size_t(ph), list);
       bool covered_here, colour;
-      const int32_t m = static_cast<int32_t>(list.size());
       const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
       slicer_row(frame + int64_t{c} * H, 0, H, list.data() + k, m - k);
     }
@@ -444,9 +451,8 @@ struct slicer {
       if (s->under != s->target)
         std::memcpy(s->target + int64_t{r} * W, s->under + int64_t{r} * W, size_t(W) * 4);
       uint8_t* n = s->need.data() + int64_t{r} * W;
-      s->row_list(r, list);
+      const int32_t m = s->row_list(r, list);
       bool covered_here, colour;
-      const int32_t m = static_cast<int32_t>(list.size());
       const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
       if (covered_here && !colour) std::memset(n, 0, size_t(W));
       else if (!slicer_row_needs(n, 0, W, list.data() + k, m - k)) std::memset(n, 1, size_t(W));
@@ -493,9 +499,8 @@ struct slicer {
     for (int32_t c = c0; c < c1; ++c) {
       const int32_t i = c - c0, count = start[size_t(i) + 1] - start[size_t(i)];
       if (!count) continue;
-      s->column_list(c, turned.data() + size_t(i) * size_t(ph), list);
+      const int32_t m = s->column_list(c, turned.data() + size_t(i) * size_t(ph), list);
       bool covered_here, colour;
-      const int32_t m = static_cast<int32_t>(list.size());
       const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
       if (int64_t{count} * kDenseColumn < H) {
         slicer_row_at(f + c, W, at.data() + start[size_t(i)], count, list.data() + k, m - k);
