@@ -162,6 +162,7 @@ struct slicer {
   std::vector<row_slice> rslices;
   std::vector<column_slice> cslices;
   std::vector<uint8_t> fades;
+  bool can_hide = false;
   std::vector<uint8_t> covered, colour_only;
   std::vector<uint32_t> turned_frame;
   // Per pixel, whether its row's list still depends on its colour bytes (the shade columns
@@ -350,7 +351,7 @@ struct slicer {
       if (!s->rslices.empty()) {
         const int32_t m = s->row_list(r, list);
         bool covered_here, colour;
-        const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
+        const int32_t k = s->start_of(list.data(), m, W, &covered_here, &colour);
         slicer_row(row, 0, W, list.data() + k, m - k);
       }
       if (s->tint) mix_tint_px(row, s->tint_colour, std::min<int64_t>(W, tinted - int64_t{r} * W));
@@ -358,13 +359,22 @@ struct slicer {
     }
   }
 
+  // Only a copy or a blend at opacity 255 hides what is under it: without one a list starts at
+  // its first step.
+  bool steps_can_hide() const {
+    return static_cast<uint8_t>(p->photo_alfa) == 255 ||
+           (p->shade && std::find(fades.begin(), fades.end(), 255) != fades.end());
+  }
+  int32_t start_of(const slice_step* list, int32_t m, int32_t width, bool* covered_here, bool* colour) const {
+    if (can_hide) return cover_from(list, m, width, covered_here, colour);
+    *covered_here = *colour = false;
+    return 0;
+  }
+
   // True when the horizontal rows' lists hide every pixel drawn before them, found in bands.
-  // Only a copy or a blend at opacity 255 hides.
   bool cover_rows() {
     const int32_t H = screen_height;
-    if (static_cast<uint8_t>(p->photo_alfa) != 255 &&
-        !(p->shade && std::find(fades.begin(), fades.end(), 255) != fades.end()))
-      return false;
+    if (!can_hide) return false;
     covered.resize(size_t(H));
     colour_only.resize(size_t(H));
     row_bands_run_in(H, kBands, cover_band, this);
@@ -416,7 +426,7 @@ struct slicer {
     for (int32_t c = c0; c < c1; ++c) {
       const int32_t m = s->column_list(c, turned.data() + size_t(c - c0) * size_t(ph), list);
       bool covered_here, colour;
-      const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
+      const int32_t k = s->start_of(list.data(), m, H, &covered_here, &colour);
       slicer_row(frame + int64_t{c} * H, 0, H, list.data() + k, m - k);
     }
   }
@@ -453,7 +463,7 @@ struct slicer {
       uint8_t* n = s->need.data() + int64_t{r} * W;
       const int32_t m = s->row_list(r, list);
       bool covered_here, colour;
-      const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
+      const int32_t k = s->start_of(list.data(), m, W, &covered_here, &colour);
       if (covered_here && !colour) std::memset(n, 0, size_t(W));
       else if (!slicer_row_needs(n, 0, W, list.data() + k, m - k)) std::memset(n, 1, size_t(W));
       int32_t count = 0;
@@ -467,28 +477,29 @@ struct slicer {
     const auto* s = static_cast<slicer*>(ctx);
     thread_local std::vector<slice_step> list;
     thread_local std::vector<uint32_t> turned, column;
-    thread_local std::vector<int32_t> at, start, fill;
+    thread_local std::vector<int32_t> at, count;
     const int32_t W = screen_width, H = screen_height, pw = s->pic->width, ph = s->pic->height;
     const auto* px = reinterpret_cast<const uint32_t*>(s->pic->pixels);
     uint32_t* f = s->target;
-    // Each column's needed rows, in order, read row by row.
+    // Each column's needed rows in order (column i's from at[i x H] on), read row by row, eight
+    // pixels' flags (0 or 1 each) a word.
     const int32_t n = c1 - c0;
-    start.assign(size_t(n) + 1, 0);
+    count.assign(size_t(n), 0);
+    at.resize(size_t(n) * size_t(H));
+    const auto put = [&](int32_t i, int32_t y) { at[size_t(i) * size_t(H) + size_t(count[size_t(i)]++)] = y; };
     for (int32_t y = 0; y < H; ++y) {
       if (!s->need_count[size_t(y)]) continue;
       const uint8_t* need = s->need.data() + int64_t{y} * W + c0;
-      for (int32_t i = 0; i < n; ++i) start[size_t(i) + 1] += need[i];
+      int32_t i = 0;
+      for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, need + i, 8);
+        for (; w; w &= w - 1) put(i + (__builtin_ctzll(w) >> 3), y);
+      }
+      for (; i < n; ++i)
+        if (need[i]) put(i, y);
     }
-    for (int32_t i = 0; i < n; ++i) start[size_t(i) + 1] += start[size_t(i)];
-    at.resize(size_t(start[size_t(n)]));
-    if (at.empty()) return;
-    fill.assign(start.begin(), start.end() - 1);
-    for (int32_t y = 0; y < H; ++y) {
-      if (!s->need_count[size_t(y)]) continue;
-      const uint8_t* need = s->need.data() + int64_t{y} * W + c0;
-      for (int32_t i = 0; i < n; ++i)
-        if (need[i]) at[size_t(fill[size_t(i)]++)] = y;
-    }
+    if (std::all_of(count.begin(), count.end(), [](int32_t c) { return c == 0; })) return;
     turned.resize(size_t(n) * size_t(ph));
     for (int32_t c = c0; c < c1;) {
       const int32_t a = wrap(c, pw), k = std::min(c1 - c, pw - a);
@@ -497,13 +508,13 @@ struct slicer {
     }
     column.resize(size_t(H));
     for (int32_t c = c0; c < c1; ++c) {
-      const int32_t i = c - c0, count = start[size_t(i) + 1] - start[size_t(i)];
-      if (!count) continue;
+      const int32_t i = c - c0, here = count[size_t(i)];
+      if (!here) continue;
       const int32_t m = s->column_list(c, turned.data() + size_t(i) * size_t(ph), list);
       bool covered_here, colour;
-      const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
-      if (int64_t{count} * kDenseColumn < H) {
-        slicer_row_at(f + c, W, at.data() + start[size_t(i)], count, list.data() + k, m - k);
+      const int32_t k = s->start_of(list.data(), m, H, &covered_here, &colour);
+      if (int64_t{here} * kDenseColumn < H) {
+        slicer_row_at(f + c, W, at.data() + size_t(i) * size_t(H), here, list.data() + k, m - k);
         continue;
       }
       for (int32_t y = 0; y < H; ++y) column[size_t(y)] = f[int64_t{y} * W + c];
@@ -548,6 +559,7 @@ struct slicer {
       return false;
     }
     fade_table();
+    can_hide = steps_can_hide();
     clip_rows();
     // Opaque horizontal slices over every row hide the vertical pass.
     if (!hs.empty() && cover_rows()) {
