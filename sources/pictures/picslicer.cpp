@@ -295,9 +295,10 @@ struct slicer {
       rslices.push_back(c);
     }
   }
-  // Frame row r's steps (their count returned) in the order the horizontal blits draw them: the shade lines of the
-  // slices above r (at distance k = r - end below each), the piece of the slice over r with its
-  // line on its first row (k = 0), then the shade lines of the slices below r (k = y - r).
+  // Frame row r's steps in the order the horizontal blits draw them (their count returned): the
+  // shade lines of the slices above r (at distance k = r - end below each), the piece of the
+  // slice over r with its line on its first row (k = 0), then the shade lines of the slices
+  // below r (k = y - r).
   int32_t row_list(int32_t r, std::vector<slice_step>& out) const {
     const int64_t count = shade_count();
     const auto first = rslices.begin(), last = rslices.end();
@@ -390,9 +391,10 @@ struct slicer {
     row_bands_run_in(screen_height, kBands, rows_band, this);
   }
 
-  // Turned row c's steps (frame column c's shade columns; their count returned) in drawing order, reading the
-  // picture's column turned at src: one from each slice left of c at distance k = c - end
-  // after it, none from the slice over c, then one from each slice right of c (k = x - c).
+  // Turned row c's steps (frame column c's shade columns) in drawing order, their count
+  // returned, reading the picture's column turned at src: one from each slice left of c at
+  // distance k = c - end after it, none from the slice over c, then one from each slice right
+  // of c (k = x - c).
   int32_t column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
     const int64_t count = shade_count();
     const auto first = cslices.begin(), last = cslices.end();
