@@ -111,6 +111,16 @@ struct column_slice {
 // Bands of the row passes: more than the usual count, so a thread set aside for a moment on a
 // busy machine leaves its later bands to the others.
 constexpr int32_t kBands = 16;
+// A column with a fifth of its pixels needed or more is drawn whole through a turned copy; a
+// frame with half its pixels needed or more turns over whole.
+constexpr int32_t kDenseColumn = 5, kDenseFrame = 2;
+
+// Room for `most` steps at the front of a list kept between rows, written without checks; the
+// list's length is what its writer returns.
+slice_step* room(std::vector<slice_step>& list, size_t most) {
+  if (list.size() < most) list.resize(most);
+  return list.data();
+}
 
 bool whole_copy(const slice_step& s, int32_t width) { return s.copy && s.x0 == 0 && s.x1 == width; }
 // A step over the whole row that hides what it lands on: a whole copy, or a blend at opacity
@@ -152,8 +162,13 @@ struct slicer {
   std::vector<row_slice> rslices;
   std::vector<column_slice> cslices;
   std::vector<uint8_t> fades;
+  bool can_hide = false;
   std::vector<uint8_t> covered, colour_only;
   std::vector<uint32_t> turned_frame;
+  // Per pixel, whether its row's list still depends on its colour bytes (the shade columns
+  // need drawing there only), and per row how many do.
+  std::vector<uint8_t> need;
+  std::vector<int32_t> need_count;
   // The passes' frame (the turned frame for the columns), the frame under the columns, and
   // the rows pass's last steps.
   uint32_t* target = nullptr;
@@ -280,11 +295,11 @@ struct slicer {
       rslices.push_back(c);
     }
   }
-  // Frame row r's steps in the order the horizontal blits draw them: the shade lines of the
-  // slices above r (at distance k = r - end below each), the piece of the slice over r with its
-  // line on its first row (k = 0), then the shade lines of the slices below r (k = y - r).
-  void row_list(int32_t r, std::vector<slice_step>& out) const {
-    out.clear();
+  // Frame row r's steps in the order the horizontal blits draw them (their count returned): the
+  // shade lines of the slices above r (at distance k = r - end below each), the piece of the
+  // slice over r with its line on its first row (k = 0), then the shade lines of the slices
+  // below r (k = y - r).
+  int32_t row_list(int32_t r, std::vector<slice_step>& out) const {
     const int64_t count = shade_count();
     const auto first = rslices.begin(), last = rslices.end();
     const auto lo = std::partition_point(first, last, [&](const row_slice& s) { return s.end + count <= r; });
@@ -292,31 +307,33 @@ struct slicer {
     const auto hi = std::partition_point(over, last, [&](const row_slice& s) { return s.y - count < r; });
     const int64_t line = int64_t{r} * pic->width;
     const bool shade = p->shade && r < pic->height;
+    slice_step* o = room(out, size_t(hi - lo) + 1);
     if (shade)
       for (auto s = lo; s != over; ++s)
         if (!s->skipped && s->sx0 != s->sx1)
-          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(r - s->end)], false});
-    if (over == hi) return;
+          *o++ = {s->ssrc + line, s->sx0, s->sx1, fades[size_t(r - s->end)], false};
+    if (over == hi) return static_cast<int32_t>(o - out.data());
     // The slices from `over` on start at r or below; the first may hold r.
     auto s = over;
     if (s->y <= r) {
       if (!s->skipped && r >= s->py0 && r < s->py1)
-        out.push_back({s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1,
-                       static_cast<uint8_t>(p->photo_alfa), p->photo_alfa == 255});
+        *o++ = {s->psrc + int64_t{r - s->py0} * pic->width, s->px0, s->px1, static_cast<uint8_t>(p->photo_alfa),
+                p->photo_alfa == 255};
       if (s->y < r) ++s;
     }
     if (shade)
       for (; s != hi; ++s)
         if (!s->skipped && s->sx0 != s->sx1)
-          out.push_back({s->ssrc + line, s->sx0, s->sx1, fades[size_t(s->y - r)], false});
+          *o++ = {s->ssrc + line, s->sx0, s->sx1, fades[size_t(s->y - r)], false};
+    return static_cast<int32_t>(o - out.data());
   }
   static void cover_band(void* ctx, int32_t r0, int32_t r1) {
     auto* s = static_cast<slicer*>(ctx);
     thread_local std::vector<slice_step> list;
     for (int32_t r = r0; r < r1; ++r) {
-      s->row_list(r, list);
+      const int32_t m = s->row_list(r, list);
       bool c, o;
-      cover_from(list.data(), static_cast<int32_t>(list.size()), screen_width, &c, &o);
+      cover_from(list.data(), m, screen_width, &c, &o);
       s->covered[size_t(r)] = c;
       s->colour_only[size_t(r)] = o;
     }
@@ -333,10 +350,9 @@ struct slicer {
     for (int32_t r = r0; r < r1; ++r) {
       uint32_t* row = s->target + int64_t{r} * W;
       if (!s->rslices.empty()) {
-        s->row_list(r, list);
+        const int32_t m = s->row_list(r, list);
         bool covered_here, colour;
-        const int32_t m = static_cast<int32_t>(list.size());
-        const int32_t k = cover_from(list.data(), m, W, &covered_here, &colour);
+        const int32_t k = s->start_of(list.data(), m, W, &covered_here, &colour);
         slicer_row(row, 0, W, list.data() + k, m - k);
       }
       if (s->tint) mix_tint_px(row, s->tint_colour, std::min<int64_t>(W, tinted - int64_t{r} * W));
@@ -344,13 +360,22 @@ struct slicer {
     }
   }
 
+  // Only a copy or a blend at opacity 255 hides what is under it: without one a list starts at
+  // its first step.
+  bool steps_can_hide() const {
+    return static_cast<uint8_t>(p->photo_alfa) == 255 ||
+           (p->shade && std::find(fades.begin(), fades.end(), 255) != fades.end());
+  }
+  int32_t start_of(const slice_step* list, int32_t m, int32_t width, bool* covered_here, bool* colour) const {
+    if (can_hide) return cover_from(list, m, width, covered_here, colour);
+    *covered_here = *colour = false;
+    return 0;
+  }
+
   // True when the horizontal rows' lists hide every pixel drawn before them, found in bands.
-  // Only a copy or a blend at opacity 255 hides.
   bool cover_rows() {
     const int32_t H = screen_height;
-    if (static_cast<uint8_t>(p->photo_alfa) != 255 &&
-        !(p->shade && std::find(fades.begin(), fades.end(), 255) != fades.end()))
-      return false;
+    if (!can_hide) return false;
     covered.resize(size_t(H));
     colour_only.resize(size_t(H));
     row_bands_run_in(H, kBands, cover_band, this);
@@ -366,21 +391,23 @@ struct slicer {
     row_bands_run_in(screen_height, kBands, rows_band, this);
   }
 
-  // Turned row c's steps (frame column c's shade columns) in drawing order, reading the
-  // picture's column turned at src: one from each slice left of c at distance k = c - end
-  // after it, none from the slice over c, then one from each slice right of c (k = x - c).
-  void column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
-    out.clear();
+  // Turned row c's steps (frame column c's shade columns) in drawing order, their count
+  // returned, reading the picture's column turned at src: one from each slice left of c at
+  // distance k = c - end after it, none from the slice over c, then one from each slice right
+  // of c (k = x - c).
+  int32_t column_list(int32_t c, const uint32_t* src, std::vector<slice_step>& out) const {
     const int64_t count = shade_count();
     const auto first = cslices.begin(), last = cslices.end();
     const auto lo = std::partition_point(first, last, [&](const column_slice& s) { return s.end + count <= c; });
     const auto left = std::partition_point(lo, last, [&](const column_slice& s) { return s.end <= c; });
     const auto right = std::partition_point(left, last, [&](const column_slice& s) { return s.x < c; });
     const auto hi = std::partition_point(right, last, [&](const column_slice& s) { return s.x - count < c; });
+    slice_step* o = room(out, size_t(left - lo) + size_t(hi - right));
     for (auto s = lo; s != left; ++s)
-      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(c - s->end)], false});
+      if (!s->skipped) *o++ = {src + s->oy, 0, s->rows, fades[size_t(c - s->end)], false};
     for (auto s = right; s != hi; ++s)
-      if (!s->skipped) out.push_back({src + s->oy, 0, s->rows, fades[size_t(s->x - c)], false});
+      if (!s->skipped) *o++ = {src + s->oy, 0, s->rows, fades[size_t(s->x - c)], false};
+    return static_cast<int32_t>(o - out.data());
   }
   // Frame columns c0 .. c1 - 1 turned into rows of the turned frame with the picture columns
   // they read (turned here: a narrow picture's columns serve several bands), then drawn.
@@ -399,28 +426,120 @@ struct slicer {
       c += n;
     }
     for (int32_t c = c0; c < c1; ++c) {
-      s->column_list(c, turned.data() + size_t(c - c0) * size_t(ph), list);
+      const int32_t m = s->column_list(c, turned.data() + size_t(c - c0) * size_t(ph), list);
       bool covered_here, colour;
-      const int32_t m = static_cast<int32_t>(list.size());
-      const int32_t k = cover_from(list.data(), m, H, &covered_here, &colour);
+      const int32_t k = s->start_of(list.data(), m, H, &covered_here, &colour);
       slicer_row(frame + int64_t{c} * H, 0, H, list.data() + k, m - k);
     }
   }
 
-  // The shade columns as rows of the frame and the picture turned on their side: a column's
-  // pixels lie side by side there, and each turned row takes its columns in their order. A
-  // column lies inside the frame and the picture across; down it clips at the picture's foot.
-  // The rows pass turns the frame back.
-  void draw_columns(const uint32_t* from) {
-    const int32_t W = screen_width, H = screen_height, ph = pic->height;
+  // A column lies inside the frame and the picture across; down it clips at the picture's foot.
+  void clip_columns() {
+    const int32_t H = screen_height, ph = pic->height;
     cslices.clear();
     for (const slice_at& s : vs)
       cslices.push_back({s.at, s.at + s.size, static_cast<int32_t>(s.off),
                          static_cast<int32_t>(std::min<int64_t>(H, ph - s.off)), s.skipped});
+  }
+  // The shade columns as rows of the frame and the picture turned on their side: a column's
+  // pixels lie side by side there, and each turned row takes its columns in their order.
+  // The rows pass turns the frame back.
+  void draw_columns(const uint32_t* from) {
+    const int32_t W = screen_width, H = screen_height;
     turned_frame.resize(size_t(W) * size_t(H));
     under = from;
     target = turned_frame.data();
     row_bands_run_in(W, kBands, columns_band, this);
+  }
+
+  // Each row brought over from the frame under, and which of its pixels its list (from its
+  // cover on) leaves depending on its colour bytes: none under a whole copy, the map's answer
+  // where the list folds, all otherwise.
+  static void needs_band(void* ctx, int32_t r0, int32_t r1) {
+    auto* s = static_cast<slicer*>(ctx);
+    thread_local std::vector<slice_step> list;
+    const int32_t W = screen_width;
+    for (int32_t r = r0; r < r1; ++r) {
+      if (s->under != s->target)
+        std::memcpy(s->target + int64_t{r} * W, s->under + int64_t{r} * W, size_t(W) * 4);
+      uint8_t* n = s->need.data() + int64_t{r} * W;
+      const int32_t m = s->row_list(r, list);
+      bool covered_here, colour;
+      const int32_t k = s->start_of(list.data(), m, W, &covered_here, &colour);
+      if (covered_here && !colour) std::memset(n, 0, size_t(W));
+      else if (!slicer_row_needs(n, 0, W, list.data() + k, m - k)) std::memset(n, 1, size_t(W));
+      int32_t count = 0;
+      for (int32_t x = 0; x < W; ++x) count += n[x];
+      s->need_count[size_t(r)] = count;
+    }
+  }
+  // Frame columns c0 .. c1 - 1 take their shade columns in place on the pixels some row still
+  // needs: a column of few such pixels on those alone, one of many turned into a row and back.
+  static void needed_columns_band(void* ctx, int32_t c0, int32_t c1) {
+    const auto* s = static_cast<slicer*>(ctx);
+    thread_local std::vector<slice_step> list;
+    thread_local std::vector<uint32_t> turned, column;
+    thread_local std::vector<int32_t> at, count;
+    const int32_t W = screen_width, H = screen_height, pw = s->pic->width, ph = s->pic->height;
+    const auto* px = reinterpret_cast<const uint32_t*>(s->pic->pixels);
+    uint32_t* f = s->target;
+    // Each column's needed rows in order (column i's from at[i x H] on), read row by row, eight
+    // pixels' flags (0 or 1 each) a word.
+    const int32_t n = c1 - c0;
+    count.assign(size_t(n), 0);
+    at.resize(size_t(n) * size_t(H));
+    const auto put = [&](int32_t i, int32_t y) { at[size_t(i) * size_t(H) + size_t(count[size_t(i)]++)] = y; };
+    for (int32_t y = 0; y < H; ++y) {
+      if (!s->need_count[size_t(y)]) continue;
+      const uint8_t* need = s->need.data() + int64_t{y} * W + c0;
+      int32_t i = 0;
+      for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, need + i, 8);
+        for (; w; w &= w - 1) put(i + (__builtin_ctzll(w) >> 3), y);
+      }
+      for (; i < n; ++i)
+        if (need[i]) put(i, y);
+    }
+    if (std::all_of(count.begin(), count.end(), [](int32_t c) { return c == 0; })) return;
+    turned.resize(size_t(n) * size_t(ph));
+    for (int32_t c = c0; c < c1;) {
+      const int32_t a = wrap(c, pw), k = std::min(c1 - c, pw - a);
+      slicer_transpose(turned.data() + size_t(c - c0) * size_t(ph), px + a, pw, ph, 0, k);
+      c += k;
+    }
+    column.resize(size_t(H));
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t i = c - c0, here = count[size_t(i)];
+      if (!here) continue;
+      const int32_t m = s->column_list(c, turned.data() + size_t(i) * size_t(ph), list);
+      bool covered_here, colour;
+      const int32_t k = s->start_of(list.data(), m, H, &covered_here, &colour);
+      if (int64_t{here} * kDenseColumn < H) {
+        slicer_row_at(f + c, W, at.data() + size_t(i) * size_t(H), here, list.data() + k, m - k);
+        continue;
+      }
+      for (int32_t y = 0; y < H; ++y) column[size_t(y)] = f[int64_t{y} * W + c];
+      slicer_row(column.data(), 0, H, list.data() + k, m - k);
+      for (int32_t y = 0; y < H; ++y) f[int64_t{y} * W + c] = column[size_t(y)];
+    }
+  }
+  // The shade columns only where the rows pass that follows still reads them: it gives every
+  // other colour byte a value of its own, and the columns' blends keep the fourth bytes. f
+  // holds `from` after it. False, the columns not drawn, where too many pixels are needed for
+  // that to pay.
+  bool draw_needed_columns(uint32_t* f, const uint32_t* from) {
+    const int32_t W = screen_width, H = screen_height;
+    need.resize(size_t(W) * size_t(H));
+    need_count.resize(size_t(H));
+    target = f;
+    under = from;
+    row_bands_run_in(H, kBands, needs_band, this);
+    int64_t total = 0;
+    for (const int32_t c : need_count) total += c;
+    if (total * kDenseFrame > int64_t{W} * H) return false;
+    row_bands_run_in(W, kBands, needed_columns_band, this);
+    return true;
   }
 
   // Draws over `from` (f itself, or the frame kept from before) into f. True when it also
@@ -442,6 +561,7 @@ struct slicer {
       return false;
     }
     fade_table();
+    can_hide = steps_can_hide();
     clip_rows();
     // Opaque horizontal slices over every row hide the vertical pass.
     if (!hs.empty() && cover_rows()) {
@@ -453,7 +573,12 @@ struct slicer {
     // and turn the whole frame over from `from`: nothing needs copying first.
     const bool turned = p->shade && std::any_of(vs.begin(), vs.end(), [](const slice_at& s) { return !s.skipped; });
     if (turned) {
-      draw_columns(from);
+      clip_columns();
+      if (!rslices.empty() && draw_needed_columns(f, from)) {
+        draw_rows(f, false);
+        return true;
+      }
+      draw_columns(rslices.empty() ? from : f);
     } else {
       bring();
       draw_plain(f, vpieces);

@@ -132,6 +132,35 @@ __attribute__((target("avx512f,avx512bw"))) int32_t step_avx512(uint32_t* d, con
   return n;
 }
 
+// k blends of the same source pixels one after another (mul[0 .. k - 1]), the pixels kept in
+// 16-bit lanes between them: the bytes of k calls of step_avx512.
+__attribute__((target("avx512f,avx512bw"))) void steps_avx512(uint32_t* d, const uint32_t* s, int32_t n,
+                                                             const uint32_t* mul, int32_t k) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i magic = _mm512_set1_epi16(static_cast<short>(33027)), c127 = _mm512_set1_epi16(127);
+  const __m512i rgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
+  for (int32_t i = 0; i < n; i += 16) {
+    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i);
+    const __m512i dp = _mm512_maskz_loadu_epi32(in, d + i);
+    const __m512i alpha = _mm512_srli_epi32(sp, 24);
+    const __m512i sv[2] = {_mm512_unpacklo_epi8(sp, zero), _mm512_unpackhi_epi8(sp, zero)};
+    __m512i dv[2] = {_mm512_unpacklo_epi8(dp, zero), _mm512_unpackhi_epi8(dp, zero)};
+    for (int32_t t = 0; t < k; ++t) {
+      const __m512i l32 = _mm512_mulhi_epu16(alpha, _mm512_set1_epi32(static_cast<int>(mul[t] << 7)));
+      const __m512i lw = _mm512_or_si512(l32, _mm512_slli_epi32(l32, 16));
+      for (int h = 0; h < 2; ++h) {
+        const __m512i L = _mm512_and_si512(h ? _mm512_unpackhi_epi32(lw, lw) : _mm512_unpacklo_epi32(lw, lw), rgb);
+        const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(sv[h], L), magic), 6);
+        const __m512i b =
+            _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv[h], _mm512_sub_epi16(c127, L)), magic), 6);
+        dv[h] = _mm512_add_epi16(a, b);
+      }
+    }
+    _mm512_mask_storeu_epi32(d + i, in, _mm512_packus_epi16(dv[0], dv[1]));
+  }
+}
+
 using step_fn = int32_t (*)(uint32_t*, const uint32_t*, int32_t, uint32_t);
 step_fn wide_step() {
   static const bool w16 = __builtin_cpu_supports("avx512bw"), w8 = __builtin_cpu_supports("avx2");
@@ -428,6 +457,9 @@ void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t c
 #endif
   const uint32_t* gathered = nullptr;  // the source (at pixel 0) whose pixels s holds for j0 .. j1
   int32_t g0 = 0, g1 = 0;
+#if defined(__x86_64__)
+  const bool runs = wide == step_avx512;
+#endif
   for (int32_t k = 0; k < m; ++k) {
     const slice_step& st = steps[k];
     int32_t j0 = 0, j1 = count;
@@ -443,6 +475,21 @@ void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t c
     }
     const slice_step packed{s.data() + j0, j0, j1, st.opacity, st.copy};
 #if defined(__x86_64__)
+    // A run of blends of the same source over the same span: the pixels stay in registers
+    // through the run.
+    if (runs && !st.copy) {
+      uint32_t mul[64];
+      int32_t n = 0, e = k;
+      for (; e < m && n < 64; ++e) {
+        const slice_step& t = steps[e];
+        if (t.copy || t.src - t.x0 != base || t.x0 != st.x0 || t.x1 != st.x1) break;
+        const uint32_t u = t.opacity == 255 ? 256u : t.opacity;
+        if (((255 * u) >> 9) != 0) mul[n++] = u;  // level 0 for every alpha keeps the pixels
+      }
+      if (n) steps_avx512(d.data() + j0, s.data() + j0, j1 - j0, mul, n);
+      k = e - 1;
+      continue;
+    }
     // Few pixels a step: the wide kernel straight, without the row kernel's blocks.
     if (wide && !st.copy) {
       const uint32_t mul = st.opacity == 255 ? 256u : st.opacity;

@@ -150,24 +150,35 @@ TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
     ASSERT_FALSE(slicer_row_needs(need.data(), 0, n, steps.data(), 8));
     ASSERT_EQ(need, std::vector<uint8_t>(size_t(n), 7));
     // Chosen pixels (none, some, all) of a row laid every third pixel of a buffer, in each form
-    // the processor has.
-    for (const int32_t every : {0, 1, 3, 1000}) {
-      slicer_row_lanes = every == 1 ? 8 : every == 1000 ? 0 : 16;
-      const std::vector<uint32_t> from = kernel_noise(n, 1, r);
-      const std::vector<slice_step> random = random_steps(r, from, n, 30);
-      std::vector<int32_t> at;
-      for (int32_t x = 0; x < n; ++x)
-        if (every && (every == 1 || r.next() % every == 0)) at.push_back(x);
-      std::vector<uint32_t> want = kernel_noise(n, 1, r), buffer = kernel_noise(n * 3, 1, r);
-      for (int32_t x = 0; x < n; ++x) buffer[size_t(x) * 3] = want[size_t(x)];
-      const std::vector<uint32_t> before = buffer;
-      slicer_row_ref(want.data(), random.data(), 30);
-      slicer_row_at(buffer.data(), 3, at.data(), static_cast<int32_t>(at.size()), random.data(), 30);
-      for (int32_t i = 0; i < n * 3; ++i) {
-        const bool chosen = i % 3 == 0 && std::binary_search(at.begin(), at.end(), i / 3);
-        ASSERT_EQ(buffer[size_t(i)], chosen ? want[size_t(i / 3)] : before[size_t(i)]) << n << " " << every << " " << i;
+    // the processor has; and with runs of blends of one source over one span (the first longer
+    // than a run the wide kernel takes at once), as a column's shade lines come.
+    for (const int32_t every : {0, 1, 3, 1000})
+      for (const bool runs : {false, true}) {
+        slicer_row_lanes = runs ? 16 : every == 1 ? 8 : every == 1000 ? 0 : 16;
+        const std::vector<uint32_t> from = kernel_noise(n, 1, r);
+        std::vector<slice_step> random = random_steps(r, from, n, 30 + 60 * runs);
+        for (size_t k = 1; runs && k < random.size(); ++k)
+          if (k < 70 || k % 4) {
+            random[k].src = random[k - 1].src;
+            random[k].x0 = random[k - 1].x0;
+            random[k].x1 = random[k - 1].x1;
+            random[k].copy = random[k].copy && k >= 70;
+          }
+        const int32_t m = static_cast<int32_t>(random.size());
+        std::vector<int32_t> at;
+        for (int32_t x = 0; x < n; ++x)
+          if (every && (every == 1 || r.next() % every == 0)) at.push_back(x);
+        std::vector<uint32_t> want = kernel_noise(n, 1, r), buffer = kernel_noise(n * 3, 1, r);
+        for (int32_t x = 0; x < n; ++x) buffer[size_t(x) * 3] = want[size_t(x)];
+        const std::vector<uint32_t> before = buffer;
+        slicer_row_ref(want.data(), random.data(), m);
+        slicer_row_at(buffer.data(), 3, at.data(), static_cast<int32_t>(at.size()), random.data(), m);
+        for (int32_t i = 0; i < n * 3; ++i) {
+          const bool chosen = i % 3 == 0 && std::binary_search(at.begin(), at.end(), i / 3);
+          ASSERT_EQ(buffer[size_t(i)], chosen ? want[size_t(i / 3)] : before[size_t(i)])
+              << n << " " << every << " " << runs << " " << i;
+        }
       }
-    }
     slicer_row_lanes = 16;
   }
 }
@@ -326,5 +337,11 @@ TEST_F(PicslicerBands, TakenByHelpersDrawThePlainFrame) {
   picture(90, 70);
   same_frames(kSettings[0], 4);
   same_frames(kSettings[1], 4);
+  // A picture of one alpha: the columns drawn only where the rows still need them.
+  picslicer_pool_release();
+  img_free(&pic);
+  screen(64, 48);
+  picture(64, 61, 2);
+  same_frames(kSettings[0], 4);
 }
 }  // namespace
