@@ -327,13 +327,12 @@ int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t ma
   return size;
 }
 
-bool file_read_disk(const char* path, int64_t tail, int64_t max_size, std::string* out) {
-  if (!out) return false;
-  out->clear();
-  if (!path || tail < 0) return false;
+int file_open_tail(const char* path, int64_t tail, int64_t max_size, int64_t* left) {
+  *left = 0;
+  if (!path || tail < 0) return -1;
   plat_file_kind kind = plat_kind_missing;
   const int fd = open_regular(path, &kind);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   const int64_t size = plat_file_size_fd(fd);
   const int64_t want = tail ? tail : size;
   bool ok = size >= 0 && want <= size;
@@ -341,11 +340,23 @@ bool file_read_disk(const char* path, int64_t tail, int64_t max_size, std::strin
     log_too_large(path, want, max_size);
     ok = false;
   }
-  if (ok) {
-    out->resize(static_cast<size_t>(want));
-    ok = plat_seek_set(fd, size - want) == size - want &&
-         (want == 0 || plat_read(fd, out->data(), want) == want);
+  if (ok) ok = plat_seek_set(fd, size - want) == size - want;
+  if (!ok) {
+    plat_close(fd);
+    return -1;
   }
+  *left = want;
+  return fd;
+}
+
+bool file_read_disk(const char* path, int64_t tail, int64_t max_size, std::string* out) {
+  if (!out) return false;
+  out->clear();
+  int64_t want = 0;
+  const int fd = file_open_tail(path, tail, max_size, &want);
+  if (fd < 0) return false;
+  out->resize(static_cast<size_t>(want));
+  const bool ok = want == 0 || plat_read(fd, out->data(), want) == want;
   plat_close(fd);
   if (!ok) out->clear();
   return ok;

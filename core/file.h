@@ -29,6 +29,10 @@ constexpr int64_t file_max_text = int64_t{64} << 20;
 // blocks (another kind is refused with a line); more than max_size bytes to read are refused
 // with a line naming the file. False (out empty) when missing, refused or unreadable.
 bool file_read_disk(const char* path, int64_t tail, int64_t max_size, std::string* out);
+// The same file and checks, left open at the first byte to read for a reader that takes what
+// it needs (a data-pack picture is the first few bytes of a long tail): the descriptor with
+// `left` the tail's length, or -1 (left 0) where file_read_disk fails.
+int file_open_tail(const char* path, int64_t tail, int64_t max_size, int64_t* left);
 
 // Pack entry (positioned) or "dat/" file; -1. Every disk file the layer reads is opened
 // without blocking and only when it is a regular file (a FIFO, device or folder is refused

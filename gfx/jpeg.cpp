@@ -3,19 +3,24 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "core/file.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "platform/plat_file.h"
 
 namespace {
 // Pictures beyond this are refused before the library allocates anything for them.
 constexpr JDIMENSION kMaxSide = 16384;
 // A progressive file can hold thousands of tiny scans; more than this is not a picture.
 constexpr int kMaxScans = 1000;
+// Bytes the decoder gets from a file at a time.
+constexpr int64_t kTailBuffer = 64 * 1024;
 
 struct jpeg_err {
   jpeg_error_mgr pub;
@@ -116,6 +121,54 @@ int decode(jpeg_decompress_struct* cinfo, jpeg_err* err, jpeg_job* job, image* i
   return 1;
 }
 
+// The file's tail as the decoder asks for it, a buffer at a time: a picture in the data pack
+// reads its own bytes and stops at its end marker instead of reading every entry after it.
+// At the tail's end the decoder gets an end marker and a warning, as from a memory block; a
+// failed read fails the picture without a message, as a failed whole read did.
+struct tail_source {
+  jpeg_source_mgr pub{};
+  int fd = -1;
+  int64_t left = 0;
+  std::unique_ptr<JOCTET[]> buf{new JOCTET[kTailBuffer]};
+
+  void attach(jpeg_decompress_struct* c) {
+    pub.init_source = [](j_decompress_ptr) {};
+    pub.fill_input_buffer = fill;
+    pub.skip_input_data = skip;
+    pub.resync_to_restart = jpeg_resync_to_restart;
+    pub.term_source = [](j_decompress_ptr) {};
+    pub.bytes_in_buffer = 0;
+    pub.next_input_byte = nullptr;
+    c->src = &pub;
+  }
+  static boolean fill(j_decompress_ptr c) {
+    auto* s = reinterpret_cast<tail_source*>(c->src);
+    if (s->left <= 0) {
+      static const JOCTET eoi[2] = {0xFF, JPEG_EOI};
+      WARNMS(c, JWRN_JPEG_EOF);
+      s->pub.next_input_byte = eoi;
+      s->pub.bytes_in_buffer = 2;
+      return TRUE;
+    }
+    const int64_t n = plat_read(s->fd, s->buf.get(), s->left < kTailBuffer ? s->left : kTailBuffer);
+    if (n <= 0) std::longjmp(reinterpret_cast<jpeg_err*>(c->err)->recovery, 1);
+    s->left -= n;
+    s->pub.next_input_byte = s->buf.get();
+    s->pub.bytes_in_buffer = static_cast<size_t>(n);
+    return TRUE;
+  }
+  static void skip(j_decompress_ptr c, long n) {
+    if (n <= 0) return;
+    jpeg_source_mgr* s = c->src;
+    while (n > static_cast<long>(s->bytes_in_buffer)) {
+      n -= static_cast<long>(s->bytes_in_buffer);
+      (*s->fill_input_buffer)(c);
+    }
+    s->next_input_byte += n;
+    s->bytes_in_buffer -= static_cast<size_t>(n);
+  }
+};
+
 template <typename Attach>
 int decode_owned(image* img, Attach attach) {
   jpeg_decompress_struct cinfo;
@@ -130,9 +183,13 @@ int decode_owned(image* img, Attach attach) {
 
 int img_load_jpeg(const char* path, int32_t distance, image* img) {
   if (distance < 0) return 0;
-  std::string bytes;
-  if (!file_read_disk(path, distance, file_max_picture, &bytes)) return 0;
-  return img_load_jpeg_mem(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), img);
+  tail_source src;
+  src.fd = file_open_tail(path, distance, file_max_picture, &src.left);
+  if (src.fd < 0) return 0;
+  // An empty file is no picture (and no message), as for the decoder of a memory block.
+  const int r = src.left > 0 ? decode_owned(img, [&src](jpeg_decompress_struct* c) { src.attach(c); }) : 0;
+  plat_close(src.fd);
+  return r;
 }
 
 int img_load_jpeg_mem(const uint8_t* data, size_t size, image* img) {

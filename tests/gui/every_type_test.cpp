@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -438,7 +439,10 @@ TEST_F(EveryType, EachEventChangesOnlyItsWidget) {
       if (first + k > 0) {
         const check& c = checks[first + k - 1];
         int changed = 0, outside = 0;
-        for (int32_t y = 0; y < H; ++y)
+        for (int32_t y = 0; y < H; ++y) {
+          // A row the event left alone is skipped whole (the loop below is unoptimised).
+          const size_t row = size_t(H - 1 - y) * W * 3;
+          if (std::memcmp(after + row, before.data() + row, size_t(W) * 3) == 0) continue;
           for (int32_t x = 0; x < W; ++x) {
             const size_t i = (size_t(H - 1 - y) * W + x) * 3;
             if (after[i] == before[i] && after[i + 1] == before[i + 1] && after[i + 2] == before[i + 2]) continue;
@@ -447,6 +451,7 @@ TEST_F(EveryType, EachEventChangesOnlyItsWidget) {
               if (++outside < 4) ADD_FAILURE() << c.name << ": pixel " << x << "," << y << " changed";
             }
           }
+        }
         EXPECT_EQ(outside, 0) << c.name;
         EXPECT_EQ(changed > 0, c.changes)
             << c.name << " event " << c.step << " at " << c.ex << "," << c.ey << " changed " << changed;
