@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -177,6 +178,32 @@ TEST(ParticlesKernels, ShortSineIsNearTheLibrarys) {
     }
   }
   EXPECT_LE(worst, std::ldexp(1.0, -50));
+}
+
+// The flake's corners by the short sines equal the plain ones bit for bit, near the edges of
+// the short sine's range, at zero turns and beyond the range too.
+TEST(ParticlesKernels, FlakeCornersEqualThePlainOnes) {
+  std::mt19937 rng(7);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  for (int i = 0; i < 6000; ++i) {
+    float x = uni(-100, 2660), y = uni(-100, 1540), size = uni(1, 40);
+    float spin = uni(-400, 400), tilt = uni(-800, 800), roll = uni(-400, 400);
+    switch (i % 13) {
+      case 1: spin = uni(65530, 65536); break;
+      case 2: tilt = 70000.0f; break;
+      case 3: tilt = 0.0f, roll = 0.0f; break;  // the white flakes
+      case 4: spin = 0.0f, tilt = 0.0f, roll = 0.0f; break;
+      case 5: spin = -1.5707964f, roll = 3.1415927f; break;
+      case 6: size = std::numeric_limits<float>::quiet_NaN(); break;
+      case 7: x = std::numeric_limits<float>::infinity(), size = 1e-30f; break;
+      case 8: tilt = -0.0f, spin = 1e-30f; break;
+      default: break;
+    }
+    poly_point fast[4], plain[4];
+    particles_flake_points(i % 2, x, y, size, spin, tilt, roll, fast);
+    particles_flake_points_ref(i % 2, x, y, size, spin, tilt, roll, plain);
+    ASSERT_EQ(std::memcmp(fast, plain, sizeof fast), 0) << i;
+  }
 }
 
 TEST(ParticlesTiming, IntroFlakesRevealAndFade) {

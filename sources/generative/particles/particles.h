@@ -70,6 +70,10 @@ void particles_draw_streamer(const particles_canvas_ref& c, const uint8_t* colou
                              uint8_t opacity);
 // The parts of the flake above: its four corners, its colour (turning to the target over the
 // 2000 ms after it stuck), and its hit test on a canvas of cw x ch pixels.
+void particles_flake_points_ref(int32_t variant, float x, float y, float size, float spin, float tilt,
+                                float roll, poly_point* pts);
+// The same corners bit for bit, the seven sines four at a time by the short sine; a flake with
+// a rounding too near a float's edge to prove is taken the plain way.
 void particles_flake_points(int32_t variant, float x, float y, float size, float spin, float tilt,
                             float roll, poly_point* pts);
 void particles_flake_colour(const uint8_t* colour, int32_t stick_ms, const uint8_t* target, uint8_t* rgb);

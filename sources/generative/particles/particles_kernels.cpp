@@ -199,6 +199,67 @@ void particles_steps(particles_piece* pieces, const int32_t* index, int32_t n, i
   for (; i < n; ++i) particles_steps_ref(&pieces[index[i]], steps, elapsed);
 }
 
+namespace {
+// float(r) where r is within d of the library's sum, flagging the lanes where the interval
+// holds two floats (or both zeros: their signs could differ).
+PK_INLINE v4d sure_f32(v4d r, v4d d, v4l& unsure) {
+  const v4f lo = __builtin_convertvector(r - d, v4f), hi = __builtin_convertvector(r + d, v4f);
+  using v4i = int32_t __attribute__((vector_size(16)));
+  const v4i ne = (v4i)lo != (v4i)hi;
+  unsure |= v4l{ne[0], ne[1], ne[2], ne[3]};
+  return f32(r);
+}
+
+// The four corners, one a lane. Each float below comes from a sum of products of the sines
+// (each within 2^-50 of the library's) with floats; the margin allows the sines' error
+// sixteen times over plus the double roundings.
+PK_CLONES bool flake_points4(int32_t variant, float x, float y, float size, float spin, float tilt,
+                             float roll, poly_point* pts) {
+  const double R = 2.0f * size;
+  const double scale = variant ? 1.25f : 1.0f;
+  const float offset = variant ? 0.3141592741f : 0.0f;
+  v4d angle;
+  for (int i = 0; i < 4; ++i)
+    angle[i] = static_cast<float>(i) * 1.5707963265f + spin + (i % 2 ? -offset : offset);
+  const v4d turns = {tilt, spin, roll, 0.0};
+  const v4d limit = splat(particles_fast_angle);
+  const v4l far = ~((magnitude(angle) <= limit) & (magnitude(turns) <= limit));
+  if (far[0] | far[1] | far[2] | far[3] || !(std::fabs(R * scale) < 1e30)) return false;
+  v4d s, c, ts, tc;
+  sincos4(angle, s, c);
+  sincos4(turns, ts, tc);
+  const v4d st = splat(ts[0]), ct = splat(tc[0]), ss = splat(ts[1]), cs = splat(tc[1]);
+  const v4d sr = splat(ts[2]), cr = splat(tc[2]);
+  const v4d tiny = splat(0x1p-1000);
+  v4l unsure = {0, 0, 0, 0};
+  const v4d Rd = splat(R), sc = splat(scale), Rs = magnitude(Rd * sc);
+  const v4d xr = (s * Rd) * sc, yr = (c * Rd) * sc;
+  const v4d X = sure_f32(xr, Rs * splat(0x1p-46) + magnitude(xr) * splat(0x1p-48) + tiny, unsure);
+  const v4d Y = sure_f32(yr, Rs * splat(0x1p-46) + magnitude(yr) * splat(0x1p-48) + tiny, unsure);
+  // Z is 0: its products are zeros, which change no sum but a zero one (flagged there).
+  const v4d Z = splat(0.0);
+  const v4d ur = X * st + Z * ct, vr = X * ct - Z * st;
+  const v4d U = sure_f32(ur, magnitude(X) * splat(0x1p-46) + magnitude(ur) * splat(0x1p-48) + tiny, unsure);
+  const v4d V = sure_f32(vr, magnitude(X) * splat(0x1p-46) + magnitude(vr) * splat(0x1p-48) + tiny, unsure);
+  const v4d pr = U * ss + Y * cs;
+  const v4d P = sure_f32(pr, (magnitude(U) + magnitude(Y)) * splat(0x1p-46) + magnitude(pr) * splat(0x1p-48) + tiny,
+                         unsure);
+  const v4d oxr = V * cr + P * sr, oyr = P * cr - V * sr;
+  const v4d span = (magnitude(V) + magnitude(P)) * splat(0x1p-46) + tiny;
+  const v4d ox = sure_f32(oxr, span + magnitude(oxr) * splat(0x1p-48), unsure);
+  const v4d oy = sure_f32(oyr, span + magnitude(oyr) * splat(0x1p-48), unsure);
+  if (unsure[0] | unsure[1] | unsure[2] | unsure[3]) return false;
+  for (int i = 0; i < 4; ++i) pts[i] = {x + static_cast<float>(ox[i]), y + static_cast<float>(oy[i])};
+  return true;
+}
+}  // namespace
+
+void particles_flake_points(int32_t variant, float x, float y, float size, float spin, float tilt,
+                            float roll, poly_point* pts) {
+  if (!flake_points4(variant, x, y, size, spin, tilt, roll, pts))
+    particles_flake_points_ref(variant, x, y, size, spin, tilt, roll, pts);
+}
+
 void particles_sincos4(const double* x, double* s, double* c) {
   v4d vs, vc;
   sincos4(v4d{x[0], x[1], x[2], x[3]}, vs, vc);

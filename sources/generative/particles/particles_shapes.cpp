@@ -30,7 +30,7 @@ void particles_tumble(float X, float Y, float Z, float spin, float tilt, float r
   tumble(turns_of(spin, tilt, roll), X, Y, Z, ox, oy);
 }
 
-void particles_flake_points(int32_t variant, float x, float y, float size, float spin, float tilt,
+void particles_flake_points_ref(int32_t variant, float x, float y, float size, float spin, float tilt,
                             float roll, poly_point* pts) {
   const float R = 2.0f * size;
   const float scale = variant ? 1.25f : 1.0f;
@@ -87,7 +87,7 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
                          float x, float y, float size, int32_t stick_ms, uint8_t* target,
                          float spin, float tilt, float roll, uint8_t opacity, const image* hit) {
   poly_point pts[4];
-  particles_flake_points(variant, x, y, size, spin, tilt, roll, pts);
+  particles_flake_points_ref(variant, x, y, size, spin, tilt, roll, pts);
   uint8_t rgb[3];
   particles_flake_colour(colour, stick_ms, target, rgb);
   if (c.px) gfx_fill_polygon_sized(c.px, c.w, c.h, rgb, pts, 4, opacity);
