@@ -76,6 +76,16 @@ PK_INLINE v4d add_product(v4d a, v4d b, v4d s, v4l& unsure) {
   return f32(r);
 }
 
+// float(r) where r is within d of the library's sum, flagging the lanes where the interval
+// holds two floats (or both zeros: their signs could differ).
+PK_INLINE v4d sure_f32(v4d r, v4d d, v4l& unsure) {
+  const v4f lo = __builtin_convertvector(r - d, v4f), hi = __builtin_convertvector(r + d, v4f);
+  using v4i = int32_t __attribute__((vector_size(16)));
+  const v4i ne = (v4i)lo != (v4i)hi;
+  unsure |= v4l{ne[0], ne[1], ne[2], ne[3]};
+  return f32(r);
+}
+
 // The moving values of a block of pieces, one array per value, widened to double (each holds
 // a float), and the per-piece constants.
 constexpr int32_t kBlock = 64;
@@ -147,6 +157,27 @@ PK_CLONES void steps_block(block& b, int32_t n, particles_piece* const* p, int32
     }
   }
 }
+// The rates of four pieces, the sine and cosine of the wobble by the short sine where it
+// decides the float (a lane too near a float's edge takes the plain rates).
+void rates4(particles_piece* const* p, int32_t elapsed, v4d& da, v4d& db, v4d& dage) {
+  v4d t, ta, tb;
+  for (int l = 0; l < 4; ++l) {
+    t[l] = static_cast<float>(elapsed) * p[l]->wobble / 1000.0f;
+    ta[l] = p[l]->turn_a, tb[l] = p[l]->turn_b;
+    dage[l] = static_cast<float>(p[l]->age_rate * 0.004);
+  }
+  v4l unsure = ~(magnitude(t) <= splat(particles_fast_angle));
+  v4d s, c;
+  sincos4(t, s, c);
+  const v4d ra = ta * s, rb = tb * c;
+  da = sure_f32(ra, magnitude(ta) * splat(0x1p-46) + magnitude(ra) * splat(0x1p-48) + splat(0x1p-1000), unsure);
+  db = sure_f32(rb, magnitude(tb) * splat(0x1p-46) + magnitude(rb) * splat(0x1p-48) + splat(0x1p-1000), unsure);
+  for (int l = 0; l < 4; ++l) {
+    if (!unsure[l]) continue;
+    const piece_rates rt = rates_of(*p[l], elapsed);
+    da[l] = rt.da, db[l] = rt.db;
+  }
+}
 }  // namespace
 
 void particles_steps_ref(particles_piece* pp, int32_t steps, int32_t elapsed) {
@@ -185,12 +216,11 @@ void particles_steps(particles_piece* pieces, const int32_t* index, int32_t n, i
     for (int32_t j = 0; j < m; ++j) {
       particles_piece& q = pieces[index[i + j]];
       p[j] = &q;
-      // The rates outside the clone, as the plain step has them.
-      const piece_rates rt = rates_of(q, elapsed);
       for (int f = 0; f < MOVING; ++f) b.v[f][j / 4][j % 4] = *field(q, f);
       b.k[PULL_A][j / 4][j % 4] = q.pull_a, b.k[PULL_B][j / 4][j % 4] = q.pull_b;
-      b.k[DA][j / 4][j % 4] = rt.da, b.k[DB][j / 4][j % 4] = rt.db, b.k[DAGE][j / 4][j % 4] = rt.dage;
     }
+    // The rates outside the clone, as the plain step has them.
+    for (int32_t g = 0; g < m / 4; ++g) rates4(p + 4 * g, elapsed, b.k[DA][g], b.k[DB][g], b.k[DAGE][g]);
     steps_block(b, m, p, steps, elapsed);
     for (int32_t j = 0; j < m; ++j)
       for (int f = 0; f < MOVING; ++f) *field(*p[j], f) = static_cast<float>(b.v[f][j / 4][j % 4]);
@@ -200,16 +230,6 @@ void particles_steps(particles_piece* pieces, const int32_t* index, int32_t n, i
 }
 
 namespace {
-// float(r) where r is within d of the library's sum, flagging the lanes where the interval
-// holds two floats (or both zeros: their signs could differ).
-PK_INLINE v4d sure_f32(v4d r, v4d d, v4l& unsure) {
-  const v4f lo = __builtin_convertvector(r - d, v4f), hi = __builtin_convertvector(r + d, v4f);
-  using v4i = int32_t __attribute__((vector_size(16)));
-  const v4i ne = (v4i)lo != (v4i)hi;
-  unsure |= v4l{ne[0], ne[1], ne[2], ne[3]};
-  return f32(r);
-}
-
 // The four corners, one a lane. Each float below comes from a sum of products of the sines
 // (each within 2^-50 of the library's) with floats; the margin allows the sines' error
 // sixteen times over plus the double roundings.
