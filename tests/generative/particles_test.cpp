@@ -180,9 +180,9 @@ TEST(ParticlesKernels, ShortSineIsNearTheLibrarys) {
   EXPECT_LE(worst, std::ldexp(1.0, -50));
 }
 
-// The flake's corners by the short sines equal the plain ones bit for bit, near the edges of
-// the short sine's range, at zero turns and beyond the range too.
-TEST(ParticlesKernels, FlakeCornersEqualThePlainOnes) {
+// The flake's and streamer's corners by the short sines equal the plain ones bit for bit, near
+// the edges of the short sine's range, at zero turns and beyond the range too.
+TEST(ParticlesKernels, ShapeCornersEqualThePlainOnes) {
   std::mt19937 rng(7);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   for (int i = 0; i < 6000; ++i) {
@@ -203,6 +203,11 @@ TEST(ParticlesKernels, FlakeCornersEqualThePlainOnes) {
     particles_flake_points(i % 2, x, y, size, spin, tilt, roll, fast);
     particles_flake_points_ref(i % 2, x, y, size, spin, tilt, roll, plain);
     ASSERT_EQ(std::memcmp(fast, plain, sizeof fast), 0) << i;
+    if (i % 5) continue;
+    poly_point fast_s[64], plain_s[64];
+    particles_streamer_points(i / 5 - 3, x, y, size, spin, tilt, roll, fast_s);
+    particles_streamer_points_ref(i / 5 - 3, x, y, size, spin, tilt, roll, plain_s);
+    ASSERT_EQ(std::memcmp(fast_s, plain_s, sizeof fast_s), 0) << "streamer " << i;
   }
 }
 

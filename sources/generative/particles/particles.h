@@ -79,7 +79,12 @@ void particles_flake_points(int32_t variant, float x, float y, float size, float
 void particles_flake_colour(const uint8_t* colour, int32_t stick_ms, const uint8_t* target, uint8_t* rgb);
 int particles_flake_hit(const poly_point* pts, float size, int32_t cw, int32_t ch, uint8_t* target,
                         const image* hit);
-// The streamer's 64 corners.
+// The streamer's 64 corners: the ring of 32 (R sin, R cos of its angles), then its turns.
+void particles_streamer_points_ref(int32_t index, float x, float y, float size, float spin, float tilt,
+                                   float roll, poly_point* pts);
+void particles_streamer_from_ring(int32_t index, float x, float y, float spin, float tilt, float roll,
+                                  const float* ring_x, const float* ring_y, poly_point* pts);
+// The same corners bit for bit, the ring's sines four at a time by the short sine.
 void particles_streamer_points(int32_t index, float x, float y, float size, float spin, float tilt,
                                float roll, poly_point* pts);
 // The tumble of a shape point into a screen offset.

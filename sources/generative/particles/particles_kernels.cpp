@@ -280,6 +280,32 @@ void particles_flake_points(int32_t variant, float x, float y, float size, float
     particles_flake_points_ref(variant, x, y, size, spin, tilt, roll, pts);
 }
 
+void particles_streamer_points(int32_t index, float x, float y, float size, float spin, float tilt,
+                               float roll, poly_point* pts) {
+  const double R = 2.0f * size;
+  const int32_t p = index < 0 ? 0 : index;
+  const float step = static_cast<float>(3.141592653 / (p % 4 + 8));
+  // R sin within |R| 2^-50 of the library's, and one rounding of each.
+  const v4d Rd = splat(R), d0 = magnitude(Rd) * splat(0x1p-46) + splat(0x1p-1000);
+  v4l unsure = ~(magnitude(Rd) <= splat(1e30));
+  float ring_x[32], ring_y[32];
+  for (int k = 0; k < 32; k += 4) {
+    v4d angle;
+    for (int l = 0; l < 4; ++l) angle[l] = static_cast<float>(k + l) * step + spin;
+    unsure |= ~(magnitude(angle) <= splat(particles_fast_angle));
+    v4d s, c;
+    sincos4(angle, s, c);
+    const v4d xr = Rd * s, yr = Rd * c;
+    const v4d X = sure_f32(xr, d0 + magnitude(xr) * splat(0x1p-48), unsure);
+    const v4d Y = sure_f32(yr, d0 + magnitude(yr) * splat(0x1p-48), unsure);
+    for (int l = 0; l < 4; ++l) ring_x[k + l] = static_cast<float>(X[l]), ring_y[k + l] = static_cast<float>(Y[l]);
+  }
+  if (unsure[0] | unsure[1] | unsure[2] | unsure[3])
+    particles_streamer_points_ref(index, x, y, size, spin, tilt, roll, pts);
+  else
+    particles_streamer_from_ring(index, x, y, spin, tilt, roll, ring_x, ring_y, pts);
+}
+
 void particles_sincos4(const double* x, double* s, double* c) {
   v4d vs, vc;
   sincos4(v4d{x[0], x[1], x[2], x[3]}, vs, vc);

@@ -94,20 +94,26 @@ int particles_draw_flake(const particles_canvas_ref& c, const uint8_t* colour, i
   return particles_flake_hit(pts, size, c.w, c.h, target, hit);
 }
 
-void particles_streamer_points(int32_t index, float x, float y, float size, float spin, float tilt,
-                               float roll, poly_point* pts) {
+void particles_streamer_points_ref(int32_t index, float x, float y, float size, float spin, float tilt,
+                                   float roll, poly_point* pts) {
   const float R = 2.0f * size;
   const int32_t p = index < 0 ? 0 : index;
-  const float rise = static_cast<float>(p % 16) * 0.5f + 4.0f;
   const float step = static_cast<float>(3.141592653 / (p % 4 + 8));
-  const tumble_turns turns = turns_of(spin, tilt, roll);
-  // The way back (points 32 .. 63) walks the same angles as the way out, 8 higher.
   float ring_x[32], ring_y[32];
   for (int k = 0; k < 32; ++k) {
     const float angle = static_cast<float>(k) * step + spin;
     ring_x[k] = static_cast<float>(R * std::sin(static_cast<double>(angle)));
     ring_y[k] = static_cast<float>(R * std::cos(static_cast<double>(angle)));
   }
+  particles_streamer_from_ring(index, x, y, spin, tilt, roll, ring_x, ring_y, pts);
+}
+
+void particles_streamer_from_ring(int32_t index, float x, float y, float spin, float tilt, float roll,
+                                  const float* ring_x, const float* ring_y, poly_point* pts) {
+  const int32_t p = index < 0 ? 0 : index;
+  const float rise = static_cast<float>(p % 16) * 0.5f + 4.0f;
+  const tumble_turns turns = turns_of(spin, tilt, roll);
+  // The way back (points 32 .. 63) walks the same angles as the way out, 8 higher.
   for (int j = 0; j < 64; ++j) {
     const int k = j < 32 ? j : 63 - j;
     const float Z = rise * static_cast<float>(k) + (j < 32 ? 0.0f : 8.0f);
@@ -121,6 +127,6 @@ void particles_draw_streamer(const particles_canvas_ref& c, const uint8_t* colou
                              float x, float y, float size, float spin, float tilt, float roll,
                              uint8_t opacity) {
   poly_point pts[64];
-  particles_streamer_points(index, x, y, size, spin, tilt, roll, pts);
+  particles_streamer_points_ref(index, x, y, size, spin, tilt, roll, pts);
   if (c.px) gfx_fill_polygon_sized(c.px, c.w, c.h, colour, pts, 64, opacity);
 }
