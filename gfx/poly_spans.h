@@ -34,6 +34,26 @@ struct crossing_list {
   }
 };
 
+// A row's crossings in pairs, left to right, cut to the target: span(y, left, right) for each;
+// false when span stopped.
+template <typename Span>
+bool row_spans(int32_t W, int32_t y, int32_t* xs, int count, Span& span) {
+  if (count == 2) {
+    if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+  } else {
+    std::sort(xs, xs + count);
+  }
+  for (int k = 0; k + 1 < count; k += 2) {
+    int32_t left = xs[k], right = xs[k + 1];
+    if (left >= W) break;
+    if (right <= 0) continue;
+    left = std::max(left, 0);
+    right = std::min(right, W - 1);
+    if (!span(y, left, right)) return false;
+  }
+  return true;
+}
+
 // The rows of a fill, row by row: any number of corners.
 template <typename Span>
 bool polygon_rows(int32_t W, int32_t y_begin, int32_t y_end, const poly_point* points, int n, int32_t* xs,
@@ -50,19 +70,7 @@ bool polygon_rows(int32_t W, int32_t y_begin, int32_t y_end, const poly_point* p
         xs[count++] = truncate_crossing(dx == 0.0f ? pi.x : pi.x + ((Y - pi.y) / (pj.y - pi.y)) * dx);
       }
     }
-    if (count == 2) {
-      if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
-    } else {
-      std::sort(xs, xs + count);
-    }
-    for (int k = 0; k + 1 < count; k += 2) {
-      int32_t left = xs[k], right = xs[k + 1];
-      if (left >= W) break;
-      if (right <= 0) continue;
-      left = std::max(left, 0);
-      right = std::min(right, W - 1);
-      if (!span(y, left, right)) return false;
-    }
+    if (!row_spans(W, y, xs, count, span)) return false;
   }
   return true;
 }
@@ -123,23 +131,8 @@ bool quad_rows(int32_t W, int32_t y_begin, int32_t y_end, const poly_point* poin
       const int32_t r1 = hi >= f1 ? b1 : static_cast<int32_t>(hi);
       edge_crossings(pi, pj, r0, r1, b0, xs, count);
     }
-    for (int32_t y = b0; y <= b1; ++y) {
-      int32_t* x = xs[y - b0];
-      const int n = count[y - b0];
-      if (n == 2) {
-        if (x[1] < x[0]) std::swap(x[0], x[1]);
-      } else {
-        std::sort(x, x + n);
-      }
-      for (int k = 0; k + 1 < n; k += 2) {
-        int32_t left = x[k], right = x[k + 1];
-        if (left >= W) break;
-        if (right <= 0) continue;
-        left = std::max(left, 0);
-        right = std::min(right, W - 1);
-        if (!span(y, left, right)) return false;
-      }
-    }
+    for (int32_t y = b0; y <= b1; ++y)
+      if (!row_spans(W, y, xs[y - b0], count[y - b0], span)) return false;
   }
   return true;
 }
