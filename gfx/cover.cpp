@@ -81,9 +81,30 @@ bool gfx_cover::rect_hidden(int64_t x0, int64_t y0, int64_t x1, int64_t y1) cons
   x1 = std::min<int64_t>(x1, w_ - 1);
   y0 = std::max<int64_t>(y0, lo_);
   y1 = std::min<int64_t>(y1, hi_ - 1);
-  if (x0 > x1) return true;
-  for (int64_t y = y0; y <= y1; ++y)
-    if (!span_hidden(static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1))) return false;
+  if (x0 > x1 || y0 > y1) return true;
+  // A row's bits alone tell: a wholly held row has every bit of the frame set.
+  const int32_t a = static_cast<int32_t>(x0 >> 6), b = static_cast<int32_t>(x1 >> 6);
+  const uint64_t first = ~uint64_t{0} << (x0 & 63), last = ~uint64_t{0} >> (63 - (x1 & 63));
+  const uint64_t* row = bits_.data() + static_cast<size_t>(y0 - lo_) * words_;
+  const uint64_t* const end = row + static_cast<size_t>(y1 - y0 + 1) * words_;
+  if (a == b) {
+    const uint64_t m = first & last;
+    for (; row != end; row += words_)
+      if ((row[a] & m) != m) return false;
+    return true;
+  }
+  for (; row != end; row += words_) {
+    if ((row[a] & first) != first || (row[b] & last) != last) return false;
+    for (int32_t k = a + 1; k < b; ++k)
+      if (~row[k]) return false;
+  }
+  return true;
+}
+
+bool gfx_cover::rect_hidden_ref(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+  for (int64_t y = std::max<int64_t>(y0, 0); y <= std::min<int64_t>(y1, h_ - 1); ++y)
+    for (int64_t x = std::max<int64_t>(x0, 0); x <= std::min<int64_t>(x1, w_ - 1); ++x)
+      if (!pixel_held(static_cast<int32_t>(x), static_cast<int32_t>(y))) return false;
   return true;
 }
 
@@ -116,6 +137,15 @@ bool gfx_cover::add_polygon(const poly_point* points, int n, std::vector<gfx_spa
 bool gfx_cover::line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
   if (w_ != screen_width || h_ != screen_height) return false;
   if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return true;  // the line draws nothing
+  return cut_line_hidden(x0, y0, x1, y1);
+}
+
+bool gfx_cover::line_aa_hidden_inside(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+  if (w_ != screen_width || h_ != screen_height) return false;
+  return cut_line_hidden(x0, y0, x1, y1);
+}
+
+bool gfx_cover::cut_line_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
   if (std::max(y0, y1) + 1 < lo_ || std::min(y0, y1) >= hi_) return true;
   // gfx_line_aa_pixels's walk, its pixels tested a stretch at a time.
   const int32_t dx = x1 - x0, dy = y1 - y0;
@@ -247,6 +277,56 @@ bool gfx_edged_faces_reach_ref(const poly_point (*faces)[4], int count, int64_t*
   return true;
 }
 
+bool gfx_edged_face_tight_reach(const poly_point* face, int64_t* r) {
+  if (!face) return false;
+#if defined(__x86_64__)
+  // Two corners a vector, lanes x, y, x, y: each a whole number (its truncation converts back
+  // to it; NaN and huge values fail) between 0 and the screen's size less two.
+  const __m128 a = _mm_loadu_ps(&face[0].x), b = _mm_loadu_ps(&face[2].x);
+  const float w = static_cast<float>(screen_width - 2), h = static_cast<float>(screen_height - 2);
+  const __m128 limit = _mm_setr_ps(w, h, w, h), zero = _mm_setzero_ps();
+  const auto fits = [&](__m128 v) {
+    const __m128 whole = _mm_cmpeq_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(v)), v);
+    return _mm_movemask_ps(_mm_and_ps(whole, _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(v, limit)))) == 15;
+  };
+  if (!fits(a) || !fits(b)) return false;
+  __m128 lo = _mm_min_ps(a, b), hi = _mm_max_ps(a, b);
+  lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+  hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+  alignas(16) int32_t v[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_cvttps_epi32(_mm_movelh_ps(lo, hi)));
+  r[0] = v[0];
+  r[1] = v[1];
+  r[2] = int64_t{v[2]} + 1;
+  r[3] = int64_t{v[3]} + 1;
+  return true;
+#else
+  return gfx_edged_face_tight_reach_ref(face, r);
+#endif
+}
+
+bool gfx_edged_face_tight_reach_ref(const poly_point* face, int64_t* r) {
+  if (!face) return false;
+  for (int k = 0; k < 4; ++k) {
+    const double x = face[k].x, y = face[k].y;
+    if (!(x >= 0 && y >= 0 && x <= screen_width - 2 && y <= screen_height - 2 && x == std::floor(x) &&
+          y == std::floor(y)))
+      return false;
+  }
+  double x0 = face[0].x, y0 = face[0].y, x1 = x0, y1 = y0;
+  for (int k = 1; k < 4; ++k) {
+    x0 = std::min<double>(x0, face[k].x);
+    y0 = std::min<double>(y0, face[k].y);
+    x1 = std::max<double>(x1, face[k].x);
+    y1 = std::max<double>(y1, face[k].y);
+  }
+  r[0] = static_cast<int64_t>(x0);
+  r[1] = static_cast<int64_t>(y0);
+  r[2] = static_cast<int64_t>(x1) + 1;
+  r[3] = static_cast<int64_t>(y1) + 1;
+  return true;
+}
+
 uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count, bool reach_tested,
                                std::vector<gfx_span>* kept, uint32_t* fills) {
   count = std::clamp(count, 0, gfx_edged_faces_max);
@@ -259,15 +339,23 @@ uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], i
     return 0;
   uint32_t steps = 0;
   for (int f = count - 1; f >= 0; --f) {
-    // A face whose own reach is held shows neither its fill nor its edges.
-    if (gfx_edged_faces_reach(faces + f, 1, r) && cover->rect_hidden(r[0], r[1], r[2], r[3])) continue;
+    // A face whose own reach is held shows neither its fill nor its edges. The tight reach
+    // lies inside the loose one: when it is open, so is the loose one.
+    const bool tight = gfx_edged_face_tight_reach(faces[f], r);
+    if ((tight || gfx_edged_faces_reach(faces + f, 1, r)) && cover->rect_hidden(r[0], r[1], r[2], r[3])) continue;
     int32_t x[4], y[4];
     edge_corners(faces[f], x, y);
     for (int k = 3; k >= 0; --k) {
       const int j = (k + 1) & 3;
-      if (!cover->line_aa_hidden(x[k], y[k], x[j], y[j])) steps |= uint32_t{1} << (5 * f + 1 + k);
+      // A tight face's edges lie inside the screen's cut: nothing to cut.
+      const bool hidden = tight ? cover->line_aa_hidden_inside(x[k], y[k], x[j], y[j])
+                                : cover->line_aa_hidden(x[k], y[k], x[j], y[j]);
+      if (!hidden) steps |= uint32_t{1} << (5 * f + 1 + k);
     }
-    if (cover->add_polygon(faces[f], 4, kept)) steps |= uint32_t{1} << (5 * f);
+    // Within the tight reach the fill alone keeps to rows min y + 1 .. max y and columns
+    // min x .. max x: held there, it adds nothing and its spans need no walk.
+    if (!(tight && cover->rect_hidden(r[0], r[1] + 1, r[2] - 1, r[3] - 1)) && cover->add_polygon(faces[f], 4, kept))
+      steps |= uint32_t{1} << (5 * f);
     if (kept) fills[f] = static_cast<uint32_t>(kept->size());
   }
   return steps;

@@ -50,6 +50,8 @@ class gfx_cover {
   void fill_open_rows(uint32_t* frame, int32_t w, uint32_t value) const;
   // Every pixel of the rectangle (corners included) that lies in the frame is held.
   bool rect_hidden(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+  // The same, pixel by pixel.
+  bool rect_hidden_ref(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
   // Every pixel gfx_fill_polygon_sized writes for these points is held.
   bool polygon_hidden(const poly_point* points, int n) const;
   // Adds the pixels an opaque gfx_fill_polygon_sized writes for these points; true when one
@@ -59,11 +61,14 @@ class gfx_cover {
   // Every pixel gfx_line_aa writes for this segment is held. Exact for a cover of the
   // screen's size; any other size answers false.
   bool line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+  // The same for ends in the screen short of its last column and row: the cut changes nothing.
+  bool line_aa_hidden_inside(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
   // The same, pixel by pixel.
   bool line_aa_hidden_ref(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
 
  private:
   bool span_hidden(int32_t y, int32_t left, int32_t right) const;
+  bool cut_line_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;  // ends already cut
   int32_t add_span(int32_t y, int32_t left, int32_t right);  // pixels newly held
   bool pixel_held(int32_t x, int32_t y) const {
     if (y < lo_ || y >= hi_) return true;
@@ -84,6 +89,13 @@ constexpr int32_t gfx_edged_faces_max = 6;
 bool gfx_edged_faces_reach(const poly_point (*faces)[4], int count, int64_t* r);
 // The same, corner by corner.
 bool gfx_edged_faces_reach_ref(const poly_point (*faces)[4], int count, int64_t* r);
+// With every corner of a face a whole number in the screen short of its last column and row,
+// no edge gets cut and every crossing of the fill lies between its edge's corners: the fill and
+// the edges write only pixels of [min x, max x + 1] x [min y, max y + 1] (an edge's far pixel
+// one past). That rectangle in r; false for any other face.
+bool gfx_edged_face_tight_reach(const poly_point* face, int64_t* r);
+// The same, the corners' sums and bounds taken one by one.
+bool gfx_edged_face_tight_reach_ref(const poly_point* face, int64_t* r);
 // The steps of `count` faces that can still show over what `cover` holds; their fills join it.
 // reach_tested: the caller found the faces' reach not wholly held already. With `kept` (and
 // `fills`, count + 1 entries), the spans of the fills that show are appended to kept, face f's

@@ -215,6 +215,125 @@ TEST(Cover, ReachMatchesCornerByCorner) {
     }
 }
 
+// Faces of whole-numbered corners, in the frame, on its last columns and rows and beyond it:
+// when the tight reach answers, the fill and the four edges as drawn write nothing outside it
+// and the fill nothing outside its own part; the vector form answers as the plain one.
+TEST(Cover, TightReachHoldsEveryPixelAFaceWrites) {
+  std::mt19937 rng(23);
+  const int32_t sizes[][2] = {{1, 1}, {2, 2}, {3, 5}, {23, 17}, {67, 45}, {1280, 720}};
+  int answered = 0;
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < (w > 100 ? 40 : 400); ++rep) {
+      poly_point f[4];
+      const auto whole = [&](int32_t extent) { return static_cast<float>(static_cast<int32_t>(rng() % static_cast<uint32_t>(extent + 4)) - 2); };
+      const float cx = whole(w), cy = whole(h);
+      for (auto& p : f) {
+        p = {cx + static_cast<float>(static_cast<int32_t>(rng() % 17) - 8), cy + static_cast<float>(static_cast<int32_t>(rng() % 17) - 8)};
+        if (rng() % 5 == 0) p = {whole(w), whole(h)};  // long edges across the frame
+      }
+      if (rng() % 6 == 0) f[rng() % 4].x += 0.5f;  // one corner off the whole numbers
+      if (rng() % 9 == 0) f[rng() % 4] = {static_cast<float>(w - 2 + static_cast<int32_t>(rng() % 3)), static_cast<float>(h - 2 + static_cast<int32_t>(rng() % 3))};
+      int64_t r[4] = {1, 2, 3, 4}, q[4] = {1, 2, 3, 4};
+      const bool tight = gfx_edged_face_tight_reach(f, r);
+      ASSERT_EQ(tight, gfx_edged_face_tight_reach_ref(f, q)) << w << "x" << h << " case " << rep;
+      if (!tight) continue;
+      ++answered;
+      ASSERT_EQ(std::vector<int64_t>(r, r + 4), std::vector<int64_t>(q, q + 4)) << w << "x" << h << " case " << rep;
+      // Black over white: every pixel the fill or an edge writes changes.
+      std::vector<uint32_t> fill(static_cast<size_t>(w) * h, 0xFFFFFFFFu);
+      const uint8_t black[3] = {0, 0, 0};
+      gfx_fill_polygon(fill.data(), black, f, 4, 255);
+      std::vector<uint32_t> all = fill;
+      for (int k = 0; k < 4; ++k)
+        gfx_line_aa(all.data(), static_cast<int32_t>(f[k].x), static_cast<int32_t>(f[k].y), static_cast<int32_t>(f[(k + 1) & 3].x),
+                    static_cast<int32_t>(f[(k + 1) & 3].y), black, 255, 0);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          if (all[i] != 0xFFFFFFFFu)
+            ASSERT_TRUE(x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]) << w << "x" << h << " case " << rep << " at " << x << "," << y;
+          if (fill[i] != 0xFFFFFFFFu)
+            ASSERT_TRUE(x >= r[0] && x <= r[2] - 1 && y >= r[1] + 1 && y <= r[3] - 1) << w << "x" << h << " case " << rep << " fill at " << x << "," << y;
+        }
+    }
+  }
+  EXPECT_GT(answered, 200);
+}
+
+// Boxes of whole-numbered corners tiled close over each other (most faces wholly hidden, the
+// tight reach deciding), at and past the frame's edges: drawn through the cover, whole or in
+// bands, the same as every step drawn.
+TEST(Cover, TiledWholeBoxesDrawnThroughTheCoverMatchEveryStepDrawn) {
+  std::mt19937 rng(29);
+  const int32_t sizes[][2] = {{2, 2}, {5, 4}, {23, 17}, {67, 45}, {1280, 720}};
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < (w > 100 ? 2 : 12); ++rep) {
+      faces_case c;
+      // Sizes as karix's boxes; a pitch across of at least the box's width, whole or not,
+      // anchors truncated.
+      const int32_t n = (w > 100 ? 10 : 2) + static_cast<int32_t>(rng() % 7), m = n + static_cast<int32_t>(rng() % 3);
+      const float a = static_cast<float>(static_cast<int32_t>(n * 0.866f)), b = -static_cast<float>(n / 2);
+      const float d = static_cast<float>(m), pitch = 2 * a + static_cast<float>(rng() % 30) / 10.0f;
+      for (int32_t layer = 0; layer < 3; ++layer)
+        for (float y = -2 * d; y < static_cast<float>(h) + 3 * d; y -= b)
+          for (float x = static_cast<float>(w) + 2 * a + (static_cast<int32_t>(y) & 1 ? pitch / 2 : 0.0f); x > -2 * a; x -= pitch) {
+            const float X = static_cast<float>(static_cast<int32_t>(x)), Y = y - static_cast<float>(layer) * d;
+            c.boxes.push_back({{{{{X, Y - d}, {X + a, Y - d + b}, {X + a, Y + b}, {X, Y}}},
+                                {{{X, Y - d}, {X - a, Y - d + b}, {X - a, Y + b}, {X, Y}}},
+                                {{{X, Y - d}, {X + a, Y - d + b}, {X, Y - d + 2 * b}, {X - a, Y - d + b}}}}});
+            std::array<std::array<uint8_t, 3>, 3> col;
+            for (auto& face : col)
+              for (auto& v : face) v = static_cast<uint8_t>(rng());
+            c.colours.push_back(col);
+          }
+      std::vector<uint32_t> ref(static_cast<size_t>(w) * h, 0x00406080u);
+      for (size_t i = 0; i < c.boxes.size(); ++i) {
+        const uint8_t* rgb[3] = {c.colours[i][0].data(), c.colours[i][1].data(), c.colours[i][2].data()};
+        gfx_draw_edged_faces(ref.data(), 0, h, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, ~0u);
+      }
+      const int32_t bands = 1 + rep % 4;
+      std::vector<uint32_t> culled(ref.size(), 0x00406080u);
+      for (int32_t k = 0; k < bands; ++k) draw_culled(c, culled.data(), h * k / bands, h * (k + 1) / bands, rep % 2 == 1);
+      ASSERT_EQ(culled, ref) << w << "x" << h << " case " << rep << " in " << bands << " bands";
+    }
+  }
+}
+
+// The rectangle test against the pixels one by one, over covers of many fills, rectangles in
+// and across the frame and the band.
+TEST(Cover, RectTestMatchesThePixels) {
+  std::mt19937 rng(31);
+  const int32_t sizes[][2] = {{1, 1}, {5, 4}, {67, 45}, {130, 9}, {1280, 720}};
+  int held = 0;
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < 8; ++rep) {
+      gfx_cover c;
+      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+      c.reset(w, h, lo, lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo)));
+      for (int k = 0; k < 3 + 4 * rep; ++k) {
+        poly_point p[4];
+        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+        c.add_polygon(p, 4);
+      }
+      for (int l = 0; l < 300; ++l) {
+        const int64_t x0 = static_cast<int64_t>(coord(rng, w)), y0 = static_cast<int64_t>(coord(rng, h));
+        const int64_t x1 = l % 4 == 0 ? x0 + static_cast<int64_t>(rng() % 3) : x0 + static_cast<int64_t>(rng() % 140) - 10;
+        const int64_t y1 = y0 + static_cast<int64_t>(rng() % 12) - 2;
+        const bool fast = c.rect_hidden(x0, y0, x1, y1);
+        held += fast;
+        ASSERT_EQ(fast, c.rect_hidden_ref(x0, y0, x1, y1)) << w << "x" << h << " " << x0 << "," << y0 << " " << x1 << "," << y1;
+      }
+    }
+  }
+  EXPECT_GT(held, 2000);  // the held answer is well exercised too
+}
+
 // The line test a stretch at a time against the pixel walk, over covers of many fills (lines
 // wholly held, partly held, crossing the band's edges, cut by the frame).
 TEST(Cover, LineTestMatchesThePixelWalk) {
@@ -246,6 +365,9 @@ TEST(Cover, LineTestMatchesThePixelWalk) {
         hidden += fast;
         ASSERT_EQ(fast, c.line_aa_hidden_ref(x0, y0, x1, y1))
             << w << "x" << h << " rows " << lo << ".." << hi << " line " << x0 << "," << y0 << " " << x1 << "," << y1;
+        const auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x <= w - 2 && y <= h - 2; };
+        if (inside(x0, y0) && inside(x1, y1))
+          ASSERT_EQ(c.line_aa_hidden_inside(x0, y0, x1, y1), fast) << w << "x" << h << " line " << x0 << "," << y0 << " " << x1 << "," << y1;
       }
     }
   }
