@@ -1,6 +1,7 @@
 #include "gfx/cover.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "core/mem.h"
 #include "core/num.h"
 #include "gfx/clip.h"
+#include "gfx/line_kernels.h"
 #include "gfx/lines.h"
 #include "gfx/poly_spans.h"
 
@@ -74,6 +76,37 @@ void gfx_cover::fill_open_rows(uint32_t* frame, int32_t w, uint32_t value) const
   if (!frame) return;
   for (int32_t y = lo_; y < hi_; ++y)
     if (!row_held(y)) std::fill(frame + int64_t{y} * w, frame + int64_t{y + 1} * w, value);
+}
+
+void gfx_cover::fill_open(uint32_t* frame, uint32_t value) const {
+  if (!frame) return;
+  for (int32_t y = lo_; y < hi_; ++y) {
+    const size_t r = static_cast<size_t>(y - lo_);
+    uint32_t* out = frame + int64_t{y} * w_;
+    if (open_[r] == 0) continue;
+    if (open_[r] == w_) {
+      std::fill(out, out + w_, value);
+      continue;
+    }
+    const uint64_t* row = bits_.data() + r * words_;
+    for (int32_t k = 0; k < words_; ++k, out += 64) {
+      const int32_t n = std::min(64, w_ - 64 * k);
+      const uint64_t frame_bits = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+      uint64_t open = ~row[k] & frame_bits;
+      if (open == frame_bits) {
+        std::fill(out, out + n, value);
+        continue;
+      }
+      for (; open; open &= open - 1) out[std::countr_zero(open)] = value;
+    }
+  }
+}
+
+void gfx_cover::fill_open_ref(uint32_t* frame, uint32_t value) const {
+  if (!frame) return;
+  for (int32_t y = lo_; y < hi_; ++y)
+    for (int32_t x = 0; x < w_; ++x)
+      if (!pixel_held(x, y)) frame[int64_t{y} * w_ + x] = value;
 }
 
 bool gfx_cover::rect_hidden(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
@@ -367,6 +400,14 @@ void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const
   if (!frame || !faces || !rgb) return;
   count = std::clamp(count, 0, gfx_edged_faces_max);
   const gfx_row_window window(row_lo, row_hi);
+  const int32_t W = screen_width, H = screen_height;
+  const auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x <= W - 2 && y <= H - 2; };
+  line_aa_job job{};
+  job.frame = frame;
+  job.width = W;
+  job.step = 1;
+  job.row_lo = std::max(row_lo, 0);
+  job.row_hi = std::min(row_hi, H);
   for (int f = 0; f < count; ++f) {
     const poly_point* p = faces[f];
     if (steps >> (5 * f) & 1) {
@@ -384,8 +425,16 @@ void gfx_draw_edged_faces(uint32_t* frame, int32_t row_lo, int32_t row_hi, const
       if (!(steps >> (5 * f + 1 + k) & 1)) continue;
       const poly_point& a = p[k];
       const poly_point& b = p[(k + 1) & 3];
-      gfx_line_aa(frame, num_trunc_i32(a.x), num_trunc_i32(a.y), num_trunc_i32(b.x), num_trunc_i32(b.y), rgb[f],
-                  255, 0);
+      const int32_t x0 = num_trunc_i32(a.x), y0 = num_trunc_i32(a.y), x1 = num_trunc_i32(b.x), y1 = num_trunc_i32(b.y);
+      if (inside(x0, y0) && inside(x1, y1) && rgb[f]) {
+        // gfx_line_aa's own walk: the cut leaves such ends as they are.
+        if (std::max(y0, y1) + 1 < job.row_lo || std::min(y0, y1) >= job.row_hi) continue;
+        job.x0 = x0, job.y0 = y0, job.x1 = x1, job.y1 = y1;
+        job.bgr[0] = rgb[f][2], job.bgr[1] = rgb[f][1], job.bgr[2] = rgb[f][0];
+        line_aa_walk(job);
+      } else {
+        gfx_line_aa(frame, x0, y0, x1, y1, rgb[f], 255, 0);
+      }
     }
   }
 }

@@ -48,6 +48,11 @@ class gfx_cover {
   // Sets the band's rows not wholly held to `value` on a frame `w` pixels wide (the background
   // under everything; held rows get every pixel written later).
   void fill_open_rows(uint32_t* frame, int32_t w, uint32_t value) const;
+  // Sets the band's pixels not held to `value` on a frame of the cover's size (the held ones
+  // get written later whatever they hold).
+  void fill_open(uint32_t* frame, uint32_t value) const;
+  // The same, pixel by pixel.
+  void fill_open_ref(uint32_t* frame, uint32_t value) const;
   // Every pixel of the rectangle (corners included) that lies in the frame is held.
   bool rect_hidden(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
   // The same, pixel by pixel.

@@ -327,7 +327,7 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
     }
     for (size_t i = before; i < shown.size(); ++i) shown_box.push_back(boxes + shown[i].box);
   }
-  cover.fill_open_rows(j.frame, W, 0);
+  cover.fill_open(j.frame, 0);
   poly_point f[3][4];
   karix_params q;
   std::memcpy(q.palette, j.p->palette, sizeof q.palette);

@@ -290,11 +290,16 @@ TEST(Cover, TiledWholeBoxesDrawnThroughTheCoverMatchEveryStepDrawn) {
               for (auto& v : face) v = static_cast<uint8_t>(rng());
             c.colours.push_back(col);
           }
+      // The plain picture: each face filled, then its four edges, face after face.
       std::vector<uint32_t> ref(static_cast<size_t>(w) * h, 0x00406080u);
-      for (size_t i = 0; i < c.boxes.size(); ++i) {
-        const uint8_t* rgb[3] = {c.colours[i][0].data(), c.colours[i][1].data(), c.colours[i][2].data()};
-        gfx_draw_edged_faces(ref.data(), 0, h, reinterpret_cast<const poly_point(*)[4]>(c.boxes[i].data()), rgb, 3, ~0u);
-      }
+      for (size_t i = 0; i < c.boxes.size(); ++i)
+        for (int f = 0; f < 3; ++f) {
+          const auto& p = c.boxes[i][f];
+          gfx_fill_polygon(ref.data(), c.colours[i][f].data(), p.data(), 4, 255);
+          for (int k = 0; k < 4; ++k)
+            gfx_line_aa(ref.data(), static_cast<int32_t>(p[k].x), static_cast<int32_t>(p[k].y), static_cast<int32_t>(p[(k + 1) & 3].x),
+                        static_cast<int32_t>(p[(k + 1) & 3].y), c.colours[i][f].data(), 255, 0);
+        }
       const int32_t bands = 1 + rep % 4;
       std::vector<uint32_t> culled(ref.size(), 0x00406080u);
       for (int32_t k = 0; k < bands; ++k) draw_culled(c, culled.data(), h * k / bands, h * (k + 1) / bands, rep % 2 == 1);
@@ -332,6 +337,39 @@ TEST(Cover, RectTestMatchesThePixels) {
     }
   }
   EXPECT_GT(held, 2000);  // the held answer is well exercised too
+}
+
+// The open pixels of covers of many fills take the value, whole rows, whole words and single
+// pixels; the rest of the frame keeps what it held.
+TEST(Cover, FillOpenSetsExactlyThePixelsNotHeld) {
+  std::mt19937 rng(37);
+  const int32_t sizes[][2] = {{1, 1}, {5, 4}, {64, 3}, {67, 45}, {130, 9}, {1280, 720}};
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < 6; ++rep) {
+      gfx_cover c;
+      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+      c.reset(w, h, lo, lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo)));
+      for (int k = 0; k < 2 + 5 * rep; ++k) {
+        poly_point p[4];
+        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+        c.add_polygon(p, 4);
+      }
+      std::vector<uint32_t> fast(static_cast<size_t>(w) * h);
+      for (auto& v : fast) v = static_cast<uint32_t>(rng());
+      std::vector<uint32_t> ref = fast;
+      c.fill_open(fast.data(), 0x00123456u);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          if (!held(c, x, y)) ref[static_cast<size_t>(y) * w + x] = 0x00123456u;
+      ASSERT_EQ(fast, ref) << w << "x" << h << " case " << rep;
+      std::vector<uint32_t> plain(fast.size(), 0x00ABCDEFu), again = plain;
+      c.fill_open(again.data(), 7);
+      c.fill_open_ref(plain.data(), 7);
+      ASSERT_EQ(again, plain) << w << "x" << h << " case " << rep;
+    }
+  }
 }
 
 // The line test a stretch at a time against the pixel walk, over covers of many fills (lines
