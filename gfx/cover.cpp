@@ -51,24 +51,35 @@ bool gfx_cover::span_hidden(int32_t y, int32_t left, int32_t right) const {
   return true;
 }
 
-int32_t gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
+// Called for every span of every fill the cover takes: kept inline in the span walk.
+[[gnu::always_inline]] inline int32_t gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
   const size_t r = static_cast<size_t>(y - lo_);
   if (open_[r] == 0) return 0;
   uint64_t* row = bits_.data() + r * words_;
   const int32_t a = left >> 6, b = right >> 6;
-  int32_t added = 0;
-  for (int32_t k = a; k <= b; ++k) {
-    uint64_t m = ~uint64_t{0};
-    if (k == a) m &= ~uint64_t{0} << (left & 63);
-    if (k == b) m &= ~uint64_t{0} >> (63 - (right & 63));
-    const uint64_t fresh = m & ~row[k];
-    if (fresh) {
-      added += bit_count(fresh);
-      row[k] |= fresh;
+  const uint64_t first = ~uint64_t{0} << (left & 63), last = ~uint64_t{0} >> (63 - (right & 63));
+  int32_t added;
+  if (a == b) {
+    const uint64_t fresh = first & last & ~row[a];
+    if (!fresh) return 0;
+    row[a] |= fresh;
+    added = bit_count(fresh);
+  } else {
+    const uint64_t fresh_a = first & ~row[a], fresh_b = last & ~row[b];
+    row[a] |= fresh_a;
+    row[b] |= fresh_b;
+    added = bit_count(fresh_a) + bit_count(fresh_b);
+    for (int32_t k = a + 1; k < b; ++k) {
+      const uint64_t fresh = ~row[k];
+      if (fresh) {
+        added += bit_count(fresh);
+        row[k] = ~uint64_t{0};
+      }
     }
+    if (!added) return 0;
   }
   open_[r] -= added;
-  if (open_[r] == 0 && added) --open_rows_;
+  if (open_[r] == 0) --open_rows_;
   return added;
 }
 
