@@ -16,15 +16,6 @@
 #include "gfx/lines.h"
 #include "gfx/poly_spans.h"
 
-namespace {
-// Set bits of a word, without the library call std::popcount makes on a plain x86-64 target.
-inline int32_t bit_count(uint64_t v) {
-  v -= (v >> 1) & 0x5555555555555555u;
-  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return static_cast<int32_t>((v * 0x0101010101010101u) >> 56);
-}
-}  // namespace
 
 void gfx_cover::reset(int32_t w, int32_t h, int32_t row_lo, int32_t row_hi) {
   w_ = std::max(w, 0);
@@ -34,13 +25,14 @@ void gfx_cover::reset(int32_t w, int32_t h, int32_t row_lo, int32_t row_hi) {
   words_ = (w_ + 63) / 64;
   const size_t rows = static_cast<size_t>(hi_ - lo_);
   bits_.assign(rows * static_cast<size_t>(words_), 0);
-  open_.assign(rows, w_);
+  full_.assign(rows, 0);
+  last_word_ = w_ & 63 ? (uint64_t{1} << (w_ & 63)) - 1 : ~uint64_t{0};
   open_rows_ = w_ > 0 ? hi_ - lo_ : 0;
 }
 
 bool gfx_cover::span_hidden(int32_t y, int32_t left, int32_t right) const {
   const size_t r = static_cast<size_t>(y - lo_);
-  if (open_[r] == 0) return true;
+  if (full_[r] == words_) return true;
   const uint64_t* row = bits_.data() + r * words_;
   const int32_t a = left >> 6, b = right >> 6;
   const uint64_t first = ~uint64_t{0} << (left & 63), last = ~uint64_t{0} >> (63 - (right & 63));
@@ -51,35 +43,34 @@ bool gfx_cover::span_hidden(int32_t y, int32_t left, int32_t right) const {
   return true;
 }
 
-// Called for every span of every fill the cover takes: kept inline in the span walk.
-[[gnu::always_inline]] inline int32_t gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
+// Called for every span of every fill the cover takes: kept inline in the span walk. A row
+// counts its wholly held words (no bit counts): all of them, and the row is held.
+[[gnu::always_inline]] inline bool gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
   const size_t r = static_cast<size_t>(y - lo_);
-  if (open_[r] == 0) return 0;
+  if (full_[r] == words_) return false;
   uint64_t* row = bits_.data() + r * words_;
   const int32_t a = left >> 6, b = right >> 6;
   const uint64_t first = ~uint64_t{0} << (left & 63), last = ~uint64_t{0} >> (63 - (right & 63));
-  int32_t added;
+  bool added = false;
+  int32_t filled = 0;
+  const auto put = [&](int32_t k, uint64_t m) {
+    const uint64_t was = row[k], now = was | m;
+    if (now == was) return;
+    row[k] = now;
+    added = true;
+    filled += now == (k == words_ - 1 ? last_word_ : ~uint64_t{0});
+  };
   if (a == b) {
-    const uint64_t fresh = first & last & ~row[a];
-    if (!fresh) return 0;
-    row[a] |= fresh;
-    added = bit_count(fresh);
+    put(a, first & last);
   } else {
-    const uint64_t fresh_a = first & ~row[a], fresh_b = last & ~row[b];
-    row[a] |= fresh_a;
-    row[b] |= fresh_b;
-    added = bit_count(fresh_a) + bit_count(fresh_b);
-    for (int32_t k = a + 1; k < b; ++k) {
-      const uint64_t fresh = ~row[k];
-      if (fresh) {
-        added += bit_count(fresh);
-        row[k] = ~uint64_t{0};
-      }
-    }
-    if (!added) return 0;
+    put(a, first);
+    for (int32_t k = a + 1; k < b; ++k) put(k, ~uint64_t{0});
+    put(b, last);
   }
-  open_[r] -= added;
-  if (open_[r] == 0) --open_rows_;
+  if (filled) {
+    full_[r] += filled;
+    if (full_[r] == words_) --open_rows_;
+  }
   return added;
 }
 
@@ -94,11 +85,7 @@ void gfx_cover::fill_open(uint32_t* frame, uint32_t value) const {
   for (int32_t y = lo_; y < hi_; ++y) {
     const size_t r = static_cast<size_t>(y - lo_);
     uint32_t* out = frame + int64_t{y} * w_;
-    if (open_[r] == 0) continue;
-    if (open_[r] == w_) {
-      std::fill(out, out + w_, value);
-      continue;
-    }
+    if (full_[r] == words_) continue;
     const uint64_t* row = bits_.data() + r * words_;
     for (int32_t k = 0; k < words_; ++k, out += 64) {
       const int32_t n = std::min(64, w_ - 64 * k);
@@ -160,22 +147,22 @@ bool gfx_cover::polygon_hidden(const poly_point* points, int n) const {
 
 bool gfx_cover::add_polygon(const poly_point* points, int n, std::vector<gfx_span>* kept) {
   if (lo_ >= hi_) return false;
-  int32_t added = 0;
+  bool added = false;
   if (!kept) {
     gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
-      added += add_span(y, l, r);
+      if (add_span(y, l, r)) added = true;
       return true;
     });
-    return added > 0;
+    return added;
   }
   const size_t before = kept->size();
   gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
-    added += add_span(y, l, r);
+    if (add_span(y, l, r)) added = true;
     kept->push_back({y, l, r});
     return true;
   });
-  if (added == 0) kept->resize(before);  // the fill is hidden: nobody draws it
-  return added > 0;
+  if (!added) kept->resize(before);  // the fill is hidden: nobody draws it
+  return added;
 }
 
 bool gfx_cover::line_aa_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
@@ -206,7 +193,7 @@ bool gfx_cover::cut_line_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
     // outside the band) reads as a word of ones.
     static const uint64_t ones = ~uint64_t{0};
     const auto row_of = [&](int32_t y, uint32_t* mask) {
-      if (y < lo_ || y >= hi_ || open_[static_cast<size_t>(y - lo_)] == 0) {
+      if (y < lo_ || y >= hi_ || full_[static_cast<size_t>(y - lo_)] == words_) {
         *mask = 0;
         return &ones;
       }
@@ -235,7 +222,7 @@ bool gfx_cover::cut_line_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
   int64_t a = int64_t{m0} * 65536 + int64_t{k_first} * s;
   for (int32_t k = k_first; k <= k_last; ++k, a += s) {
     const size_t r = static_cast<size_t>(start + k - lo_);
-    if (open_[r] == 0) continue;
+    if (full_[r] == words_) continue;
     const uint32_t x = static_cast<uint32_t>(a >> 16);
     const uint64_t* row = bits_.data() + r * words_;
     if (!(row[x >> 6] >> (x & 63) & 1) || !(row[(x + 1) >> 6] >> ((x + 1) & 63) & 1)) return false;

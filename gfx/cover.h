@@ -44,7 +44,7 @@ class gfx_cover {
   void reset(int32_t w, int32_t h, int32_t row_lo, int32_t row_hi);
   // True when every row of the band is wholly held: nothing drawn earlier can show.
   bool all_held() const { return open_rows_ == 0; }
-  bool row_held(int32_t y) const { return y < lo_ || y >= hi_ || open_[static_cast<size_t>(y - lo_)] == 0; }
+  bool row_held(int32_t y) const { return y < lo_ || y >= hi_ || full_[static_cast<size_t>(y - lo_)] == words_; }
   // Sets the band's rows not wholly held to `value` on a frame `w` pixels wide (the background
   // under everything; held rows get every pixel written later).
   void fill_open_rows(uint32_t* frame, int32_t w, uint32_t value) const;
@@ -74,15 +74,16 @@ class gfx_cover {
  private:
   bool span_hidden(int32_t y, int32_t left, int32_t right) const;
   bool cut_line_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;  // ends already cut
-  int32_t add_span(int32_t y, int32_t left, int32_t right);  // pixels newly held
+  bool add_span(int32_t y, int32_t left, int32_t right);  // true when a pixel was newly held
   bool pixel_held(int32_t x, int32_t y) const {
     if (y < lo_ || y >= hi_) return true;
     const size_t r = static_cast<size_t>(y - lo_);
-    return open_[r] == 0 || (bits_[r * words_ + (static_cast<uint32_t>(x) >> 6)] >> (x & 63) & 1);
+    return full_[r] == words_ || (bits_[r * words_ + (static_cast<uint32_t>(x) >> 6)] >> (x & 63) & 1);
   }
   int32_t w_ = 0, h_ = 0, lo_ = 0, hi_ = 0, words_ = 0, open_rows_ = 0;
   std::vector<uint64_t> bits_;
-  std::vector<int32_t> open_;  // pixels of each band row not yet held
+  uint64_t last_word_ = 0;    // the frame's bits in a row's last word
+  std::vector<int32_t> full_;  // words of each band row wholly held
 };
 
 // A box of faces filled and then edged (gfx_fill_polygon at opacity 255, then gfx_line_aa

@@ -340,7 +340,7 @@ TEST(Cover, RectTestMatchesThePixels) {
 }
 
 // The open pixels of covers of many fills take the value, whole rows, whole words and single
-// pixels; the rest of the frame keeps what it held.
+// pixels; the rest of the frame keeps what it held. Rows wholly held, and the band, say so.
 TEST(Cover, FillOpenSetsExactlyThePixelsNotHeld) {
   std::mt19937 rng(37);
   const int32_t sizes[][2] = {{1, 1}, {5, 4}, {64, 3}, {67, 45}, {130, 9}, {1280, 720}};
@@ -356,6 +356,19 @@ TEST(Cover, FillOpenSetsExactlyThePixelsNotHeld) {
         for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
         c.add_polygon(p, 4);
       }
+      if (rep % 2 == 1) {  // a band across the whole width: rows wholly held
+        const float y0 = coord(rng, h), y1 = y0 + static_cast<float>(rng() % 9);
+        const poly_point p[4] = {{-3.0f, y0}, {static_cast<float>(w) + 3, y0}, {static_cast<float>(w) + 3, y1}, {-3.0f, y1}};
+        c.add_polygon(p, 4);
+      }
+      bool all = true;
+      for (int32_t y = 0; y < h; ++y) {
+        bool row = true;
+        for (int32_t x = 0; x < w; ++x) row = row && held(c, x, y);
+        ASSERT_EQ(c.row_held(y), row) << w << "x" << h << " case " << rep << " row " << y;
+        all = all && row;
+      }
+      ASSERT_EQ(c.all_held(), all) << w << "x" << h << " case " << rep;
       std::vector<uint32_t> fast(static_cast<size_t>(w) * h);
       for (auto& v : fast) v = static_cast<uint32_t>(rng());
       std::vector<uint32_t> ref = fast;
