@@ -96,23 +96,57 @@ struct box_at {
   int64_t reach[4];
 };
 
+// The screen step from one column of a world row to the next.
+float column_step(float s) { return static_cast<float>(2.0 * s * 0.8660254038); }
+
+// The boxes of one world row as its walk meets them. They share Y, and mostly their sizes:
+// their reach offsets are found once for each stretch of equal sizes.
+struct row_boxes {
+  const karix_cell* c;
+  float s;
+  int32_t row, Y;
+  box_reach_steps q{};
+  float qs[3] = {NAN, NAN, NAN};
+  bool q_ok = false;
+  row_boxes(int32_t world_row, int32_t y, float scale)
+      : c(&karix_world[int64_t{world_row} * 256]), s(scale), row(world_row), Y(y) {}
+  // The box of column x, its screen x at xs.
+  box_at at(int32_t x, float xs) {
+    const int32_t X = num_trunc_i32(xs);
+    box_at b{X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, row * 256 + x, false, {}};
+    if (!(b.w == qs[0] && b.h == qs[1] && b.d == qs[2])) {
+      qs[0] = b.w, qs[1] = b.h, qs[2] = b.d;
+      q_ok = reach_steps(Y, b.w, b.h, b.d, &q);
+    }
+    if (q_ok && X > -reach_anchor && X < reach_anchor) {
+      b.near = true;
+      q.at(X, b.reach);
+    } else {
+      b.near = karix_box_reach_ref(X, Y, b.w, b.h, b.d, b.reach);
+    }
+    return b;
+  }
+};
+
 // Boxes a chunk of a row's walk holds: a chunk whose whole reach later fills hold is passed
-// over without looking at its boxes.
+// over without looking at its boxes, which are only met again (and kept) for chunks that are
+// not.
 constexpr int32_t chunk_boxes = 8;
 
-// A stretch of at most chunk_boxes boxes of one world row, and where all of them may write
-// (near false: one of them may write anywhere).
+// A stretch of columns x_begin .. x_end - 1 of one world row holding at most chunk_boxes
+// boxes, the walk's screen x at x_begin, and where all of its boxes may write (near false:
+// one of them may write anywhere).
 struct box_chunk {
-  int32_t first, end;
+  int32_t x_begin, x_end;
+  float xs;
   bool near;
   int64_t reach[4];
 };
 
-// The boxes of one world row (boxes[0 .. count - 1], in drawing order), its chunks and the
-// rows its boxes may write.
+// One world row with boxes: its anchor row, its box count, its chunks and the rows its boxes
+// may write.
 struct box_run {
-  const box_at* boxes;
-  int32_t box0, count;  // box0: the first box in the piece's list
+  int32_t row, Y, count;
   int32_t chunk_first, chunk_end;  // in the piece's chunks
   const box_chunk* chunks;
   int64_t row_lo, row_hi;
@@ -128,9 +162,9 @@ struct walk_row {
 // each writes only its own lists).
 constexpr int32_t scan_pieces = 16;
 struct scan_piece {
-  std::vector<box_at> boxes;
   std::vector<box_chunk> chunks;
-  std::vector<box_run> runs;  // boxes and chunks pointers set once the piece is done
+  std::vector<box_run> runs;  // chunks pointers set once the piece is done
+  int32_t last_cell = -1;     // of the piece's last box
   bool seen = false;
   int32_t ax = 0, ay = 0;
 };
@@ -141,7 +175,7 @@ struct scan_out {
   std::vector<walk_row> rows;
   scan_piece pieces[scan_pieces];
   std::vector<box_run> runs;
-  const box_at* last = nullptr;  // the last box drawn
+  int32_t last_cell = -1;  // of the last box drawn
   bool seen = false;
   int32_t ax = 0, ay = 0;
 };
@@ -163,51 +197,31 @@ void walk_rows(const karix_params* p, bool use_index, std::vector<walk_row>* row
 // The boxes of world rows rows[first .. end - 1]. Positions only ever fall along a row while
 // the column step is not negative, so a row's walk ends at its first place left of the frame.
 void scan_rows(const karix_params* p, const walk_row* rows, int32_t first, int32_t end, scan_piece* out) {
-  out->boxes.clear();
   out->chunks.clear();
   out->runs.clear();
+  out->last_cell = -1;
   out->seen = false;
   const float s = p->scale;
-  const float hx = static_cast<float>(2.0 * s * 0.8660254038);
+  const float hx = column_step(s);
   const bool falling = !(hx < 0.0f);
   for (int32_t k = first; k < end; ++k) {
     const int32_t row = rows[k].row, y = row & 255;
-    const float ys = rows[k].ys;
     float xs = static_cast<float>(screen_width + p->pan_x) - s;
     if (y & 1) xs -= hx / 2;
-    const int32_t Y = num_trunc_i32(ys);
-    const karix_cell* c = &karix_world[int64_t{row} * 256];
-    const int32_t box0 = static_cast<int32_t>(out->boxes.size());
-    box_run run{nullptr, box0, 0, static_cast<int32_t>(out->chunks.size()), 0, nullptr, INT64_MAX, INT64_MIN};
-    // A row's boxes share Y, and mostly their sizes: their reach offsets are found once.
-    box_reach_steps q{};
-    float qs[3] = {NAN, NAN, NAN};
-    bool q_ok = false;
+    row_boxes boxes(row, num_trunc_i32(rows[k].ys), s);
+    box_run run{row, boxes.Y, 0, static_cast<int32_t>(out->chunks.size()), 0, nullptr, INT64_MAX, INT64_MIN};
     for (int32_t x = 0; x < 256; ++x, xs -= hx) {
       if (!(xs > 0)) {
         if (falling) break;
         continue;
       }
-      if (!c[x].obj) continue;
-      const int32_t X = num_trunc_i32(xs);
-      const int32_t cell = row * 256 + x;
-      box_at b{X, Y, c[x].size_x * s, c[x].size_y * s, c[x].size_z * s, cell, false, {}};
-      if (!(b.w == qs[0] && b.h == qs[1] && b.d == qs[2])) {
-        qs[0] = b.w, qs[1] = b.h, qs[2] = b.d;
-        q_ok = reach_steps(Y, b.w, b.h, b.d, &q);
-      }
-      if (q_ok && X > -reach_anchor && X < reach_anchor) {
-        b.near = true;
-        q.at(X, b.reach);
-      } else {
-        b.near = karix_box_reach_ref(X, Y, b.w, b.h, b.d, b.reach);
-      }
+      if (!boxes.c[x].obj) continue;
+      const box_at b = boxes.at(x, xs);
       run.row_lo = std::min(run.row_lo, b.near ? b.reach[1] : INT64_MIN);
       run.row_hi = std::max(run.row_hi, b.near ? b.reach[3] : INT64_MAX);
-      const int32_t i = static_cast<int32_t>(out->boxes.size()) - box0;
-      if (i % chunk_boxes == 0) out->chunks.push_back({i, i, true, {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN}});
+      if (run.count++ % chunk_boxes == 0) out->chunks.push_back({x, x, xs, true, {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN}});
       box_chunk& ch = out->chunks.back();
-      ch.end = i + 1;
+      ch.x_end = x + 1;
       ch.near = ch.near && b.near;
       if (b.near) {
         ch.reach[0] = std::min(ch.reach[0], b.reach[0]);
@@ -215,22 +229,18 @@ void scan_rows(const karix_params* p, const walk_row* rows, int32_t first, int32
         ch.reach[2] = std::max(ch.reach[2], b.reach[2]);
         ch.reach[3] = std::max(ch.reach[3], b.reach[3]);
       }
-      out->boxes.push_back(b);
-      if (cell == p->cur_index) {
+      out->last_cell = b.cell;
+      if (b.cell == p->cur_index) {
         out->seen = true;
-        out->ax = X;
-        out->ay = Y;
+        out->ax = b.X;
+        out->ay = b.Y;
       }
     }
-    run.count = static_cast<int32_t>(out->boxes.size()) - box0;
     run.chunk_end = static_cast<int32_t>(out->chunks.size());
     if (run.count > 0) out->runs.push_back(run);
   }
-  // The lists are whole now: point the runs into them.
-  for (box_run& r : out->runs) {
-    r.boxes = out->boxes.data() + r.box0;
-    r.chunks = out->chunks.data();
-  }
+  // The list is whole now: point the runs into it.
+  for (box_run& r : out->runs) r.chunks = out->chunks.data();
 }
 
 struct scan_job {
@@ -255,11 +265,11 @@ void scan(const karix_params* p, bool use_index, scan_out* out) {
   scan_job job{p, out};
   row_bands_run_in(scan_pieces, scan_pieces, scan_band, &job);
   out->runs.clear();
-  out->last = nullptr;
+  out->last_cell = -1;
   out->seen = false;
   for (const scan_piece& piece : out->pieces) {
     out->runs.insert(out->runs.end(), piece.runs.begin(), piece.runs.end());
-    if (!piece.boxes.empty()) out->last = &piece.boxes.back();
+    if (piece.last_cell >= 0) out->last_cell = piece.last_cell;
     if (piece.seen) {
       out->seen = true;
       out->ax = piece.ax;
@@ -300,32 +310,35 @@ struct draw_job {
 void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   thread_local gfx_cover cover;
   thread_local gfx_shown_boxes shown;
-  thread_local std::vector<const box_at*> shown_box;
+  thread_local std::vector<box_at> met;  // the boxes of the chunks walked, in walk order
   thread_local std::vector<gfx_span> kept;  // the spans of the fills that show
   const int32_t W = screen_width;
+  const float s = j.p->scale, hx = column_step(s);
   cover.reset(W, screen_height, y0, y1);
-  const box_at* boxes = nullptr;
   const auto faces_of = [&](int32_t i, poly_point (*f)[4]) {
-    const box_at& b = boxes[i];
+    const box_at& b = met[static_cast<size_t>(i)];
     if (b.near && cover.rect_hidden(b.reach[0], b.reach[1], b.reach[2], b.reach[3])) return false;
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
     return true;
   };
   shown.clear();
-  shown_box.clear();
+  met.clear();
   kept.clear();
   const std::vector<box_run>& runs = j.scanned->runs;
   for (size_t k = runs.size(); k-- > 0 && !cover.all_held();) {
     const box_run& run = runs[k];
     if (run.row_hi < y0 || run.row_lo >= y1) continue;
-    boxes = run.boxes;
-    const size_t before = shown.size();
+    row_boxes boxes(run.row, run.Y, s);
     for (int32_t c = run.chunk_end; c-- > run.chunk_first && !cover.all_held();) {
       const box_chunk& ch = run.chunks[c];
       if (ch.near && cover.rect_hidden(ch.reach[0], ch.reach[1], ch.reach[2], ch.reach[3])) continue;
-      gfx_cover_boxes(&cover, ch.first, ch.end, 3, faces_of, &shown, true, &kept);
+      // The chunk's boxes met again as the scan met them: the same running screen x.
+      const auto first = static_cast<int32_t>(met.size());
+      float xs = ch.xs;
+      for (int32_t x = ch.x_begin; x < ch.x_end; ++x, xs -= hx)
+        if (xs > 0 && boxes.c[x].obj) met.push_back(boxes.at(x, xs));
+      gfx_cover_boxes(&cover, first, static_cast<int32_t>(met.size()), 3, faces_of, &shown, true, &kept);
     }
-    for (size_t i = before; i < shown.size(); ++i) shown_box.push_back(boxes + shown[i].box);
   }
   cover.fill_open(j.frame, 0);
   poly_point f[3][4];
@@ -334,7 +347,7 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   const uint8_t* rgb[3];
   face_colours(&q, 32, rgb);
   for (size_t k = shown.size(); k-- > 0;) {
-    const box_at& b = *shown_box[k];
+    const box_at& b = met[static_cast<size_t>(shown[k].box)];
     working_entry(&q, b.cell);
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
     gfx_draw_edged_faces(j.frame, y0, y1, f, rgb, 3, shown[k].steps, kept.data(), shown[k].fills);
@@ -448,7 +461,7 @@ void karix_draw(karix_params* p, uint32_t* frame, bool use_index) {
   } else {
     draw_rows(job, 0, screen_height);
   }
-  if (scanned.last) working_entry(p, scanned.last->cell);
+  if (scanned.last_cell >= 0) working_entry(p, scanned.last_cell);
 }
 
 void karix_draw_ref(karix_params* p, uint32_t* frame, bool use_index) {
