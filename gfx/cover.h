@@ -98,9 +98,10 @@ bool gfx_edged_faces_reach_ref(const poly_point (*faces)[4], int count, int64_t*
 // With every corner of a face a whole number in the screen short of its last column and row,
 // no edge gets cut and every crossing of the fill lies between its edge's corners: the fill and
 // the edges write only pixels of [min x, max x + 1] x [min y, max y + 1] (an edge's far pixel
-// one past). That rectangle in r; false for any other face.
+// one past), the fill alone only [min x, max x] x [min y + 1, max y]. The first rectangle in r;
+// false for any other face.
 bool gfx_edged_face_tight_reach(const poly_point* face, int64_t* r);
-// The same, the corners' sums and bounds taken one by one.
+// The same, corner by corner.
 bool gfx_edged_face_tight_reach_ref(const poly_point* face, int64_t* r);
 // The steps of `count` faces that can still show over what `cover` holds; their fills join it.
 // reach_tested: the caller found the faces' reach not wholly held already. With `kept` (and
