@@ -235,6 +235,10 @@ TEST(Cover, TightReachHoldsEveryPixelAFaceWrites) {
       }
       if (rng() % 6 == 0) f[rng() % 4].x += 0.5f;  // one corner off the whole numbers
       if (rng() % 9 == 0) f[rng() % 4] = {static_cast<float>(w - 2 + static_cast<int32_t>(rng() % 3)), static_cast<float>(h - 2 + static_cast<int32_t>(rng() % 3))};
+      if (rng() % 15 == 0) {  // far, infinite or NaN: never tight
+        const float odd[] = {-0.0f, 3.0e9f, -3.0e9f, 1048576.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+        (rng() & 1 ? f[rng() % 4].x : f[rng() % 4].y) = odd[rng() % std::size(odd)];
+      }
       int64_t r[4] = {1, 2, 3, 4}, q[4] = {1, 2, 3, 4};
       const bool tight = gfx_edged_face_tight_reach(f, r);
       ASSERT_EQ(tight, gfx_edged_face_tight_reach_ref(f, q)) << w << "x" << h << " case " << rep;
