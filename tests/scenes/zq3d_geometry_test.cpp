@@ -72,6 +72,50 @@ TEST_F(Zq3dGeometry, TwistTurnsByHeightAndSwings) {
   EXPECT_EQ(dst.vertices[5].z, src.vertices[5].z);
 }
 
+TEST_F(Zq3dGeometry, TwistTurnsEveryVertexByItsOwnHeightBitForBit) {
+  // Heights that repeat in runs and out of order, so vertices sharing a height follow others
+  // of another; each turned vertex must be the rule's own value, bit for bit.
+  std::vector<vertex> from(61), to(61);
+  for (size_t k = 0; k < from.size(); ++k) {
+    from[k].y = static_cast<float>((k / 4) % 5) * 12.5f - (k % 9 == 0 ? 30.0f : 0.0f);
+    from[k].x = static_cast<float>(k) * 3.25f - 90.0f;
+    from[k].z = 40.0f - static_cast<float>(k * k % 17) * 5.5f;
+  }
+  mesh src{}, dst{};
+  src.vertex_count = dst.vertex_count = static_cast<int32_t>(from.size());
+  src.vertices = from.data();
+  dst.vertices = to.data();
+  zq3d_params& p = params[0];
+  p.d1.obj_morph_type = 0;
+  p.d1.obj_morph_stamp = 0;
+  struct twist_case {
+    int32_t level, speed, t;
+  };
+  for (const twist_case& c : {twist_case{100, 2000, 500}, twist_case{-73, 3000, 2600}, twist_case{0, 2000, 700},
+                              twist_case{128, 100, 37}}) {
+    p.d1.obj_morph_level = c.level;
+    p.d1.obj_morph_speed = c.speed;
+    eng_time_ms = c.t;
+    zq3d_object_morph(&p, 0, &src, &dst);
+    float lo = from[0].y, hi = from[0].y;
+    for (const vertex& v : from) lo = std::min(lo, v.y), hi = std::max(hi, v.y);
+    const float A = static_cast<float>(c.level * 6.283185306 / 1000);
+    const int32_t ph = c.t % c.speed, half = c.speed / 2;
+    const int32_t p0 = ph > half ? ph - half : ph;
+    const float sign = ph > half ? -1.0f : 1.0f;
+    const int32_t ramp = p0 > c.speed / 4 ? half - p0 : p0;
+    for (size_t k = 0; k < from.size(); ++k) {
+      const vertex& v = from[k];
+      const float angle = (v.y - lo) * (sign * A) / (hi - lo) * (static_cast<float>(ramp) / 1000.0f) - 0.5f * A;
+      const double cs = std::cos(static_cast<double>(angle)), sn = std::sin(static_cast<double>(angle));
+      const float x = static_cast<float>(cs * v.x + sn * v.z), z = static_cast<float>(cs * v.z - sn * v.x);
+      EXPECT_EQ(std::memcmp(&to[k].x, &x, 4), 0) << c.level << " " << k;
+      EXPECT_EQ(std::memcmp(&to[k].z, &z, 4), 0) << c.level << " " << k;
+      EXPECT_EQ(to[k].y, v.y);
+    }
+  }
+}
+
 TEST_F(Zq3dGeometry, PulseScalesAboutTheOrigin) {
   zq3d_params& p = params[0];
   p.d2.obj_morph_type = 1;

@@ -1,5 +1,6 @@
 // zq-3d's layer geometry: which copy of a model a layer draws, the object morphs (twist and
 // pulse) and the sound-driven distortion that write the row's working copy.
+#include <bit>
 #include <cmath>
 
 #include "core/clock.h"
@@ -39,6 +40,9 @@ void zq3d_object_morph(const zq3d_params* p, int32_t layer, const mesh* src, mes
       s = -1;
     }
     const int32_t ramp = p0 > quarter ? half - p0 : p0;
+    bool known = false;
+    uint32_t last_bits = 0;
+    double c = 0.0, sn = 0.0;
     for (int32_t k = 0; k < n; ++k) {
       const vertex& v = src->vertices[k];
       vertex& o = dst->vertices[k];
@@ -47,7 +51,13 @@ void zq3d_object_morph(const zq3d_params* p, int32_t layer, const mesh* src, mes
                                         (static_cast<float>(ramp) / 1000.0f)
                                   : 0.0f;
       const float angle = rise - 0.5f * A;
-      const double c = std::cos(static_cast<double>(angle)), sn = std::sin(static_cast<double>(angle));
+      // The vertices of one height share an angle: its sine and cosine are taken once.
+      if (!known || std::bit_cast<uint32_t>(angle) != last_bits) {
+        known = true;
+        last_bits = std::bit_cast<uint32_t>(angle);
+        c = std::cos(static_cast<double>(angle));
+        sn = std::sin(static_cast<double>(angle));
+      }
       const double x = v.x, z = v.z;
       o.x = static_cast<float>(c * x + sn * z);
       o.z = static_cast<float>(c * z - sn * x);
