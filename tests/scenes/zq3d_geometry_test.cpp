@@ -183,6 +183,56 @@ TEST_F(Zq3dGeometry, DistortionByThresholdTypeAndAxes) {
   EXPECT_EQ(work(2).vertices[5].y, 15.0f);
 }
 
+TEST_F(Zq3dGeometry, DistortionMatchesThePlainLoopBitForBit) {
+  // Random vertices and spectra through every type, style, axis mask and direction, from the
+  // row copy and in place: the vertices the plain loop writes, bit for bit.
+  zq3d_params& p = params[0];
+  uint32_t seed = 23;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  mesh& from = base(2);
+  mesh& to = work(2);
+  ASSERT_GT(from.vertex_count, 8);
+  std::vector<vertex> start(static_cast<size_t>(to.vertex_count));
+  for (int trial = 0; trial < 400; ++trial) {
+    for (int32_t k = 0; k < from.vertex_count; ++k) {
+      vertex& v = from.vertices[k];
+      v.x = static_cast<float>(next(20001) - 10000) / 37.0f;
+      v.y = trial % 7 == 0 ? 5.0f : static_cast<float>(next(20001) - 10000) / 53.0f;  // one height
+      v.z = static_cast<float>(next(20001) - 10000) / 41.0f;
+      v.index = next(1000);
+      start[static_cast<size_t>(k)] = to.vertices[k] = v;
+    }
+    for (int i = 0; i < sound_spectrum_size; ++i)
+      sound_spectrum[i] = trial % 11 == 0 ? 0.25f : static_cast<float>(next(1000)) / 999.0f;  // flat ones too
+    p.fft_bins = next(300) - 5;
+    p.fft_gain = next(200);
+    p.fft_floor = next(257);
+    p.d1.level = next(130) - 2;
+    p.d1.type = next(5);  // 4: no type, nothing written
+    p.d1.style = next(6);
+    p.d1.component = next(8);
+    p.d1.dir = next(8);
+    eng_time_ms = next(100000);
+    const bool in_place = next(2) == 1;
+    std::vector<vertex> got[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      for (int32_t k = 0; k < to.vertex_count; ++k) to.vertices[k] = start[static_cast<size_t>(k)];
+      zq3d_distort_plain = plain == 1;
+      zq3d_fft_distort(&p, 0, 2, 0, in_place);
+      got[plain].assign(to.vertices, to.vertices + to.vertex_count);
+    }
+    zq3d_distort_plain = false;
+    for (size_t k = 0; k < got[0].size(); ++k) {
+      const float a[3] = {got[0][k].x, got[0][k].y, got[0][k].z};
+      const float b[3] = {got[1][k].x, got[1][k].y, got[1][k].z};
+      ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "trial " << trial << " vertex " << k;
+    }
+  }
+}
+
 TEST_F(Zq3dGeometry, DistortionBinsByStyle) {
   zq3d_params& p = params[0];
   p.fft_floor = 0;

@@ -114,6 +114,8 @@ void zq3d_object_morph(const zq3d_params* p, int32_t layer, const mesh* src, mes
 // Moves the vertices of model m's row copy along the masked axes by the spectrum bins their
 // height or index picks, into the working copy; in place reads the working copy itself.
 void zq3d_fft_distort(const zq3d_params* p, int32_t layer, int32_t m, int32_t row, bool in_place);
+// On, the distortion takes its plain vertex loop (tests: the same vertices, bit for bit).
+extern bool zq3d_distort_plain;
 
 // Joins the vertices of equal index in the two layers' work lists with lines in colour 3 and
 // dot sprites of dot set 3, skipping by merge_skip over one list (merge_dir). The pairs come
