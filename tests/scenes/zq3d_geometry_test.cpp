@@ -72,6 +72,50 @@ TEST_F(Zq3dGeometry, TwistTurnsByHeightAndSwings) {
   EXPECT_EQ(dst.vertices[5].z, src.vertices[5].z);
 }
 
+TEST_F(Zq3dGeometry, TwistTurnsEveryVertexByItsOwnHeightBitForBit) {
+  // Heights that repeat in runs and out of order, so vertices sharing a height follow others
+  // of another; each turned vertex must be the rule's own value, bit for bit.
+  std::vector<vertex> from(61), to(61);
+  for (size_t k = 0; k < from.size(); ++k) {
+    from[k].y = static_cast<float>((k / 4) % 5) * 12.5f - (k % 9 == 0 ? 30.0f : 0.0f);
+    from[k].x = static_cast<float>(k) * 3.25f - 90.0f;
+    from[k].z = 40.0f - static_cast<float>(k * k % 17) * 5.5f;
+  }
+  mesh src{}, dst{};
+  src.vertex_count = dst.vertex_count = static_cast<int32_t>(from.size());
+  src.vertices = from.data();
+  dst.vertices = to.data();
+  zq3d_params& p = params[0];
+  p.d1.obj_morph_type = 0;
+  p.d1.obj_morph_stamp = 0;
+  struct twist_case {
+    int32_t level, speed, t;
+  };
+  for (const twist_case& c : {twist_case{100, 2000, 500}, twist_case{-73, 3000, 2600}, twist_case{0, 2000, 700},
+                              twist_case{128, 100, 37}}) {
+    p.d1.obj_morph_level = c.level;
+    p.d1.obj_morph_speed = c.speed;
+    eng_time_ms = c.t;
+    zq3d_object_morph(&p, 0, &src, &dst);
+    float lo = from[0].y, hi = from[0].y;
+    for (const vertex& v : from) lo = std::min(lo, v.y), hi = std::max(hi, v.y);
+    const float A = static_cast<float>(c.level * 6.283185306 / 1000);
+    const int32_t ph = c.t % c.speed, half = c.speed / 2;
+    const int32_t p0 = ph > half ? ph - half : ph;
+    const float sign = ph > half ? -1.0f : 1.0f;
+    const int32_t ramp = p0 > c.speed / 4 ? half - p0 : p0;
+    for (size_t k = 0; k < from.size(); ++k) {
+      const vertex& v = from[k];
+      const float angle = (v.y - lo) * (sign * A) / (hi - lo) * (static_cast<float>(ramp) / 1000.0f) - 0.5f * A;
+      const double cs = std::cos(static_cast<double>(angle)), sn = std::sin(static_cast<double>(angle));
+      const float x = static_cast<float>(cs * v.x + sn * v.z), z = static_cast<float>(cs * v.z - sn * v.x);
+      EXPECT_EQ(std::memcmp(&to[k].x, &x, 4), 0) << c.level << " " << k;
+      EXPECT_EQ(std::memcmp(&to[k].z, &z, 4), 0) << c.level << " " << k;
+      EXPECT_EQ(to[k].y, v.y);
+    }
+  }
+}
+
 TEST_F(Zq3dGeometry, PulseScalesAboutTheOrigin) {
   zq3d_params& p = params[0];
   p.d2.obj_morph_type = 1;
@@ -137,6 +181,56 @@ TEST_F(Zq3dGeometry, DistortionByThresholdTypeAndAxes) {
   sound_spectrum[2] = 1.0f;
   zq3d_fft_distort(&p, 0, 2, 0, false);
   EXPECT_EQ(work(2).vertices[5].y, 15.0f);
+}
+
+TEST_F(Zq3dGeometry, DistortionMatchesThePlainLoopBitForBit) {
+  // Random vertices and spectra through every type, style, axis mask and direction, from the
+  // row copy and in place: the vertices the plain loop writes, bit for bit.
+  zq3d_params& p = params[0];
+  uint32_t seed = 23;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  mesh& from = base(2);
+  mesh& to = work(2);
+  ASSERT_GT(from.vertex_count, 8);
+  std::vector<vertex> start(static_cast<size_t>(to.vertex_count));
+  for (int trial = 0; trial < 400; ++trial) {
+    for (int32_t k = 0; k < from.vertex_count; ++k) {
+      vertex& v = from.vertices[k];
+      v.x = static_cast<float>(next(20001) - 10000) / 37.0f;
+      v.y = trial % 7 == 0 ? 5.0f : static_cast<float>(next(20001) - 10000) / 53.0f;  // one height
+      v.z = static_cast<float>(next(20001) - 10000) / 41.0f;
+      v.index = next(1000);
+      start[static_cast<size_t>(k)] = to.vertices[k] = v;
+    }
+    for (int i = 0; i < sound_spectrum_size; ++i)
+      sound_spectrum[i] = trial % 11 == 0 ? 0.25f : static_cast<float>(next(1000)) / 999.0f;  // flat ones too
+    p.fft_bins = next(300) - 5;
+    p.fft_gain = next(200);
+    p.fft_floor = next(257);
+    p.d1.level = next(130) - 2;
+    p.d1.type = next(5);  // 4: no type, nothing written
+    p.d1.style = next(6);
+    p.d1.component = next(8);
+    p.d1.dir = next(8);
+    eng_time_ms = next(100000);
+    const bool in_place = next(2) == 1;
+    std::vector<vertex> got[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      for (int32_t k = 0; k < to.vertex_count; ++k) to.vertices[k] = start[static_cast<size_t>(k)];
+      zq3d_distort_plain = plain == 1;
+      zq3d_fft_distort(&p, 0, 2, 0, in_place);
+      got[plain].assign(to.vertices, to.vertices + to.vertex_count);
+    }
+    zq3d_distort_plain = false;
+    for (size_t k = 0; k < got[0].size(); ++k) {
+      const float a[3] = {got[0][k].x, got[0][k].y, got[0][k].z};
+      const float b[3] = {got[1][k].x, got[1][k].y, got[1][k].z};
+      ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "trial " << trial << " vertex " << k;
+    }
+  }
 }
 
 TEST_F(Zq3dGeometry, DistortionBinsByStyle) {

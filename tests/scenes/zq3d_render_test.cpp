@@ -224,3 +224,66 @@ TEST_F(Zq3dRender, DotsOnRandomListsMatchThePlainScan) {
   EXPECT_EQ(std::memcmp(lists[0].data(), lists[1].data(), lists[0].size() * sizeof(zq3d_prim)), 0);
   zq3d_dots_index_clear(1);
 }
+
+TEST_F(Zq3dRender, PrimitivesInBandsMatchTheListDrawnWhole) {
+  // Lines, stepped lines, sprites and discs over the whole frame and past its edges, at the
+  // show's size and at small odd ones, drawn whole, in bands of rows and by the plain form.
+  const int32_t keep_w = screen_width, keep_h = screen_height;
+  ASSERT_NE(zq3d_prim_lists[3], nullptr);
+  zq3d_params& p = params[3];
+  p.col[3][0] = 200, p.col[3][1] = 90, p.col[3][2] = 30;
+  struct size_case {
+    int32_t w, h;
+    int32_t count;
+  };
+  const size_case sizes[] = {{1280, 720, 3000}, {63, 37, 300}, {5, 3, 40}};
+  for (const size_case& c : sizes) {
+    screen_width = c.w;
+    screen_height = c.h;
+    uint32_t seed = 11u + static_cast<uint32_t>(c.w);
+    auto next = [&seed](int32_t lo, int32_t hi) {
+      seed = seed * 1103515245u + 12345u;
+      return lo + static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    std::vector<zq3d_prim> list(static_cast<size_t>(c.count));
+    for (zq3d_prim& e : list) {
+      e.kind = static_cast<uint8_t>(next(0, 9) < 6 ? 2 : next(0, 3));
+      e.x1 = next(-30, c.w + 30);
+      e.y1 = next(-30, c.h + 30);
+      e.x2 = next(-30, c.w + 30);
+      e.y2 = next(-30, c.h + 30);
+      e.colour = static_cast<uint8_t>(next(0, 33));  // 32 and 33 have no sprite
+      e.size = static_cast<uint8_t>(e.kind == 3 ? next(0, 20) : next(0, 41));
+      e.opacity = static_cast<uint8_t>(next(0, 255));
+      e.r = static_cast<uint8_t>(next(0, 255));
+      e.g = static_cast<uint8_t>(next(0, 255));
+      e.b = static_cast<uint8_t>(next(0, 255));
+    }
+    const size_t n = static_cast<size_t>(c.w) * c.h;
+    std::vector<uint32_t> ground(n);
+    for (size_t i = 0; i < n; ++i) ground[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFF7F7F7Fu;
+    auto fill = [&] {
+      std::copy(list.begin(), list.end(), zq3d_prim_lists[3]);
+      zq3d_prim_counts[3] = c.count;
+    };
+    std::vector<uint32_t> want = ground, whole = ground;
+    fill();
+    zq3d_draw_prims_ref(want.data(), 3, &p);
+    EXPECT_EQ(zq3d_prim_counts[3], 0);
+    fill();
+    zq3d_draw_prims(whole.data(), 3, &p);
+    EXPECT_EQ(zq3d_prim_counts[3], 0);
+    EXPECT_TRUE(whole == want) << c.w << "x" << c.h;
+    EXPECT_FALSE(want == ground) << c.w << "x" << c.h;
+    for (int32_t bands : {2, 3, 7}) {
+      std::vector<uint32_t> got = ground;
+      fill();
+      for (int32_t k = 0; k < bands; ++k)
+        zq3d_draw_prims_band(got.data(), 3, &p, c.h * k / bands, c.h * (k + 1) / bands);
+      EXPECT_TRUE(got == want) << c.w << "x" << c.h << " in " << bands;
+    }
+    zq3d_dots_index_clear(3);
+  }
+  screen_width = keep_w;
+  screen_height = keep_h;
+}

@@ -3,6 +3,7 @@
 // of rows taken by the pass's idle threads.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +116,13 @@ TEST(Zq3dBands, PassOfFourThreadsDrawsTheFramesOfOne) {
       {"model_flat,1", "model_line,3", "model_alfa,150"},
       {"model_tmap,1", "render_effect,4", "render_effect_level,90", "model_on,1", "model_line,2"},
       {"model_tmap,1", "model_on,1", "render_effect,3", "render_effect_level,40"},
+      // The distortion and the twist move the vertices in bands too; the dots follow them.
+      {"model_tmap,1", "model_flat,1", "model_dots,1", "model_dots_alfa,200", "fft_distort,1", "distort_level,1",
+       "distort_component,7", "distort_dir,5", "obj_morph,1", "obj_morph_level,128", "obj_morph_speed,100"},
   };
+  float spectrum_kept[sound_spectrum_size];
+  std::memcpy(spectrum_kept, sound_spectrum, sizeof spectrum_kept);
+  for (int i = 0; i < sound_spectrum_size; ++i) sound_spectrum[i] = static_cast<float>((i * 37) % 101) / 100.0f;
   std::vector<uint32_t> frame(static_cast<size_t>(157) * 96);
   for (const auto& setting : settings) {
     zq3d_proc(SRC_MSG_RESET, &c);
@@ -144,6 +151,10 @@ TEST(Zq3dBands, PassOfFourThreadsDrawsTheFramesOfOne) {
       int64_t lit = 0;
       for (uint32_t px : alone) lit += (px & 0xFFFFFF) != 0;
       EXPECT_GT(lit, 2000) << setting[0] << " at " << at;
+      // Another moment first, so no vertex of the working copy is left as the frame wants it.
+      eng_time_ms = at + 30;
+      zq3d_proc(SRC_MSG_RENDER, &r);
+      eng_time_ms = at;
       p = start;
       std::fill(frame.begin(), frame.end(), 0u);
       row_bands_open(4);
@@ -156,6 +167,7 @@ TEST(Zq3dBands, PassOfFourThreadsDrawsTheFramesOfOne) {
       ASSERT_EQ(frame, alone) << setting[0] << " at " << at;
     }
   }
+  std::memcpy(sound_spectrum, spectrum_kept, sizeof spectrum_kept);
   zq3d_list_release();
   imgcache_clear();
   img_free(&tex);

@@ -114,6 +114,8 @@ void zq3d_object_morph(const zq3d_params* p, int32_t layer, const mesh* src, mes
 // Moves the vertices of model m's row copy along the masked axes by the spectrum bins their
 // height or index picks, into the working copy; in place reads the working copy itself.
 void zq3d_fft_distort(const zq3d_params* p, int32_t layer, int32_t m, int32_t row, bool in_place);
+// On, the distortion takes its plain vertex loop (tests: the same vertices, bit for bit).
+extern bool zq3d_distort_plain;
 
 // Joins the vertices of equal index in the two layers' work lists with lines in colour 3 and
 // dot sprites of dot set 3, skipping by merge_skip over one list (merge_dir). The pairs come
@@ -188,5 +190,10 @@ extern bool zq3d_dots_use_index;
 // The plain scan the index replaces: 1 when the row's list holds a sprite at (x, y) with that
 // colour and size.
 int zq3d_dots_find_plain(int32_t row, int32_t x, int32_t y, uint8_t colour, uint8_t size);
-// Draws the row's primitive list into the frame and empties it.
+// Draws the row's primitive list into the frame and empties it: in bands of rows when other
+// threads of the pass are free, with one check of the colour table for all its sprites.
 void zq3d_draw_prims(uint32_t* frame, int32_t row, const zq3d_params* p);
+// The list's pixels in rows y0 .. y1 - 1 only, the list kept (tests).
+void zq3d_draw_prims_band(uint32_t* frame, int32_t row, const zq3d_params* p, int32_t y0, int32_t y1);
+// The plain form: the list drawn whole, primitive after primitive (tests).
+void zq3d_draw_prims_ref(uint32_t* frame, int32_t row, const zq3d_params* p);

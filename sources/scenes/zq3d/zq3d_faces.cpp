@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/bands.h"
 #include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/blit.h"
@@ -305,7 +306,62 @@ void zq3d_face_dots(uint32_t*, int32_t slot, face* f) {
     add_dot(slot, v->sx, v->sy, static_cast<uint8_t>(c), static_cast<uint8_t>(size), opacity);
 }
 
-void zq3d_draw_prims(uint32_t* frame, int32_t row, const zq3d_params* p) {
+namespace {
+struct prims_job {
+  uint32_t* frame;
+  const zq3d_prim* list;
+  int32_t count;
+  const zq3d_params* p;
+  bool fast;  // the colour table follows its formula: every sprite takes the fast alpha rows
+};
+
+// The list's primitives in rows y0 .. y1 - 1 only, in list order: bands drawn one after another
+// give the list drawn whole.
+void draw_prims_rows(void* ctx, int32_t y0, int32_t y1) {
+  const auto& j = *static_cast<const prims_job*>(ctx);
+  const int32_t W = screen_width, H = screen_height;
+  const gfx_row_window window(y0, y1);
+  for (int32_t i = 0; i < j.count; ++i) {
+    const zq3d_prim& e = j.list[i];
+    const uint8_t rgb[3] = {e.r, e.g, e.b};
+    switch (e.kind) {
+      case 0:
+        gfx_line_aa(j.frame, e.x1, e.y1, e.x2, e.y2, rgb, e.opacity, 0);
+        break;
+      case 1:
+        // A step of 0 would never end the line.
+        gfx_line_aa_step(j.frame, e.x1, e.y1, e.x2, e.y2, e.colour ? e.colour : 1, rgb, e.opacity, 0);
+        break;
+      case 2: {
+        const image* sprite = gfx_dot_sprite(e.colour, e.size);
+        if (!sprite || !(e.x1 > 1 && e.x1 < W - 2 && e.y1 > 0 && e.y1 < H - 2)) break;
+        const image& S = *sprite;
+        // The sprite's rows inside the band: the same rectangle cut by rows.
+        const int32_t top = e.y1 - (S.height >> 1);
+        const int32_t a = top > y0 ? top : y0;
+        const int32_t b = top + S.height < y1 ? top + S.height : y1;
+        if (a >= b) break;
+        if (blit_reads_as_32(&S))
+          gfx_blit_alpha_checked(j.frame, e.x1 - (S.width >> 1), a, -1, b - a, &S, 0, a - top, e.opacity, j.fast);
+        break;
+      }
+      case 3: {
+        auto fade = [](int32_t v, int32_t n) {
+          return v < 64 ? 4 * v : v > n - 64 ? 4 * (n - v) : 255;
+        };
+        const int32_t fx = fade(e.x1, W), fy = fade(e.y1, H);
+        const int32_t f = fx < fy ? fx : fy;
+        if (j.p) gfx_disc_aa(j.frame, e.x1, e.y1, e.size, j.p->col[3], (e.opacity * f) >> 8);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+}  // namespace
+
+void zq3d_draw_prims_ref(uint32_t* frame, int32_t row, const zq3d_params* p) {
   if (!valid_slot(row) || !zq3d_prim_lists[row]) return;
   const int32_t W = screen_width, H = screen_height;
   const zq3d_prim* list = zq3d_prim_lists[row];
@@ -317,7 +373,6 @@ void zq3d_draw_prims(uint32_t* frame, int32_t row, const zq3d_params* p) {
         gfx_line_aa(frame, e.x1, e.y1, e.x2, e.y2, rgb, e.opacity, 0);
         break;
       case 1:
-        // A step of 0 would never end the line.
         gfx_line_aa_step(frame, e.x1, e.y1, e.x2, e.y2, e.colour ? e.colour : 1, rgb, e.opacity, 0);
         break;
       case 2: {
@@ -341,6 +396,23 @@ void zq3d_draw_prims(uint32_t* frame, int32_t row, const zq3d_params* p) {
       default:
         break;
     }
+  }
+  zq3d_dots_index_clear(row);
+}
+
+void zq3d_draw_prims_band(uint32_t* frame, int32_t row, const zq3d_params* p, int32_t y0, int32_t y1) {
+  if (!valid_slot(row) || !zq3d_prim_lists[row] || zq3d_prim_counts[row] <= 0) return;
+  prims_job j{frame, zq3d_prim_lists[row], zq3d_prim_counts[row], p, gfx_blit_alpha_fast_allowed()};
+  draw_prims_rows(&j, y0, y1);
+}
+
+void zq3d_draw_prims(uint32_t* frame, int32_t row, const zq3d_params* p) {
+  if (!valid_slot(row) || !zq3d_prim_lists[row]) return;
+  if (zq3d_prim_counts[row] > 0) {
+    // One check of the colour table for the whole list instead of one per sprite.
+    prims_job j{frame, zq3d_prim_lists[row], zq3d_prim_counts[row], p, gfx_blit_alpha_fast_allowed()};
+    if (row_bands_shared()) row_bands_run(screen_height, draw_prims_rows, &j);
+    else draw_prims_rows(&j, 0, screen_height);
   }
   zq3d_dots_index_clear(row);
 }
