@@ -245,10 +245,36 @@ int32_t mdl_path_gather(const mesh* m, const int32_t* path, int32_t path_length,
   return n;
 }
 
-int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx) {
-  const int32_t segments = (n - 2) >= 0 ? (n - 2) / 2 : -1;
+namespace {
+constexpr int32_t curve_block = 128;
+
+// Screen samples of a path curve's pieces from t on, in steps of dt while t < end: at most
+// `room` of them, their (x, y) into xy and whether they lie past depth 40 into front. Taken
+// apart from the drawing so the loop keeps its divisions in flight.
+int32_t curve_samples(const float (*pts)[3], float end, float dt, float& t, int32_t room, int32_t* xy,
+                      uint8_t* front) {
+  int32_t k = 0;
+  for (; k < room && t < end; ++k, t += dt) {
+    const int32_t i = static_cast<int32_t>(t);
+    const float u = t - static_cast<float>(i);
+    float q[3];
+    for (int c = 0; c < 3; ++c) q[c] = gfx_bezier2(pts[2 * i][c], pts[2 * i + 1][c], pts[2 * i + 2][c], u);
+    gfx_project_point(&q[0], &q[1], &q[2], r3d_focal);
+    xy[2 * k] = to_screen(q[0]);
+    xy[2 * k + 1] = to_screen(q[1]);
+    front[k] = q[2] > 40.0f;
+  }
+  return k;
+}
+
+float curve_step(float depth) { return depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f; }
+int32_t curve_segments(int32_t n) { return (n - 2) >= 0 ? (n - 2) / 2 : -1; }
+}  // namespace
+
+int32_t mdl_path_curve_lines_ref(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx) {
+  const int32_t segments = curve_segments(n);
   if (!pts || !line || segments <= 0) return 0;
-  const float dt = depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f;
+  const float dt = curve_step(depth);
   float prev[3] = {0.0f, 0.0f, -1.0f};
   for (float t = 0.0f; t < static_cast<float>(segments); t += dt) {
     const int32_t i = static_cast<int32_t>(t);
@@ -263,20 +289,53 @@ int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_
   return segments;
 }
 
+int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx) {
+  const int32_t segments = curve_segments(n);
+  if (!pts || !line || segments <= 0) return 0;
+  const float dt = curve_step(depth), end = static_cast<float>(segments);
+  int32_t xy[2 * curve_block];
+  uint8_t front[curve_block];
+  int32_t px = 0, py = 0;
+  bool prev_front = false;
+  for (float t = 0.0f;;) {
+    const int32_t k = curve_samples(pts, end, dt, t, curve_block, xy, front);
+    if (k == 0) break;
+    for (int32_t s = 0; s < k; ++s) {
+      if (front[s] && prev_front) line(ctx, px, py, xy[2 * s], xy[2 * s + 1]);
+      px = xy[2 * s], py = xy[2 * s + 1], prev_front = front[s];
+    }
+  }
+  return segments;
+}
+
 int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float depth,
                        const uint8_t* colour, int32_t opacity) {
   if (!frame || !colour) return 0;
-  struct pen {
-    uint32_t* frame;
-    const uint8_t* colour;
-    int32_t opacity;
-  } p{frame, colour, opacity};
-  // The first pixel of each line is its predecessor's last: never covered twice.
-  return mdl_path_curve_lines(pts, n, depth, [](void* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    const pen& q = *static_cast<const pen*>(c);
-    // Leaving out the first step of a segment of one point leaves nothing to draw.
-    if (x0 != x1 || y0 != y1) gfx_line_aa(q.frame, x0, y0, x1, y1, q.colour, q.opacity, 1);
-  }, &p);
+  const int32_t segments = curve_segments(n);
+  if (!pts || segments <= 0) return 0;
+  const float dt = curve_step(depth), end = static_cast<float>(segments);
+  // The first pixel of each line is its predecessor's last: never covered twice. Entry 0 holds
+  // the last sample of the block before.
+  int32_t xy[2 * (curve_block + 1)];
+  uint8_t front[curve_block + 1];
+  front[0] = 0;
+  for (float t = 0.0f;;) {
+    const int32_t k = curve_samples(pts, end, dt, t, curve_block, xy + 2, front + 1);
+    if (k == 0) break;
+    // Each run of samples in front is one chain of lines.
+    for (int32_t s = 0; s <= k;) {
+      if (!front[s]) {
+        ++s;
+        continue;
+      }
+      int32_t e = s;
+      while (e < k && front[e + 1]) ++e;
+      if (e > s) gfx_line_aa_chain(frame, xy + 2 * s, e - s + 1, colour, opacity);
+      s = e + 1;
+    }
+    xy[0] = xy[2 * k], xy[1] = xy[2 * k + 1], front[0] = front[k];
+  }
+  return segments;
 }
 
 int32_t mdl_path_points(const mesh* m, const int32_t* path, int32_t path_length, float spread,
