@@ -72,11 +72,7 @@ void extra3d_list_draw_rows(uint32_t* frame, const extra3d_list& l, int32_t y0, 
         line_aa_walk(walk);
         continue;
       }
-      vertex v[3]{};
-      for (int k = 0; k < 3; ++k) v[k].sx = it.x[k], v[k].sy = it.y[k];
-      face f{};
-      f.a = &v[0], f.b = &v[1], f.c = &v[2];
-      gfx_fill_face_rows(frame, &f, it.rgb, r0, r1);
+      gfx_fill_tri(frame, it.x, it.y, it.rgb, r0, r1);
     }
   }
 }
