@@ -171,15 +171,17 @@ TEST(ModelOps, DrawPath) {
 
 namespace {
 // Control points of a path curve in front of the eye near the depth band `depth`, spread to
-// about 0.7 frames each side of the middle so some pieces leave the frame; one point in nine
-// lies at or behind depth 40 (or behind the eye), which breaks the curve there.
-std::vector<float> random_curve(int32_t count, float depth, int32_t w, int32_t h, std::mt19937& rng) {
+// about `spread` frames each side of the middle (0.7: some pieces leave the frame; thousands:
+// screen positions so large that a float's last bit moves them); one point in nine lies at or
+// behind depth 40 (or behind the eye), which breaks the curve there.
+std::vector<float> random_curve(int32_t count, float depth, int32_t w, int32_t h, std::mt19937& rng,
+                                float spread = 0.7f) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f), near(0.6f, 1.4f), behind(-20.0f, 60.0f);
   std::vector<float> pts;
   for (int32_t i = 0; i < count; ++i) {
     const float z = rng() % 9 == 4 ? behind(rng) : depth * near(rng);
-    pts.push_back(unit(rng) * 0.7f * static_cast<float>(w) / 2 * z / r3d_focal);
-    pts.push_back(unit(rng) * 0.7f * static_cast<float>(h) / 2 * z / r3d_focal);
+    pts.push_back(unit(rng) * spread * static_cast<float>(w) / 2 * z / r3d_focal);
+    pts.push_back(unit(rng) * spread * static_cast<float>(h) / 2 * z / r3d_focal);
     pts.push_back(z);
   }
   return pts;
@@ -206,7 +208,7 @@ TEST(PathCurve, PiecesMatchThePlainLoop) {
     ScreenSize s(c.w, c.h);
     std::mt19937 rng(static_cast<uint32_t>(c.w * 31 + c.points));
     for (int rep = 0; rep < 6; ++rep) {
-      const std::vector<float> pts = random_curve(c.points, c.depth, c.w, c.h, rng);
+      const std::vector<float> pts = random_curve(c.points, c.depth, c.w, c.h, rng, rep % 2 ? 0.7f : 3.0e4f);
       const auto* p = reinterpret_cast<const float(*)[3]>(pts.data());
       std::vector<piece> want, got;
       EXPECT_EQ(mdl_path_curve_lines(p, c.points, c.depth, keep_piece, &got),
