@@ -43,7 +43,11 @@ void extra3d_list_fill(extra3d_list* l, const int32_t* sx, const int32_t* sy, co
 
 void extra3d_list_line(extra3d_list* l, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* rgb,
                        int32_t opacity, int32_t skip) {
-  if (!gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return;
+  // Ends where a pair's far pixel lies in the frame need no cut (most of a curve's pieces).
+  const auto xm = static_cast<uint32_t>(screen_width - 2), ym = static_cast<uint32_t>(screen_height - 2);
+  const bool inside = screen_width >= 2 && screen_height >= 2 && static_cast<uint32_t>(x0) <= xm &&
+                      static_cast<uint32_t>(x1) <= xm && static_cast<uint32_t>(y0) <= ym && static_cast<uint32_t>(y1) <= ym;
+  if (!inside && !gfx_line_aa_ends(&x0, &y0, &x1, &y1)) return;
   // A walk whose first step is left out draws nothing over a segment of one point.
   if (skip && x0 == x1 && y0 == y1) return;
   extra3d_item it{};
