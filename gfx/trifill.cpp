@@ -173,14 +173,22 @@ void gfx_fill_face(uint32_t* frame, int32_t slot, const face* f, const uint8_t* 
   gfx_edge_spans(slot, frame, solid_run, &packed);
 }
 
-void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
-                      int32_t y1) {
-  if (!frame || !sx || !sy || !colour) return;
+namespace {
+// A frame to draw in and every corner within the colour fillers' window.
+bool tri_accepted(const int32_t* sx, const int32_t* sy) {
   const int32_t w = screen_width, h = screen_height;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0) return false;
   const int64_t w2 = int64_t{2} * w, h2 = int64_t{2} * h;
   for (int k = 0; k < 3; ++k)
-    if (sx[k] < -w2 || sx[k] >= w2 || sy[k] < -h2 || sy[k] >= h2) return;
+    if (sx[k] < -w2 || sx[k] >= w2 || sy[k] < -h2 || sy[k] >= h2) return false;
+  return true;
+}
+}  // namespace
+
+void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
+                      int32_t y1) {
+  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
+  const int32_t w = screen_width, h = screen_height;
   std::vector<int32_t> min_x(static_cast<size_t>(h), gfx_edge_empty_min), max_x(static_cast<size_t>(h), gfx_edge_empty_max);
   const auto rec = [&](int32_t y, int32_t x) {
     min_x[size_t(y)] = x < min_x[size_t(y)] ? x : min_x[size_t(y)];
@@ -197,57 +205,10 @@ void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, con
   }
 }
 
-namespace {
-// An edge walk of gfx_edge_walk into the extents of rows r0 .. r1, the quotient of its slope
-// taken in 32 bits when it fits (the same quotient, a quicker division).
-inline void small_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t r0, int32_t r1, int32_t* mn, int32_t* mx) {
-  constexpr int64_t kMaxWalk = int64_t{1} << 24;
-  const int64_t dx = static_cast<int64_t>(x0) - x1, dy = static_cast<int64_t>(y0) - y1;
-  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-  if (adx > kMaxWalk || ady > kMaxWalk) return;
-  const auto quotient = [](int64_t num, int64_t den) {
-    return num <= INT32_MAX ? int64_t{static_cast<int32_t>(num) / static_cast<int32_t>(den)} : num / den;
-  };
-  if (adx > ady) {
-    int64_t s = quotient(ady * 65536, adx);
-    if (y0 > y1) s = -s;
-    const int32_t xs = x1 > x0 ? 1 : -1;
-    int64_t acc = static_cast<int64_t>(y0) * 65536 + 32768;
-    int32_t x = x0;
-    for (int64_t k = 0; k <= adx; ++k, x += xs, acc += s) {
-      const int64_t y = acc >> 16;
-      if (y < r0 || y > r1) continue;
-      const int64_t i = y - r0;
-      mn[i] = x < mn[i] ? x : mn[i];
-      mx[i] = x > mx[i] ? x : mx[i];
-    }
-    return;
-  }
-  int64_t s = ady ? quotient(adx * 65536, ady) : 0;
-  if (x0 > x1) s = -s;
-  const int32_t ys = y1 > y0 ? 1 : -1;
-  // Only the steps on rows r0 .. r1.
-  int64_t k0 = ys > 0 ? int64_t{r0} - y0 : int64_t{y0} - r1, k1 = ys > 0 ? int64_t{r1} - y0 : int64_t{y0} - r0;
-  k0 = k0 < 0 ? 0 : k0;
-  k1 = k1 > ady ? ady : k1;
-  int64_t acc = static_cast<int64_t>(x0) * 65536 + 32768 + k0 * s;
-  int64_t i = y0 + k0 * ys - r0;
-  for (int64_t k = k0; k <= k1; ++k, i += ys, acc += s) {
-    const int32_t x = static_cast<int32_t>(acc >> 16);
-    mn[i] = x < mn[i] ? x : mn[i];
-    mx[i] = x > mx[i] ? x : mx[i];
-  }
-}
-}  // namespace
-
 void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
                   int32_t y1) {
-  if (!frame || !sx || !sy || !colour) return;
+  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
   const int32_t w = screen_width, h = screen_height;
-  if (w <= 0 || h <= 0) return;
-  const int64_t w2 = int64_t{2} * w, h2 = int64_t{2} * h;
-  for (int k = 0; k < 3; ++k)
-    if (sx[k] < -w2 || sx[k] >= w2 || sy[k] < -h2 || sy[k] >= h2) return;
   // The walks reach only rows between their ends' rows.
   int32_t top = sy[0], bottom = sy[0];
   for (int k = 1; k < 3; ++k) {
@@ -268,15 +229,22 @@ void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const u
   }
   int32_t mn[kRows], mx[kRows];
   for (int32_t i = 0; i <= r1 - r0; ++i) mn[i] = gfx_edge_empty_min, mx[i] = gfx_edge_empty_max;
-  small_walk(sx[0], sy[0], sx[1], sy[1], r0, r1, mn, mx);
-  small_walk(sx[0], sy[0], sx[2], sy[2], r0, r1, mn, mx);
-  small_walk(sx[1], sy[1], sx[2], sy[2], r0, r1, mn, mx);
+  // The walks stop below row r1; rows above r0 are passed over.
+  const auto rec = [&](int32_t y, int32_t x) {
+    if (y < r0) return;
+    const int32_t i = y - r0;
+    mn[i] = x < mn[i] ? x : mn[i];
+    mx[i] = x > mx[i] ? x : mx[i];
+  };
+  gfx_edge_walk(sx[0], sy[0], sx[1], sy[1], r1 + 1, rec);
+  gfx_edge_walk(sx[0], sy[0], sx[2], sy[2], r1 + 1, rec);
+  gfx_edge_walk(sx[1], sy[1], sx[2], sy[2], r1 + 1, rec);
   const uint32_t packed = static_cast<uint32_t>(colour[0]) << 16 | static_cast<uint32_t>(colour[1]) << 8 | colour[2];
   uint32_t* row = frame + static_cast<size_t>(r0) * static_cast<size_t>(w);
   for (int32_t i = 0; i <= r1 - r0; ++i, row += w) {
-    const int32_t lo = mn[i], hi = mx[i];
-    if (lo > hi || hi < 0 || lo >= w) continue;
-    const int32_t a = lo < 0 ? 0 : lo, b = hi > w - 1 ? w - 1 : hi;
+    const int32_t first = mn[i], last = mx[i];
+    if (first > last || last < 0 || first >= w) continue;
+    const int32_t a = first < 0 ? 0 : first, b = last > w - 1 ? w - 1 : last;
     for (int32_t x = a; x <= b; ++x) row[x] = packed;
   }
 }
