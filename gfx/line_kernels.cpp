@@ -407,6 +407,16 @@ int32_t line_aa_chain(const line_aa_chain_job& j) {
 #endif
   for (int32_t i = 0; i + 1 < j.points; ++i) {
     const int32_t* p = j.xy + 2 * i;
+#if defined(__x86_64__)
+    // The frame is seldom in cache along a curve: ask for the pair rows a few pieces ahead.
+    if (i + 8 < j.points) {
+      const int32_t* q = p + 16;
+      if (chain_inside(q - 2, xm, ym)) {
+        _mm_prefetch(reinterpret_cast<const char*>(j.frame + int64_t{q[1]} * W + q[0]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(j.frame + int64_t{q[1] + 1} * W + q[0]), _MM_HINT_T0);
+      }
+    }
+#endif
     if (!chain_inside(p, xm, ym)) return i;
     int32_t x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
     const int32_t dx = x1 - x0, dy = y1 - y0;
