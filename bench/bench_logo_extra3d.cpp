@@ -1,6 +1,7 @@
 // The maker-logo screen and the extra3d source at 1280x720 (compare BM_memcpy_frame_1280x720):
 // a whole logo frame, its fire kernel beside the reference, each extra3d display type, and the
 // surface-path build against the face count (start-up cost).
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "core/pack.h"
 #include "data/gen/gen_3ds.h"
 #include "gfx/coltab.h"
+#include "gfx/line_kernels.h"
 #include "gfx/load3ds.h"
 #include "gfx/pe_kernels.h"
+#include "gfx/project.h"
 #include "posteffects/chain/pe_chain.h"
 #include "sources/generative/tolvek.h"
 #include "sources/generative/tolvek_kernels.h"
@@ -132,3 +135,58 @@ static void BM_extra3d_paths(benchmark::State& state) {
   mdl_free(&mdl);
 }
 BENCHMARK(BM_extra3d_paths)->Arg(250)->Arg(500)->Arg(1000)->Arg(2500)->Unit(benchmark::kMillisecond);
+
+// The pieces of a tumbling-head path curve (29 control points, 13 segments, 260 samples in
+// front of the eye) against the plain sample-by-sample loop; and the chain walk of its pieces
+// over a frame against the walks one by one.
+namespace {
+std::vector<float> head_curve() {
+  std::vector<float> pts;
+  for (int k = 0; k < 29; ++k) {
+    pts.push_back(0.3f * std::sin(0.7f * static_cast<float>(k)) + 0.01f * static_cast<float>(k));
+    pts.push_back(0.25f * std::cos(0.5f * static_cast<float>(k)));
+    pts.push_back(70.0f + 0.05f * static_cast<float>(k));
+  }
+  return pts;
+}
+void count_piece(void* ctx, int32_t, int32_t, int32_t, int32_t) { ++*static_cast<int64_t*>(ctx); }
+}  // namespace
+
+template <bool Ref>
+static void path_pieces(benchmark::State& state) {
+  BenchScreen screen;
+  const std::vector<float> pts = head_curve();
+  const auto* p = reinterpret_cast<const float(*)[3]>(pts.data());
+  int64_t pieces = 0;
+  for (auto _ : state) {
+    (Ref ? mdl_path_curve_lines_ref : mdl_path_curve_lines)(p, 29, 70.0f, count_piece, &pieces);
+    benchmark::DoNotOptimize(pieces);
+  }
+  state.counters["pieces"] = benchmark::Counter(static_cast<double>(pieces), benchmark::Counter::kIsRate);
+}
+static void BM_extra3d_path_pieces(benchmark::State& state) { path_pieces<false>(state); }
+static void BM_extra3d_path_pieces_ref(benchmark::State& state) { path_pieces<true>(state); }
+BENCHMARK(BM_extra3d_path_pieces);
+BENCHMARK(BM_extra3d_path_pieces_ref);
+
+template <bool Ref>
+static void path_chain(benchmark::State& state) {
+  BenchScreen screen;
+  std::vector<uint32_t> frame = bench_frame();
+  const std::vector<float> pts = head_curve();
+  std::vector<int32_t> xy;
+  mdl_path_curve_lines_ref(reinterpret_cast<const float(*)[3]>(pts.data()), 29, 70.0f,
+                           [](void* c, int32_t x0, int32_t y0, int32_t, int32_t) {
+                             auto& v = *static_cast<std::vector<int32_t>*>(c);
+                             v.push_back(x0), v.push_back(y0);
+                           }, &xy);
+  line_aa_chain_job j{frame.data(), kBenchW, kBenchH, xy.data(), static_cast<int32_t>(xy.size() / 2), {255, 255, 255}, 100};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize((Ref ? line_aa_chain_ref : line_aa_chain)(j));
+    benchmark::ClobberMemory();
+  }
+}
+static void BM_extra3d_path_chain(benchmark::State& state) { path_chain<false>(state); }
+static void BM_extra3d_path_chain_ref(benchmark::State& state) { path_chain<true>(state); }
+BENCHMARK(BM_extra3d_path_chain);
+BENCHMARK(BM_extra3d_path_chain_ref);

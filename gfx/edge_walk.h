@@ -2,6 +2,12 @@
 #pragma once
 #include <cstdint>
 
+// The slope's quotient num / den (num >= 0, den > 0): in 32 bits when num fits, the same quotient
+// by the quicker division.
+inline int64_t gfx_edge_quotient(int64_t num, int64_t den) {
+  return num <= INT32_MAX ? int64_t{static_cast<int32_t>(num) / static_cast<int32_t>(den)} : num / den;
+}
+
 // Walks (x0, y0) -> (x1, y1) from the half pixel with the truncated slope along the longer
 // axis and calls rec(row, column) for every point on rows 0..h - 1. Walks longer than 2^24
 // points cannot come from any frame's acceptance window and are ignored.
@@ -13,7 +19,7 @@ inline void gfx_edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
   const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   if (adx > kMaxWalk || ady > kMaxWalk) return;
   if (adx > ady) {
-    int64_t s = ady * 65536 / adx;
+    int64_t s = gfx_edge_quotient(ady * 65536, adx);
     if (y0 > y1) s = -s;
     const int64_t xs = x1 > x0 ? 1 : -1;
     int64_t acc = static_cast<int64_t>(y0) * 65536 + 32768;
@@ -24,7 +30,7 @@ inline void gfx_edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
     }
     return;
   }
-  int64_t s = ady ? adx * 65536 / ady : 0;
+  int64_t s = ady ? gfx_edge_quotient(adx * 65536, ady) : 0;
   if (x0 > x1) s = -s;
   const int64_t ys = y1 > y0 ? 1 : -1;
   // Only the steps whose row lies in the frame matter.

@@ -367,3 +367,95 @@ void line_aa_walk(const line_aa_job& j) {
     }
   }
 }
+
+namespace {
+// Both ends inside the part of the frame where a pair's far pixel still lies in it.
+inline bool chain_inside(const int32_t* p, uint32_t xm, uint32_t ym) {
+  return static_cast<uint32_t>(p[0]) <= xm && static_cast<uint32_t>(p[1]) <= ym &&
+         static_cast<uint32_t>(p[2]) <= xm && static_cast<uint32_t>(p[3]) <= ym;
+}
+}  // namespace
+
+int32_t line_aa_chain_ref(const line_aa_chain_job& j) {
+  if (!j.frame || !j.xy || j.points < 2 || j.width < 2 || j.height < 2) return 0;
+  const auto xm = static_cast<uint32_t>(j.width - 2), ym = static_cast<uint32_t>(j.height - 2);
+  for (int32_t i = 0; i + 1 < j.points; ++i) {
+    const int32_t* p = j.xy + 2 * i;
+    if (!chain_inside(p, xm, ym)) return i;
+    if (p[0] == p[2] && p[1] == p[3]) continue;
+    line_aa_job w{};
+    w.frame = j.frame;
+    w.width = j.width;
+    w.x0 = p[0], w.y0 = p[1], w.x1 = p[2], w.y1 = p[3];
+    w.step = 1;
+    w.skip = 1;
+    for (int c = 0; c < 3; ++c) w.bgr[c] = j.bgr[c];
+    w.keep = j.keep;
+    w.row_lo = 0, w.row_hi = j.height;
+    line_aa_walk_ref(w);
+  }
+  return j.points - 1;
+}
+
+int32_t line_aa_chain(const line_aa_chain_job& j) {
+  if (!j.frame || !j.xy || j.points < 2 || j.width < 2 || j.height < 2) return 0;
+  const auto xm = static_cast<uint32_t>(j.width - 2), ym = static_cast<uint32_t>(j.height - 2);
+  const int64_t W = j.width;
+  const uint32_t keep = j.keep;
+#if defined(__x86_64__)
+  const __m128i col = _mm_setr_epi16(j.bgr[0], j.bgr[1], j.bgr[2], 0, j.bgr[0], j.bgr[1], j.bgr[2], 0);
+#endif
+  for (int32_t i = 0; i + 1 < j.points; ++i) {
+    const int32_t* p = j.xy + 2 * i;
+#if defined(__x86_64__)
+    // The frame is seldom in cache along a curve: ask for the pair rows a few pieces ahead.
+    if (i + 8 < j.points) {
+      const int32_t* q = p + 16;
+      if (chain_inside(q - 2, xm, ym)) {
+        _mm_prefetch(reinterpret_cast<const char*>(j.frame + int64_t{q[1]} * W + q[0]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(j.frame + int64_t{q[1] + 1} * W + q[0]), _MM_HINT_T0);
+      }
+    }
+#endif
+    if (!chain_inside(p, xm, ym)) return i;
+    int32_t x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
+    const int32_t dx = x1 - x0, dy = y1 - y0;
+    if (!dx && !dy) continue;
+    const bool x_major = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+    // Walked from the end with the lower major coordinate, as the plain walk does.
+    if (x_major ? x0 > x1 : y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    const int32_t n = x_major ? x1 - x0 : y1 - y0;
+    const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
+    const int64_t rise = int64_t{m1 - m0} * 65536;
+    const int64_t s = rise >= INT32_MIN && rise <= INT32_MAX ? static_cast<int32_t>(rise) / n : rise / n;
+    int64_t a = int64_t{m0} * 65536 + s;
+    // Near pixel of step k: along x at (x0 + k, minor), the far one a row below; along y at
+    // (minor, y0 + k), the far one beside it.
+    uint32_t* base = x_major ? j.frame + x0 : j.frame + int64_t{y0} * W;
+    const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
+    for (int32_t k = 1; k <= n; ++k, a += s) {
+      uint32_t k1, k2;
+      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+      uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
+#if defined(__x86_64__)
+      if (x_major) {
+        const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near[0])),
+                                              _mm_cvtsi32_si128(static_cast<int>(near[W])));
+        const __m128i out = mix_pair(px, k1, k2, col);
+        near[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        near[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
+      } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(near),
+                         mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near)), k1, k2, col));
+      }
+#else
+      near[0] = mix_px(near[0], j.bgr, k1);
+      near[minor_step] = mix_px(near[minor_step], j.bgr, k2);
+#endif
+    }
+  }
+  return j.points - 1;
+}

@@ -20,3 +20,19 @@ struct line_aa_job {
 // channel, the fourth byte kept.
 void line_aa_walk_ref(const line_aa_job& j);
 void line_aa_walk(const line_aa_job& j);
+
+// A polyline of short anti-aliased segments: each pair of neighbouring points (x, y) not a
+// single point is walked as line_aa_walk walks it with step 1, skip 1 and every row open, in
+// order. The walk stops before the first segment with an end outside columns 0 .. width - 2
+// and rows 0 .. height - 2 (the caller cuts that one to the frame); returns the number of
+// segments taken (points - 1 when all are).
+struct line_aa_chain_job {
+  uint32_t* frame;
+  int32_t width, height;
+  const int32_t* xy;  // points x0, y0, x1, y1, ...
+  int32_t points;
+  uint8_t bgr[3];
+  uint32_t keep;
+};
+int32_t line_aa_chain_ref(const line_aa_chain_job& j);
+int32_t line_aa_chain(const line_aa_chain_job& j);

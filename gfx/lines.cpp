@@ -163,6 +163,30 @@ void gfx_line_aa_step(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32
   line_aa(frame, x0, y0, x1, y1, step, colour, opacity, skip);
 }
 
+void gfx_line_aa_chain(uint32_t* frame, const int32_t* xy, int32_t points, const uint8_t* colour,
+                       int32_t opacity) {
+  if (!frame || !colour || !xy) return;
+  // Segments inside the frame need no cut: the chain walk takes them until one is not.
+  const bool whole = gfx_rows_all(gfx_row_clip, screen_height);
+  line_aa_chain_job j{};
+  j.frame = frame;
+  j.width = screen_width;
+  j.height = screen_height;
+  j.bgr[0] = colour[2], j.bgr[1] = colour[1], j.bgr[2] = colour[0];
+  j.keep = 255u - static_cast<uint32_t>(opacity & 255);
+  for (int32_t i = 0; i + 1 < points;) {
+    if (whole) {
+      j.xy = xy + 2 * i;
+      j.points = points - i;
+      i += line_aa_chain(j);
+      if (i + 1 >= points) return;
+    }
+    const int32_t* p = xy + 2 * i;
+    if (p[0] != p[2] || p[1] != p[3]) line_aa(frame, p[0], p[1], p[2], p[3], 1, colour, opacity, 1);
+    ++i;
+  }
+}
+
 bool gfx_line_aa_ends(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
   return x0 && y0 && x1 && y1 && clip_aa(*x0, *y0, *x1, *y1);
 }

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "core/log.h"
 #include "core/mem.h"
 #include "gfx/curves.h"
@@ -245,10 +249,100 @@ int32_t mdl_path_gather(const mesh* m, const int32_t* path, int32_t path_length,
   return n;
 }
 
-int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx) {
-  const int32_t segments = (n - 2) >= 0 ? (n - 2) / 2 : -1;
+namespace {
+constexpr int32_t curve_block = 128;
+
+// Screen samples of a path curve's pieces from t on, in steps of dt while t < end: at most
+// `room` of them, their (x, y) into xy and whether they lie past depth 40 into front. Taken
+// apart from the drawing, four at a time: the same operations lane by lane (float products,
+// the double sums, the divisions) give the bits the plain loop gives.
+int32_t curve_samples(const float (*pts)[3], float end, float dt, float& t, int32_t room, int32_t* xy,
+                      uint8_t* front) {
+  int32_t k = 0;
+#if defined(__x86_64__)
+  const float half_w = static_cast<float>(screen_width >> 1), half_h = static_cast<float>(screen_height >> 1);
+  const __m128 focal = _mm_set1_ps(r3d_focal), lim = _mm_set1_ps(1073741824.0f), neg_lim = _mm_set1_ps(-1073741824.0f);
+  float tt = t;
+  while (k + 4 <= room) {
+    // The sample times run on one by one, as the plain loop adds them; lanes past the end take
+    // the first segment at 0 and are dropped.
+    int32_t seg[4] = {0, 0, 0, 0};
+    float u[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t got = 0;
+    for (; got < 4 && tt < end; ++got, tt += dt) {
+      seg[got] = 2 * static_cast<int32_t>(tt);
+      u[got] = tt - static_cast<float>(seg[got] / 2);
+    }
+    // Lanes built from registers and single loads (no narrow stores read back wide).
+    const __m128 tu = _mm_setr_ps(u[0], u[1], u[2], u[3]), uu = _mm_sub_ps(_mm_set1_ps(1.0f), tu);
+    const __m128 two_ut = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), uu), tu);
+    const __m128d du_lo = _mm_cvtps_pd(uu), du_hi = _mm_cvtps_pd(_mm_movehl_ps(uu, uu));
+    const __m128d dt_lo = _mm_cvtps_pd(tu), dt_hi = _mm_cvtps_pd(_mm_movehl_ps(tu, tu));
+    const __m128d uu2_lo = _mm_mul_pd(du_lo, du_lo), uu2_hi = _mm_mul_pd(du_hi, du_hi);
+    const __m128d tt2_lo = _mm_mul_pd(dt_lo, dt_lo), tt2_hi = _mm_mul_pd(dt_hi, dt_hi);
+    __m128 q[3];
+    for (int c = 0; c < 3; ++c) {
+      const auto lanes = [&](int32_t off) {
+        return _mm_setr_ps(pts[seg[0] + off][c], pts[seg[1] + off][c], pts[seg[2] + off][c], pts[seg[3] + off][c]);
+      };
+      const __m128 a = lanes(0), e = lanes(2);
+      const __m128 mid = _mm_mul_ps(two_ut, lanes(1));
+      const auto half = [](__m128d uu2, __m128d tt2, __m128 a4, __m128 e4, __m128 m4) {
+        return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(uu2, _mm_cvtps_pd(a4)), _mm_mul_pd(tt2, _mm_cvtps_pd(e4))),
+                                       _mm_cvtps_pd(m4)));
+      };
+      const __m128 lo = half(uu2_lo, tt2_lo, a, e, mid);
+      const __m128 hi = half(uu2_hi, tt2_hi, _mm_movehl_ps(a, a), _mm_movehl_ps(e, e), _mm_movehl_ps(mid, mid));
+      q[c] = _mm_movelh_ps(lo, hi);
+    }
+    // Never a depth at or behind the eye (NaN included): the test in double, as the plain one.
+    const __m128d eye = _mm_set1_pd(0.0001);
+    const __m128 ahead = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(_mm_cvtps_pd(q[2]), eye)),
+                                        _mm_castpd_ps(_mm_cmpgt_pd(_mm_cvtps_pd(_mm_movehl_ps(q[2], q[2])), eye)),
+                                        _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 d = _mm_or_ps(_mm_and_ps(ahead, q[2]), _mm_andnot_ps(ahead, _mm_set1_ps(0.00001f)));
+    const __m128 x = _mm_add_ps(_mm_set1_ps(half_w), _mm_div_ps(_mm_mul_ps(q[0], focal), d));
+    const __m128 y = _mm_sub_ps(_mm_set1_ps(half_h), _mm_div_ps(_mm_mul_ps(focal, q[1]), d));
+    // Into -2^30 .. 2^30, NaN to the low end, then truncated.
+    const __m128i sx = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x, neg_lim), lim));
+    const __m128i sy = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(y, neg_lim), lim));
+    const int in_front = _mm_movemask_ps(_mm_cmpgt_ps(d, _mm_set1_ps(40.0f)));
+    if (got == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * k), _mm_unpacklo_epi32(sx, sy));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * k + 4), _mm_unpackhi_epi32(sx, sy));
+    } else {
+      alignas(16) int32_t out[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(sx, sy));
+      _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(sx, sy));
+      for (int32_t g = 0; g < 2 * got; ++g) xy[2 * k + g] = out[g];
+    }
+    for (int32_t g = 0; g < got; ++g) front[k + g] = static_cast<uint8_t>((in_front >> g) & 1);
+    k += got;
+    if (got < 4) break;
+  }
+  t = tt;
+#endif
+  for (; k < room && t < end; ++k, t += dt) {
+    const int32_t i = static_cast<int32_t>(t);
+    const float u = t - static_cast<float>(i);
+    float q[3];
+    for (int c = 0; c < 3; ++c) q[c] = gfx_bezier2(pts[2 * i][c], pts[2 * i + 1][c], pts[2 * i + 2][c], u);
+    gfx_project_point(&q[0], &q[1], &q[2], r3d_focal);
+    xy[2 * k] = to_screen(q[0]);
+    xy[2 * k + 1] = to_screen(q[1]);
+    front[k] = q[2] > 40.0f;
+  }
+  return k;
+}
+
+float curve_step(float depth) { return depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f; }
+int32_t curve_segments(int32_t n) { return (n - 2) >= 0 ? (n - 2) / 2 : -1; }
+}  // namespace
+
+int32_t mdl_path_curve_lines_ref(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx) {
+  const int32_t segments = curve_segments(n);
   if (!pts || !line || segments <= 0) return 0;
-  const float dt = depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f;
+  const float dt = curve_step(depth);
   float prev[3] = {0.0f, 0.0f, -1.0f};
   for (float t = 0.0f; t < static_cast<float>(segments); t += dt) {
     const int32_t i = static_cast<int32_t>(t);
@@ -263,20 +357,53 @@ int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_
   return segments;
 }
 
+int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx) {
+  const int32_t segments = curve_segments(n);
+  if (!pts || !line || segments <= 0) return 0;
+  const float dt = curve_step(depth), end = static_cast<float>(segments);
+  int32_t xy[2 * curve_block];
+  uint8_t front[curve_block];
+  int32_t px = 0, py = 0;
+  bool prev_front = false;
+  for (float t = 0.0f;;) {
+    const int32_t k = curve_samples(pts, end, dt, t, curve_block, xy, front);
+    if (k == 0) break;
+    for (int32_t s = 0; s < k; ++s) {
+      if (front[s] && prev_front) line(ctx, px, py, xy[2 * s], xy[2 * s + 1]);
+      px = xy[2 * s], py = xy[2 * s + 1], prev_front = front[s];
+    }
+  }
+  return segments;
+}
+
 int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float depth,
                        const uint8_t* colour, int32_t opacity) {
   if (!frame || !colour) return 0;
-  struct pen {
-    uint32_t* frame;
-    const uint8_t* colour;
-    int32_t opacity;
-  } p{frame, colour, opacity};
-  // The first pixel of each line is its predecessor's last: never covered twice.
-  return mdl_path_curve_lines(pts, n, depth, [](void* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    const pen& q = *static_cast<const pen*>(c);
-    // Leaving out the first step of a segment of one point leaves nothing to draw.
-    if (x0 != x1 || y0 != y1) gfx_line_aa(q.frame, x0, y0, x1, y1, q.colour, q.opacity, 1);
-  }, &p);
+  const int32_t segments = curve_segments(n);
+  if (!pts || segments <= 0) return 0;
+  const float dt = curve_step(depth), end = static_cast<float>(segments);
+  // The first pixel of each line is its predecessor's last: never covered twice. Entry 0 holds
+  // the last sample of the block before.
+  int32_t xy[2 * (curve_block + 1)];
+  uint8_t front[curve_block + 1];
+  front[0] = 0;
+  for (float t = 0.0f;;) {
+    const int32_t k = curve_samples(pts, end, dt, t, curve_block, xy + 2, front + 1);
+    if (k == 0) break;
+    // Each run of samples in front is one chain of lines.
+    for (int32_t s = 0; s <= k;) {
+      if (!front[s]) {
+        ++s;
+        continue;
+      }
+      int32_t e = s;
+      while (e < k && front[e + 1]) ++e;
+      if (e > s) gfx_line_aa_chain(frame, xy + 2 * s, e - s + 1, colour, opacity);
+      s = e + 1;
+    }
+    xy[0] = xy[2 * k], xy[1] = xy[2 * k + 1], front[0] = front[k];
+  }
+  return segments;
 }
 
 int32_t mdl_path_points(const mesh* m, const int32_t* path, int32_t path_length, float spread,

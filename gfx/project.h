@@ -59,6 +59,8 @@ int32_t mdl_path_curve(uint32_t* frame, const float (*pts)[3], int32_t n, float 
 using mdl_line_fn = void (*)(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // The pieces of mdl_path_curve handed to `line` in its order instead of drawn.
 int32_t mdl_path_curve_lines(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx);
+// The same pieces by the plain loop, sample by sample.
+int32_t mdl_path_curve_lines_ref(const float (*pts)[3], int32_t n, float depth, mdl_line_fn line, void* ctx);
 // The control points mdl_draw_path curves through (room for 512), spread out; their count.
 int32_t mdl_path_points(const mesh* m, const int32_t* path, int32_t path_length, float spread,
                         int32_t maximum, float (*pts)[3], float* depth);

@@ -173,6 +173,82 @@ void gfx_fill_face(uint32_t* frame, int32_t slot, const face* f, const uint8_t* 
   gfx_edge_spans(slot, frame, solid_run, &packed);
 }
 
+namespace {
+// A frame to draw in and every corner within the colour fillers' window.
+bool tri_accepted(const int32_t* sx, const int32_t* sy) {
+  const int32_t w = screen_width, h = screen_height;
+  if (w <= 0 || h <= 0) return false;
+  const int64_t w2 = int64_t{2} * w, h2 = int64_t{2} * h;
+  for (int k = 0; k < 3; ++k)
+    if (sx[k] < -w2 || sx[k] >= w2 || sy[k] < -h2 || sy[k] >= h2) return false;
+  return true;
+}
+}  // namespace
+
+void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
+                      int32_t y1) {
+  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
+  const int32_t w = screen_width, h = screen_height;
+  std::vector<int32_t> min_x(static_cast<size_t>(h), gfx_edge_empty_min), max_x(static_cast<size_t>(h), gfx_edge_empty_max);
+  const auto rec = [&](int32_t y, int32_t x) {
+    min_x[size_t(y)] = x < min_x[size_t(y)] ? x : min_x[size_t(y)];
+    max_x[size_t(y)] = x > max_x[size_t(y)] ? x : max_x[size_t(y)];
+  };
+  gfx_edge_walk(sx[0], sy[0], sx[1], sy[1], h, rec);
+  gfx_edge_walk(sx[0], sy[0], sx[2], sy[2], h, rec);
+  gfx_edge_walk(sx[1], sy[1], sx[2], sy[2], h, rec);
+  const uint32_t packed = static_cast<uint32_t>(colour[0]) << 16 | static_cast<uint32_t>(colour[1]) << 8 | colour[2];
+  for (int32_t y = y0 < 0 ? 0 : y0; y < h && y < y1; ++y) {
+    const int32_t lo = min_x[size_t(y)], hi = max_x[size_t(y)];
+    if (lo > hi || hi < 0 || lo >= w) continue;
+    for (int32_t x = lo < 0 ? 0 : lo; x <= hi && x < w; ++x) frame[static_cast<size_t>(y) * size_t(w) + size_t(x)] = packed;
+  }
+}
+
+void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
+                  int32_t y1) {
+  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
+  const int32_t w = screen_width, h = screen_height;
+  // The walks reach only rows between their ends' rows.
+  int32_t top = sy[0], bottom = sy[0];
+  for (int k = 1; k < 3; ++k) {
+    top = sy[k] < top ? sy[k] : top;
+    bottom = sy[k] > bottom ? sy[k] : bottom;
+  }
+  const int32_t lo = y0 > 0 ? y0 : 0, hi = y1 < h ? y1 - 1 : h - 1;
+  const int32_t r0 = top < lo ? lo : top, r1 = bottom > hi ? hi : bottom;
+  if (r0 > r1) return;
+  constexpr int32_t kRows = 64;
+  if (r1 - r0 >= kRows) {
+    vertex v[3]{};
+    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
+    face f{};
+    f.a = &v[0], f.b = &v[1], f.c = &v[2];
+    gfx_fill_face_rows(frame, &f, colour, r0, r1 + 1);
+    return;
+  }
+  int32_t mn[kRows], mx[kRows];
+  for (int32_t i = 0; i <= r1 - r0; ++i) mn[i] = gfx_edge_empty_min, mx[i] = gfx_edge_empty_max;
+  // The walks stop below row r1; rows above r0 are passed over.
+  const auto rec = [&](int32_t y, int32_t x) {
+    if (y < r0) return;
+    const int32_t i = y - r0;
+    mn[i] = x < mn[i] ? x : mn[i];
+    mx[i] = x > mx[i] ? x : mx[i];
+  };
+  gfx_edge_walk(sx[0], sy[0], sx[1], sy[1], r1 + 1, rec);
+  gfx_edge_walk(sx[0], sy[0], sx[2], sy[2], r1 + 1, rec);
+  gfx_edge_walk(sx[1], sy[1], sx[2], sy[2], r1 + 1, rec);
+  const uint32_t packed = static_cast<uint32_t>(colour[0]) << 16 | static_cast<uint32_t>(colour[1]) << 8 | colour[2];
+  uint32_t* row = frame + static_cast<size_t>(r0) * static_cast<size_t>(w);
+  for (int32_t i = 0; i <= r1 - r0; ++i, row += w) {
+    const int32_t first = mn[i], last = mx[i];
+    if (first > last || last < 0 || first >= w) continue;
+    const int32_t a = first < 0 ? 0 : first, b = last > w - 1 ? w - 1 : last;
+    for (int32_t x = a; x <= b; ++x) row[x] = packed;
+  }
+}
+
 void gfx_fill_face_alpha(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour,
                          int32_t opacity) {
   if (!gfx_edge_face(slot, f) || !colour || !coltab) return;

@@ -47,6 +47,12 @@ void gfx_face_spans_rows(uint32_t* frame, const face* f, int32_t window, int32_t
 void gfx_fill_face(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour);
 // Its rows y0 .. y1 - 1 only.
 void gfx_fill_face_rows(uint32_t* frame, const face* f, const uint8_t* colour, int32_t y0, int32_t y1);
+// Rows y0 .. y1 - 1 of what gfx_fill_face draws of a face with screen corners (sx[k], sy[k]),
+// without a slot: the many small leaves of a subdivided face. A plain form beside the fast one.
+void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
+                      int32_t y1);
+void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
+                  int32_t y1);
 // Blends the colour at level (opacity & 255) / 2 through coltab; the fourth byte becomes 255.
 void gfx_fill_face_alpha(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour,
                          int32_t opacity);

@@ -150,13 +150,9 @@ int32_t subdivide(const canvas& cv, const float* a, int32_t la, const float* b, 
       extra3d_list_fill(cv.list, sx, sy, shaded);
       return 1;
     }
-    vertex v[3]{};
-    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
-    face leaf{};
-    leaf.a = &v[0];
-    leaf.b = &v[1];
-    leaf.c = &v[2];
-    gfx_fill_face(cv.frame, cv.slot, &leaf, shaded);
+    // A leaf covers a few rows: its own row extents, not the slot's frame-high tables (a slot
+    // the tables do not have draws nothing, as there).
+    if (cv.slot >= 0 && cv.slot < gfx_render_slots) gfx_fill_tri(cv.frame, sx, sy, shaded, 0, screen_height);
     return 1;
   }
   switch (e % 3) {

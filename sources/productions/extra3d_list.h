@@ -19,6 +19,7 @@ constexpr int32_t extra3d_buckets = 8;
 struct extra3d_list {
   std::vector<extra3d_item> bucket[extra3d_buckets];
   int32_t start[extra3d_buckets + 1] = {};
+  std::vector<uint8_t> row_bucket;  // the bucket of each row, set at the last clear
 };
 
 // Empties the list for a frame of screen_height rows; `start` (9 rising rows from 0 to

@@ -83,6 +83,84 @@ TEST(LineAaWalk, WindowsTileTheFrame) {
   EXPECT_EQ(whole, banded);
 }
 
+// A path curve's pieces: points mostly up to three pixels apart (repeats among them), now and
+// then a jump across the frame or to anywhere near it, out past its usable part included.
+std::vector<int32_t> random_chain(int32_t w, int32_t h, int32_t points, kernel_rng& r) {
+  std::vector<int32_t> xy;
+  int32_t x = r.in(0, w - 2), y = r.in(0, h - 2);
+  for (int32_t i = 0; i < points; ++i) {
+    xy.push_back(x);
+    xy.push_back(y);
+    switch (r.in(0, 29)) {
+      case 0: x = r.in(-3, w + 2), y = r.in(-3, h + 2); break;
+      case 1: x = r.in(0, w - 2), y = r.in(0, h - 2); break;
+      default:
+        x = std::min(std::max(x + r.in(-3, 3), 0), w - 2);
+        y = std::min(std::max(y + r.in(-3, 3), 0), h - 2);
+        break;
+    }
+  }
+  return xy;
+}
+
+// Both forms walk the same chains over copies of one noisy frame, taking up after each stop one
+// segment on as a caller does; the segments taken and the bytes must match.
+void compare_chains(int32_t w, int32_t h, int32_t chains, uint32_t seed) {
+  kernel_rng r{seed};
+  std::vector<uint32_t> a = kernel_noise(w, h, r), b = a;
+  for (int32_t n = 0; n < chains; ++n) {
+    const std::vector<int32_t> xy = random_chain(w, h, r.in(1, 200), r);
+    line_aa_chain_job j{};
+    j.width = w;
+    j.height = h;
+    for (uint8_t& c : j.bgr) c = static_cast<uint8_t>(r.in(0, 3) ? r.next() : (r.next() & 1) * 255);
+    const int32_t o = r.in(0, 3);
+    j.keep = o == 0 ? 0 : o == 1 ? 255 : static_cast<uint32_t>(r.in(0, 255));
+    const auto points = static_cast<int32_t>(xy.size() / 2);
+    for (int32_t i = 0; i + 1 < points;) {
+      j.xy = xy.data() + 2 * i;
+      j.points = points - i;
+      j.frame = a.data();
+      const int32_t want = line_aa_chain_ref(j);
+      j.frame = b.data();
+      const int32_t got = line_aa_chain(j);
+      ASSERT_EQ(got, want) << w << "x" << h << " chain " << n << " from " << i;
+      ASSERT_EQ(a, b) << w << "x" << h << " chain " << n << " from " << i << " keep " << j.keep;
+      i += got + 1;
+    }
+  }
+}
+
+TEST(LineAaChain, FastMatchesReferenceAt1280x720) { compare_chains(1280, 720, 300, 4242u); }
+
+TEST(LineAaChain, FastMatchesReferenceAtSmallOddSizes) {
+  for (int32_t w : {2, 3, 5, 9, 33, 67})
+    for (int32_t h : {2, 3, 7, 41}) compare_chains(w, h, 40, static_cast<uint32_t>(w * 977 + h));
+}
+
+// The walk stops at the first segment with an end outside the usable part (columns 0 .. w - 2,
+// rows 0 .. h - 2) and draws nothing of it; a single point is taken without drawing. Each drawn
+// one-step segment changes its pair: the near pixel turns white, the far one loses one.
+TEST(LineAaChain, StopsAtTheFirstSegmentOutside) {
+  const int32_t w = 9, h = 6;
+  const struct {
+    std::vector<int32_t> xy;
+    int32_t taken, changed;
+  } cases[] = {{{1, 1, 1, 1, 2, 1}, 2, 2},       {{1, 1, 8, 1}, 0, 0}, {{1, 1, 2, 1, 2, 5}, 1, 2},
+               {{1, 1, 2, 1, -1, 1, 2, 2}, 1, 2}, {{4, 4, 4, 4}, 1, 0}, {{7, 4, 7, 3}, 1, 2}};
+  for (const auto& c : cases) {
+    std::vector<uint32_t> got(static_cast<size_t>(w) * h, 0x10101010u);
+    line_aa_chain_job j{got.data(), w, h, c.xy.data(), static_cast<int32_t>(c.xy.size() / 2), {255, 255, 255}, 0};
+    EXPECT_EQ(line_aa_chain(j), c.taken) << c.xy.size() << " points from " << c.xy[0] << "," << c.xy[1];
+    int32_t changed = 0;
+    for (uint32_t v : got) {
+      changed += v != 0x10101010u;
+      EXPECT_TRUE(v == 0x10101010u || v == 0x10FEFEFEu || v == 0x100F0F0Fu) << std::hex << v;
+    }
+    EXPECT_EQ(changed, c.changed) << c.xy.size() << " points from " << c.xy[0] << "," << c.xy[1];
+  }
+}
+
 // Values worked out by hand from the definition: a level white line at full opacity over grey
 // 100 sets the near row to 255 x 65535 >> 16 = 254 and takes one from the far row; at half
 // fraction (2 x 1 slope) each of the pair keeps 32767 or 32768 of 65535.

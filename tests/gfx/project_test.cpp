@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "core/log.h"
+#include "gfx/clip.h"
+#include "gfx/lines.h"
 #include "gfx/project.h"
 #include "tests/gfx/raster_fixture.h"
 #include "tests/test_support.h"
@@ -165,3 +168,81 @@ TEST(ModelOps, DrawPath) {
   mdl_mesh_free(&m);
 }
 }  // namespace
+
+namespace {
+// Control points of a path curve in front of the eye near the depth band `depth`, spread to
+// about `spread` frames each side of the middle (0.7: some pieces leave the frame; thousands:
+// screen positions so large that a float's last bit moves them); one point in nine lies at or
+// behind depth 40 (or behind the eye), which breaks the curve there.
+std::vector<float> random_curve(int32_t count, float depth, int32_t w, int32_t h, std::mt19937& rng,
+                                float spread = 0.7f) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), near(0.6f, 1.4f), behind(-20.0f, 60.0f);
+  std::vector<float> pts;
+  for (int32_t i = 0; i < count; ++i) {
+    const float z = rng() % 9 == 4 ? behind(rng) : depth * near(rng);
+    pts.push_back(unit(rng) * spread * static_cast<float>(w) / 2 * z / r3d_focal);
+    pts.push_back(unit(rng) * spread * static_cast<float>(h) / 2 * z / r3d_focal);
+    pts.push_back(z);
+  }
+  return pts;
+}
+
+using piece = std::array<int32_t, 4>;
+void keep_piece(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  static_cast<std::vector<piece>*>(ctx)->push_back({x0, y0, x1, y1});
+}
+
+struct curve_case {
+  int32_t w, h, points;
+  float depth;  // picks the sample step: 0.05 below 1000, 0.1 below 5000, 0.2 past
+};
+const curve_case curve_cases[] = {{1280, 720, 41, 500.0f}, {1280, 720, 65, 3000.0f}, {1280, 720, 129, 8000.0f},
+                                  {67, 41, 41, 700.0f},     {33, 17, 17, 2000.0f},    {7, 5, 25, 900.0f},
+                                  {2, 2, 9, 400.0f},        {1, 3, 9, 400.0f}};
+}  // namespace
+
+// The pieces in blocks of samples are the pieces of the plain loop, one by one (the curves at
+// 1280 x 720 take several blocks at every step size).
+TEST(PathCurve, PiecesMatchThePlainLoop) {
+  for (const curve_case& c : curve_cases) {
+    ScreenSize s(c.w, c.h);
+    std::mt19937 rng(static_cast<uint32_t>(c.w * 31 + c.points));
+    for (int rep = 0; rep < 6; ++rep) {
+      const std::vector<float> pts = random_curve(c.points, c.depth, c.w, c.h, rng, rep % 2 ? 0.7f : 3.0e4f);
+      const auto* p = reinterpret_cast<const float(*)[3]>(pts.data());
+      std::vector<piece> want, got;
+      EXPECT_EQ(mdl_path_curve_lines(p, c.points, c.depth, keep_piece, &got),
+                mdl_path_curve_lines_ref(p, c.points, c.depth, keep_piece, &want));
+      ASSERT_EQ(got, want) << c.w << "x" << c.h << " depth " << c.depth << " curve " << rep;
+      if (c.w == 1280) EXPECT_GT(want.size(), 200u);
+    }
+  }
+}
+
+// The drawn curve is its plain pieces drawn one by one as anti-aliased lines leaving out their
+// first step (single points draw nothing), over noise, whole and in row windows that tile it.
+TEST(PathCurve, DrawsThePlainPieces) {
+  const uint8_t colour[3] = {250, 120, 30};
+  for (const curve_case& c : curve_cases) {
+    ScreenSize s(c.w, c.h);
+    std::mt19937 rng(static_cast<uint32_t>(c.h * 57 + c.points));
+    TestFrame want(c.w, c.h), got(c.w, c.h), banded(c.w, c.h);
+    for (size_t i = 0; i < want.px.size(); ++i) want.px[i] = got.px[i] = banded.px[i] = static_cast<uint32_t>(rng());
+    for (int rep = 0; rep < 6; ++rep) {
+      const std::vector<float> pts = random_curve(c.points, c.depth, c.w, c.h, rng);
+      const auto* p = reinterpret_cast<const float(*)[3]>(pts.data());
+      const int32_t opacity = static_cast<int32_t>(rng() % 256);
+      std::vector<piece> pieces;
+      mdl_path_curve_lines_ref(p, c.points, c.depth, keep_piece, &pieces);
+      for (const piece& q : pieces)
+        if (q[0] != q[2] || q[1] != q[3]) gfx_line_aa(want.data(), q[0], q[1], q[2], q[3], colour, opacity, 1);
+      mdl_path_curve(got.data(), p, c.points, c.depth, colour, opacity);
+      for (int32_t y = 0; y < c.h; y += 3) {
+        gfx_row_window rows(y, y + 3);
+        mdl_path_curve(banded.data(), p, c.points, c.depth, colour, opacity);
+      }
+      ASSERT_EQ(got.px, want.px) << c.w << "x" << c.h << " depth " << c.depth << " curve " << rep;
+      ASSERT_EQ(banded.px, want.px) << c.w << "x" << c.h << " depth " << c.depth << " curve " << rep << " in bands";
+    }
+  }
+}

@@ -261,3 +261,74 @@ TEST(FillFace, RandomFacesStayInsideTheFrame) {
   }
 }
 }  // namespace
+
+namespace {
+// Triangles as a subdivided face leaves them (a few pixels across, often thinner than a pixel
+// or a single point), with larger and far-reaching ones among them: corners out to 2.5 frames
+// past each border, some past the fillers' window, some taller than the fast form's own rows.
+void random_tri(int32_t w, int32_t h, std::mt19937& rng, int32_t* sx, int32_t* sy) {
+  auto in = [&rng](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % uint32_t(hi - lo + 1)); };
+  const int32_t kind = in(0, 9);
+  const int32_t cx = in(-w / 4 - 3, w + w / 4 + 3), cy = in(-h / 4 - 3, h + h / 4 + 3);
+  const int32_t reach = kind < 7 ? 3 : kind < 9 ? 90 : 0;
+  for (int k = 0; k < 3; ++k) {
+    sx[k] = reach ? cx + in(-reach, reach) : in(-5 * w / 2 - 2, 5 * w / 2 + 2);
+    sy[k] = reach ? cy + in(-reach, reach) : in(-5 * h / 2 - 2, 5 * h / 2 + 2);
+  }
+}
+
+// The fast leaf fill and its plain form over copies of one noisy frame, for whole frames and
+// row windows (empty, one row, past the frame); and the plain form, whole, against the slot
+// filler the leaves replace.
+void compare_tris(int32_t w, int32_t h, int32_t tris, uint32_t seed) {
+  ScreenSize s(w, h);
+  std::mt19937 rng(seed);
+  TestFrame a(w, h), b(w, h), slot(w, h);
+  for (size_t i = 0; i < a.px.size(); ++i) a.px[i] = b.px[i] = slot.px[i] = static_cast<uint32_t>(rng());
+  for (int32_t n = 0; n < tris; ++n) {
+    int32_t sx[3], sy[3];
+    random_tri(w, h, rng, sx, sy);
+    const uint8_t rgb[3] = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+    int32_t y0 = 0, y1 = h;
+    if (n % 3 == 1) y0 = static_cast<int32_t>(rng() % uint32_t(h + 3)) - 2, y1 = y0 + static_cast<int32_t>(rng() % 9);
+    gfx_fill_tri_ref(a.data(), sx, sy, rgb, y0, y1);
+    gfx_fill_tri(b.data(), sx, sy, rgb, y0, y1);
+    ASSERT_EQ(a.px, b.px) << w << "x" << h << " leaf " << n << ": " << sx[0] << "," << sy[0] << " " << sx[1] << ","
+                          << sy[1] << " " << sx[2] << "," << sy[2] << " rows " << y0 << ".." << y1;
+    if (y0 != 0 || y1 != h) {
+      slot.px = a.px;
+      continue;
+    }
+    vertex v[3]{};
+    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
+    face f{};
+    f.a = &v[0], f.b = &v[1], f.c = &v[2];
+    gfx_fill_face(slot.data(), 0, &f, rgb);
+    ASSERT_EQ(slot.px, a.px) << w << "x" << h << " leaf " << n << " by the slot filler";
+  }
+}
+}  // namespace
+
+TEST(FillTri, FastMatchesReferenceAt1280x720) { compare_tris(1280, 720, 3000, 99u); }
+
+TEST(FillTri, FastMatchesReferenceAtSmallOddSizes) {
+  for (int32_t w : {1, 2, 3, 7, 33, 67})
+    for (int32_t h : {1, 2, 5, 41, 131}) compare_tris(w, h, 300, static_cast<uint32_t>(w * 1009 + h));
+}
+
+// Worked from the edge walks: a right triangle 0,0 / 3,0 / 0,3 fills rows 0..3 out to columns 3,
+// 2, 1 and 0 (the slanted edge steps one column a row); rows 1..2 of it alone in a window.
+TEST(FillTri, HandValues) {
+  ScreenSize s(6, 5);
+  const int32_t sx[3] = {0, 3, 0}, sy[3] = {0, 0, 3};
+  const int32_t ends[4] = {3, 2, 1, 0};
+  for (const auto& [y0, y1] : {std::pair{0, 5}, std::pair{1, 3}}) {
+    TestFrame f(6, 5, 0xAB000000u);
+    gfx_fill_tri(f.data(), sx, sy, kRgb, y0, y1);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 6; ++x) {
+        const bool in = y >= y0 && y < y1 && y < 4 && x <= ends[y < 4 ? y : 0];
+        EXPECT_EQ(f.at(x, y), in ? kPacked : 0xAB000000u) << x << "," << y << " rows " << y0 << ".." << y1;
+      }
+  }
+}
