@@ -15,7 +15,7 @@ jobs=$(nproc)
 cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 build=${SORM_TEST_BUILD:-build/test-asan}
-cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF
+cmake -S . -B "$build" -G Ninja "${cc[@]}" -DSORM_KIND=asan -DSORM_BENCH=OFF -DSORM_TEST_JOBS="$jobs"
 # Every header compiles on its own (the batched build hides one that does not). The check runs
 # beside the builds and the tests, niced; its result comes at the end. In a session of its own,
 # so a run that stops early takes the check's compiler workers with it. (Where the kernel groups

@@ -7,6 +7,7 @@
 
 #include "app/eng_run.h"
 #include "app/engine.h"
+#include "core/clock.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "mixer/mix_frame.h"
@@ -14,8 +15,20 @@
 #include "tests/test_support.h"
 
 namespace {
+// The probe looks for words in sight over this much of the show's own time: one whole turn of
+// the poem's words (rot_yadd).
+constexpr int32_t probe_span_ms = 3000;
+
+// A run seeds its generator from the timer (the poem words' places come from it): a timer that
+// stands still places them alike in every run. The show's time goes by fixed steps (fps25).
+struct StillTimer {
+  StillTimer() { clock_set_timer([]() -> uint32_t { return 1000; }); }
+  ~StillTimer() { clock_set_timer(nullptr); }
+};
+
 void rows_alone_match(const char* source, const std::vector<const char*>& lines) {
   testsup::ScratchDir dir;
+  const StillTimer still;
   const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
   ASSERT_EQ(pack_open(pack.c_str()), 0);
   testsup::write_file("sormandelix.ini", std::string("nosound\ntimeline_play\nfps25\nres_x=320\nres_y=240\n"
@@ -34,16 +47,21 @@ void rows_alone_match(const char* source, const std::vector<const char*>& lines)
   }
   EXPECT_EQ(eng_run_frames(20), 20);
   const size_t n = size_t(screen_width) * size_t(screen_height);
-  // Turning words can all stand outside the depth window at one moment (the clock follows the
-  // wall, so a loaded machine reaches other moments): run on to a moment with words in sight.
-  for (int tries = 0; tries < 20; ++tries) {
+  // Turning words can all stand outside the depth window or the screen at one moment: probe
+  // frame by frame through a whole turn of the show's time (fixed steps, so no wall clock)
+  // until words are in sight.
+  const int32_t probe_start = eng_time_ms;
+  for (;;) {
     std::vector<uint32_t> probe(n, 0);
     uint32_t* pf = probe.data();
     src_row_render_plain(1, &pf);
     bool any = false;
     for (size_t i = 0; i < n; ++i) any |= (probe[i] & 0xFFFFFFu) != 0;
-    if (any) break;
-    EXPECT_EQ(eng_run_frames(3), 3);
+    if (any || eng_time_ms - probe_start >= probe_span_ms) break;
+    if (eng_run_frames(1) != 1) {
+      ADD_FAILURE() << "the run ended at " << eng_time_ms << " ms";
+      break;
+    }
   }
   for (int32_t row : {1, 2}) {
     SCOPED_TRACE(row);
