@@ -27,6 +27,21 @@ float coord(std::mt19937& rng, int32_t extent) {
   return v;
 }
 
+// A random band of rows lo .. hi - 1 of a frame h rows high.
+void random_band(std::mt19937& rng, int32_t h, int32_t* lo, int32_t* hi) {
+  *lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+  *hi = *lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - *lo));
+}
+
+// n fills of random four-cornered polygons in and around the frame.
+void add_quads(gfx_cover& c, std::mt19937& rng, int32_t w, int32_t h, int n) {
+  for (int k = 0; k < n; ++k) {
+    poly_point p[4];
+    for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+    c.add_polygon(p, 4);
+  }
+}
+
 // One pixel of the mask, through the rectangle test.
 bool held(const gfx_cover& c, int32_t x, int32_t y) { return c.rect_hidden(x, y, x, y); }
 }  // namespace
@@ -43,8 +58,8 @@ TEST(Cover, HoldsExactlyThePixelsTheFillerWrites) {
       std::vector<uint32_t> frame(static_cast<size_t>(w) * h, 0);
       const uint8_t rgb[3] = {1, 2, 3};
       gfx_fill_polygon_sized(frame.data(), w, h, rgb, p.data(), n, 255);
-      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
-      const int32_t hi = lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo));
+      int32_t lo, hi;
+      random_band(rng, h, &lo, &hi);
       gfx_cover c;
       c.reset(w, h, lo, hi);
       bool any = false;
@@ -96,8 +111,8 @@ TEST(Cover, LineTestWalksExactlyThePixelsTheLineWrites) {
       std::vector<uint32_t> fill(frame.size(), 0);
       const uint8_t one[3] = {1, 1, 1};
       gfx_fill_polygon_sized(fill.data(), w, h, one, p, 4, 255);
-      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
-      const int32_t hi = lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo));
+      int32_t lo, hi;
+      random_band(rng, h, &lo, &hi);
       gfx_cover c;
       c.reset(w, h, lo, hi);
       c.add_polygon(p, 4);
@@ -323,13 +338,10 @@ TEST(Cover, RectTestMatchesThePixels) {
     ScreenSize size(w, h);
     for (int rep = 0; rep < 8; ++rep) {
       gfx_cover c;
-      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
-      c.reset(w, h, lo, lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo)));
-      for (int k = 0; k < 3 + 4 * rep; ++k) {
-        poly_point p[4];
-        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
-        c.add_polygon(p, 4);
-      }
+      int32_t lo, hi;
+      random_band(rng, h, &lo, &hi);
+      c.reset(w, h, lo, hi);
+      add_quads(c, rng, w, h, 3 + 4 * rep);
       for (int l = 0; l < 300; ++l) {
         const int64_t x0 = static_cast<int64_t>(coord(rng, w)), y0 = static_cast<int64_t>(coord(rng, h));
         const int64_t x1 = l % 4 == 0 ? x0 + static_cast<int64_t>(rng() % 3) : x0 + static_cast<int64_t>(rng() % 140) - 10;
@@ -353,13 +365,10 @@ TEST(Cover, FillOpenSetsExactlyThePixelsNotHeld) {
     ScreenSize size(w, h);
     for (int rep = 0; rep < 6; ++rep) {
       gfx_cover c;
-      const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
-      c.reset(w, h, lo, lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo)));
-      for (int k = 0; k < 2 + 5 * rep; ++k) {
-        poly_point p[4];
-        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
-        c.add_polygon(p, 4);
-      }
+      int32_t lo, hi;
+      random_band(rng, h, &lo, &hi);
+      c.reset(w, h, lo, hi);
+      add_quads(c, rng, w, h, 2 + 5 * rep);
       if (rep % 2 == 1) {  // a band across the whole width: rows wholly held
         const float y0 = coord(rng, h), y1 = y0 + static_cast<float>(rng() % 9);
         const poly_point p[4] = {{-3.0f, y0}, {static_cast<float>(w) + 3, y0}, {static_cast<float>(w) + 3, y1}, {-3.0f, y1}};
@@ -403,11 +412,7 @@ TEST(Cover, LineTestMatchesThePixelWalk) {
       const int32_t lo = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
       const int32_t hi = rep % 3 == 0 ? h : lo + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(h - lo));
       c.reset(w, h, rep % 3 == 0 ? 0 : lo, hi);
-      for (int k = 0; k < 1 + rep; ++k) {
-        poly_point p[4];
-        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
-        c.add_polygon(p, 4);
-      }
+      add_quads(c, rng, w, h, 1 + rep);
       for (int l = 0; l < (w > 100 ? 400 : 100); ++l) {
         int32_t x0 = static_cast<int32_t>(coord(rng, w)), y0 = static_cast<int32_t>(coord(rng, h));
         int32_t x1 = static_cast<int32_t>(coord(rng, w)), y1 = static_cast<int32_t>(coord(rng, h));

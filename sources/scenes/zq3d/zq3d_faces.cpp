@@ -307,6 +307,13 @@ void zq3d_face_dots(uint32_t*, int32_t slot, face* f) {
 }
 
 namespace {
+// A disc fades out over the last 64 pixels towards each edge of the frame.
+int32_t disc_opacity(const zq3d_prim& e, int32_t W, int32_t H) {
+  auto fade = [](int32_t v, int32_t n) { return v < 64 ? 4 * v : v > n - 64 ? 4 * (n - v) : 255; };
+  const int32_t fx = fade(e.x1, W), fy = fade(e.y1, H);
+  return (e.opacity * (fx < fy ? fx : fy)) >> 8;
+}
+
 struct prims_job {
   uint32_t* frame;
   const zq3d_prim* list;
@@ -345,15 +352,9 @@ void draw_prims_rows(void* ctx, int32_t y0, int32_t y1) {
           gfx_blit_alpha_checked(j.frame, e.x1 - (S.width >> 1), a, -1, b - a, &S, 0, a - top, e.opacity, j.fast);
         break;
       }
-      case 3: {
-        auto fade = [](int32_t v, int32_t n) {
-          return v < 64 ? 4 * v : v > n - 64 ? 4 * (n - v) : 255;
-        };
-        const int32_t fx = fade(e.x1, W), fy = fade(e.y1, H);
-        const int32_t f = fx < fy ? fx : fy;
-        if (j.p) gfx_disc_aa(j.frame, e.x1, e.y1, e.size, j.p->col[3], (e.opacity * f) >> 8);
+      case 3:
+        if (j.p) gfx_disc_aa(j.frame, e.x1, e.y1, e.size, j.p->col[3], disc_opacity(e, W, H));
         break;
-      }
       default:
         break;
     }
@@ -384,15 +385,9 @@ void zq3d_draw_prims_ref(uint32_t* frame, int32_t row, const zq3d_params* p) {
                    e.opacity);
         break;
       }
-      case 3: {
-        auto fade = [](int32_t v, int32_t n) {
-          return v < 64 ? 4 * v : v > n - 64 ? 4 * (n - v) : 255;
-        };
-        const int32_t fx = fade(e.x1, W), fy = fade(e.y1, H);
-        const int32_t f = fx < fy ? fx : fy;
-        gfx_disc_aa(frame, e.x1, e.y1, e.size, p->col[3], (e.opacity * f) >> 8);
+      case 3:
+        gfx_disc_aa(frame, e.x1, e.y1, e.size, p->col[3], disc_opacity(e, W, H));
         break;
-      }
       default:
         break;
     }
