@@ -24,6 +24,7 @@
 #include "gui/gui_widgets_pic.h"
 #include "gui/gui_window.h"
 #include "sources/pictures/pic_panel.h"
+#include "sources/pictures/genetron_blocks.h"
 #include "sources/pictures/pic_pool.h"
 #include "sources/pictures/pictures.h"
 
@@ -152,33 +153,8 @@ struct draw {
   }
   template <class Blit>
   void each_block(int64_t x0, int64_t y0, int64_t o, Blit&& blit) const {
-    const int64_t o2 = o % ring;
-    const int64_t n = (int64_t{B[o2]} + B[o2 + 1] + B[o2 + 2]) * p->row_len / 768;
-    const int64_t s = (int64_t{B[o2 + 4]} + B[o2 + 5] + B[o2 + 6]) * p->row_wid / 768;
-    if (n <= 0 || s <= 0) return;
-    const int64_t dx = (p->cross3_x * s) >> 9, dy = (p->cross3_y * s) >> 9;
-    int64_t bx = x0, by = y0, sx = x0, sy = y0, q = o2 + 4;
-    for (int64_t i = 0; i < n; ++i) {
-      bx += dx;
-      by += dy;
-      if (bx < 0) bx += W;
-      if (by < 0) by += H;
-      if (bx >= W) {
-        bx %= W;
-        by = (by + dy) % H;
-      }
-      const int32_t v = B[q];
-      sx += (v - p->cross2_x) >> 2;
-      if (sx < 0) sx += W;
-      sx %= W;
-      sy += (v - p->cross2_y) >> 2;
-      if (sy < 0) sy += H;
-      sy %= H;
-      if (bx > -s && bx < W && by > -s && by < H)
-        blit(static_cast<int32_t>(bx), static_cast<int32_t>(by), static_cast<int32_t>(s), static_cast<int32_t>(sx),
-             static_cast<int32_t>(sy));
-      q = (q + 4) % ring;
-    }
+    const genetron_blocks g{B, W, H, ring, p->row_len, p->row_wid, p->cross2_x, p->cross2_y, p->cross3_x, p->cross3_y};
+    genetron_each_block(g, x0, y0, o, blit);
   }
 
   void grid() const {
@@ -304,7 +280,8 @@ bool screen_size(const image& img) {
 void render(genetron_params* p, int32_t row, uint32_t* f) {
   const size_t n = size_t(screen_width) * screen_height;
   uint32_t* keep = row < 4 ? frame_pool.frame_chan[row] : nullptr;
-  if (p->keep_bg && keep) std::memcpy(f, keep, n * 4);
+  // The clear overwrites every byte of the kept frame.
+  if (p->keep_bg && keep && !p->clear_bg) std::memcpy(f, keep, n * 4);
   if (p->clear_bg)
     gfx_fill_screen(f, static_cast<uint8_t>(p->col_r), static_cast<uint8_t>(p->col_g), static_cast<uint8_t>(p->col_b));
   image a{}, b{};
