@@ -17,9 +17,28 @@ struct blit_rect {
 int blit_clip(int32_t x, int32_t y, int32_t w, int32_t h, const image* img, int32_t sx,
               int32_t sy, blit_rect* out);
 
-// The same against a target of dst_w x dst_h pixels.
-int blit_clip_sized(int32_t dst_w, int32_t dst_h, int32_t x, int32_t y, int32_t w, int32_t h,
-                    const image* img, int32_t sx, int32_t sy, blit_rect* out);
+// The same against a target of dst_w x dst_h pixels (inline: callers clip many small blocks).
+inline int blit_clip_sized(int32_t dst_w, int32_t dst_h, int32_t x0, int32_t y0, int32_t w0, int32_t h0,
+                           const image* img, int32_t sx0, int32_t sy0, blit_rect* out) {
+  if (!img || !img->pixels || img->width <= 0 || img->height <= 0) return 0;
+  const int64_t W = dst_w, H = dst_h, IW = img->width, IH = img->height;
+  if (W <= 0 || H <= 0) return 0;
+  int64_t x = x0, y = y0, w = w0 == -1 ? IW : w0, h = h0 == -1 ? IH : h0, sx = sx0, sy = sy0;
+  if (sx < 0) { w += sx; x -= sx; sx = 0; }
+  if (sy < 0) { h += sy; y -= sy; sy = 0; }
+  if (x + w < 0 || x >= W || y + h < 0 || y >= H || w <= 0 || h <= 0) return 0;
+  if (x < 0) { w += x; sx -= x; x = 0; }
+  if (y < 0) { h += y; sy -= y; y = 0; }
+  if (sx + w > IW) w = IW - sx;
+  if (sy + h > IH) h = IH - sy;
+  if (sx >= IW || sy >= IH || w <= 0 || h <= 0) return 0;
+  if (x + w > W) w = W - x;
+  if (y + h > H) h = H - y;
+  if (w <= 0 || h <= 0) return 0;
+  *out = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
+          static_cast<int32_t>(h), static_cast<int32_t>(sx), static_cast<int32_t>(sy)};
+  return 1;
+}
 
 // The members that read 32-bit pixels draw nothing of an 8-bit picture: its block holds a
 // quarter of the bytes they would read.

@@ -17,8 +17,32 @@ SORM_CLONES void add_counts(uint8_t* count, const uint16_t* cover, int32_t n, ui
   }
 }
 
-void add_span(uint16_t* cover, int32_t x0, int32_t x1, int step) {
+SORM_CLONES void add_span(uint16_t* cover, int32_t x0, int32_t x1, int step) {
   for (int32_t x = x0; x < x1; ++x) cover[x] = static_cast<uint16_t>(cover[x] + step);
+}
+
+// cover[x] = min(65535, diff[x0] + .. + diff[x]) for x0 <= x < x1. Edges are few: a stretch of
+// eight without one takes the running count whole.
+void sum_edges(const int32_t* diff, uint16_t* cover, int32_t x0, int32_t x1) {
+  int32_t run = 0;
+  int32_t x = x0;
+  while (x < x1) {
+    if (x + 8 <= x1) {
+      uint64_t d[4];
+      std::memcpy(d, diff + x, sizeof d);
+      if (!(d[0] | d[1] | d[2] | d[3])) {
+        const auto c = static_cast<uint16_t>(std::min(run, 65535));
+        for (int k = 0; k < 8; ++k) cover[x + k] = c;
+        x += 8;
+        continue;
+      }
+    }
+    const int32_t end = std::min(x + 8, x1);
+    for (; x < end; ++x) {
+      run += diff[x];
+      cover[x] = static_cast<uint16_t>(std::min(run, 65535));
+    }
+  }
 }
 }  // namespace
 
@@ -87,6 +111,22 @@ void blit_backfill::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_
   y2 = std::min(y2, y1_ - 1);
   if (x1 > x2 || y1 > y2) return;
   const auto top = static_cast<uint8_t>(settle_);
+  // The fill's pixel through k blits, looked up once for each k met.
+  uint32_t powers[256];
+  bool known[256];
+  bool made = false;
+  const auto blend = [&](int k) {
+    if (!k) return px;
+    if (!made) {
+      std::memset(known, 0, sizeof known);
+      made = true;
+    }
+    if (!known[k]) {
+      powers[k] = powers_->apply(px, k);
+      known[k] = true;
+    }
+    return powers[k];
+  };
   for (int32_t y = y1; y <= y2; ++y) {
     const auto r = static_cast<size_t>(y - y0_);
     if (!open_[r]) continue;
@@ -102,12 +142,16 @@ void blit_backfill::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_
       if (!bits) continue;
       done[wi] |= bits;
       taken += std::popcount(bits);
+      // A settled pixel wants no more counting.
+      if (bits == ~uint64_t{0}) {
+        for (int32_t x = wi * 64; x < wi * 64 + 64; ++x) row[x] = blend(count[x]);
+        std::memset(count + wi * 64, top, 64);
+        continue;
+      }
       while (bits) {
         const int32_t x = wi * 64 + std::countr_zero(bits);
         bits &= bits - 1;
-        const uint8_t k = count[x];
-        row[x] = k ? powers_->apply(px, k) : px;
-        // A settled pixel wants no more counting.
+        row[x] = blend(count[x]);
         count[x] = top;
       }
     }
@@ -172,6 +216,22 @@ void blit_backfill::blits(const blit_rect* r, int32_t n) {
       asked = counting(top, bottom);
     }
     if (!asked) continue;
+    // One rectangle over two that lie side by side on the same rows counts the same: the
+    // blocks of a row mostly do.
+    if (!starts_.empty() && starts_.back().y == top && ends_.back().y == bottom) {
+      edge& s = starts_.back();
+      edge& e = ends_.back();
+      if (a == s.x1) {
+        s.x1 = e.x1 = b;
+        x1 = std::max(x1, b);
+        continue;
+      }
+      if (b == s.x0) {
+        s.x0 = e.x0 = a;
+        x0 = std::min(x0, a);
+        continue;
+      }
+    }
     starts_.push_back({top, a, b});
     ends_.push_back({bottom, a, b});
     x0 = std::min(x0, a);
@@ -211,11 +271,7 @@ void blit_backfill::blits(const blit_rect* r, int32_t n) {
       for (size_t k = j0; k < j; ++k) add_span(cover_.data(), ends_[k].x0, ends_[k].x1, -1);
     } else {
       // Every edge lies within x0 .. x1.
-      int32_t run = 0;
-      for (int32_t x = x0; x < x1; ++x) {
-        run += diff_[static_cast<size_t>(x)];
-        cover_[static_cast<size_t>(x)] = static_cast<uint16_t>(std::min(run, 65535));
-      }
+      sum_edges(diff_.data(), cover_.data(), x0, x1);
       fresh = true;
     }
     band(y, next, x0, x1);
@@ -225,16 +281,35 @@ void blit_backfill::blits(const blit_rect* r, int32_t n) {
 
 void blit_backfill::finish() {
   if (open_total_ == 0 || settle_ == 0) return;
+  // Under the blits the frame mostly holds one colour (a cleared background): the powers of
+  // the first colour met are kept in a table.
+  uint32_t known = 0, powers[256];
+  bool have = false;
+  const auto blend = [&](uint32_t px, int k) {
+    if (have && px == known) return powers[k];
+    if (have) return powers_->apply(px, k);
+    have = true;
+    known = px;
+    for (int j = 0; j <= settle_; ++j) powers[j] = powers_->apply(px, j);
+    return powers[k];
+  };
   for (int32_t y = y0_; y < y1_; ++y) {
     const auto r = static_cast<size_t>(y - y0_);
     if (!open_[r]) continue;
     const uint64_t* done = done_.data() + r * words_;
     const uint8_t* count = count_.data() + r * w_;
     uint32_t* row = frame_ + static_cast<int64_t>(y) * w_;
-    for (int32_t wi = 0; wi < words_; ++wi)
+    for (int32_t wi = 0; wi < words_; ++wi) {
+      if (!done[wi]) {
+        // 64 open pixels (the bits past a row's end are always done).
+        for (int32_t x = wi * 64; x < wi * 64 + 64; ++x)
+          if (count[x]) row[x] = blend(row[x], count[x]);
+        continue;
+      }
       for (uint64_t bits = ~done[wi]; bits; bits &= bits - 1) {
         const int32_t x = wi * 64 + std::countr_zero(bits);
-        if (count[x]) row[x] = powers_->apply(row[x], count[x]);
+        if (count[x]) row[x] = blend(row[x], count[x]);
       }
+    }
   }
 }
