@@ -94,6 +94,12 @@ bool blit_backfill::begin(uint32_t* frame, int32_t w, int32_t h, int32_t y0, int
   // The bits past the last pixel of a row count as settled.
   if (w % 64)
     for (int32_t r = 0; r < rows; ++r) done_[static_cast<size_t>(r) * words_ + words_ - 1] = ~uint64_t{0} << (w % 64);
+  // Every word holds an open pixel.
+  parts_ = (words_ + 63) / 64;
+  part_.assign(static_cast<size_t>(parts_) * rows, ~uint64_t{0});
+  if (words_ % 64)
+    for (int32_t r = 0; r < rows; ++r)
+      part_[static_cast<size_t>(r) * parts_ + parts_ - 1] = (uint64_t{1} << (words_ % 64)) - 1;
   open_.assign(static_cast<size_t>(rows), w);
   open_total_ = int64_t{w} * rows;
   lo_.assign(static_cast<size_t>(rows), 0);
@@ -111,48 +117,48 @@ void blit_backfill::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_
   y2 = std::min(y2, y1_ - 1);
   if (x1 > x2 || y1 > y2) return;
   const auto top = static_cast<uint8_t>(settle_);
-  // The fill's pixel through k blits, looked up once for each k met.
-  uint32_t powers[256];
-  bool known[256];
+  // The fill's pixel through the first counts of blits in a table, made once the fill writes
+  // (a blend that settles late keeps its far counts out of it).
+  uint32_t powers[64];
+  const int listed = std::min(settle_, 63);
   bool made = false;
-  const auto blend = [&](int k) {
-    if (!k) return px;
-    if (!made) {
-      std::memset(known, 0, sizeof known);
-      made = true;
-    }
-    if (!known[k]) {
-      powers[k] = powers_->apply(px, k);
-      known[k] = true;
-    }
-    return powers[k];
-  };
+  const auto blend = [&](int k) { return k <= listed ? powers[k] : powers_->apply(px, k); };
+  const int32_t w0 = x1 / 64, w1 = x2 / 64;
+  const uint64_t m0 = ~uint64_t{0} << (x1 % 64);
+  const uint64_t m1 = x2 % 64 == 63 ? ~uint64_t{0} : (uint64_t{1} << (x2 % 64 + 1)) - 1;
   for (int32_t y = y1; y <= y2; ++y) {
     const auto r = static_cast<size_t>(y - y0_);
     if (!open_[r]) continue;
     uint64_t* done = done_.data() + r * words_;
+    uint64_t* part = part_.data() + r * parts_;
     uint8_t* count = count_.data() + r * w_;
     uint32_t* row = frame_ + static_cast<int64_t>(y) * w_;
     int32_t taken = 0;
-    for (int32_t wi = x1 / 64; wi <= x2 / 64; ++wi) {
-      uint64_t mask = ~uint64_t{0};
-      if (wi == x1 / 64) mask &= ~uint64_t{0} << (x1 % 64);
-      if (wi == x2 / 64 && x2 % 64 != 63) mask &= (uint64_t{1} << (x2 % 64 + 1)) - 1;
-      uint64_t bits = ~done[wi] & mask;
-      if (!bits) continue;
-      done[wi] |= bits;
-      taken += std::popcount(bits);
-      // A settled pixel wants no more counting.
-      if (bits == ~uint64_t{0}) {
-        for (int32_t x = wi * 64; x < wi * 64 + 64; ++x) row[x] = blend(count[x]);
-        std::memset(count + wi * 64, top, 64);
-        continue;
-      }
-      while (bits) {
-        const int32_t x = wi * 64 + std::countr_zero(bits);
-        bits &= bits - 1;
-        row[x] = blend(count[x]);
-        count[x] = top;
+    // Only the words that still hold an open pixel.
+    for (int32_t pi = w0 / 64; pi <= w1 / 64; ++pi) {
+      uint64_t words = part[pi];
+      if (pi == w0 / 64) words &= ~uint64_t{0} << (w0 % 64);
+      if (pi == w1 / 64 && w1 % 64 != 63) words &= (uint64_t{1} << (w1 % 64 + 1)) - 1;
+      while (words) {
+        const int32_t wi = pi * 64 + std::countr_zero(words);
+        words &= words - 1;
+        const uint64_t bits0 = ~done[wi] & (wi == w0 ? m0 : ~uint64_t{0}) & (wi == w1 ? m1 : ~uint64_t{0});
+        if (!bits0) continue;
+        done[wi] |= bits0;
+        if (done[wi] == ~uint64_t{0}) part[pi] &= ~(uint64_t{1} << (wi % 64));
+        taken += std::popcount(bits0);
+        // Runs of pixels side by side; a settled pixel wants no more counting.
+        for (uint64_t bits = bits0; bits;) {
+          const int b0 = std::countr_zero(bits);
+          const int b1 = b0 + std::countr_one(bits >> b0);
+          if (!made) {
+            for (int k = 0; k <= listed; ++k) powers[k] = powers_->apply(px, k);
+            made = true;
+          }
+          for (int32_t x = wi * 64 + b0; x < wi * 64 + b1; ++x) row[x] = blend(count[x]);
+          std::memset(count + wi * 64 + b0, top, static_cast<size_t>(b1 - b0));
+          bits = b1 == 64 ? 0 : bits & (~uint64_t{0} << b1);
+        }
       }
     }
     open_[r] -= taken;

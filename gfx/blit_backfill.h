@@ -61,13 +61,14 @@ class blit_backfill {
   void band(int32_t y0, int32_t y1, int32_t x0, int32_t x1);
 
   uint32_t* frame_ = nullptr;
-  int32_t w_ = 0, y0_ = 0, y1_ = 0, words_ = 0;
+  int32_t w_ = 0, y0_ = 0, y1_ = 0, words_ = 0, parts_ = 0;
   int settle_ = 0;
   const blit_blend_powers* powers_ = nullptr;
   blit_blend_powers own_;
   // Per row of the band (index y - y0_):
   std::vector<uint8_t> count_;     // per pixel: blits after the fill, up to settle_ (settled: settle_)
   std::vector<uint64_t> done_;     // bit per pixel: settled
+  std::vector<uint64_t> part_;     // bit per word of done_: some pixel of it not settled
   std::vector<int32_t> open_;      // pixels not settled
   std::vector<int32_t> lo_, hi_;   // the span holding every pixel still counting (see counting())
   int64_t open_total_ = 0;

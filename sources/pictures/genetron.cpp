@@ -214,6 +214,12 @@ struct draw {
       if (!back->counting(top, bottom)) continue;
       rects.clear();
       each_block(st.x0, st.y0, st.o, [&](int32_t bx, int32_t by, int32_t s, int32_t sx, int32_t sy) {
+        // Most blocks lie within the frame and the texture (as large as the frame): nothing
+        // to clip.
+        if (bx >= 0 && by >= 0 && sx >= 0 && sy >= 0 && bx <= W - s && by <= H - s && sx <= W - s && sy <= H - s) {
+          rects.push_back({bx, by, s, s, sx, sy});
+          return;
+        }
         blit_rect r;
         if (blit_clip_sized(W, H, bx, by, s, s, tex, sx, sy, &r)) rects.push_back(r);
       });

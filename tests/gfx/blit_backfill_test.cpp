@@ -1,6 +1,6 @@
 // The back-to-front drawing of fills and one-colour blits against the same drawing done
 // forwards with gfx_fill_rect and gfx_blit, pixel for pixel with the fourth bytes, on random
-// drawings at small odd sizes and at 1280 x 720, whole or in bands of rows.
+// drawings at small odd sizes, rows over 4096 wide and at 1280 x 720, whole or in bands of rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,7 +141,9 @@ void expect_same(const drawing& d, const char* what, int32_t bands = 1) {
 
 TEST_F(BlitBackfill, RandomDrawingsMatchForwardDrawing) {
   std::mt19937 rng(80);
-  const int32_t sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {3, 5}, {17, 9}, {31, 33}, {63, 4}, {64, 3}, {65, 11}, {67, 29}};
+  // Up to rows of more than 64 words of pixels (4161 wide).
+  const int32_t sizes[][2] = {{1, 1},  {1, 7},   {7, 1},  {3, 5},    {17, 9},  {31, 33},
+                              {63, 4}, {64, 3},  {65, 11}, {67, 29}, {4099, 3}, {4161, 2}};
   for (const auto& sz : sizes)
     for (int rep = 0; rep < 40; ++rep) {
       const drawing d = random_drawing(rng, sz[0], sz[1], 1 + static_cast<int32_t>(rng() % 30),
