@@ -285,8 +285,11 @@ void blit_backfill::blits(const blit_rect* r, int32_t n) {
   // The edges are back to none: the sweep leaves diff_ all zero for the next call.
 }
 
-void blit_backfill::finish() {
-  if (open_total_ == 0 || settle_ == 0) return;
+void blit_backfill::finish() { finish_over(false, 0); }
+void blit_backfill::finish(uint32_t under) { finish_over(true, under); }
+
+void blit_backfill::finish_over(bool cleared, uint32_t under) {
+  if (open_total_ == 0 || (settle_ == 0 && !cleared)) return;
   // Under the blits the frame mostly holds one colour (a cleared background): the powers of
   // the first colour met are kept in a table.
   uint32_t known = 0, powers[256];
@@ -299,6 +302,10 @@ void blit_backfill::finish() {
     for (int j = 0; j <= settle_; ++j) powers[j] = powers_->apply(px, j);
     return powers[k];
   };
+  const auto put = [&](uint32_t& px, int k) {
+    if (cleared) px = k ? blend(under, k) : under;
+    else if (k) px = blend(px, k);
+  };
   for (int32_t y = y0_; y < y1_; ++y) {
     const auto r = static_cast<size_t>(y - y0_);
     if (!open_[r]) continue;
@@ -308,13 +315,12 @@ void blit_backfill::finish() {
     for (int32_t wi = 0; wi < words_; ++wi) {
       if (!done[wi]) {
         // 64 open pixels (the bits past a row's end are always done).
-        for (int32_t x = wi * 64; x < wi * 64 + 64; ++x)
-          if (count[x]) row[x] = blend(row[x], count[x]);
+        for (int32_t x = wi * 64; x < wi * 64 + 64; ++x) put(row[x], count[x]);
         continue;
       }
       for (uint64_t bits = ~done[wi]; bits; bits &= bits - 1) {
         const int32_t x = wi * 64 + std::countr_zero(bits);
-        if (count[x]) row[x] = blend(row[x], count[x]);
+        put(row[x], count[x]);
       }
     }
   }

@@ -56,9 +56,13 @@ class blit_backfill {
   bool settled() const { return open_total_ == 0; }
   // Writes the pixels no fill settled: what the frame held, through the blits after it.
   void finish();
+  // The same when the frame held `under` everywhere before the first fill (a cleared frame
+  // left uncleared: its pixels are not read, and every one is written).
+  void finish(uint32_t under);
 
  private:
   void band(int32_t y0, int32_t y1, int32_t x0, int32_t x1);
+  void finish_over(bool cleared, uint32_t under);
 
   uint32_t* frame_ = nullptr;
   int32_t w_ = 0, y0_ = 0, y1_ = 0, words_ = 0, parts_ = 0;

@@ -200,8 +200,9 @@ struct draw {
   }
 
   // The listed steps drawn back to front: every block of a block row blends the texture's one
-  // colour, so only the count of blocks over a pixel since its last fill matters.
-  void resolve(blit_backfill* back) const {
+  // colour, so only the count of blocks over a pixel since its last fill matters. With `under`
+  // the frame was never cleared: it stands for the clear colour.
+  void resolve(blit_backfill* back, const uint32_t* under) const {
     std::vector<blit_rect>& rects = block_rects();
     for (size_t i = steps->size(); i-- > 0 && !back->settled();) {
       const step& st = (*steps)[i];
@@ -225,7 +226,8 @@ struct draw {
       });
       back->blits(rects.data(), static_cast<int32_t>(rects.size()));
     }
-    back->finish();
+    if (under) back->finish(*under);
+    else back->finish();
   }
   static std::vector<blit_rect>& block_rects() {
     thread_local std::vector<blit_rect> rects;
@@ -288,8 +290,10 @@ void render(genetron_params* p, int32_t row, uint32_t* f) {
   uint32_t* keep = row < 4 ? frame_pool.frame_chan[row] : nullptr;
   // The clear overwrites every byte of the kept frame.
   if (p->keep_bg && keep && !p->clear_bg) std::memcpy(f, keep, n * 4);
-  if (p->clear_bg)
-    gfx_fill_screen(f, static_cast<uint8_t>(p->col_r), static_cast<uint8_t>(p->col_g), static_cast<uint8_t>(p->col_b));
+  const auto clear = [&] {
+    if (p->clear_bg)
+      gfx_fill_screen(f, static_cast<uint8_t>(p->col_r), static_cast<uint8_t>(p->col_g), static_cast<uint8_t>(p->col_b));
+  };
   image a{}, b{};
   const int64_t ring = int64_t{screen_width} * screen_height * 4 - 12;
   if (ring >= 16 && pic_fetch(&pool, row, p->pic1, &a) && pic_fetch(&pool, row, p->pic2, &b) && screen_size(a) &&
@@ -303,22 +307,31 @@ void render(genetron_params* p, int32_t row, uint32_t* f) {
       steps.clear();
       d.steps = &steps;
       d.shapes();
-      // Each band of rows resolves the whole list on its own rows.
+      // Each band of rows resolves the whole list on its own rows. The clear is left to the
+      // bands: the fills settle most pixels, and the rest are written from the clear colour.
       struct band_job {
         const draw* d;
         const blit_blend_powers* powers;
-      } job{&d, &powers};
+        bool clear;
+        uint32_t under;
+      } job{&d, &powers, p->clear_bg != 0,
+            uint32_t{static_cast<uint8_t>(p->col_r)} << 16 | uint32_t{static_cast<uint8_t>(p->col_g)} << 8 |
+                static_cast<uint8_t>(p->col_b)};
       row_bands_run(
           d.H,
           [](void* c, int32_t y0, int32_t y1) {
             const auto* j = static_cast<const band_job*>(c);
             thread_local blit_backfill back;
-            if (back.begin(j->d->f, j->d->W, j->d->H, y0, y1, j->powers)) j->d->resolve(&back);
+            if (back.begin(j->d->f, j->d->W, j->d->H, y0, y1, j->powers)) j->d->resolve(&back, j->clear ? &j->under : nullptr);
+            else if (j->clear) std::fill(j->d->f + int64_t{y0} * j->d->W, j->d->f + int64_t{y1} * j->d->W, j->under);
           },
           &job);
     } else {
+      clear();
       d.shapes();
     }
+  } else {
+    clear();
   }
   if (p->keep_bg && keep) std::memcpy(keep, f, n * 4);
 }

@@ -101,8 +101,11 @@ std::vector<uint32_t> forwards(const drawing& d) {
 }
 
 // Backwards in `bands` bands of rows, or an empty frame when the blend cannot be resolved so.
-std::vector<uint32_t> backwards(const drawing& d, int32_t bands) {
+// With `under` the frame starts as noise that stands for `under` everywhere.
+std::vector<uint32_t> backwards(const drawing& d, int32_t bands, const uint32_t* under = nullptr) {
   std::vector<uint32_t> f = d.start;
+  if (under)
+    for (size_t i = 0; i < f.size(); ++i) f[i] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
   blit_blend_powers powers;
   if (!powers.make(d.texels[0] & 0xFFFFFFu, blit_level(0, d.opacity))) return {};
   std::vector<blit_rect> rects;
@@ -126,18 +129,20 @@ std::vector<uint32_t> backwards(const drawing& d, int32_t bands) {
       }
       back.blits(rects.data(), static_cast<int32_t>(rects.size()));
     }
-    back.finish();
+    if (under) back.finish(*under);
+    else back.finish();
   }
   return f;
 }
 
-void expect_same(const drawing& d, const char* what, int32_t bands = 1) {
-  const std::vector<uint32_t> want = forwards(d), got = backwards(d, bands);
+void check_same(const drawing& d, const char* what, const std::vector<uint32_t>& want, const std::vector<uint32_t>& got) {
   ASSERT_EQ(got.size(), want.size()) << what << " " << d.w << "x" << d.h << " opacity " << int(d.opacity);
   for (size_t i = 0; i < want.size(); ++i)
     ASSERT_EQ(got[i], want[i]) << what << " " << d.w << "x" << d.h << " opacity " << int(d.opacity) << " pixel "
                                << i % size_t(d.w) << "," << i / size_t(d.w);
 }
+
+void expect_same(const drawing& d, const char* what, int32_t bands = 1) { check_same(d, what, forwards(d), backwards(d, bands)); }
 
 TEST_F(BlitBackfill, RandomDrawingsMatchForwardDrawing) {
   std::mt19937 rng(80);
@@ -153,6 +158,26 @@ TEST_F(BlitBackfill, RandomDrawingsMatchForwardDrawing) {
     }
   const drawing d = random_drawing(rng, 1280, 720, 400, 1280, 720);
   expect_same(d, "frame", 8);
+}
+
+// A cleared frame left uncleared: the pixels no fill settles are written from the clear
+// colour through their blits, whatever the frame held.
+TEST_F(BlitBackfill, UnclearedFrameMatchesClearedForwardDrawing) {
+  std::mt19937 rng(31);
+  const int32_t sizes[][2] = {{1, 1}, {7, 3}, {17, 9}, {65, 11}, {67, 29}, {1280, 720}};
+  for (const auto& sz : sizes)
+    for (int rep = 0; rep < (sz[0] > 100 ? 1 : 30); ++rep) {
+      drawing d = random_drawing(rng, sz[0], sz[1], sz[0] > 100 ? 300 : 1 + static_cast<int32_t>(rng() % 30),
+                                 std::min(sz[0], 1 + static_cast<int32_t>(rng() % uint32_t(sz[0] + 8))),
+                                 1 + static_cast<int32_t>(rng() % uint32_t(sz[1] + 8)));
+      // Every fourth drawing at an opacity whose blits change nothing: the clear colour is
+      // written all the same.
+      if (rep % 4 == 3) d.opacity = 1;
+      const uint32_t under = rng() & (rep % 2 ? 0xFFFFFFu : 0xFFFFFFFFu);
+      std::fill(d.start.begin(), d.start.end(), under);
+      const std::vector<uint32_t> want = forwards(d), got = backwards(d, 1 + rep % 3, &under);
+      check_same(d, "uncleared", want, got);
+    }
 }
 
 // Every opacity on one drawing, with a table off its formula as well as on it.
