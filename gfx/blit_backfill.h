@@ -46,7 +46,8 @@ class blit_backfill {
   // a fill of the inclusive rectangle (x1, y1) - (x2, y2) with the pixel px, clipped as
   // gfx_fill_rect clips it;
   void fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t px);
-  // the clipped rectangles of blits drawn between the same two fills (in any order).
+  // the clipped rectangles of blits drawn between the same two fills (in any order; only
+  // their places count, so two side by side on the same rows may come as one).
   void blits(const blit_rect* r, int32_t n);
 
   // Rows y0 .. y1 - 1 hold a pixel that no later fill settled and whose count of later blits

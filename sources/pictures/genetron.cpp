@@ -218,6 +218,14 @@ struct draw {
         // Most blocks lie within the frame and the texture (as large as the frame): nothing
         // to clip.
         if (bx >= 0 && by >= 0 && sx >= 0 && sy >= 0 && bx <= W - s && by <= H - s && sx <= W - s && sy <= H - s) {
+          // A block right of the last on the same rows widens it: only places count.
+          if (!rects.empty()) {
+            blit_rect& last = rects.back();
+            if (last.y == by && last.h == s && last.x + last.w == bx) {
+              last.w += s;
+              return;
+            }
+          }
           rects.push_back({bx, by, s, s, sx, sy});
           return;
         }
