@@ -117,12 +117,13 @@ void blit_backfill::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_
   y2 = std::min(y2, y1_ - 1);
   if (x1 > x2 || y1 > y2) return;
   const auto top = static_cast<uint8_t>(settle_);
-  // The fill's pixel through the first counts of blits in a table, made once the fill writes
-  // (a blend that settles late keeps its far counts out of it).
-  uint32_t powers[64];
-  const int listed = std::min(settle_, 63);
-  bool made = false;
-  const auto blend = [&](int k) { return k <= listed ? powers[k] : powers_->apply(px, k); };
+  // The fill's pixel through k blits, in a table made up to the largest count met.
+  uint32_t powers[256];
+  int made = 0;
+  const auto blend = [&](int k) {
+    for (; made <= k; ++made) powers[made] = powers_->apply(px, made);
+    return powers[k];
+  };
   const int32_t w0 = x1 / 64, w1 = x2 / 64;
   const uint64_t m0 = ~uint64_t{0} << (x1 % 64);
   const uint64_t m1 = x2 % 64 == 63 ? ~uint64_t{0} : (uint64_t{1} << (x2 % 64 + 1)) - 1;
@@ -151,10 +152,6 @@ void blit_backfill::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_
         for (uint64_t bits = bits0; bits;) {
           const int b0 = std::countr_zero(bits);
           const int b1 = b0 + std::countr_one(bits >> b0);
-          if (!made) {
-            for (int k = 0; k <= listed; ++k) powers[k] = powers_->apply(px, k);
-            made = true;
-          }
           for (int32_t x = wi * 64 + b0; x < wi * 64 + b1; ++x) row[x] = blend(count[x]);
           std::memset(count + wi * 64 + b0, top, static_cast<size_t>(b1 - b0));
           bits = b1 == 64 ? 0 : bits & (~uint64_t{0} << b1);
