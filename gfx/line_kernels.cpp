@@ -223,10 +223,10 @@ __attribute__((target("avx2"))) inline __m256i load_pairs(const uint32_t* u, con
 
 // Along y, steps of rows row, row + row_advance, ...: the pair of a step side by side at its
 // minor coordinate. The first 2h steps (h a multiple of 8, as many as there are) go two at a
-// time from the start (low lane) and two at a time from step h (high lane): rows a multiple of
-// 4 apart lie a multiple of 4 KB apart in a 1280-pixel frame, and a read just behind a write
-// to an address alike in its low 12 bits waits for it, which rows 0, 1, h, h + 1 then 2, 3,
-// h + 2, h + 3 ... avoid. Returns the steps taken (row and a moved past them).
+// time from the start (low lane) and two at a time from step h (high lane), so a round never
+// reads four rows below the round just written (in a 1280-pixel frame a multiple of 4 KB
+// away, which may hold a read behind the write). Returns the steps taken (row and a moved
+// past them).
 __attribute__((target("avx2"))) int64_t walk_y_wide(uint32_t*& row, int64_t row_advance, int64_t& a, int64_t advance,
                                                     int64_t steps, const uint8_t* bgr, uint32_t keep) {
   const int64_t h = steps / 16 * 8;
