@@ -4,7 +4,7 @@
 #include <utility>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -174,8 +174,169 @@ inline __m128i lanes4(int64_t a, int64_t b) {
   const short x = static_cast<short>(a & 0xffff), y = static_cast<short>(b & 0xffff);
   return _mm_setr_epi16(x, x, x, x, y, y, y, y);
 }
+
+// The same blends 4 steps at a time in 256-bit registers. A register of pairs holds, 128-bit
+// lane by lane, the pairs of steps t and t + 2 (unpacked low) or t + 1 and t + 3 (high); each
+// pair's near pixel has the fraction f of its step, its far pixel 65535 - f.
+struct wide_walk {
+  __m256i col, keep256, alpha;
+};
+
+__attribute__((target("avx2"))) inline wide_walk wide_of(const uint8_t* bgr, uint32_t keep) {
+  const short b = bgr[0], g = bgr[1], r = bgr[2];
+  return {_mm256_setr_epi16(b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r, 0), _mm256_set1_epi16(static_cast<short>(keep << 8)),
+          _mm256_set1_epi32(static_cast<int>(0xFF000000u))};
+}
+
+// Pixels as sixteen-bit lanes blended with the keep weights of fractions g.
+__attribute__((target("avx2"))) inline __m256i wide_blend(const wide_walk& w, __m256i v, __m256i g) {
+  const __m256i ones = _mm256_set1_epi32(-1);
+  const __m256i k = _mm256_add_epi16(g, _mm256_mulhi_epu16(_mm256_xor_si256(g, ones), w.keep256));
+  return _mm256_add_epi16(_mm256_mulhi_epu16(v, k), _mm256_mulhi_epu16(w.col, _mm256_xor_si256(k, ones)));
+}
+
+// Eight pixels blended: lo and hi the fractions of the pixels unpacked low and high; the fourth
+// bytes of px kept.
+__attribute__((target("avx2"))) inline __m256i wide_mix(const wide_walk& w, __m256i px, __m256i lo, __m256i hi) {
+  const __m256i z = _mm256_setzero_si256();
+  const __m256i out = _mm256_packus_epi16(wide_blend(w, _mm256_unpacklo_epi8(px, z), lo),
+                                          wide_blend(w, _mm256_unpackhi_epi8(px, z), hi));
+  return _mm256_blendv_epi8(out, px, w.alpha);
+}
+
+// Sixteen-bit lanes: four of a, four of b, four of c, four of d.
+__attribute__((target("avx2"))) inline __m256i quads(int64_t a, int64_t b, int64_t c, int64_t d) {
+  const auto s = [](int64_t v) { return static_cast<short>(v & 0xffff); };
+  return _mm256_setr_epi16(s(a), s(a), s(a), s(a), s(b), s(b), s(b), s(b), s(c), s(c), s(c), s(c), s(d), s(d), s(d),
+                           s(d));
+}
+
+// Eight pixels: two at u and v (low lane), two at w and x (high lane).
+__attribute__((target("avx2"))) inline __m256i load_pairs(const uint32_t* u, const uint32_t* v, const uint32_t* w,
+                                                          const uint32_t* x) {
+  const __m128i uv = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u))),
+                                                   reinterpret_cast<const double*>(v)));
+  const __m128i wx = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w))),
+                                                   reinterpret_cast<const double*>(x)));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(uv), wx, 1);
+}
+
+// Along y, steps of rows row, row + row_advance, ...: the pair of a step side by side at its
+// minor coordinate. The first 2h steps (h a multiple of 8, as many as there are) go two at a
+// time from the start (low lane) and two at a time from step h (high lane), so a round never
+// reads four rows below the round just written (in a 1280-pixel frame a multiple of 4 KB
+// away, which may hold a read behind the write). Returns the steps taken (row and a moved
+// past them).
+__attribute__((target("avx2"))) int64_t walk_y_wide(uint32_t*& row, int64_t row_advance, int64_t& a, int64_t advance,
+                                                    int64_t steps, const uint8_t* bgr, uint32_t keep) {
+  const int64_t h = steps / 16 * 8;
+  if (h == 0) return 0;
+  const wide_walk w = wide_of(bgr, keep);
+  const int64_t ra = row_advance, ah = a + h * advance;
+  const __m256i far = quads(0, -1, 0, -1);
+  __m256i g_lo = _mm256_xor_si256(quads(a, a, ah, ah), far);
+  __m256i g_hi = _mm256_xor_si256(quads(a + advance, a + advance, ah + advance, ah + advance), far);
+  const __m256i d = quads(2 * advance, -2 * advance, 2 * advance, -2 * advance);
+  int64_t a0 = a, a1 = ah;
+  uint32_t *r0 = row, *r1 = row + h * ra;
+  for (int64_t n = 0; n < h; n += 2, a0 += 2 * advance, a1 += 2 * advance, r0 += 2 * ra, r1 += 2 * ra) {
+    uint32_t *p0 = r0 + (a0 >> 16), *p1 = r0 + ra + ((a0 + advance) >> 16), *p2 = r1 + (a1 >> 16),
+             *p3 = r1 + ra + ((a1 + advance) >> 16);
+    const __m256i out = wide_mix(w, load_pairs(p0, p1, p2, p3), g_lo, g_hi);
+    const __m128i o01 = _mm256_castsi256_si128(out), o23 = _mm256_extracti128_si256(out, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), o01);
+    _mm_storeh_pd(reinterpret_cast<double*>(p1), _mm_castsi128_pd(o01));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p2), o23);
+    _mm_storeh_pd(reinterpret_cast<double*>(p3), _mm_castsi128_pd(o23));
+    g_lo = _mm256_add_epi16(g_lo, d);
+    g_hi = _mm256_add_epi16(g_hi, d);
+  }
+  a += 2 * h * advance;
+  row += 2 * h * ra;
+  return 2 * h;
+}
+
+// Along x with step 1, steps from column x on (at most `steps`), the pair of a step one above
+// the other: eight steps on one row as two spans, else four on one row, else four whose pairs
+// lie in rows lo .. hi - 1 one by one. Returns the steps taken; stops at the first that fits
+// none of these.
+__attribute__((target("avx2"))) int64_t walk_x_wide(uint32_t* frame, int64_t W, int64_t x, int64_t a, int64_t advance,
+                                                    int64_t steps, int64_t lo, int64_t hi, const uint8_t* bgr,
+                                                    uint32_t keep) {
+  if (steps < 4) return 0;
+  const wide_walk w = wide_of(bgr, keep);
+  const __m256i ones = _mm256_set1_epi32(-1);
+  // Fraction offsets of the eight-step spans (near row; the far row takes their complement),
+  // of the four-step spans (near row in the low lane, far in the high) and of the four pairs.
+  const __m256i span_lo = quads(0, advance, 4 * advance, 5 * advance),
+                span_hi = quads(2 * advance, 3 * advance, 6 * advance, 7 * advance);
+  const __m256i run_flip = quads(0, 0, -1, -1), run_lo = quads(0, advance, 0, advance),
+                run_hi = quads(2 * advance, 3 * advance, 2 * advance, 3 * advance);
+  const __m256i pair_flip = quads(0, -1, 0, -1), pair_lo = quads(0, 0, 2 * advance, 2 * advance),
+                pair_hi = quads(advance, advance, 3 * advance, 3 * advance);
+  int64_t n = 0;
+  while (n + 4 <= steps) {
+    const int64_t y = a >> 16;
+    const __m256i f = _mm256_set1_epi16(static_cast<short>(a & 0xffff));
+    uint32_t* near = frame + y * W + x;
+    if (y >= lo && y + 1 < hi) {
+      if (n + 8 <= steps && (a + 7 * advance) >> 16 == y) {
+        const __m256i pn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near));
+        const __m256i pf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + W));
+        const __m256i glo = _mm256_add_epi16(f, span_lo), ghi = _mm256_add_epi16(f, span_hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(near), wide_mix(w, pn, glo, ghi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(near + W),
+                            wide_mix(w, pf, _mm256_xor_si256(glo, ones), _mm256_xor_si256(ghi, ones)));
+        n += 8, a += 8 * advance, x += 8;
+        continue;
+      }
+      if ((a + 3 * advance) >> 16 == y) {
+        const __m128i pn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near));
+        const __m128i pf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + W));
+        const __m256i out = wide_mix(w, _mm256_inserti128_si256(_mm256_castsi128_si256(pn), pf, 1),
+                                     _mm256_xor_si256(_mm256_add_epi16(f, run_lo), run_flip),
+                                     _mm256_xor_si256(_mm256_add_epi16(f, run_hi), run_flip));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(near), _mm256_castsi256_si128(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(near + W), _mm256_extracti128_si256(out, 1));
+        n += 4, a += 4 * advance, x += 4;
+        continue;
+      }
+    }
+    const int64_t y3 = (a + 3 * advance) >> 16;
+    if ((y < y3 ? y : y3) < lo || (y < y3 ? y3 : y) + 1 >= hi) break;
+    uint32_t* p0 = frame + y * W + x;
+    uint32_t* p1 = frame + ((a + advance) >> 16) * W + x + 1;
+    uint32_t* p2 = frame + ((a + 2 * advance) >> 16) * W + x + 2;
+    uint32_t* p3 = frame + y3 * W + x + 3;
+    const auto pair = [W](const uint32_t* q) {
+      return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(q[0])), _mm_cvtsi32_si128(static_cast<int>(q[W])));
+    };
+    const __m128i q01 = _mm_unpacklo_epi64(pair(p0), pair(p1)), q23 = _mm_unpacklo_epi64(pair(p2), pair(p3));
+    const __m256i out = wide_mix(w, _mm256_inserti128_si256(_mm256_castsi128_si256(q01), q23, 1),
+                                 _mm256_xor_si256(_mm256_add_epi16(f, pair_lo), pair_flip),
+                                 _mm256_xor_si256(_mm256_add_epi16(f, pair_hi), pair_flip));
+    const __m128i o01 = _mm256_castsi256_si128(out), o23 = _mm256_extracti128_si256(out, 1);
+    p0[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o01));
+    p0[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 1));
+    p1[0] = static_cast<uint32_t>(_mm_extract_epi32(o01, 2));
+    p1[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 3));
+    p2[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o23));
+    p2[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 1));
+    p3[0] = static_cast<uint32_t>(_mm_extract_epi32(o23, 2));
+    p3[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 3));
+    n += 4, a += 4 * advance, x += 4;
+  }
+  return n;
+}
+
+bool wide_walks() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && line_aa_lanes >= 32;
+}
 #endif
 }  // namespace
+
+int32_t line_aa_lanes = 32;
 
 void line_aa_walk_ref(const line_aa_job& j) {
   const walk_shape w = shape_of(j);
@@ -219,6 +380,8 @@ void line_aa_walk(const line_aa_job& j) {
     const int64_t row_advance = step * W;
     int64_t i = i0;
 #if defined(__x86_64__)
+    // An upright line's pairs keep their column: there the narrow loop is the quicker one.
+    if (advance != 0 && wide_walks()) i += walk_y_wide(row, row_advance, a, advance, i1 - i + 1, j.bgr, keep);
     // Two steps at a time, their pairs (on two rows) in one register: the fractions advance
     // lane by lane, near lanes by the slope and far lanes (65535 - f) against it, both modulo
     // 65536 as the low 16 bits of a do.
@@ -294,8 +457,18 @@ void line_aa_walk(const line_aa_job& j) {
   const __m128i keep256 = splat16(keep << 8);
   const __m128i first2 = lanes4(0, advance), last2 = lanes4(2 * advance, 3 * advance);
 #endif
+#if defined(__x86_64__)
+  const bool wide = step == 1 && wide_walks();
+#endif
   for (int64_t i = i0; i <= i1; ++i, a += advance, x += step) {
 #if defined(__x86_64__)
+    if (wide) {
+      const int64_t n = walk_x_wide(j.frame, W, x, a, advance, i1 - i + 1, j.row_lo, j.row_hi, j.bgr, keep);
+      if (n) {
+        i += n - 1, a += (n - 1) * advance, x += n - 1;
+        continue;
+      }
+    }
     // Four neighbouring steps on one row: both rows blended four pixels at a time.
     if (step == 1 && i + 3 <= i1) {
       const int64_t y = a >> 16;

@@ -20,6 +20,9 @@ struct line_aa_job {
 // channel, the fourth byte kept.
 void line_aa_walk_ref(const line_aa_job& j);
 void line_aa_walk(const line_aa_job& j);
+// The widest pixel lanes line_aa_walk may use where the processor has them: 32 (256-bit) or
+// 16, for the tests of each form.
+extern int32_t line_aa_lanes;
 
 // A polyline of short anti-aliased segments: each pair of neighbouring points (x, y) not a
 // single point is walked as line_aa_walk walks it with step 1, skip 1 and every row open, in

@@ -504,11 +504,39 @@ void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t c
   for (int32_t j = 0; j < count; ++j) row[at[j] * stride] = d[size_t(j)];
 }
 
+void slicer_transpose_ref(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1) {
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = 0; c < sh; ++c) dst[int64_t{r} * sh + c] = src[int64_t{c} * sw + r];
+}
+
 void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1) {
   constexpr int32_t kTile = 16;  // a tile's source rows stay in cache while its columns are read
   for (int32_t c0 = 0; c0 < sh; c0 += kTile) {
     const int32_t c1 = std::min(c0 + kTile, sh);
-    for (int32_t r = r0; r < r1; ++r) {
+    int32_t r = r0;
+#if defined(__x86_64__)
+    // Blocks of 4 x 4 pixels turned in registers.
+    for (; r + 4 <= r1; r += 4) {
+      uint32_t* d = dst + int64_t{r} * sh;
+      int32_t c = c0;
+      for (; c + 4 <= c1; c += 4) {
+        const uint32_t* s = src + int64_t{c} * sw + r;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + sw));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * int64_t{sw}));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * int64_t{sw}));
+        const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+        const __m128i ef0 = _mm_unpacklo_epi32(e, f), ef1 = _mm_unpackhi_epi32(e, f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), _mm_unpacklo_epi64(ab0, ef0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + sh + c), _mm_unpackhi_epi64(ab0, ef0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * int64_t{sh} + c), _mm_unpacklo_epi64(ab1, ef1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * int64_t{sh} + c), _mm_unpackhi_epi64(ab1, ef1));
+      }
+      for (; c < c1; ++c)
+        for (int32_t k = 0; k < 4; ++k) d[k * int64_t{sh} + c] = src[int64_t{c} * sw + r + k];
+    }
+#endif
+    for (; r < r1; ++r) {
       uint32_t* d = dst + int64_t{r} * sh;
       for (int32_t c = c0; c < c1; ++c) d[c] = src[int64_t{c} * sw + r];
     }

@@ -49,4 +49,5 @@ void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t c
 
 // Rows r0 .. r1 - 1 of the transposed picture: dst[r x sh + c] = src[c x sw + r] for a source
 // of sw x sh pixels (dst holds sw rows of sh).
+void slicer_transpose_ref(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1);
 void slicer_transpose(uint32_t* dst, const uint32_t* src, int32_t sw, int32_t sh, int32_t r0, int32_t r1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "tests/gfx/kernel_rng.h"
@@ -43,18 +44,24 @@ line_aa_job random_line(uint32_t* frame, int32_t w, int32_t h, kernel_rng& r) {
 }
 
 // Both forms run the same jobs on copies of one noisy frame; the frames must match byte for byte.
+// The fast form runs at each lane width it has (the wider ones fall back where the processor
+// lacks them).
 void compare_lines(int32_t w, int32_t h, int32_t jobs, uint32_t seed) {
-  kernel_rng r{seed};
-  std::vector<uint32_t> a = kernel_noise(w, h, r), b = a;
-  for (int32_t n = 0; n < jobs; ++n) {
-    line_aa_job j = random_line(a.data(), w, h, r);
-    line_aa_walk_ref(j);
-    j.frame = b.data();
-    line_aa_walk(j);
-    ASSERT_EQ(a, b) << w << "x" << h << " job " << n << ": " << j.x0 << "," << j.y0 << " " << j.x1 << ","
-                    << j.y1 << " step " << j.step << " skip " << j.skip << " keep " << j.keep << " rows "
-                    << j.row_lo << ".." << j.row_hi;
+  for (const int32_t lanes : {16, 32}) {
+    line_aa_lanes = lanes;
+    kernel_rng r{seed};
+    std::vector<uint32_t> a = kernel_noise(w, h, r), b = a;
+    for (int32_t n = 0; n < jobs; ++n) {
+      line_aa_job j = random_line(a.data(), w, h, r);
+      line_aa_walk_ref(j);
+      j.frame = b.data();
+      line_aa_walk(j);
+      ASSERT_EQ(a, b) << w << "x" << h << " lanes " << lanes << " job " << n << ": " << j.x0 << "," << j.y0 << " "
+                      << j.x1 << "," << j.y1 << " step " << j.step << " skip " << j.skip << " keep " << j.keep
+                      << " rows " << j.row_lo << ".." << j.row_hi;
+    }
   }
+  line_aa_lanes = 32;
 }
 
 TEST(LineAaWalk, FastMatchesReferenceAt1280x720) { compare_lines(1280, 720, 400, 12345u); }
@@ -62,6 +69,37 @@ TEST(LineAaWalk, FastMatchesReferenceAt1280x720) { compare_lines(1280, 720, 400,
 TEST(LineAaWalk, FastMatchesReferenceAtSmallOddSizes) {
   for (int32_t w = 2; w <= 67; ++w)
     for (int32_t h : {2, 3, 5, 17, 40}) compare_lines(w, h, 60, static_cast<uint32_t>(w * 131 + h));
+}
+
+// Long lines of every kind of slope at the sizes of frames the show renders (rows a multiple of
+// 4 KB apart among them), whole and in row windows: the wide loops take long stretches of
+// each, and their ends, with the narrow loop's, fall anywhere.
+TEST(LineAaWalk, LongLinesMatchReferenceAtShowSizes) {
+  const struct {
+    int32_t w, h;
+  } sizes[] = {{1280, 720}, {640, 480}, {1920, 1080}, {1279, 719}};
+  for (const auto& sz : sizes)
+    for (const int32_t lanes : {16, 32}) {
+      line_aa_lanes = lanes;
+      kernel_rng r{static_cast<uint32_t>(sz.w * 7 + sz.h)};
+      std::vector<uint32_t> a = kernel_noise(sz.w, sz.h, r), b = a;
+      for (int32_t n = 0; n < 300; ++n) {
+        line_aa_job j = random_line(a.data(), sz.w, sz.h, r);
+        // Ends far apart: a slope of dy / dx between -2 and 2 over most of the frame.
+        j.x0 = r.in(0, sz.w / 4), j.y0 = r.in(0, sz.h - 2);
+        j.x1 = r.in(sz.w / 2, sz.w - 2);
+        j.y1 = std::min(std::max(j.y0 + r.in(-2 * (j.x1 - j.x0), 2 * (j.x1 - j.x0)), 0), sz.h - 2);
+        if (r.in(0, 1)) std::swap(j.x0, j.x1), std::swap(j.y0, j.y1);
+        j.step = 1;
+        line_aa_walk_ref(j);
+        j.frame = b.data();
+        line_aa_walk(j);
+        ASSERT_EQ(a, b) << sz.w << "x" << sz.h << " lanes " << lanes << " line " << n << ": " << j.x0 << "," << j.y0
+                        << " " << j.x1 << "," << j.y1 << " keep " << j.keep << " rows " << j.row_lo << ".."
+                        << j.row_hi;
+      }
+    }
+  line_aa_lanes = 32;
 }
 
 // Row windows that tile the frame give, line by line, the frame the whole window gives.

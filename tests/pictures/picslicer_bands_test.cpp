@@ -232,14 +232,24 @@ TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
   slicer_row_lanes = 16;
 }
 
+// Rows r0 .. r1 - 1 of the turned picture (whole, and parts that start and end inside the
+// register blocks of 4) against the rule, beside the plain form; the other rows untouched.
 TEST(PicslicerKernels, TransposeTurnsRowsIntoColumns) {
   kernel_rng r{77u};
-  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1, 1}, std::pair{67, 3}, std::pair{5, 33}}) {
-    const std::vector<uint32_t> src = kernel_noise(w, h, r);
-    std::vector<uint32_t> dst(src.size(), 0);
-    slicer_transpose(dst.data(), src.data(), w, h, 0, w);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(dst[size_t(x) * h + y], src[size_t(y) * w + x]) << w << "x" << h;
+  const struct {
+    int32_t w, h, r0, r1;
+  } cases[] = {{1280, 720, 0, 1280}, {720, 1280, 0, 720}, {1280, 720, 81, 163}, {1, 1, 0, 1},   {67, 3, 0, 67},
+               {5, 33, 0, 5},        {67, 35, 3, 66},     {19, 17, 5, 6},       {4, 4, 0, 4},   {9, 7, 1, 8}};
+  for (const auto& c : cases) {
+    const std::vector<uint32_t> src = kernel_noise(c.w, c.h, r), before = kernel_noise(c.h, c.w, r);
+    std::vector<uint32_t> dst = before, plain = before;
+    slicer_transpose(dst.data(), src.data(), c.w, c.h, c.r0, c.r1);
+    slicer_transpose_ref(plain.data(), src.data(), c.w, c.h, c.r0, c.r1);
+    ASSERT_EQ(dst, plain) << c.w << "x" << c.h << " rows " << c.r0 << ".." << c.r1;
+    for (int32_t x = 0; x < c.w; ++x)
+      for (int32_t y = 0; y < c.h; ++y)
+        ASSERT_EQ(dst[size_t(x) * c.h + y], x >= c.r0 && x < c.r1 ? src[size_t(y) * c.w + x] : before[size_t(x) * c.h + y])
+            << c.w << "x" << c.h << " rows " << c.r0 << ".." << c.r1 << " at " << x << "," << y;
   }
 }
 
