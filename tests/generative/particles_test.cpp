@@ -157,10 +157,9 @@ TEST(ParticlesKernels, BatchedStepsEqualThePlainSteps) {
   }
 }
 
-// The strip's white fill and the reveal's alpha from the mask against their plain loops, bit for
-// bit, on a 1280 x 720 frame's pixels and small odd counts, starting at odd pixels; the pixels
-// past the count keep their bytes.
-TEST(ParticlesKernels, StripWhiteAndRevealAlphaEqualThePlainLoops) {
+// The reveal's alpha from the mask against its plain loop, bit for bit, on a 1280 x 720 frame's
+// pixels and small odd counts, starting at odd pixels; the pixels past the count keep their bytes.
+TEST(ParticlesKernels, RevealAlphaEqualsThePlainLoop) {
   std::mt19937 rng(2026);
   struct Case {
     int32_t w, h, start;
@@ -182,11 +181,6 @@ TEST(ParticlesKernels, StripWhiteAndRevealAlphaEqualThePlainLoops) {
                                     table.data());
     for (int64_t i = 0; i < total; ++i)
       ASSERT_EQ(fast[size_t(i)], plain[size_t(i)]) << "alpha " << c.w << "x" << c.h << " pixel " << i;
-
-    particles_fill_white(fast.data() + c.start, n);
-    particles_fill_white_ref(plain.data() + c.start, n);
-    for (int64_t i = 0; i < total; ++i)
-      ASSERT_EQ(fast[size_t(i)], plain[size_t(i)]) << "white " << c.w << "x" << c.h << " pixel " << i;
   }
 }
 

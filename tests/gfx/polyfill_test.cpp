@@ -155,6 +155,26 @@ TEST_F(PolyFill, RowOffsets) {
 
 // Four-cornered fills take their own row walk; a corner given twice adds an edge that never
 // crosses a row, so the five-point fill must give the very same spans through the general walk.
+// The pixel fill against its plain loop on a 1280 x 720 frame and small odd counts, starting at
+// odd pixels: the pixels before and past the count keep their values.
+TEST(PolyFillPixels, EqualsThePlainLoop) {
+  struct Case {
+    int32_t w, h, start;
+  };
+  const Case cases[] = {{1280, 720, 0}, {1, 1, 0}, {3, 1, 1}, {4, 1, 3}, {5, 1, 0}, {7, 5, 3},
+                        {15, 1, 1}, {16, 1, 0}, {17, 1, 2}, {13, 11, 5}, {33, 3, 7}};
+  for (const Case& c : cases) {
+    const int64_t n = int64_t{c.w} * c.h, total = n + c.start + 9;
+    std::vector<uint32_t> fast(static_cast<size_t>(total));
+    for (int64_t i = 0; i < total; ++i) fast[size_t(i)] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+    std::vector<uint32_t> plain = fast;
+    gfx_fill_pixels(fast.data() + c.start, n, 0x00FFFFFFu ^ static_cast<uint32_t>(c.w));
+    gfx_fill_pixels_ref(plain.data() + c.start, n, 0x00FFFFFFu ^ static_cast<uint32_t>(c.w));
+    for (int64_t i = 0; i < total; ++i)
+      ASSERT_EQ(fast[size_t(i)], plain[size_t(i)]) << c.w << "x" << c.h << " pixel " << i;
+  }
+}
+
 TEST(PolySpans, FourCornersMatchTheGeneralWalk) {
   uint32_t seed = 12345u;
   auto next = [&] {

@@ -163,7 +163,7 @@ void draw_strip(const frame_job& j, int32_t strip) {
   const particles_canvas_ref& c = j.c;
   const int32_t y0 = strip * kStripRows, y1 = std::min(y0 + kStripRows, (c.h + 1) / 2);
   const int32_t r0 = 2 * y0, r1 = std::min(2 * y1, c.h);
-  particles_fill_white(c.px + int64_t{r0} * c.w, int64_t{r1 - r0} * c.w);
+  gfx_fill_pixels(c.px + int64_t{r0} * c.w, int64_t{r1 - r0} * c.w, 0x00FFFFFFu);
   if (j.elapsed <= 5000)
     blit_rows(j, &particles_img.intro, static_cast<uint8_t>(particles_intro_opacity(j.elapsed)), r0, r1);
   const int32_t* k = store.at.data() + store.first[size_t(strip)];

@@ -543,23 +543,6 @@ void particles_depth_order(const particles_piece* pieces, int32_t n, int32_t* or
   if (o_in != order) std::memcpy(order, o_in, sizeof(int32_t) * static_cast<size_t>(n));
 }
 
-void particles_fill_white_ref(uint32_t* px, int64_t n) { std::fill_n(px, n, 0x00FFFFFFu); }
-
-void particles_fill_white(uint32_t* px, int64_t n) {
-  int64_t i = 0;
-#if defined(__x86_64__)
-  // Four pixels a store (the plain fill stores one at a time).
-  const __m128i white = _mm_set1_epi32(0x00FFFFFF);
-  for (; i + 16 <= n; i += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), white);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), white);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 8), white);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 12), white);
-  }
-#endif
-  for (; i < n; ++i) px[i] = 0x00FFFFFFu;
-}
-
 void particles_alpha_from_levels_ref(uint8_t* px, const uint8_t* level, int64_t n, const uint8_t* table) {
   for (int64_t i = 0; i < n; ++i) px[i * 4 + 3] = table[level[i]];
 }

@@ -22,9 +22,6 @@ bool particles_wide_steps();
 constexpr double particles_fast_angle = 65536.0;
 void particles_sincos4(const double* x, double* s, double* c);
 
-// The canvas's strip rows set to white (0x00FFFFFF), n pixels.
-void particles_fill_white_ref(uint32_t* px, int64_t n);
-void particles_fill_white(uint32_t* px, int64_t n);
 // The reveal's alpha: byte 3 of each of n pixels (4 bytes a pixel) set to table[level[i]], the
 // other bytes untouched. The fast form takes 64 levels a time where the machine has byte
 // permutes (AVX-512 VBMI), else the plain loop.
