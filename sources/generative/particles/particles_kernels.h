@@ -1,5 +1,6 @@
-// The particles source's hot loops. The pieces' integration, the tick's: every moving piece takes one step a
-// millisecond, each step a sine and a cosine of both its turning angles.
+// The particles source's hot loops. The pieces' integration, the tick's: every moving piece
+// takes one step a millisecond, each step a sine and a cosine of both its turning angles. Then
+// the reveal's alpha, set for every canvas pixel while the picture shows.
 #pragma once
 #include <cstdint>
 
