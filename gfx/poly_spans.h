@@ -78,8 +78,9 @@ bool polygon_rows(int32_t W, int32_t y_begin, int32_t y_end, const poly_point* p
 // The crossings of one edge (pi, pj) with rows r0 .. r1, each the general walk's own
 // pi.x + ((Y - pi.y) / (pj.y - pi.y)) * (pj.x - pi.x), truncated: four rows a time in SSE, whose
 // lanes do the same IEEE operations as the scalar form. xs[r - base][count[r - base]++] per row.
+template <int S>
 inline void edge_crossings(const poly_point& pi, const poly_point& pj, int32_t r0, int32_t r1, int32_t base,
-                           int32_t (*xs)[4], int32_t* count) {
+                           int32_t (*xs)[S], int32_t* count) {
   const float dx = pj.x - pi.x;
   if (dx == 0.0f) {  // upright: every row crosses at its x
     const int32_t c = truncate_crossing(pi.x);
@@ -108,32 +109,49 @@ inline void edge_crossings(const poly_point& pi, const poly_point& pj, int32_t r
   }
 }
 
-// The rows of a four-cornered fill, edge by edge: each edge's rows (those with
+// The rows of a fill of n <= S corners, edge by edge: each edge's rows (those with
 // min(y) < Y <= max(y)) found once, their crossings computed together; a row's crossings are
 // then sorted, so the order the edges add them in does not matter. The same spans as
 // polygon_rows, a block of rows at a time.
-template <typename Span>
-bool quad_rows(int32_t W, int32_t y_begin, int32_t y_end, const poly_point* points, Span& span) {
+template <int S, typename Span>
+bool edge_rows(int32_t W, int32_t y_begin, int32_t y_end, const poly_point* points, int n, Span& span) {
   constexpr int32_t block = 64;
-  int32_t xs[block][4];
+  int32_t xs[block][S];
   int32_t count[block];
   for (int32_t b0 = y_begin; b0 <= y_end; b0 += block) {
     const int32_t b1 = std::min(y_end, b0 + block - 1);
     const float f0 = static_cast<float>(b0), f1 = static_cast<float>(b1);
     std::fill(count, count + (b1 - b0 + 1), 0);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < n; ++i) {
       const poly_point& pi = points[i];
-      const poly_point& pj = points[i == 0 ? 3 : i - 1];
+      const poly_point& pj = points[i == 0 ? n - 1 : i - 1];
       const float lo = std::min(pi.y, pj.y), hi = std::max(pi.y, pj.y);
       // Rows are whole numbers from 0 up: lo >= f0 >= 0 truncates as it floors.
       if (!(lo < hi) || lo >= f1 || hi < f0) continue;
       const int32_t r0 = lo < f0 ? b0 : static_cast<int32_t>(lo) + 1;
       const int32_t r1 = hi >= f1 ? b1 : static_cast<int32_t>(hi);
-      edge_crossings(pi, pj, r0, r1, b0, xs, count);
+      edge_crossings<S>(pi, pj, r0, r1, b0, xs, count);
     }
     for (int32_t y = b0; y <= b1; ++y)
       if (!row_spans(W, y, xs[y - b0], count[y - b0], span)) return false;
   }
+  return true;
+}
+
+// Its rows and the clipping of them to the target and to rows row_lo .. row_hi - 1; false when
+// no row is left (or a corner is not finite).
+inline bool fill_rows(int32_t H, int32_t row_lo, int32_t row_hi, const poly_point* points, int n,
+                      int32_t* y_begin, int32_t* y_end) {
+  float ymin = points[0].y, ymax = points[0].y;
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+    ymin = std::min(ymin, points[i].y);
+    ymax = std::max(ymax, points[i].y);
+  }
+  // Rows outside (y_min, y_max] have no crossing; skipping them changes nothing.
+  if (ymax < 0.0f || ymin >= static_cast<float>(H)) return false;
+  *y_begin = std::max(ymin < 0.0f ? 0 : static_cast<int32_t>(ymin), row_lo);
+  *y_end = std::min(ymax >= static_cast<float>(H - 1) ? H - 1 : static_cast<int32_t>(ymax), row_hi - 1);
   return true;
 }
 }  // namespace gfx_poly_in
@@ -146,21 +164,24 @@ bool gfx_polygon_spans(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi, con
                        int n, Span span) {
   using namespace gfx_poly_in;
   if (!points || n < 1 || W <= 0 || H <= 0) return true;
-  float ymin = points[0].y, ymax = points[0].y;
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return true;
-    ymin = std::min(ymin, points[i].y);
-    ymax = std::max(ymax, points[i].y);
-  }
-  // Rows outside (y_min, y_max] have no crossing; skipping them changes nothing.
-  if (ymax < 0.0f || ymin >= static_cast<float>(H)) return true;
-  int32_t y_begin = ymin < 0.0f ? 0 : static_cast<int32_t>(ymin);
-  int32_t y_end = ymax >= static_cast<float>(H - 1) ? H - 1 : static_cast<int32_t>(ymax);
-  y_begin = std::max(y_begin, row_lo);
-  y_end = std::min(y_end, row_hi - 1);
+  int32_t y_begin, y_end;
+  if (!fill_rows(H, row_lo, row_hi, points, n, &y_begin, &y_end)) return true;
+  // Faces of boxes are four-cornered: the most common fill by far. Up to 64 corners (the
+  // curled strips) walk edge by edge too, a row's crossings kept on the stack.
+  if (n == 4) return edge_rows<4>(W, y_begin, y_end, points, 4, span);
+  if (n <= 64) return edge_rows<64>(W, y_begin, y_end, points, n, span);
+  crossing_list xs(n);
+  return polygon_rows(W, y_begin, y_end, points, n, xs.data, span);
+}
 
-  // Faces of boxes are four-cornered: the most common fill by far.
-  if (n == 4) return quad_rows(W, y_begin, y_end, points, span);
+// The same spans row by row, every edge tested on every row: the plain walk.
+template <typename Span>
+bool gfx_polygon_spans_ref(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi, const poly_point* points,
+                           int n, Span span) {
+  using namespace gfx_poly_in;
+  if (!points || n < 1 || W <= 0 || H <= 0) return true;
+  int32_t y_begin, y_end;
+  if (!fill_rows(H, row_lo, row_hi, points, n, &y_begin, &y_end)) return true;
   crossing_list xs(n);
   return polygon_rows(W, y_begin, y_end, points, n, xs.data, span);
 }

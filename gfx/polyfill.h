@@ -24,5 +24,9 @@ void gfx_fill_polygon_sized(uint32_t* dst, int32_t W, int32_t H, const uint8_t* 
 void gfx_fill_polygon_rows(uint32_t* dst, int32_t W, int32_t H, int32_t row_lo, int32_t row_hi,
                            const uint8_t* rgb, const poly_point* points, int n, uint8_t opacity);
 
+// n pixels set to v: the solid spans' fill. The plain loop, and the same in 16-byte stores.
+void gfx_fill_pixels_ref(uint32_t* dst, int64_t n, uint32_t v);
+void gfx_fill_pixels(uint32_t* dst, int64_t n, uint32_t v);
+
 // The line drawers' table of row starts; the same table as row_offsets_build makes.
 inline void gfx_build_row_offsets() { row_offsets_build(); }

@@ -110,7 +110,8 @@ TEST(ParticlesMotion, TicksMoveOnlyPiecesDueAndFree) {
 
 // The batched steps against the plain ones, bit for bit, on random pieces: the whole set and
 // odd counts, with the states that take the plain way (angles past the short sine's range,
-// pulls that leave a float on a rounding edge, near-zero and denormal values).
+// pulls that leave a float on a rounding edge, near-zero and denormal values); four lanes and
+// eight (where the machine has them).
 TEST(ParticlesKernels, BatchedStepsEqualThePlainSteps) {
   std::mt19937 rng(4711);
   auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -138,18 +139,48 @@ TEST(ParticlesKernels, BatchedStepsEqualThePlainSteps) {
     int32_t count, steps;
   };
   std::vector<Case> cases = {{particles_count, 1}, {1, 20}, {3, 20}, {4, 1}, {5, 255}, {63, 7}, {64, 2}, {67, 20}};
+  for (const int32_t lanes : {4, 8}) {
+    for (const Case& c : cases) {
+      std::vector<particles_piece> fast(c.count), plain;
+      for (int32_t i = 0; i < c.count; ++i) fast[i] = piece(i);
+      plain = fast;
+      // Every other piece, in a shuffled order, as the tick names them.
+      std::vector<int32_t> index;
+      for (int32_t i = 0; i < c.count; i += c.count > 100 ? 2 : 1) index.push_back(i);
+      std::shuffle(index.begin(), index.end(), rng);
+      particles_steps_lanes(fast.data(), index.data(), static_cast<int32_t>(index.size()), c.steps, 22020, lanes);
+      for (int32_t i : index) particles_steps_ref(&plain[i], c.steps, 22020);
+      for (int32_t i = 0; i < c.count; ++i)
+        ASSERT_EQ(std::memcmp(&fast[i], &plain[i], sizeof(particles_piece)), 0)
+            << lanes << " lanes, " << c.count << " pieces, piece " << i;
+    }
+  }
+}
+
+// The reveal's alpha from the mask against its plain loop, bit for bit, on a 1280 x 720 frame's
+// pixels and small odd counts, starting at odd pixels; the pixels past the count keep their bytes.
+TEST(ParticlesKernels, RevealAlphaEqualsThePlainLoop) {
+  std::mt19937 rng(2026);
+  struct Case {
+    int32_t w, h, start;
+  };
+  const Case cases[] = {{1280, 720, 0}, {1, 1, 0}, {3, 1, 1}, {7, 5, 3}, {13, 11, 0}, {63, 1, 0},
+                        {64, 1, 1}, {65, 3, 5}, {129, 7, 2}, {255, 1, 17}};
   for (const Case& c : cases) {
-    std::vector<particles_piece> fast(c.count), plain;
-    for (int32_t i = 0; i < c.count; ++i) fast[i] = piece(i);
+    const int64_t n = int64_t{c.w} * c.h, total = n + c.start + 19;
+    std::vector<uint32_t> fast(static_cast<size_t>(total)), plain;
+    for (uint32_t& v : fast) v = static_cast<uint32_t>(rng());
+    std::vector<uint8_t> level(static_cast<size_t>(total)), table(256);
+    for (uint8_t& v : level) v = static_cast<uint8_t>(rng());
+    for (uint8_t& v : table) v = static_cast<uint8_t>(rng());
+
     plain = fast;
-    // Every other piece, in a shuffled order, as the tick names them.
-    std::vector<int32_t> index;
-    for (int32_t i = 0; i < c.count; i += c.count > 100 ? 2 : 1) index.push_back(i);
-    std::shuffle(index.begin(), index.end(), rng);
-    particles_steps(fast.data(), index.data(), static_cast<int32_t>(index.size()), c.steps, 22020);
-    for (int32_t i : index) particles_steps_ref(&plain[i], c.steps, 22020);
-    for (int32_t i = 0; i < c.count; ++i)
-      ASSERT_EQ(std::memcmp(&fast[i], &plain[i], sizeof(particles_piece)), 0) << c.count << " piece " << i;
+    particles_alpha_from_levels(reinterpret_cast<uint8_t*>(fast.data() + c.start), level.data() + c.start, n,
+                                table.data());
+    particles_alpha_from_levels_ref(reinterpret_cast<uint8_t*>(plain.data() + c.start), level.data() + c.start, n,
+                                    table.data());
+    for (int64_t i = 0; i < total; ++i)
+      ASSERT_EQ(fast[size_t(i)], plain[size_t(i)]) << "alpha " << c.w << "x" << c.h << " pixel " << i;
   }
 }
 

@@ -153,6 +153,26 @@ TEST_F(PolyFill, RowOffsets) {
   EXPECT_EQ(row_offsets[2047], 2047 * 1280);
 }
 
+// The pixel fill against its plain loop on a 1280 x 720 frame and small odd counts, starting at
+// odd pixels: the pixels before and past the count keep their values.
+TEST(PolyFillPixels, EqualsThePlainLoop) {
+  struct Case {
+    int32_t w, h, start;
+  };
+  const Case cases[] = {{1280, 720, 0}, {1, 1, 0}, {3, 1, 1}, {4, 1, 3}, {5, 1, 0}, {7, 5, 3},
+                        {15, 1, 1}, {16, 1, 0}, {17, 1, 2}, {13, 11, 5}, {33, 3, 7}};
+  for (const Case& c : cases) {
+    const int64_t n = int64_t{c.w} * c.h, total = n + c.start + 9;
+    std::vector<uint32_t> fast(static_cast<size_t>(total));
+    for (int64_t i = 0; i < total; ++i) fast[size_t(i)] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+    std::vector<uint32_t> plain = fast;
+    gfx_fill_pixels(fast.data() + c.start, n, 0x00FFFFFFu ^ static_cast<uint32_t>(c.w));
+    gfx_fill_pixels_ref(plain.data() + c.start, n, 0x00FFFFFFu ^ static_cast<uint32_t>(c.w));
+    for (int64_t i = 0; i < total; ++i)
+      ASSERT_EQ(fast[size_t(i)], plain[size_t(i)]) << c.w << "x" << c.h << " pixel " << i;
+  }
+}
+
 // Four-cornered fills take their own row walk; a corner given twice adds an edge that never
 // crosses a row, so the five-point fill must give the very same spans through the general walk.
 TEST(PolySpans, FourCornersMatchTheGeneralWalk) {
@@ -197,6 +217,63 @@ TEST(PolySpans, FourCornersMatchTheGeneralWalk) {
       const int32_t lo = int32_t(next() % uint32_t(h)), hi = lo + 1 + int32_t(next() % uint32_t(h - lo));
       ASSERT_EQ(spans_of(w, h, lo, hi, q, 4), spans_of(w, h, lo, hi, q, 5))
           << w << "x" << h << " case " << c << " rows " << lo << ".." << hi;
+    }
+  }
+}
+
+// Fills of up to 64 corners walk edge by edge: the same spans as the plain row-by-row walk, for
+// any corner count (65 takes the plain walk itself), self-crossing curls like the confetti
+// strips', far corners, upright and flat edges, whole and banded rows.
+TEST(PolySpans, ManyCornersMatchThePlainWalk) {
+  uint32_t seed = 777u;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  struct span_rec {
+    int32_t y, l, r;
+    bool operator==(const span_rec&) const = default;
+  };
+  const int32_t sizes[][2] = {{1280, 720}, {1, 1}, {3, 5}, {17, 9}, {31, 23}, {67, 41}};
+  const int corner_counts[] = {1, 2, 3, 4, 5, 6, 9, 17, 32, 63, 64, 65};
+  for (const auto& sz : sizes) {
+    const int32_t w = sz[0], h = sz[1];
+    for (const int n : corner_counts) {
+      for (int c = 0; c < 40; ++c) {
+        std::vector<poly_point> q(static_cast<size_t>(n));
+        const bool curl = c % 2 == 0;
+        const float cx = float(next() % 1000) / 1000.0f * float(w), cy = float(next() % 1000) / 1000.0f * float(h);
+        const float radius = float(next() % 1000) / 1000.0f * float(std::max(w, h)) * 0.6f + 0.5f;
+        for (int k = 0; k < n; ++k) {
+          if (curl) {  // a ring turned twice, drifting as it goes
+            const float a = float(k) * 12.566371f / float(n);
+            q[k] = {cx + radius * std::sin(a) + float(k) * 0.37f, cy + radius * std::cos(a) - float(k) * 0.21f};
+          } else {
+            q[k].x = float(next() % 100000) / 100000.0f * float(w) * 1.5f - float(w) * 0.25f;
+            q[k].y = float(next() % 100000) / 100000.0f * float(h) * 1.5f - float(h) * 0.25f;
+          }
+          if (next() % 40 == 0) q[k].x = (next() & 1) ? 3.0e9f : -3.0e9f;
+          if (next() % 60 == 0) q[k].y = (next() & 1) ? 3.0e9f : -3.0e9f;
+          if (next() % 8 == 0) q[k].y = std::floor(q[k].y);
+          if (k > 0 && next() % 6 == 0) q[k].x = q[k - 1].x;
+          if (k > 0 && next() % 10 == 0) q[k].y = q[k - 1].y;
+        }
+        int32_t lo = 0, hi = h;
+        if (c % 3 == 1) {
+          lo = int32_t(next() % uint32_t(h));
+          hi = lo + 1 + int32_t(next() % uint32_t(h - lo));
+        }
+        std::vector<span_rec> fast, plain;
+        gfx_polygon_spans(w, h, lo, hi, q.data(), n, [&](int32_t y, int32_t l, int32_t r) {
+          fast.push_back({y, l, r});
+          return true;
+        });
+        gfx_polygon_spans_ref(w, h, lo, hi, q.data(), n, [&](int32_t y, int32_t l, int32_t r) {
+          plain.push_back({y, l, r});
+          return true;
+        });
+        ASSERT_EQ(fast, plain) << w << "x" << h << " corners " << n << " case " << c << " rows " << lo << ".." << hi;
+      }
     }
   }
 }

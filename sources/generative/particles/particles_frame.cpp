@@ -12,6 +12,7 @@
 #include "gfx/polyfill.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "sources/generative/particles/particles.h"
+#include "sources/generative/particles/particles_kernels.h"
 
 namespace {
 // One fill of the list: its corners, the canvas rows it may touch, colour and opacity.
@@ -162,7 +163,7 @@ void draw_strip(const frame_job& j, int32_t strip) {
   const particles_canvas_ref& c = j.c;
   const int32_t y0 = strip * kStripRows, y1 = std::min(y0 + kStripRows, (c.h + 1) / 2);
   const int32_t r0 = 2 * y0, r1 = std::min(2 * y1, c.h);
-  std::fill_n(c.px + int64_t{r0} * c.w, int64_t{r1 - r0} * c.w, 0x00FFFFFFu);
+  gfx_fill_pixels(c.px + int64_t{r0} * c.w, int64_t{r1 - r0} * c.w, 0x00FFFFFFu);
   if (j.elapsed <= 5000)
     blit_rows(j, &particles_img.intro, static_cast<uint8_t>(particles_intro_opacity(j.elapsed)), r0, r1);
   const int32_t* k = store.at.data() + store.first[size_t(strip)];
@@ -177,11 +178,10 @@ void draw_strip(const frame_job& j, int32_t strip) {
     // rows below the canvas too, so every row is set as the whole-picture step sets it).
     image& shown = particles_img.shown;
     const int32_t s1 = std::min(r1 == c.h ? shown.height : r1, shown.height);
-    for (int32_t y = r0; y < s1; ++y) {
-      const int64_t row = int64_t{y} * shown.width;
-      uint8_t* px = shown.pixels + row * 4;
-      const uint8_t* m = particles_img.mask.pixels + row;
-      for (int32_t x = 0; x < shown.width; ++x) px[x * 4 + 3] = j.table[m[x]];
+    if (s1 > r0) {
+      const int64_t row = int64_t{r0} * shown.width;
+      particles_alpha_from_levels(shown.pixels + row * 4, particles_img.mask.pixels + row,
+                                  int64_t{s1 - r0} * shown.width, j.table);
     }
     blit_rows(j, &shown, 255, r0, r1);
   }

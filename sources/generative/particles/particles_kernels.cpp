@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 
 namespace {
 // The per-piece rates of one tick: the turn of both angles and the ageing, from the wobble.
@@ -21,57 +25,97 @@ __attribute__((noinline)) piece_rates rates_of(const particles_piece& p, int32_t
 using v4d = double __attribute__((vector_size(32)));
 using v4f = float __attribute__((vector_size(16)));
 using v4l = int64_t __attribute__((vector_size(32)));
+using v4i = int32_t __attribute__((vector_size(16)));
+// Eight lanes, for the steps where the machine has 512-bit registers.
+using v8d = double __attribute__((vector_size(64)));
+using v8f = float __attribute__((vector_size(32)));
+using v8l = int64_t __attribute__((vector_size(64)));
+using v8i = int32_t __attribute__((vector_size(32)));
 #define PK_INLINE inline __attribute__((always_inline))
+// The lane helpers are always inlined: no vector crosses a call, whatever the caller's target.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-PK_INLINE v4d splat(double v) { return v4d{v, v, v, v}; }
+template <class D>
+struct lanes;
+template <>
+struct lanes<v4d> {
+  using F = v4f;
+  using L = v4l;
+  using I = v4i;
+  static constexpr int n = 4;
+};
+template <>
+struct lanes<v8d> {
+  using F = v8f;
+  using L = v8l;
+  using I = v8i;
+  static constexpr int n = 8;
+};
+template <class D>
+using mask_of = typename lanes<D>::L;
+
+template <class D = v4d>
+PK_INLINE D splat(double v) {
+  return D{v, v, v, v};
+}
+template <class L>
+PK_INLINE L splat_bits(int64_t v) {
+  return v + L{};
+}
 // Rounded to float and back: the plain code's float variables.
-// (Built lane by lane: gcc makes the one widening of four floats of it, where the converting
-// builtin takes two halves.)
+// (Four lanes built lane by lane: gcc makes the one widening of four floats of it, where the
+// converting builtin takes two halves.)
 PK_INLINE v4d f32(v4d x) {
   const v4f y = __builtin_convertvector(x, v4f);
   return v4d{y[0], y[1], y[2], y[3]};
 }
-PK_INLINE v4d pick(v4l m, v4d a, v4d b) { return (v4d)((m & (v4l)a) | (~m & (v4l)b)); }
-PK_INLINE v4d magnitude(v4d x) {
-  const int64_t low63 = INT64_MAX;
-  return (v4d)((v4l)x & v4l{low63, low63, low63, low63});
+template <class D, class L = mask_of<D>>
+PK_INLINE D pick(L m, D a, D b) {
+  return (D)((m & (L)a) | (~m & (L)b));
+}
+template <class D, class L = mask_of<D>>
+PK_INLINE D magnitude(D x) {
+  return (D)((L)x & splat_bits<L>(INT64_MAX));
 }
 
 // sin and cos: x less the nearest multiple k of pi/2 (pi/2 in a 33-bit head, whose product
 // with k < 2^20 is exact, and a tail), the series to the 17th / 18th power on |r| <= pi/4,
 // and k's quadrant. Error: a few units in the last place of 1, far inside the 2^-48 the
 // decisions below allow.
-PK_INLINE void sincos4(v4d x, v4d& s, v4d& c) {
-  const v4d big = splat(0x1.8p52);  // adding and taking it away rounds to a whole number
-  const v4d k = (x * splat(0.6366197723675814) + big) - big;
-  const v4d r = (x - k * splat(0x1.921fb544p+0)) - k * splat(0x1.0b4611a626331p-34);
-  const v4d z = r * r;
+template <class D>
+PK_INLINE void sincos_n(D x, D& s, D& c) {
+  using L = mask_of<D>;
+  const D big = splat<D>(0x1.8p52);  // adding and taking it away rounds to a whole number
+  const D k = (x * splat<D>(0.6366197723675814) + big) - big;
+  const D r = (x - k * splat<D>(0x1.921fb544p+0)) - k * splat<D>(0x1.0b4611a626331p-34);
+  const D z = r * r;
   // The series' coefficients, highest power first (a - b and a + -b round alike).
   static constexpr double sin_c[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
                                      -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
   static constexpr double cos_c[] = {1.0 / 6402373705728000.0, -1.0 / 20922789888000.0, 1.0 / 87178291200.0,
                                      -1.0 / 479001600.0, 1.0 / 3628800.0, -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 0.5};
-  v4d ps = splat(sin_c[0]), pc = splat(cos_c[0]);
-  for (size_t i = 1; i < sizeof sin_c / sizeof sin_c[0]; ++i) ps = ps * z + splat(sin_c[i]);
-  for (size_t i = 1; i < sizeof cos_c / sizeof cos_c[0]; ++i) pc = pc * z + splat(cos_c[i]);
-  const v4d sr = r + (r * z) * ps;
-  const v4d cr = splat(1.0) - z * pc;
+  D ps = splat<D>(sin_c[0]), pc = splat<D>(cos_c[0]);
+  for (size_t i = 1; i < sizeof sin_c / sizeof sin_c[0]; ++i) ps = ps * z + splat<D>(sin_c[i]);
+  for (size_t i = 1; i < sizeof cos_c / sizeof cos_c[0]; ++i) pc = pc * z + splat<D>(cos_c[i]);
+  const D sr = r + (r * z) * ps;
+  const D cr = splat<D>(1.0) - z * pc;
   // k modulo 4 as -2 .. 2.
-  const v4d q = k - splat(4.0) * (((k * splat(0.25)) + big) - big);
-  const v4l odd = (q == splat(1.0)) | (q == splat(-1.0));
-  const v4l half = (q == splat(2.0)) | (q == splat(-2.0));
-  const int64_t sign = INT64_MIN;
-  const v4l signs = v4l{sign, sign, sign, sign};
-  s = (v4d)((v4l)pick(odd, cr, sr) ^ (signs & (half | (q == splat(-1.0)))));
-  c = (v4d)((v4l)pick(odd, sr, cr) ^ (signs & (half | (q == splat(1.0)))));
+  const D q = k - splat<D>(4.0) * (((k * splat<D>(0.25)) + big) - big);
+  const L odd = (q == splat<D>(1.0)) | (q == splat<D>(-1.0));
+  const L half = (q == splat<D>(2.0)) | (q == splat<D>(-2.0));
+  const L signs = splat_bits<L>(INT64_MIN);
+  s = (D)((L)pick(odd, cr, sr) ^ (signs & (half | (q == splat<D>(-1.0)))));
+  c = (D)((L)pick(odd, sr, cr) ^ (signs & (half | (q == splat<D>(1.0)))));
 }
+PK_INLINE void sincos4(v4d x, v4d& s, v4d& c) { sincos_n(x, s, c); }
 
 // float(a + b s), s within 2^-48 of the library's value: the float the short s gives, and in
 // `unsure` the lanes where the library's s could round to another float. The sums of both
 // differ by less than |b| 2^-46 + |r| 2^-50; the margin allows four times that.
-PK_INLINE v4d add_product(v4d a, v4d b, v4d s, v4l& unsure) {
-  const v4d r = a + b * s;
-  const v4d d = magnitude(b) * splat(0x1p-44) + magnitude(r) * splat(0x1p-48) + splat(0x1p-1000);
+template <class D, class L = mask_of<D>>
+PK_INLINE D add_product(D a, D b, D s, L& unsure) {
+  const D r = a + b * s;
+  const D d = magnitude(b) * splat<D>(0x1p-44) + magnitude(r) * splat<D>(0x1p-48) + splat<D>(0x1p-1000);
   unsure |= f32(r - d) != f32(r + d);
   return f32(r);
 }
@@ -80,7 +124,6 @@ PK_INLINE v4d add_product(v4d a, v4d b, v4d s, v4l& unsure) {
 // holds two floats (or both zeros: their signs could differ).
 PK_INLINE v4d sure_f32(v4d r, v4d d, v4l& unsure) {
   const v4f lo = __builtin_convertvector(r - d, v4f), hi = __builtin_convertvector(r + d, v4f);
-  using v4i = int32_t __attribute__((vector_size(16)));
   const v4i ne = (v4i)lo != (v4i)hi;
   unsure |= v4l{ne[0], ne[1], ne[2], ne[3]};
   return f32(r);
@@ -91,9 +134,11 @@ PK_INLINE v4d sure_f32(v4d r, v4d d, v4l& unsure) {
 constexpr int32_t kBlock = 64;
 enum { X, Y, Z, VX, VY, VZ, AX, AY, AZ, AGE, ANGLE_A, ANGLE_B, MOVING };
 enum { PULL_A, PULL_B, DA, DB, DAGE, FIXED };
+template <class D>
 struct block {
-  v4d v[MOVING][kBlock / 4];
-  v4d k[FIXED][kBlock / 4];
+  static constexpr int n = lanes<D>::n;
+  D v[MOVING][kBlock / n];
+  D k[FIXED][kBlock / n];
 };
 
 float* field(particles_piece& q, int f) {
@@ -111,52 +156,158 @@ float* field(particles_piece& q, int f) {
 #define PK_CLONES
 #endif
 
-// Every step of the block's n pieces (n a multiple of 4), four at a time: the groups of one
-// step are independent, so their long sine chains overlap.
-PK_CLONES void steps_block(block& b, int32_t n, particles_piece* const* p, int32_t steps, int32_t elapsed) {
-  const v4d limit = splat(particles_fast_angle);
+// The lanes whose step could not be proved, taken the plain way from their values before it.
+template <class D>
+__attribute__((noinline)) void redo_plain(const D* m, D* o, uint32_t unsure, particles_piece* const* p,
+                                          int32_t elapsed) {
+  for (int l = 0; l < lanes<D>::n; ++l) {
+    if (!(unsure >> l & 1)) continue;
+    particles_piece t = *p[l];
+    for (int f = 0; f < MOVING; ++f) *field(t, f) = static_cast<float>(m[f][l]);
+    particles_steps_ref(&t, 1, elapsed);
+    for (int f = 0; f < MOVING; ++f) o[f][l] = *field(t, f);
+  }
+}
+
+// Every step of the block's n pieces (n a multiple of the lanes), a group of lanes at a time:
+// the groups of one step are independent, so their long sine chains overlap.
+template <class D>
+PK_INLINE void steps_lanes(block<D>& b, int32_t n, particles_piece* const* p, int32_t steps, int32_t elapsed) {
+  using L = mask_of<D>;
+  constexpr int N = lanes<D>::n;
+  const D limit = splat<D>(particles_fast_angle);
   for (int32_t s = 0; s < steps; ++s) {
-    for (int32_t g = 0; g < n / 4; ++g) {
-      v4d m[MOVING];
+    for (int32_t g = 0; g < n / N; ++g) {
+      D m[MOVING];
 #pragma GCC unroll 16
       for (int f = 0; f < MOVING; ++f) m[f] = b.v[f][g];
-      const v4d pull_a = b.k[PULL_A][g], pull_b = b.k[PULL_B][g];
-      const v4d da = b.k[DA][g], db = b.k[DB][g], dage = b.k[DAGE][g];
-      v4l unsure = ~((magnitude(m[ANGLE_A]) <= limit) & (magnitude(m[ANGLE_B]) <= limit));
-      v4d sa, ca, sb, cb;
-      sincos4(m[ANGLE_A], sa, ca);
-      sincos4(m[ANGLE_B], sb, cb);
-      v4d o[MOVING];
-      const v4d vx1 = f32(m[VX] + m[AX]), vy1 = f32(m[VY] + m[AY]);
+      const D pull_a = b.k[PULL_A][g], pull_b = b.k[PULL_B][g];
+      const D da = b.k[DA][g], db = b.k[DB][g], dage = b.k[DAGE][g];
+      L unsure = ~((magnitude(m[ANGLE_A]) <= limit) & (magnitude(m[ANGLE_B]) <= limit));
+      D sa, ca, sb, cb;
+      sincos_n(m[ANGLE_A], sa, ca);
+      sincos_n(m[ANGLE_B], sb, cb);
+      D o[MOVING];
+      const D vx1 = f32(m[VX] + m[AX]), vy1 = f32(m[VY] + m[AY]);
       o[VZ] = f32(m[VZ] + m[AZ]);
-      o[AX] = f32(m[AX] * splat(0.9)), o[AY] = f32(m[AY] * splat(0.9)), o[AZ] = f32(m[AZ] * splat(0.9));
-      v4d vx = f32(vx1 * splat(0.9997));
+      o[AX] = f32(m[AX] * splat<D>(0.9)), o[AY] = f32(m[AY] * splat<D>(0.9)), o[AZ] = f32(m[AZ] * splat<D>(0.9));
+      D vx = f32(vx1 * splat<D>(0.9997));
       vx = add_product(vx, pull_a, sa, unsure);
       o[VX] = add_product(vx, pull_b, sb, unsure);
-      v4d vy = f32(vy1 + splat(0.05) / (splat(1.0) + m[AGE]));
+      D vy = f32(vy1 + splat<D>(0.05) / (splat<D>(1.0) + m[AGE]));
       vy = add_product(vy, pull_a, ca, unsure);
       o[VY] = add_product(vy, pull_b, cb, unsure);
       o[AGE] = f32(m[AGE] + dage);
       o[ANGLE_A] = f32(m[ANGLE_A] + da);
       o[ANGLE_B] = f32(m[ANGLE_B] + db);
-      o[X] = f32(m[X] + splat(0.05) * o[VX]);
-      o[Y] = f32(m[Y] + splat(0.05) * o[VY]);
-      o[Z] = f32(m[Z] + splat(0.05) * o[VZ]);
-      if (unsure[0] | unsure[1] | unsure[2] | unsure[3]) {
-        for (int l = 0; l < 4; ++l) {
-          if (!unsure[l]) continue;
-          // This piece's step the plain way, from its values before it.
-          particles_piece t = *p[4 * g + l];
-          for (int f = 0; f < MOVING; ++f) *field(t, f) = static_cast<float>(m[f][l]);
-          particles_steps_ref(&t, 1, elapsed);
-          for (int f = 0; f < MOVING; ++f) o[f][l] = *field(t, f);
-        }
-      }
+      o[X] = f32(m[X] + splat<D>(0.05) * o[VX]);
+      o[Y] = f32(m[Y] + splat<D>(0.05) * o[VY]);
+      o[Z] = f32(m[Z] + splat<D>(0.05) * o[VZ]);
+      if (unsure[0] | unsure[1] | unsure[2] | unsure[3])
+        redo_plain(m, o, (unsure[0] & 1) | (unsure[1] & 2) | (unsure[2] & 4) | (unsure[3] & 8), p + N * g, elapsed);
 #pragma GCC unroll 16
       for (int f = 0; f < MOVING; ++f) b.v[f][g] = o[f];
     }
   }
 }
+
+PK_CLONES void steps_block(block<v4d>& b, int32_t n, particles_piece* const* p, int32_t steps, int32_t elapsed) {
+  steps_lanes(b, n, p, steps, elapsed);
+}
+#if defined(__x86_64__)
+#define PK_WIDE 1
+#define PK_512 __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+// The same lane helpers, eight lanes in 512-bit registers: each operation as above, in the same
+// order, so every lane computes what the four-lane form computes.
+// (The zero-masked forms: gcc 12 warns on the plain ones' undefined fillers.)
+PK_512 __m512d f32(__m512d x) { return _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, x)); }
+PK_512 __m512d splat8(double v) { return _mm512_set1_pd(v); }
+PK_512 void sincos8(__m512d x, __m512d& s, __m512d& c) {
+  const __m512d big = splat8(0x1.8p52);
+  const __m512d k = _mm512_sub_pd(_mm512_add_pd(_mm512_mul_pd(x, splat8(0.6366197723675814)), big), big);
+  const __m512d r = _mm512_sub_pd(_mm512_sub_pd(x, _mm512_mul_pd(k, splat8(0x1.921fb544p+0))),
+                                  _mm512_mul_pd(k, splat8(0x1.0b4611a626331p-34)));
+  const __m512d z = _mm512_mul_pd(r, r);
+  static constexpr double sin_c[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                                     -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
+  static constexpr double cos_c[] = {1.0 / 6402373705728000.0, -1.0 / 20922789888000.0, 1.0 / 87178291200.0,
+                                     -1.0 / 479001600.0, 1.0 / 3628800.0, -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 0.5};
+  __m512d ps = splat8(sin_c[0]), pc = splat8(cos_c[0]);
+#pragma GCC unroll 16
+  for (size_t i = 1; i < sizeof sin_c / sizeof sin_c[0]; ++i) ps = _mm512_add_pd(_mm512_mul_pd(ps, z), splat8(sin_c[i]));
+#pragma GCC unroll 16
+  for (size_t i = 1; i < sizeof cos_c / sizeof cos_c[0]; ++i) pc = _mm512_add_pd(_mm512_mul_pd(pc, z), splat8(cos_c[i]));
+  const __m512d sr = _mm512_add_pd(r, _mm512_mul_pd(_mm512_mul_pd(r, z), ps));
+  const __m512d cr = _mm512_sub_pd(splat8(1.0), _mm512_mul_pd(z, pc));
+  const __m512d q =
+      _mm512_sub_pd(k, _mm512_mul_pd(splat8(4.0), _mm512_sub_pd(_mm512_add_pd(_mm512_mul_pd(k, splat8(0.25)), big), big)));
+  const __mmask8 one = _mm512_cmp_pd_mask(q, splat8(1.0), _CMP_EQ_OQ);
+  const __mmask8 minus_one = _mm512_cmp_pd_mask(q, splat8(-1.0), _CMP_EQ_OQ);
+  const __mmask8 half = _mm512_cmp_pd_mask(q, splat8(2.0), _CMP_EQ_OQ) | _mm512_cmp_pd_mask(q, splat8(-2.0), _CMP_EQ_OQ);
+  const __mmask8 odd = one | minus_one;
+  const __m512d signs = splat8(-0.0);
+  const __m512d s0 = _mm512_mask_blend_pd(odd, sr, cr), c0 = _mm512_mask_blend_pd(odd, cr, sr);
+  s = _mm512_mask_xor_pd(s0, half | minus_one, s0, signs);
+  c = _mm512_mask_xor_pd(c0, half | one, c0, signs);
+}
+PK_512 __m512d add_product8(__m512d a, __m512d b, __m512d s, __mmask8& unsure) {
+  const __m512d r = _mm512_add_pd(a, _mm512_mul_pd(b, s));
+  const __m512d d = _mm512_add_pd(
+      _mm512_add_pd(_mm512_mul_pd(_mm512_abs_pd(b), splat8(0x1p-44)), _mm512_mul_pd(_mm512_abs_pd(r), splat8(0x1p-48))),
+      splat8(0x1p-1000));
+  unsure |= _mm512_cmp_pd_mask(f32(_mm512_sub_pd(r, d)), f32(_mm512_add_pd(r, d)), _CMP_NEQ_UQ);
+  return f32(r);
+}
+
+__attribute__((target("avx512f,avx512dq"))) void steps_block(block<v8d>& b, int32_t n, particles_piece* const* p,
+                                                           int32_t steps, int32_t elapsed) {
+  const __m512d limit = splat8(particles_fast_angle);
+  for (int32_t s = 0; s < steps; ++s) {
+    for (int32_t g = 0; g < n / 8; ++g) {
+      __m512d m[MOVING];
+#pragma GCC unroll 16
+      for (int f = 0; f < MOVING; ++f) m[f] = (__m512d)b.v[f][g];
+      const __m512d pull_a = (__m512d)b.k[PULL_A][g], pull_b = (__m512d)b.k[PULL_B][g];
+      const __m512d da = (__m512d)b.k[DA][g], db = (__m512d)b.k[DB][g], dage = (__m512d)b.k[DAGE][g];
+      __mmask8 unsure = static_cast<__mmask8>(~(_mm512_cmp_pd_mask(_mm512_abs_pd(m[ANGLE_A]), limit, _CMP_LE_OQ) &
+                                                _mm512_cmp_pd_mask(_mm512_abs_pd(m[ANGLE_B]), limit, _CMP_LE_OQ)));
+      __m512d sa, ca, sb, cb;
+      sincos8(m[ANGLE_A], sa, ca);
+      sincos8(m[ANGLE_B], sb, cb);
+      __m512d o[MOVING];
+      const __m512d vx1 = f32(_mm512_add_pd(m[VX], m[AX])), vy1 = f32(_mm512_add_pd(m[VY], m[AY]));
+      o[VZ] = f32(_mm512_add_pd(m[VZ], m[AZ]));
+      o[AX] = f32(_mm512_mul_pd(m[AX], splat8(0.9)));
+      o[AY] = f32(_mm512_mul_pd(m[AY], splat8(0.9)));
+      o[AZ] = f32(_mm512_mul_pd(m[AZ], splat8(0.9)));
+      __m512d vx = f32(_mm512_mul_pd(vx1, splat8(0.9997)));
+      vx = add_product8(vx, pull_a, sa, unsure);
+      o[VX] = add_product8(vx, pull_b, sb, unsure);
+      __m512d vy = f32(_mm512_add_pd(vy1, _mm512_div_pd(splat8(0.05), _mm512_add_pd(splat8(1.0), m[AGE]))));
+      vy = add_product8(vy, pull_a, ca, unsure);
+      o[VY] = add_product8(vy, pull_b, cb, unsure);
+      o[AGE] = f32(_mm512_add_pd(m[AGE], dage));
+      o[ANGLE_A] = f32(_mm512_add_pd(m[ANGLE_A], da));
+      o[ANGLE_B] = f32(_mm512_add_pd(m[ANGLE_B], db));
+      o[X] = f32(_mm512_add_pd(m[X], _mm512_mul_pd(splat8(0.05), o[VX])));
+      o[Y] = f32(_mm512_add_pd(m[Y], _mm512_mul_pd(splat8(0.05), o[VY])));
+      o[Z] = f32(_mm512_add_pd(m[Z], _mm512_mul_pd(splat8(0.05), o[VZ])));
+      if (unsure) {
+        v8d mv[MOVING], ov[MOVING];
+        for (int f = 0; f < MOVING; ++f) mv[f] = (v8d)m[f], ov[f] = (v8d)o[f];
+        redo_plain(mv, ov, unsure, p + 8 * g, elapsed);
+        for (int f = 0; f < MOVING; ++f) o[f] = (__m512d)ov[f];
+      }
+#pragma GCC unroll 16
+      for (int f = 0; f < MOVING; ++f) b.v[f][g] = (v8d)o[f];
+    }
+  }
+}
+#else
+#define PK_WIDE 0
+void steps_block(block<v8d>&, int32_t, particles_piece* const*, int32_t, int32_t) {}
+#endif
+
 // The rates of four pieces, the sine and cosine of the wobble by the short sine where it
 // decides the float (a lane too near a float's edge takes the plain rates).
 void rates4(particles_piece* const* p, int32_t elapsed, v4d& da, v4d& db, v4d& dage) {
@@ -205,28 +356,64 @@ void particles_steps_ref(particles_piece* pp, int32_t steps, int32_t elapsed) {
   }
 }
 
-void particles_steps(particles_piece* pieces, const int32_t* index, int32_t n, int32_t steps,
-                     int32_t elapsed) {
-  if (steps <= 0) return;
-  block b;
+namespace {
+// Blocks of up to kBlock pieces, gathered into lanes of D; a block's count is a multiple of 4,
+// its last group padded with copies of its last piece (computed, never written back). The
+// pieces past the last multiple of 4 take the plain steps.
+template <class D>
+void steps_in_blocks(particles_piece* pieces, const int32_t* index, int32_t n, int32_t steps, int32_t elapsed) {
+  constexpr int N = lanes<D>::n;
+  block<D> b;
   particles_piece* p[kBlock];
   int32_t i = 0;
   for (; i + 4 <= n;) {
     const int32_t m = n - i >= kBlock ? kBlock : (n - i) & ~3;
-    for (int32_t j = 0; j < m; ++j) {
-      particles_piece& q = pieces[index[i + j]];
+    const int32_t padded = (m + N - 1) / N * N;
+    for (int32_t j = 0; j < padded; ++j) {
+      particles_piece& q = pieces[index[i + std::min(j, m - 1)]];
       p[j] = &q;
-      for (int f = 0; f < MOVING; ++f) b.v[f][j / 4][j % 4] = *field(q, f);
-      b.k[PULL_A][j / 4][j % 4] = q.pull_a, b.k[PULL_B][j / 4][j % 4] = q.pull_b;
+      for (int f = 0; f < MOVING; ++f) b.v[f][j / N][j % N] = *field(q, f);
+      b.k[PULL_A][j / N][j % N] = q.pull_a, b.k[PULL_B][j / N][j % N] = q.pull_b;
     }
     // The rates outside the clone, as the plain step has them.
-    for (int32_t g = 0; g < m / 4; ++g) rates4(p + 4 * g, elapsed, b.k[DA][g], b.k[DB][g], b.k[DAGE][g]);
-    steps_block(b, m, p, steps, elapsed);
+    for (int32_t g = 0; g < padded / 4; ++g) {
+      v4d da, db, dage;
+      rates4(p + 4 * g, elapsed, da, db, dage);
+      for (int l = 0; l < 4; ++l) {
+        const int32_t j = 4 * g + l;
+        b.k[DA][j / N][j % N] = da[l], b.k[DB][j / N][j % N] = db[l], b.k[DAGE][j / N][j % N] = dage[l];
+      }
+    }
+    steps_block(b, padded, p, steps, elapsed);
     for (int32_t j = 0; j < m; ++j)
-      for (int f = 0; f < MOVING; ++f) *field(*p[j], f) = static_cast<float>(b.v[f][j / 4][j % 4]);
+      for (int f = 0; f < MOVING; ++f) *field(*p[j], f) = static_cast<float>(b.v[f][j / N][j % N]);
     i += m;
   }
   for (; i < n; ++i) particles_steps_ref(&pieces[index[i]], steps, elapsed);
+}
+}  // namespace
+
+bool particles_wide_steps() {
+#if PK_WIDE
+  static const bool ok = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return ok;
+#else
+  return false;
+#endif
+}
+
+void particles_steps_lanes(particles_piece* pieces, const int32_t* index, int32_t n, int32_t steps,
+                           int32_t elapsed, int32_t lanes) {
+  if (steps <= 0) return;
+  if (lanes == 8 && particles_wide_steps())
+    steps_in_blocks<v8d>(pieces, index, n, steps, elapsed);
+  else
+    steps_in_blocks<v4d>(pieces, index, n, steps, elapsed);
+}
+
+void particles_steps(particles_piece* pieces, const int32_t* index, int32_t n, int32_t steps,
+                     int32_t elapsed) {
+  particles_steps_lanes(pieces, index, n, steps, elapsed, particles_wide_steps() ? 8 : 4);
 }
 
 namespace {
@@ -354,4 +541,49 @@ void particles_depth_order(const particles_piece* pieces, int32_t n, int32_t* or
     std::swap(o_in, o_out);
   }
   if (o_in != order) std::memcpy(order, o_in, sizeof(int32_t) * static_cast<size_t>(n));
+}
+
+void particles_alpha_from_levels_ref(uint8_t* px, const uint8_t* level, int64_t n, const uint8_t* table) {
+  for (int64_t i = 0; i < n; ++i) px[i * 4 + 3] = table[level[i]];
+}
+
+namespace {
+#if defined(__x86_64__)
+#define PK_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// 64 levels a time: two 128-byte table lookups (the level's low seven bits), the top bit
+// choosing between them, then each 16 alphas moved to byte 3 of their pixels and stored under a
+// byte mask that leaves the colour bytes alone.
+PK_VBMI int64_t alpha_from_levels_vbmi(uint8_t* px, const uint8_t* level, int64_t n, const uint8_t* table) {
+  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+  alignas(64) uint8_t spread[4][64];
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 64; ++j) spread[k][j] = static_cast<uint8_t>(16 * k + j / 4);
+  __m512i to[4];
+  for (int k = 0; k < 4; ++k) to[k] = _mm512_load_si512(spread[k]);
+  const __mmask64 alpha_bytes = 0x8888888888888888ull;
+  int64_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i v = _mm512_loadu_si512(level + i);
+    const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
+    const __m512i a = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+    for (int k = 0; k < 4; ++k)
+      _mm512_mask_storeu_epi8(px + (i + 16 * k) * 4, alpha_bytes, _mm512_maskz_permutexvar_epi8(~0ull, to[k], a));
+  }
+  return i;
+}
+bool vbmi_ok() {
+  static const bool ok = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vbmi");
+  return ok;
+}
+#endif
+}  // namespace
+
+void particles_alpha_from_levels(uint8_t* px, const uint8_t* level, int64_t n, const uint8_t* table) {
+  int64_t i = 0;
+#if defined(__x86_64__)
+  if (vbmi_ok()) i = alpha_from_levels_vbmi(px, level, n, table);
+#endif
+  particles_alpha_from_levels_ref(px + i * 4, level + i, n - i, table);
 }
