@@ -65,14 +65,48 @@ int32_t ix(float v) { return drovnik_to_int(v); }
 
 struct curve_ctx {
   drovnik_pen* pen;
-  float focal, depth_max;
+  float depth_max;
 };
 
-void curve_segment(float x0, float y0, float z0, float x1, float y1, float z1, void* user) {
+void curve_line(int32_t ax, int32_t ay, int32_t bx, int32_t by, float z0, float z1, void* user) {
   const auto* c = static_cast<const curve_ctx*>(user);
-  const pt a = projected({x0, y0, z0}, c->focal), b = projected({x1, y1, z1}, c->focal);
   const int32_t lv = shade((static_cast<double>(z0) + z1) * 120.0, c->depth_max);
-  c->pen->line_aa(ix(a.x), ix(a.y), ix(b.x), ix(b.y), lv, 64, 1);
+  c->pen->line_aa(ax, ay, bx, by, lv, 64, 1);
+}
+
+// A curve's segments on the screen. The last segment's far end and its screen point are kept:
+// the next segment mostly starts there.
+struct lines_ctx {
+  float focal;
+  drovnik_line_fn line;
+  void* user;
+  uint32_t end_bits[3];
+  int32_t end_x, end_y;
+  bool have_end;
+};
+
+uint32_t bits_of(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return u;
+}
+
+void lines_segment(float x0, float y0, float z0, float x1, float y1, float z1, void* user) {
+  auto* c = static_cast<lines_ctx*>(user);
+  int32_t ax, ay;
+  if (c->have_end && c->end_bits[0] == bits_of(x0) && c->end_bits[1] == bits_of(y0) && c->end_bits[2] == bits_of(z0)) {
+    ax = c->end_x;
+    ay = c->end_y;
+  } else {
+    const pt a = projected({x0, y0, z0}, c->focal);
+    ax = ix(a.x);
+    ay = ix(a.y);
+  }
+  const pt b = projected({x1, y1, z1}, c->focal);
+  const int32_t bx = ix(b.x), by = ix(b.y);
+  c->end_bits[0] = bits_of(x1), c->end_bits[1] = bits_of(y1), c->end_bits[2] = bits_of(z1);
+  c->end_x = bx, c->end_y = by, c->have_end = true;
+  c->line(ax, ay, bx, by, z0, z1, c->user);
 }
 
 void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
@@ -228,8 +262,8 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
     from = cur;
     cur = next;
   }
-  curve_ctx c{&pen, b->focal, b->depth_max};
-  drovnik_curve(path, 16, curve_segment, &c);
+  curve_ctx c{&pen, b->depth_max};
+  drovnik_curve_lines(path, 16, b->focal, curve_line, &c);
 }
 
 void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_block* b) {
@@ -393,6 +427,33 @@ void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, fl
   }
 }
 
+void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, drovnik_line_fn line, void* user) {
+  if (!line) return;
+  lines_ctx c{focal, line, user, {}, 0, 0, false};
+  drovnik_curve(path, count, lines_segment, &c);
+}
+
+namespace {
+struct lines_ref_ctx {
+  float focal;
+  drovnik_line_fn line;
+  void* user;
+};
+}  // namespace
+
+void drovnik_curve_lines_ref(const drovnik_vec* path, int32_t count, float focal, drovnik_line_fn line, void* user) {
+  if (!line) return;
+  lines_ref_ctx c{focal, line, user};
+  drovnik_curve(
+      path, count,
+      [](float x0, float y0, float z0, float x1, float y1, float z1, void* u) {
+        const auto* r = static_cast<const lines_ref_ctx*>(u);
+        const pt a = projected({x0, y0, z0}, r->focal), b = projected({x1, y1, z1}, r->focal);
+        r->line(ix(a.x), ix(a.y), ix(b.x), ix(b.y), z0, z1, r->user);
+      },
+      &c);
+}
+
 namespace {
 // The first stage of a frame: turns, places and projects the row's nodes, faces and particles,
 // runs scene 1's strike test and sorts the depth list. Returns the count of positions the
@@ -501,24 +562,47 @@ void drovnik_frame_ref(source_ctx* ctx) {
   if (b->scene == 3) glout_shader_select(1);
 }
 
+namespace {
+// Alone on its thread the frame is drawn at once in the item pass's order, as the replay of the
+// lists would draw it: the lists pay off only when other threads share the drawing.
+void frame_alone(source_ctx* ctx, drovnik_block* b, uint32_t* frame) {
+  if (screen_width > 0 && screen_height > 0)
+    std::memset(frame, 0, static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
+  if (b->scene < 0 || b->scene > 4) return;
+  image kept{};
+  bool have_overlay = false;
+  const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
+  drovnik_pen pen(frame, -1, nullptr);
+  const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+  int32_t toggle = 1;
+  pass_items(pen, ip, ip.s0, n, toggle);
+  drovnik_fill_toggle = toggle;
+  if (b->scene == 3) glout_shader_select(1);
+}
+}  // namespace
+
 void drovnik_frame(source_ctx* ctx) {
   if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
   auto* b = static_cast<drovnik_block*>(ctx->params);
   uint32_t* frame = *ctx->frame;
+  if (!row_bands_shared()) {
+    frame_alone(ctx, b, frame);
+    return;
+  }
   std::vector<drovnik_cmd>* lists = row_lists[ctx->row < source_row_count ? ctx->row : 0];
   drovnik_bins* bins = row_bins[ctx->row < source_row_count ? ctx->row : 0];
-  for (int32_t k = 0; k <= pass_pieces; ++k) lists[k].clear();
-  const bool shared = row_bands_shared();
-  if (shared)
-    for (int32_t k = 0; k <= pass_pieces; ++k) drovnik_bin(lists[k], &bins[k]);  // empty: emptied
+  for (int32_t k = 0; k <= pass_pieces; ++k) {
+    lists[k].clear();
+    drovnik_bin(lists[k], &bins[k]);  // empty: emptied
+  }
   image kept{};
   bool have_overlay = false;
   if (b->scene >= 0 && b->scene <= 4) {
     const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
     drovnik_pen pen(frame, -1, &lists[0]);
     const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
-    if (shared) drovnik_bin(lists[0], &bins[0]);
-    piece_job job{&ip, lists + 1, shared ? bins + 1 : nullptr, {}, {}};
+    drovnik_bin(lists[0], &bins[0]);
+    piece_job job{&ip, lists + 1, bins + 1, {}, {}};
     int32_t toggle = 1, p = ip.s0;
     for (int32_t k = 0; k < pass_pieces; ++k) {
       job.first[k] = p;
@@ -538,8 +622,5 @@ void drovnik_frame(source_ctx* ctx) {
     bin_order[k] = &bins[k];
   }
   const uint32_t* overlay = have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr;
-  if (shared)
-    drovnik_replay_bins(frame, order, bin_order, pass_pieces + 1, overlay);
-  else
-    drovnik_replay(frame, order, pass_pieces + 1, overlay);
+  drovnik_replay_bins(frame, order, bin_order, pass_pieces + 1, overlay);
 }
