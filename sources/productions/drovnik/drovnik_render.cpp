@@ -63,27 +63,40 @@ pt projected(pt p, float focal) {
 
 int32_t ix(float v) { return drovnik_to_int(v); }
 
-struct curve_ctx {
-  drovnik_pen* pen;
-  float depth_max;
-};
-
-void curve_line(int32_t ax, int32_t ay, int32_t bx, int32_t by, float z0, float z1, void* user) {
-  const auto* c = static_cast<const curve_ctx*>(user);
-  const int32_t lv = shade((static_cast<double>(z0) + z1) * 120.0, c->depth_max);
-  c->pen->line_aa(ax, ay, bx, by, lv, 64, 1);
+// The curve's sample points through `seg`, as drovnik_curve (inlined where the frame draws).
+template <class Seg>
+void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
+  drovnik_vec c[31];
+  c[0] = path[0];
+  int32_t m = 0;
+  for (int32_t i = 1; i <= count - 2 && m < 15; ++i, ++m) {
+    c[2 * m + 1] = path[i];
+    c[2 * m + 2] = {(path[i].x + path[i + 1].x) * 0.5f, (path[i].y + path[i + 1].y) * 0.5f,
+                    (path[i].z + path[i + 1].z) * 0.5f};
+  }
+  const int32_t pieces = m - 1;
+  if (pieces <= 0) return;
+  const int32_t k = 2 * m + 1;
+  float sum = 0.0f;
+  for (int32_t i = 0; i < k; ++i) sum += c[i].z;
+  const float mean = sum / static_cast<float>(k + 1);
+  const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
+  float prev_z = -1.0f, px = 0, py = 0;
+  const int32_t samples = drovnik_to_int(std::ceil(pieces / step));
+  for (int32_t n = 0; n < samples; ++n) {
+    const float t = static_cast<float>(n) * step;
+    if (!(t < static_cast<float>(pieces))) break;
+    const int32_t q = ix(t);
+    const float u = t - std::floor(t);
+    const float x = gfx_bezier2(c[2 * q].x, c[2 * q + 1].x, c[2 * q + 2].x, u);
+    const float y = gfx_bezier2(c[2 * q].y, c[2 * q + 1].y, c[2 * q + 2].y, u);
+    const float z = gfx_bezier2(c[2 * q].z, c[2 * q + 1].z, c[2 * q + 2].z, u);
+    if (prev_z > 100.0f && z > 100.0f) seg(px, py, prev_z, x, y, z);
+    px = x;
+    py = y;
+    prev_z = z;
+  }
 }
-
-// A curve's segments on the screen. The last segment's far end and its screen point are kept:
-// the next segment mostly starts there.
-struct lines_ctx {
-  float focal;
-  drovnik_line_fn line;
-  void* user;
-  uint32_t end_bits[3];
-  int32_t end_x, end_y;
-  bool have_end;
-};
 
 uint32_t bits_of(float v) {
   uint32_t u;
@@ -91,22 +104,30 @@ uint32_t bits_of(float v) {
   return u;
 }
 
-void lines_segment(float x0, float y0, float z0, float x1, float y1, float z1, void* user) {
-  auto* c = static_cast<lines_ctx*>(user);
-  int32_t ax, ay;
-  if (c->have_end && c->end_bits[0] == bits_of(x0) && c->end_bits[1] == bits_of(y0) && c->end_bits[2] == bits_of(z0)) {
-    ax = c->end_x;
-    ay = c->end_y;
-  } else {
-    const pt a = projected({x0, y0, z0}, c->focal);
-    ax = ix(a.x);
-    ay = ix(a.y);
-  }
-  const pt b = projected({x1, y1, z1}, c->focal);
-  const int32_t bx = ix(b.x), by = ix(b.y);
-  c->end_bits[0] = bits_of(x1), c->end_bits[1] = bits_of(y1), c->end_bits[2] = bits_of(z1);
-  c->end_x = bx, c->end_y = by, c->have_end = true;
-  c->line(ax, ay, bx, by, z0, z1, c->user);
+// A curve's segments on the screen, line(ax, ay, bx, by, z0, z1) each. The last segment's far
+// end and its screen point are kept: the next segment mostly starts there.
+template <class Line>
+void curve_lines_each(const drovnik_vec* path, int32_t count, float focal, Line&& line) {
+  uint32_t end_bits[3] = {};
+  int32_t end_x = 0, end_y = 0;
+  bool have_end = false;
+  curve_each(path, count, [&](float x0, float y0, float z0, float x1, float y1, float z1) {
+    int32_t ax, ay;
+    if (have_end && end_bits[0] == bits_of(x0) && end_bits[1] == bits_of(y0) && end_bits[2] == bits_of(z0)) {
+      ax = end_x;
+      ay = end_y;
+    } else {
+      const pt a = projected({x0, y0, z0}, focal);
+      ax = ix(a.x);
+      ay = ix(a.y);
+    }
+    const pt b = projected({x1, y1, z1}, focal);
+    end_x = ix(b.x);
+    end_y = ix(b.y);
+    end_bits[0] = bits_of(x1), end_bits[1] = bits_of(y1), end_bits[2] = bits_of(z1);
+    have_end = true;
+    line(ax, ay, end_x, end_y, z0, z1);
+  });
 }
 
 void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
@@ -262,8 +283,10 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
     from = cur;
     cur = next;
   }
-  curve_ctx c{&pen, b->depth_max};
-  drovnik_curve_lines(path, 16, b->focal, curve_line, &c);
+  const float depth_max = b->depth_max;
+  curve_lines_each(path, 16, b->focal, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, float z0, float z1) {
+    pen.line_aa(ax, ay, bx, by, shade((static_cast<double>(z0) + z1) * 120.0, depth_max), 64, 1);
+  });
 }
 
 void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_block* b) {
@@ -395,42 +418,17 @@ void record_pieces(void* ctx, int32_t k0, int32_t k1) {
 
 void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, float, float, float, float, float, void*),
                    void* user) {
-  drovnik_vec c[31];
-  c[0] = path[0];
-  int32_t m = 0;
-  for (int32_t i = 1; i <= count - 2 && m < 15; ++i, ++m) {
-    c[2 * m + 1] = path[i];
-    c[2 * m + 2] = {(path[i].x + path[i + 1].x) * 0.5f, (path[i].y + path[i + 1].y) * 0.5f,
-                    (path[i].z + path[i + 1].z) * 0.5f};
-  }
-  const int32_t pieces = m - 1;
-  if (pieces <= 0) return;
-  const int32_t k = 2 * m + 1;
-  float sum = 0.0f;
-  for (int32_t i = 0; i < k; ++i) sum += c[i].z;
-  const float mean = sum / static_cast<float>(k + 1);
-  const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
-  float prev_z = -1.0f, px = 0, py = 0;
-  const int32_t samples = drovnik_to_int(std::ceil(pieces / step));
-  for (int32_t n = 0; n < samples; ++n) {
-    const float t = static_cast<float>(n) * step;
-    if (!(t < static_cast<float>(pieces))) break;
-    const int32_t q = ix(t);
-    const float u = t - std::floor(t);
-    const float x = gfx_bezier2(c[2 * q].x, c[2 * q + 1].x, c[2 * q + 2].x, u);
-    const float y = gfx_bezier2(c[2 * q].y, c[2 * q + 1].y, c[2 * q + 2].y, u);
-    const float z = gfx_bezier2(c[2 * q].z, c[2 * q + 1].z, c[2 * q + 2].z, u);
-    if (prev_z > 100.0f && z > 100.0f) seg(px, py, prev_z, x, y, z, user);
-    px = x;
-    py = y;
-    prev_z = z;
-  }
+  if (!seg) return;
+  curve_each(path, count, [&](float x0, float y0, float z0, float x1, float y1, float z1) {
+    seg(x0, y0, z0, x1, y1, z1, user);
+  });
 }
 
 void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, drovnik_line_fn line, void* user) {
   if (!line) return;
-  lines_ctx c{focal, line, user, {}, 0, 0, false};
-  drovnik_curve(path, count, lines_segment, &c);
+  curve_lines_each(path, count, focal, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, float z0, float z1) {
+    line(ax, ay, bx, by, z0, z1, user);
+  });
 }
 
 namespace {
