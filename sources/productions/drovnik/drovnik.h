@@ -148,15 +148,21 @@ inline int32_t drovnik_to_int(double v) {
 // Curve through a walk of nodes: calls seg(x0, y0, z0, x1, y1, z1) per drawn segment. Control
 // points follow the scene-4 rule for `count` path nodes (count < 4 draws nothing).
 struct drovnik_vec { float x, y, z; };
+// The fast form works out each piece's sample points together; the plain form one by one.
 void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, float, float, float, float, float, void*), void* user);
+void drovnik_curve_ref(const drovnik_vec* path, int32_t count,
+                       void (*seg)(float, float, float, float, float, float, void*), void* user);
 
 // The curve's segments on the screen: each drawn segment's ends projected at `focal` (as
-// gfx_project_point does) and made whole with drovnik_to_int, then line(ax, ay, bx, by, z0, z1)
-// with the ends' depths. The plain form projects both ends of every segment; the fast one
-// keeps the last far end's screen point for a segment starting there.
-using drovnik_line_fn = void (*)(int32_t ax, int32_t ay, int32_t bx, int32_t by, float z0, float z1, void* user);
-void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, drovnik_line_fn line, void* user);
-void drovnik_curve_lines_ref(const drovnik_vec* path, int32_t count, float focal, drovnik_line_fn line, void* user);
+// gfx_project_point does) and made whole with drovnik_to_int, then line(ax, ay, bx, by, level)
+// with the segment's depth level: the low byte of 255 - (z0 + z1) x 120 / depth_max (255 when
+// depth_max is not above 0). The plain form works out each segment on its own; the fast one
+// projects every sample point once.
+using drovnik_line_fn = void (*)(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level, void* user);
+void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, float depth_max, drovnik_line_fn line,
+                         void* user);
+void drovnik_curve_lines_ref(const drovnik_vec* path, int32_t count, float focal, float depth_max,
+                             drovnik_line_fn line, void* user);
 
 // Centroids and unit normals of every face of scene s from the row's current node positions.
 void drovnik_face_update(drovnik_block* b, int32_t s);

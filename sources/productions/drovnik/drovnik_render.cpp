@@ -63,9 +63,35 @@ pt projected(pt p, float focal) {
 
 int32_t ix(float v) { return drovnik_to_int(v); }
 
-// The curve's sample points through `seg`, as drovnik_curve (inlined where the frame draws).
-template <class Seg>
-void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
+// A curve's sample points: at most 14 pieces at steps of 0.05.
+constexpr int32_t curve_points_max = 288;
+struct curve_points {
+  float x[curve_points_max], y[curve_points_max], z[curve_points_max];
+  int32_t n;
+};
+
+// The bezier of one piece for samples n0 .. n1 - 1 (t = n x step, u = t - q), as gfx_bezier2
+// does it, lane by lane: the loop has no call and no dependence, so it goes in vector lanes.
+__attribute__((optimize("O3"))) void piece_points(curve_points& out, int32_t n0, int32_t n1, float step, int32_t q,
+                                                  const float* p0, const float* p1, const float* p2) {
+  const float qf = static_cast<float>(q);
+  float* dst[3] = {out.x, out.y, out.z};
+  for (int a = 0; a < 3; ++a) {
+    const float c0 = p0[a], c1 = p1[a], c2 = p2[a];
+    float* o = dst[a];
+    for (int32_t n = n0; n < n1; ++n) {
+      const float u = static_cast<float>(n) * step - qf;
+      const float v = 1.0f - u;
+      const double dv = v, du = u;
+      const float mid = 2.0f * v * u * c1;
+      o[n] = static_cast<float>((dv * dv * c0 + du * du * c2) + static_cast<double>(mid));
+    }
+  }
+}
+
+// The sample points drovnik_curve visits, in order.
+void curve_sample(const drovnik_vec* path, int32_t count, curve_points& out) {
+  out.n = 0;
   drovnik_vec c[31];
   c[0] = path[0];
   int32_t m = 0;
@@ -81,53 +107,59 @@ void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
   for (int32_t i = 0; i < k; ++i) sum += c[i].z;
   const float mean = sum / static_cast<float>(k + 1);
   const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
-  float prev_z = -1.0f, px = 0, py = 0;
-  const int32_t samples = drovnik_to_int(std::ceil(pieces / step));
-  for (int32_t n = 0; n < samples; ++n) {
+  const int32_t samples = std::min(drovnik_to_int(std::ceil(pieces / step)), curve_points_max);
+  // Samples run while t = n x step stays below the piece count; t >= 0, so its piece is
+  // trunc(t) and floor(t) is that piece.
+  int32_t n = 0, q = 0;
+  while (n < samples) {
     const float t = static_cast<float>(n) * step;
     if (!(t < static_cast<float>(pieces))) break;
-    const int32_t q = ix(t);
-    const float u = t - std::floor(t);
-    const float x = gfx_bezier2(c[2 * q].x, c[2 * q + 1].x, c[2 * q + 2].x, u);
-    const float y = gfx_bezier2(c[2 * q].y, c[2 * q + 1].y, c[2 * q + 2].y, u);
-    const float z = gfx_bezier2(c[2 * q].z, c[2 * q + 1].z, c[2 * q + 2].z, u);
-    if (prev_z > 100.0f && z > 100.0f) seg(px, py, prev_z, x, y, z);
-    px = x;
-    py = y;
-    prev_z = z;
+    q = ix(t);
+    int32_t end = n + 1;
+    while (end < samples) {
+      const float te = static_cast<float>(end) * step;
+      if (!(te < static_cast<float>(pieces)) || ix(te) != q) break;
+      ++end;
+    }
+    const float p0[3] = {c[2 * q].x, c[2 * q].y, c[2 * q].z}, p1[3] = {c[2 * q + 1].x, c[2 * q + 1].y, c[2 * q + 1].z},
+                p2[3] = {c[2 * q + 2].x, c[2 * q + 2].y, c[2 * q + 2].z};
+    piece_points(out, n, end, step, q, p0, p1, p2);
+    n = end;
+  }
+  out.n = n;
+}
+
+// The curve's segments through `seg`, as drovnik_curve.
+template <class Seg>
+void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
+  thread_local curve_points pts;
+  curve_sample(path, count, pts);
+  for (int32_t n = 1; n < pts.n; ++n)
+    if (pts.z[n - 1] > 100.0f && pts.z[n] > 100.0f)
+      seg(pts.x[n - 1], pts.y[n - 1], pts.z[n - 1], pts.x[n], pts.y[n], pts.z[n]);
+}
+
+// Screen points of n sample points, as gfx_project_point and drovnik_to_int make them.
+__attribute__((optimize("O3"))) void project_points(const curve_points& p, float focal, int32_t* sx, int32_t* sy) {
+  const float cx = static_cast<float>(screen_width >> 1), cy = static_cast<float>(screen_height >> 1);
+  for (int32_t n = 0; n < p.n; ++n) {
+    const float d = static_cast<double>(p.z[n]) > 0.0001 ? p.z[n] : 0.00001f;
+    sx[n] = drovnik_to_int(cx + (p.x[n] * focal) / d);
+    sy[n] = drovnik_to_int(cy - (focal * p.y[n]) / d);
   }
 }
 
-uint32_t bits_of(float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  return u;
-}
-
-// A curve's segments on the screen, line(ax, ay, bx, by, z0, z1) each. The last segment's far
-// end and its screen point are kept: the next segment mostly starts there.
+// A curve's segments on the screen, line(ax, ay, bx, by, level) each: every sample point is
+// projected once, and the levels (a division each) are worked out before the lines are drawn.
 template <class Line>
-void curve_lines_each(const drovnik_vec* path, int32_t count, float focal, Line&& line) {
-  uint32_t end_bits[3] = {};
-  int32_t end_x = 0, end_y = 0;
-  bool have_end = false;
-  curve_each(path, count, [&](float x0, float y0, float z0, float x1, float y1, float z1) {
-    int32_t ax, ay;
-    if (have_end && end_bits[0] == bits_of(x0) && end_bits[1] == bits_of(y0) && end_bits[2] == bits_of(z0)) {
-      ax = end_x;
-      ay = end_y;
-    } else {
-      const pt a = projected({x0, y0, z0}, focal);
-      ax = ix(a.x);
-      ay = ix(a.y);
-    }
-    const pt b = projected({x1, y1, z1}, focal);
-    end_x = ix(b.x);
-    end_y = ix(b.y);
-    end_bits[0] = bits_of(x1), end_bits[1] = bits_of(y1), end_bits[2] = bits_of(z1);
-    have_end = true;
-    line(ax, ay, end_x, end_y, z0, z1);
-  });
+void curve_lines_each(const drovnik_vec* path, int32_t count, float focal, float depth_max, Line&& line) {
+  thread_local curve_points pts;
+  thread_local int32_t sx[curve_points_max], sy[curve_points_max], lv[curve_points_max];
+  curve_sample(path, count, pts);
+  project_points(pts, focal, sx, sy);
+  for (int32_t n = 1; n < pts.n; ++n) lv[n] = shade((static_cast<double>(pts.z[n - 1]) + pts.z[n]) * 120.0, depth_max);
+  for (int32_t n = 1; n < pts.n; ++n)
+    if (pts.z[n - 1] > 100.0f && pts.z[n] > 100.0f) line(sx[n - 1], sy[n - 1], sx[n], sy[n], lv[n]);
 }
 
 void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
@@ -283,9 +315,8 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
     from = cur;
     cur = next;
   }
-  const float depth_max = b->depth_max;
-  curve_lines_each(path, 16, b->focal, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, float z0, float z1) {
-    pen.line_aa(ax, ay, bx, by, shade((static_cast<double>(z0) + z1) * 120.0, depth_max), 64, 1);
+  curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
+    pen.line_aa(ax, ay, bx, by, lv, 64, 1);
   });
 }
 
@@ -424,30 +455,68 @@ void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, fl
   });
 }
 
-void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, drovnik_line_fn line, void* user) {
+void drovnik_curve_ref(const drovnik_vec* path, int32_t count,
+                       void (*seg)(float, float, float, float, float, float, void*), void* user) {
+  if (!seg) return;
+  drovnik_vec c[31];
+  c[0] = path[0];
+  int32_t m = 0;
+  for (int32_t i = 1; i <= count - 2 && m < 15; ++i, ++m) {
+    c[2 * m + 1] = path[i];
+    c[2 * m + 2] = {(path[i].x + path[i + 1].x) * 0.5f, (path[i].y + path[i + 1].y) * 0.5f,
+                    (path[i].z + path[i + 1].z) * 0.5f};
+  }
+  const int32_t pieces = m - 1;
+  if (pieces <= 0) return;
+  const int32_t k = 2 * m + 1;
+  float sum = 0.0f;
+  for (int32_t i = 0; i < k; ++i) sum += c[i].z;
+  const float mean = sum / static_cast<float>(k + 1);
+  const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
+  float prev_z = -1.0f, px = 0, py = 0;
+  const int32_t samples = drovnik_to_int(std::ceil(pieces / step));
+  for (int32_t n = 0; n < samples; ++n) {
+    const float t = static_cast<float>(n) * step;
+    if (!(t < static_cast<float>(pieces))) break;
+    const int32_t q = ix(t);
+    const float u = t - std::floor(t);
+    const float x = gfx_bezier2(c[2 * q].x, c[2 * q + 1].x, c[2 * q + 2].x, u);
+    const float y = gfx_bezier2(c[2 * q].y, c[2 * q + 1].y, c[2 * q + 2].y, u);
+    const float z = gfx_bezier2(c[2 * q].z, c[2 * q + 1].z, c[2 * q + 2].z, u);
+    if (prev_z > 100.0f && z > 100.0f) seg(px, py, prev_z, x, y, z, user);
+    px = x;
+    py = y;
+    prev_z = z;
+  }
+}
+
+void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, float depth_max, drovnik_line_fn line,
+                         void* user) {
   if (!line) return;
-  curve_lines_each(path, count, focal, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, float z0, float z1) {
-    line(ax, ay, bx, by, z0, z1, user);
+  curve_lines_each(path, count, focal, depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
+    line(ax, ay, bx, by, lv, user);
   });
 }
 
 namespace {
 struct lines_ref_ctx {
-  float focal;
+  float focal, depth_max;
   drovnik_line_fn line;
   void* user;
 };
 }  // namespace
 
-void drovnik_curve_lines_ref(const drovnik_vec* path, int32_t count, float focal, drovnik_line_fn line, void* user) {
+void drovnik_curve_lines_ref(const drovnik_vec* path, int32_t count, float focal, float depth_max,
+                             drovnik_line_fn line, void* user) {
   if (!line) return;
-  lines_ref_ctx c{focal, line, user};
-  drovnik_curve(
+  lines_ref_ctx c{focal, depth_max, line, user};
+  drovnik_curve_ref(
       path, count,
       [](float x0, float y0, float z0, float x1, float y1, float z1, void* u) {
         const auto* r = static_cast<const lines_ref_ctx*>(u);
         const pt a = projected({x0, y0, z0}, r->focal), b = projected({x1, y1, z1}, r->focal);
-        r->line(ix(a.x), ix(a.y), ix(b.x), ix(b.y), z0, z1, r->user);
+        r->line(ix(a.x), ix(a.y), ix(b.x), ix(b.y), shade((static_cast<double>(z0) + z1) * 120.0, r->depth_max),
+                r->user);
       },
       &c);
 }
