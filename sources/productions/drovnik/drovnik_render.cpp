@@ -302,8 +302,44 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
   }
 }
 
-void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
+// Scene 4's walks of 16 nodes, one from each node: the links they follow never move, so a frame
+// finds them all first, eight walks side by side (each step of a walk waits for its node's
+// record; eight such waits overlap).
+using curve_walks = int32_t[drovnik_nodes][16];
+void find_walks(curve_walks& w) {
+  constexpr int32_t lanes = 8;
+  static_assert(drovnik_nodes % lanes == 0);
+  for (int32_t base = 0; base < drovnik_nodes; base += lanes) {
+    int32_t cur[lanes], from[lanes];
+    for (int32_t j = 0; j < lanes; ++j) cur[j] = base + j, from[j] = -1;
+    for (int32_t i = 0; i < 16; ++i) {
+      for (int32_t j = 0; j < lanes; ++j) w[base + j][i] = cur[j];
+      if (i == 15) break;
+      for (int32_t j = 0; j < lanes; ++j) {
+        const int32_t slot = (base + j) % 6;
+        const drovnik_node& n = drovnik_node_store[cur[j]];
+        int32_t next = n.links[slot][4];
+        for (int32_t k = 1; k < 6 && next == from[j]; ++k) next = n.links[(slot + k) % 6][4];
+        from[j] = cur[j];
+        cur[j] = next;
+      }
+    }
+  }
+}
+
+// `walks` null: the walk is taken here, node by node.
+void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, const curve_walks* walks) {
   drovnik_vec path[16];
+  if (walks) {
+    for (int32_t i = 0; i < 16; ++i) {
+      const drovnik_node_pose& v = b->nodes[(*walks)[index][i]];
+      path[i] = {v.view_x, v.view_y, v.view_z};
+    }
+    curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
+      pen.line_aa(ax, ay, bx, by, lv, 64, 1);
+    });
+    return;
+  }
   int32_t cur = index, from = -1, slot = index % 6;
   for (int32_t i = 0; i < 16; ++i) {
     const drovnik_node& n = drovnik_node_store[cur];
@@ -353,6 +389,7 @@ struct item_pass {
   int32_t n;
   const image* overlay;
   int32_t crash, s0;
+  const curve_walks* walks;  // scene 4's walks found beforehand, or null
 };
 
 // The scene-3 backdrop, the crash level, the first position and the face stems (steps 2-5).
@@ -377,7 +414,7 @@ item_pass pass_start(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, 
         const int32_t f = b->items[p].index;
         draw_stem(pen, b->faces[f], drovnik_face_store[f], b->focal);
       }
-  return {frame, b, n, overlay, crash, s0};
+  return {frame, b, n, overlay, crash, s0, nullptr};
 }
 
 // Positions first .. last - 1 of the item pass; `toggle` is the fill toggle at the first.
@@ -389,7 +426,7 @@ void pass_items(drovnik_pen& pen, const item_pass& ip, int32_t first, int32_t la
     switch (it.kind) {
       case 0:
         if (s == 4)
-          draw_curve_node(pen, it.index, b);
+          draw_curve_node(pen, it.index, b, ip.walks);
         else
           draw_node(pen, it.index, b, ip.crash, toggle);
         break;
@@ -610,6 +647,15 @@ int32_t frame_stage(const source_ctx* ctx, drovnik_block* b, image* kept, bool* 
 
 // The item lists of the rows and their bins (kept, so their room is reused from frame to frame).
 std::vector<drovnik_cmd> row_lists[source_row_count][pass_pieces + 1];
+curve_walks row_walks[source_row_count];
+
+// The row's scene-4 walks, found for this frame; null in other scenes.
+const curve_walks* walks_of(const source_ctx* ctx, const drovnik_block* b) {
+  if (b->scene != 4) return nullptr;
+  curve_walks& w = row_walks[ctx->row >= 0 && ctx->row < source_row_count ? ctx->row : 0];
+  find_walks(w);
+  return &w;
+}
 drovnik_bins row_bins[source_row_count][pass_pieces + 1];
 }  // namespace
 
@@ -640,7 +686,8 @@ void frame_alone(source_ctx* ctx, drovnik_block* b, uint32_t* frame) {
   bool have_overlay = false;
   const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
   drovnik_pen pen(frame, -1, nullptr);
-  const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+  item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+  ip.walks = walks_of(ctx, b);
   int32_t toggle = 1;
   pass_items(pen, ip, ip.s0, n, toggle);
   drovnik_fill_toggle = toggle;
@@ -667,7 +714,8 @@ void drovnik_frame(source_ctx* ctx) {
   if (b->scene >= 0 && b->scene <= 4) {
     const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
     drovnik_pen pen(frame, -1, &lists[0]);
-    const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+    item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+    ip.walks = walks_of(ctx, b);
     drovnik_bin(lists[0], &bins[0]);
     piece_job job{&ip, lists + 1, bins + 1, {}, {}};
     int32_t toggle = 1, p = ip.s0;
