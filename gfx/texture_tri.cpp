@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "core/mem.h"
 #include "gfx/image.h"
 #include "gfx/texture_tri_kernels.h"
@@ -140,15 +144,28 @@ void span_under(uint32_t* row, const r3d_texture_rows* rows, int32_t x0, int32_t
 namespace {
 // The pixels of a span's run x0 .. x1 - 1 that the marks leave open, each with the sums it has
 // in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
+// The first column from x on, below end, whose mark is set (`set`) or clear; end when none.
+// Sixteen marks a look: open and covered stretches are often long.
+int32_t next_mark(const uint8_t* marks, int32_t x, int32_t end, bool set) {
+#if defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= end; x += 16) {
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x)), zero));
+    const int hits = set ? ~clear & 0xFFFF : clear;
+    if (hits) return x + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  while (x < end && (marks[x] != 0) != set) ++x;
+  return x;
+}
+
 void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
                 double dv, double dw, const r3d_texture_rows* rows, uint8_t* marks) {
   int32_t at = x0;  // the pixel u, v, w belong to
   for (int32_t x = x0; x < x1;) {
-    const void* open = std::memchr(marks + x, 0, static_cast<size_t>(x1 - x));
-    if (!open) return;
-    const int32_t a = static_cast<int32_t>(static_cast<const uint8_t*>(open) - marks);
-    int32_t b = a + 1;
-    while (b < x1 && !marks[b]) ++b;
+    const int32_t a = next_mark(marks, x, x1, false);
+    if (a >= x1) return;
+    const int32_t b = next_mark(marks, a + 1, x1, true);
     for (; at < a; ++at) {
       u += du;
       v += dv;

@@ -1,6 +1,7 @@
 // Luma blur kernels. The radius tables are made once per call (per frame).
 #include "posteffects/kernels/luma_blur.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -104,19 +105,46 @@ __attribute__((target("avx2"))) inline __m256i ring_sum(const int* base, const r
   return sum;
 }
 
-// Row y of the luma pass, eight pixels a step with gathers; returns the first pixel not done.
-// Offsets are from the row's start; the ring rows lie inside the frame.
+// Pixels x0 .. of row y of the luma pass, eight a step with gathers, up to x1; returns the first
+// pixel not done. Offsets are from the row's start; the ring rows lie inside the frame. Eight
+// pixels of one radius whose left and right steps each stay in the row (or each fall back) read
+// their ring with plain loads: black stretches are common and all take d[0].
 __attribute__((target("avx2"))) int32_t luma_row_avx2(uint32_t* out, const uint32_t* src, const int32_t* d,
-                                                      int32_t y) {
+                                                      int32_t y, int32_t x0, int32_t x1) {
   const int32_t w = screen_width, h = screen_height;
   const int* base = reinterpret_cast<const int*>(src + static_cast<int64_t>(y) * w);
   const __m256i m5 = _mm256_set1_epi32(0x001F1F1F), alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m256i ones = _mm256_set1_epi32(0x00010101), one16 = _mm256_set1_epi16(1);
-  int32_t x = 0;
-  for (; x + 8 <= w; x += 8) {
+  int32_t x = x0;
+  for (; x + 8 <= x1; x += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + x));
     const __m256i s = _mm256_madd_epi16(_mm256_maddubs_epi16(p, ones), one16);
-    const __m256i sum = ring_sum<4>(base, ring_lanes(_mm256_i32gather_epi32(d, s, 4), x, y, w, h), m5);
+    __m256i dv;
+    int32_t dd;
+    bool one = true;
+    if (_mm256_testz_si256(s, s)) {
+      dd = d[0];
+      dv = _mm256_set1_epi32(dd);
+    } else {
+      dv = _mm256_i32gather_epi32(d, s, 4);
+      dd = _mm256_cvtsi256_si32(dv);
+      one = _mm256_movemask_epi8(_mm256_cmpeq_epi32(dv, _mm256_set1_epi32(dd))) == -1;
+    }
+    const int32_t l = x - dd >= 0 ? x - dd : x + 7 - dd < 0 ? x : -1;
+    const int32_t rr = x + 7 + dd < w ? x + dd : x + dd >= w ? x : -1;
+    __m256i sum;
+    if (one && l >= 0 && rr >= 0) {
+      const int64_t up = y - dd >= 0 ? -static_cast<int64_t>(dd) * w : 0;
+      const int64_t dn = y + dd < h ? static_cast<int64_t>(dd) * w : 0;
+#define at(i) _mm256_and_si256(_mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + (i))), 3), m5)
+      sum = _mm256_add_epi32(at(l), at(rr));
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(x + up), at(x + dn)));
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(l + up), at(rr + up)));
+      sum = _mm256_add_epi32(sum, _mm256_add_epi32(at(l + dn), at(rr + dn)));
+#undef at
+    } else {
+      sum = ring_sum<4>(base, ring_lanes(dv, x, y, w, h), m5);
+    }
     __m256i* o = reinterpret_cast<__m256i*>(out + x);
     _mm256_storeu_si256(o, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(o), alpha), sum));
   }
@@ -293,13 +321,58 @@ struct luma_job {
   const uint32_t* src;
   uint32_t* dst;
   const int32_t* d;
+  const int32_t* lit;  // per row: first and last column whose B, G or R is not 0 (first > last: none)
 };
 
-// Rows y0 .. y1 - 1 of the luma pass: one band.
+// True when none of the sixteen pixels from p has a colour byte set.
+bool black16(const uint32_t* p) {
+#if defined(__x86_64__)
+  const __m128i* q = reinterpret_cast<const __m128i*>(p);
+  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+  const __m128i rgb = _mm_and_si128(any, _mm_set1_epi32(0x00FFFFFF));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(rgb, _mm_setzero_si128())) == 0xFFFF;
+#else
+  uint32_t any = 0;
+  for (int32_t k = 0; k < 16; ++k) any |= p[k];
+  return !(any & 0x00FFFFFFu);
+#endif
+}
+
+// Rows y0 .. y1 - 1 of the lit columns: a row's first and last pixel with any colour, found
+// sixteen pixels a look from either end.
+void lit_rows(void* job, int32_t y0, int32_t y1) {
+  const luma_job& j = *static_cast<const luma_job*>(job);
+  const int32_t w = screen_width;
+  auto* lit = const_cast<int32_t*>(j.lit);
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint32_t* row = j.src + static_cast<int64_t>(y) * w;
+    int32_t a = 0;
+    while (a + 16 <= w && black16(row + a)) a += 16;
+    while (a < w && !(row[a] & 0x00FFFFFFu)) ++a;
+    int32_t b = w - 1;
+    if (a < w) {
+      while (b - 15 > a && black16(row + b - 15)) b -= 16;
+      while (!(row[b] & 0x00FFFFFFu)) --b;
+    }
+    lit[2 * y] = a < w ? a : w;
+    lit[2 * y + 1] = a < w ? b : -1;
+  }
+}
+
+// Only the alpha bytes of n pixels stay.
+void keep_alpha(uint32_t* o, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) o[x] &= 0xFF000000u;
+}
+
+// Rows y0 .. y1 - 1 of the luma pass: one band. A black pixel's ring lies d[0] off in
+// {x - d[0], x, x + d[0]} x {up, y, down}: where none of these columns of the three rows holds
+// a coloured pixel, the sum is 0 and only the alpha byte stays.
 SORM_CLONES void luma_rows(void* job, int32_t y0, int32_t y1) {
   const luma_job& j = *static_cast<const luma_job*>(job);
   const int32_t w = screen_width, h = screen_height;
   const int32_t* d = j.d;
+  const int32_t d0 = d[0];
   constexpr uint32_t M = 0x001F1F1Fu;
 #if defined(__x86_64__)
   const bool lanes = pe_luma_blur_lanes_allowed && luma_cpu_avx2();
@@ -307,25 +380,39 @@ SORM_CLONES void luma_rows(void* job, int32_t y0, int32_t y1) {
   for (int32_t y = y0; y < y1; ++y) {
     const uint32_t* row = j.src + static_cast<int64_t>(y) * w;
     uint32_t* o = j.dst + static_cast<int64_t>(y) * w;
-    int32_t x = 0;
+    const int32_t up = y - d0 >= 0 ? y - d0 : y, dn = y + d0 < h ? y + d0 : y;
+    const int32_t a = std::min({j.lit[2 * y], j.lit[2 * up], j.lit[2 * dn]});
+    const int32_t b = std::max({j.lit[2 * y + 1], j.lit[2 * up + 1], j.lit[2 * dn + 1]});
+    if (a > b) {
+      keep_alpha(o, w);
+      continue;
+    }
+    const int32_t x0 = a - d0 > 0 ? a - d0 : 0, x1 = b + d0 + 1 < w ? b + d0 + 1 : w;
+    keep_alpha(o, x0);
+    int32_t x = x0;
 #if defined(__x86_64__)
-    if (lanes) x = luma_row_avx2(o, j.src, d, y);
+    if (lanes) x = luma_row_avx2(o, j.src, d, y, x0, x1);
 #endif
-    for (; x < w; ++x) {
+    for (; x < x1; ++x) {
       const uint32_t p = row[x];
       const int32_t dd = d[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)];
       o[x] = (o[x] & 0xFF000000u) | ring_sum_at(row, x, y, dd, w, h, M);
     }
+    keep_alpha(o + x1, w - x1);
   }
 }
 }  // namespace
 
-// Rows in bands that idle render threads may take; each band writes only its own rows.
+// Rows in bands that idle render threads may take; each band writes only its own rows. The
+// lit columns of every row come first, so dark areas far from any colour are skipped.
 void pe_luma_blur_pass(const uint32_t* src, uint32_t* dst, int32_t direction, int32_t r) {
-  if (!src || !dst) return;
+  if (!src || !dst || screen_width <= 0 || screen_height <= 0) return;
   int32_t d[768];
   luma_table(d, direction, clamp_r(r));
-  luma_job job{src, dst, d};
+  thread_local std::vector<int32_t> lit;
+  lit.resize(static_cast<size_t>(screen_height) * 2);
+  luma_job job{src, dst, d, lit.data()};
+  row_bands_run(screen_height, lit_rows, &job);
   row_bands_run(screen_height, luma_rows, &job);
 }
 

@@ -370,6 +370,14 @@ struct band_job {
     const int64_t lo = int64_t{y0} * t.W, hi = int64_t{y1} * t.W < pairs ? int64_t{y1} * t.W : pairs;
     if (hi > lo) tolvek_add(dst + lo, src + lo, level, hi - lo);
   }
+  // dst plus a, then plus b, both at level 128; with `keep`, keep's rows take dst's rows first
+  // (all of them, past the adds' end too).
+  void add_twice(uint32_t* dst, const uint32_t* a, const uint32_t* b, int32_t y0, int32_t y1, uint32_t* keep) const {
+    const int64_t lo = int64_t{y0} * t.W, end = int64_t{y1} * t.W, hi = end < pairs ? end : pairs;
+    if (hi > lo) tolvek_add_twice(dst + lo, a + lo, b + lo, hi - lo, keep ? keep + lo : nullptr);
+    const int64_t rest = hi > lo ? hi : lo;
+    if (keep && end > rest) std::memcpy(keep + rest, dst + rest, size_t(end - rest) * 4);
+  }
 };
 
 template <void (*step)(const band_job&, int32_t, int32_t)>
@@ -385,18 +393,9 @@ void trails_add(const band_job& j, int32_t y0, int32_t y1) { j.add(text_layer, j
 void trails_fire(const band_job& j, int32_t y0, int32_t y1) {
   tolvek_fire_rows(j.t.bs2, text_layer, j.t.W, j.t.H, y0, y1);
 }
-void streak_twice(const band_job& j, int32_t y0, int32_t y1) {
-  j.add(j.t.bs2, j.t.bs1, 128, y0, y1);
-  j.add(j.t.bs2, j.t.bs1, 128, y0, y1);
-}
-void trails_keep(const band_job& j, int32_t y0, int32_t y1) {
-  std::memcpy(text_layer + int64_t{y0} * j.t.W, j.t.bs2 + int64_t{y0} * j.t.W, size_t(y1 - y0) * j.t.W * 4);
-  streak_twice(j, y0, y1);
-}
-void composite_blur(const band_job& j, int32_t y0, int32_t y1) {
-  j.add(j.t.bs2, j.t.bs1, 128, y0, y1);
-  j.add(j.t.bs2, j.t.bf, 128, y0, y1);
-}
+void streak_twice(const band_job& j, int32_t y0, int32_t y1) { j.add_twice(j.t.bs2, j.t.bs1, j.t.bs1, y0, y1, nullptr); }
+void trails_keep(const band_job& j, int32_t y0, int32_t y1) { j.add_twice(j.t.bs2, j.t.bs1, j.t.bs1, y0, y1, text_layer); }
+void composite_blur(const band_job& j, int32_t y0, int32_t y1) { j.add_twice(j.t.bs2, j.t.bs1, j.t.bf, y0, y1, nullptr); }
 void shift_rows(const band_job& j, int32_t y0, int32_t y1) {
   for (int32_t y = y0; y < y1; ++y)
     tolvek_shift_row(j.t.bf + int64_t{y} * j.t.W, j.t.bs1 + int64_t{y} * j.t.W, j.shift[y], j.t.W);

@@ -124,3 +124,44 @@ void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n) {
     d[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
   }
 }
+
+void tolvek_add_twice_ref(uint32_t* dst, const uint32_t* a, const uint32_t* b, int64_t n, uint32_t* keep) {
+  if (!dst || !a || !b) return;
+  for (int64_t i = 0; i < n; ++i) {
+    if (keep) keep[i] = dst[i];
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) {
+      uint32_t d = (dst[i] >> s) & 255;
+      d = ((a[i] >> s) & 255) + d * 127 / 128;
+      d = d > 255 ? 255 : d;
+      d = ((b[i] >> s) & 255) + d * 127 / 128;
+      d = d > 255 ? 255 : d;
+      out |= d << s;
+    }
+    dst[i] = out;
+  }
+}
+
+namespace {
+// Byte lanes in 16 bits: 255 x 127 / 128 + 255 stays below 512.
+SORM_CLONES void add_twice_bytes(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    uint16_t v = static_cast<uint16_t>(a[i] + (static_cast<uint16_t>(d[i] * 127) >> 7));
+    v = v > 255 ? 255 : v;
+    v = static_cast<uint16_t>(b[i] + (static_cast<uint16_t>(v * 127) >> 7));
+    d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+}
+}  // namespace
+
+void tolvek_add_twice(uint32_t* dst, const uint32_t* a, const uint32_t* b, int64_t n, uint32_t* keep) {
+  if (!dst || !a || !b || n <= 0) return;
+  // In pieces that stay in the first cache while the copy and the adds go over them.
+  constexpr int64_t piece = 2048;
+  for (int64_t i = 0; i < n; i += piece) {
+    const int64_t m = n - i < piece ? n - i : piece;
+    if (keep) std::memcpy(keep + i, dst + i, static_cast<size_t>(m) * 4);
+    add_twice_bytes(reinterpret_cast<uint8_t*>(dst + i), reinterpret_cast<const uint8_t*>(a + i),
+                    reinterpret_cast<const uint8_t*>(b + i), m * 4);
+  }
+}

@@ -23,3 +23,10 @@ void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h
 // below 128 d + (s x level) / 128, from 128 on s + (d x (255 - level)) / 128, quotients
 // rounded down.
 void tolvek_add(uint32_t* dst, const uint32_t* src, int32_t level, int64_t n);
+
+// The add at level 128 twice in one pass: each byte d of dst's n pixels becomes
+// a + d x 127 / 128, then b + that x 127 / 128, each saturated and the quotients rounded down
+// (as tolvek_add(dst, a, 128, n) then tolvek_add(dst, b, 128, n)). With `keep`, keep takes
+// dst's pixels as they were first. keep does not overlap dst, a or b.
+void tolvek_add_twice(uint32_t* dst, const uint32_t* a, const uint32_t* b, int64_t n, uint32_t* keep);
+void tolvek_add_twice_ref(uint32_t* dst, const uint32_t* a, const uint32_t* b, int64_t n, uint32_t* keep);

@@ -4,6 +4,7 @@
 // Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -156,6 +157,51 @@ TEST(TolvekAdd, MatchesTheMixersPlainAdd) {
       ASSERT_EQ(got, want) << w << "x" << h << " level " << level;
     }
   }
+}
+
+// Two adds at level 128 in one pass, with and without the copy of what dst held first: the
+// plain form against the mixer's plain add done twice, the fast form against the plain form on
+// random frames, saturated and black ones, every length from 0 up past a few vector widths.
+TEST(TolvekAdd, TwiceInOnePassMatchesTwoAdds) {
+  SmallScreen sc(1281, 721);  // the mixer's add stops at the frame's pixel count
+  std::mt19937 rng(17);
+  const struct {
+    const char* name;
+    uint32_t mask, fill;  // pixels: (random & mask) | fill
+  } kinds[] = {{"random", 0xFFFFFFFFu, 0}, {"bright", 0x0F0F0F0Fu, 0xF0F0F0F0u}, {"black", 0, 0}, {"white", 0, 0xFFFFFFFFu}};
+  std::vector<int64_t> lengths = {int64_t{1280} * 720, 67 * 41, 1};
+  for (int64_t n = 0; n <= 70; ++n) lengths.push_back(n);
+  for (const int64_t n : lengths)
+    for (const auto& k : kinds) {
+      std::vector<uint32_t> d(size_t(n) + 1), a(size_t(n) + 1), b(size_t(n) + 1);
+      for (auto* v : {&d, &a, &b})
+        for (auto& p : *v) p = (rng() & k.mask) | k.fill;
+      // The mixer's rule, two adds, on the first n pixels (the last an odd pair's first).
+      std::vector<uint32_t> want = d;
+      for (const auto* src : {&a, &b}) {
+        std::vector<uint32_t> s2 = *src;
+        if (n & 1) s2[size_t(n)] = 0;
+        std::vector<uint32_t> w2 = want;
+        mix_add_frames_ref(w2.data(), s2.data(), 128, (n + 1) & ~int64_t{1});
+        std::copy(w2.begin(), w2.begin() + n, want.begin());
+      }
+      for (const bool keeping : {false, true}) {
+        std::vector<uint32_t> plain = d, fast = d, kept_plain(size_t(n) + 1, 0x01020304u),
+                              kept_fast(size_t(n) + 1, 0x01020304u);
+        tolvek_add_twice_ref(plain.data(), a.data(), b.data(), n, keeping ? kept_plain.data() : nullptr);
+        tolvek_add_twice(fast.data(), a.data(), b.data(), n, keeping ? kept_fast.data() : nullptr);
+        ASSERT_EQ(plain, want) << n << " " << k.name;
+        ASSERT_EQ(fast, want) << n << " " << k.name << " keep " << keeping;
+        if (keeping) {
+          std::vector<uint32_t> first = d;
+          first[size_t(n)] = 0x01020304u;
+          ASSERT_EQ(kept_plain, first) << n << " " << k.name;
+          ASSERT_EQ(kept_fast, first) << n << " " << k.name;
+        } else {
+          ASSERT_EQ(kept_fast, std::vector<uint32_t>(size_t(n) + 1, 0x01020304u)) << n << " " << k.name;
+        }
+      }
+    }
 }
 
 // Moved rows against the byte-by-byte reference: every shift from beyond the left end to

@@ -548,6 +548,67 @@ TEST(PeLumaBlur, LanePathAndPlainPathEqualReferences) {
   }
 }
 
+// Mostly black frames: the pass skips what lies beyond every coloured pixel's reach and reads
+// stretches of one radius without gathers. Patches of colour at the edges and in the middle,
+// flat grey patches (one radius, not d[0]), colour in the fourth byte only (black to the pass)
+// and the faintest colour, against the plain form on both paths.
+TEST(PeLumaBlur, SparseFramesEqualReference) {
+  struct lanes_guard {
+    bool keep = pe_luma_blur_lanes_allowed;
+    ~lanes_guard() { pe_luma_blur_lanes_allowed = keep; }
+  } keep;
+  struct patch {
+    int32_t x, y, w, h;  // in percent of the frame (w, h at least one pixel)
+    uint32_t colour;     // 0: random
+  };
+  const struct {
+    const char* name;
+    std::vector<patch> patches;
+  } scenes[] = {
+      {"black", {}},
+      {"alpha only", {{0, 0, 100, 100, 0xFF000000u}}},
+      {"faint middle", {{50, 50, 1, 1, 0x00000001u}}},
+      {"top-left corner", {{0, 0, 3, 3, 0}}},
+      {"bottom-right corner", {{99, 99, 1, 1, 0x00FFFFFFu}}},
+      {"left and right edges", {{0, 30, 1, 20, 0}, {99, 60, 1, 30, 0}}},
+      {"grey blocks", {{10, 10, 30, 20, 0x00404040u}, {60, 50, 25, 40, 0x00808080u}}},
+      {"middle patch", {{40, 35, 20, 30, 0}}},
+  };
+  const frame_size sizes[] = {{1280, 720}, {67, 41}, {9, 1}, {1, 13}, {150, 130}, {301, 7}};
+  for (const frame_size s : sizes) {
+    screen_guard g(s.w, s.h);
+    const size_t n = static_cast<size_t>(s.w) * s.h;
+    const auto noise = random_frame(n, static_cast<uint32_t>(s.w * 7 + s.h));
+    for (const auto& sc : scenes) {
+      std::vector<uint32_t> in(n, 0);
+      for (size_t i = 0; i < n; ++i) in[i] = noise[i] & 0xFF000000u;
+      for (const patch& p : sc.patches) {
+        const int32_t x0 = p.x * s.w / 100, y0 = p.y * s.h / 100;
+        const int32_t x1 = std::min(s.w, x0 + std::max(1, p.w * s.w / 100));
+        const int32_t y1 = std::min(s.h, y0 + std::max(1, p.h * s.h / 100));
+        for (int32_t y = y0; y < y1; ++y)
+          for (int32_t x = x0; x < x1; ++x) {
+            const size_t i = static_cast<size_t>(y) * s.w + x;
+            in[i] = p.colour ? p.colour | (in[i] & 0xFF000000u) : noise[i];
+          }
+      }
+      for (const int32_t direction : {0, 1})
+        for (const int32_t r : {1, 37, 96, 255}) {
+          if (s.w == 1280 && r != 96) continue;
+          std::vector<uint32_t> want(n, 0x5A5A5A5Au);
+          pe_luma_blur_pass_ref(in.data(), want.data(), direction, r);
+          for (const bool lanes : {true, false}) {
+            pe_luma_blur_lanes_allowed = lanes;
+            std::vector<uint32_t> got(n, 0x5A5A5A5Au);
+            pe_luma_blur_pass(in.data(), got.data(), direction, r);
+            ASSERT_EQ(want, got) << s.w << "x" << s.h << " " << sc.name << " direction " << direction << " r " << r
+                                 << " lanes " << lanes;
+          }
+        }
+    }
+  }
+}
+
 TEST(PeLumaBlur, RgbUsesEachChannelsOwnRadius) {
   // 5 x 1, direction 1, r 2: the middle pixel's B 255 has radius 2 and reaches columns 0 and 4
   // (up and down fall back onto its own row); its G 0x40 has radius 0.

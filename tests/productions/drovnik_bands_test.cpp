@@ -167,7 +167,8 @@ TEST(DrovnikBands, EverySceneDrawsAsThePlainFrame) {
     int32_t w, h;
     bool threads;
   };
-  for (const Case c : {Case{1280, 720, true}, Case{97, 61, false}}) {
+  // Alone on its thread the frame is drawn straight into the frame, with helpers from lists.
+  for (const Case c : {Case{1280, 720, true}, Case{1280, 720, false}, Case{97, 61, false}, Case{31, 9, false}}) {
     BandScreen screen(c.w, c.h);
     for (int32_t scene = 0; scene <= 4; ++scene) {
       int64_t lit = 0;

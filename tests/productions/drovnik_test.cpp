@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/clock.h"
@@ -318,6 +319,59 @@ TEST(DrovnikCurve, ChainLengths) {
   EXPECT_EQ(one.front()[0], 0.0f);
   EXPECT_EQ(draw(40), draw(17));
   EXPECT_NE(draw(16), draw(17));
+}
+
+// A curve's lines on the screen and their depth levels against the plain form that works out
+// every segment on its own: paths that stay in front, dip behind the near limit (the next line then starts
+// where no line ended), run deep (longer steps) or come through the eye, on two screens.
+struct ScreenLine {
+  int32_t ax, ay, bx, by, level;
+  bool operator==(const ScreenLine&) const = default;
+};
+void keep_line(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level, void* user) {
+  static_cast<std::vector<ScreenLine>*>(user)->push_back({ax, ay, bx, by, level});
+}
+
+TEST(DrovnikCurve, ScreenLinesMatchTheirPlainForm) {
+  const struct {
+    const char* name;
+    float (*z)(int i);
+  } paths[] = {
+      {"in front", [](int i) { return 400.0f + 37.0f * i; }},
+      {"dips behind", [](int i) { return i % 5 == 2 ? -400.0f : 300.0f + 11.0f * i; }},
+      {"deep", [](int i) { return 6000.0f + 500.0f * (i % 4); }},
+      {"through the eye", [](int i) { return 900.0f - 130.0f * i; }},
+  };
+  const int32_t keep_w = screen_width, keep_h = screen_height;
+  for (const auto screen : {std::pair{1280, 720}, std::pair{97, 61}}) {
+    screen_width = screen.first;
+    screen_height = screen.second;
+    for (const auto& p : paths)
+      for (const float focal : {256.0f, 700.0f}) {
+        std::vector<drovnik_vec> path(16);
+        for (int i = 0; i < 16; ++i)
+          path[size_t(i)] = {static_cast<float>(i * 53 % 200) - 90.0f, static_cast<float>(i * 29 % 120) - 55.5f, p.z(i)};
+        std::vector<ScreenLine> want, got;
+        // No depth limit (full level), then one the levels wrap under.
+        const float depth_max = focal < 300.0f ? 0.0f : 2500.0f;
+        drovnik_curve_lines_ref(path.data(), 16, focal, depth_max, keep_line, &want);
+        drovnik_curve_lines(path.data(), 16, focal, depth_max, keep_line, &got);
+        EXPECT_EQ(got, want) << p.name << " focal " << focal << " on " << screen.first;
+        // The segments themselves, every piece's samples, for shorter walks too.
+        for (const int32_t count : {16, 9, 4}) {
+          Segments plain, fast;
+          drovnik_curve_ref(path.data(), count, record, &plain);
+          drovnik_curve(path.data(), count, record, &fast);
+          EXPECT_EQ(fast.seen, plain.seen) << p.name << " " << count;
+        }
+        int32_t breaks = 0;
+        for (size_t i = 1; i < want.size(); ++i) breaks += want[i].ax != want[i - 1].bx || want[i].ay != want[i - 1].by;
+        if (std::string(p.name) == "dips behind") EXPECT_GT(breaks, 0);
+        EXPECT_GT(want.size(), 10u) << p.name;
+      }
+  }
+  screen_width = keep_w;
+  screen_height = keep_h;
 }
 }  // namespace
 

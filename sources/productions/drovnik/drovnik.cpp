@@ -62,13 +62,6 @@ void apply_scene(drovnik_block* b, int32_t n) {
 }
 }  // namespace
 
-int32_t drovnik_to_int(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int32_t>(v);
-}
-
 int drovnik_depth_compare(const void* a, const void* b) {
   const float da = static_cast<const drovnik_item*>(a)->depth;
   const float db = static_cast<const drovnik_item*>(b)->depth;

@@ -3,6 +3,7 @@
 // init and shared by every row; each row's block keeps its own settings and its own pose of the
 // records (positions, view and screen fields, normals, particle hits, wave height).
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "gfx/image.h"
@@ -124,8 +125,9 @@ void drovnik_reset();
 void drovnik_load_line(source_ctx* ctx);
 void drovnik_tick(drovnik_block* b, int32_t step);
 // The frame: its first stage, then the item pass into a list that row bands draw (idle threads
-// of a render pass take bands). drovnik_frame_ref draws the same items one by one straight
-// into the frame: the plain form the banded one must match bit for bit.
+// of a render pass take bands); with no thread to share it, straight into the frame.
+// drovnik_frame_ref draws the same items one by one straight into the frame through the row's
+// edge tables: the plain form the other two must match bit for bit.
 void drovnik_frame(source_ctx* ctx);
 void drovnik_frame_ref(source_ctx* ctx);
 // Sorts n entries farthest first.
@@ -135,12 +137,32 @@ void drovnik_sort_items(drovnik_item* items, int32_t n);
 int drovnik_depth_compare(const void* a, const void* b);
 inline int drovnik_cmp_depth(const void* a, const void* b) { return drovnik_depth_compare(a, b); }
 
-// Saturating float-to-int conversion (NaN gives 0).
-int32_t drovnik_to_int(double v);
+// Saturating float-to-int conversion (NaN gives 0). Inline: the frame converts every point of
+// every curve.
+inline int32_t drovnik_to_int(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
 // Curve through a walk of nodes: calls seg(x0, y0, z0, x1, y1, z1) per drawn segment. Control
 // points follow the scene-4 rule for `count` path nodes (count < 4 draws nothing).
 struct drovnik_vec { float x, y, z; };
+// The fast form works out each piece's sample points together; the plain form one by one.
 void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, float, float, float, float, float, void*), void* user);
+void drovnik_curve_ref(const drovnik_vec* path, int32_t count,
+                       void (*seg)(float, float, float, float, float, float, void*), void* user);
+
+// The curve's segments on the screen: each drawn segment's ends projected at `focal` (as
+// gfx_project_point does) and made whole with drovnik_to_int, then line(ax, ay, bx, by, level)
+// with the segment's depth level: the low byte of 255 - (z0 + z1) x 120 / depth_max (255 when
+// depth_max is not above 0). The plain form works out each segment on its own; the fast one
+// projects every sample point once.
+using drovnik_line_fn = void (*)(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level, void* user);
+void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, float depth_max, drovnik_line_fn line,
+                         void* user);
+void drovnik_curve_lines_ref(const drovnik_vec* path, int32_t count, float focal, float depth_max,
+                             drovnik_line_fn line, void* user);
 
 // Centroids and unit normals of every face of scene s from the row's current node positions.
 void drovnik_face_update(drovnik_block* b, int32_t s);

@@ -164,6 +164,13 @@ void drovnik_pen::put(const drovnik_cmd& c) {
 
 void drovnik_pen::line_aa(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t opacity,
                           int32_t skip) {
+  // Straight into the frame, the commonest primitive skips the command (the frame is all rows).
+  if (!list_) {
+    if (frame_)
+      gfx_line_aa(frame_, x0, y0, x1, y1, grey(static_cast<uint8_t>(level)).rgb, static_cast<uint8_t>(opacity),
+                  skip ? 1 : 0);
+    return;
+  }
   put({x0, y0, x1, y1, 0, 0, pen_line_aa, static_cast<uint8_t>(level), static_cast<uint8_t>(opacity),
        static_cast<uint8_t>(skip ? 1 : 0)});
 }

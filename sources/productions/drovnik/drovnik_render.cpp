@@ -63,16 +63,103 @@ pt projected(pt p, float focal) {
 
 int32_t ix(float v) { return drovnik_to_int(v); }
 
-struct curve_ctx {
-  drovnik_pen* pen;
-  float focal, depth_max;
+// A curve's sample points: at most 14 pieces at steps of 0.05.
+constexpr int32_t curve_points_max = 288;
+struct curve_points {
+  float x[curve_points_max], y[curve_points_max], z[curve_points_max];
+  int32_t n;
 };
 
-void curve_segment(float x0, float y0, float z0, float x1, float y1, float z1, void* user) {
-  const auto* c = static_cast<const curve_ctx*>(user);
-  const pt a = projected({x0, y0, z0}, c->focal), b = projected({x1, y1, z1}, c->focal);
-  const int32_t lv = shade((static_cast<double>(z0) + z1) * 120.0, c->depth_max);
-  c->pen->line_aa(ix(a.x), ix(a.y), ix(b.x), ix(b.y), lv, 64, 1);
+// The bezier of one piece for samples n0 .. n1 - 1 (t = n x step, u = t - q), as gfx_bezier2
+// does it, lane by lane: the loop has no call and no dependence, so it goes in vector lanes.
+__attribute__((optimize("O3"))) void piece_points(curve_points& out, int32_t n0, int32_t n1, float step, int32_t q,
+                                                  const float* p0, const float* p1, const float* p2) {
+  const float qf = static_cast<float>(q);
+  float* dst[3] = {out.x, out.y, out.z};
+  for (int a = 0; a < 3; ++a) {
+    const float c0 = p0[a], c1 = p1[a], c2 = p2[a];
+    float* o = dst[a];
+    for (int32_t n = n0; n < n1; ++n) {
+      const float u = static_cast<float>(n) * step - qf;
+      const float v = 1.0f - u;
+      const double dv = v, du = u;
+      const float mid = 2.0f * v * u * c1;
+      o[n] = static_cast<float>((dv * dv * c0 + du * du * c2) + static_cast<double>(mid));
+    }
+  }
+}
+
+// The sample points drovnik_curve visits, in order.
+void curve_sample(const drovnik_vec* path, int32_t count, curve_points& out) {
+  out.n = 0;
+  drovnik_vec c[31];
+  c[0] = path[0];
+  int32_t m = 0;
+  for (int32_t i = 1; i <= count - 2 && m < 15; ++i, ++m) {
+    c[2 * m + 1] = path[i];
+    c[2 * m + 2] = {(path[i].x + path[i + 1].x) * 0.5f, (path[i].y + path[i + 1].y) * 0.5f,
+                    (path[i].z + path[i + 1].z) * 0.5f};
+  }
+  const int32_t pieces = m - 1;
+  if (pieces <= 0) return;
+  const int32_t k = 2 * m + 1;
+  float sum = 0.0f;
+  for (int32_t i = 0; i < k; ++i) sum += c[i].z;
+  const float mean = sum / static_cast<float>(k + 1);
+  const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
+  const int32_t samples = std::min(drovnik_to_int(std::ceil(pieces / step)), curve_points_max);
+  // Samples run while t = n x step stays below the piece count; t >= 0, so its piece is
+  // trunc(t) and floor(t) is that piece.
+  int32_t n = 0, q = 0;
+  while (n < samples) {
+    const float t = static_cast<float>(n) * step;
+    if (!(t < static_cast<float>(pieces))) break;
+    q = ix(t);
+    int32_t end = n + 1;
+    while (end < samples) {
+      const float te = static_cast<float>(end) * step;
+      if (!(te < static_cast<float>(pieces)) || ix(te) != q) break;
+      ++end;
+    }
+    const float p0[3] = {c[2 * q].x, c[2 * q].y, c[2 * q].z}, p1[3] = {c[2 * q + 1].x, c[2 * q + 1].y, c[2 * q + 1].z},
+                p2[3] = {c[2 * q + 2].x, c[2 * q + 2].y, c[2 * q + 2].z};
+    piece_points(out, n, end, step, q, p0, p1, p2);
+    n = end;
+  }
+  out.n = n;
+}
+
+// The curve's segments through `seg`, as drovnik_curve.
+template <class Seg>
+void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
+  thread_local curve_points pts;
+  curve_sample(path, count, pts);
+  for (int32_t n = 1; n < pts.n; ++n)
+    if (pts.z[n - 1] > 100.0f && pts.z[n] > 100.0f)
+      seg(pts.x[n - 1], pts.y[n - 1], pts.z[n - 1], pts.x[n], pts.y[n], pts.z[n]);
+}
+
+// Screen points of n sample points, as gfx_project_point and drovnik_to_int make them.
+__attribute__((optimize("O3"))) void project_points(const curve_points& p, float focal, int32_t* sx, int32_t* sy) {
+  const float cx = static_cast<float>(screen_width >> 1), cy = static_cast<float>(screen_height >> 1);
+  for (int32_t n = 0; n < p.n; ++n) {
+    const float d = static_cast<double>(p.z[n]) > 0.0001 ? p.z[n] : 0.00001f;
+    sx[n] = drovnik_to_int(cx + (p.x[n] * focal) / d);
+    sy[n] = drovnik_to_int(cy - (focal * p.y[n]) / d);
+  }
+}
+
+// A curve's segments on the screen, line(ax, ay, bx, by, level) each: every sample point is
+// projected once, and the levels (a division each) are worked out before the lines are drawn.
+template <class Line>
+void curve_lines_each(const drovnik_vec* path, int32_t count, float focal, float depth_max, Line&& line) {
+  thread_local curve_points pts;
+  thread_local int32_t sx[curve_points_max], sy[curve_points_max], lv[curve_points_max];
+  curve_sample(path, count, pts);
+  project_points(pts, focal, sx, sy);
+  for (int32_t n = 1; n < pts.n; ++n) lv[n] = shade((static_cast<double>(pts.z[n - 1]) + pts.z[n]) * 120.0, depth_max);
+  for (int32_t n = 1; n < pts.n; ++n)
+    if (pts.z[n - 1] > 100.0f && pts.z[n] > 100.0f) line(sx[n - 1], sy[n - 1], sx[n], sy[n], lv[n]);
 }
 
 void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
@@ -215,8 +302,44 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
   }
 }
 
-void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
+// Scene 4's walks of 16 nodes, one from each node: the links they follow never move, so a frame
+// finds them all first, eight walks side by side (each step of a walk waits for its node's
+// record; eight such waits overlap).
+using curve_walks = int32_t[drovnik_nodes][16];
+void find_walks(curve_walks& w) {
+  constexpr int32_t lanes = 8;
+  static_assert(drovnik_nodes % lanes == 0);
+  for (int32_t base = 0; base < drovnik_nodes; base += lanes) {
+    int32_t cur[lanes], from[lanes];
+    for (int32_t j = 0; j < lanes; ++j) cur[j] = base + j, from[j] = -1;
+    for (int32_t i = 0; i < 16; ++i) {
+      for (int32_t j = 0; j < lanes; ++j) w[base + j][i] = cur[j];
+      if (i == 15) break;
+      for (int32_t j = 0; j < lanes; ++j) {
+        const int32_t slot = (base + j) % 6;
+        const drovnik_node& n = drovnik_node_store[cur[j]];
+        int32_t next = n.links[slot][4];
+        for (int32_t k = 1; k < 6 && next == from[j]; ++k) next = n.links[(slot + k) % 6][4];
+        from[j] = cur[j];
+        cur[j] = next;
+      }
+    }
+  }
+}
+
+// `walks` null: the walk is taken here, node by node.
+void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, const curve_walks* walks) {
   drovnik_vec path[16];
+  if (walks) {
+    for (int32_t i = 0; i < 16; ++i) {
+      const drovnik_node_pose& v = b->nodes[(*walks)[index][i]];
+      path[i] = {v.view_x, v.view_y, v.view_z};
+    }
+    curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
+      pen.line_aa(ax, ay, bx, by, lv, 64, 1);
+    });
+    return;
+  }
   int32_t cur = index, from = -1, slot = index % 6;
   for (int32_t i = 0; i < 16; ++i) {
     const drovnik_node& n = drovnik_node_store[cur];
@@ -228,8 +351,9 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b) {
     from = cur;
     cur = next;
   }
-  curve_ctx c{&pen, b->focal, b->depth_max};
-  drovnik_curve(path, 16, curve_segment, &c);
+  curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
+    pen.line_aa(ax, ay, bx, by, lv, 64, 1);
+  });
 }
 
 void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_block* b) {
@@ -265,6 +389,7 @@ struct item_pass {
   int32_t n;
   const image* overlay;
   int32_t crash, s0;
+  const curve_walks* walks;  // scene 4's walks found beforehand, or null
 };
 
 // The scene-3 backdrop, the crash level, the first position and the face stems (steps 2-5).
@@ -289,7 +414,7 @@ item_pass pass_start(drovnik_pen& pen, const uint32_t* frame, drovnik_block* b, 
         const int32_t f = b->items[p].index;
         draw_stem(pen, b->faces[f], drovnik_face_store[f], b->focal);
       }
-  return {frame, b, n, overlay, crash, s0};
+  return {frame, b, n, overlay, crash, s0, nullptr};
 }
 
 // Positions first .. last - 1 of the item pass; `toggle` is the fill toggle at the first.
@@ -301,7 +426,7 @@ void pass_items(drovnik_pen& pen, const item_pass& ip, int32_t first, int32_t la
     switch (it.kind) {
       case 0:
         if (s == 4)
-          draw_curve_node(pen, it.index, b);
+          draw_curve_node(pen, it.index, b, ip.walks);
         else
           draw_node(pen, it.index, b, ip.crash, toggle);
         break;
@@ -361,6 +486,15 @@ void record_pieces(void* ctx, int32_t k0, int32_t k1) {
 
 void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, float, float, float, float, float, void*),
                    void* user) {
+  if (!seg) return;
+  curve_each(path, count, [&](float x0, float y0, float z0, float x1, float y1, float z1) {
+    seg(x0, y0, z0, x1, y1, z1, user);
+  });
+}
+
+void drovnik_curve_ref(const drovnik_vec* path, int32_t count,
+                       void (*seg)(float, float, float, float, float, float, void*), void* user) {
+  if (!seg) return;
   drovnik_vec c[31];
   c[0] = path[0];
   int32_t m = 0;
@@ -391,6 +525,37 @@ void drovnik_curve(const drovnik_vec* path, int32_t count, void (*seg)(float, fl
     py = y;
     prev_z = z;
   }
+}
+
+void drovnik_curve_lines(const drovnik_vec* path, int32_t count, float focal, float depth_max, drovnik_line_fn line,
+                         void* user) {
+  if (!line) return;
+  curve_lines_each(path, count, focal, depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
+    line(ax, ay, bx, by, lv, user);
+  });
+}
+
+namespace {
+struct lines_ref_ctx {
+  float focal, depth_max;
+  drovnik_line_fn line;
+  void* user;
+};
+}  // namespace
+
+void drovnik_curve_lines_ref(const drovnik_vec* path, int32_t count, float focal, float depth_max,
+                             drovnik_line_fn line, void* user) {
+  if (!line) return;
+  lines_ref_ctx c{focal, depth_max, line, user};
+  drovnik_curve_ref(
+      path, count,
+      [](float x0, float y0, float z0, float x1, float y1, float z1, void* u) {
+        const auto* r = static_cast<const lines_ref_ctx*>(u);
+        const pt a = projected({x0, y0, z0}, r->focal), b = projected({x1, y1, z1}, r->focal);
+        r->line(ix(a.x), ix(a.y), ix(b.x), ix(b.y), shade((static_cast<double>(z0) + z1) * 120.0, r->depth_max),
+                r->user);
+      },
+      &c);
 }
 
 namespace {
@@ -482,6 +647,15 @@ int32_t frame_stage(const source_ctx* ctx, drovnik_block* b, image* kept, bool* 
 
 // The item lists of the rows and their bins (kept, so their room is reused from frame to frame).
 std::vector<drovnik_cmd> row_lists[source_row_count][pass_pieces + 1];
+curve_walks row_walks[source_row_count];
+
+// The row's scene-4 walks, found for this frame; null in other scenes.
+const curve_walks* walks_of(const source_ctx* ctx, const drovnik_block* b) {
+  if (b->scene != 4) return nullptr;
+  curve_walks& w = row_walks[ctx->row >= 0 && ctx->row < source_row_count ? ctx->row : 0];
+  find_walks(w);
+  return &w;
+}
 drovnik_bins row_bins[source_row_count][pass_pieces + 1];
 }  // namespace
 
@@ -501,24 +675,49 @@ void drovnik_frame_ref(source_ctx* ctx) {
   if (b->scene == 3) glout_shader_select(1);
 }
 
+namespace {
+// Alone on its thread the frame is drawn at once in the item pass's order, as the replay of the
+// lists would draw it: the lists pay off only when other threads share the drawing.
+void frame_alone(source_ctx* ctx, drovnik_block* b, uint32_t* frame) {
+  if (screen_width > 0 && screen_height > 0)
+    std::memset(frame, 0, static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
+  if (b->scene < 0 || b->scene > 4) return;
+  image kept{};
+  bool have_overlay = false;
+  const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
+  drovnik_pen pen(frame, -1, nullptr);
+  item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+  ip.walks = walks_of(ctx, b);
+  int32_t toggle = 1;
+  pass_items(pen, ip, ip.s0, n, toggle);
+  drovnik_fill_toggle = toggle;
+  if (b->scene == 3) glout_shader_select(1);
+}
+}  // namespace
+
 void drovnik_frame(source_ctx* ctx) {
   if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame) return;
   auto* b = static_cast<drovnik_block*>(ctx->params);
   uint32_t* frame = *ctx->frame;
+  if (!row_bands_shared()) {
+    frame_alone(ctx, b, frame);
+    return;
+  }
   std::vector<drovnik_cmd>* lists = row_lists[ctx->row < source_row_count ? ctx->row : 0];
   drovnik_bins* bins = row_bins[ctx->row < source_row_count ? ctx->row : 0];
-  for (int32_t k = 0; k <= pass_pieces; ++k) lists[k].clear();
-  const bool shared = row_bands_shared();
-  if (shared)
-    for (int32_t k = 0; k <= pass_pieces; ++k) drovnik_bin(lists[k], &bins[k]);  // empty: emptied
+  for (int32_t k = 0; k <= pass_pieces; ++k) {
+    lists[k].clear();
+    drovnik_bin(lists[k], &bins[k]);  // empty: emptied
+  }
   image kept{};
   bool have_overlay = false;
   if (b->scene >= 0 && b->scene <= 4) {
     const int32_t n = frame_stage(ctx, b, &kept, &have_overlay);
     drovnik_pen pen(frame, -1, &lists[0]);
-    const item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
-    if (shared) drovnik_bin(lists[0], &bins[0]);
-    piece_job job{&ip, lists + 1, shared ? bins + 1 : nullptr, {}, {}};
+    item_pass ip = pass_start(pen, frame, b, n, have_overlay ? &kept : nullptr);
+    ip.walks = walks_of(ctx, b);
+    drovnik_bin(lists[0], &bins[0]);
+    piece_job job{&ip, lists + 1, bins + 1, {}, {}};
     int32_t toggle = 1, p = ip.s0;
     for (int32_t k = 0; k < pass_pieces; ++k) {
       job.first[k] = p;
@@ -538,8 +737,5 @@ void drovnik_frame(source_ctx* ctx) {
     bin_order[k] = &bins[k];
   }
   const uint32_t* overlay = have_overlay ? reinterpret_cast<const uint32_t*>(kept.pixels) : nullptr;
-  if (shared)
-    drovnik_replay_bins(frame, order, bin_order, pass_pieces + 1, overlay);
-  else
-    drovnik_replay(frame, order, pass_pieces + 1, overlay);
+  drovnik_replay_bins(frame, order, bin_order, pass_pieces + 1, overlay);
 }
