@@ -111,6 +111,20 @@ SORM_CLONES void alpha_levels(uint32_t* lw, const uint32_t* s, int32_t n, uint32
   }
 }
 
+constexpr int32_t kClearBlock = 32;  // divides kChunk
+
+// True when every pixel of s[0 .. n) has fourth byte 0.
+inline bool alpha_clear(const uint32_t* s, int32_t n) {
+  uint32_t any = 0;
+  if (n == kClearBlock) {
+    // A fixed count the compiler turns into a few vector ors.
+    for (int32_t i = 0; i < kClearBlock; ++i) any |= s[i];
+  } else {
+    for (int32_t i = 0; i < n; ++i) any |= s[i];
+  }
+  return (any >> 24) == 0;
+}
+
 SORM_CLONES void grey_expand(uint32_t* out, const uint8_t* v, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] = v[i] * 0x010101u;
 }
@@ -216,8 +230,16 @@ void blit_row_alpha_fast(uint32_t* d, const uint32_t* s, int32_t n, int op, uint
   alignas(64) uint32_t lw[kChunk];
   alignas(64) uint8_t tv[kChunk * 4];
   if (tint) fill_pattern(tv, tint & 0xFFFFFFu);
-  for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
-    const int32_t m = std::min(kChunk, n - i0);
+  int32_t i0 = 0;
+  while (i0 < n) {
+    // Source alpha 0 is level 0, which keeps the destination: pictures with wide clear
+    // margins skip them a block at a time.
+    while (i0 < n && alpha_clear(s + i0, std::min(kClearBlock, n - i0))) i0 += kClearBlock;
+    if (i0 >= n) break;
+    int32_t i1 = i0 + kClearBlock;
+    while (i1 < n && i1 - i0 < kChunk && !alpha_clear(s + i1, std::min(kClearBlock, n - i1)))
+      i1 += kClearBlock;
+    const int32_t m = std::min(i1, n) - i0;
     alpha_levels(lw, s + i0, m, mul);
     const uint8_t* src = reinterpret_cast<const uint8_t*>(s + i0);
     const uint8_t* lv = reinterpret_cast<const uint8_t*>(lw);
@@ -226,6 +248,7 @@ void blit_row_alpha_fast(uint32_t* d, const uint32_t* s, int32_t n, int op, uint
       blend_bytes_tinted(dst, src, tv, lv, m * 4);
     else
       blend_bytes(dst, src, lv, m * 4);
+    i0 += m;
   }
 }
 

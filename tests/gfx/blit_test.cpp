@@ -634,6 +634,43 @@ TEST_F(BlitTest, WholeFramesMatchReferences) {
   }
 }
 
+// Source rows of clear runs (fourth byte 0, any colour) between runs of low, mid and full
+// alpha, at every run length around the kernel's blocks: the fast rows keep the destination
+// under every clear pixel and blend all others as the reference does.
+TEST_F(BlitTest, AlphaRowsWithClearRunsMatchReference) {
+  struct run_case {
+    int w, h, max_clear, max_solid, op;
+    uint32_t tint;
+  };
+  const run_case cases[] = {
+      {1280, 720, 300, 40, 255, 0},  {1280, 720, 70, 70, 200, 0x336699},
+      {333, 97, 40, 9, 255, 0},      {333, 97, 129, 3, 77, 0},
+      {31, 5, 33, 2, 255, 0x010203}, {257, 3, 257, 1, 1, 0},
+      {1, 7, 1, 1, 255, 0},          {65, 11, 64, 64, 128, 0xFFFFFF},
+  };
+  std::mt19937 rng(41);
+  const uint32_t alphas[] = {1, 2, 3, 128, 254, 255};
+  for (const run_case& c : cases) {
+    std::vector<uint32_t> s(static_cast<size_t>(c.w)), d0(s.size()), a(s.size()), b(s.size());
+    for (int row = 0; row < c.h; ++row) {
+      fill_random(s.data(), s.size(), rng);
+      fill_random(d0.data(), d0.size(), rng);
+      for (int x = 0; x < c.w;) {
+        const bool clear = rng() % 2 == 0;
+        const int len = 1 + static_cast<int>(rng() % (clear ? c.max_clear : c.max_solid));
+        for (int k = x; k < std::min(c.w, x + len); ++k)
+          s[k] = (s[k] & 0x00FFFFFFu) | (clear ? 0u : alphas[rng() % 6] << 24);
+        x += len;
+      }
+      a = d0;
+      b = d0;
+      blit_row_alpha_ref(a.data(), s.data(), c.w, c.op, c.tint);
+      blit_row_alpha_fast(b.data(), s.data(), c.w, c.op, c.tint);
+      ASSERT_EQ(a, b) << c.w << "x" << c.h << " row " << row << " op " << c.op;
+    }
+  }
+}
+
 namespace {
 // Many small source-alpha blits with one check of the table: either kernel gives the reference
 // rows of the general blit, clipped the same way, at odd sizes and at 1280 x 720.
