@@ -138,6 +138,19 @@ void span_under(uint32_t* row, const r3d_texture_rows* rows, int32_t x0, int32_t
 }  // namespace
 
 namespace {
+// The first marked pixel of x .. x1 - 1, x1 when none: eight marks a load, the lowest-addressed
+// set byte of a little-endian word being its lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+inline int32_t next_marked(const uint8_t* marks, int32_t x, int32_t x1) {
+  for (; x + 8 <= x1; x += 8) {
+    uint64_t w;
+    std::memcpy(&w, marks + x, 8);
+    if (w) return x + (__builtin_ctzll(w) >> 3);
+  }
+  while (x < x1 && !marks[x]) ++x;
+  return x;
+}
+
 // The pixels of a span's run x0 .. x1 - 1 that the marks leave open, each with the sums it has
 // in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
 void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
@@ -147,8 +160,7 @@ void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, doubl
     const void* open = std::memchr(marks + x, 0, static_cast<size_t>(x1 - x));
     if (!open) return;
     const int32_t a = static_cast<int32_t>(static_cast<const uint8_t*>(open) - marks);
-    int32_t b = a + 1;
-    while (b < x1 && !marks[b]) ++b;
+    const int32_t b = next_marked(marks, a + 1, x1);
     for (; at < a; ++at) {
       u += du;
       v += dv;

@@ -56,7 +56,8 @@ bool tint_multiplies() {
 // half of x x 33027 shifted down 6 is exact there.
 TINT_BW inline __m512i scale_words(__m512i words, __m512i k) {
   const __m512i x = _mm512_mullo_epi16(words, k);
-  return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(33027)), 6);
+  constexpr uint16_t magic = 33027;
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(magic))), 6);
 }
 
 // 16 pixels: each byte widened to a word, scaled by its channel's row (row 0 for the fourth
