@@ -47,3 +47,40 @@ inline void gfx_edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
   for (int64_t k = k0; k <= k1; ++k, y += ys, acc += s)
     rec(static_cast<int32_t>(y), static_cast<int32_t>(acc >> 16));
 }
+
+// The same walk for recorders that keep only each row's least and greatest column: on an edge
+// longer along x a row's points are one run of columns (the rows only ever step one way), and
+// only the run's two ends are handed on. Rows, and each row's least and greatest column, are
+// those of gfx_edge_walk.
+template <typename Rec>
+inline void gfx_edge_walk_ends(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t h, Rec rec) {
+  if (h <= 0) return;
+  constexpr int64_t kMaxWalk = int64_t{1} << 24;
+  const int64_t dx = static_cast<int64_t>(x0) - x1, dy = static_cast<int64_t>(y0) - y1;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  if (adx > kMaxWalk || ady > kMaxWalk) return;
+  if (adx <= ady) {
+    gfx_edge_walk(x0, y0, x1, y1, h, rec);
+    return;
+  }
+  int64_t s = gfx_edge_quotient(ady * 65536, adx);
+  if (y0 > y1) s = -s;
+  const int64_t xs = x1 > x0 ? 1 : -1;
+  int64_t acc = static_cast<int64_t>(y0) * 65536 + 32768;
+  int64_t x = x0;
+  for (int64_t k = 0; k <= adx;) {
+    const int64_t y = acc >> 16;
+    const int64_t first = x;
+    int64_t last = x;
+    do {
+      last = x;
+      ++k;
+      x += xs;
+      acc += s;
+    } while (k <= adx && (acc >> 16) == y);
+    if (y >= 0 && y < h) {
+      rec(static_cast<int32_t>(y), static_cast<int32_t>(first));
+      if (last != first) rec(static_cast<int32_t>(y), static_cast<int32_t>(last));
+    }
+  }
+}

@@ -142,15 +142,14 @@ void span_under(uint32_t* row, const r3d_texture_rows* rows, int32_t x0, int32_t
 }  // namespace
 
 namespace {
-// The pixels of a span's run x0 .. x1 - 1 that the marks leave open, each with the sums it has
-// in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
 // The first column from x on, below end, whose mark is set (`set`) or clear; end when none.
 // Sixteen marks a look: open and covered stretches are often long.
 int32_t next_mark(const uint8_t* marks, int32_t x, int32_t end, bool set) {
 #if defined(__x86_64__)
   const __m128i zero = _mm_setzero_si128();
   for (; x + 16 <= end; x += 16) {
-    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x)), zero));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x));
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(m, zero));
     const int hits = set ? ~clear & 0xFFFF : clear;
     if (hits) return x + __builtin_ctz(static_cast<unsigned>(hits));
   }
@@ -159,6 +158,8 @@ int32_t next_mark(const uint8_t* marks, int32_t x, int32_t end, bool set) {
   return x;
 }
 
+// The pixels of a span's run x0 .. x1 - 1 that the marks leave open, each with the sums it has
+// in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
 void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
                 double dv, double dw, const r3d_texture_rows* rows, uint8_t* marks) {
   int32_t at = x0;  // the pixel u, v, w belong to

@@ -76,7 +76,7 @@ void gfx_edge_add(int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
   if (!t || !t->min_x) return;
   const int32_t h = screen_height < t->rows ? screen_height : t->rows;
   if (h <= 0) return;
-  gfx_edge_walk(x0, y0, x1, y1, h, [t](int32_t y, int32_t x) { record(t, y, x); });
+  gfx_edge_walk_ends(x0, y0, x1, y1, h, [t](int32_t y, int32_t x) { record(t, y, x); });
 }
 
 void gfx_edge_spans(int32_t slot, uint32_t* frame, gfx_span_fn op, void* ctx) {
@@ -147,9 +147,9 @@ void gfx_face_spans_rows(uint32_t* frame, const face* f, int32_t window, int32_t
     if (x < mn[y]) mn[y] = x;
     if (x > mx[y]) mx[y] = x;
   };
-  gfx_edge_walk(f->a->sx, f->a->sy, f->b->sx, f->b->sy, h, rec);
-  gfx_edge_walk(f->a->sx, f->a->sy, f->c->sx, f->c->sy, h, rec);
-  gfx_edge_walk(f->b->sx, f->b->sy, f->c->sx, f->c->sy, h, rec);
+  gfx_edge_walk_ends(f->a->sx, f->a->sy, f->b->sx, f->b->sy, h, rec);
+  gfx_edge_walk_ends(f->a->sx, f->a->sy, f->c->sx, f->c->sy, h, rec);
+  gfx_edge_walk_ends(f->b->sx, f->b->sy, f->c->sx, f->c->sy, h, rec);
   for (int32_t y = y0; y < y1; ++y) {
     const int32_t lo = mn[y], hi = mx[y];
     if (lo == gfx_edge_empty_min || hi == gfx_edge_empty_max || lo > hi || hi < 0 || lo >= w) continue;
@@ -236,9 +236,9 @@ void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const u
     mn[i] = x < mn[i] ? x : mn[i];
     mx[i] = x > mx[i] ? x : mx[i];
   };
-  gfx_edge_walk(sx[0], sy[0], sx[1], sy[1], r1 + 1, rec);
-  gfx_edge_walk(sx[0], sy[0], sx[2], sy[2], r1 + 1, rec);
-  gfx_edge_walk(sx[1], sy[1], sx[2], sy[2], r1 + 1, rec);
+  gfx_edge_walk_ends(sx[0], sy[0], sx[1], sy[1], r1 + 1, rec);
+  gfx_edge_walk_ends(sx[0], sy[0], sx[2], sy[2], r1 + 1, rec);
+  gfx_edge_walk_ends(sx[1], sy[1], sx[2], sy[2], r1 + 1, rec);
   const uint32_t packed = static_cast<uint32_t>(colour[0]) << 16 | static_cast<uint32_t>(colour[1]) << 8 | colour[2];
   uint32_t* row = frame + static_cast<size_t>(r0) * static_cast<size_t>(w);
   for (int32_t i = 0; i <= r1 - r0; ++i, row += w) {

@@ -1,5 +1,6 @@
 #include "gfx/trifill_frame_kernels.h"
 
+#include "gfx/blit_kernels.h"
 #include "gfx/coltab.h"
 #include "gfx/kernel_clones.h"
 
@@ -42,6 +43,38 @@ TINT_VBMI void tint_vbmi(uint32_t* dst, int32_t n, const span_tint_tables* t) {
   if (i < n) {
     const __mmask64 k = (1ull << (4 * (n - i))) - 1;
     _mm512_mask_storeu_epi8(dst + i, k, tint16(_mm512_maskz_loadu_epi8(k, dst + i), tb, tg, tr));
+  }
+}
+
+#define TINT_BW __attribute__((target("avx512f,avx512bw")))
+bool tint_multiplies() {
+  static const bool ok = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return ok;
+}
+
+// The rule's v x k / 127 rounded down for the words of x = v x k (at most 255 x 127): the high
+// half of x x 33027 shifted down 6 is exact there.
+TINT_BW inline __m512i scale_words(__m512i words, __m512i k) {
+  const __m512i x = _mm512_mullo_epi16(words, k);
+  constexpr uint16_t magic = 33027;
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(magic))), 6);
+}
+
+// 16 pixels: each byte widened to a word, scaled by its channel's row (row 0 for the fourth
+// byte, which so becomes 0), packed back.
+TINT_BW inline __m512i tint16_worked(__m512i v, __m512i k) {
+  const __m512i zero = _mm512_setzero_si512();
+  return _mm512_packus_epi16(scale_words(_mm512_unpacklo_epi8(v, zero), k),
+                             scale_words(_mm512_unpackhi_epi8(v, zero), k));
+}
+
+TINT_BW void tint_worked(uint32_t* dst, int32_t n, uint64_t scale) {
+  const __m512i k = _mm512_set1_epi64(static_cast<long long>(scale));
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) _mm512_storeu_si512(dst + i, tint16_worked(_mm512_loadu_si512(dst + i), k));
+  if (i < n) {
+    const __mmask16 m = static_cast<__mmask16>((1u << (n - i)) - 1);
+    _mm512_mask_storeu_epi32(dst + i, m, tint16_worked(_mm512_maskz_loadu_epi32(m, dst + i), k));
   }
 }
 #endif
@@ -87,6 +120,16 @@ void span_tint_ref(uint32_t* dst, int32_t n, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 void span_tint_tables_build(span_tint_tables* t, uint8_t r, uint8_t g, uint8_t b) {
+  t->worked = false;
+  t->scale = 0;
+#ifdef TINT_HAVE_VBMI
+  if (tint_multiplies() && coltab_rows_follow_formula(b >> 1, 1) && coltab_rows_follow_formula(g >> 1, 1) &&
+      coltab_rows_follow_formula(r >> 1, 1)) {
+    t->worked = true;
+    t->scale = static_cast<uint64_t>(b >> 1) | static_cast<uint64_t>(g >> 1) << 16 | static_cast<uint64_t>(r >> 1) << 32;
+    return;
+  }
+#endif
   const uint8_t* rb = coltab + (b >> 1) * 256;
   const uint8_t* rg = coltab + (g >> 1) * 256;
   const uint8_t* rr = coltab + (r >> 1) * 256;
@@ -102,6 +145,10 @@ void span_tint_tables_build(span_tint_tables* t, uint8_t r, uint8_t g, uint8_t b
 
 SORM_CLONES void span_tint(uint32_t* dst, int32_t n, const span_tint_tables* t) {
 #ifdef TINT_HAVE_VBMI
+  if (t->worked) {
+    if (n > 0) tint_worked(dst, n, t->scale);
+    return;
+  }
   // Below a few pixels loading the twelve table registers costs more than the lookups.
   if (n >= 8 && tint_permutes()) {
     tint_vbmi(dst, n, t);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -247,6 +248,53 @@ TEST(FillFaceFrame, KernelsMatchTheReference) {
     }
     EXPECT_EQ(a, b) << w << "x" << h;
     EXPECT_EQ(c, d) << w << "x" << h;
+  }
+}
+
+// Every row of the colour table for each channel, every channel value, every run length up to
+// 17 and whole 1280 x 720 frames, with the table as built and with one row off the rule (the
+// fast tint then reads tables instead of working the rule out).
+TEST(FillFaceFrame, TintMatchesTheReferenceOnEveryRow) {
+  gfx_init();
+  struct tint_case {
+    const char* name;
+    int32_t w, h;
+    int off_rule_row;  // a row with one entry changed, -1 none
+  };
+  const tint_case cases[] = {
+      {"frame", 1280, 720, -1}, {"odd", 641, 3, -1}, {"runs", 17, 9, -1},
+      {"single", 1, 1, -1},     {"off rule", 67, 5, 40}, {"off rule frame", 1280, 720, 0},
+  };
+  std::mt19937 rng(23);
+  for (const tint_case& c : cases) {
+    const int row = c.off_rule_row;
+    const uint8_t kept = row >= 0 ? coltab[row * 256 + 200] : 0;
+    if (row >= 0) coltab[row * 256 + 200] = static_cast<uint8_t>(kept ^ 1);
+    std::vector<uint32_t> start(static_cast<size_t>(c.w) * c.h);
+    for (size_t i = 0; i < start.size(); ++i)
+      start[i] = static_cast<uint32_t>(rng() & 0xff000000u) | static_cast<uint32_t>(i & 255) |
+                 static_cast<uint32_t>((255 - i) & 255) << 8 | static_cast<uint32_t>(i * 7 & 255) << 16;
+    // Whole frames take a few rows; small ones every row on each channel.
+    const int step = c.w * c.h > 100000 ? 37 : 1;
+    for (int k = 0; k < 128; k += step) {
+      const uint8_t r = static_cast<uint8_t>(2 * k), g = static_cast<uint8_t>(2 * (127 - k) + 1),
+                    b = static_cast<uint8_t>(2 * ((k * 37 + (row >= 0 ? row : 0)) % 128));
+      span_tint_tables t;
+      span_tint_tables_build(&t, r, g, b);
+      if (row >= 0 && (r >> 1 == row || g >> 1 == row || b >> 1 == row)) EXPECT_FALSE(t.worked) << c.name;
+      std::vector<uint32_t> want = start, got = start;
+      for (int32_t y = 0; y < c.h; ++y) {
+        // Runs of every length up to 17 along small rows, whole rows otherwise.
+        for (int32_t x = 0; x < c.w;) {
+          const int32_t n = c.w > 64 ? c.w : std::min<int32_t>(c.w - x, 1 + (x + y) % 17);
+          span_tint_ref(want.data() + static_cast<size_t>(y) * c.w + x, n, r, g, b);
+          span_tint(got.data() + static_cast<size_t>(y) * c.w + x, n, &t);
+          x += n;
+        }
+      }
+      EXPECT_EQ(want, got) << c.name << " rows " << (r >> 1) << "," << (g >> 1) << "," << (b >> 1);
+    }
+    if (row >= 0) coltab[row * 256 + 200] = kept;
   }
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <random>
 #include <vector>
 
 #include "gfx/coltab.h"
+#include "gfx/edge_walk.h"
 #include "gfx/trifill.h"
 #include "gfx/trifill_kernels.h"
 #include "tests/gfx/raster_fixture.h"
@@ -45,6 +48,42 @@ TEST(EdgeWalk, RecordedPoints) {
     }
   }
   gfx_edge_clear(3);
+}
+
+// The walk handing on only each row's run ends gives every row the least and greatest column
+// the plain walk gives it, and no other row: hand edges of every slope and direction, ends off
+// the frame, frames of 720 and of a few rows, then random edges.
+TEST(EdgeWalk, RunEndsKeepEveryRowsExtent) {
+  struct edge {
+    int32_t x0, y0, x1, y1, h;
+  };
+  std::vector<edge> edges = {
+      {0, 0, 6, 1, 10},      {6, 1, 0, 0, 10},       {0, 0, 1, 2, 10},        {3, 4, 3, 4, 10},
+      {-5, 2, 30, 2, 10},    {2, -3, 2, 1, 10},      {0, 0, 1279, 719, 720},  {1279, 0, 0, 719, 720},
+      {-700, -5, 2000, 9, 7}, {100, 719, 900, 0, 720}, {0, 3, 1000, 4, 720},  {1000, 4, 0, 3, 720},
+      {5, 9, 50, 8, 3},      {-3000, 300, 3000, 301, 720},
+  };
+  std::mt19937 rng(5);
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t h = 1 + static_cast<int32_t>(rng() % 50);
+    auto coord = [&](int32_t n) { return static_cast<int32_t>(rng() % (6u * n)) - 2 * n; };
+    edges.push_back({coord(64), coord(h), coord(64), coord(h), h});
+  }
+  for (const edge& e : edges) {
+    std::vector<int32_t> lo_a(static_cast<size_t>(e.h), INT32_MAX), hi_a(lo_a.size(), INT32_MIN);
+    std::vector<int32_t> lo_b = lo_a, hi_b = hi_a;
+    gfx_edge_walk(e.x0, e.y0, e.x1, e.y1, e.h, [&](int32_t y, int32_t x) {
+      lo_a[size_t(y)] = std::min(lo_a[size_t(y)], x);
+      hi_a[size_t(y)] = std::max(hi_a[size_t(y)], x);
+    });
+    gfx_edge_walk_ends(e.x0, e.y0, e.x1, e.y1, e.h, [&](int32_t y, int32_t x) {
+      ASSERT_TRUE(y >= 0 && y < e.h);
+      lo_b[size_t(y)] = std::min(lo_b[size_t(y)], x);
+      hi_b[size_t(y)] = std::max(hi_b[size_t(y)], x);
+    });
+    EXPECT_EQ(lo_a, lo_b) << e.x0 << "," << e.y0 << "->" << e.x1 << "," << e.y1 << " h " << e.h;
+    EXPECT_EQ(hi_a, hi_b) << e.x0 << "," << e.y0 << "->" << e.x1 << "," << e.y1 << " h " << e.h;
+  }
 }
 
 // Pixels set on each row as [first, last]; -1 when the row is empty; fails on holes.
