@@ -89,10 +89,10 @@ __attribute__((optimize("O3"))) void piece_points(curve_points& out, int32_t n0,
   }
 }
 
-// The sample points drovnik_curve visits, in order.
-void curve_sample(const drovnik_vec* path, int32_t count, curve_points& out) {
-  out.n = 0;
-  drovnik_vec c[31];
+// The curve's control points (a path point, then the middle to the next, in turn; at most 15
+// pieces) and its sample step, which the depth's mean sets; the piece count, 0 or less when the
+// path is too short for a curve.
+int32_t curve_controls(const drovnik_vec* path, int32_t count, drovnik_vec (&c)[31], float* step) {
   c[0] = path[0];
   int32_t m = 0;
   for (int32_t i = 1; i <= count - 2 && m < 15; ++i, ++m) {
@@ -100,13 +100,21 @@ void curve_sample(const drovnik_vec* path, int32_t count, curve_points& out) {
     c[2 * m + 2] = {(path[i].x + path[i + 1].x) * 0.5f, (path[i].y + path[i + 1].y) * 0.5f,
                     (path[i].z + path[i + 1].z) * 0.5f};
   }
-  const int32_t pieces = m - 1;
-  if (pieces <= 0) return;
   const int32_t k = 2 * m + 1;
   float sum = 0.0f;
   for (int32_t i = 0; i < k; ++i) sum += c[i].z;
   const float mean = sum / static_cast<float>(k + 1);
-  const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
+  *step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
+  return m - 1;
+}
+
+// The sample points drovnik_curve visits, in order.
+void curve_sample(const drovnik_vec* path, int32_t count, curve_points& out) {
+  out.n = 0;
+  drovnik_vec c[31];
+  float step;
+  const int32_t pieces = curve_controls(path, count, c, &step);
+  if (pieces <= 0) return;
   const int32_t samples = std::min(drovnik_to_int(std::ceil(pieces / step)), curve_points_max);
   // Samples run while t = n x step stays below the piece count; t >= 0, so its piece is
   // trunc(t) and floor(t) is that piece.
@@ -496,20 +504,9 @@ void drovnik_curve_ref(const drovnik_vec* path, int32_t count,
                        void (*seg)(float, float, float, float, float, float, void*), void* user) {
   if (!seg) return;
   drovnik_vec c[31];
-  c[0] = path[0];
-  int32_t m = 0;
-  for (int32_t i = 1; i <= count - 2 && m < 15; ++i, ++m) {
-    c[2 * m + 1] = path[i];
-    c[2 * m + 2] = {(path[i].x + path[i + 1].x) * 0.5f, (path[i].y + path[i + 1].y) * 0.5f,
-                    (path[i].z + path[i + 1].z) * 0.5f};
-  }
-  const int32_t pieces = m - 1;
+  float step;
+  const int32_t pieces = curve_controls(path, count, c, &step);
   if (pieces <= 0) return;
-  const int32_t k = 2 * m + 1;
-  float sum = 0.0f;
-  for (int32_t i = 0; i < k; ++i) sum += c[i].z;
-  const float mean = sum / static_cast<float>(k + 1);
-  const float step = mean < 1000.0f ? 0.05f : (mean < 5000.0f ? 0.1f : 0.2f);
   float prev_z = -1.0f, px = 0, py = 0;
   const int32_t samples = drovnik_to_int(std::ceil(pieces / step));
   for (int32_t n = 0; n < samples; ++n) {
