@@ -7,10 +7,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "core/mem.h"
 #include "gfx/image.h"
 #include "gfx/texture_tri_kernels.h"
@@ -20,10 +16,12 @@ namespace {
 r3d_texture_rows g_slot_rows[gfx_render_slots];
 r3d_shrunk_face g_slot_shrunk[gfx_render_slots];
 
-// The calling thread's cover of rows: one byte a pixel of rows y0 .. y1 - 1, 1 once written.
+// The calling thread's cover of rows: one bit a pixel of rows y0 .. y1 - 1, set once written,
+// each row in `words` 64-bit words. Bits rather than bytes keep the whole frame's cover in the
+// near caches: faces drawn nearest first land all over it.
 struct row_marks {
-  std::vector<uint8_t> marks;
-  int32_t y0 = 0, y1 = 0, width = 0;
+  std::vector<uint64_t> bits;
+  int32_t y0 = 0, y1 = 0, width = 0, words = 0;
   bool open = false;
 };
 thread_local row_marks g_row_marks;
@@ -142,26 +140,40 @@ void span_under(uint32_t* row, const r3d_texture_rows* rows, int32_t x0, int32_t
 }  // namespace
 
 namespace {
-// The first column from x on, below end, whose mark is set (`set`) or clear; end when none.
-// Sixteen marks a look: open and covered stretches are often long.
-int32_t next_mark(const uint8_t* marks, int32_t x, int32_t end, bool set) {
-#if defined(__x86_64__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; x + 16 <= end; x += 16) {
-    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x));
-    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(m, zero));
-    const int hits = set ? ~clear & 0xFFFF : clear;
-    if (hits) return x + __builtin_ctz(static_cast<unsigned>(hits));
+// The first column from x on, below end, whose bit is set (`set`) or clear; end when none.
+// A word of 64 columns a look: open and covered stretches are often long.
+int32_t next_mark(const uint64_t* bits, int32_t x, int32_t end, bool set) {
+  if (x >= end) return end;
+  const uint64_t flip = set ? 0 : ~uint64_t{0};
+  int32_t i = x >> 6;
+  uint64_t hits = (bits[i] ^ flip) & (~uint64_t{0} << (x & 63));
+  while (!hits) {
+    if ((++i << 6) >= end) return end;
+    hits = bits[i] ^ flip;
   }
-#endif
-  while (x < end && (marks[x] != 0) != set) ++x;
-  return x;
+  const int32_t found = (i << 6) + __builtin_ctzll(hits);
+  return found < end ? found : end;
+}
+
+// Sets the bits of columns a .. b - 1 (a < b).
+void set_marks(uint64_t* bits, int32_t a, int32_t b) {
+  int32_t i = a >> 6;
+  const int32_t last = (b - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (a & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - ((b - 1) & 63));
+  if (i == last) {
+    bits[i] |= head & tail;
+    return;
+  }
+  bits[i++] |= head;
+  for (; i < last; ++i) bits[i] = ~uint64_t{0};
+  bits[last] |= tail;
 }
 
 // The pixels of a span's run x0 .. x1 - 1 that the marks leave open, each with the sums it has
 // in the whole run: the tracks are stepped one addition a pixel up to each open stretch.
 void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, double w, double du,
-                double dv, double dw, const r3d_texture_rows* rows, uint8_t* marks) {
+                double dv, double dw, const r3d_texture_rows* rows, uint64_t* marks) {
   int32_t at = x0;  // the pixel u, v, w belong to
   for (int32_t x = x0; x < x1;) {
     const int32_t a = next_mark(marks, x, x1, false);
@@ -174,7 +186,7 @@ void marked_run(uint32_t* dst, int32_t x0, int32_t x1, double u, double v, doubl
     }
     tex_span(dst + a, b - a, u, v, w, du, dv, dw, rows->row, rows->width - 1,
              r3d_texture_rows_max - 1);
-    std::memset(marks + a, 1, static_cast<size_t>(b - a));
+    set_marks(marks, a, b);
     x = b;
   }
 }
@@ -187,18 +199,20 @@ int32_t r3d_cover_rows_open(int32_t y0, int32_t y1) {
   if (y0 < 0) y0 = 0;
   if (y1 > screen_height) y1 = screen_height;
   if (w <= 0 || y1 < y0) y1 = y0;
-  const size_t n = static_cast<size_t>(y1 - y0) * static_cast<size_t>(w > 0 ? w : 0);
-  if (c.marks.size() < n) {
+  const int32_t words = w > 0 ? (w + 63) / 64 : 0;
+  const size_t n = static_cast<size_t>(y1 - y0) * static_cast<size_t>(words);
+  if (c.bits.size() < n) {
     try {
-      c.marks.resize(n);
+      c.bits.resize(n);
     } catch (const std::bad_alloc&) {
       return 0;
     }
   }
-  if (n) std::memset(c.marks.data(), 0, n);
+  if (n) std::memset(c.bits.data(), 0, n * sizeof(uint64_t));
   c.y0 = y0;
   c.y1 = y1;
   c.width = w;
+  c.words = words;
   c.open = true;
   return 1;
 }
@@ -240,7 +254,7 @@ void span_textured(uint32_t* dst, const r3d_texture_rows* rows, double xa, doubl
   const row_marks& m = g_row_marks;
   if (m.open && W == m.width) {
     if (y < m.y0 || y >= m.y1) return;
-    uint8_t* marks = const_cast<uint8_t*>(m.marks.data()) + (y - m.y0) * W;
+    uint64_t* marks = const_cast<uint64_t*>(m.bits.data()) + (y - m.y0) * m.words;
     marked_run(dst + row_start, x0, x1, u, v, w, du, dv, dw, rows, marks);
     return;
   }

@@ -89,8 +89,10 @@ class FaceBands : public ::testing::Test {
 };
 
 TEST_F(FaceBands, BandByBandEqualsFaceByFace) {
+  // 131 x 29 with many faces: short open and covered stretches on both sides of the cover's
+  // 64-column words.
   const size_case sizes[] = {{1280, 720, 60}, {1, 1, 30}, {2, 3, 30}, {5, 1, 30}, {31, 45, 60},
-                             {67, 17, 60}, {13, 66, 60}};
+                             {67, 17, 60}, {13, 66, 60}, {131, 29, 400}};
   for (const size_case& s : sizes) {
     ScreenSize screen(s.w, s.h);
     // Bands of uneven heights, from one row up; the last reaches past the frame.
