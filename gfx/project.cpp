@@ -266,15 +266,19 @@ int32_t curve_samples(const float (*pts)[3], float end, float dt, float& t, int3
   while (k + 4 <= room) {
     // The sample times run on one by one, as the plain loop adds them; lanes past the end take
     // the first segment at 0 and are dropped.
-    int32_t seg[4] = {0, 0, 0, 0};
-    float u[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t got = 0;
-    for (; got < 4 && tt < end; ++got, tt += dt) {
-      seg[got] = 2 * static_cast<int32_t>(tt);
-      u[got] = tt - static_cast<float>(seg[got] / 2);
-    }
-    // Lanes built from registers and single loads (no narrow stores read back wide).
-    const __m128 tu = _mm_setr_ps(u[0], u[1], u[2], u[3]), uu = _mm_sub_ps(_mm_set1_ps(1.0f), tu);
+    const float t0 = tt, t1 = t0 + dt, t2 = t1 + dt, t3 = t2 + dt;
+    const __m128 tv = _mm_setr_ps(t0, t1, t2, t3);
+    // The times only grow, so the lanes before the end are the first `got`.
+    const __m128 live = _mm_cmplt_ps(tv, _mm_set1_ps(end));
+    const int live_bits = _mm_movemask_ps(live);
+    const int32_t got = live_bits == 15 ? 4 : live_bits == 7 ? 3 : live_bits == 3 ? 2 : live_bits == 1 ? 1 : 0;
+    tt = got == 4 ? t3 + dt : got == 3 ? t3 : got == 2 ? t2 : got == 1 ? t1 : t0;
+    const int32_t seg[4] = {got > 0 ? 2 * static_cast<int32_t>(t0) : 0, got > 1 ? 2 * static_cast<int32_t>(t1) : 0,
+                            got > 2 ? 2 * static_cast<int32_t>(t2) : 0, got > 3 ? 2 * static_cast<int32_t>(t3) : 0};
+    // The fractions in lanes straight from the times: four narrow stores read back as one
+    // wide load would stall.
+    const __m128 tu = _mm_and_ps(live, _mm_sub_ps(tv, _mm_cvtepi32_ps(_mm_cvttps_epi32(tv))));
+    const __m128 uu = _mm_sub_ps(_mm_set1_ps(1.0f), tu);
     const __m128 two_ut = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), uu), tu);
     const __m128d du_lo = _mm_cvtps_pd(uu), du_hi = _mm_cvtps_pd(_mm_movehl_ps(uu, uu));
     const __m128d dt_lo = _mm_cvtps_pd(tu), dt_hi = _mm_cvtps_pd(_mm_movehl_ps(tu, tu));
