@@ -284,20 +284,32 @@ int32_t curve_samples(const float (*pts)[3], float end, float dt, float& t, int3
     const __m128d dt_lo = _mm_cvtps_pd(tu), dt_hi = _mm_cvtps_pd(_mm_movehl_ps(tu, tu));
     const __m128d uu2_lo = _mm_mul_pd(du_lo, du_lo), uu2_hi = _mm_mul_pd(du_hi, du_hi);
     const __m128d tt2_lo = _mm_mul_pd(dt_lo, dt_lo), tt2_hi = _mm_mul_pd(dt_hi, dt_hi);
+    const auto half = [](__m128d uu2, __m128d tt2, __m128d a2, __m128d e2, __m128 m4) {
+      return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(uu2, a2), _mm_mul_pd(tt2, e2)), _mm_cvtps_pd(m4)));
+    };
     __m128 q[3];
-    for (int c = 0; c < 3; ++c) {
-      const auto lanes = [&](int32_t off) {
-        return _mm_setr_ps(pts[seg[0] + off][c], pts[seg[1] + off][c], pts[seg[2] + off][c], pts[seg[3] + off][c]);
-      };
-      const __m128 a = lanes(0), e = lanes(2);
-      const __m128 mid = _mm_mul_ps(two_ut, lanes(1));
-      const auto half = [](__m128d uu2, __m128d tt2, __m128 a4, __m128 e4, __m128 m4) {
-        return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(uu2, _mm_cvtps_pd(a4)), _mm_mul_pd(tt2, _mm_cvtps_pd(e4))),
-                                       _mm_cvtps_pd(m4)));
-      };
-      const __m128 lo = half(uu2_lo, tt2_lo, a, e, mid);
-      const __m128 hi = half(uu2_hi, tt2_hi, _mm_movehl_ps(a, a), _mm_movehl_ps(e, e), _mm_movehl_ps(mid, mid));
-      q[c] = _mm_movelh_ps(lo, hi);
+    if (seg[0] == seg[1] && seg[1] == seg[2] && seg[2] == seg[3]) {
+      // Most blocks lie in one segment (a segment takes 5 to 20 samples): its points in every lane.
+      const float* p0 = pts[seg[0]];
+      const float* p1 = pts[seg[0] + 1];
+      const float* p2 = pts[seg[0] + 2];
+      for (int c = 0; c < 3; ++c) {
+        const __m128d a = _mm_set1_pd(static_cast<double>(p0[c])), e = _mm_set1_pd(static_cast<double>(p2[c]));
+        const __m128 mid = _mm_mul_ps(two_ut, _mm_set1_ps(p1[c]));
+        q[c] = _mm_movelh_ps(half(uu2_lo, tt2_lo, a, e, mid), half(uu2_hi, tt2_hi, a, e, _mm_movehl_ps(mid, mid)));
+      }
+    } else {
+      for (int c = 0; c < 3; ++c) {
+        const auto lanes = [&](int32_t off) {
+          return _mm_setr_ps(pts[seg[0] + off][c], pts[seg[1] + off][c], pts[seg[2] + off][c], pts[seg[3] + off][c]);
+        };
+        const __m128 a = lanes(0), e = lanes(2);
+        const __m128 mid = _mm_mul_ps(two_ut, lanes(1));
+        const __m128 lo = half(uu2_lo, tt2_lo, _mm_cvtps_pd(a), _mm_cvtps_pd(e), mid);
+        const __m128 hi = half(uu2_hi, tt2_hi, _mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(e, e)),
+                               _mm_movehl_ps(mid, mid));
+        q[c] = _mm_movelh_ps(lo, hi);
+      }
     }
     // Never a depth at or behind the eye (NaN included): the test in double, as the plain one.
     const __m128d eye = _mm_set1_pd(0.0001);
