@@ -607,28 +607,40 @@ int32_t line_aa_chain(const line_aa_chain_job& j) {
     int64_t a = int64_t{m0} * 65536 + s;
     // Near pixel of step k: along x at (x0 + k, minor), the far one a row below; along y at
     // (minor, y0 + k), the far one beside it.
+#if defined(__x86_64__)
+    // One loop for each walk's shape, so no step tests it.
+    if (x_major) {
+      for (int32_t k = 1; k <= n; ++k, a += s) {
+        uint32_t k1, k2;
+        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+        uint32_t* at = j.frame + (x0 + k) + (a >> 16) * W;
+        const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(at[0])),
+                                              _mm_cvtsi32_si128(static_cast<int>(at[W])));
+        const __m128i out = mix_pair(px, k1, k2, col);
+        at[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        at[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
+      }
+    } else {
+      uint32_t* row = j.frame + int64_t{y0} * W;
+      for (int32_t k = 1; k <= n; ++k, a += s) {
+        uint32_t k1, k2;
+        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+        uint32_t* at = row + k * W + (a >> 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                         mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), k1, k2, col));
+      }
+    }
+#else
     uint32_t* base = x_major ? j.frame + x0 : j.frame + int64_t{y0} * W;
     const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
     for (int32_t k = 1; k <= n; ++k, a += s) {
       uint32_t k1, k2;
       weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
       uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
-#if defined(__x86_64__)
-      if (x_major) {
-        const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near[0])),
-                                              _mm_cvtsi32_si128(static_cast<int>(near[W])));
-        const __m128i out = mix_pair(px, k1, k2, col);
-        near[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
-        near[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
-      } else {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(near),
-                         mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near)), k1, k2, col));
-      }
-#else
       near[0] = mix_px(near[0], j.bgr, k1);
       near[minor_step] = mix_px(near[minor_step], j.bgr, k2);
-#endif
     }
+#endif
   }
   return j.points - 1;
 }

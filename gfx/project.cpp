@@ -266,34 +266,50 @@ int32_t curve_samples(const float (*pts)[3], float end, float dt, float& t, int3
   while (k + 4 <= room) {
     // The sample times run on one by one, as the plain loop adds them; lanes past the end take
     // the first segment at 0 and are dropped.
-    int32_t seg[4] = {0, 0, 0, 0};
-    float u[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t got = 0;
-    for (; got < 4 && tt < end; ++got, tt += dt) {
-      seg[got] = 2 * static_cast<int32_t>(tt);
-      u[got] = tt - static_cast<float>(seg[got] / 2);
-    }
-    // Lanes built from registers and single loads (no narrow stores read back wide).
-    const __m128 tu = _mm_setr_ps(u[0], u[1], u[2], u[3]), uu = _mm_sub_ps(_mm_set1_ps(1.0f), tu);
+    const float t0 = tt, t1 = t0 + dt, t2 = t1 + dt, t3 = t2 + dt;
+    const __m128 tv = _mm_setr_ps(t0, t1, t2, t3);
+    // The times only grow, so the lanes before the end are the first `got`.
+    const __m128 live = _mm_cmplt_ps(tv, _mm_set1_ps(end));
+    const int live_bits = _mm_movemask_ps(live);
+    const int32_t got = live_bits == 15 ? 4 : live_bits == 7 ? 3 : live_bits == 3 ? 2 : live_bits == 1 ? 1 : 0;
+    tt = got == 4 ? t3 + dt : got == 3 ? t3 : got == 2 ? t2 : got == 1 ? t1 : t0;
+    const int32_t seg[4] = {got > 0 ? 2 * static_cast<int32_t>(t0) : 0, got > 1 ? 2 * static_cast<int32_t>(t1) : 0,
+                            got > 2 ? 2 * static_cast<int32_t>(t2) : 0, got > 3 ? 2 * static_cast<int32_t>(t3) : 0};
+    // The fractions in lanes straight from the times: four narrow stores read back as one
+    // wide load would stall.
+    const __m128 tu = _mm_and_ps(live, _mm_sub_ps(tv, _mm_cvtepi32_ps(_mm_cvttps_epi32(tv))));
+    const __m128 uu = _mm_sub_ps(_mm_set1_ps(1.0f), tu);
     const __m128 two_ut = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), uu), tu);
     const __m128d du_lo = _mm_cvtps_pd(uu), du_hi = _mm_cvtps_pd(_mm_movehl_ps(uu, uu));
     const __m128d dt_lo = _mm_cvtps_pd(tu), dt_hi = _mm_cvtps_pd(_mm_movehl_ps(tu, tu));
     const __m128d uu2_lo = _mm_mul_pd(du_lo, du_lo), uu2_hi = _mm_mul_pd(du_hi, du_hi);
     const __m128d tt2_lo = _mm_mul_pd(dt_lo, dt_lo), tt2_hi = _mm_mul_pd(dt_hi, dt_hi);
+    const auto half = [](__m128d uu2, __m128d tt2, __m128d a2, __m128d e2, __m128 m4) {
+      return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(uu2, a2), _mm_mul_pd(tt2, e2)), _mm_cvtps_pd(m4)));
+    };
     __m128 q[3];
-    for (int c = 0; c < 3; ++c) {
-      const auto lanes = [&](int32_t off) {
-        return _mm_setr_ps(pts[seg[0] + off][c], pts[seg[1] + off][c], pts[seg[2] + off][c], pts[seg[3] + off][c]);
-      };
-      const __m128 a = lanes(0), e = lanes(2);
-      const __m128 mid = _mm_mul_ps(two_ut, lanes(1));
-      const auto half = [](__m128d uu2, __m128d tt2, __m128 a4, __m128 e4, __m128 m4) {
-        return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(uu2, _mm_cvtps_pd(a4)), _mm_mul_pd(tt2, _mm_cvtps_pd(e4))),
-                                       _mm_cvtps_pd(m4)));
-      };
-      const __m128 lo = half(uu2_lo, tt2_lo, a, e, mid);
-      const __m128 hi = half(uu2_hi, tt2_hi, _mm_movehl_ps(a, a), _mm_movehl_ps(e, e), _mm_movehl_ps(mid, mid));
-      q[c] = _mm_movelh_ps(lo, hi);
+    if (seg[0] == seg[1] && seg[1] == seg[2] && seg[2] == seg[3]) {
+      // Most blocks lie in one segment (a segment takes 5 to 20 samples): its points in every lane.
+      const float* p0 = pts[seg[0]];
+      const float* p1 = pts[seg[0] + 1];
+      const float* p2 = pts[seg[0] + 2];
+      for (int c = 0; c < 3; ++c) {
+        const __m128d a = _mm_set1_pd(static_cast<double>(p0[c])), e = _mm_set1_pd(static_cast<double>(p2[c]));
+        const __m128 mid = _mm_mul_ps(two_ut, _mm_set1_ps(p1[c]));
+        q[c] = _mm_movelh_ps(half(uu2_lo, tt2_lo, a, e, mid), half(uu2_hi, tt2_hi, a, e, _mm_movehl_ps(mid, mid)));
+      }
+    } else {
+      for (int c = 0; c < 3; ++c) {
+        const auto lanes = [&](int32_t off) {
+          return _mm_setr_ps(pts[seg[0] + off][c], pts[seg[1] + off][c], pts[seg[2] + off][c], pts[seg[3] + off][c]);
+        };
+        const __m128 a = lanes(0), e = lanes(2);
+        const __m128 mid = _mm_mul_ps(two_ut, lanes(1));
+        const __m128 lo = half(uu2_lo, tt2_lo, _mm_cvtps_pd(a), _mm_cvtps_pd(e), mid);
+        const __m128 hi = half(uu2_hi, tt2_hi, _mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(e, e)),
+                               _mm_movehl_ps(mid, mid));
+        q[c] = _mm_movelh_ps(lo, hi);
+      }
     }
     // Never a depth at or behind the eye (NaN included): the test in double, as the plain one.
     const __m128d eye = _mm_set1_pd(0.0001);
