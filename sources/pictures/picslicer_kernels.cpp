@@ -132,32 +132,63 @@ __attribute__((target("avx512f,avx512bw"))) int32_t step_avx512(uint32_t* d, con
   return n;
 }
 
+// One level's blend of 16-bit lanes: (s x L) / 127 + (d x R) / 127 with R = 127 - L.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i blend_lanes(__m512i sv, __m512i dv, __m512i L, __m512i R,
+                                                                     __m512i magic) {
+  const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(sv, L), magic), 6);
+  const __m512i b = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv, R), magic), 6);
+  return _mm512_add_epi16(a, b);
+}
+inline __mmask16 first_lanes(int32_t left) {
+  return left >= 16 ? __mmask16(0xffff) : left <= 0 ? __mmask16(0) : static_cast<__mmask16>((1u << left) - 1);
+}
+
 // k blends of the same source pixels one after another (mul[0 .. k - 1]), the pixels kept in
-// 16-bit lanes between them: the bytes of k calls of step_avx512.
+// 16-bit lanes between them: the bytes of k calls of step_avx512. 32 pixels go at once, so a
+// step's four halves are independent chains the processor overlaps; where those pixels' source
+// alphas are all one, a step's levels are one broadcast instead of worked out lane by lane.
 __attribute__((target("avx512f,avx512bw"))) void steps_avx512(uint32_t* d, const uint32_t* s, int32_t n,
                                                              const uint32_t* mul, int32_t k) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i magic = _mm512_set1_epi16(static_cast<short>(33027)), c127 = _mm512_set1_epi16(127);
   const __m512i rgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
-  for (int32_t i = 0; i < n; i += 16) {
-    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
-    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i);
-    const __m512i dp = _mm512_maskz_loadu_epi32(in, d + i);
-    const __m512i alpha = _mm512_srli_epi32(sp, 24);
-    const __m512i sv[2] = {_mm512_unpacklo_epi8(sp, zero), _mm512_unpackhi_epi8(sp, zero)};
-    __m512i dv[2] = {_mm512_unpacklo_epi8(dp, zero), _mm512_unpackhi_epi8(dp, zero)};
-    for (int32_t t = 0; t < k; ++t) {
-      const __m512i l32 = _mm512_mulhi_epu16(alpha, _mm512_set1_epi32(static_cast<int>(mul[t] << 7)));
-      const __m512i lw = _mm512_or_si512(l32, _mm512_slli_epi32(l32, 16));
-      for (int h = 0; h < 2; ++h) {
-        const __m512i L = _mm512_and_si512(h ? _mm512_unpackhi_epi32(lw, lw) : _mm512_unpacklo_epi32(lw, lw), rgb);
-        const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(sv[h], L), magic), 6);
-        const __m512i b =
-            _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv[h], _mm512_sub_epi16(c127, L)), magic), 6);
-        dv[h] = _mm512_add_epi16(a, b);
+  for (int32_t i = 0; i < n; i += 32) {
+    const __mmask16 in0 = first_lanes(n - i), in1 = first_lanes(n - i - 16);
+    const __m512i sp0 = _mm512_maskz_loadu_epi32(in0, s + i), sp1 = _mm512_maskz_loadu_epi32(in1, s + i + 16);
+    const __m512i dp0 = _mm512_maskz_loadu_epi32(in0, d + i), dp1 = _mm512_maskz_loadu_epi32(in1, d + i + 16);
+    const __m512i alpha0 = _mm512_srli_epi32(sp0, 24), alpha1 = _mm512_srli_epi32(sp1, 24);
+    const __m512i s0 = _mm512_unpacklo_epi8(sp0, zero), s1 = _mm512_unpackhi_epi8(sp0, zero);
+    const __m512i s2 = _mm512_unpacklo_epi8(sp1, zero), s3 = _mm512_unpackhi_epi8(sp1, zero);
+    __m512i d0 = _mm512_unpacklo_epi8(dp0, zero), d1 = _mm512_unpackhi_epi8(dp0, zero);
+    __m512i d2 = _mm512_unpacklo_epi8(dp1, zero), d3 = _mm512_unpackhi_epi8(dp1, zero);
+    const uint32_t a0 = s[i] >> 24;
+    const __m512i first = _mm512_set1_epi32(static_cast<int>(a0));
+    if (_mm512_mask_cmpneq_epi32_mask(in0, alpha0, first) == 0 && _mm512_mask_cmpneq_epi32_mask(in1, alpha1, first) == 0) {
+      for (int32_t t = 0; t < k; ++t) {
+        const uint64_t l = (a0 * (mul[t] << 7)) >> 16;
+        const __m512i L = _mm512_set1_epi64(static_cast<long long>(l | l << 16 | l << 32)), R = _mm512_sub_epi16(c127, L);
+        d0 = blend_lanes(s0, d0, L, R, magic);
+        d1 = blend_lanes(s1, d1, L, R, magic);
+        d2 = blend_lanes(s2, d2, L, R, magic);
+        d3 = blend_lanes(s3, d3, L, R, magic);
+      }
+    } else {
+      for (int32_t t = 0; t < k; ++t) {
+        const __m512i m = _mm512_set1_epi32(static_cast<int>(mul[t] << 7));
+        const __m512i l0 = _mm512_mulhi_epu16(alpha0, m), l1 = _mm512_mulhi_epu16(alpha1, m);
+        const __m512i w0 = _mm512_or_si512(l0, _mm512_slli_epi32(l0, 16)), w1 = _mm512_or_si512(l1, _mm512_slli_epi32(l1, 16));
+        const __m512i L0 = _mm512_and_si512(_mm512_unpacklo_epi32(w0, w0), rgb);
+        const __m512i L1 = _mm512_and_si512(_mm512_unpackhi_epi32(w0, w0), rgb);
+        const __m512i L2 = _mm512_and_si512(_mm512_unpacklo_epi32(w1, w1), rgb);
+        const __m512i L3 = _mm512_and_si512(_mm512_unpackhi_epi32(w1, w1), rgb);
+        d0 = blend_lanes(s0, d0, L0, _mm512_sub_epi16(c127, L0), magic);
+        d1 = blend_lanes(s1, d1, L1, _mm512_sub_epi16(c127, L1), magic);
+        d2 = blend_lanes(s2, d2, L2, _mm512_sub_epi16(c127, L2), magic);
+        d3 = blend_lanes(s3, d3, L3, _mm512_sub_epi16(c127, L3), magic);
       }
     }
-    _mm512_mask_storeu_epi32(d + i, in, _mm512_packus_epi16(dv[0], dv[1]));
+    _mm512_mask_storeu_epi32(d + i, in0, _mm512_packus_epi16(d0, d1));
+    _mm512_mask_storeu_epi32(d + i + 16, in1, _mm512_packus_epi16(d2, d3));
   }
 }
 
