@@ -473,6 +473,26 @@ bool slicer_row_needs(uint8_t* need, int32_t first, int32_t end, const slice_ste
   return true;
 }
 
+int32_t slicer_pack_flags(uint64_t* out, const uint8_t* flags, int32_t n) {
+  int32_t count = 0;
+  for (int32_t w = 0; w * 64 < n; ++w) {
+    const int32_t x0 = w * 64, x1 = std::min(n, x0 + 64);
+    uint64_t word = 0;
+    int32_t x = x0;
+    // Eight flags a load: each byte's multiple lands on its own bit of the top byte, the
+    // others' below it or past the word.
+    for (; x + 8 <= x1; x += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, flags + x, 8);
+      word |= ((eight * 0x0102040810204080ull) >> 56) << (x - x0);
+    }
+    for (; x < x1; ++x) word |= uint64_t{flags[x]} << (x - x0);
+    out[w] = word;
+    count += __builtin_popcountll(word);
+  }
+  return count;
+}
+
 void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t count, const slice_step* steps,
                    int32_t m) {
   if (count < 1) return;

@@ -236,6 +236,27 @@ TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
   slicer_row_lanes = 16;
 }
 
+// A row's flags as bits against the rule, for rows of whole words, a word and a bit, and parts
+// of words, with flags random, all set and none; the count is the flags set.
+TEST(PicslicerKernels, FlagsPackIntoBitsOfWords) {
+  kernel_rng r{0xb175u};
+  for (const int32_t n : {1280, 1, 7, 8, 9, 63, 64, 65, 67, 131, 1279})
+    for (const int32_t kind : {0, 1, 2}) {
+      std::vector<uint8_t> flags(static_cast<size_t>(n));
+      for (uint8_t& f : flags) f = kind == 0 ? static_cast<uint8_t>(r.next() & 1) : kind == 1;
+      const size_t words = size_t(n + 63) / 64;
+      std::vector<uint64_t> got(words + 1, 0x5a5a5a5a5a5a5a5aull), want(words + 1, 0x5a5a5a5a5a5a5a5aull);
+      std::fill(want.begin(), want.begin() + std::ptrdiff_t(words), 0);
+      int32_t set = 0;
+      for (int32_t x = 0; x < n; ++x) {
+        want[size_t(x / 64)] |= uint64_t{flags[size_t(x)]} << (x % 64);
+        set += flags[size_t(x)];
+      }
+      ASSERT_EQ(slicer_pack_flags(got.data(), flags.data(), n), set) << n << " " << kind;
+      ASSERT_EQ(got, want) << n << " " << kind;
+    }
+}
+
 // Rows r0 .. r1 - 1 of the turned picture (whole, and parts that start and end inside the
 // register blocks of 4) against the rule, beside the plain form; the other rows untouched.
 TEST(PicslicerKernels, TransposeTurnsRowsIntoColumns) {
@@ -332,10 +353,12 @@ const std::vector<std::vector<const char*>> kSettings = {
 TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
   // Pictures larger and smaller than the frame (offsets, wraps and clipped blits) and of its
   // width (opaque slices over whole rows).
-  // Pictures of one alpha fold the rows' lists (and their columns') into maps.
+  // Pictures of one alpha fold the rows' lists (and their columns') into maps; on a frame wider
+  // than 64 pixels the column bands start and end inside the rows' words of flags.
   for (const auto& [fw, fh, pw, ph, opaque] :
        {std::array{67, 45, 90, 70, 0}, std::array{64, 48, 40, 30, 0}, std::array{64, 48, 64, 61, 0},
-        std::array{64, 48, 64, 61, 1}, std::array{64, 48, 64, 61, 2}, std::array{64, 48, 64, 48, 2}}) {
+        std::array{64, 48, 64, 61, 1}, std::array{64, 48, 64, 61, 2}, std::array{64, 48, 64, 48, 2},
+        std::array{131, 40, 131, 57, 2}}) {
     screen(fw, fh);
     picslicer_pool_release();
     img_free(&pic);
