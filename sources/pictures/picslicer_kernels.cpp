@@ -296,9 +296,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t fold_app
     const __m512i out = _mm512_mask_blend_epi8(kColourBytes, dp, look_up(value, sp));
     _mm512_mask_storeu_epi32(d + i, in, out);
     __mmask16 dep = _mm512_mask_test_epi32_mask(in, look_up(depends, sp), _mm512_set1_epi32(0x00ffffff));
+    if (!dep) continue;
+    // The row's pixels as they were, read back one by one.
+    alignas(64) uint32_t was[16];
+    _mm512_store_si512(was, dp);
     for (; dep; dep &= static_cast<__mmask16>(dep - 1)) {
-      const int32_t j = i + __builtin_ctz(dep);
-      d[j] = fold_pixel(f, s[j], _mm512_mask_reduce_or_epi32(__mmask16(1u << (j - i)), dp));
+      const int32_t j = __builtin_ctz(dep);
+      d[i + j] = fold_pixel(f, s[i + j], was[j]);
     }
   }
   return n;
