@@ -164,13 +164,23 @@ __attribute__((target("avx512f,avx512bw"))) void steps_avx512(uint32_t* d, const
     const uint32_t a0 = s[i] >> 24;
     const __m512i first = _mm512_set1_epi32(static_cast<int>(a0));
     if (_mm512_mask_cmpneq_epi32_mask(in0, alpha0, first) == 0 && _mm512_mask_cmpneq_epi32_mask(in1, alpha1, first) == 0) {
-      for (int32_t t = 0; t < k; ++t) {
-        const uint64_t l = (a0 * (mul[t] << 7)) >> 16;
-        const __m512i L = _mm512_set1_epi64(static_cast<long long>(l | l << 16 | l << 32)), R = _mm512_sub_epi16(c127, L);
-        d0 = blend_lanes(s0, d0, L, R, magic);
-        d1 = blend_lanes(s1, d1, L, R, magic);
-        d2 = blend_lanes(s2, d2, L, R, magic);
-        d3 = blend_lanes(s3, d3, L, R, magic);
+      // 16 pixels or fewer left: the second group's lanes would be blended for nothing.
+      if (!in1) {
+        for (int32_t t = 0; t < k; ++t) {
+          const uint64_t l = (a0 * (mul[t] << 7)) >> 16;
+          const __m512i L = _mm512_set1_epi64(static_cast<long long>(l | l << 16 | l << 32)), R = _mm512_sub_epi16(c127, L);
+          d0 = blend_lanes(s0, d0, L, R, magic);
+          d1 = blend_lanes(s1, d1, L, R, magic);
+        }
+      } else {
+        for (int32_t t = 0; t < k; ++t) {
+          const uint64_t l = (a0 * (mul[t] << 7)) >> 16;
+          const __m512i L = _mm512_set1_epi64(static_cast<long long>(l | l << 16 | l << 32)), R = _mm512_sub_epi16(c127, L);
+          d0 = blend_lanes(s0, d0, L, R, magic);
+          d1 = blend_lanes(s1, d1, L, R, magic);
+          d2 = blend_lanes(s2, d2, L, R, magic);
+          d3 = blend_lanes(s3, d3, L, R, magic);
+        }
       }
     } else {
       for (int32_t t = 0; t < k; ++t) {
