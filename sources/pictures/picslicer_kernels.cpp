@@ -353,18 +353,21 @@ void fold_apply(const fold_map& f, uint32_t* d, const uint32_t* s, int32_t n) {
 bool fold_levels(const slice_step* steps, int32_t m, std::string* lv) {
   if (m < 1) return false;
   const slice_step& f = steps[0];
-  for (int32_t k = 0; k < m; ++k)
-    if (steps[k].copy || steps[k].src != f.src || steps[k].x0 != f.x0 || steps[k].x1 != f.x1) return false;
   const uint32_t alpha = f.src[0] >> 24;
-  if (alphas_differ(f.src, f.x1 - f.x0, alpha)) return false;
+  // One walk over the steps: checked and their levels written together (*lv is left as it
+  // falls when they do not fold).
   lv->resize(size_t(m));
+  char* out = lv->data();
   size_t levels = 0;
   for (int32_t k = 0; k < m; ++k) {
-    const uint32_t mul = steps[k].opacity == 255 ? 256u : steps[k].opacity;
+    const slice_step& st = steps[k];
+    if (st.copy || st.src != f.src || st.x0 != f.x0 || st.x1 != f.x1) return false;
+    const uint32_t mul = st.opacity == 255 ? 256u : st.opacity;
     const uint32_t L = (alpha * mul) >> 9;
-    (*lv)[levels] = static_cast<char>(L);
+    out[levels] = static_cast<char>(L);
     levels += L != 0;
   }
+  if (alphas_differ(f.src, f.x1 - f.x0, alpha)) return false;
   lv->resize(levels);
   return true;
 }
