@@ -519,11 +519,15 @@ struct slicer {
       bool covered_here, colour;
       const int32_t k = s->start_of(list.data(), m, H, &covered_here, &colour);
       if (int64_t{here} * kDenseColumn < H) {
-        // The next column's pixels lie a row apart each: asked for now, they come in while
+        // The next column's pixels lie a row apart each, and its turned picture column has
+        // left the nearest cache since the band was turned: asked for now, they come in while
         // this column blends.
-        if (c + 1 < c1)
+        if (c + 1 < c1) {
           for (int32_t j = 0, e = count[size_t(i + 1)]; j < e; ++j)
             __builtin_prefetch(f + int64_t{at[size_t(i + 1) * size_t(H) + size_t(j)]} * W + c + 1, 1);
+          const uint32_t* next = turned.data() + size_t(i + 1) * size_t(ph);
+          for (int32_t y = 0; y < ph; y += 16) __builtin_prefetch(next + y);
+        }
         slicer_row_at(f + c, W, at.data() + size_t(i) * size_t(H), here, list.data() + k, m - k);
         continue;
       }
