@@ -166,9 +166,12 @@ struct slicer {
   std::vector<uint8_t> covered, colour_only;
   std::vector<uint32_t> turned_frame;
   // Per pixel, whether its row's list still depends on its colour bytes (the shade columns
-  // need drawing there only), and per row how many do.
-  std::vector<uint8_t> need;
+  // need drawing there only): a bit each, row r's from word r x need_words on, pixel x at bit
+  // x % 64 of word x / 64 (small enough to stay in cache while the columns read it across);
+  // and per row how many do.
+  std::vector<uint64_t> need;
   std::vector<int32_t> need_count;
+  int32_t need_words = 0;
   // The passes' frame (the turned frame for the columns), the frame under the columns, and
   // the rows pass's last steps.
   uint32_t* target = nullptr;
@@ -458,19 +461,19 @@ struct slicer {
   static void needs_band(void* ctx, int32_t r0, int32_t r1) {
     auto* s = static_cast<slicer*>(ctx);
     thread_local std::vector<slice_step> list;
+    thread_local std::vector<uint8_t> flags;
     const int32_t W = screen_width;
+    flags.resize(size_t(W));
+    uint8_t* n = flags.data();
     for (int32_t r = r0; r < r1; ++r) {
       if (s->under != s->target)
         std::memcpy(s->target + int64_t{r} * W, s->under + int64_t{r} * W, size_t(W) * 4);
-      uint8_t* n = s->need.data() + int64_t{r} * W;
       const int32_t m = s->row_list(r, list);
       bool covered_here, colour;
       const int32_t k = s->start_of(list.data(), m, W, &covered_here, &colour);
       if (covered_here && !colour) std::memset(n, 0, size_t(W));
       else if (!slicer_row_needs(n, 0, W, list.data() + k, m - k)) std::memset(n, 1, size_t(W));
-      int32_t count = 0;
-      for (int32_t x = 0; x < W; ++x) count += n[x];
-      s->need_count[size_t(r)] = count;
+      s->need_count[size_t(r)] = slicer_pack_flags(s->need.data() + int64_t{r} * s->need_words, n, W);
     }
   }
   // Frame columns c0 .. c1 - 1 take their shade columns in place on the pixels some row still
@@ -483,23 +486,23 @@ struct slicer {
     const int32_t W = screen_width, H = screen_height, pw = s->pic->width, ph = s->pic->height;
     const auto* px = reinterpret_cast<const uint32_t*>(s->pic->pixels);
     uint32_t* f = s->target;
-    // Each column's needed rows in order (column i's from at[i x H] on), read row by row, eight
-    // pixels' flags (0 or 1 each) a word.
+    // Each column's needed rows in order (column i's from at[i x H] on), read row by row, the
+    // band's bits a word at a time.
     const int32_t n = c1 - c0;
     count.assign(size_t(n), 0);
     at.resize(size_t(n) * size_t(H));
-    const auto put = [&](int32_t i, int32_t y) { at[size_t(i) * size_t(H) + size_t(count[size_t(i)]++)] = y; };
     for (int32_t y = 0; y < H; ++y) {
       if (!s->need_count[size_t(y)]) continue;
-      const uint8_t* need = s->need.data() + int64_t{y} * W + c0;
-      int32_t i = 0;
-      for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, need + i, 8);
-        for (; w; w &= w - 1) put(i + (__builtin_ctzll(w) >> 3), y);
+      const uint64_t* bits = s->need.data() + int64_t{y} * s->need_words;
+      for (int32_t w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
+        uint64_t word = bits[w];
+        if (w == c0 >> 6) word &= ~uint64_t{0} << (c0 & 63);
+        if (w == (c1 - 1) >> 6 && (c1 & 63)) word &= (uint64_t{1} << (c1 & 63)) - 1;
+        for (; word; word &= word - 1) {
+          const int32_t i = w * 64 + __builtin_ctzll(word) - c0;
+          at[size_t(i) * size_t(H) + size_t(count[size_t(i)]++)] = y;
+        }
       }
-      for (; i < n; ++i)
-        if (need[i]) put(i, y);
     }
     if (std::all_of(count.begin(), count.end(), [](int32_t c) { return c == 0; })) return;
     turned.resize(size_t(n) * size_t(ph));
@@ -516,6 +519,15 @@ struct slicer {
       bool covered_here, colour;
       const int32_t k = s->start_of(list.data(), m, H, &covered_here, &colour);
       if (int64_t{here} * kDenseColumn < H) {
+        // The next column's pixels lie a row apart each, and its turned picture column has
+        // left the nearest cache since the band was turned: asked for now, they come in while
+        // this column blends.
+        if (c + 1 < c1) {
+          for (int32_t j = 0, e = count[size_t(i + 1)]; j < e; ++j)
+            __builtin_prefetch(f + int64_t{at[size_t(i + 1) * size_t(H) + size_t(j)]} * W + c + 1, 1);
+          const uint32_t* next = turned.data() + size_t(i + 1) * size_t(ph);
+          for (int32_t y = 0; y < ph; y += 16) __builtin_prefetch(next + y);
+        }
         slicer_row_at(f + c, W, at.data() + size_t(i) * size_t(H), here, list.data() + k, m - k);
         continue;
       }
@@ -530,7 +542,8 @@ struct slicer {
   // that to pay.
   bool draw_needed_columns(uint32_t* f, const uint32_t* from) {
     const int32_t W = screen_width, H = screen_height;
-    need.resize(size_t(W) * size_t(H));
+    need_words = (W + 63) / 64;
+    need.resize(size_t(need_words) * size_t(H));
     need_count.resize(size_t(H));
     target = f;
     under = from;

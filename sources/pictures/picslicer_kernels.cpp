@@ -132,32 +132,73 @@ __attribute__((target("avx512f,avx512bw"))) int32_t step_avx512(uint32_t* d, con
   return n;
 }
 
+// One level's blend of 16-bit lanes: (s x L) / 127 + (d x R) / 127 with R = 127 - L.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i blend_lanes(__m512i sv, __m512i dv, __m512i L, __m512i R,
+                                                                     __m512i magic) {
+  const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(sv, L), magic), 6);
+  const __m512i b = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv, R), magic), 6);
+  return _mm512_add_epi16(a, b);
+}
+inline __mmask16 first_lanes(int32_t left) {
+  return left >= 16 ? __mmask16(0xffff) : left <= 0 ? __mmask16(0) : static_cast<__mmask16>((1u << left) - 1);
+}
+
 // k blends of the same source pixels one after another (mul[0 .. k - 1]), the pixels kept in
-// 16-bit lanes between them: the bytes of k calls of step_avx512.
+// 16-bit lanes between them: the bytes of k calls of step_avx512. 32 pixels go at once, so a
+// step's four halves are independent chains the processor overlaps; where those pixels' source
+// alphas are all one, a step's levels are one broadcast instead of worked out lane by lane.
 __attribute__((target("avx512f,avx512bw"))) void steps_avx512(uint32_t* d, const uint32_t* s, int32_t n,
                                                              const uint32_t* mul, int32_t k) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i magic = _mm512_set1_epi16(static_cast<short>(33027)), c127 = _mm512_set1_epi16(127);
   const __m512i rgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
-  for (int32_t i = 0; i < n; i += 16) {
-    const __mmask16 in = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
-    const __m512i sp = _mm512_maskz_loadu_epi32(in, s + i);
-    const __m512i dp = _mm512_maskz_loadu_epi32(in, d + i);
-    const __m512i alpha = _mm512_srli_epi32(sp, 24);
-    const __m512i sv[2] = {_mm512_unpacklo_epi8(sp, zero), _mm512_unpackhi_epi8(sp, zero)};
-    __m512i dv[2] = {_mm512_unpacklo_epi8(dp, zero), _mm512_unpackhi_epi8(dp, zero)};
-    for (int32_t t = 0; t < k; ++t) {
-      const __m512i l32 = _mm512_mulhi_epu16(alpha, _mm512_set1_epi32(static_cast<int>(mul[t] << 7)));
-      const __m512i lw = _mm512_or_si512(l32, _mm512_slli_epi32(l32, 16));
-      for (int h = 0; h < 2; ++h) {
-        const __m512i L = _mm512_and_si512(h ? _mm512_unpackhi_epi32(lw, lw) : _mm512_unpacklo_epi32(lw, lw), rgb);
-        const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(sv[h], L), magic), 6);
-        const __m512i b =
-            _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_mullo_epi16(dv[h], _mm512_sub_epi16(c127, L)), magic), 6);
-        dv[h] = _mm512_add_epi16(a, b);
+  for (int32_t i = 0; i < n; i += 32) {
+    const __mmask16 in0 = first_lanes(n - i), in1 = first_lanes(n - i - 16);
+    const __m512i sp0 = _mm512_maskz_loadu_epi32(in0, s + i), sp1 = _mm512_maskz_loadu_epi32(in1, s + i + 16);
+    const __m512i dp0 = _mm512_maskz_loadu_epi32(in0, d + i), dp1 = _mm512_maskz_loadu_epi32(in1, d + i + 16);
+    const __m512i alpha0 = _mm512_srli_epi32(sp0, 24), alpha1 = _mm512_srli_epi32(sp1, 24);
+    const __m512i s0 = _mm512_unpacklo_epi8(sp0, zero), s1 = _mm512_unpackhi_epi8(sp0, zero);
+    const __m512i s2 = _mm512_unpacklo_epi8(sp1, zero), s3 = _mm512_unpackhi_epi8(sp1, zero);
+    __m512i d0 = _mm512_unpacklo_epi8(dp0, zero), d1 = _mm512_unpackhi_epi8(dp0, zero);
+    __m512i d2 = _mm512_unpacklo_epi8(dp1, zero), d3 = _mm512_unpackhi_epi8(dp1, zero);
+    const uint32_t a0 = s[i] >> 24;
+    const __m512i first = _mm512_set1_epi32(static_cast<int>(a0));
+    if (_mm512_mask_cmpneq_epi32_mask(in0, alpha0, first) == 0 && _mm512_mask_cmpneq_epi32_mask(in1, alpha1, first) == 0) {
+      // 16 pixels or fewer left: the second group's lanes would be blended for nothing.
+      if (!in1) {
+        for (int32_t t = 0; t < k; ++t) {
+          const uint64_t l = (a0 * (mul[t] << 7)) >> 16;
+          const __m512i L = _mm512_set1_epi64(static_cast<long long>(l | l << 16 | l << 32)), R = _mm512_sub_epi16(c127, L);
+          d0 = blend_lanes(s0, d0, L, R, magic);
+          d1 = blend_lanes(s1, d1, L, R, magic);
+        }
+      } else {
+        for (int32_t t = 0; t < k; ++t) {
+          const uint64_t l = (a0 * (mul[t] << 7)) >> 16;
+          const __m512i L = _mm512_set1_epi64(static_cast<long long>(l | l << 16 | l << 32)), R = _mm512_sub_epi16(c127, L);
+          d0 = blend_lanes(s0, d0, L, R, magic);
+          d1 = blend_lanes(s1, d1, L, R, magic);
+          d2 = blend_lanes(s2, d2, L, R, magic);
+          d3 = blend_lanes(s3, d3, L, R, magic);
+        }
+      }
+    } else {
+      for (int32_t t = 0; t < k; ++t) {
+        const __m512i m = _mm512_set1_epi32(static_cast<int>(mul[t] << 7));
+        const __m512i l0 = _mm512_mulhi_epu16(alpha0, m), l1 = _mm512_mulhi_epu16(alpha1, m);
+        const __m512i w0 = _mm512_or_si512(l0, _mm512_slli_epi32(l0, 16)), w1 = _mm512_or_si512(l1, _mm512_slli_epi32(l1, 16));
+        const __m512i L0 = _mm512_and_si512(_mm512_unpacklo_epi32(w0, w0), rgb);
+        const __m512i L1 = _mm512_and_si512(_mm512_unpackhi_epi32(w0, w0), rgb);
+        const __m512i L2 = _mm512_and_si512(_mm512_unpacklo_epi32(w1, w1), rgb);
+        const __m512i L3 = _mm512_and_si512(_mm512_unpackhi_epi32(w1, w1), rgb);
+        d0 = blend_lanes(s0, d0, L0, _mm512_sub_epi16(c127, L0), magic);
+        d1 = blend_lanes(s1, d1, L1, _mm512_sub_epi16(c127, L1), magic);
+        d2 = blend_lanes(s2, d2, L2, _mm512_sub_epi16(c127, L2), magic);
+        d3 = blend_lanes(s3, d3, L3, _mm512_sub_epi16(c127, L3), magic);
       }
     }
-    _mm512_mask_storeu_epi32(d + i, in, _mm512_packus_epi16(dv[0], dv[1]));
+    _mm512_mask_storeu_epi32(d + i, in0, _mm512_packus_epi16(d0, d1));
+    _mm512_mask_storeu_epi32(d + i + 16, in1, _mm512_packus_epi16(d2, d3));
   }
 }
 
@@ -265,9 +306,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t fold_app
     const __m512i out = _mm512_mask_blend_epi8(kColourBytes, dp, look_up(value, sp));
     _mm512_mask_storeu_epi32(d + i, in, out);
     __mmask16 dep = _mm512_mask_test_epi32_mask(in, look_up(depends, sp), _mm512_set1_epi32(0x00ffffff));
+    if (!dep) continue;
+    // The row's pixels as they were, read back one by one.
+    alignas(64) uint32_t was[16];
+    _mm512_store_si512(was, dp);
     for (; dep; dep &= static_cast<__mmask16>(dep - 1)) {
-      const int32_t j = i + __builtin_ctz(dep);
-      d[j] = fold_pixel(f, s[j], _mm512_mask_reduce_or_epi32(__mmask16(1u << (j - i)), dp));
+      const int32_t j = __builtin_ctz(dep);
+      d[i + j] = fold_pixel(f, s[i + j], was[j]);
     }
   }
   return n;
@@ -308,18 +353,21 @@ void fold_apply(const fold_map& f, uint32_t* d, const uint32_t* s, int32_t n) {
 bool fold_levels(const slice_step* steps, int32_t m, std::string* lv) {
   if (m < 1) return false;
   const slice_step& f = steps[0];
-  for (int32_t k = 0; k < m; ++k)
-    if (steps[k].copy || steps[k].src != f.src || steps[k].x0 != f.x0 || steps[k].x1 != f.x1) return false;
   const uint32_t alpha = f.src[0] >> 24;
-  if (alphas_differ(f.src, f.x1 - f.x0, alpha)) return false;
+  // One walk over the steps: checked and their levels written together (*lv is left as it
+  // falls when they do not fold).
   lv->resize(size_t(m));
+  char* out = lv->data();
   size_t levels = 0;
   for (int32_t k = 0; k < m; ++k) {
-    const uint32_t mul = steps[k].opacity == 255 ? 256u : steps[k].opacity;
+    const slice_step& st = steps[k];
+    if (st.copy || st.src != f.src || st.x0 != f.x0 || st.x1 != f.x1) return false;
+    const uint32_t mul = st.opacity == 255 ? 256u : st.opacity;
     const uint32_t L = (alpha * mul) >> 9;
-    (*lv)[levels] = static_cast<char>(L);
+    out[levels] = static_cast<char>(L);
     levels += L != 0;
   }
+  if (alphas_differ(f.src, f.x1 - f.x0, alpha)) return false;
   lv->resize(levels);
   return true;
 }
@@ -440,6 +488,26 @@ bool slicer_row_needs(uint8_t* need, int32_t first, int32_t end, const slice_ste
     need[x] = (map->put[0][sp & 0xff] | map->put[1][(sp >> 8) & 0xff] | map->put[2][(sp >> 16) & 0xff]) >> 24 != 0;
   }
   return true;
+}
+
+int32_t slicer_pack_flags(uint64_t* out, const uint8_t* flags, int32_t n) {
+  int32_t count = 0;
+  for (int32_t w = 0; w * 64 < n; ++w) {
+    const int32_t x0 = w * 64, x1 = std::min(n, x0 + 64);
+    uint64_t word = 0;
+    int32_t x = x0;
+    // Eight flags a load: each byte's multiple lands on its own bit of the top byte, the
+    // others' below it or past the word.
+    for (; x + 8 <= x1; x += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, flags + x, 8);
+      word |= ((eight * 0x0102040810204080ull) >> 56) << (x - x0);
+    }
+    for (; x < x1; ++x) word |= uint64_t{flags[x]} << (x - x0);
+    out[w] = word;
+    count += __builtin_popcountll(word);
+  }
+  return count;
 }
 
 void slicer_row_at(uint32_t* row, ptrdiff_t stride, const int32_t* at, int32_t count, const slice_step* steps,

@@ -41,6 +41,9 @@ int64_t slicer_row_folds();
 // the row before the steps then matters only where need is 1. False, need untouched, where
 // the list does not fold (or its map is not yet paid for): every pixel may depend on the row.
 bool slicer_row_needs(uint8_t* need, int32_t first, int32_t end, const slice_step* steps, int32_t m);
+// Flags of 0 or 1 (n of them) as bits: bit x % 64 of out[x / 64] is flag x, the last word's
+// bits past n 0. Returns how many are set.
+int32_t slicer_pack_flags(uint64_t* out, const uint8_t* flags, int32_t n);
 // Pixels at[0] < at[1] < ... < at[count - 1] of a row whose pixel i lies at row[i x stride]
 // take the steps as slicer_row_ref draws them; the other pixels stay as they are. A column of
 // the frame takes its list here without turning the frame, on the few pixels that matter.

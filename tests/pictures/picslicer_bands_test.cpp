@@ -112,7 +112,7 @@ TEST(PicslicerKernels, RowFoldsListsOfOneSourceRow) {
 TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
   if (!coltab) gfx_init();
   kernel_rng r{0xa7u};
-  for (const int32_t n : {1280, 1, 2, 3, 5, 7, 17, 31, 64, 67}) {
+  for (const int32_t n : {1280, 720, 1, 2, 3, 5, 7, 17, 31, 33, 64, 67}) {
     for (const uint32_t alpha : {255u, 200u, 0u}) {
       std::vector<uint32_t> src = kernel_noise(n + 1, 1, r);
       for (uint32_t& p : src) p = (p & 0xffffffu) | alpha << 24;
@@ -151,34 +151,38 @@ TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
     ASSERT_EQ(need, std::vector<uint8_t>(size_t(n), 7));
     // Chosen pixels (none, some, all) of a row laid every third pixel of a buffer, in each form
     // the processor has; and with runs of blends of one source over one span (the first longer
-    // than a run the wide kernel takes at once), as a column's shade lines come.
+    // than a run the wide kernel takes at once), as a column's shade lines come. The sources'
+    // fourth bytes random, all one (a photo's), or one but every 40th pixel's.
     for (const int32_t every : {0, 1, 3, 1000})
-      for (const bool runs : {false, true}) {
-        slicer_row_lanes = runs ? 16 : every == 1 ? 8 : every == 1000 ? 0 : 16;
-        const std::vector<uint32_t> from = kernel_noise(n, 1, r);
-        std::vector<slice_step> random = random_steps(r, from, n, 30 + 60 * runs);
-        for (size_t k = 1; runs && k < random.size(); ++k)
-          if (k < 70 || k % 4) {
-            random[k].src = random[k - 1].src;
-            random[k].x0 = random[k - 1].x0;
-            random[k].x1 = random[k - 1].x1;
-            random[k].copy = random[k].copy && k >= 70;
+      for (const bool runs : {false, true})
+        for (const int32_t alphas : {0, 1, 2}) {
+          slicer_row_lanes = runs ? 16 : every == 1 ? 8 : every == 1000 ? 0 : 16;
+          std::vector<uint32_t> from = kernel_noise(n, 1, r);
+          for (int32_t x = 0; alphas && x < n; ++x)
+            from[size_t(x)] = (from[size_t(x)] & 0xffffffu) | (alphas == 2 && x % 40 == 39 ? 0x31u << 24 : 0xd7u << 24);
+          std::vector<slice_step> random = random_steps(r, from, n, 30 + 60 * runs);
+          for (size_t k = 1; runs && k < random.size(); ++k)
+            if (k < 70 || k % 4) {
+              random[k].src = random[k - 1].src;
+              random[k].x0 = random[k - 1].x0;
+              random[k].x1 = random[k - 1].x1;
+              random[k].copy = random[k].copy && k >= 70;
+            }
+          const int32_t m = static_cast<int32_t>(random.size());
+          std::vector<int32_t> at;
+          for (int32_t x = 0; x < n; ++x)
+            if (every && (every == 1 || r.next() % every == 0)) at.push_back(x);
+          std::vector<uint32_t> want = kernel_noise(n, 1, r), buffer = kernel_noise(n * 3, 1, r);
+          for (int32_t x = 0; x < n; ++x) buffer[size_t(x) * 3] = want[size_t(x)];
+          const std::vector<uint32_t> before = buffer;
+          slicer_row_ref(want.data(), random.data(), m);
+          slicer_row_at(buffer.data(), 3, at.data(), static_cast<int32_t>(at.size()), random.data(), m);
+          for (int32_t i = 0; i < n * 3; ++i) {
+            const bool chosen = i % 3 == 0 && std::binary_search(at.begin(), at.end(), i / 3);
+            ASSERT_EQ(buffer[size_t(i)], chosen ? want[size_t(i / 3)] : before[size_t(i)])
+                << n << " " << every << " " << runs << " " << alphas << " " << i;
           }
-        const int32_t m = static_cast<int32_t>(random.size());
-        std::vector<int32_t> at;
-        for (int32_t x = 0; x < n; ++x)
-          if (every && (every == 1 || r.next() % every == 0)) at.push_back(x);
-        std::vector<uint32_t> want = kernel_noise(n, 1, r), buffer = kernel_noise(n * 3, 1, r);
-        for (int32_t x = 0; x < n; ++x) buffer[size_t(x) * 3] = want[size_t(x)];
-        const std::vector<uint32_t> before = buffer;
-        slicer_row_ref(want.data(), random.data(), m);
-        slicer_row_at(buffer.data(), 3, at.data(), static_cast<int32_t>(at.size()), random.data(), m);
-        for (int32_t i = 0; i < n * 3; ++i) {
-          const bool chosen = i % 3 == 0 && std::binary_search(at.begin(), at.end(), i / 3);
-          ASSERT_EQ(buffer[size_t(i)], chosen ? want[size_t(i / 3)] : before[size_t(i)])
-              << n << " " << every << " " << runs << " " << i;
         }
-      }
     slicer_row_lanes = 16;
   }
 }
@@ -230,6 +234,27 @@ TEST(PicslicerKernels, FoldedRowTakesItsStepsAsTheBlitRows) {
       }
     }
   slicer_row_lanes = 16;
+}
+
+// A row's flags as bits against the rule, for rows of whole words, a word and a bit, and parts
+// of words, with flags random, all set and none; the count is the flags set.
+TEST(PicslicerKernels, FlagsPackIntoBitsOfWords) {
+  kernel_rng r{0xb175u};
+  for (const int32_t n : {1280, 1, 7, 8, 9, 63, 64, 65, 67, 131, 1279})
+    for (const int32_t kind : {0, 1, 2}) {
+      std::vector<uint8_t> flags(static_cast<size_t>(n));
+      for (uint8_t& f : flags) f = kind == 0 ? static_cast<uint8_t>(r.next() & 1) : kind == 1;
+      const size_t words = size_t(n + 63) / 64;
+      std::vector<uint64_t> got(words + 1, 0x5a5a5a5a5a5a5a5aull), want(words + 1, 0x5a5a5a5a5a5a5a5aull);
+      std::fill(want.begin(), want.begin() + std::ptrdiff_t(words), 0);
+      int32_t set = 0;
+      for (int32_t x = 0; x < n; ++x) {
+        want[size_t(x / 64)] |= uint64_t{flags[size_t(x)]} << (x % 64);
+        set += flags[size_t(x)];
+      }
+      ASSERT_EQ(slicer_pack_flags(got.data(), flags.data(), n), set) << n << " " << kind;
+      ASSERT_EQ(got, want) << n << " " << kind;
+    }
 }
 
 // Rows r0 .. r1 - 1 of the turned picture (whole, and parts that start and end inside the
@@ -328,10 +353,12 @@ const std::vector<std::vector<const char*>> kSettings = {
 TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
   // Pictures larger and smaller than the frame (offsets, wraps and clipped blits) and of its
   // width (opaque slices over whole rows).
-  // Pictures of one alpha fold the rows' lists (and their columns') into maps.
+  // Pictures of one alpha fold the rows' lists (and their columns') into maps; on a frame wider
+  // than 64 pixels the column bands start and end inside the rows' words of flags.
   for (const auto& [fw, fh, pw, ph, opaque] :
        {std::array{67, 45, 90, 70, 0}, std::array{64, 48, 40, 30, 0}, std::array{64, 48, 64, 61, 0},
-        std::array{64, 48, 64, 61, 1}, std::array{64, 48, 64, 61, 2}, std::array{64, 48, 64, 48, 2}}) {
+        std::array{64, 48, 64, 61, 1}, std::array{64, 48, 64, 61, 2}, std::array{64, 48, 64, 48, 2},
+        std::array{131, 40, 131, 57, 2}}) {
     screen(fw, fh);
     picslicer_pool_release();
     img_free(&pic);
