@@ -44,8 +44,10 @@ bool gfx_cover::span_hidden(int32_t y, int32_t left, int32_t right) const {
 }
 
 // Called for every span of every fill the cover takes: kept inline in the span walk. A row
-// counts its wholly held words (no bit counts): all of them, and the row is held.
-[[gnu::always_inline]] inline bool gfx_cover::add_span(int32_t y, int32_t left, int32_t right) {
+// counts its wholly held words (no bit counts): all of them, and the row is held. The pixels
+// newly held lie in *fresh_left .. *fresh_right (set only when there are some).
+[[gnu::always_inline]] inline bool gfx_cover::add_span(int32_t y, int32_t left, int32_t right, int32_t* fresh_left,
+                                                       int32_t* fresh_right) {
   const size_t r = static_cast<size_t>(y - lo_);
   if (full_[r] == words_) return false;
   uint64_t* row = bits_.data() + r * words_;
@@ -54,8 +56,11 @@ bool gfx_cover::span_hidden(int32_t y, int32_t left, int32_t right) const {
   bool added = false;
   int32_t filled = 0;
   const auto put = [&](int32_t k, uint64_t m) {
-    const uint64_t was = row[k], now = was | m;
-    if (now == was) return;
+    const uint64_t was = row[k], fresh = m & ~was;
+    if (!fresh) return;
+    if (!added) *fresh_left = 64 * k + std::countr_zero(fresh);
+    *fresh_right = 64 * k + 63 - std::countl_zero(fresh);
+    const uint64_t now = was | m;
     row[k] = now;
     added = true;
     filled += now == (k == words_ - 1 ? last_word_ : ~uint64_t{0});
@@ -150,18 +155,22 @@ bool gfx_cover::add_polygon(const poly_point* points, int n, std::vector<gfx_spa
   bool added = false;
   if (!kept) {
     gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
-      if (add_span(y, l, r)) added = true;
+      int32_t fl, fr;
+      if (add_span(y, l, r, &fl, &fr)) added = true;
       return true;
     });
     return added;
   }
-  const size_t before = kept->size();
+  // Pixels held already get written over later whatever the fill leaves there: only the
+  // stretch of each row's newly held ones is kept.
   gfx_polygon_spans(w_, h_, lo_, hi_, points, n, [&](int32_t y, int32_t l, int32_t r) {
-    if (add_span(y, l, r)) added = true;
-    kept->push_back({y, l, r});
+    int32_t fl, fr;
+    if (add_span(y, l, r, &fl, &fr)) {
+      added = true;
+      kept->push_back({y, fl, fr});
+    }
     return true;
   });
-  if (!added) kept->resize(before);  // the fill is hidden: nobody draws it
   return added;
 }
 

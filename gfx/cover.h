@@ -60,8 +60,9 @@ class gfx_cover {
   // Every pixel gfx_fill_polygon_sized writes for these points is held.
   bool polygon_hidden(const poly_point* points, int n) const;
   // Adds the pixels an opaque gfx_fill_polygon_sized writes for these points; true when one
-  // of them was not held yet (the fill shows). With `kept`, a fill that shows leaves its spans
-  // in the band appended there (the fill's own, so drawing it needs no second walk).
+  // of them was not held yet (the fill shows). With `kept`, the stretch of each of its rows
+  // from the first to the last pixel it newly holds is appended there (the rest of the row is
+  // written over later anyway, so drawing those alone needs no second walk).
   bool add_polygon(const poly_point* points, int n, std::vector<gfx_span>* kept = nullptr);
   // Every pixel gfx_line_aa writes for this segment is held. Exact for a cover of the
   // screen's size; any other size answers false.
@@ -74,7 +75,8 @@ class gfx_cover {
  private:
   bool span_hidden(int32_t y, int32_t left, int32_t right) const;
   bool cut_line_hidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;  // ends already cut
-  bool add_span(int32_t y, int32_t left, int32_t right);  // true when a pixel was newly held
+  // True when a pixel was newly held.
+  bool add_span(int32_t y, int32_t left, int32_t right, int32_t* fresh_left, int32_t* fresh_right);
   bool pixel_held(int32_t x, int32_t y) const {
     if (y < lo_ || y >= hi_) return true;
     const size_t r = static_cast<size_t>(y - lo_);
@@ -105,8 +107,9 @@ bool gfx_edged_face_tight_reach(const poly_point* face, int64_t* r);
 bool gfx_edged_face_tight_reach_ref(const poly_point* face, int64_t* r);
 // The steps of `count` faces that can still show over what `cover` holds; their fills join it.
 // reach_tested: the caller found the faces' reach not wholly held already. With `kept` (and
-// `fills`, count + 1 entries), the spans of the fills that show are appended to kept, face f's
-// at kept[fills[f + 1] .. fills[f] - 1] (the faces are taken last to first).
+// `fills`, count + 1 entries), the fills' newly held stretches (as add_polygon keeps them) are
+// appended to kept, face f's at kept[fills[f + 1] .. fills[f] - 1] (the faces are taken last
+// to first).
 uint32_t gfx_cover_edged_faces(gfx_cover* cover, const poly_point (*faces)[4], int count,
                                bool reach_tested = false, std::vector<gfx_span>* kept = nullptr,
                                uint32_t* fills = nullptr);

@@ -259,11 +259,12 @@ __attribute__((target("avx2"))) int64_t walk_y_wide(uint32_t*& row, int64_t row_
 // Along x with step 1, steps from column x on (at most `steps`), the pair of a step one above
 // the other: eight steps on one row as two spans, else four on one row, else four whose pairs
 // lie in rows lo .. hi - 1 one by one. Returns the steps taken; stops at the first that fits
-// none of these.
+// none of these. The last one to three steps, with their pairs in those rows, go as a block of
+// four too (short segments are mostly such ends).
 __attribute__((target("avx2"))) int64_t walk_x_wide(uint32_t* frame, int64_t W, int64_t x, int64_t a, int64_t advance,
                                                     int64_t steps, int64_t lo, int64_t hi, const uint8_t* bgr,
                                                     uint32_t keep) {
-  if (steps < 4) return 0;
+  if (steps < 1) return 0;
   const wide_walk w = wide_of(bgr, keep);
   const __m256i ones = _mm256_set1_epi32(-1);
   // Fraction offsets of the eight-step spans (near row; the far row takes their complement),
@@ -326,7 +327,35 @@ __attribute__((target("avx2"))) int64_t walk_x_wide(uint32_t* frame, int64_t W, 
     p3[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 3));
     n += 4, a += 4 * advance, x += 4;
   }
-  return n;
+  // A break leaves four or more; fewer means the walk reached its end. The spare lanes read the
+  // first pair again and are never written.
+  const int64_t r = steps - n;
+  if (r <= 0 || r >= 4) return n;
+  const int64_t y = a >> 16, yr = (a + (r - 1) * advance) >> 16;
+  if ((y < yr ? y : yr) < lo || (y < yr ? yr : y) + 1 >= hi) return n;
+  const __m256i f = _mm256_set1_epi16(static_cast<short>(a & 0xffff));
+  uint32_t* p0 = frame + y * W + x;
+  uint32_t* p1 = r > 1 ? frame + ((a + advance) >> 16) * W + x + 1 : p0;
+  uint32_t* p2 = r > 2 ? frame + ((a + 2 * advance) >> 16) * W + x + 2 : p0;
+  const auto pair = [W](const uint32_t* q) {
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(q[0])), _mm_cvtsi32_si128(static_cast<int>(q[W])));
+  };
+  const __m128i q01 = _mm_unpacklo_epi64(pair(p0), pair(p1)), q23 = _mm_unpacklo_epi64(pair(p2), pair(p0));
+  const __m256i out = wide_mix(w, _mm256_inserti128_si256(_mm256_castsi128_si256(q01), q23, 1),
+                               _mm256_xor_si256(_mm256_add_epi16(f, pair_lo), pair_flip),
+                               _mm256_xor_si256(_mm256_add_epi16(f, pair_hi), pair_flip));
+  const __m128i o01 = _mm256_castsi256_si128(out), o23 = _mm256_extracti128_si256(out, 1);
+  p0[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o01));
+  p0[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 1));
+  if (r > 1) {
+    p1[0] = static_cast<uint32_t>(_mm_extract_epi32(o01, 2));
+    p1[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 3));
+  }
+  if (r > 2) {
+    p2[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o23));
+    p2[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 1));
+  }
+  return n + r;
 }
 
 bool wide_walks() {

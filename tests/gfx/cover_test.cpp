@@ -4,6 +4,7 @@
 // band by band, equals the same faces drawn one after another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -74,6 +75,56 @@ TEST(Cover, HoldsExactlyThePixelsTheFillerWrites) {
           const bool in_band = y >= lo && y < hi;
           ASSERT_EQ(held(c, x, y), !in_band || frame[size_t(y) * w + x] != 0) << w << "x" << h << " " << x << "," << y;
         }
+    }
+  }
+}
+
+// A fill that shows keeps, row by row, the stretch from the first to the last pixel it holds
+// that no earlier fill held (the rest is written over later anyway); a hidden one keeps nothing.
+TEST(Cover, KeptSpansAreTheNewlyHeldStretchOfEachRow) {
+  std::mt19937 rng(23);
+  const int32_t sizes[][3] = {{1, 1, 40}, {3, 5, 60}, {67, 45, 80}, {129, 33, 80}, {1280, 720, 6}};
+  for (const auto& s : sizes) {
+    const int32_t w = s[0], h = s[1];
+    ScreenSize size(w, h);
+    for (int rep = 0; rep < s[2]; ++rep) {
+      int32_t lo, hi;
+      random_band(rng, h, &lo, &hi);
+      gfx_cover c;
+      c.reset(w, h, lo, hi);
+      // Earlier fills marked 1 in `before`, the new one in `fill`.
+      std::vector<uint32_t> before(static_cast<size_t>(w) * h, 0), fill(before.size(), 0);
+      const uint8_t one[3] = {0, 0, 1};
+      const int earlier = static_cast<int>(rng() % 4);
+      for (int k = 0; k < earlier; ++k) {
+        poly_point p[4];
+        for (auto& q : p) q = {coord(rng, w), coord(rng, h)};
+        gfx_fill_polygon_sized(before.data(), w, h, one, p, 4, 255);
+        c.add_polygon(p, 4);
+      }
+      // A parallelogram, as a box's faces are: one span a row.
+      const poly_point o{coord(rng, w), coord(rng, h)}, u{coord(rng, w) - o.x, coord(rng, h) - o.y};
+      const poly_point v{(coord(rng, w) - o.x) / 2, (coord(rng, h) - o.y) / 2};
+      const poly_point p[4] = {o, {o.x + u.x, o.y + u.y}, {o.x + u.x + v.x, o.y + u.y + v.y}, {o.x + v.x, o.y + v.y}};
+      gfx_fill_polygon_sized(fill.data(), w, h, one, p, 4, 255);
+      std::vector<gfx_span> want;
+      for (int32_t y = lo; y < hi; ++y) {
+        int32_t l = w, r = -1;
+        for (int32_t x = 0; x < w; ++x)
+          if (fill[size_t(y) * w + x] && !before[size_t(y) * w + x]) l = std::min(l, x), r = std::max(r, x);
+        if (r >= 0) want.push_back({y, l, r});
+      }
+      std::vector<gfx_span> kept = {{-7, -7, -7}};  // kept spans are appended
+      ASSERT_EQ(c.add_polygon(p, 4, &kept), !want.empty()) << w << "x" << h << " case " << rep;
+      ASSERT_EQ(kept[0].y, -7);
+      kept.erase(kept.begin());
+      std::sort(kept.begin(), kept.end(), [](const gfx_span& a, const gfx_span& b) { return a.y < b.y; });
+      ASSERT_EQ(kept.size(), want.size()) << w << "x" << h << " case " << rep;
+      for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(kept[i].y, want[i].y) << w << "x" << h << " case " << rep;
+        EXPECT_EQ(kept[i].left, want[i].left) << w << "x" << h << " case " << rep << " row " << want[i].y;
+        EXPECT_EQ(kept[i].right, want[i].right) << w << "x" << h << " case " << rep << " row " << want[i].y;
+      }
     }
   }
 }

@@ -102,6 +102,37 @@ TEST(LineAaWalk, LongLinesMatchReferenceAtShowSizes) {
   line_aa_lanes = 32;
 }
 
+// Short segments along x (one to a dozen steps, every slope up to the diagonal), their ends
+// anywhere in the frame up to its last pairs, whole, cut by or outside a row window: the wide
+// walk's blocks and its last few steps.
+TEST(LineAaWalk, ShortSegmentsAlongXMatchReference) {
+  const struct {
+    int32_t w, h, jobs;
+  } sizes[] = {{1280, 720, 3000}, {3, 3, 300}, {13, 7, 1500}, {67, 5, 1500}, {21, 40, 1500}};
+  for (const auto& sz : sizes)
+    for (const int32_t lanes : {16, 32}) {
+      line_aa_lanes = lanes;
+      kernel_rng r{static_cast<uint32_t>(sz.w * 31 + sz.h)};
+      std::vector<uint32_t> a = kernel_noise(sz.w, sz.h, r), b = a;
+      for (int32_t n = 0; n < sz.jobs; ++n) {
+        line_aa_job j = random_line(a.data(), sz.w, sz.h, r);
+        const int32_t len = std::min(r.in(1, 12), sz.w - 2);
+        j.x0 = r.in(0, sz.w - 2 - len), j.x1 = j.x0 + len;
+        j.y0 = r.in(0, sz.h - 2);
+        j.y1 = std::min(std::max(j.y0 + r.in(-(len - 1), len - 1), 0), sz.h - 2);
+        if (r.in(0, 1)) std::swap(j.x0, j.x1), std::swap(j.y0, j.y1);
+        j.step = 1;
+        line_aa_walk_ref(j);
+        j.frame = b.data();
+        line_aa_walk(j);
+        ASSERT_EQ(a, b) << sz.w << "x" << sz.h << " lanes " << lanes << " line " << n << ": " << j.x0 << "," << j.y0
+                        << " " << j.x1 << "," << j.y1 << " skip " << j.skip << " keep " << j.keep << " rows "
+                        << j.row_lo << ".." << j.row_hi;
+      }
+    }
+  line_aa_lanes = 32;
+}
+
 // Row windows that tile the frame give, line by line, the frame the whole window gives.
 TEST(LineAaWalk, WindowsTileTheFrame) {
   const int32_t w = 97, h = 61;
