@@ -147,27 +147,65 @@ void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
       seg(pts.x[n - 1], pts.y[n - 1], pts.z[n - 1], pts.x[n], pts.y[n], pts.z[n]);
 }
 
-// Screen points of n sample points, as gfx_project_point and drovnik_to_int make them.
-__attribute__((optimize("O3"))) void project_points(const curve_points& p, float focal, int32_t* sx, int32_t* sy) {
+// Screen points of n sample points (x, y in turn), as gfx_project_point and drovnik_to_int
+// make them.
+__attribute__((optimize("O3"))) void project_points(const curve_points& p, float focal, int32_t* xy) {
   const float cx = static_cast<float>(screen_width >> 1), cy = static_cast<float>(screen_height >> 1);
   for (int32_t n = 0; n < p.n; ++n) {
     const float d = static_cast<double>(p.z[n]) > 0.0001 ? p.z[n] : 0.00001f;
-    sx[n] = drovnik_to_int(cx + (p.x[n] * focal) / d);
-    sy[n] = drovnik_to_int(cy - (focal * p.y[n]) / d);
+    xy[2 * n] = drovnik_to_int(cx + (p.x[n] * focal) / d);
+    xy[2 * n + 1] = drovnik_to_int(cy - (focal * p.y[n]) / d);
   }
 }
 
-// A curve's segments on the screen, line(ax, ay, bx, by, level) each: every sample point is
-// projected once, and the levels (a division each) are worked out before the lines are drawn.
+// A curve on the screen: its sample points, their screen points and, from 1 on, the level of
+// the segment ending at each.
+struct curve_screen {
+  curve_points pts;
+  int32_t xy[2 * curve_points_max], lv[curve_points_max];
+};
+
+// Every sample point is projected once, and the levels (a division each) are worked out before
+// the lines are drawn.
+void screen_curve(const drovnik_vec* path, int32_t count, float focal, float depth_max, curve_screen& c) {
+  curve_sample(path, count, c.pts);
+  project_points(c.pts, focal, c.xy);
+  const float* z = c.pts.z;
+  for (int32_t n = 1; n < c.pts.n; ++n) c.lv[n] = shade((static_cast<double>(z[n - 1]) + z[n]) * 120.0, depth_max);
+}
+
+// A curve's runs of sample points in front: run(xy, levels, points) each, the segment from
+// point i at levels[i].
+template <class Run>
+void curve_runs(const drovnik_vec* path, int32_t count, float focal, float depth_max, Run&& run) {
+  thread_local curve_screen c;
+  screen_curve(path, count, focal, depth_max, c);
+  const float* z = c.pts.z;
+  const int32_t n = c.pts.n;
+  for (int32_t s = 0; s < n;) {
+    if (!(z[s] > 100.0f)) {
+      ++s;
+      continue;
+    }
+    int32_t e = s + 1;
+    while (e < n && z[e] > 100.0f) ++e;
+    if (e - s >= 2) run(c.xy + 2 * s, c.lv + s + 1, e - s);
+    s = e;
+  }
+}
+
+// A curve's segments on the screen, line(ax, ay, bx, by, level) each.
 template <class Line>
 void curve_lines_each(const drovnik_vec* path, int32_t count, float focal, float depth_max, Line&& line) {
-  thread_local curve_points pts;
-  thread_local int32_t sx[curve_points_max], sy[curve_points_max], lv[curve_points_max];
-  curve_sample(path, count, pts);
-  project_points(pts, focal, sx, sy);
-  for (int32_t n = 1; n < pts.n; ++n) lv[n] = shade((static_cast<double>(pts.z[n - 1]) + pts.z[n]) * 120.0, depth_max);
-  for (int32_t n = 1; n < pts.n; ++n)
-    if (pts.z[n - 1] > 100.0f && pts.z[n] > 100.0f) line(sx[n - 1], sy[n - 1], sx[n], sy[n], lv[n]);
+  curve_runs(path, count, focal, depth_max, [&](const int32_t* xy, const int32_t* lv, int32_t points) {
+    for (int32_t i = 0; i + 1 < points; ++i) line(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], lv[i]);
+  });
+}
+
+// The same drawn by the pen, each run as one path.
+void curve_draw(drovnik_pen& pen, const drovnik_vec* path, int32_t count, float focal, float depth_max) {
+  curve_runs(path, count, focal, depth_max,
+             [&](const int32_t* xy, const int32_t* lv, int32_t points) { pen.line_aa_path(xy, lv, points, 64); });
 }
 
 void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
@@ -343,9 +381,7 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, co
       const drovnik_node_pose& v = b->nodes[(*walks)[index][i]];
       path[i] = {v.view_x, v.view_y, v.view_z};
     }
-    curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
-      pen.line_aa(ax, ay, bx, by, lv, 64, 1);
-    });
+    curve_draw(pen, path, 16, b->focal, b->depth_max);
     return;
   }
   int32_t cur = index, from = -1, slot = index % 6;
@@ -359,9 +395,7 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, co
     from = cur;
     cur = next;
   }
-  curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
-    pen.line_aa(ax, ay, bx, by, lv, 64, 1);
-  });
+  curve_draw(pen, path, 16, b->focal, b->depth_max);
 }
 
 void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_block* b) {
