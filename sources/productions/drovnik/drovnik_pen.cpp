@@ -181,6 +181,11 @@ void drovnik_pen::line_aa(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
 }
 
 void drovnik_pen::line_aa_path(const int32_t* xy, const int32_t* levels, int32_t points, int32_t opacity) {
+  // The plain pen draws segment by segment.
+  if (plain()) {
+    for (int32_t i = 0; i + 1 < points; ++i) line_aa(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], levels[i], opacity, 1);
+    return;
+  }
   if (list_ || !frame_) {
     // A segment wholly past one edge of the screen draws nothing under any row window.
     const int32_t w = screen_width, h = screen_height;

@@ -174,24 +174,29 @@ void screen_curve(const drovnik_vec* path, int32_t count, float focal, float dep
   for (int32_t n = 1; n < c.pts.n; ++n) c.lv[n] = shade((static_cast<double>(z[n - 1]) + z[n]) * 120.0, depth_max);
 }
 
+// Runs of two or more neighbouring points of the n whose depth z is above `near`: run(s, e)
+// for points s .. e - 1, in order.
+template <class Run>
+void runs_in_front(const float* z, int32_t n, float near, Run&& run) {
+  for (int32_t s = 0; s < n;) {
+    if (!(z[s] > near)) {
+      ++s;
+      continue;
+    }
+    int32_t e = s + 1;
+    while (e < n && z[e] > near) ++e;
+    if (e - s >= 2) run(s, e);
+    s = e;
+  }
+}
+
 // A curve's runs of sample points in front: run(xy, levels, points) each, the segment from
 // point i at levels[i].
 template <class Run>
 void curve_runs(const drovnik_vec* path, int32_t count, float focal, float depth_max, Run&& run) {
   thread_local curve_screen c;
   screen_curve(path, count, focal, depth_max, c);
-  const float* z = c.pts.z;
-  const int32_t n = c.pts.n;
-  for (int32_t s = 0; s < n;) {
-    if (!(z[s] > 100.0f)) {
-      ++s;
-      continue;
-    }
-    int32_t e = s + 1;
-    while (e < n && z[e] > 100.0f) ++e;
-    if (e - s >= 2) run(c.xy + 2 * s, c.lv + s + 1, e - s);
-    s = e;
-  }
+  runs_in_front(c.pts.z, c.pts.n, 100.0f, [&](int32_t s, int32_t e) { run(c.xy + 2 * s, c.lv + s + 1, e - s); });
 }
 
 // A curve's segments on the screen, line(ax, ay, bx, by, level) each.
@@ -320,7 +325,8 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
       if (b->node_mode == 2) toggle ^= 1;
     }
   }
-  if (s <= 1) {
+  if (s <= 1 && pen.plain()) {
+    // Each link as ten points a tenth apart, a segment between neighbours in front at a time.
     for (int32_t k = 0; k < 3; ++k) {
       const drovnik_node_pose& a = b->nodes[links.links[k][s]];
       float prev_z = -1.0f;
@@ -338,6 +344,25 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
         prev_z = q.z;
         t = static_cast<float>(t + 0.1);
       }
+    }
+  } else if (s <= 1) {
+    // The same points, the segments between neighbours in front drawn as paths.
+    for (int32_t k = 0; k < 3; ++k) {
+      const drovnik_node_pose& a = b->nodes[links.links[k][s]];
+      int32_t xy[20], lv[10];
+      float z[10];
+      float t = 0.0f;
+      for (int32_t n = 0; n < 10; ++n) {
+        pt q{p.view_x + (a.view_x - p.view_x) * t, p.view_y + (a.view_y - p.view_y) * t,
+             p.view_z + (a.view_z - p.view_z) * t};
+        q = projected(q, b->focal);
+        xy[2 * n] = ix(q.x);
+        xy[2 * n + 1] = ix(q.y);
+        z[n] = q.z;
+        if (n > 0) lv[n] = shade((static_cast<double>(z[n - 1]) + q.z) * 0.5 * 240.0, b->depth_max);
+        t = static_cast<float>(t + 0.1);
+      }
+      runs_in_front(z, 10, 50.0f, [&](int32_t s0, int32_t e) { pen.line_aa_path(xy + 2 * s0, lv + s0 + 1, e - s0, 255); });
     }
   } else if (p.view_z > 0.0f) {
     for (int32_t k = 0; k < 3; ++k) {
