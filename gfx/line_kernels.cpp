@@ -707,31 +707,43 @@ int32_t line_aa_path(const line_aa_path_job& j) {
     const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
     const int32_t s = (m1 - m0) * 65536 / n;
     int64_t a = int64_t{m0} * 65536 + s;
-    uint32_t* base = x_major ? j.frame + x0 : j.frame + int64_t{y0} * W;
-    const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
 #if defined(__x86_64__)
     const __m128i col = _mm_setr_epi16(bgr[0], bgr[1], bgr[2], 0, bgr[0], bgr[1], bgr[2], 0);
-#endif
-    for (int32_t k = 1; k <= n; ++k, a += s) {
-      uint32_t k1, k2;
-      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
-      uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
-#if defined(__x86_64__)
-      if (x_major) {
+    if (x_major) {
+      // The pair one above the other, a column on each step.
+      uint32_t* column = j.frame + x0 + 1;
+      for (int32_t k = 1; k <= n; ++k, a += s, ++column) {
+        uint32_t k1, k2;
+        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+        uint32_t* near = column + (a >> 16) * W;
         const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near[0])),
                                               _mm_cvtsi32_si128(static_cast<int>(near[W])));
         const __m128i out = mix_pair(px, k1, k2, col);
         near[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
         near[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
-      } else {
+      }
+    } else {
+      // The pair side by side, a row on each step.
+      uint32_t* row = j.frame + int64_t{y0 + 1} * W;
+      for (int32_t k = 1; k <= n; ++k, a += s, row += W) {
+        uint32_t k1, k2;
+        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+        uint32_t* near = row + (a >> 16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(near),
                          mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near)), k1, k2, col));
       }
+    }
 #else
+    uint32_t* base = x_major ? j.frame + x0 : j.frame + int64_t{y0} * W;
+    const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
+    for (int32_t k = 1; k <= n; ++k, a += s) {
+      uint32_t k1, k2;
+      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+      uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
       near[0] = mix_px(near[0], bgr, k1);
       near[minor_step] = mix_px(near[minor_step], bgr, k2);
-#endif
     }
+#endif
   }
   return j.points - 1;
 }
