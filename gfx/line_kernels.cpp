@@ -673,3 +673,118 @@ int32_t line_aa_chain(const line_aa_chain_job& j) {
   }
   return j.points - 1;
 }
+
+namespace {
+// Both ends past the same edge of a w x h frame.
+inline bool path_beyond_edge(const int32_t* p, int32_t w, int32_t h) {
+  return (p[0] < 0 && p[2] < 0) || (p[0] >= w && p[2] >= w) || (p[1] < 0 && p[3] < 0) || (p[1] >= h && p[3] >= h);
+}
+
+inline void path_bgr(uint32_t c, uint8_t* bgr) {
+  bgr[0] = static_cast<uint8_t>(c), bgr[1] = static_cast<uint8_t>(c >> 8), bgr[2] = static_cast<uint8_t>(c >> 16);
+}
+
+}  // namespace
+
+int32_t line_aa_path_ref(const line_aa_path_job& j) {
+  if (!j.frame || !j.xy || !j.colour || j.points < 2 || j.width < 2 || j.height < 2) return 0;
+  const auto xm = static_cast<uint32_t>(j.width - 2), ym = static_cast<uint32_t>(j.height - 2);
+  for (int32_t i = 0; i + 1 < j.points; ++i) {
+    const int32_t* p = j.xy + 2 * i;
+    if (path_beyond_edge(p, j.width, j.height)) continue;
+    if (!chain_inside(p, xm, ym)) return i;
+    line_aa_job w{};
+    w.frame = j.frame;
+    w.width = j.width;
+    w.x0 = p[0], w.y0 = p[1], w.x1 = p[2], w.y1 = p[3];
+    w.step = 1;
+    w.skip = 1;
+    path_bgr(j.colour[i], w.bgr);
+    w.keep = j.keep;
+    w.row_lo = 0, w.row_hi = j.height;
+    line_aa_walk_ref(w);
+  }
+  return j.points - 1;
+}
+
+int32_t line_aa_path(const line_aa_path_job& j) {
+  if (!j.frame || !j.xy || !j.colour || j.points < 2 || j.width < 2 || j.height < 2) return 0;
+  const int32_t width = j.width, height = j.height;
+  const auto xm = static_cast<uint32_t>(width - 2), ym = static_cast<uint32_t>(height - 2);
+  const int64_t W = width;
+  const uint32_t keep = j.keep;
+  for (int32_t i = 0; i + 1 < j.points; ++i) {
+    const int32_t* p = j.xy + 2 * i;
+    if (!chain_inside(p, xm, ym)) {
+      if (path_beyond_edge(p, width, height)) continue;
+      return i;
+    }
+    int32_t x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
+    const int32_t dx = x1 - x0, dy = y1 - y0;
+    if (!dx && !dy) continue;
+    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool x_major = adx > ady;
+    const int32_t n = x_major ? adx : ady;
+    uint8_t bgr[3];
+    path_bgr(j.colour[i], bgr);
+    // Long segments take the wide loops of the single walk.
+    if (n >= 16) {
+      line_aa_job w{};
+      w.frame = j.frame;
+      w.width = width;
+      w.x0 = x0, w.y0 = y0, w.x1 = x1, w.y1 = y1;
+      w.step = 1;
+      w.skip = 1;
+      w.bgr[0] = bgr[0], w.bgr[1] = bgr[1], w.bgr[2] = bgr[2];
+      w.keep = keep;
+      w.row_lo = 0, w.row_hi = height;
+      line_aa_walk(w);
+      continue;
+    }
+    if (x_major ? x0 > x1 : y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
+    const int32_t s = (m1 - m0) * 65536 / n;
+    int64_t a = int64_t{m0} * 65536 + s;
+#if defined(__x86_64__)
+    const __m128i col = _mm_setr_epi16(bgr[0], bgr[1], bgr[2], 0, bgr[0], bgr[1], bgr[2], 0);
+    if (x_major) {
+      // The pair one above the other, a column on each step.
+      uint32_t* column = j.frame + x0 + 1;
+      for (int32_t k = 1; k <= n; ++k, a += s, ++column) {
+        uint32_t k1, k2;
+        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+        uint32_t* near = column + (a >> 16) * W;
+        const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near[0])),
+                                              _mm_cvtsi32_si128(static_cast<int>(near[W])));
+        const __m128i out = mix_pair(px, k1, k2, col);
+        near[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        near[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
+      }
+    } else {
+      // The pair side by side, a row on each step.
+      uint32_t* row = j.frame + int64_t{y0 + 1} * W;
+      for (int32_t k = 1; k <= n; ++k, a += s, row += W) {
+        uint32_t k1, k2;
+        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+        uint32_t* near = row + (a >> 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(near),
+                         mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near)), k1, k2, col));
+      }
+    }
+#else
+    uint32_t* base = x_major ? j.frame + x0 : j.frame + int64_t{y0} * W;
+    const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
+    for (int32_t k = 1; k <= n; ++k, a += s) {
+      uint32_t k1, k2;
+      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+      uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
+      near[0] = mix_px(near[0], bgr, k1);
+      near[minor_step] = mix_px(near[minor_step], bgr, k2);
+    }
+#endif
+  }
+  return j.points - 1;
+}

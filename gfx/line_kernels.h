@@ -39,3 +39,21 @@ struct line_aa_chain_job {
 };
 int32_t line_aa_chain_ref(const line_aa_chain_job& j);
 int32_t line_aa_chain(const line_aa_chain_job& j);
+
+// A path of short anti-aliased segments each of its own colour: segment i joins points i and
+// i + 1 and is walked as line_aa_walk walks it with step 1, skip 1 and every row open, in
+// order, in colour[i] (r << 16 | g << 8 | b). A segment whose ends both lie past one edge of
+// the frame (left of column 0, right of its last column, above row 0 or below its last row)
+// is passed over, as a cut to the frame leaves nothing of it. The walk stops before the first
+// other segment with an end outside columns 0 .. width - 2 and rows 0 .. height - 2 (the
+// caller cuts that one); returns the number of segments taken (points - 1 when all are).
+struct line_aa_path_job {
+  uint32_t* frame;
+  int32_t width, height;
+  const int32_t* xy;       // points x0, y0, x1, y1, ...
+  const uint32_t* colour;  // one a segment
+  int32_t points;
+  uint32_t keep;
+};
+int32_t line_aa_path_ref(const line_aa_path_job& j);
+int32_t line_aa_path(const line_aa_path_job& j);

@@ -187,6 +187,33 @@ void gfx_line_aa_chain(uint32_t* frame, const int32_t* xy, int32_t points, const
   }
 }
 
+void gfx_line_aa_path(uint32_t* frame, const int32_t* xy, const uint32_t* colours, int32_t points,
+                      int32_t opacity) {
+  if (!frame || !xy || !colours) return;
+  // Segments inside the frame need no cut, nor those wholly past one edge: the path walk takes
+  // them until one is neither.
+  const bool whole = gfx_rows_all(gfx_row_clip, screen_height);
+  line_aa_path_job j{};
+  j.frame = frame;
+  j.width = screen_width;
+  j.height = screen_height;
+  j.keep = 255u - static_cast<uint32_t>(opacity & 255);
+  for (int32_t i = 0; i + 1 < points;) {
+    if (whole) {
+      j.xy = xy + 2 * i;
+      j.colour = colours + i;
+      j.points = points - i;
+      i += line_aa_path(j);
+      if (i + 1 >= points) return;
+    }
+    const int32_t* p = xy + 2 * i;
+    const uint8_t c[3] = {static_cast<uint8_t>(colours[i] >> 16), static_cast<uint8_t>(colours[i] >> 8),
+                          static_cast<uint8_t>(colours[i])};
+    line_aa(frame, p[0], p[1], p[2], p[3], 1, c, opacity, 1);
+    ++i;
+  }
+}
+
 bool gfx_line_aa_ends(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
   return x0 && y0 && x1 && y1 && clip_aa(*x0, *y0, *x1, *y1);
 }

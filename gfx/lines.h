@@ -29,6 +29,10 @@ void gfx_line_aa_step(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32
 // single point, in order: a path curve's pieces.
 void gfx_line_aa_chain(uint32_t* frame, const int32_t* xy, int32_t points, const uint8_t* colour,
                        int32_t opacity);
+// gfx_line_aa with skip 1 between each pair of neighbouring points (x, y) of `xy`, in order,
+// segment i (points i and i + 1) in colours[i] = r << 16 | g << 8 | b.
+void gfx_line_aa_path(uint32_t* frame, const int32_t* xy, const uint32_t* colours, int32_t points,
+                      int32_t opacity);
 // The ends gfx_line_aa steps between for this segment, cut to the screen and lowered as it
 // does; false when it draws nothing (the ends are then unspecified).
 bool gfx_line_aa_ends(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);

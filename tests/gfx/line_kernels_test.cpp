@@ -230,6 +230,98 @@ TEST(LineAaChain, StopsAtTheFirstSegmentOutside) {
   }
 }
 
+// A curve's segments: steps mostly a few pixels (now and then long ones), repeats, runs that
+// wander off an edge and back, jumps anywhere around the frame, far out past it included.
+std::vector<int32_t> random_path(int32_t w, int32_t h, int32_t points, kernel_rng& r) {
+  std::vector<int32_t> xy;
+  int32_t x = r.in(-2, w + 1), y = r.in(-2, h + 1);
+  for (int32_t i = 0; i < points; ++i) {
+    xy.push_back(x);
+    xy.push_back(y);
+    switch (r.in(0, 39)) {
+      case 0: x = r.in(-3 * w, 3 * w), y = r.in(-3 * h, 3 * h); break;
+      case 1: x = r.in(0, w - 2), y = r.in(0, h - 2); break;
+      case 2: x += r.in(-40, 40), y += r.in(-40, 40); break;
+      case 3: x = r.in(0, 1) ? -1 - r.in(0, 5) : w + r.in(0, 5); break;
+      default: x += r.in(-3, 3), y += r.in(-3, 3); break;
+    }
+  }
+  return xy;
+}
+
+// Both forms walk the same paths over copies of one noisy frame, taking up after each stop one
+// segment on as a caller does; the segments taken and the bytes must match.
+void compare_paths(int32_t w, int32_t h, int32_t paths, uint32_t seed) {
+  kernel_rng r{seed};
+  std::vector<uint32_t> a = kernel_noise(w, h, r), b = a;
+  for (int32_t n = 0; n < paths; ++n) {
+    const std::vector<int32_t> xy = random_path(w, h, r.in(1, 300), r);
+    const auto points = static_cast<int32_t>(xy.size() / 2);
+    std::vector<uint32_t> colour(static_cast<size_t>(points));
+    for (uint32_t& c : colour) c = r.in(0, 3) ? r.next() & 0xFFFFFFu : (r.next() & 1) * 0xFFFFFFu;
+    line_aa_path_job j{};
+    j.width = w;
+    j.height = h;
+    const int32_t o = r.in(0, 3);
+    j.keep = o == 0 ? 0 : o == 1 ? 255 : static_cast<uint32_t>(r.in(0, 255));
+    for (int32_t i = 0; i + 1 < points;) {
+      j.xy = xy.data() + 2 * i;
+      j.colour = colour.data() + i;
+      j.points = points - i;
+      j.frame = a.data();
+      const int32_t want = line_aa_path_ref(j);
+      j.frame = b.data();
+      const int32_t got = line_aa_path(j);
+      ASSERT_EQ(got, want) << w << "x" << h << " path " << n << " from " << i;
+      ASSERT_EQ(a, b) << w << "x" << h << " path " << n << " from " << i << " keep " << j.keep;
+      i += got + 1;
+    }
+  }
+}
+
+TEST(LineAaPath, FastMatchesReferenceAt1280x720) { compare_paths(1280, 720, 400, 9191u); }
+
+TEST(LineAaPath, FastMatchesReferenceAtSmallOddSizes) {
+  for (int32_t w : {2, 3, 5, 9, 33, 67})
+    for (int32_t h : {2, 3, 7, 41}) compare_paths(w, h, 40, static_cast<uint32_t>(w * 613 + h));
+}
+
+// Segments with both ends past one edge are passed over; the walk stops at the first other one
+// with an end outside columns 0 .. w - 2 and rows 0 .. h - 2 and draws nothing of it. Each
+// drawn one-step segment changes its pair: the near pixel takes the colour less one, the far
+// one loses one.
+TEST(LineAaPath, PassesOverSegmentsPastOneEdge) {
+  const int32_t w = 9, h = 6;
+  const struct {
+    std::vector<int32_t> xy;
+    int32_t taken, changed;
+  } cases[] = {
+      {{1, 1, 2, 1, -3, 1, 2, 2}, 1, 2},             // into the frame's left: cut
+      {{-1, 1, -5, 3, 2, 1}, 1, 0},                  // past the left edge, then back in: cut
+      {{10, 1, 12, 4, 9, 9, 1, 9, 1, 6}, 4, 0},      // right, right, below, below
+      {{1, -1, 4, -6, 6, -1}, 2, 0},                 // above twice
+      {{1, 1, 1, -2, 3, -1}, 0, 0},                  // out through the top: cut
+      {{8, 1, 9, 1}, 0, 0},                          // from the last column, unusable: cut
+      {{7, 4, 8, 4}, 0, 0},                          // into the last column: cut
+      {{2, 2, 3, 2, 3, 2, 4, 3, -1, 0, -2, 5}, 3, 4},  // a single point, then a cut
+      {{9, 0, 9, 5, 3, 3, 4, 3}, 1, 0},              // down the column past the last: passed over, then cut
+  };
+  for (const auto& c : cases)
+    for (const auto walk : {line_aa_path, line_aa_path_ref}) {
+      std::vector<uint32_t> got(static_cast<size_t>(w) * h, 0x10101010u);
+      const auto points = static_cast<int32_t>(c.xy.size() / 2);
+      const std::vector<uint32_t> colour(static_cast<size_t>(points), 0x80A0C0u);
+      const line_aa_path_job j{got.data(), w, h, c.xy.data(), colour.data(), points, 0};
+      EXPECT_EQ(walk(j), c.taken) << c.xy.size() << " points from " << c.xy[0] << "," << c.xy[1];
+      int32_t changed = 0;
+      for (uint32_t v : got) {
+        changed += v != 0x10101010u;
+        EXPECT_TRUE(v == 0x10101010u || v == 0x107F9FBFu || v == 0x100F0F0Fu) << std::hex << v;
+      }
+      EXPECT_EQ(changed, c.changed) << c.xy.size() << " points from " << c.xy[0] << "," << c.xy[1];
+    }
+}
+
 // Values worked out by hand from the definition: a level white line at full opacity over grey
 // 100 sets the near row to 255 x 65535 >> 16 = 254 and takes one from the far row; at half
 // fraction (2 x 1 slope) each of the pair keeps 32767 or 32768 of 65535.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "gfx/clip.h"
@@ -260,6 +261,52 @@ TEST(EdgeAddClipped, OutsideAndInside) {
 }  // namespace
 
 namespace {
+// A path drawn whole equals its segments drawn one by one with gfx_line_aa (skip 1) in their
+// colours: paths that leave the frame past every edge, cross it and come back, under the whole
+// frame and under row windows, in exactly sized frames.
+TEST(LineAaPath, EqualsItsSegmentsOneByOne) {
+  uint32_t seed = 29;
+  auto rnd = [&](int32_t lo, int32_t hi) {
+    seed = seed * 214013u + 2531011u;
+    return lo + static_cast<int32_t>(((seed >> 8) & 0xffffff) % static_cast<uint32_t>(hi - lo + 1));
+  };
+  const struct {
+    int32_t w, h, lo, hi;  // row window lo .. hi - 1; hi 0: none
+  } cases[] = {{1280, 720, 0, 0}, {1280, 720, 100, 357}, {37, 23, 0, 0},
+               {37, 23, 5, 6},    {2, 2, 0, 0},          {1, 1, 0, 0}, {67, 41, 40, 41}};
+  for (const auto& c : cases) {
+    ScreenSize s(c.w, c.h);
+    TestFrame want(c.w, c.h), got(c.w, c.h);
+    for (uint32_t& v : want.px) v = static_cast<uint32_t>(rnd(0, 0xFFFFFF)) * 257u;
+    got.px = want.px;
+    for (int n = 0; n < 60; ++n) {
+      const int32_t points = rnd(0, 120), opacity = rnd(-300, 600);
+      std::vector<int32_t> xy;
+      std::vector<uint32_t> colours;
+      int32_t x = rnd(-2, c.w + 1), y = rnd(-2, c.h + 1);
+      for (int32_t i = 0; i < points; ++i) {
+        xy.push_back(x);
+        xy.push_back(y);
+        colours.push_back(static_cast<uint32_t>(rnd(0, 0xFFFFFF)));
+        if (rnd(0, 15) == 0) {
+          x = rnd(-3 * c.w, 3 * c.w), y = rnd(-3 * c.h, 3 * c.h);
+        } else {
+          x += rnd(-4, 4), y += rnd(-4, 4);
+        }
+      }
+      std::optional<gfx_row_window> window;
+      if (c.hi) window.emplace(c.lo, c.hi);
+      for (int32_t i = 0; i + 1 < points; ++i) {
+        const uint8_t rgb[3] = {static_cast<uint8_t>(colours[i] >> 16), static_cast<uint8_t>(colours[i] >> 8),
+                                static_cast<uint8_t>(colours[i])};
+        gfx_line_aa(want.data(), xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], rgb, opacity, 1);
+      }
+      gfx_line_aa_path(got.data(), xy.data(), colours.data(), points, opacity);
+      ASSERT_EQ(got.px, want.px) << c.w << "x" << c.h << " rows " << c.lo << ".." << c.hi << " path " << n;
+    }
+  }
+}
+
 uint32_t any_cb(int32_t, int32_t x, int32_t y, uint32_t, int32_t) {
   return static_cast<uint32_t>(x * 2654435761u ^ y * 40503u);
 }

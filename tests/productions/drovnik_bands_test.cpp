@@ -69,6 +69,20 @@ void bands_random_items(drovnik_pen& pen, int32_t w, int32_t h, uint32_t seed, c
         break;
     }
   }
+  // Curves: paths of short steps with a level a segment, wandering past the edges and back.
+  for (int i = 0; i < 12; ++i) {
+    std::vector<int32_t> xy, levels;
+    int32_t x = r(-4, w + 3), y = r(-4, h + 3);
+    const int32_t points = r(0, 60);
+    for (int32_t k = 0; k < points; ++k) {
+      xy.push_back(x);
+      xy.push_back(y);
+      levels.push_back(r(0, 255));
+      if (r(0, 9) == 0) x = r(-w, 2 * w), y = r(-h, 2 * h);
+      else x += r(-4, 4), y += r(-4, 4);
+    }
+    pen.line_aa_path(xy.data(), levels.data(), points, r(0, 255));
+  }
 }
 
 TEST(DrovnikBands, ListsReplayedInAnyBandsMatchThePlainPen) {

@@ -76,6 +76,11 @@ bool extent(const drovnik_cmd& c, int64_t* lo, int64_t* hi) {
   switch (c.kind) {
     case pen_line_aa:
     case pen_line_aa_step:
+      // The anti-aliased lines draw an end on the last row one row up, its pair reaching down.
+      *lo = std::min(c.y0, c.y1);
+      if (*lo == int64_t{screen_height} - 1) *lo -= 1;
+      *hi = int64_t{std::max(c.y0, c.y1)} + 1;
+      return true;
     case pen_line_step:
       *lo = std::min(c.y0, c.y1);
       *hi = int64_t{std::max(c.y0, c.y1)} + 1;
@@ -173,6 +178,28 @@ void drovnik_pen::line_aa(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
   }
   put({x0, y0, x1, y1, 0, 0, pen_line_aa, static_cast<uint8_t>(level), static_cast<uint8_t>(opacity),
        static_cast<uint8_t>(skip ? 1 : 0)});
+}
+
+void drovnik_pen::line_aa_path(const int32_t* xy, const int32_t* levels, int32_t points, int32_t opacity) {
+  // The plain pen draws segment by segment.
+  if (plain()) {
+    for (int32_t i = 0; i + 1 < points; ++i) line_aa(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], levels[i], opacity, 1);
+    return;
+  }
+  if (list_ || !frame_) {
+    // A segment wholly past one edge of the screen draws nothing under any row window.
+    const int32_t w = screen_width, h = screen_height;
+    for (int32_t i = 0; i + 1 < points; ++i) {
+      const int32_t *p = xy + 2 * i, x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
+      if ((x0 < 0 && x1 < 0) || (x0 >= w && x1 >= w) || (y0 < 0 && y1 < 0) || (y0 >= h && y1 >= h)) continue;
+      line_aa(x0, y0, x1, y1, levels[i], opacity, 1);
+    }
+    return;
+  }
+  thread_local std::vector<uint32_t> colours;
+  colours.resize(static_cast<size_t>(points > 0 ? points : 0));
+  for (int32_t i = 0; i + 1 < points; ++i) colours[static_cast<size_t>(i)] = (static_cast<uint32_t>(levels[i]) & 255u) * 0x010101u;
+  gfx_line_aa_path(frame_, xy, colours.data(), points, opacity);
 }
 
 void drovnik_pen::line_aa_step(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step, int32_t level,

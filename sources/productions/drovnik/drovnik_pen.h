@@ -17,6 +17,11 @@ class drovnik_pen {
   drovnik_pen(uint32_t* frame, int32_t slot, std::vector<drovnik_cmd>* list) : frame_(frame), slot_(slot), list_(list) {}
 
   void line_aa(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t opacity, int32_t skip);
+  // line_aa with skip 1 between each pair of neighbouring points (x, y) of `xy`, in order, the
+  // segment from point i at levels[i]. Straight into the frame with no slot, in one path walk.
+  void line_aa_path(const int32_t* xy, const int32_t* levels, int32_t points, int32_t opacity);
+  // The plain pen: straight into the frame through the edge tables of a slot.
+  bool plain() const { return !list_ && slot_ >= 0; }
   void line_aa_step(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step, int32_t level, int32_t opacity,
                     int32_t skip);
   void line_step(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step, int32_t level);

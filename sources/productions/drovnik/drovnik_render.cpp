@@ -147,27 +147,70 @@ void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
       seg(pts.x[n - 1], pts.y[n - 1], pts.z[n - 1], pts.x[n], pts.y[n], pts.z[n]);
 }
 
-// Screen points of n sample points, as gfx_project_point and drovnik_to_int make them.
-__attribute__((optimize("O3"))) void project_points(const curve_points& p, float focal, int32_t* sx, int32_t* sy) {
+// Screen points of n sample points (x, y in turn), as gfx_project_point and drovnik_to_int
+// make them.
+__attribute__((optimize("O3"))) void project_points(const curve_points& p, float focal, int32_t* xy) {
   const float cx = static_cast<float>(screen_width >> 1), cy = static_cast<float>(screen_height >> 1);
   for (int32_t n = 0; n < p.n; ++n) {
     const float d = static_cast<double>(p.z[n]) > 0.0001 ? p.z[n] : 0.00001f;
-    sx[n] = drovnik_to_int(cx + (p.x[n] * focal) / d);
-    sy[n] = drovnik_to_int(cy - (focal * p.y[n]) / d);
+    xy[2 * n] = drovnik_to_int(cx + (p.x[n] * focal) / d);
+    xy[2 * n + 1] = drovnik_to_int(cy - (focal * p.y[n]) / d);
   }
 }
 
-// A curve's segments on the screen, line(ax, ay, bx, by, level) each: every sample point is
-// projected once, and the levels (a division each) are worked out before the lines are drawn.
+// A curve on the screen: its sample points, their screen points and, from 1 on, the level of
+// the segment ending at each.
+struct curve_screen {
+  curve_points pts;
+  int32_t xy[2 * curve_points_max], lv[curve_points_max];
+};
+
+// Every sample point is projected once, and the levels (a division each) are worked out before
+// the lines are drawn.
+void screen_curve(const drovnik_vec* path, int32_t count, float focal, float depth_max, curve_screen& c) {
+  curve_sample(path, count, c.pts);
+  project_points(c.pts, focal, c.xy);
+  const float* z = c.pts.z;
+  for (int32_t n = 1; n < c.pts.n; ++n) c.lv[n] = shade((static_cast<double>(z[n - 1]) + z[n]) * 120.0, depth_max);
+}
+
+// Runs of two or more neighbouring points of the n whose depth z is above `near`: run(s, e)
+// for points s .. e - 1, in order.
+template <class Run>
+void runs_in_front(const float* z, int32_t n, float near, Run&& run) {
+  for (int32_t s = 0; s < n;) {
+    if (!(z[s] > near)) {
+      ++s;
+      continue;
+    }
+    int32_t e = s + 1;
+    while (e < n && z[e] > near) ++e;
+    if (e - s >= 2) run(s, e);
+    s = e;
+  }
+}
+
+// A curve's runs of sample points in front: run(xy, levels, points) each, the segment from
+// point i at levels[i].
+template <class Run>
+void curve_runs(const drovnik_vec* path, int32_t count, float focal, float depth_max, Run&& run) {
+  thread_local curve_screen c;
+  screen_curve(path, count, focal, depth_max, c);
+  runs_in_front(c.pts.z, c.pts.n, 100.0f, [&](int32_t s, int32_t e) { run(c.xy + 2 * s, c.lv + s + 1, e - s); });
+}
+
+// A curve's segments on the screen, line(ax, ay, bx, by, level) each.
 template <class Line>
 void curve_lines_each(const drovnik_vec* path, int32_t count, float focal, float depth_max, Line&& line) {
-  thread_local curve_points pts;
-  thread_local int32_t sx[curve_points_max], sy[curve_points_max], lv[curve_points_max];
-  curve_sample(path, count, pts);
-  project_points(pts, focal, sx, sy);
-  for (int32_t n = 1; n < pts.n; ++n) lv[n] = shade((static_cast<double>(pts.z[n - 1]) + pts.z[n]) * 120.0, depth_max);
-  for (int32_t n = 1; n < pts.n; ++n)
-    if (pts.z[n - 1] > 100.0f && pts.z[n] > 100.0f) line(sx[n - 1], sy[n - 1], sx[n], sy[n], lv[n]);
+  curve_runs(path, count, focal, depth_max, [&](const int32_t* xy, const int32_t* lv, int32_t points) {
+    for (int32_t i = 0; i + 1 < points; ++i) line(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], lv[i]);
+  });
+}
+
+// The same drawn by the pen, each run as one path.
+void curve_draw(drovnik_pen& pen, const drovnik_vec* path, int32_t count, float focal, float depth_max) {
+  curve_runs(path, count, focal, depth_max,
+             [&](const int32_t* xy, const int32_t* lv, int32_t points) { pen.line_aa_path(xy, lv, points, 64); });
 }
 
 void backdrop(drovnik_pen& pen, const drovnik_block* b, const float* spec) {
@@ -282,7 +325,8 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
       if (b->node_mode == 2) toggle ^= 1;
     }
   }
-  if (s <= 1) {
+  if (s <= 1 && pen.plain()) {
+    // Each link as ten points a tenth apart, a segment between neighbours in front at a time.
     for (int32_t k = 0; k < 3; ++k) {
       const drovnik_node_pose& a = b->nodes[links.links[k][s]];
       float prev_z = -1.0f;
@@ -300,6 +344,25 @@ void draw_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, int32_t 
         prev_z = q.z;
         t = static_cast<float>(t + 0.1);
       }
+    }
+  } else if (s <= 1) {
+    // The same points, the segments between neighbours in front drawn as paths.
+    for (int32_t k = 0; k < 3; ++k) {
+      const drovnik_node_pose& a = b->nodes[links.links[k][s]];
+      int32_t xy[20], lv[10];
+      float z[10];
+      float t = 0.0f;
+      for (int32_t n = 0; n < 10; ++n) {
+        pt q{p.view_x + (a.view_x - p.view_x) * t, p.view_y + (a.view_y - p.view_y) * t,
+             p.view_z + (a.view_z - p.view_z) * t};
+        q = projected(q, b->focal);
+        xy[2 * n] = ix(q.x);
+        xy[2 * n + 1] = ix(q.y);
+        z[n] = q.z;
+        if (n > 0) lv[n] = shade((static_cast<double>(z[n - 1]) + q.z) * 0.5 * 240.0, b->depth_max);
+        t = static_cast<float>(t + 0.1);
+      }
+      runs_in_front(z, 10, 50.0f, [&](int32_t s0, int32_t e) { pen.line_aa_path(xy + 2 * s0, lv + s0 + 1, e - s0, 255); });
     }
   } else if (p.view_z > 0.0f) {
     for (int32_t k = 0; k < 3; ++k) {
@@ -343,9 +406,7 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, co
       const drovnik_node_pose& v = b->nodes[(*walks)[index][i]];
       path[i] = {v.view_x, v.view_y, v.view_z};
     }
-    curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
-      pen.line_aa(ax, ay, bx, by, lv, 64, 1);
-    });
+    curve_draw(pen, path, 16, b->focal, b->depth_max);
     return;
   }
   int32_t cur = index, from = -1, slot = index % 6;
@@ -359,9 +420,7 @@ void draw_curve_node(drovnik_pen& pen, int32_t index, const drovnik_block* b, co
     from = cur;
     cur = next;
   }
-  curve_lines_each(path, 16, b->focal, b->depth_max, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t lv) {
-    pen.line_aa(ax, ay, bx, by, lv, 64, 1);
-  });
+  curve_draw(pen, path, 16, b->focal, b->depth_max);
 }
 
 void draw_particle(drovnik_pen& pen, drovnik_particle_pose& q, const drovnik_block* b) {
