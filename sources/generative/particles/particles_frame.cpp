@@ -132,18 +132,18 @@ void add_fill(const poly_point* pts, int32_t n, const shape& s, const uint8_t* r
   if (s.y0 <= s.y1) store.fills.push_back({pts, n, s.y0, s.y1, {rgb[0], rgb[1], rgb[2]}, opacity});
 }
 
-// One piece in one pass, in drawing order: its fill, then the sticking rule.
-void record_piece(const frame_job& j, int32_t p, uint8_t opacity) {
+// One piece in one pass, in drawing order: its fill (unless `hidden`), then the sticking rule.
+void record_piece(const frame_job& j, int32_t p, uint8_t opacity, bool hidden = false) {
   particles_piece& q = particles_pieces[p];
   const shape& s = store.shapes[size_t(p)];
   if (p % 32 == 0) {
-    add_fill(&store.streamer_pts[size_t(p / 32) * 64], 64, s, s.rgb, opacity);
+    if (!hidden) add_fill(&store.streamer_pts[size_t(p / 32) * 64], 64, s, s.rgb, opacity);
     return;
   }
   const uint8_t tgt[3] = {q.target_r, q.target_g, q.target_b};
   uint8_t mixed[3];
   particles_flake_colour(s.rgb, q.stick_ms, tgt, mixed);
-  add_fill(&store.piece_pts[size_t(p) * 4], 4, s, mixed, opacity);
+  if (!hidden) add_fill(&store.piece_pts[size_t(p) * 4], 4, s, mixed, opacity);
   if (!s.hit) return;
   q.target_r = s.under[0], q.target_g = s.under[1], q.target_b = s.under[2];
   if (j.elapsed > 4000 && !q.stuck && --q.countdown == 0) {
@@ -239,8 +239,11 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   // Without the palette the pieces have no colours: both passes are skipped.
   for (int32_t i = 0; i < particles_count && j.pieces; ++i) {
     const int32_t p = piece_at(i);
-    if (10.0f + particles_pieces[p].z > 30.0f) continue;
-    record_piece(j, p, 255);
+    const float d = 10.0f + particles_pieces[p].z;
+    if (d > 30.0f) continue;
+    // A piece the second pass fills again, solid, covers the same pixels later: this fill
+    // would leave nothing behind.
+    record_piece(j, p, 255, d > 20.0f && particles_fade_opacity(elapsed, i) == 255);
   }
   j.pass1_end = int32_t(store.fills.size());
   j.reveal = particles_reveal_ready(elapsed);
