@@ -57,12 +57,13 @@ image random_picture(uint32_t seed, int32_t w, int32_t h, uint32_t white_every) 
 }
 
 // Pictures for a w x h frame, sizes a little off the canvas's, and pieces spread over the
-// canvas at every depth, some stuck, some turning to their target colour.
+// canvas and `margin` pixels around it at every depth, some stuck, some turning to their target
+// colour.
 struct BandScene {
   SmallScreen sc;
   particles_canvas_ref c{};
   std::vector<particles_piece> pieces;
-  BandScene(int32_t w, int32_t h, uint32_t seed) : sc(w, h) {
+  BandScene(int32_t w, int32_t h, uint32_t seed, int32_t margin = 60) : sc(w, h) {
     if (!coltab) gfx_init();
     particles_release();
     std::mt19937 rng(seed);
@@ -79,8 +80,8 @@ struct BandScene {
     eng_time_ms = 100000;
     for (int32_t i = 0; i < particles_count; ++i) {
       particles_piece& p = particles_pieces[i];
-      p.x = float(int32_t(rng() % uint32_t(cw + 120)) - 60) + float(rng() % 64) / 64.0f;
-      p.y = float(int32_t(rng() % uint32_t(ch + 120)) - 60) + float(rng() % 64) / 64.0f;
+      p.x = float(int32_t(rng() % uint32_t(cw + 2 * margin)) - margin) + float(rng() % 64) / 64.0f;
+      p.y = float(int32_t(rng() % uint32_t(ch + 2 * margin)) - margin) + float(rng() % 64) / 64.0f;
       // d from -2 to 42 in quarters (ties), mostly small: few large shapes on the large canvas.
       const uint32_t r = rng() % 100;
       p.z = float(r < 85 ? int32_t(rng() % 57) - 48 : r < 95 ? int32_t(rng() % 32) + 9 : int32_t(rng() % 88) + 41) * 0.25f;
@@ -158,17 +159,21 @@ TEST(ParticlesBands, TickTakenByHelpersStepsEveryPiece) {
 
 struct band_case {
   int32_t w, h, elapsed;
+  int32_t margin = 60;
 };
 
 // The intro with its flakes, the intro fading as pieces stick, the reveal rising and the near
-// pieces fading; a one-pixel frame and odd sizes; one frame of the show's size.
+// pieces fading; a one-pixel frame and odd sizes; one frame of the show's size; pieces far
+// around the canvas, whose shapes reach in from up to a few hundred pixels away.
 TEST(ParticlesBands, FramesEqualThePlainFrame) {
   const band_case cases[] = {{37, 23, 3700}, {67, 41, 4600},  {1, 1, 4300},
-                             {31, 67, 14500}, {67, 9, 21000}, {1280, 720, 4700}};
+                             {31, 67, 14500}, {67, 9, 21000}, {1280, 720, 4700},
+                             {67, 41, 4600, 500}, {31, 67, 14500, 480}, {1280, 720, 21000, 470}};
   uint32_t seed = 1;
   for (const band_case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " at " << k.elapsed);
-    BandScene s(k.w, k.h, seed++);
+    SCOPED_TRACE(testing::Message() << "margin " << k.margin);
+    BandScene s(k.w, k.h, seed++, k.margin);
     ASSERT_NE(s.c.px, nullptr);
     s.compose(k.elapsed, 0, true);
     s.keep();

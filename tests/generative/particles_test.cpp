@@ -131,6 +131,11 @@ TEST(ParticlesKernels, BatchedStepsEqualThePlainSteps) {
       case 4: p.ax = 1.4e-45f, p.ay = -1.4e-45f, p.az = 0; break;
       case 5: p.pull_a = 1.0f, p.pull_b = 3.0f, p.vx = uni(-1e-6f, 1e-6f); break;
       case 6: p.angle_a = 1.5707964f, p.angle_b = 3.1415927f; break;
+      case 7:  // the rates' angle past the range; angles small enough to show every bit of the rates
+        p.wobble = i % 2 ? 3000.0f + static_cast<float>(i % 5) : 1e8f;
+        p.angle_a = 0.0f, p.angle_b = -0.001f;
+        break;
+      case 8: p.turn_a = 0.0f, p.turn_b = -0.0f; break;  // rates of either zero
       default: break;
     }
     return p;

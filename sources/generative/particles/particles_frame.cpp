@@ -79,6 +79,16 @@ void rows_of(const poly_point* pts, int32_t n, int32_t W, int32_t H, int32_t* y0
   *y1 = ymax >= static_cast<float>(H - 1) ? H - 1 : static_cast<int32_t>(ymax);
 }
 
+// Whether every corner of a shape lies more than two pixels outside a W x H canvas, its corners
+// within `reach` of its centre (x, y): then it fills no row and its hit test fails, and its
+// corners are not worked out. A turn keeps lengths; the margins cover the float roundings. Far
+// or non-finite centres and reaches are left to the whole work.
+bool surely_outside(float x, float y, double reach, int32_t W, int32_t H) {
+  if (!(std::fabs(x) < 5.0e5f && std::fabs(y) < 5.0e5f && reach < 1.0e5)) return false;
+  const double r = reach * 1.01 + 4.0, X = x, Y = y;
+  return Y + r < 0.0 || Y - r >= H + 2.0 || X + r < 0.0 || X - r >= W + 2.0;
+}
+
 // Pieces first .. end - 1, then the white flakes past the pieces.
 void shapes_band(void* ctx, int32_t first, int32_t end) {
   const frame_job& j = *static_cast<const frame_job*>(ctx);
@@ -93,7 +103,12 @@ void shapes_band(void* ctx, int32_t first, int32_t end) {
       const float roll = static_cast<float>((q.angle_b + q.angle_a) * 0.5);
       particles_piece_colour(i, s.rgb);
       s.hit = 0;
-      if (i % 32 == 0) {
+      // A streamer's corners: its ring of radius 2 size and its rise, 31 steps and 8 more.
+      const double reach =
+          i % 32 == 0 ? 2.0 * size + (0.5 * (i % 16) + 4.0) * 31.0 + 8.0 : 2.0 * size * (i % 2 ? 1.25 : 1.0);
+      if (surely_outside(q.x, q.y, reach, j.c.w, j.c.h)) {
+        s.y0 = 1, s.y1 = 0;
+      } else if (i % 32 == 0) {
         poly_point* pts = &store.streamer_pts[size_t(i / 32) * 64];
         particles_streamer_points(i, q.x, q.y, size, spin, tilt, roll, pts);
         rows_of(pts, 64, j.c.w, j.c.h, &s.y0, &s.y1);
@@ -117,18 +132,18 @@ void add_fill(const poly_point* pts, int32_t n, const shape& s, const uint8_t* r
   if (s.y0 <= s.y1) store.fills.push_back({pts, n, s.y0, s.y1, {rgb[0], rgb[1], rgb[2]}, opacity});
 }
 
-// One piece in one pass, in drawing order: its fill, then the sticking rule.
-void record_piece(const frame_job& j, int32_t p, uint8_t opacity) {
+// One piece in one pass, in drawing order: its fill (unless `hidden`), then the sticking rule.
+void record_piece(const frame_job& j, int32_t p, uint8_t opacity, bool hidden = false) {
   particles_piece& q = particles_pieces[p];
   const shape& s = store.shapes[size_t(p)];
   if (p % 32 == 0) {
-    add_fill(&store.streamer_pts[size_t(p / 32) * 64], 64, s, s.rgb, opacity);
+    if (!hidden) add_fill(&store.streamer_pts[size_t(p / 32) * 64], 64, s, s.rgb, opacity);
     return;
   }
   const uint8_t tgt[3] = {q.target_r, q.target_g, q.target_b};
   uint8_t mixed[3];
   particles_flake_colour(s.rgb, q.stick_ms, tgt, mixed);
-  add_fill(&store.piece_pts[size_t(p) * 4], 4, s, mixed, opacity);
+  if (!hidden) add_fill(&store.piece_pts[size_t(p) * 4], 4, s, mixed, opacity);
   if (!s.hit) return;
   q.target_r = s.under[0], q.target_g = s.under[1], q.target_b = s.under[2];
   if (j.elapsed > 4000 && !q.stuck && --q.countdown == 0) {
@@ -224,8 +239,11 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   // Without the palette the pieces have no colours: both passes are skipped.
   for (int32_t i = 0; i < particles_count && j.pieces; ++i) {
     const int32_t p = piece_at(i);
-    if (10.0f + particles_pieces[p].z > 30.0f) continue;
-    record_piece(j, p, 255);
+    const float d = 10.0f + particles_pieces[p].z;
+    if (d > 30.0f) continue;
+    // A piece the second pass fills again, solid, covers the same pixels later: this fill
+    // would leave nothing behind.
+    record_piece(j, p, 255, d > 20.0f && particles_fade_opacity(elapsed, i) == 255);
   }
   j.pass1_end = int32_t(store.fills.size());
   j.reveal = particles_reveal_ready(elapsed);

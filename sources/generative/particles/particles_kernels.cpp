@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -141,10 +142,15 @@ struct block {
   D k[FIXED][kBlock / n];
 };
 
-float* field(particles_piece& q, int f) {
-  float* const at[MOVING] = {&q.x, &q.y, &q.z, &q.vx, &q.vy, &q.vz, &q.ax, &q.ay, &q.az,
-                             &q.age, &q.angle_a, &q.angle_b};
-  return at[f];
+// Where each moving value sits in a piece: constant offsets, so an unrolled walk over the
+// values is plain loads and stores.
+constexpr size_t kFieldAt[MOVING] = {
+    offsetof(particles_piece, x),  offsetof(particles_piece, y),   offsetof(particles_piece, z),
+    offsetof(particles_piece, vx), offsetof(particles_piece, vy),  offsetof(particles_piece, vz),
+    offsetof(particles_piece, ax), offsetof(particles_piece, ay),  offsetof(particles_piece, az),
+    offsetof(particles_piece, age), offsetof(particles_piece, angle_a), offsetof(particles_piece, angle_b)};
+PK_INLINE float* field(particles_piece& q, int f) {
+  return reinterpret_cast<float*>(reinterpret_cast<char*>(&q) + kFieldAt[f]);
 }
 
 // The AVX2 clone without the clones' -O3: gcc 12's -O3 with AVX drops the float rounding of
@@ -303,9 +309,47 @@ __attribute__((target("avx512f,avx512dq"))) void steps_block(block<v8d>& b, int3
     }
   }
 }
+
+// float(r), r = k s with s the short sine, as rates4 takes it: the ends of its margin compared
+// bit for bit as floats (zeros of both signs differ).
+PK_512 __m512d rate_f32(__m512d r, __m512d k, __mmask8& unsure) {
+  const __m512d d = _mm512_add_pd(
+      _mm512_add_pd(_mm512_mul_pd(_mm512_abs_pd(k), splat8(0x1p-46)), _mm512_mul_pd(_mm512_abs_pd(r), splat8(0x1p-48))),
+      splat8(0x1p-1000));
+  const __m256i lo = _mm256_castps_si256(_mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(r, d)));
+  const __m256i hi = _mm256_castps_si256(_mm512_maskz_cvtpd_ps(0xFF, _mm512_add_pd(r, d)));
+  unsure |= static_cast<__mmask8>(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(lo, hi))));
+  return f32(r);
+}
+
+// The rates of eight pieces, each lane as rates4 takes it (below): the float t, the short sine
+// where it decides the float, the plain rates in a lane too near a float's edge.
+__attribute__((target("avx512f,avx512dq"), noinline)) void rates8(particles_piece* const* p, int32_t elapsed,
+                                                                 v8d* da, v8d* db, v8d* dage) {
+  alignas(32) float w[8], ta[8], tb[8], ar[8];
+  for (int l = 0; l < 8; ++l) w[l] = p[l]->wobble, ta[l] = p[l]->turn_a, tb[l] = p[l]->turn_b, ar[l] = p[l]->age_rate;
+  const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(static_cast<float>(elapsed)), _mm256_load_ps(w)),
+                                 _mm256_set1_ps(1000.0f));
+  const __m512d td = _mm512_maskz_cvtps_pd(0xFF, t), tad = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(ta));
+  const __m512d tbd = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(tb));
+  __mmask8 unsure =
+      static_cast<__mmask8>(~_mm512_cmp_pd_mask(_mm512_abs_pd(td), splat8(particles_fast_angle), _CMP_LE_OQ));
+  __m512d s, c;
+  sincos8(td, s, c);
+  const __m512d ra = _mm512_mul_pd(tad, s), rb = _mm512_mul_pd(tbd, c);
+  *da = (v8d)rate_f32(ra, tad, unsure);
+  *db = (v8d)rate_f32(rb, tbd, unsure);
+  *dage = (v8d)f32(_mm512_mul_pd(_mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(ar)), splat8(0.004)));
+  for (int l = 0; l < 8; ++l) {
+    if (!(unsure >> l & 1)) continue;
+    const piece_rates rt = rates_of(*p[l], elapsed);
+    (*da)[l] = rt.da, (*db)[l] = rt.db;
+  }
+}
 #else
 #define PK_WIDE 0
 void steps_block(block<v8d>&, int32_t, particles_piece* const*, int32_t, int32_t) {}
+void rates8(particles_piece* const*, int32_t, v8d*, v8d*, v8d*) {}
 #endif
 
 // The rates of four pieces, the sine and cosine of the wobble by the short sine where it
@@ -372,20 +416,26 @@ void steps_in_blocks(particles_piece* pieces, const int32_t* index, int32_t n, i
     for (int32_t j = 0; j < padded; ++j) {
       particles_piece& q = pieces[index[i + std::min(j, m - 1)]];
       p[j] = &q;
+#pragma GCC unroll 16
       for (int f = 0; f < MOVING; ++f) b.v[f][j / N][j % N] = *field(q, f);
       b.k[PULL_A][j / N][j % N] = q.pull_a, b.k[PULL_B][j / N][j % N] = q.pull_b;
     }
     // The rates outside the clone, as the plain step has them.
-    for (int32_t g = 0; g < padded / 4; ++g) {
-      v4d da, db, dage;
-      rates4(p + 4 * g, elapsed, da, db, dage);
-      for (int l = 0; l < 4; ++l) {
-        const int32_t j = 4 * g + l;
-        b.k[DA][j / N][j % N] = da[l], b.k[DB][j / N][j % N] = db[l], b.k[DAGE][j / N][j % N] = dage[l];
+    if constexpr (N == 8) {
+      for (int32_t g = 0; g < padded / 8; ++g) rates8(p + 8 * g, elapsed, &b.k[DA][g], &b.k[DB][g], &b.k[DAGE][g]);
+    } else {
+      for (int32_t g = 0; g < padded / 4; ++g) {
+        v4d da, db, dage;
+        rates4(p + 4 * g, elapsed, da, db, dage);
+        for (int l = 0; l < 4; ++l) {
+          const int32_t j = 4 * g + l;
+          b.k[DA][j / N][j % N] = da[l], b.k[DB][j / N][j % N] = db[l], b.k[DAGE][j / N][j % N] = dage[l];
+        }
       }
     }
     steps_block(b, padded, p, steps, elapsed);
     for (int32_t j = 0; j < m; ++j)
+#pragma GCC unroll 16
       for (int f = 0; f < MOVING; ++f) *field(*p[j], f) = static_cast<float>(b.v[f][j / N][j % N]);
     i += m;
   }
