@@ -205,28 +205,15 @@ void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, con
   }
 }
 
-void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
-                  int32_t y1) {
-  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
-  const int32_t w = screen_width, h = screen_height;
-  // The walks reach only rows between their ends' rows.
-  int32_t top = sy[0], bottom = sy[0];
-  for (int k = 1; k < 3; ++k) {
-    top = sy[k] < top ? sy[k] : top;
-    bottom = sy[k] > bottom ? sy[k] : bottom;
-  }
-  const int32_t lo = y0 > 0 ? y0 : 0, hi = y1 < h ? y1 - 1 : h - 1;
-  const int32_t r0 = top < lo ? lo : top, r1 = bottom > hi ? hi : bottom;
-  if (r0 > r1) return;
-  constexpr int32_t kRows = 64;
-  if (r1 - r0 >= kRows) {
-    vertex v[3]{};
-    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
-    face f{};
-    f.a = &v[0], f.b = &v[1], f.c = &v[2];
-    gfx_fill_face_rows(frame, &f, colour, r0, r1 + 1);
-    return;
-  }
+namespace {
+constexpr int32_t kTriRows = 64;
+
+// A leaf of at most kTriRows rows r0..r1, its walks inlined: the leaves come by the ten thousand
+// a frame, so the three calls and their setup weigh as much as the walks.
+[[gnu::flatten]] void fill_tri_rows(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour,
+                                    int32_t r0, int32_t r1) {
+  const int32_t w = screen_width;
+  constexpr int32_t kRows = kTriRows;
   int32_t mn[kRows], mx[kRows];
   for (int32_t i = 0; i <= r1 - r0; ++i) mn[i] = gfx_edge_empty_min, mx[i] = gfx_edge_empty_max;
   // The walks stop below row r1; rows above r0 are passed over.
@@ -247,6 +234,31 @@ void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const u
     const int32_t a = first < 0 ? 0 : first, b = last > w - 1 ? w - 1 : last;
     for (int32_t x = a; x <= b; ++x) row[x] = packed;
   }
+}
+}  // namespace
+
+void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
+                  int32_t y1) {
+  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
+  const int32_t h = screen_height;
+  // The walks reach only rows between their ends' rows.
+  int32_t top = sy[0], bottom = sy[0];
+  for (int k = 1; k < 3; ++k) {
+    top = sy[k] < top ? sy[k] : top;
+    bottom = sy[k] > bottom ? sy[k] : bottom;
+  }
+  const int32_t lo = y0 > 0 ? y0 : 0, hi = y1 < h ? y1 - 1 : h - 1;
+  const int32_t r0 = top < lo ? lo : top, r1 = bottom > hi ? hi : bottom;
+  if (r0 > r1) return;
+  if (r1 - r0 >= kTriRows) {
+    vertex v[3]{};
+    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
+    face f{};
+    f.a = &v[0], f.b = &v[1], f.c = &v[2];
+    gfx_fill_face_rows(frame, &f, colour, r0, r1 + 1);
+    return;
+  }
+  fill_tri_rows(frame, sx, sy, colour, r0, r1);
 }
 
 void gfx_fill_face_alpha(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour,
