@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/edge_walk.h"
@@ -208,6 +212,21 @@ void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, con
 namespace {
 constexpr int32_t kTriRows = 64;
 
+// n >= 1 pixels. Four at a time, the last four overlapping the ones before: the same pixels get
+// the same value, in a quarter of the stores.
+inline void fill_span(uint32_t* p, int32_t n, uint32_t packed) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(packed));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
+    return;
+  }
+#endif
+  for (int32_t i = 0; i < n; ++i) p[i] = packed;
+}
+
 // A leaf of at most kTriRows rows r0..r1, its walks inlined: the leaves come by the ten thousand
 // a frame, so the three calls and their setup weigh as much as the walks.
 [[gnu::flatten]] void fill_tri_rows(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour,
@@ -232,7 +251,7 @@ constexpr int32_t kTriRows = 64;
     const int32_t first = mn[i], last = mx[i];
     if (first > last || last < 0 || first >= w) continue;
     const int32_t a = first < 0 ? 0 : first, b = last > w - 1 ? w - 1 : last;
-    for (int32_t x = a; x <= b; ++x) row[x] = packed;
+    fill_span(row + a, b - a + 1, packed);
   }
 }
 }  // namespace
