@@ -14,6 +14,7 @@
 #include "gfx/load3ds.h"
 #include "gfx/pe_kernels.h"
 #include "gfx/project.h"
+#include "gfx/trifill.h"
 #include "posteffects/chain/pe_chain.h"
 #include "sources/generative/tolvek.h"
 #include "sources/generative/tolvek_kernels.h"
@@ -190,3 +191,41 @@ static void BM_extra3d_path_chain(benchmark::State& state) { path_chain<false>(s
 static void BM_extra3d_path_chain_ref(benchmark::State& state) { path_chain<true>(state); }
 BENCHMARK(BM_extra3d_path_chain);
 BENCHMARK(BM_extra3d_path_chain_ref);
+
+// The tumbling head's fill leaves: tens of thousands of triangles a few pixels wide over the
+// frame, filled one by one, against the plain filler.
+namespace {
+std::vector<int32_t> leaf_corners(int32_t count) {
+  std::vector<int32_t> v;
+  uint32_t s = 7;
+  auto next = [&s](uint32_t m) {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<int32_t>((s >> 8) % m);
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = next(kBenchW - 16), y = next(kBenchH - 16);
+    for (int k = 0; k < 3; ++k) v.push_back(x + next(12)), v.push_back(y + next(9));
+  }
+  return v;
+}
+}  // namespace
+
+template <bool Ref>
+static void leaf_fills(benchmark::State& state) {
+  BenchScreen screen;
+  std::vector<uint32_t> frame = bench_frame();
+  const std::vector<int32_t> c = leaf_corners(8192);
+  for (auto _ : state) {
+    for (size_t i = 0; i < c.size(); i += 6) {
+      const int32_t sx[3] = {c[i], c[i + 2], c[i + 4]}, sy[3] = {c[i + 1], c[i + 3], c[i + 5]};
+      const uint8_t colour[3] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 9};
+      (Ref ? gfx_fill_tri_ref : gfx_fill_tri)(frame.data(), sx, sy, colour, 0, kBenchH);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["leaves"] = benchmark::Counter(static_cast<double>(state.iterations()) * 8192.0, benchmark::Counter::kIsRate);
+}
+static void BM_extra3d_leaf_fills(benchmark::State& state) { leaf_fills<false>(state); }
+static void BM_extra3d_leaf_fills_ref(benchmark::State& state) { leaf_fills<true>(state); }
+BENCHMARK(BM_extra3d_leaf_fills);
+BENCHMARK(BM_extra3d_leaf_fills_ref);

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/edge_walk.h"
@@ -205,28 +209,30 @@ void gfx_fill_tri_ref(uint32_t* frame, const int32_t* sx, const int32_t* sy, con
   }
 }
 
-void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
-                  int32_t y1) {
-  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
-  const int32_t w = screen_width, h = screen_height;
-  // The walks reach only rows between their ends' rows.
-  int32_t top = sy[0], bottom = sy[0];
-  for (int k = 1; k < 3; ++k) {
-    top = sy[k] < top ? sy[k] : top;
-    bottom = sy[k] > bottom ? sy[k] : bottom;
-  }
-  const int32_t lo = y0 > 0 ? y0 : 0, hi = y1 < h ? y1 - 1 : h - 1;
-  const int32_t r0 = top < lo ? lo : top, r1 = bottom > hi ? hi : bottom;
-  if (r0 > r1) return;
-  constexpr int32_t kRows = 64;
-  if (r1 - r0 >= kRows) {
-    vertex v[3]{};
-    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
-    face f{};
-    f.a = &v[0], f.b = &v[1], f.c = &v[2];
-    gfx_fill_face_rows(frame, &f, colour, r0, r1 + 1);
+namespace {
+constexpr int32_t kTriRows = 64;
+
+// n >= 1 pixels. Four at a time, the last four overlapping the ones before: the same pixels get
+// the same value, in a quarter of the stores.
+inline void fill_span(uint32_t* p, int32_t n, uint32_t packed) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(packed));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
     return;
   }
+#endif
+  for (int32_t i = 0; i < n; ++i) p[i] = packed;
+}
+
+// A leaf of at most kTriRows rows r0..r1, its walks inlined: the leaves come by the ten thousand
+// a frame, so the three calls and their setup weigh as much as the walks.
+[[gnu::flatten]] void fill_tri_rows(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour,
+                                    int32_t r0, int32_t r1) {
+  const int32_t w = screen_width;
+  constexpr int32_t kRows = kTriRows;
   int32_t mn[kRows], mx[kRows];
   for (int32_t i = 0; i <= r1 - r0; ++i) mn[i] = gfx_edge_empty_min, mx[i] = gfx_edge_empty_max;
   // The walks stop below row r1; rows above r0 are passed over.
@@ -245,8 +251,33 @@ void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const u
     const int32_t first = mn[i], last = mx[i];
     if (first > last || last < 0 || first >= w) continue;
     const int32_t a = first < 0 ? 0 : first, b = last > w - 1 ? w - 1 : last;
-    for (int32_t x = a; x <= b; ++x) row[x] = packed;
+    fill_span(row + a, b - a + 1, packed);
   }
+}
+}  // namespace
+
+void gfx_fill_tri(uint32_t* frame, const int32_t* sx, const int32_t* sy, const uint8_t* colour, int32_t y0,
+                  int32_t y1) {
+  if (!frame || !sx || !sy || !colour || !tri_accepted(sx, sy)) return;
+  const int32_t h = screen_height;
+  // The walks reach only rows between their ends' rows.
+  int32_t top = sy[0], bottom = sy[0];
+  for (int k = 1; k < 3; ++k) {
+    top = sy[k] < top ? sy[k] : top;
+    bottom = sy[k] > bottom ? sy[k] : bottom;
+  }
+  const int32_t lo = y0 > 0 ? y0 : 0, hi = y1 < h ? y1 - 1 : h - 1;
+  const int32_t r0 = top < lo ? lo : top, r1 = bottom > hi ? hi : bottom;
+  if (r0 > r1) return;
+  if (r1 - r0 >= kTriRows) {
+    vertex v[3]{};
+    for (int k = 0; k < 3; ++k) v[k].sx = sx[k], v[k].sy = sy[k];
+    face f{};
+    f.a = &v[0], f.b = &v[1], f.c = &v[2];
+    gfx_fill_face_rows(frame, &f, colour, r0, r1 + 1);
+    return;
+  }
+  fill_tri_rows(frame, sx, sy, colour, r0, r1);
 }
 
 void gfx_fill_face_alpha(uint32_t* frame, int32_t slot, const face* f, const uint8_t* colour,
