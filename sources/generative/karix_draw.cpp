@@ -346,7 +346,14 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   std::memcpy(q.palette, j.p->palette, sizeof q.palette);
   const uint8_t* rgb[3];
   face_colours(&q, 32, rgb);
+  constexpr size_t ahead = 8;  // the shown boxes lie far apart in met: fetch them early
   for (size_t k = shown.size(); k-- > 0;) {
+    if (k >= ahead) {
+      const box_at& next = met[static_cast<size_t>(shown[k - ahead].box)];
+      __builtin_prefetch(&next);
+      if (k >= 2 * ahead) __builtin_prefetch(&met[static_cast<size_t>(shown[k - 2 * ahead].box)]);
+      __builtin_prefetch(&karix_world[next.cell]);
+    }
     const box_at& b = met[static_cast<size_t>(shown[k].box)];
     working_entry(&q, b.cell);
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
