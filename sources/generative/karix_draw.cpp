@@ -331,6 +331,11 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
     row_boxes boxes(run.row, run.Y, s);
     for (int32_t c = run.chunk_end; c-- > run.chunk_first && !cover.all_held();) {
       const box_chunk& ch = run.chunks[c];
+      if (c > run.chunk_first) {
+        // The walk goes down the row's columns a chunk at a time: the next chunk's cells early.
+        const box_chunk& up = run.chunks[c - 1];
+        for (int32_t x = up.x_begin; x < up.x_end; x += 2) __builtin_prefetch(&boxes.c[x]);
+      }
       if (ch.near && cover.rect_hidden(ch.reach[0], ch.reach[1], ch.reach[2], ch.reach[3])) continue;
       // The chunk's boxes met again as the scan met them: the same running screen x.
       const auto first = static_cast<int32_t>(met.size());
