@@ -331,6 +331,11 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
     row_boxes boxes(run.row, run.Y, s);
     for (int32_t c = run.chunk_end; c-- > run.chunk_first && !cover.all_held();) {
       const box_chunk& ch = run.chunks[c];
+      if (c > run.chunk_first) {
+        // The walk goes down the row's columns a chunk at a time: the next chunk's cells early.
+        const box_chunk& up = run.chunks[c - 1];
+        for (int32_t x = up.x_begin; x < up.x_end; x += 2) __builtin_prefetch(&boxes.c[x]);
+      }
       if (ch.near && cover.rect_hidden(ch.reach[0], ch.reach[1], ch.reach[2], ch.reach[3])) continue;
       // The chunk's boxes met again as the scan met them: the same running screen x.
       const auto first = static_cast<int32_t>(met.size());
@@ -346,7 +351,14 @@ void draw_rows(const draw_job& j, int32_t y0, int32_t y1) {
   std::memcpy(q.palette, j.p->palette, sizeof q.palette);
   const uint8_t* rgb[3];
   face_colours(&q, 32, rgb);
+  constexpr size_t ahead = 8;  // the shown boxes lie far apart in met: fetch them early
   for (size_t k = shown.size(); k-- > 0;) {
+    if (k >= ahead) {
+      const box_at& next = met[static_cast<size_t>(shown[k - ahead].box)];
+      __builtin_prefetch(&next);
+      if (k >= 2 * ahead) __builtin_prefetch(&met[static_cast<size_t>(shown[k - 2 * ahead].box)]);
+      __builtin_prefetch(&karix_world[next.cell]);
+    }
     const box_at& b = met[static_cast<size_t>(shown[k].box)];
     working_entry(&q, b.cell);
     box_faces(f, b.X, b.Y, b.w, b.h, b.d);
