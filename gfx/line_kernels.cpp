@@ -256,6 +256,42 @@ __attribute__((target("avx2"))) int64_t walk_y_wide(uint32_t*& row, int64_t row_
   return 2 * h;
 }
 
+// The pairs of r (1 .. 4) steps along x from column x, fraction a (f its low 16 bits in every
+// lane), one above the other, each step one row of its own. Spare lanes read the first pair
+// again and are never written.
+__attribute__((target("avx2"), always_inline)) inline void step_pairs(uint32_t* frame, int64_t W, int64_t x, int64_t a,
+                                                                      int64_t advance, int64_t r, const wide_walk& w,
+                                                                      __m256i f) {
+  const __m256i pair_flip = quads(0, -1, 0, -1), pair_lo = quads(0, 0, 2 * advance, 2 * advance),
+                pair_hi = quads(advance, advance, 3 * advance, 3 * advance);
+  uint32_t* p0 = frame + (a >> 16) * W + x;
+  uint32_t* p1 = r > 1 ? frame + ((a + advance) >> 16) * W + x + 1 : p0;
+  uint32_t* p2 = r > 2 ? frame + ((a + 2 * advance) >> 16) * W + x + 2 : p0;
+  uint32_t* p3 = r > 3 ? frame + ((a + 3 * advance) >> 16) * W + x + 3 : p0;
+  const auto pair = [W](const uint32_t* q) {
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(q[0])), _mm_cvtsi32_si128(static_cast<int>(q[W])));
+  };
+  const __m128i q01 = _mm_unpacklo_epi64(pair(p0), pair(p1)), q23 = _mm_unpacklo_epi64(pair(p2), pair(p3));
+  const __m256i out = wide_mix(w, _mm256_inserti128_si256(_mm256_castsi128_si256(q01), q23, 1),
+                               _mm256_xor_si256(_mm256_add_epi16(f, pair_lo), pair_flip),
+                               _mm256_xor_si256(_mm256_add_epi16(f, pair_hi), pair_flip));
+  const __m128i o01 = _mm256_castsi256_si128(out), o23 = _mm256_extracti128_si256(out, 1);
+  p0[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o01));
+  p0[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 1));
+  if (r > 1) {
+    p1[0] = static_cast<uint32_t>(_mm_extract_epi32(o01, 2));
+    p1[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 3));
+  }
+  if (r > 2) {
+    p2[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o23));
+    p2[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 1));
+  }
+  if (r > 3) {
+    p3[0] = static_cast<uint32_t>(_mm_extract_epi32(o23, 2));
+    p3[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 3));
+  }
+}
+
 // Along x with step 1, steps from column x on (at most `steps`), the pair of a step one above
 // the other: eight steps on one row as two spans, else four on one row, else four whose pairs
 // lie in rows lo .. hi - 1 one by one. Returns the steps taken; stops at the first that fits
@@ -268,13 +304,11 @@ __attribute__((target("avx2"))) int64_t walk_x_wide(uint32_t* frame, int64_t W, 
   const wide_walk w = wide_of(bgr, keep);
   const __m256i ones = _mm256_set1_epi32(-1);
   // Fraction offsets of the eight-step spans (near row; the far row takes their complement),
-  // of the four-step spans (near row in the low lane, far in the high) and of the four pairs.
+  // and of the four-step spans (near row in the low lane, far in the high).
   const __m256i span_lo = quads(0, advance, 4 * advance, 5 * advance),
                 span_hi = quads(2 * advance, 3 * advance, 6 * advance, 7 * advance);
   const __m256i run_flip = quads(0, 0, -1, -1), run_lo = quads(0, advance, 0, advance),
                 run_hi = quads(2 * advance, 3 * advance, 2 * advance, 3 * advance);
-  const __m256i pair_flip = quads(0, -1, 0, -1), pair_lo = quads(0, 0, 2 * advance, 2 * advance),
-                pair_hi = quads(advance, advance, 3 * advance, 3 * advance);
   int64_t n = 0;
   while (n + 4 <= steps) {
     const int64_t y = a >> 16;
@@ -305,56 +339,15 @@ __attribute__((target("avx2"))) int64_t walk_x_wide(uint32_t* frame, int64_t W, 
     }
     const int64_t y3 = (a + 3 * advance) >> 16;
     if ((y < y3 ? y : y3) < lo || (y < y3 ? y3 : y) + 1 >= hi) break;
-    uint32_t* p0 = frame + y * W + x;
-    uint32_t* p1 = frame + ((a + advance) >> 16) * W + x + 1;
-    uint32_t* p2 = frame + ((a + 2 * advance) >> 16) * W + x + 2;
-    uint32_t* p3 = frame + y3 * W + x + 3;
-    const auto pair = [W](const uint32_t* q) {
-      return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(q[0])), _mm_cvtsi32_si128(static_cast<int>(q[W])));
-    };
-    const __m128i q01 = _mm_unpacklo_epi64(pair(p0), pair(p1)), q23 = _mm_unpacklo_epi64(pair(p2), pair(p3));
-    const __m256i out = wide_mix(w, _mm256_inserti128_si256(_mm256_castsi128_si256(q01), q23, 1),
-                                 _mm256_xor_si256(_mm256_add_epi16(f, pair_lo), pair_flip),
-                                 _mm256_xor_si256(_mm256_add_epi16(f, pair_hi), pair_flip));
-    const __m128i o01 = _mm256_castsi256_si128(out), o23 = _mm256_extracti128_si256(out, 1);
-    p0[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o01));
-    p0[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 1));
-    p1[0] = static_cast<uint32_t>(_mm_extract_epi32(o01, 2));
-    p1[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 3));
-    p2[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o23));
-    p2[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 1));
-    p3[0] = static_cast<uint32_t>(_mm_extract_epi32(o23, 2));
-    p3[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 3));
+    step_pairs(frame, W, x, a, advance, 4, w, f);
     n += 4, a += 4 * advance, x += 4;
   }
-  // A break leaves four or more; fewer means the walk reached its end. The spare lanes read the
-  // first pair again and are never written.
+  // A break leaves four or more; fewer means the walk reached its end.
   const int64_t r = steps - n;
   if (r <= 0 || r >= 4) return n;
   const int64_t y = a >> 16, yr = (a + (r - 1) * advance) >> 16;
   if ((y < yr ? y : yr) < lo || (y < yr ? yr : y) + 1 >= hi) return n;
-  const __m256i f = _mm256_set1_epi16(static_cast<short>(a & 0xffff));
-  uint32_t* p0 = frame + y * W + x;
-  uint32_t* p1 = r > 1 ? frame + ((a + advance) >> 16) * W + x + 1 : p0;
-  uint32_t* p2 = r > 2 ? frame + ((a + 2 * advance) >> 16) * W + x + 2 : p0;
-  const auto pair = [W](const uint32_t* q) {
-    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(q[0])), _mm_cvtsi32_si128(static_cast<int>(q[W])));
-  };
-  const __m128i q01 = _mm_unpacklo_epi64(pair(p0), pair(p1)), q23 = _mm_unpacklo_epi64(pair(p2), pair(p0));
-  const __m256i out = wide_mix(w, _mm256_inserti128_si256(_mm256_castsi128_si256(q01), q23, 1),
-                               _mm256_xor_si256(_mm256_add_epi16(f, pair_lo), pair_flip),
-                               _mm256_xor_si256(_mm256_add_epi16(f, pair_hi), pair_flip));
-  const __m128i o01 = _mm256_castsi256_si128(out), o23 = _mm256_extracti128_si256(out, 1);
-  p0[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o01));
-  p0[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 1));
-  if (r > 1) {
-    p1[0] = static_cast<uint32_t>(_mm_extract_epi32(o01, 2));
-    p1[W] = static_cast<uint32_t>(_mm_extract_epi32(o01, 3));
-  }
-  if (r > 2) {
-    p2[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(o23));
-    p2[W] = static_cast<uint32_t>(_mm_extract_epi32(o23, 1));
-  }
+  step_pairs(frame, W, x, a, advance, r, w, _mm256_set1_epi16(static_cast<short>(a & 0xffff)));
   return n + r;
 }
 
