@@ -564,6 +564,61 @@ void line_aa_walk(const line_aa_job& j) {
 }
 
 namespace {
+// A colour as the pair loops take it.
+struct pair_colour {
+  uint8_t bgr[3];
+#if defined(__x86_64__)
+  __m128i col;
+#endif
+  explicit pair_colour(const uint8_t* c) : bgr{c[0], c[1], c[2]} {
+#if defined(__x86_64__)
+    col = _mm_setr_epi16(c[0], c[1], c[2], 0, c[0], c[1], c[2], 0);
+#endif
+  }
+};
+
+// Steps 1 .. n of a segment inside the frame walked from (x0, y0) along its major axis, a the
+// minor coordinate of step 1 (16.16) and s its step. The near pixel of step k: along x at
+// (x0 + k, minor), the far one a row below; along y at (minor, y0 + k), the far one beside it.
+[[gnu::always_inline]] inline void walk_pairs(uint32_t* frame, int64_t W, int32_t x0, int32_t y0, int32_t n, int64_t a,
+                                              int64_t s, bool x_major, const pair_colour& c, uint32_t keep) {
+#if defined(__x86_64__)
+  // One loop for each walk's shape, so no step tests it.
+  if (x_major) {
+    uint32_t* column = frame + x0 + 1;
+    for (int32_t k = 1; k <= n; ++k, a += s, ++column) {
+      uint32_t k1, k2;
+      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+      uint32_t* near = column + (a >> 16) * W;
+      const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near[0])),
+                                            _mm_cvtsi32_si128(static_cast<int>(near[W])));
+      const __m128i out = mix_pair(px, k1, k2, c.col);
+      near[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+      near[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
+    }
+  } else {
+    uint32_t* row = frame + int64_t{y0 + 1} * W;
+    for (int32_t k = 1; k <= n; ++k, a += s, row += W) {
+      uint32_t k1, k2;
+      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+      uint32_t* near = row + (a >> 16);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(near),
+                       mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near)), k1, k2, c.col));
+    }
+  }
+#else
+  uint32_t* base = x_major ? frame + x0 : frame + int64_t{y0} * W;
+  const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
+  for (int32_t k = 1; k <= n; ++k, a += s) {
+    uint32_t k1, k2;
+    weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
+    uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
+    near[0] = mix_px(near[0], c.bgr, k1);
+    near[minor_step] = mix_px(near[minor_step], c.bgr, k2);
+  }
+#endif
+}
+
 // Both ends inside the part of the frame where a pair's far pixel still lies in it.
 inline bool chain_inside(const int32_t* p, uint32_t xm, uint32_t ym) {
   return static_cast<uint32_t>(p[0]) <= xm && static_cast<uint32_t>(p[1]) <= ym &&
@@ -597,9 +652,7 @@ int32_t line_aa_chain(const line_aa_chain_job& j) {
   const auto xm = static_cast<uint32_t>(j.width - 2), ym = static_cast<uint32_t>(j.height - 2);
   const int64_t W = j.width;
   const uint32_t keep = j.keep;
-#if defined(__x86_64__)
-  const __m128i col = _mm_setr_epi16(j.bgr[0], j.bgr[1], j.bgr[2], 0, j.bgr[0], j.bgr[1], j.bgr[2], 0);
-#endif
+  const pair_colour colour(j.bgr);
   for (int32_t i = 0; i + 1 < j.points; ++i) {
     const int32_t* p = j.xy + 2 * i;
 #if defined(__x86_64__)
@@ -626,43 +679,8 @@ int32_t line_aa_chain(const line_aa_chain_job& j) {
     const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
     const int64_t rise = int64_t{m1 - m0} * 65536;
     const int64_t s = rise >= INT32_MIN && rise <= INT32_MAX ? static_cast<int32_t>(rise) / n : rise / n;
-    int64_t a = int64_t{m0} * 65536 + s;
-    // Near pixel of step k: along x at (x0 + k, minor), the far one a row below; along y at
-    // (minor, y0 + k), the far one beside it.
-#if defined(__x86_64__)
-    // One loop for each walk's shape, so no step tests it.
-    if (x_major) {
-      for (int32_t k = 1; k <= n; ++k, a += s) {
-        uint32_t k1, k2;
-        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
-        uint32_t* at = j.frame + (x0 + k) + (a >> 16) * W;
-        const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(at[0])),
-                                              _mm_cvtsi32_si128(static_cast<int>(at[W])));
-        const __m128i out = mix_pair(px, k1, k2, col);
-        at[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
-        at[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
-      }
-    } else {
-      uint32_t* row = j.frame + int64_t{y0} * W;
-      for (int32_t k = 1; k <= n; ++k, a += s) {
-        uint32_t k1, k2;
-        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
-        uint32_t* at = row + k * W + (a >> 16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
-                         mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), k1, k2, col));
-      }
-    }
-#else
-    uint32_t* base = x_major ? j.frame + x0 : j.frame + int64_t{y0} * W;
-    const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
-    for (int32_t k = 1; k <= n; ++k, a += s) {
-      uint32_t k1, k2;
-      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
-      uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
-      near[0] = mix_px(near[0], j.bgr, k1);
-      near[minor_step] = mix_px(near[minor_step], j.bgr, k2);
-    }
-#endif
+    const int64_t a = int64_t{m0} * 65536 + s;
+    walk_pairs(j.frame, W, x0, y0, n, a, s, x_major, colour, keep);
   }
   return j.points - 1;
 }
@@ -740,44 +758,8 @@ int32_t line_aa_path(const line_aa_path_job& j) {
     }
     const int32_t m0 = x_major ? y0 : x0, m1 = x_major ? y1 : x1;
     const int32_t s = (m1 - m0) * 65536 / n;
-    int64_t a = int64_t{m0} * 65536 + s;
-#if defined(__x86_64__)
-    const __m128i col = _mm_setr_epi16(bgr[0], bgr[1], bgr[2], 0, bgr[0], bgr[1], bgr[2], 0);
-    if (x_major) {
-      // The pair one above the other, a column on each step.
-      uint32_t* column = j.frame + x0 + 1;
-      for (int32_t k = 1; k <= n; ++k, a += s, ++column) {
-        uint32_t k1, k2;
-        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
-        uint32_t* near = column + (a >> 16) * W;
-        const __m128i px = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near[0])),
-                                              _mm_cvtsi32_si128(static_cast<int>(near[W])));
-        const __m128i out = mix_pair(px, k1, k2, col);
-        near[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
-        near[W] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(out, 32)));
-      }
-    } else {
-      // The pair side by side, a row on each step.
-      uint32_t* row = j.frame + int64_t{y0 + 1} * W;
-      for (int32_t k = 1; k <= n; ++k, a += s, row += W) {
-        uint32_t k1, k2;
-        weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
-        uint32_t* near = row + (a >> 16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(near),
-                         mix_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near)), k1, k2, col));
-      }
-    }
-#else
-    uint32_t* base = x_major ? j.frame + x0 : j.frame + int64_t{y0} * W;
-    const int64_t major_step = x_major ? 1 : W, minor_step = x_major ? W : 1;
-    for (int32_t k = 1; k <= n; ++k, a += s) {
-      uint32_t k1, k2;
-      weights(static_cast<uint32_t>(a & 0xffff), keep, k1, k2);
-      uint32_t* near = base + k * major_step + (a >> 16) * minor_step;
-      near[0] = mix_px(near[0], bgr, k1);
-      near[minor_step] = mix_px(near[minor_step], bgr, k2);
-    }
-#endif
+    const int64_t a = int64_t{m0} * 65536 + s;
+    walk_pairs(j.frame, W, x0, y0, n, a, s, x_major, pair_colour(bgr), keep);
   }
   return j.points - 1;
 }
