@@ -15,9 +15,12 @@
 #include "sources/generative/particles/particles_kernels.h"
 
 namespace {
-// One fill of the list: its corners, the canvas rows it may touch, colour and opacity.
+// One fill of the list: its corners, the canvas rows it may touch, colour and opacity. Four
+// corners are kept in the fill itself: the strips walk the list in order, while the pieces'
+// corners lie in depth order all over a large array (a cache miss a fill and strip).
 struct fill {
-  const poly_point* pts;
+  const poly_point* pts;  // corners when n != 4
+  poly_point quad[4];
   int32_t n;
   int32_t y0, y1;  // rows y0 .. y1
   uint8_t rgb[3];
@@ -129,7 +132,9 @@ void shapes_band(void* ctx, int32_t first, int32_t end) {
 }
 
 void add_fill(const poly_point* pts, int32_t n, const shape& s, const uint8_t* rgb, uint8_t opacity) {
-  if (s.y0 <= s.y1) store.fills.push_back({pts, n, s.y0, s.y1, {rgb[0], rgb[1], rgb[2]}, opacity});
+  if (s.y0 > s.y1) return;
+  fill& f = store.fills.emplace_back(fill{pts, {}, n, s.y0, s.y1, {rgb[0], rgb[1], rgb[2]}, opacity});
+  if (n == 4) std::copy(pts, pts + 4, f.quad);
 }
 
 // One piece in one pass, in drawing order: its fill (unless `hidden`), then the sticking rule.
@@ -186,7 +191,7 @@ void draw_strip(const frame_job& j, int32_t strip) {
   // The white flakes, then the first pass.
   for (; k < end && *k < j.pass1_end; ++k) {
     const fill& f = store.fills[size_t(*k)];
-    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.pts, f.n, f.opacity);
+    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.n == 4 ? f.quad : f.pts, f.n, f.opacity);
   }
   if (j.reveal) {
     // The picture's alpha from the mask for the rows this strip shows (the last strip takes the
@@ -202,7 +207,7 @@ void draw_strip(const frame_job& j, int32_t strip) {
   }
   for (; k < end; ++k) {
     const fill& f = store.fills[size_t(*k)];
-    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.pts, f.n, f.opacity);
+    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.n == 4 ? f.quad : f.pts, f.n, f.opacity);
   }
   if (j.frame) {
     const int32_t w = c.w / 2, h1 = std::min(y1, c.h / 2);
