@@ -92,9 +92,29 @@ bool surely_outside(float x, float y, double reach, int32_t W, int32_t H) {
   return Y + r < 0.0 || Y - r >= H + 2.0 || X + r < 0.0 || X - r >= W + 2.0;
 }
 
+// The address of the hit picture's pixel under a corner, null when the corner is off it.
+const uint32_t* probe_at(const poly_point& q, const image& hit) {
+  if (!hit.pixels || !(q.x >= 0.0f && q.y >= 0.0f && q.x < static_cast<float>(hit.width) &&
+                       q.y < static_cast<float>(hit.height)))
+    return nullptr;
+  return reinterpret_cast<const uint32_t*>(hit.pixels) +
+         (int64_t{static_cast<int32_t>(q.y)} * hit.width + static_cast<int32_t>(q.x));
+}
+
 // Pieces first .. end - 1, then the white flakes past the pieces.
 void shapes_band(void* ctx, int32_t first, int32_t end) {
   const frame_job& j = *static_cast<const frame_job*>(ctx);
+  // Flakes whose hit test waits for its pixels to arrive, in a ring.
+  constexpr int32_t kLag = 16;
+  int32_t waiting[kLag];
+  int32_t pushed = 0, tested = 0;
+  const auto hit_test = [&](int32_t p) {
+    const particles_piece& q = particles_pieces[p];
+    shape& s = store.shapes[size_t(p)];
+    const float size = std::clamp(10.0f + q.z, 1.0f, 40.0f);
+    s.hit = static_cast<uint8_t>(
+        particles_flake_hit(&store.piece_pts[size_t(p) * 4], size, j.c.w, j.c.h, s.under, &particles_img.hit));
+  };
   for (int32_t i = first; i < end; ++i) {
     if (i < particles_count) {
       if (!j.pieces) continue;
@@ -119,7 +139,14 @@ void shapes_band(void* ctx, int32_t first, int32_t end) {
         poly_point* pts = &store.piece_pts[size_t(i) * 4];
         particles_flake_points(i % 2, q.x, q.y, size, spin, tilt, roll, pts);
         rows_of(pts, 4, j.c.w, j.c.h, &s.y0, &s.y1);
-        s.hit = static_cast<uint8_t>(particles_flake_hit(pts, size, j.c.w, j.c.h, s.under, &particles_img.hit));
+        if (2.0f * size <= 30.0f) {  // larger flakes never hit
+          // The hit test reads the picture's pixels under the corners a few flakes later, by
+          // when they are in the cache (the picture is far larger than it).
+          for (int32_t k = 0; k < 4; ++k)
+            if (const uint32_t* a = probe_at(pts[k], particles_img.hit)) __builtin_prefetch(a);
+          if (pushed - tested == kLag) hit_test(waiting[tested++ % kLag]);
+          waiting[pushed++ % kLag] = i;
+        }
       }
     } else {
       const int32_t k = i - particles_count;
@@ -129,6 +156,7 @@ void shapes_band(void* ctx, int32_t first, int32_t end) {
       rows_of(pts, 4, j.c.w, j.c.h, &store.flakes[size_t(k)].y0, &store.flakes[size_t(k)].y1);
     }
   }
+  while (tested < pushed) hit_test(waiting[tested++ % kLag]);
 }
 
 void add_fill(const poly_point* pts, int32_t n, const shape& s, const uint8_t* rgb, uint8_t opacity) {
