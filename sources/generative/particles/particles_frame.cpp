@@ -269,8 +269,16 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   store.order.resize(particles_count);
   particles_depth_order(particles_pieces, particles_count, store.order.data());
   auto piece_at = [&](int32_t i) { return store.order[size_t(particles_count - 1 - i)]; };
+  // The passes visit the pieces in depth order, all over their arrays: ask for those a few
+  // places on ahead (in the loops: gcc drops calls of a helper doing only this).
+  constexpr int32_t kAhead = 8;
   // Without the palette the pieces have no colours: both passes are skipped.
   for (int32_t i = 0; i < particles_count && j.pieces; ++i) {
+    if (i + kAhead < particles_count) {
+      const int32_t a = piece_at(i + kAhead);
+      __builtin_prefetch(&particles_pieces[a]);
+      __builtin_prefetch(&store.shapes[size_t(a)]);
+    }
     const int32_t p = piece_at(i);
     const float d = 10.0f + particles_pieces[p].z;
     if (d > 30.0f) continue;
@@ -282,6 +290,11 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   j.reveal = particles_reveal_ready(elapsed);
   if (j.reveal) particles_reveal_table(elapsed, j.table);
   for (int32_t i = 0; i < particles_count && j.pieces; ++i) {
+    if (i + kAhead < particles_count) {
+      const int32_t a = piece_at(i + kAhead);
+      __builtin_prefetch(&particles_pieces[a]);
+      __builtin_prefetch(&store.shapes[size_t(a)]);
+    }
     const int32_t p = piece_at(i);
     if (!(10.0f + particles_pieces[p].z > 20.0f)) continue;
     record_piece(j, p, static_cast<uint8_t>(particles_fade_opacity(elapsed, i)));
