@@ -15,9 +15,12 @@
 #include "sources/generative/particles/particles_kernels.h"
 
 namespace {
-// One fill of the list: its corners, the canvas rows it may touch, colour and opacity.
+// One fill of the list: its corners, the canvas rows it may touch, colour and opacity. Four
+// corners are kept in the fill itself: the strips walk the list in order, while the pieces'
+// corners lie in depth order all over a large array (a cache miss a fill and strip).
 struct fill {
-  const poly_point* pts;
+  const poly_point* pts;  // corners when n != 4
+  poly_point quad[4];
   int32_t n;
   int32_t y0, y1;  // rows y0 .. y1
   uint8_t rgb[3];
@@ -89,9 +92,29 @@ bool surely_outside(float x, float y, double reach, int32_t W, int32_t H) {
   return Y + r < 0.0 || Y - r >= H + 2.0 || X + r < 0.0 || X - r >= W + 2.0;
 }
 
+// The address of the hit picture's pixel under a corner, null when the corner is off it.
+const uint32_t* probe_at(const poly_point& q, const image& hit) {
+  if (!hit.pixels || !(q.x >= 0.0f && q.y >= 0.0f && q.x < static_cast<float>(hit.width) &&
+                       q.y < static_cast<float>(hit.height)))
+    return nullptr;
+  return reinterpret_cast<const uint32_t*>(hit.pixels) +
+         (int64_t{static_cast<int32_t>(q.y)} * hit.width + static_cast<int32_t>(q.x));
+}
+
 // Pieces first .. end - 1, then the white flakes past the pieces.
 void shapes_band(void* ctx, int32_t first, int32_t end) {
   const frame_job& j = *static_cast<const frame_job*>(ctx);
+  // Flakes whose hit test waits for its pixels to arrive, in a ring.
+  constexpr int32_t kLag = 16;
+  int32_t waiting[kLag];
+  int32_t pushed = 0, tested = 0;
+  const auto hit_test = [&](int32_t p) {
+    const particles_piece& q = particles_pieces[p];
+    shape& s = store.shapes[size_t(p)];
+    const float size = std::clamp(10.0f + q.z, 1.0f, 40.0f);
+    s.hit = static_cast<uint8_t>(
+        particles_flake_hit(&store.piece_pts[size_t(p) * 4], size, j.c.w, j.c.h, s.under, &particles_img.hit));
+  };
   for (int32_t i = first; i < end; ++i) {
     if (i < particles_count) {
       if (!j.pieces) continue;
@@ -116,7 +139,14 @@ void shapes_band(void* ctx, int32_t first, int32_t end) {
         poly_point* pts = &store.piece_pts[size_t(i) * 4];
         particles_flake_points(i % 2, q.x, q.y, size, spin, tilt, roll, pts);
         rows_of(pts, 4, j.c.w, j.c.h, &s.y0, &s.y1);
-        s.hit = static_cast<uint8_t>(particles_flake_hit(pts, size, j.c.w, j.c.h, s.under, &particles_img.hit));
+        if (2.0f * size <= 30.0f) {  // larger flakes never hit
+          // The hit test reads the picture's pixels under the corners a few flakes later, by
+          // when they are in the cache (the picture is far larger than it).
+          for (int32_t k = 0; k < 4; ++k)
+            if (const uint32_t* a = probe_at(pts[k], particles_img.hit)) __builtin_prefetch(a);
+          if (pushed - tested == kLag) hit_test(waiting[tested++ % kLag]);
+          waiting[pushed++ % kLag] = i;
+        }
       }
     } else {
       const int32_t k = i - particles_count;
@@ -126,10 +156,13 @@ void shapes_band(void* ctx, int32_t first, int32_t end) {
       rows_of(pts, 4, j.c.w, j.c.h, &store.flakes[size_t(k)].y0, &store.flakes[size_t(k)].y1);
     }
   }
+  while (tested < pushed) hit_test(waiting[tested++ % kLag]);
 }
 
 void add_fill(const poly_point* pts, int32_t n, const shape& s, const uint8_t* rgb, uint8_t opacity) {
-  if (s.y0 <= s.y1) store.fills.push_back({pts, n, s.y0, s.y1, {rgb[0], rgb[1], rgb[2]}, opacity});
+  if (s.y0 > s.y1) return;
+  fill& f = store.fills.emplace_back(fill{pts, {}, n, s.y0, s.y1, {rgb[0], rgb[1], rgb[2]}, opacity});
+  if (n == 4) std::copy(pts, pts + 4, f.quad);
 }
 
 // One piece in one pass, in drawing order: its fill (unless `hidden`), then the sticking rule.
@@ -186,7 +219,7 @@ void draw_strip(const frame_job& j, int32_t strip) {
   // The white flakes, then the first pass.
   for (; k < end && *k < j.pass1_end; ++k) {
     const fill& f = store.fills[size_t(*k)];
-    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.pts, f.n, f.opacity);
+    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.n == 4 ? f.quad : f.pts, f.n, f.opacity);
   }
   if (j.reveal) {
     // The picture's alpha from the mask for the rows this strip shows (the last strip takes the
@@ -202,7 +235,7 @@ void draw_strip(const frame_job& j, int32_t strip) {
   }
   for (; k < end; ++k) {
     const fill& f = store.fills[size_t(*k)];
-    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.pts, f.n, f.opacity);
+    gfx_fill_polygon_rows(c.px, c.w, c.h, r0, r1, f.rgb, f.n == 4 ? f.quad : f.pts, f.n, f.opacity);
   }
   if (j.frame) {
     const int32_t w = c.w / 2, h1 = std::min(y1, c.h / 2);
@@ -236,8 +269,16 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   store.order.resize(particles_count);
   particles_depth_order(particles_pieces, particles_count, store.order.data());
   auto piece_at = [&](int32_t i) { return store.order[size_t(particles_count - 1 - i)]; };
+  // The passes visit the pieces in depth order, all over their arrays: ask for those a few
+  // places on ahead (in the loops: gcc drops calls of a helper doing only this).
+  constexpr int32_t kAhead = 8;
   // Without the palette the pieces have no colours: both passes are skipped.
   for (int32_t i = 0; i < particles_count && j.pieces; ++i) {
+    if (i + kAhead < particles_count) {
+      const int32_t a = piece_at(i + kAhead);
+      __builtin_prefetch(&particles_pieces[a]);
+      __builtin_prefetch(&store.shapes[size_t(a)]);
+    }
     const int32_t p = piece_at(i);
     const float d = 10.0f + particles_pieces[p].z;
     if (d > 30.0f) continue;
@@ -249,6 +290,11 @@ void particles_compose(const particles_canvas_ref& c, int32_t elapsed, uint32_t*
   j.reveal = particles_reveal_ready(elapsed);
   if (j.reveal) particles_reveal_table(elapsed, j.table);
   for (int32_t i = 0; i < particles_count && j.pieces; ++i) {
+    if (i + kAhead < particles_count) {
+      const int32_t a = piece_at(i + kAhead);
+      __builtin_prefetch(&particles_pieces[a]);
+      __builtin_prefetch(&store.shapes[size_t(a)]);
+    }
     const int32_t p = piece_at(i);
     if (!(10.0f + particles_pieces[p].z > 20.0f)) continue;
     record_piece(j, p, static_cast<uint8_t>(particles_fade_opacity(elapsed, i)));
