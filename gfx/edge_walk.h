@@ -8,16 +8,23 @@ inline int64_t gfx_edge_quotient(int64_t num, int64_t den) {
   return num <= INT32_MAX ? int64_t{static_cast<int32_t>(num) / static_cast<int32_t>(den)} : num / den;
 }
 
-// Walks (x0, y0) -> (x1, y1) from the half pixel with the truncated slope along the longer
-// axis and calls rec(row, column) for every point on rows 0..h - 1. Walks longer than 2^24
-// points cannot come from any frame's acceptance window and are ignored.
-template <typename Rec>
-inline void gfx_edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t h, Rec rec) {
-  if (h <= 0) return;
+// A walk's lengths along x and y; false for one longer than 2^24 points, which cannot come
+// from any frame's acceptance window.
+inline bool gfx_edge_lengths(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t* adx, int64_t* ady) {
   constexpr int64_t kMaxWalk = int64_t{1} << 24;
   const int64_t dx = static_cast<int64_t>(x0) - x1, dy = static_cast<int64_t>(y0) - y1;
-  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-  if (adx > kMaxWalk || ady > kMaxWalk) return;
+  *adx = dx < 0 ? -dx : dx;
+  *ady = dy < 0 ? -dy : dy;
+  return *adx <= kMaxWalk && *ady <= kMaxWalk;
+}
+
+// Walks (x0, y0) -> (x1, y1) from the half pixel with the truncated slope along the longer
+// axis and calls rec(row, column) for every point on rows 0..h - 1. Walks longer than 2^24
+// points are ignored.
+template <typename Rec>
+inline void gfx_edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t h, Rec rec) {
+  int64_t adx, ady;
+  if (h <= 0 || !gfx_edge_lengths(x0, y0, x1, y1, &adx, &ady)) return;
   if (adx > ady) {
     int64_t s = gfx_edge_quotient(ady * 65536, adx);
     if (y0 > y1) s = -s;
@@ -54,11 +61,8 @@ inline void gfx_edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
 // those of gfx_edge_walk.
 template <typename Rec>
 inline void gfx_edge_walk_ends(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t h, Rec rec) {
-  if (h <= 0) return;
-  constexpr int64_t kMaxWalk = int64_t{1} << 24;
-  const int64_t dx = static_cast<int64_t>(x0) - x1, dy = static_cast<int64_t>(y0) - y1;
-  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-  if (adx > kMaxWalk || ady > kMaxWalk) return;
+  int64_t adx, ady;
+  if (h <= 0 || !gfx_edge_lengths(x0, y0, x1, y1, &adx, &ady)) return;
   if (adx <= ady) {
     gfx_edge_walk(x0, y0, x1, y1, h, rec);
     return;

@@ -619,6 +619,21 @@ struct pair_colour {
 #endif
 }
 
+// A chain's or path's segment p[0], p[1] -> p[2], p[3] as a single walk over the whole frame.
+inline line_aa_job segment_job(uint32_t* frame, int32_t width, int32_t height, const int32_t* p, const uint8_t* bgr,
+                               uint32_t keep) {
+  line_aa_job w{};
+  w.frame = frame;
+  w.width = width;
+  w.x0 = p[0], w.y0 = p[1], w.x1 = p[2], w.y1 = p[3];
+  w.step = 1;
+  w.skip = 1;
+  w.bgr[0] = bgr[0], w.bgr[1] = bgr[1], w.bgr[2] = bgr[2];
+  w.keep = keep;
+  w.row_lo = 0, w.row_hi = height;
+  return w;
+}
+
 // Both ends inside the part of the frame where a pair's far pixel still lies in it.
 inline bool chain_inside(const int32_t* p, uint32_t xm, uint32_t ym) {
   return static_cast<uint32_t>(p[0]) <= xm && static_cast<uint32_t>(p[1]) <= ym &&
@@ -633,16 +648,7 @@ int32_t line_aa_chain_ref(const line_aa_chain_job& j) {
     const int32_t* p = j.xy + 2 * i;
     if (!chain_inside(p, xm, ym)) return i;
     if (p[0] == p[2] && p[1] == p[3]) continue;
-    line_aa_job w{};
-    w.frame = j.frame;
-    w.width = j.width;
-    w.x0 = p[0], w.y0 = p[1], w.x1 = p[2], w.y1 = p[3];
-    w.step = 1;
-    w.skip = 1;
-    for (int c = 0; c < 3; ++c) w.bgr[c] = j.bgr[c];
-    w.keep = j.keep;
-    w.row_lo = 0, w.row_hi = j.height;
-    line_aa_walk_ref(w);
+    line_aa_walk_ref(segment_job(j.frame, j.width, j.height, p, j.bgr, j.keep));
   }
   return j.points - 1;
 }
@@ -704,16 +710,9 @@ int32_t line_aa_path_ref(const line_aa_path_job& j) {
     const int32_t* p = j.xy + 2 * i;
     if (path_beyond_edge(p, j.width, j.height)) continue;
     if (!chain_inside(p, xm, ym)) return i;
-    line_aa_job w{};
-    w.frame = j.frame;
-    w.width = j.width;
-    w.x0 = p[0], w.y0 = p[1], w.x1 = p[2], w.y1 = p[3];
-    w.step = 1;
-    w.skip = 1;
-    path_bgr(j.colour[i], w.bgr);
-    w.keep = j.keep;
-    w.row_lo = 0, w.row_hi = j.height;
-    line_aa_walk_ref(w);
+    uint8_t bgr[3];
+    path_bgr(j.colour[i], bgr);
+    line_aa_walk_ref(segment_job(j.frame, j.width, j.height, p, bgr, j.keep));
   }
   return j.points - 1;
 }
@@ -740,16 +739,7 @@ int32_t line_aa_path(const line_aa_path_job& j) {
     path_bgr(j.colour[i], bgr);
     // Long segments take the wide loops of the single walk.
     if (n >= 16) {
-      line_aa_job w{};
-      w.frame = j.frame;
-      w.width = width;
-      w.x0 = x0, w.y0 = y0, w.x1 = x1, w.y1 = y1;
-      w.step = 1;
-      w.skip = 1;
-      w.bgr[0] = bgr[0], w.bgr[1] = bgr[1], w.bgr[2] = bgr[2];
-      w.keep = keep;
-      w.row_lo = 0, w.row_hi = height;
-      line_aa_walk(w);
+      line_aa_walk(segment_job(j.frame, width, height, p, bgr, keep));
       continue;
     }
     if (x_major ? x0 > x1 : y0 > y1) {

@@ -156,25 +156,8 @@ inline bool fill_rows(int32_t H, int32_t row_lo, int32_t row_hi, const poly_poin
 }
 }  // namespace gfx_poly_in
 
-// Calls span(y, left, right) for every span gfx_fill_polygon_sized writes on rows
-// row_lo .. row_hi - 1 of a W x H target, cut to the target, in row order then left to right;
-// stops early when span answers false. False when a span stopped it.
-template <typename Span>
-bool gfx_polygon_spans(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi, const poly_point* points,
-                       int n, Span span) {
-  using namespace gfx_poly_in;
-  if (!points || n < 1 || W <= 0 || H <= 0) return true;
-  int32_t y_begin, y_end;
-  if (!fill_rows(H, row_lo, row_hi, points, n, &y_begin, &y_end)) return true;
-  // Faces of boxes are four-cornered: the most common fill by far. Up to 64 corners (the
-  // curled strips) walk edge by edge too, a row's crossings kept on the stack.
-  if (n == 4) return edge_rows<4>(W, y_begin, y_end, points, 4, span);
-  if (n <= 64) return edge_rows<64>(W, y_begin, y_end, points, n, span);
-  crossing_list xs(n);
-  return polygon_rows(W, y_begin, y_end, points, n, xs.data, span);
-}
-
-// The same spans row by row, every edge tested on every row: the plain walk.
+// The spans gfx_polygon_spans hands on (below) row by row, every edge tested on every row: the
+// plain walk.
 template <typename Span>
 bool gfx_polygon_spans_ref(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi, const poly_point* points,
                            int n, Span span) {
@@ -184,4 +167,22 @@ bool gfx_polygon_spans_ref(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi,
   if (!fill_rows(H, row_lo, row_hi, points, n, &y_begin, &y_end)) return true;
   crossing_list xs(n);
   return polygon_rows(W, y_begin, y_end, points, n, xs.data, span);
+}
+
+// Calls span(y, left, right) for every span gfx_fill_polygon_sized writes on rows
+// row_lo .. row_hi - 1 of a W x H target, cut to the target, in row order then left to right;
+// stops early when span answers false. False when a span stopped it.
+template <typename Span>
+bool gfx_polygon_spans(int32_t W, int32_t H, int32_t row_lo, int32_t row_hi, const poly_point* points,
+                       int n, Span span) {
+  using namespace gfx_poly_in;
+  // Faces of boxes are four-cornered: the most common fill by far. Up to 64 corners (the
+  // curled strips) walk edge by edge too, a row's crossings kept on the stack; more take the
+  // plain walk.
+  if (n > 64) return gfx_polygon_spans_ref(W, H, row_lo, row_hi, points, n, span);
+  if (!points || n < 1 || W <= 0 || H <= 0) return true;
+  int32_t y_begin, y_end;
+  if (!fill_rows(H, row_lo, row_hi, points, n, &y_begin, &y_end)) return true;
+  if (n == 4) return edge_rows<4>(W, y_begin, y_end, points, 4, span);
+  return edge_rows<64>(W, y_begin, y_end, points, n, span);
 }
