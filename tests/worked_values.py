@@ -4,7 +4,10 @@ tests hold as literals: in generative/, the client logo's small packing, its mes
 (kiwologo_test.cpp), nodes and line counts of the strings grid (strings_test.cpp) and the
 maker-logo composite without a logo (tolvek_test.cpp); in pictures/, picture blocks
 (scheme_block_test.cpp), picliner's lines (liner_slicer_test.cpp) and the twister's tables and
-two 1280 x 720 walks as FNV-1a hashes of their 32-bit values (twister_mapping_test.cpp).
+two 1280 x 720 walks as FNV-1a hashes of their 32-bit values (twister_mapping_test.cpp); the
+client logo's particles in mid-flight (kiwologo_test.cpp); in productions/, the extra3d spikes
+and tumbling light (extra3d_drawers_test.cpp); in posteffects/, the memory blends of FEEDBACK
+OUT, MERGE OUT and OVERLAY in both directions (pe_memory_test.cpp).
 Run: python3 worked_values.py (the twister's maps take a few seconds)."""
 import math
 import struct
@@ -272,6 +275,119 @@ def twister():
               [out[p] for p in (0, 1, 2, 1279, 1280, 640 + 360 * 1280, 123456, 921599)])
 
 
+def bezier_y(ctrl, m, k):
+    """Point k of m of a Bezier curve (y only): Bernstein weights from factorials, the parameter
+    a running sum of 1 / (m - 1), set to 1 within 0.000005 of it."""
+    n, t, F = len(ctrl), 0.0, math.factorial
+    for j in range(k + 1):
+        if 1.0 - t < 0.000005:
+            t = 1.0
+        if j == k:
+            y = 0.0
+            for i in range(n):
+                w = math.pow(t, i) * math.pow(1.0 - t, n - 1 - i) * (float(F(n - 1)) / (float(F(i)) * float(F(n - 1 - i))))
+                y += ctrl[i][1] * w
+            return y
+        t += 1.0 / (m - 1)
+
+
+def kiwologo_flight(particles, W, H, elapsed):
+    """Turned x, y, z and screen x, y (None when the turned z is not above 0) of particles
+    (x, y, z) at `elapsed` ms: step k = trunc(elapsed / 5), the depth offset, sideways shift and
+    turn from curves b, d and c, the turn about the vertical axis, focal length 4096."""
+    cb = [(0, 512), (0, 512), (0.17, 512), (0.15, 1024), (1, 1024), (0.8, 1024)]
+    cc = [(0, 1.5707963265), (0, 1.5707963265), (0.77, 1.5707963265), (0.35, 0), (1, 0), (0.8, 0)]
+    cd = [(0, -512), (0, -512), (0.77, -512), (0.35, 0), (1, 0), (0.8, 0)]
+    k = max(0, min(int(f32(f32(elapsed) / f32(5.0))), 1024))
+    s = f32(k * 2.0 ** -10)
+    oz = f32(f32(f32(k * f32(1 - s)) + s * bezier_y(cb, 1025, k)) - 1024)
+    ox = f32(-bezier_y(cd, 1025, k) * 0.03125)
+    a = f32(bezier_y(cc, 1025, k) * 0.0625)
+    out = []
+    for x, y, z in particles:
+        X, Y, Z = f32(x + ox), f32(y), f32(z + oz)
+        tx, tz = f32(X * math.cos(a) - Z * math.sin(a)), f32(X * math.sin(a) + Z * math.cos(a))
+        if not tz > 0:
+            out.append((tx, Y, tz, None, None))
+            continue
+        out.append((tx, Y, tz, f32(f32(W >> 1) + f32(f32(tx * 4096) / tz)),
+                    f32(f32(H >> 1) - f32(f32(4096 * Y) / tz))))
+    return out
+
+
+def project(x, y, z, W, H):
+    if z <= 0.0001:
+        z = f32(0.00001)
+    return f32(f32(W >> 1) + f32(f32(x * 4096) / z)), f32(f32(H >> 1) - f32(f32(4096 * y) / z))
+
+
+def rotate2d(x, y, cx, cy, angle):
+    dx, dy, s, c = f32(x - cx), f32(y - cy), math.sin(angle), math.cos(angle)
+    return f32(cx + c * dx - s * dy), f32(s * dx + cy + c * dy)
+
+
+def rotate3d(x, y, z, ax, ay, az):
+    sa, ca, sb, cb, sc, cc = math.sin(ax), math.cos(ax), math.sin(ay), math.cos(ay), math.sin(az), math.cos(az)
+    t2, t1 = f32(x * cb - z * sb), f32(x * sb + z * cb)
+    oz, t3 = f32(t1 * ca - y * sa), f32(y * ca + t1 * sa)
+    return f32(t2 * cc + t3 * sc), f32(t3 * cc - t2 * sc), oz
+
+
+def extra3d_spike(C, n, index, flight, W=96, H=64):
+    """The two spike lines (q1 -> p, q2 -> p as integers) of a face centred at C with normal n:
+    k = ((index >> 6) & 5) + 2, tip C - n (f / k), the centre turned +-0.03 about the tip."""
+    k = ((index >> 6) & 5) + 2
+    q = f32(flight / k)
+    P = [f32(C[i] - f32(n[i] * q)) for i in range(3)]
+    p = project(P[0], P[1], P[2], W, H)
+    ends = []
+    for angle in (0.03, -0.03):
+        r = rotate2d(C[0], C[1], P[0], P[1], angle)
+        ends.append(project(r[0], r[1], C[2], W, H))
+    return [tuple(int(v) for v in e + p) for e in ends], int(2 * C[2]) & 255
+
+
+def extra3d_tumble(normal, T):
+    """Tumbling light of a model normal at engine time T: its lit white and the three path
+    alphas (corner a, b, c)."""
+    tf = f32(T)
+    o = rotate3d(*normal, f32(tf / f32(400)), f32(tf / f32(555)), f32(tf / f32(333)))
+    v = abs(int(f32(255 * o[2])))
+    light = ((v ^ 255) * 255) >> 8
+    return ((255 * light) >> 8, int(f32(192 - f32(192 * o[2]))), abs(int(f32(192 * o[0]))),
+            abs(int(f32(192 * o[1]))))
+
+
+def memory_blends(frame, memory, L):
+    """FEEDBACK OUT and its kin on four pixels (b, g, r, fourth): modes cross, lumakey,
+    lumashade and colorize, up (A the frame, B the memory, level L) and down (A the memory,
+    B the frame, level 255 - L, lumashade L), the row slot's level-0 key tables, colour table
+    row k = v k / 127."""
+    blend = lambda d, s, l: d + (s - d) * l // 256
+    e = lambda p, l: sum(p[:3]) // 3 + 2 * l
+    v7 = lambda e: 0 if e < 256 else (127 * (e - 256) // 256 if e < 512 else 127)
+    l8 = lambda e: 0 if e < 256 else (255 * (e - 256) // 256 if e < 512 else 255)
+
+    def op(mode, A, B, l):
+        out = []
+        for a, b in zip(A, B):
+            if mode == 'cross':
+                out.append([blend(x, y, l) for x, y in zip(a, b)])
+            elif mode == 'lumakey':
+                out.append([blend(x, y, l8(e(b, l))) for x, y in zip(a, b)])
+            elif mode == 'lumashade':
+                out.append([x * (127 - v7(e(b, l))) // 127 for x in a[:3]] + [a[3]])
+            else:
+                out.append([blend(x, x * y >> 8, 2 * l) if l < 128 else blend(x * y >> 8, y, 2 * l - 256)
+                            for x, y in zip(a, b)])
+        return ['0x%02X%02X%02X%02Xu' % (p[3], p[2], p[1], p[0]) for p in out]
+    res = []
+    for mode in ('cross', 'lumakey', 'lumashade', 'colorize'):
+        res.append((mode, 'up', op(mode, frame, memory, L)))
+        res.append((mode, 'down', op(mode, memory, frame, L if mode == 'lumashade' else 255 - L)))
+    return res
+
+
 if __name__ == '__main__':
     print('packing 64 x 48, disc (32, 24) radius 14:', packing(64, 48, 32, 24, 14))
     fan = [(0, i + 1, i + 2) for i in range(9)]
@@ -303,4 +419,16 @@ if __name__ == '__main__':
     for wP, hP, bands, t in ((100, 48, 0, 3777), (100, 48, 0, 150), (40, 48, 0, 3777), (40, 48, 0, 150),
                              (64, 80, 0, 3777), (100, 48, 1, 3777)):
         print('liner', wP, hP, bands, t, liner(p, t, wP, hP, bands))
+    parts = [(3.5, -2.25, 960.0), (-7.0, 1.5, 900.0), (0.25, 4.0, 500.0), (-1.0, -1.0, 100.0)]
+    for e in (4999, 1003, 2560, 3333):
+        print('kiwologo 64 x 48 at', e, ['%.9g' % v if v is not None else None
+                                         for p in kiwologo_flight(parts, 64, 48, e) for v in p])
+    for index in (0, 64, 128, 256, 320):
+        for f in (12.0, 100.0):
+            print('extra3d spike', index, f, extra3d_spike((0.0, 0.0, 500.0), (0.5, -0.5, 0.5), index, f))
+    for T in (0, 1000):
+        print('extra3d tumble', T, extra3d_tumble((0.5, -0.25, 0.75), T))
+    for row in memory_blends([(10, 90, 120, 0x11), (200, 40, 100, 0x22), (30, 250, 170, 0x33), (255, 160, 180, 0x44)],
+                             [(60, 70, 50, 0x55), (140, 20, 140, 0x66), (90, 200, 130, 0x77), (250, 250, 60, 0x88)], 100):
+        print('memory blend', row)
     twister()
