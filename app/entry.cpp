@@ -15,6 +15,7 @@
 #include "core/pack.h"
 #include "core/str.h"
 #include "platform/plat_process.h"
+#include "platform/plat_streams.h"
 #include "platform/plat_video.h"
 
 const char* const app_title = "( [ Marvolen ] by < Tolvek > ) // Orbex 2017 //";
@@ -107,6 +108,8 @@ void app_set_output_size() {
 }
 
 int app_entry(int argc, char** argv) {
+  // Before anything is printed: no write to standard output or error may hold or end the run.
+  plat_streams_take();
   eng_fp_setup();
   std::string args = join_args(argc, argv);
   str_copy(app_exe_path, plat_exe_path().c_str());
