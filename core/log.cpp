@@ -171,6 +171,22 @@ void log_banner() {
   log_msg("%s", stars);
 }
 
+void log_always(const char* fmt, ...) {
+  char line[260];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  log_append(line);
+  if (!to_stderr.load(std::memory_order_relaxed)) echo_line(line, std::strlen(line));
+}
+
+void log_always_since(int mark) {
+  if (to_stderr.load(std::memory_order_relaxed)) return;
+  for (const auto& [text, calls] : runs_since(static_cast<uint64_t>(std::max(mark, 0))))
+    for (uint64_t c = 0; c < calls; ++c) echo_line(text.c_str(), text.size());
+}
+
 void log_set_caption_sink(log_caption_fn fn) { caption_sink.store(fn, std::memory_order_release); }
 void log_set_stderr(bool on) { to_stderr.store(on, std::memory_order_relaxed); }
 
