@@ -134,6 +134,13 @@ int app_entry(int argc, char** argv) {
   app_set_output_size();
   if (cfg_has("gui_windowed")) gui_windowed_on = 1;
 
+  // The setup screen waits for keys and clicks: with no display nobody could give them.
+  if (app_setup_mode && !plat_has_display()) {
+    log_always("sormandelix: the setup screen needs a display; to run headless, start with a "
+               "display token: sormandelix fs");
+    plat_instance_unlock();
+    return 1;
+  }
   // SIGINT and SIGTERM quit like the close box: the engine runs its ordered shutdown.
   plat_quit_signals(&eng_state, 2);
   if (app_setup_mode) {
