@@ -164,7 +164,7 @@ void add_file_lines(const char* path, std::string* dropped) {
 
 bool cfg_key_keeps_case(const char* key) {
   static const char* const path_keys[] = {"output_shader", "timeline", "replay", "record",
-                                          "timeline_music", "%config"};
+                                          "timeline_music", "typer_font", "%config"};
   if (!key) return false;
   for (const char* k : path_keys)
     if (std::strcmp(key, k) == 0) return true;

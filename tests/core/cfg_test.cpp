@@ -142,6 +142,7 @@ TEST_F(Cfg, PathValuesKeepTheirCase) {
       {"replay=Take.CTL", "replay", "Take.CTL"},
       {"record=Rec.ctl", "record", "Rec.ctl"},
       {"timeline_music=Song.MP3", "timeline_music", "Song.MP3"},
+      {"typer_font=/home/Me/Fonts/Sans.TTF", "typer_font", "/home/Me/Fonts/Sans.TTF"},
       {"bpm_sync=INT", "bpm_sync", "int"},
       {"display_primary=GUI", "display_primary", "gui"},
   };
