@@ -75,6 +75,8 @@ class Picblur : public ::testing::Test {
   void TearDown() override {
     for (int r = 0; r < picblur_rows; ++r) picblur_pic_release(r);
     picblur_table_release();
+    // The released pictures must not stay named in the cache for the next test's lookups.
+    imgcache_clear();
     frame_free_all();
     cfg_reset();
     screen_width = old_w;
