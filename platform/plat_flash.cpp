@@ -387,9 +387,9 @@ int64_t call(browser* b, const char* method, json params, bool in_session = true
 }
 
 // Runs a line of the page's script without waiting for it.
-void run_js(browser* b, const std::string& expr) {
+void run_js(browser* b, const std::string& expr, bool must = false) {
   if (b->dead.load()) return;
-  send(b, "Runtime.evaluate", {{"expression", expr}});
+  send(b, "Runtime.evaluate", {{"expression", expr}}, must);
 }
 
 bool wait_reply(browser* b, int64_t id, std::chrono::steady_clock::time_point until, json* out) {
@@ -533,9 +533,36 @@ void on_request(browser* b, const json& params) {
   fulfil(b, *id, type.c_str(), body);
 }
 
-// "<i> <gen> <x> <y> <w> <h> <y0> <y1> <base64 rows>": rows y0..y1 of the part of the canvas
+// Runs of pixels (see the page): a word with the top bit set repeats the next word, any other
+// counts the literal words after it. False unless they fill `out` exactly.
+bool unpack_runs(const std::vector<uint8_t>& bytes, uint32_t* out, size_t n) {
+  const size_t words = bytes.size() / 4;
+  const auto word = [&bytes](size_t k) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + k * 4, 4);
+    return v;
+  };
+  size_t o = 0;
+  for (size_t k = 0; k < words;) {
+    const uint32_t head = word(k++);
+    const size_t count = head & 0x7FFFFFFFu;
+    if (count == 0 || count > n - o) return false;
+    if (head & 0x80000000u) {
+      if (k >= words) return false;
+      std::fill(out + o, out + o + count, word(k++));
+    } else {
+      if (count > words - k) return false;
+      std::memcpy(out + o, bytes.data() + k * 4, count * 4);
+      k += count;
+    }
+    o += count;
+  }
+  return o == n && bytes.size() % 4 == 0;
+}
+
+// "<i> <gen> <x> <y> <w> <h> <y0> <y1> <base64 runs>": rows y0..y1 of the part of the canvas
 // that covers x, y, w x h of the output.
-void on_frame(const std::string& p) {
+void on_frame(browser* b, const std::string& p) {
   long v[8];
   const char* s = p.c_str();
   char* end = nullptr;
@@ -546,6 +573,8 @@ void on_frame(const std::string& p) {
   }
   const long i = v[0];
   if (i < 0 || i >= plat_flash_instance_count) return;
+  // The page sends the next picture once this one is taken.
+  run_js(b, "sorm.ack(" + std::to_string(i) + ")", true);
   instance& f = g_inst[i];
   const long gen = v[1], x = v[2], y = v[3], w = v[4], h = v[5], y0 = v[6], y1 = v[7];
   if (!f.created || gen != f.gen.load() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > f.w ||
@@ -554,8 +583,13 @@ void on_frame(const std::string& p) {
   if (gen != f.built_gen) clear_picture(f, static_cast<int32_t>(gen));
   const bool moved = x != f.gx || y != f.gy || w != f.gw || h != f.gh;
   if (moved && (y0 != 0 || y1 != h)) return;  // a band of a frame this side never had
-  std::vector<uint8_t> band(static_cast<size_t>(w) * static_cast<size_t>(y1 - y0) * 4);
-  if (!base64_decode(s, p.size() - static_cast<size_t>(s - p.c_str()), band.data(), band.size())) return;
+  const size_t text = p.size() - static_cast<size_t>(s - p.c_str());
+  size_t len = text;
+  while (len > 0 && s[len - 1] == '=') --len;
+  std::vector<uint8_t> bytes(len / 4 * 3 + (len % 4 ? len % 4 - 1 : 0));
+  std::vector<uint32_t> band(static_cast<size_t>(w) * static_cast<size_t>(y1 - y0));
+  if (!base64_decode(s, text, bytes.data(), bytes.size()) || !unpack_runs(bytes, band.data(), band.size()))
+    return;
   if (moved) {
     std::fill(f.rgba.begin(), f.rgba.end(), 0u);
     f.gx = static_cast<int32_t>(x);
@@ -564,7 +598,7 @@ void on_frame(const std::string& p) {
     f.gh = static_cast<int32_t>(h);
   }
   for (long r = y0; r < y1; ++r)
-    std::memcpy(&f.rgba[static_cast<size_t>(y + r) * f.w + x], &band[static_cast<size_t>(r - y0) * w * 4],
+    std::memcpy(&f.rgba[static_cast<size_t>(y + r) * f.w + x], &band[static_cast<size_t>(r - y0) * w],
                 static_cast<size_t>(w) * 4);
   const int32_t bg = background_of(f);
   if (moved || bg != f.bg_used) {
@@ -639,7 +673,7 @@ void dispatch(browser* b, const std::string& text) {
     const std::string* name = str_at(params, "name");
     const std::string* payload = str_at(params, "payload");
     if (!name || !payload) return;
-    if (*name == "sormFrame") on_frame(*payload);
+    if (*name == "sormFrame") on_frame(b, *payload);
     if (*name == "sormEvent") on_event(*payload);
   } else if (*method == "Fetch.requestPaused") {
     on_request(b, params);
@@ -807,6 +841,23 @@ void end_browser(browser* b) {
   b->pid = 0;
 }
 
+// Profile folders of engines that ended without their shutdown (killed, crashed): the folder's
+// name holds its engine's process id.
+void remove_stale_profiles(const std::string& tmp_dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(tmp_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    long pid = 0;
+    char rest[16];
+    if (std::sscanf(name.c_str(), "sorm-flash-%ld-%15s", &pid, rest) != 2 || pid <= 0) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+  }
+}
+
 // Starts the browser and its page; null with the reason in *why.
 browser* start_browser(int32_t w, int32_t h, std::string* why) {
   const std::string program = browser_program();
@@ -816,7 +867,9 @@ browser* start_browser(int32_t w, int32_t h, std::string* why) {
   }
   if (read_version(player_dir(), why) < 0) return nullptr;
   const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/sorm-flash-XXXXXX";
+  const std::string tmp_dir = tmp && tmp[0] ? tmp : "/tmp";
+  remove_stale_profiles(tmp_dir);
+  std::string tmpl = tmp_dir + "/sorm-flash-" + std::to_string(::getpid()) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) {
     *why = "can't make the browser's profile folder: " + std::string(std::strerror(errno));
     return nullptr;

@@ -80,7 +80,8 @@ const sorm = (() => {
       }
       return;
     }
-    if (!c.sormDirty && s.prev) return;
+    // One picture at a time: the next is read when this side has taken the last.
+    if (s.inflight || (!c.sormDirty && s.prev)) return;
     c.sormDirty = false;
     const sx = Math.max(0, -s.ox), sy = Math.max(0, -s.oy);
     const sw = Math.min(c.width, width - s.ox) - sx, sh = Math.min(c.height, height - s.oy) - sy;
@@ -100,9 +101,36 @@ const sorm = (() => {
       }
     }
     s.prev = { sx, sy, sw, sh, px: now };
-    const band = new Uint8Array(data.buffer, y0 * sw * 4, (y1 - y0) * sw * 4);
+    s.inflight = true;
+    const band = runs(now, y0 * sw, y1 * sw);
     window.sormFrame(s.i + " " + s.gen + " " + (s.ox + sx) + " " + (s.oy + sy) + " " + sw + " " +
-                     sh + " " + y0 + " " + y1 + " " + band.toBase64());
+                     sh + " " + y0 + " " + y1 + " " + new Uint8Array(band.buffer, 0, band.length * 4).toBase64());
+  }
+
+  // The protocol carries text slowly: pixels go as runs. A word with the top bit set is a run
+  // of that many copies of the next word; any other word counts the literal pixels after it.
+  let out = new Uint32Array(0);
+  function runs(px, from, to) {
+    if (out.length < to - from + 16) out = new Uint32Array(to - from + 16);
+    let o = 0, i = from;
+    while (i < to) {
+      const v = px[i];
+      let j = i + 1;
+      while (j < to && px[j] === v) ++j;
+      if (j - i >= 3) {
+        out[o++] = 0x80000000 | (j - i);
+        out[o++] = v;
+        i = j;
+        continue;
+      }
+      // Literals until a run of three starts.
+      const head = o++;
+      let k = i;
+      while (k < to && !(k + 2 < to && px[k] === px[k + 1] && px[k] === px[k + 2])) out[o++] = px[k++];
+      out[head] = k - i;
+      i = k;
+    }
+    return out.subarray(0, o);
   }
 
   function loop() {
@@ -126,7 +154,7 @@ const sorm = (() => {
         box.style.height = h + "px";
         document.body.appendChild(box);
         inst.push({ i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
-                    loaded: false, panicReported: false, buttons: 0 });
+                    loaded: false, panicReported: false, buttons: 0, inflight: false });
       }
       requestAnimationFrame(loop);
       return 1;
@@ -138,6 +166,7 @@ const sorm = (() => {
       s.panicReported = false;
       s.pointer = null;
       s.buttons = 0;
+      s.inflight = false;
       event({ i, gen, kind: "clear" });
       const p = newPlayer(s);
       if (!url) return 1;
@@ -157,6 +186,10 @@ const sorm = (() => {
       const s = inst[i];
       Object.assign(s, { ox, oy, ew, eh });
       if (s.player) place(s);
+      return 1;
+    },
+    ack(i) {
+      inst[i].inflight = false;
       return 1;
     },
     // The whole picture goes out again (the background under it changed).
