@@ -583,12 +583,8 @@ void on_frame(browser* b, const std::string& p) {
   if (gen != f.built_gen) clear_picture(f, static_cast<int32_t>(gen));
   const bool moved = x != f.gx || y != f.gy || w != f.gw || h != f.gh;
   if (moved && (y0 != 0 || y1 != h)) return;  // a band of a frame this side never had
-  const size_t text = p.size() - static_cast<size_t>(s - p.c_str());
-  size_t len = text;
-  while (len > 0 && s[len - 1] == '=') --len;
-  std::vector<uint8_t> bytes(len / 4 * 3 + (len % 4 ? len % 4 - 1 : 0));
   std::vector<uint32_t> band(static_cast<size_t>(w) * static_cast<size_t>(y1 - y0));
-  if (!base64_decode(s, text, bytes.data(), bytes.size()) || !unpack_runs(bytes, band.data(), band.size()))
+  if (!plat_flash_decode_band(s, p.size() - static_cast<size_t>(s - p.c_str()), band.data(), band.size()))
     return;
   if (moved) {
     std::fill(f.rgba.begin(), f.rgba.end(), 0u);
@@ -1227,6 +1223,15 @@ void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width);
   for (int32_t y = 0; y < height; ++y)
     std::memcpy(bits + static_cast<size_t>(height - 1 - y) * w, src.data() + static_cast<size_t>(y) * w, w * 4);
+}
+
+bool plat_flash_decode_band(const char* text, size_t len, uint32_t* out, size_t n) {
+  if (!text || !out) return false;
+  size_t chars = len;
+  while (chars > 0 && text[chars - 1] == '=') --chars;
+  if (chars % 4 == 1) return false;
+  std::vector<uint8_t> bytes(chars / 4 * 3 + (chars % 4 ? chars % 4 - 1 : 0));
+  return base64_decode(text, len, bytes.data(), bytes.size()) && unpack_runs(bytes, out, n);
 }
 
 int64_t plat_flash_browser_pid() {

@@ -11,6 +11,7 @@
 // module receives them into a double buffer per instance. Nothing the engine calls waits for
 // the browser: commands go out through a queue, `plat_flash_draw` copies the newest picture.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t plat_flash_instance_count = 4;
@@ -61,6 +62,11 @@ void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons);
 // Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the
 // instance's size; anything else is left alone).
 void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height);
+
+// One band of a picture as the page sends it: base64 of pixel runs (a word with the top bit set
+// repeats the next word that many times; any other word counts the literal words after it).
+// True when `len` characters of text fill exactly n pixels of out.
+bool plat_flash_decode_band(const char* text, size_t len, uint32_t* out, size_t n);
 
 // The browser's process id, 0 when none runs.
 int64_t plat_flash_browser_pid();
