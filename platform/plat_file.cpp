@@ -17,6 +17,8 @@
 #include <x86intrin.h>
 #endif
 
+#include "platform/plat_streams.h"
+
 namespace {
 plat_file_kind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return plat_kind_regular;
@@ -135,6 +137,8 @@ int64_t plat_write(int fd, const void* buf, int64_t n) {
     ssize_t r = ::write(fd, p + done, static_cast<size_t>(n - done));
     if (r < 0) {
       if (errno == EINTR) continue;
+      // The standard streams never wait (see plat_streams_take): a full or closed one drops.
+      if (errno == EAGAIN || errno == EPIPE) plat_streams_count_dropped(fd, n - done);
       return -1;
     }
     done += r;
