@@ -41,6 +41,7 @@ const flash_backend kStandIn = {
     [](int32_t, uint32_t* bits, int32_t w, int32_t h) {
       for (int64_t i = 0; i < int64_t{w} * h; ++i) bits[i] = 0x2060D0u;
     },
+    nullptr,  // the version above is the Flash version
 };
 
 class SwfplayRun : public ::testing::Test {
@@ -48,7 +49,7 @@ class SwfplayRun : public ::testing::Test {
   void TearDown() override {
     eng_shutdown();
     pack_close();
-    flash_set_backend(nullptr);
+    flash_set_backend(flash_platform_backend());
     swfplay_set_start_dir(nullptr);
     loaded.clear();
   }

@@ -88,7 +88,7 @@ class Swfplay : public ::testing::Test {
   }
   void TearDown() override {
     flash_host_shutdown();
-    flash_set_backend(nullptr);
+    flash_set_backend(flash_platform_backend());
     swfplay_set_start_dir(nullptr);
     screen_width = old_w;
     screen_height = old_h;
