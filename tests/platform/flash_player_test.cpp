@@ -16,7 +16,7 @@
 #include "core/log.h"
 #include "platform/plat_flash.h"
 #include "sources/media/flash_host.h"
-#include "tests/platform/swf_movies.h"
+#include "data/gen/gen_swf.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -25,6 +25,43 @@ constexpr uint32_t red = 0xFF0000, green = 0x00FF00, yellow = 0xFFFF00, blue = 0
 constexpr uint32_t dark = 0x202020, grey = 0x808080;
 
 std::string player_files() { return testsup::build_dir() + "/ruffle"; }
+
+// The movies, on a 320 x 180 stage at 25 frames/s.
+swf_movie stage(uint32_t bg) {
+  swf_movie m;
+  m.width = W;
+  m.height = H;
+  m.background = bg;
+  return m;
+}
+// A red stage; a green 40 x 20 rectangle at 20, 30 moving 4 pixels right a frame, 50 frames.
+swf_movie moving_rect() {
+  swf_movie m = stage(red);
+  m.shapes.push_back(swf_rect_shape(1, 40, 20, green));
+  m.frames.push_back({{}, {{1, 1, 20, 30}}});
+  for (int32_t f = 1; f < 50; ++f) m.frames.push_back({{}, {{1, 0, 20 + 4 * f, 30}}});
+  return m;
+}
+// One frame with a 40 x 40 rectangle at 100..140 x 60..100.
+swf_movie still_rect(uint32_t bg, uint32_t fill) {
+  swf_movie m = stage(bg);
+  m.shapes.push_back(swf_rect_shape(1, 40, 40, fill));
+  m.frames.push_back({{}, {{1, 1, 100, 60}}});
+  return m;
+}
+// A grey stage with a button at 100, 70 (60 x 40): blue, yellow while the pointer is over it.
+swf_movie button_movie() {
+  swf_movie m = stage(grey);
+  m.shapes.push_back(swf_rect_shape(1, 60, 40, blue));
+  m.shapes.push_back(swf_rect_shape(2, 60, 40, yellow));
+  m.buttons.push_back({3, 1, 2, 2, 1});
+  m.frames.push_back({{}, {{1, 3, 100, 70}}});
+  return m;
+}
+void write_movie(const std::string& path, const swf_movie& m) {
+  const std::vector<uint8_t> b = swf_write(m);
+  testsup::write_file(path, std::string(b.begin(), b.end()));
+}
 
 // Empty when the player can run here; else what is missing.
 std::string missing() {
@@ -42,11 +79,10 @@ class FlashPlayer : public ::testing::Test {
   static void SetUpTestSuite() {
     char tmpl[] = "/tmp/sorm-flash-test-XXXXXX";
     movies = ::mkdtemp(tmpl) ? tmpl : "";
-    testsup::write_file(movies + "/move.swf", swftest::swf_bytes(swftest::moving_rect()));
-    testsup::write_file(movies + "/still.swf", swftest::swf_bytes(swftest::still_rect()));
-    testsup::write_file(movies + "/button.swf", swftest::swf_bytes(swftest::button_movie()));
-    testsup::write_file(movies + "/other.swf",
-                        swftest::swf_bytes(swftest::still_rect(0x004000, 0xFF00FF)));
+    write_movie(movies + "/move.swf", moving_rect());
+    write_movie(movies + "/still.swf", still_rect(dark, yellow));
+    write_movie(movies + "/button.swf", button_movie());
+    write_movie(movies + "/other.swf", still_rect(0x004000, 0xFF00FF));
   }
   static void TearDownTestSuite() {
     flash_host_shutdown();
