@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -84,6 +85,19 @@ bool playable(const char* url) {
   return false;
 }
 
+// "bgcolor=RRGGBB" (one to six hexadecimal digits after the "="): the colour; anything else
+// is refused with one line and the movie keeps its own colour (-1).
+int32_t bgcolor_of(const char* field, const char* name) {
+  const char* eq = std::strstr(field, "bgcolor=");
+  const char* hex = eq ? eq + 8 : nullptr;
+  const size_t n = hex ? std::strspn(hex, "0123456789abcdefABCDEF") : 0;
+  if (!hex || n == 0 || n > 6 || hex[n]) {
+    log_msg("swfplay: %s: \"%.40s\" is no bgcolor=RRGGBB; the movie keeps its own colour", name, field);
+    return -1;
+  }
+  return static_cast<int32_t>(std::strtol(hex, nullptr, 16));
+}
+
 void write_defaults(swfplay_params* p) {
   std::memset(p, 0, sizeof *p);
   p->movie = -1;
@@ -100,12 +114,16 @@ void read_list() {
   if (cfg_list_open(&list)) {
     while (swfplay_movie_count < swfplay_max_movies) {
       swfplay_movie& m = swfplay_movies[swfplay_movie_count];
+      char colour[32] = {};
       const list_field schema[] = {
           {list_byte, "bank", &m.bank, 0, 9, 0},
           {list_letter, "key", &m.key, 0, 0, 0},
           {list_quoted, "file", m.file, 0, 0, static_cast<int32_t>(sizeof m.file)},
+          {list_text, "bgcolor", colour, 0, 0, static_cast<int32_t>(sizeof colour)},
           {list_end, nullptr, nullptr, 0, 0, 0}};
       if (cfg_list_read(&list, schema) != 1) break;
+      // Without the field the player keeps the movie's own background.
+      m.bgcolor = colour[0] ? bgcolor_of(colour, m.file) : -1;
       ++swfplay_movie_count;
     }
     cfg_list_close(&list);
@@ -250,6 +268,7 @@ void swfplay_parse_line(const char* line) {
   if (swfplay_movie_count >= swfplay_max_movies || !line) return;
   swfplay_movie& m = swfplay_movies[swfplay_movie_count++];
   std::memset(&m, 0, sizeof m);
+  m.bgcolor = -1;
   // As long as the line, so a name too long for an entry is seen whole and refused.
   std::vector<char> buf(std::strlen(line) + 2);
   char* field = buf.data();
@@ -266,11 +285,7 @@ void swfplay_parse_line(const char* line) {
   for (int k = 3;; ++k) {
     str_field(line, field, n, k, ' ', 0);
     if (!field[0]) break;
-    if (const char* eq = std::strstr(field, "bgcolor=")) {
-      char hex[64];
-      std::snprintf(hex, sizeof hex, "%s", eq + 8);
-      m.bgcolor = static_cast<int32_t>(str_parse_hex(hex));
-    }
+    if (std::strstr(field, "bgcolor=")) m.bgcolor = bgcolor_of(field, m.file);
   }
 }
 

@@ -1,6 +1,8 @@
 // The Flash replay source ("swfplay"): movies from a list, chosen by bank and key, one per
 // mixer row 0..3, through the Flash control host. A movie file is checked before the player
-// gets it; one that fails its check leaves the row black.
+// gets it; one that fails its check leaves the row black. List lines: bank, key, file (in
+// double quotes when it holds blanks), and optionally "bgcolor=RRGGBB", the background shown
+// where the movie draws nothing (without it, the movie's own).
 #pragma once
 #include <cstdint>
 
@@ -10,7 +12,7 @@ struct swfplay_movie {
   char file[260];  // after init: the address handed to the control
   uint8_t bank;
   char key;
-  int32_t bgcolor;
+  int32_t bgcolor;  // 0xRRGGBB, or -1: the movie's own background
 };
 constexpr int32_t swfplay_max_movies = 260;
 extern swfplay_movie swfplay_movies[swfplay_max_movies];

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -184,8 +185,8 @@ TEST_F(Swfplay, KeysLoadTheBanksMoviesAndTicksPanAndZoom) {
   EXPECT_EQ(params.movie, 1);
   EXPECT_EQ(params.zoom, 0);
   const std::vector<std::string> loads = {
-      "load 0 " + folder + "one.swf", "zoom 0 100", "play 0", "bg 0 0",
-      "load 0 " + folder + "two words.swf", "zoom 0 100", "play 0", "bg 0 0"};
+      "load 0 " + folder + "one.swf", "zoom 0 100", "play 0", "bg 0 -1",
+      "load 0 " + folder + "two words.swf", "zoom 0 100", "play 0", "bg 0 -1"};
   EXPECT_EQ(calls, loads);
   // First tick: zoom 0 becomes 100 and the pan steps by (0 - 0 - 1) x 4.
   calls.clear();
@@ -221,6 +222,54 @@ TEST_F(Swfplay, KeysLoadTheBanksMoviesAndTicksPanAndZoom) {
   calls.clear();
   send(SRC_MSG_INPUT);
   EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 7 3 1"}));
+}
+
+// The list's optional fourth field gives the background the player shows where the movie
+// draws nothing; without it the player gets -1 and keeps the movie's own. A fourth field of
+// another form gets one line and counts as absent.
+TEST_F(Swfplay, ListBackgroundColourReachesThePlayer) {
+  struct Case {
+    const char* line;  // bank 1, key A
+    int32_t bg;        // handed to the player
+    const char* said;  // in the log, or null for no line
+  } const cases[] = {
+      {"1 A one.swf", -1, nullptr},
+      {"1 A one.swf bgcolor=FF8000", 0xFF8000, nullptr},
+      {"1 A \"two words.swf\" bgcolor=00ff00", 0x00FF00, nullptr},
+      {"1 a one.swf bgcolor=000000", 0, nullptr},
+      {"1 A one.swf bgcolor=fff", 0xFFF, nullptr},
+      {"1 A one.swf bgcolor=12345678", -1, "\"bgcolor=12345678\" is no bgcolor=RRGGBB"},
+      {"1 A one.swf bgcolor=zz0000", -1, "\"bgcolor=zz0000\" is no bgcolor=RRGGBB"},
+      {"1 A one.swf bgcolor=", -1, "\"bgcolor=\" is no bgcolor=RRGGBB"},
+      {"1 A one.swf red", -1, "one.swf: \"red\" is no bgcolor=RRGGBB"},
+  };
+  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+  testsup::write_file("dat/swfplay/two words.swf", movie_bytes());
+  swfplay_set_start_dir(dir.path().c_str());
+  flash_set_backend(&kFake);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testsup::write_file("dat/swfplay/list.txt", std::string(c.line) + "\n");
+    const int mark = log_count();
+    ASSERT_EQ(send(SRC_MSG_INIT), 0);
+    ASSERT_EQ(swfplay_movie_count, 1);
+    EXPECT_EQ(swfplay_movies[0].bgcolor, c.bg);
+    int lines = 0;
+    for (const std::string& l : testsup::log_lines_since(mark))
+      if (l.find("swfplay: ") != std::string::npos) {
+        ++lines;
+        if (c.said) EXPECT_NE(l.find(c.said), std::string::npos) << l;
+      }
+    EXPECT_EQ(lines, c.said ? 1 : 0);
+    send(SRC_MSG_RESET);
+    params = swfplay_live;
+    calls.clear();
+    key('A');
+    EXPECT_EQ(params.movie, 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "bg 0 " + num(c.bg)), 1)
+        << testing::PrintToString(calls);
+    flash_host_shutdown();
+  }
 }
 
 TEST_F(Swfplay, RenderDrawsOnChangeAndTurnsTheBlockUpright) {
@@ -263,6 +312,7 @@ TEST_F(Swfplay, HandWrittenLinesAndDotPaths) {
   EXPECT_STREQ(swfplay_movies[0].file, "file:///show/dat/swfplay/a b.swf");
   EXPECT_EQ(swfplay_movies[0].bgcolor, 0xFF8000);
   EXPECT_STREQ(swfplay_movies[1].file, "http://h/m.swf");
+  EXPECT_EQ(swfplay_movies[1].bgcolor, -1);  // none given: the movie's own
   EXPECT_EQ(swfplay_movies[2].file[0], 0);
   // An address that cannot fit is left empty (its key loads nothing), never cut.
   const std::string longname(300, 'n');
