@@ -259,6 +259,7 @@ struct instance {
   std::vector<uint32_t> rgba, work;
   int32_t built_gen = -1;
   int32_t gx = 0, gy = 0, gw = 0, gh = 0;
+  bool premultiplied = false;  // how rgba holds its alpha
   int32_t bg_movie = -1;
   int32_t bg_used = 0;
   // Shared: two composed pictures; draw copies the front one.
@@ -274,12 +275,17 @@ struct movie_source {
   std::string folder;  // real path, ends without '/'
 };
 
+// One canvas pixel (RGBA bytes, straight or premultiplied alpha) over the background.
+template <bool premultiplied>
 uint32_t compose(uint32_t rgba, uint32_t bg) {
   const uint32_t r = rgba & 255, g = rgba >> 8 & 255, b = rgba >> 16 & 255, a = rgba >> 24;
   if (a == 255) return r << 16 | g << 8 | b;
   const uint32_t br = bg >> 16 & 255, bgg = bg >> 8 & 255, bb = bg & 255;
-  if (a == 0) return br << 16 | bgg << 8 | bb;
-  const auto mix = [a](uint32_t c, uint32_t under) { return (c * a + under * (255 - a) + 127) / 255; };
+  if (a == 0 && !premultiplied) return br << 16 | bgg << 8 | bb;
+  const auto mix = [a](uint32_t c, uint32_t under) {
+    return premultiplied ? std::min(255u, c + (under * (255 - a) + 127) / 255)
+                         : (c * a + under * (255 - a) + 127) / 255;
+  };
   return mix(r, br) << 16 | mix(g, bgg) << 8 | mix(b, bb);
 }
 
@@ -287,7 +293,11 @@ void compose_rows(instance& f, int32_t y0, int32_t y1) {
   const uint32_t bg = static_cast<uint32_t>(f.bg_used);
   for (int32_t y = y0; y < y1; ++y) {
     const size_t row = static_cast<size_t>(y) * static_cast<size_t>(f.w);
-    for (int32_t x = 0; x < f.w; ++x) f.work[row + x] = compose(f.rgba[row + x], bg);
+    if (f.premultiplied) {
+      for (int32_t x = 0; x < f.w; ++x) f.work[row + x] = compose<true>(f.rgba[row + x], bg);
+    } else {
+      for (int32_t x = 0; x < f.w; ++x) f.work[row + x] = compose<false>(f.rgba[row + x], bg);
+    }
   }
 }
 
@@ -560,10 +570,10 @@ bool unpack_runs(const std::vector<uint8_t>& bytes, uint32_t* out, size_t n) {
   return o == n && bytes.size() % 4 == 0;
 }
 
-// "<i> <gen> <x> <y> <w> <h> <y0> <y1> <base64 runs>": rows y0..y1 of the part of the canvas
-// that covers x, y, w x h of the output.
+// "<i> <gen> <x> <y> <w> <h> <y0> <y1> <premultiplied> <base64 runs>": rows y0..y1 of the
+// part of the canvas that covers x, y, w x h of the output, its alpha premultiplied or not.
 void on_frame(browser* b, const std::string& p) {
-  long v[8];
+  long v[9];
   const char* s = p.c_str();
   char* end = nullptr;
   for (long& x : v) {
@@ -578,10 +588,11 @@ void on_frame(browser* b, const std::string& p) {
   instance& f = g_inst[i];
   const long gen = v[1], x = v[2], y = v[3], w = v[4], h = v[5], y0 = v[6], y1 = v[7];
   if (!f.created || gen != f.gen.load() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > f.w ||
-      y + h > f.h || y0 < 0 || y1 <= y0 || y1 > h)
+      y + h > f.h || y0 < 0 || y1 <= y0 || y1 > h || (v[8] != 0 && v[8] != 1))
     return;
   if (gen != f.built_gen) clear_picture(f, static_cast<int32_t>(gen));
-  const bool moved = x != f.gx || y != f.gy || w != f.gw || h != f.gh;
+  const bool premultiplied = v[8] == 1;
+  const bool moved = x != f.gx || y != f.gy || w != f.gw || h != f.gh || premultiplied != f.premultiplied;
   if (moved && (y0 != 0 || y1 != h)) return;  // a band of a frame this side never had
   std::vector<uint32_t> band(static_cast<size_t>(w) * static_cast<size_t>(y1 - y0));
   if (!plat_flash_decode_band(s, p.size() - static_cast<size_t>(s - p.c_str()), band.data(), band.size()))
@@ -592,6 +603,7 @@ void on_frame(browser* b, const std::string& p) {
     f.gy = static_cast<int32_t>(y);
     f.gw = static_cast<int32_t>(w);
     f.gh = static_cast<int32_t>(h);
+    f.premultiplied = premultiplied;
   }
   for (long r = y0; r < y1; ++r)
     std::memcpy(&f.rgba[static_cast<size_t>(y + r) * f.w + x], &band[static_cast<size_t>(r - y0) * w],

@@ -26,6 +26,8 @@ ruffle-player { position: absolute; display: block; }
 const sorm = (() => {
   const inst = [];
   let width = 0, height = 0;
+  // Canvas reads as video frames (see readBack) while they work here.
+  let useFrames = typeof VideoFrame === "function";
 
   function event(obj) { window.sormEvent(JSON.stringify(obj)); }
 
@@ -71,6 +73,9 @@ const sorm = (() => {
   }
 
   // Reads the part of the canvas that the output frame shows; sends the rows that changed.
+  // The canvas is copied as a video frame, into a buffer of this page, as it is stored:
+  // premultiplied alpha, no new picture made (getImageData makes one and divides out the
+  // alpha: slower). Without video frames, or once a copy failed, getImageData it is.
   function readBack(s) {
     const c = canvasOf(s);
     if (!c) {
@@ -86,25 +91,51 @@ const sorm = (() => {
     const sx = Math.max(0, -s.ox), sy = Math.max(0, -s.oy);
     const sw = Math.min(c.width, width - s.ox) - sx, sh = Math.min(c.height, height - s.oy) - sy;
     if (sw <= 0 || sh <= 0) return;
-    const data = c.getContext("2d").getImageData(sx, sy, sw, sh).data;
-    const now = new Uint32Array(data.buffer);
+    const at = { gen: s.gen, ox: s.ox, oy: s.oy, sx, sy, sw, sh };
+    // Two buffers: the one the last picture is in stays for the comparison.
+    if (!s.bufs || s.bufs[0].length !== sw * sh) s.bufs = [new Uint32Array(sw * sh), new Uint32Array(sw * sh)];
+    const into = s.prev && s.prev.px === s.bufs[0] ? s.bufs[1] : s.bufs[0];
+    let frame = null;
+    if (useFrames) {
+      try { frame = new VideoFrame(c, { timestamp: 0 }); } catch (e) { frame = null; useFrames = false; }
+    }
+    if (!frame) {
+      into.set(new Uint32Array(c.getContext("2d").getImageData(sx, sy, sw, sh).data.buffer));
+      s.inflight = true;
+      send(s, at, into, 0);
+      return;
+    }
+    // A load meanwhile makes this read stale: it then leaves the player's state alone.
+    const token = s.token = {};
+    s.inflight = true;
+    frame.copyTo(into, { rect: { x: sx, y: sy, width: sw, height: sh }, format: "RGBA" })
+      .then(() => { if (s.token === token) send(s, at, into, 1); })
+      .catch(() => { useFrames = false; if (s.token === token) { s.inflight = false; s.prev = null; } })
+      .finally(() => frame.close());
+  }
+
+  // The rows of a picture read that differ from the last one sent; `premul` tells how its
+  // alpha is stored.
+  function send(s, at, now, premul) {
+    if (at.gen !== s.gen) { s.inflight = false; return; }
+    const { sx, sy, sw, sh } = at;
     let y0 = 0, y1 = sh;
     const prev = s.prev;
-    if (prev && prev.sw === sw && prev.sh === sh && prev.sx === sx && prev.sy === sy) {
+    if (prev && prev.sw === sw && prev.sh === sh && prev.sx === sx && prev.sy === sy && prev.premul === premul) {
       const a = prev.px;
       rows: for (; y0 < sh; ++y0) {
         for (let x = y0 * sw, e = x + sw; x < e; ++x) if (a[x] !== now[x]) break rows;
       }
-      if (y0 === sh) return;
+      if (y0 === sh) { s.inflight = false; return; }
       rows2: for (; y1 > y0; --y1) {
         for (let x = (y1 - 1) * sw, e = x + sw; x < e; ++x) if (a[x] !== now[x]) break rows2;
       }
     }
-    s.prev = { sx, sy, sw, sh, px: now };
-    s.inflight = true;
+    s.prev = { sx, sy, sw, sh, premul, px: now };
     const band = runs(now, y0 * sw, y1 * sw);
-    window.sormFrame(s.i + " " + s.gen + " " + (s.ox + sx) + " " + (s.oy + sy) + " " + sw + " " +
-                     sh + " " + y0 + " " + y1 + " " + new Uint8Array(band.buffer, 0, band.length * 4).toBase64());
+    window.sormFrame(s.i + " " + at.gen + " " + (at.ox + sx) + " " + (at.oy + sy) + " " + sw + " " +
+                     sh + " " + y0 + " " + y1 + " " + premul + " " +
+                     new Uint8Array(band.buffer, 0, band.length * 4).toBase64());
   }
 
   // The protocol carries text slowly: pixels go as runs. A word with the top bit set is a run
@@ -137,7 +168,7 @@ const sorm = (() => {
     requestAnimationFrame(loop);
     for (const s of inst) {
       if (!s.loaded) continue;
-      try { readBack(s); } catch (e) { s.prev = null; }
+      try { readBack(s); } catch (e) { s.prev = null; s.inflight = false; }
     }
   }
 
@@ -154,7 +185,8 @@ const sorm = (() => {
         box.style.height = h + "px";
         document.body.appendChild(box);
         inst.push({ i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
-                    loaded: false, panicReported: false, buttons: 0, inflight: false });
+                    loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
+                    bufs: null });
       }
       requestAnimationFrame(loop);
       return 1;
@@ -167,6 +199,8 @@ const sorm = (() => {
       s.pointer = null;
       s.buttons = 0;
       s.inflight = false;
+      s.token = null;
+      s.bufs = null;
       event({ i, gen, kind: "clear" });
       const p = newPlayer(s);
       if (!url) return 1;
