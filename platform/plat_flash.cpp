@@ -1061,10 +1061,41 @@ int32_t plat_flash_version() {
 
 int32_t plat_flash_player_version() { return emulated_flash; }
 
+namespace {
+// A new instance's pictures and state, all empty.
+void set_up(instance& f, int32_t width, int32_t height) {
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  f.w = width;
+  f.h = height;
+  f.view = plat_flash_view_reset(width, height);
+  f.last_read = 0;
+  f.mouse_x = f.mouse_y = f.mouse_b = -1;
+  f.total_frames.store(0);
+  f.bg_override.store(-1);
+  f.rgba.assign(n, 0u);
+  f.work.assign(n, 0u);
+  f.built_gen = -1;
+  f.gx = f.gy = f.gw = f.gh = 0;
+  f.premultiplied = false;
+  f.bg_movie = -1;
+  f.bg_used = 0;
+  {
+    std::lock_guard<std::mutex> pl(f.pm);
+    f.shown[0].assign(n, 0u);
+    f.shown[1].assign(n, 0u);
+    f.front = 0;
+  }
+  f.seq.store(0);
+  f.created = true;
+}
+
+bool size_fits(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && width <= 8192 && height <= 8192;
+}
+}  // namespace
+
 int32_t plat_flash_create(int32_t i, int32_t width, int32_t height) {
-  if (i < 0 || i >= plat_flash_instance_count || width <= 0 || height <= 0 || width > 8192 ||
-      height > 8192)
-    return 0;
+  if (i < 0 || i >= plat_flash_instance_count || !size_fits(width, height)) return 0;
   std::lock_guard<std::mutex> l(g_browser_mutex);
   browser* b = g_browser.load();
   if (b && (b->dead.load() || b->w != width || b->h != height)) {
@@ -1096,28 +1127,19 @@ int32_t plat_flash_create(int32_t i, int32_t width, int32_t height) {
     run_js(b, "sorm.load(" + std::to_string(i) + "," + std::to_string(gen) + ",\"\")");
     return 1;
   }
-  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  f.w = width;
-  f.h = height;
-  f.view = plat_flash_view_reset(width, height);
-  f.last_read = 0;
-  f.mouse_x = f.mouse_y = f.mouse_b = -1;
-  f.total_frames.store(0);
-  f.bg_override.store(-1);
-  f.rgba.assign(n, 0u);
-  f.work.assign(n, 0u);
-  f.built_gen = -1;
-  f.gx = f.gy = f.gw = f.gh = 0;
-  f.bg_movie = -1;
-  f.bg_used = 0;
-  {
-    std::lock_guard<std::mutex> pl(f.pm);
-    f.shown[0].assign(n, 0u);
-    f.shown[1].assign(n, 0u);
-    f.front = 0;
-  }
-  f.seq.store(0);
-  f.created = true;
+  set_up(f, width, height);
+  return 1;
+}
+
+int32_t plat_flash_feed(int32_t i, int32_t width, int32_t height, const uint32_t* rgb) {
+  if (i < 0 || i >= plat_flash_instance_count || !size_fits(width, height) || !rgb) return 0;
+  std::lock_guard<std::mutex> l(g_browser_mutex);
+  if (g_browser.load()) return 0;  // the pictures are the browser's reader's then
+  instance& f = g_inst[i];
+  if (!f.created) set_up(f, width, height);
+  if (f.w != width || f.h != height) return 0;
+  std::copy(rgb, rgb + f.work.size(), f.work.begin());
+  publish(f);
   return 1;
 }
 

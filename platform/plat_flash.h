@@ -71,6 +71,12 @@ bool plat_flash_decode_band(const char* text, size_t len, uint32_t* out, size_t 
 // The browser's process id, 0 when none runs.
 int64_t plat_flash_browser_pid();
 
+// For measuring the engine's side alone: instance i set up at width x height without a
+// browser (when it is not set up yet), and `rgb` (0x00RRGGBB, top row first) delivered to it
+// as the newest picture, as a picture from the page is. 0 when i or the size does not fit,
+// or while a browser runs.
+int32_t plat_flash_feed(int32_t i, int32_t width, int32_t height, const uint32_t* rgb);
+
 // The view of one instance: magnification m and the view's centre in the picture's pixels at
 // magnification 1. The player's element is placed at ox, oy with size ew x eh in the output.
 struct plat_flash_view {

@@ -1,0 +1,183 @@
+// The Flash replay source at 1280x720. On the engine's thread: the newest picture the player
+// delivered, taken from the platform's double buffer into the host's bottom-up block and turned
+// upright into the row's frame; the pictures are fed to the platform directly (no browser), a
+// new one before every render, so every render copies (BM_memcpy_frame_1280x720 is the
+// yardstick). In the browser: what the player delivers (scripts/flash_figures.sh prints both).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "data/gen/gen_swf.h"
+#include "data/gen/gen_swfplay.h"
+#include "platform/plat_flash.h"
+#include "sources/media/flash_host.h"
+#include "sources/media/swfplay.h"
+
+namespace {
+// The platform's player, its instances set up by the feed instead of a browser.
+flash_backend fed_backend() {
+  flash_backend b = *flash_platform_backend();
+  b.version = [] { return 0x60000; };
+  b.flash_version = [] { return 32 << 16; };
+  b.create = [](int32_t i, int32_t w, int32_t h) {
+    const std::vector<uint32_t> black(static_cast<size_t>(w) * h, 0u);
+    return plat_flash_feed(i, w, h, black.data());
+  };
+  return b;
+}
+}  // namespace
+
+static void BM_swfplay_render_1280x720(benchmark::State& state) {
+  BenchScreen screen;
+  static const flash_backend backend = fed_backend();
+  flash_set_backend(&backend);
+  if (flash_host_init(0x40000, kBenchW, kBenchH, nullptr) != 1) {
+    state.SkipWithError("no instances");
+    flash_set_backend(flash_platform_backend());
+    return;
+  }
+  const std::vector<uint32_t> pictures[2] = {bench_frame(kBenchW, kBenchH, 1), bench_frame(kBenchW, kBenchH, 2)};
+  source_ctx reset{};
+  swfplay_proc(SRC_MSG_RESET, &reset);
+  swfplay_params params = swfplay_live;
+  params.movie = 0;
+  std::vector<uint32_t> frame(static_cast<size_t>(kBenchW) * kBenchH);
+  uint32_t* f = frame.data();
+  source_ctx c{};
+  c.row = 0;
+  c.params = &params;
+  c.frame = &f;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    plat_flash_feed(0, kBenchW, kBenchH, pictures[++k & 1].data());
+    state.ResumeTiming();
+    swfplay_proc(SRC_MSG_RENDER, &c);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench_set_fps(state);
+  flash_host_shutdown();
+  flash_set_backend(flash_platform_backend());
+}
+BENCHMARK(BM_swfplay_render_1280x720);
+
+namespace {
+// Proportional memory of the browser's processes (its process group), in MB.
+double browser_pss_mb(int64_t group) {
+  double kb = 0;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    int64_t parent = 0, pgrp = 0;
+    if (!(rest >> state >> parent >> pgrp) || pgrp != group) continue;
+    std::ifstream rollup(e.path() / "smaps_rollup");
+    while (std::getline(rollup, line))
+      if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
+  }
+  return kb / 1024.0;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
+// The player itself: Ruffle in the headless browser, range(0) instances at 1280x720 each playing
+// the bars demo movie at range(1) frames/s (25 is its own rate; a faster one finds what the
+// read-back delivers at most). Counters: pictures/s delivered per instance (the mean and the
+// slowest), the browser's start-up and the first picture in seconds, the browser's memory.
+static void BM_swfplay_browser_1280x720(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), rate = static_cast<int>(state.range(1));
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  if (::access("/usr/lib/chromium/chromium", X_OK) != 0 || ::access((player + "/ruffle.js").c_str(), R_OK) != 0) {
+    state.SkipWithError("needs Debian's chromium and the player's files (scripts/install-deps.sh)");
+    return;
+  }
+  char folder[] = "/tmp/sorm-bench-swf-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  swf_movie movie = gen_swfplay_movie(3);
+  movie.frame_rate = static_cast<uint16_t>(rate << 8);
+  const std::vector<uint8_t> bytes = swf_write(movie);
+  const std::string file = std::string(folder) + "/bars.swf";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  auto t = std::chrono::steady_clock::now();
+  if (flash_host_init(0x40000, kBenchW, kBenchH, nullptr) != 1) {
+    state.SkipWithError("the player did not start");
+  } else {
+    const double start_s = seconds_since(t);
+    t = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) flash_load(i, ("file://" + file).c_str());
+    // A picture of the movie: its light grey stage in the top row (a bar covers 80 pixels
+    // of it at most).
+    std::vector<uint32_t> picture(static_cast<size_t>(kBenchW) * kBenchH);
+    const auto all_shown = [n, &picture] {
+      for (int i = 0; i < n; ++i) {
+        plat_flash_draw(i, picture.data(), kBenchW, kBenchH);
+        if (std::none_of(picture.begin(), picture.begin() + kBenchW,
+                         [](uint32_t p) { return (p & 0xFFFFFFu) == 0xF0F0F0u; }))
+          return false;
+      }
+      return true;
+    };
+    while (!all_shown() && seconds_since(t) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double first_s = seconds_since(t);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    double mean = 0, slowest = 1e9;
+    for (auto _ : state) {
+      std::vector<int32_t> before(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) before[static_cast<size_t>(i)] = plat_flash_current_frame(i);
+      const auto t0 = std::chrono::steady_clock::now();
+      // The engine takes the newest picture of each row about 60 times a second.
+      while (seconds_since(t0) < 5) {
+        for (int i = 0; i < n; ++i) plat_flash_draw(i, picture.data(), kBenchW, kBenchH);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      }
+      const double s = seconds_since(t0);
+      for (int i = 0; i < n; ++i) {
+        const double per_s = (plat_flash_current_frame(i) - before[static_cast<size_t>(i)]) / s;
+        mean += per_s / n;
+        slowest = std::min(slowest, per_s);
+      }
+    }
+    state.counters["pictures_per_s"] = mean;
+    state.counters["slowest_per_s"] = slowest;
+    state.counters["start_s"] = start_s;
+    state.counters["first_picture_s"] = first_s;
+    state.counters["browser_pss_mb"] = browser_pss_mb(plat_flash_browser_pid());
+    flash_host_shutdown();
+  }
+  plat_flash_set_player_dir(nullptr);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_swfplay_browser_1280x720)
+    ->ArgNames({"instances", "rate"})
+    ->Args({1, 25})
+    ->Args({4, 25})
+    ->Args({1, 120})
+    ->Args({4, 120})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
