@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -297,28 +298,38 @@ TEST_F(FlashPlayer, ABrowserThatDiesLeavesBlackRowsAndOneLine) {
   EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-pid), 0) != 0; }));
 }
 
-// Set-up fails, naming what is missing, and the host stays without instances.
+// Set-up fails, naming what is missing, and the host stays without instances. The player's
+// folders are the test's own (a stand-in holds the files the version is read from), so the
+// cases hold whether the build has the player or not.
 TEST(FlashPlayerMissing, InitFailsWithOneLineNamingIt) {
   flash_host_shutdown();
   flash_set_backend(flash_platform_backend());
+  testsup::ScratchDir dir;
+  const std::string stand_in = dir.path() + "/player", nameless = dir.path() + "/nameless",
+                    missing = dir.path() + "/missing";
+  for (const std::string& d : {stand_in, nameless}) std::filesystem::create_directories(d);
+  testsup::write_file(stand_in + "/ruffle.js", "// stand-in\n");
+  testsup::write_file(stand_in + "/package.json", "{\"name\": \"ruffle\", \"version\": \"0.6.0\"}\n");
+  testsup::write_file(nameless + "/ruffle.js", "// stand-in\n");
+  testsup::write_file(nameless + "/package.json", "{\"name\": \"ruffle\"}\n");
   struct missing_case {
     const char* browser;
-    const char* player;
-    const char* line;
+    std::string player;
+    std::string line;
   };
-  const std::string files = player_files();
   const missing_case cases[] = {
-      {"/nonexistent/chromium", files.c_str(), "flash: no browser to play Flash movies: /nonexistent/chromium"},
-      {nullptr, "/nonexistent/ruffle", "flash: the Flash player's files are missing in /nonexistent/ruffle"},
+      {"/nonexistent/chromium", stand_in, "flash: no browser to play Flash movies: /nonexistent/chromium"},
+      {nullptr, missing, "flash: the Flash player's files are missing in " + missing},
+      {nullptr, nameless, "flash: the Flash player's package.json in " + nameless + " names no version"},
   };
   for (const missing_case& c : cases) {
     plat_flash_set_browser(c.browser);
-    plat_flash_set_player_dir(c.player);
+    plat_flash_set_player_dir(c.player.c_str());
     const int mark = log_count();
     EXPECT_EQ(flash_host_init(0x40000, W, H, nullptr), 0) << c.line;
-    EXPECT_TRUE(testsup::log_has_since(mark, c.line))
-        << testing::PrintToString(testsup::log_lines_since(mark));
-    EXPECT_EQ(flash_bits(0) == nullptr || plat_flash_browser_pid() == 0, true);
+    EXPECT_TRUE(testsup::log_has_since(mark, c.line.c_str()))
+        << c.line << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+    EXPECT_EQ(plat_flash_browser_pid(), 0);
     flash_host_shutdown();
   }
   plat_flash_set_browser(nullptr);
