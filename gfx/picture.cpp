@@ -244,7 +244,7 @@ int img_load_tga_file(const char* path, int32_t offset, image* img) {
 
 int img_load_tga_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
   int32_t content = 0;
-  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content, file_max_picture);
   if (!buf) return -1;
   int r = content >= 0 ? img_decode_tga_mem(buf, static_cast<size_t>(content), img, 1) : -1;
   mem_free(buf, static_cast<int64_t>(content) + 1);
@@ -400,7 +400,7 @@ int img_load_stb_file(const char* path, image* img) {
 
 int img_load_stb_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
   int32_t content = 0;
-  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content, file_max_picture);
   if (!buf) return -1;
   int r = content >= 0 ? img_decode_stb_mem(buf, static_cast<size_t>(content), img) : -1;
   mem_free(buf, static_cast<int64_t>(content) + 1);

@@ -1,6 +1,7 @@
 #include "platform/plat_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -18,6 +19,8 @@
 #endif
 
 namespace {
+std::atomic<int64_t> bytes_read{0};
+
 plat_file_kind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return plat_kind_regular;
   if (S_ISDIR(mode)) return plat_kind_folder;
@@ -107,6 +110,8 @@ int plat_open_append(const char* path) {
   return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
+int64_t plat_bytes_read() { return bytes_read.load(std::memory_order_relaxed); }
+
 int64_t plat_free_bytes(const char* folder) {
   struct statvfs st;
   if (::statvfs(folder && *folder ? folder : ".", &st) != 0) return -1;
@@ -120,11 +125,13 @@ int64_t plat_read(int fd, void* buf, int64_t n) {
     ssize_t r = ::read(fd, p + done, static_cast<size_t>(n - done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      return done ? done : -1;
+      if (!done) return -1;
+      break;
     }
     if (r == 0) break;
     done += r;
   }
+  bytes_read.fetch_add(done, std::memory_order_relaxed);
   return done;
 }
 

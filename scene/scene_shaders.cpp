@@ -31,16 +31,7 @@ void print_log(GLuint shader) {
 }
 
 GLuint compile(GLenum kind, const char* path, bool* ok) {
-  int32_t size = 0;
-  char* text = scene_shader_read_source(path, &size);
-  if (text && size > plat_gl_source_max) {
-    // Far beyond any real shader: a text of megabytes can overflow the driver compiler's stack.
-    std::printf("%s\nsource of %d bytes refused (more than %lld)\n", path, size,
-                static_cast<long long>(plat_gl_source_max));
-    *ok = false;
-    delete[] text;
-    return 0;
-  }
+  char* text = scene_shader_read_source(path);
   const GLuint sh = glCreateShader(kind);
   const char* src = text ? text : "";
   glShaderSource(sh, 1, &src, nullptr);
@@ -57,7 +48,10 @@ GLuint compile(GLenum kind, const char* path, bool* ok) {
 
 char* scene_shader_read_source(const char* path, int32_t* size) {
   uint8_t* buf = nullptr;
-  const int32_t n = file_load(data_name(path).c_str(), &buf, 0);
+  // Far beyond any real shader: a text of megabytes can overflow the driver compiler's stack,
+  // and is refused before it is read.
+  static_assert(file_max_shader == plat_gl_source_max);
+  const int32_t n = file_load_max(data_name(path).c_str(), &buf, 0, file_max_shader);
   if (n < 0 || !buf) {
     std::printf("Cannot open shader source file.\n");
     std::fflush(stdout);
