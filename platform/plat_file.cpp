@@ -186,7 +186,10 @@ int plat_file_status_fd(int fd, plat_file_status* out) {
   out->kind = kind_of(st.st_mode);
   out->size = st.st_size;
   out->modified_s = st.st_mtim.tv_sec;
+  out->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   out->mode = st.st_mode & 07777;
+  out->device = st.st_dev;
+  out->inode = st.st_ino;
   return 0;
 }
 int plat_close(int fd) { return fd < 0 ? -1 : ::close(fd); }

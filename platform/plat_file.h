@@ -55,7 +55,9 @@ struct plat_file_status {
   plat_file_kind kind = plat_kind_missing;
   int64_t size = 0;
   int64_t modified_s = 0;  // seconds since 1970
+  int64_t modified_ns = 0;  // the same time in nanoseconds
   uint32_t mode = 0;       // permission bits
+  uint64_t device = 0, inode = 0;  // which file it is, whatever name it was opened by
 };
 int plat_file_status_fd(int fd, plat_file_status* out);  // 0, or -1 when it cannot be read
 int plat_close(int fd);  // 0 or -1 (a failed close can mean lost data)

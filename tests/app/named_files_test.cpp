@@ -384,4 +384,34 @@ TEST_F(NamedFiles, MusicWithoutSoundIsGivenUpEarly) {
   EXPECT_TRUE(testsup::log_has_since(mark, "> sound < no music in the first 1 MiB: picture.mp3"));
   snd_release_all();
 }
+
+// A picture that failed is not read again for the next line that names it; each line still
+// says it failed. (A file written anew is read again.)
+TEST_F(NamedFiles, APictureThatFailedIsReadOnce) {
+  constexpr int64_t size = int64_t{1} << 20;
+  testsup::write_file("dat/noise/bad.tga", "");
+  fs::resize_file("dat/noise/bad.tga", size);  // a TGA header of zeros: no picture
+  testsup::write_file("dat/noise/list.txt", "bad.tga\nbad.tga\nbad.tga\n");
+  const auto failures = [](int mark) {
+    int n = 0;
+    for (const std::string& l : testsup::log_lines_since(mark)) n += l == "FILEREAD ERROR: noise/bad.tga";
+    return n;
+  };
+  int mark = log_count();
+  int64_t read = plat_bytes_read();
+  EXPECT_FALSE(noise_list_takes("bad.tga"));
+  EXPECT_EQ(failures(mark), 3);
+  EXPECT_GE(plat_bytes_read() - read, size);
+  EXPECT_LT(plat_bytes_read() - read, 2 * size);
+  // Another file at the name is another picture.
+  fs::remove("dat/noise/bad.tga");
+  testsup::write_file("dat/noise/bad.tga", "");
+  fs::resize_file("dat/noise/bad.tga", size + 1);
+  mark = log_count();
+  read = plat_bytes_read();
+  EXPECT_FALSE(noise_list_takes("bad.tga"));
+  EXPECT_EQ(failures(mark), 3);
+  EXPECT_GE(plat_bytes_read() - read, size + 1);
+  EXPECT_LT(plat_bytes_read() - read, 2 * size);
+}
 }  // namespace
