@@ -69,6 +69,19 @@ int output_mode_from_list() {
 
 // 0 or 1 -> 0, 2 or 3 -> 2, 4 and above -> 4.
 uint8_t render_mode_of(int32_t n) { return n >= 4 ? 4 : n >= 2 ? 2 : 0; }
+
+// Threads from "render_cores" or "render_mth": 0 to 8. Any other value is taken into that
+// range, and the operator is told which count it became.
+int32_t render_cores_from(const char* key) {
+  const char* v = cfg_get(key);
+  const char* d = v[0] == '-' || v[0] == '+' ? v + 1 : v;
+  bool digits = d[0] != 0;
+  for (const char* p = d; *p; ++p) digits = digits && *p >= '0' && *p <= '9';
+  const int32_t n = cfg_get_int_clamped(key, 0, 8);
+  if (!digits) log_msg("! %s=%s is not a number - using %d !", key, v, n);
+  else if (str_atoi(v) != n) log_msg("! %s=%s out of range - using %d !", key, v, n);
+  return n;
+}
 }  // namespace
 
 void eng_settings_clear() {
@@ -246,8 +259,8 @@ void eng_init() {
   }
   // 17. Render mode.
   if (cfg_value_equals("render_cores", "auto")) eng_render_mode = eng_render_auto;
-  else if (cfg_has("render_cores")) eng_render_mode = render_mode_of(cfg_get_int_clamped("render_cores", 0, 8));
-  else if (cfg_has("render_mth")) eng_render_mode = render_mode_of(cfg_get_int_clamped("render_mth", 0, 8));
+  else if (cfg_has("render_cores")) eng_render_mode = render_mode_of(render_cores_from("render_cores"));
+  else if (cfg_has("render_mth")) eng_render_mode = render_mode_of(render_cores_from("render_mth"));
   else eng_render_mode = 4;
   // 18. Mixer parameters' start values.
   mix_params_mark_start();

@@ -31,6 +31,7 @@
 #include "mixer/mixer.h"
 #include "mixer/xfade/fader_maps.h"
 #include "platform/plat_midi.h"
+#include "platform/plat_streams.h"
 #include "platform/plat_video.h"
 #include "scene/scene.h"
 #include "sources/host/source_host.h"
@@ -173,6 +174,11 @@ void engine_shutdown() {
                     : 0.0;
   double avg = secs > 0.0 ? static_cast<double>(loop_frames) / secs : 0.0;
   log_msg("> core < average fps: %f", avg);
+  // Output nobody read (a full or closed standard output or error) was dropped, not waited on.
+  const int64_t lost_out = plat_streams_dropped(1), lost_err = plat_streams_dropped(2);
+  if (lost_out || lost_err)
+    log_msg("> core < %lld bytes of standard output and %lld of standard error dropped (not read)",
+            static_cast<long long>(lost_out), static_cast<long long>(lost_err));
   // The demo part's GL objects go while their context is still there.
   scene_release_part();
   // The context is made for the demo part even while the pass is off, so it always goes.

@@ -15,6 +15,7 @@
 #include "core/pack.h"
 #include "core/str.h"
 #include "platform/plat_process.h"
+#include "platform/plat_streams.h"
 #include "platform/plat_video.h"
 
 const char* const app_title = "( [ Marvolen ] by < Tolvek > ) // Orbex 2017 //";
@@ -107,6 +108,8 @@ void app_set_output_size() {
 }
 
 int app_entry(int argc, char** argv) {
+  // Before anything is printed: no write to standard output or error may hold or end the run.
+  plat_streams_take();
   eng_fp_setup();
   std::string args = join_args(argc, argv);
   str_copy(app_exe_path, plat_exe_path().c_str());
@@ -131,6 +134,13 @@ int app_entry(int argc, char** argv) {
   app_set_output_size();
   if (cfg_has("gui_windowed")) gui_windowed_on = 1;
 
+  // The setup screen waits for keys and clicks: with no display nobody could give them.
+  if (app_setup_mode && !plat_has_display()) {
+    log_always("sormandelix: the setup screen needs a display; to run headless, start with a "
+               "display token: sormandelix fs");
+    plat_instance_unlock();
+    return 1;
+  }
   // SIGINT and SIGTERM quit like the close box: the engine runs its ordered shutdown.
   plat_quit_signals(&eng_state, 2);
   if (app_setup_mode) {

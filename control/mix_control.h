@@ -13,7 +13,8 @@ extern char line_entry_text[line_entry_max + 1];
 
 // The character receiver installed while a line is typed.
 void mix_line_entry_char(int32_t ch);
-// Next (dir > 0) or previous (dir < 0) ".crs" file of "browse_states_dir", inserted as an
+// Next (dir > 0) or previous (dir < 0) ".crs" file of "browse_states_dir" (a folder under the
+// loose-file folder), else of the folder states are saved into ("state_dir"), inserted as an
 // "insert" event not yet played. Does nothing when the folder has none.
 void mix_state_browse(int dir);
 // Right Ctrl + R: the mixer reset and the switches that go with it.

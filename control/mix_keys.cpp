@@ -245,24 +245,28 @@ void mix_reset_all_keys() {
 }
 
 void mix_state_browse(int dir) {
-  // The folder comes from the configuration; an empty one means the loose-file folder itself.
-  char folder[200];
-  std::snprintf(folder, sizeof folder, "%s", cfg_get("browse_states_dir") ? cfg_get("browse_states_dir") : "");
+  // A folder the configuration names lies under the loose-file folder. Without one the browser
+  // walks the folder Right Ctrl + S and "state_snap" save into, so it finds what they saved.
+  const int own = cfg_has_value("browse_states_dir");
+  char folder[260];
+  std::snprintf(folder, sizeof folder, "%s", own ? cfg_get("browse_states_dir") : rec_state_dir);
   for (char* p = folder; *p; ++p)
     if (*p == '\\') *p = '/';
   size_t len = std::strlen(folder);
-  while (len && folder[len - 1] == '/') folder[--len] = 0;
-  char pattern[224];
-  std::snprintf(pattern, sizeof pattern, "%s%s*.crs", folder, len ? "/" : "");
-  const int n = file_count(pattern, 0);
+  while (len > 1 && folder[len - 1] == '/') folder[--len] = 0;
+  const char* slash = len && folder[len - 1] != '/' ? "/" : "";
+  char pattern[280];
+  std::snprintf(pattern, sizeof pattern, "%s%s*.crs", folder, slash);
+  const int on_disk = own ? 0 : 1;
+  const int n = file_count(pattern, on_disk);
   if (n <= 0) return;
   int32_t& i = state_browser_index;
   if (dir > 0) i = i >= n - 1 ? 0 : i + 1;
   else i = (i <= 0 || i >= n) ? n - 1 : i - 1;
-  const char* name = file_find_nth(pattern, i, 0, nullptr);
+  const char* name = file_find_nth(pattern, i, on_disk, nullptr);
   if (!name) return;
-  char path[480];
-  std::snprintf(path, sizeof path, "%s%s%s", folder, len ? "/" : "", name);
+  char path[540];
+  std::snprintf(path, sizeof path, "%s%s%s", folder, slash, name);
   log_msg("%s", path);
   rec_insert(eng_time_ms, "insert", path, 0);
 }

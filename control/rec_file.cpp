@@ -145,7 +145,11 @@ void rec_save_file(const char* name) {
     return;
   }
   char tried[300];
-  if (write_take(name, 1, text, tried, sizeof tried)) return;
+  // The loose-file folder holds it (numbered when the name is taken): the line says where.
+  if (write_take(name, 1, text, tried, sizeof tried)) {
+    log_fmt("> records < the take is saved as %s", tried);
+    return;
+  }
   log_fmt("error saving records to %s", tried[0] ? tried : name);
   // The take is not lost for a full or missing folder: the working folder gets it under the
   // file's own name (numbered when taken).

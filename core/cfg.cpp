@@ -164,7 +164,7 @@ void add_file_lines(const char* path, std::string* dropped) {
 
 bool cfg_key_keeps_case(const char* key) {
   static const char* const path_keys[] = {"output_shader", "timeline", "replay", "record",
-                                          "timeline_music", "%config"};
+                                          "timeline_music", "typer_font", "%config"};
   if (!key) return false;
   for (const char* k : path_keys)
     if (std::strcmp(key, k) == 0) return true;
@@ -258,16 +258,17 @@ void cfg_fill(const char* file_name) {
   str_copy(cfg_file_name, file_name);
   add_display_lines();
   std::string dropped;
+  const int mark = log_count();
   add_file_lines(cfg_file_name, &dropped);
+  // A file there that was refused (a FIFO, a folder, too large) leaves the built-in show to
+  // start as if there were none: its line must reach the operator, "log" or not.
+  log_always_since(mark);
   add_builtin_lines();
   std::string config = std::string("%config=") + cfg_file_name;
   cfg_add_line(config.c_str());
   log_set_stderr(cfg_has("log") != 0);
-  if (!dropped.empty()) {
-    // Logged once "log" has chosen standard error; without it the warning goes there anyway.
-    log_msg("%s", dropped.c_str());
-    if (!cfg_has("log")) std::fprintf(stderr, "%s\n", dropped.c_str());
-  }
+  // Logged once "log" has chosen standard error; without it the warning goes there anyway.
+  if (!dropped.empty()) log_always("%s", dropped.c_str());
 }
 
 void cfg_reset() {

@@ -8,6 +8,7 @@
 
 #include "core/cfg.h"
 #include "core/log.h"
+#include "core/pack.h"
 #include "core/str.h"
 #include "platform/plat_file.h"
 
@@ -171,6 +172,17 @@ void field_text(const list_field& f, std::string* out) {
 }
 }  // namespace
 
+namespace {
+// The data pack holds an entry of that name (names there are lower case with '/').
+bool in_pack(const char* name) {
+  char folded[260];
+  size_t n = 0;
+  for (; name[n] && n + 1 < sizeof folded; ++n) folded[n] = name[n] == '\\' ? '/' : str_lower_char(name[n]);
+  folded[n] = 0;
+  return pack_entry_offset(folded) != 0;
+}
+}  // namespace
+
 int cfg_list_open_saved(list_file* list) {
   if (!list) return 0;
   cfg_list_close(list);
@@ -179,13 +191,20 @@ int cfg_list_open_saved(list_file* list) {
     const std::string saved = std::string("dat/") + path;
     uint8_t* text = nullptr;
     // No saved copy is the usual case, not a read error: only an existing one is loaded.
-    const int32_t size = plat_exists(saved.c_str()) ? file_load_max(saved.c_str(), &text, 1, file_max_text) : -1;
+    const bool there = plat_exists(saved.c_str());
+    const int32_t size = there ? file_load_max(saved.c_str(), &text, 1, file_max_text) : -1;
     if (size >= 0 && text) {
       list->text = text;
       list->size = size;
       line_reader_init_mem(&list->reader, text, size);
       list->records_read = 0;
       return 1;
+    }
+    // One that is there but was refused (and said so) is not tried again through the
+    // loose-file folder: only the pack's own copy may stand in for it.
+    if (there && !in_pack(path)) {
+      log_msg("%s: can't open default config: %s", list->title ? list->title : "", path);
+      return 0;
     }
   }
   return cfg_list_open(list);

@@ -41,6 +41,14 @@ std::atomic<uint64_t> serial{0};
 std::atomic<log_caption_fn> caption_sink{nullptr};
 std::atomic<bool> to_stderr{false};
 
+// The copy on standard error never waits for a reader: a stream that takes nothing drops the
+// line (counted by the platform), and the engine goes on.
+void echo_line(const char* text, size_t n) {
+  std::string out(text, n);
+  out.push_back('\n');
+  plat_write(2, out.data(), static_cast<int64_t>(out.size()));
+}
+
 kept_line& kept_at(int32_t i) { return ring[(oldest + i) % log_capacity]; }
 
 void show_line(const kept_line& k, char* out) {
@@ -73,7 +81,11 @@ void log_append(const char* line) {
         return;
       }
       std::memcpy(copy, line, n + 1);
-      if (echo && newest && newest->calls > 1) std::fprintf(stderr, "(repeated %u times)\n", newest->calls);
+      if (echo && newest && newest->calls > 1) {
+        char folded[40];
+        const int k = std::snprintf(folded, sizeof folded, "(repeated %u times)", newest->calls);
+        if (k > 0) echo_line(folded, std::min(static_cast<size_t>(k), sizeof folded - 1));
+      }
       if (kept == log_capacity) {
         std::free(ring[oldest].text);
         oldest = (oldest + 1) % log_capacity;
@@ -81,7 +93,7 @@ void log_append(const char* line) {
       }
       kept_at(kept) = {copy, 1, s};
       ++kept;
-      if (echo) std::fprintf(stderr, "%s\n", line);
+      if (echo) echo_line(line, n);
     }
     serial.store(s + 1, std::memory_order_release);
   }
@@ -157,6 +169,22 @@ void log_banner() {
   log_msg("* execution: %02d/%02d/%02d * %02d:%02d:%02d               *", t.month, t.day,
           t.year % 100, t.hour, t.minute, t.second);
   log_msg("%s", stars);
+}
+
+void log_always(const char* fmt, ...) {
+  char line[260];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  log_append(line);
+  if (!to_stderr.load(std::memory_order_relaxed)) echo_line(line, std::strlen(line));
+}
+
+void log_always_since(int mark) {
+  if (to_stderr.load(std::memory_order_relaxed)) return;
+  for (const auto& [text, calls] : runs_since(static_cast<uint64_t>(std::max(mark, 0))))
+    for (uint64_t c = 0; c < calls; ++c) echo_line(text.c_str(), text.size());
 }
 
 void log_set_caption_sink(log_caption_fn fn) { caption_sink.store(fn, std::memory_order_release); }

@@ -30,6 +30,12 @@ void log_set_caption_sink(log_caption_fn fn);
 // Copies every line to standard error too (the "log" configuration key); a fold shows there
 // as one "(repeated N times)" line once a different line comes.
 void log_set_stderr(bool on);
+// A line the operator must see with or without "log" (a refused configuration or data pack):
+// logged, and on standard error once, by the copy when it is on, else here.
+void log_always(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The lines logged since `mark` (a log_count() value) onto standard error too, unless the copy
+// is on and so put them there already.
+void log_always_since(int mark);
 
 // Lines logged so far, each call counted (folded and dropped ones too). Readers compare it with
 // the value they last showed to learn that the log changed.

@@ -44,7 +44,14 @@ pack_try pack_try_file(const char* path) {
   plat_file_kind kind = plat_kind_missing;
   // Only a regular file: a FIFO in its place would hold start-up in open().
   fd_owner f(plat_open_read_regular(path, &kind));
-  if (f.fd < 0) return pack_try::not_opened;
+  if (f.fd < 0) {
+    // Something else at the name is passed over, the data then taken from dat/ alone: the
+    // operator must learn why the show's data may be missing.
+    static const char* const words[] = {"", "", "folder", "FIFO", "device", "special file"};
+    if (kind != plat_kind_missing && kind != plat_kind_regular)
+      log_always("! %.200s is a %s, not a data pack - passed over", path, words[kind]);
+    return pack_try::not_opened;
+  }
   std::memcpy(pack_path, path, std::strlen(path) + 1);
 
   int64_t size = plat_file_size_fd(f.fd);

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/plat_streams.h"
+
 namespace {
 int lock_fd = -1;
 std::atomic<std::atomic<int32_t>*> quit_flag{nullptr};
@@ -106,7 +108,12 @@ int plat_exec(const char* path, const char* args, const char* dir, std::string* 
   for (std::string& t : tokens) argv.push_back(t.data());
   argv.push_back(nullptr);
   if (dir && dir[0] && ::chdir(dir) != 0) return fail("chdir");
+  // The new program gets the real streams (our pipes' readers do not survive the exec).
+  const int had_streams = plat_streams_hand_back();
   ::execv(path, argv.data());
+  const int exec_errno = errno;
+  if (had_streams) plat_streams_take();
+  errno = exec_errno;
   return fail("exec");
 }
 

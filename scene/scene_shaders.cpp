@@ -22,25 +22,41 @@ std::string data_name(const char* path) {
   return out;
 }
 
-void print_log(GLuint shader) {
+// The first line of a driver's log, cut to fit a log line.
+std::string first_line(const char* log) {
+  std::string s = log;
+  s = s.substr(0, s.find('\n'));
+  return s.size() > 100 ? s.substr(0, 100) : s;
+}
+
+// Prints the shader's log; returns its first line.
+std::string print_log(GLuint shader) {
   char log[1001];
   GLsizei len = 0;
   glGetShaderInfoLog(shader, 1000, &len, log);
   log[len >= 0 && len <= 1000 ? len : 0] = 0;
   std::printf("%s\n", log);
+  return first_line(log);
 }
 
-GLuint compile(GLenum kind, const char* path, bool* ok) {
+// A slot that fails says why: *why gets the first reason.
+void failed(bool* ok, std::string* why, GLenum kind, const std::string& reason) {
+  if (why->empty()) *why = (kind == GL_VERTEX_SHADER ? "vertex " : "fragment ") + reason;
+  *ok = false;
+}
+
+GLuint compile(GLenum kind, const char* path, bool* ok, std::string* why) {
   char* text = scene_shader_read_source(path);
   const GLuint sh = glCreateShader(kind);
   const char* src = text ? text : "";
   glShaderSource(sh, 1, &src, nullptr);
   glCompileShader(sh);
   std::printf("%s\n", path);
-  print_log(sh);
+  const std::string said = print_log(sh);
   GLint status = 0;
   glGetShaderiv(sh, GL_COMPILE_STATUS, &status);
-  if (!text || !status) *ok = false;
+  if (!text) failed(ok, why, kind, "source missing or unreadable");
+  else if (!status) failed(ok, why, kind, "shader does not compile: " + said);
   delete[] text;
   return sh;
 }
@@ -69,8 +85,9 @@ void scene_shader_build(scene_shader_set* s, const char* vertex_path, const char
                         int32_t slot) {
   if (!s || slot < 0 || slot >= 128) return;
   bool ok = true;
-  const GLuint vs = compile(GL_VERTEX_SHADER, vertex_path, &ok);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_path, &ok);
+  std::string why;
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertex_path, &ok, &why);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_path, &ok, &why);
   std::fflush(stdout);
   // Linking a shader whose compile failed makes some drivers read freed memory: no link then.
   GLuint prog = 0;
@@ -81,10 +98,19 @@ void scene_shader_build(scene_shader_set* s, const char* vertex_path, const char
     glAttachShader(prog, vs);
     glLinkProgram(prog);
     glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[1001];
+      GLsizei len = 0;
+      glGetProgramInfoLog(prog, 1000, &len, log);
+      log[len >= 0 && len <= 1000 ? len : 0] = 0;
+      why = "program does not link: " + first_line(log);
+    }
   }
   if (!ok || !linked) {
-    // An empty slot draws with the fixed-function pipeline rather than a broken program.
-    log_msg("!! scene: program slot %d not built (%s, %s) !!", slot, vertex_path, fragment_path);
+    // An empty slot draws with the fixed-function pipeline rather than a broken program; the
+    // line names the files as the data lookups do.
+    log_msg("!! scene: program slot %d not built (%s, %s): %s !!", slot, data_name(vertex_path).c_str(),
+            data_name(fragment_path).c_str(), why.c_str());
     if (prog) glDeleteProgram(prog);
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

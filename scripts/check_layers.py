@@ -41,7 +41,7 @@ LAYERS = [
 # written in OpenGL: the output pass, the demo scene and the sources that draw with GL.
 DEVICE_HEADERS = ("SDL", "libavformat/", "libavcodec/", "libavutil/", "libswscale/",
                   "libswresample/", "alsa/", "linux/videodev2.h", "EGL/", "sys/socket.h",
-                  "netinet/", "arpa/inet.h")
+                  "netinet/", "arpa/inet.h", "nlohmann/")
 GL_HEADERS = ("GL/",)
 GL_FOLDERS = ("platform", "glout", "scene", "sources/")
 

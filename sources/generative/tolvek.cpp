@@ -94,6 +94,8 @@ void init() {
 }
 
 void shutdown() {
+  // The render sizes the text layer by itself, so it can be there without an init.
+  layer_release();
   if (!loaded) return;
   img_free(&texture);
   texture = {};

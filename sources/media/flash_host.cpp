@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
+#include "platform/plat_flash.h"
+
 namespace {
 struct flash_instance {
   bool created = false;
@@ -15,7 +18,15 @@ struct flash_instance {
   int32_t last_drawn = -1;
   int32_t pointer_input = 0;
 };
-const flash_backend* g_backend = nullptr;
+const flash_backend platform_backend = {
+    plat_flash_version,    plat_flash_create,        plat_flash_destroy,    plat_flash_load,
+    plat_flash_play,       plat_flash_stop,          plat_flash_current_frame,
+    plat_flash_goto_frame, plat_flash_total_frames,  plat_flash_zoom,       plat_flash_pan,
+    plat_flash_bgcolor,    plat_flash_mouse,         plat_flash_draw,
+    plat_flash_player_version};
+const flash_backend* g_backend = &platform_backend;
+
+void log_line(const char* line) { log_msg("%s", line); }
 flash_instance g_inst[flash_instance_count];
 
 flash_instance* inst(int32_t i) {
@@ -26,14 +37,24 @@ flash_instance* inst(int32_t i) {
 
 void flash_set_backend(const flash_backend* backend) { g_backend = backend; }
 
+const flash_backend* flash_platform_backend() { return &platform_backend; }
+
 int32_t flash_host_init(int32_t min_version, int32_t width, int32_t height, int32_t* version_out) {
   // No control, or one too old: there is no way to install one from here, which is the
   // answer "no" to the offer to do so.
   if (!g_backend || !g_backend->version) return 0;
+  if (g_backend == &platform_backend) plat_flash_set_log(log_line);
   const int32_t v = g_backend->version();
   if (v < 0) return 0;
   if (version_out) *version_out = v;
-  if (v < min_version) return 0;
+  // The player's own version counts in its own numbers; what the minimum asks is the Flash
+  // Player version of the movies, which the back end tells apart when it differs.
+  const int32_t plays = g_backend->flash_version ? g_backend->flash_version() : v;
+  if (plays < min_version) {
+    log_msg("flash: the player plays movies up to Flash %d.%02d; %d.%02d is needed", plays >> 16,
+            plays & 0xFFFF, min_version >> 16, min_version & 0xFFFF);
+    return 0;
+  }
   int32_t ready = 0;
   for (int32_t i = 0; i < flash_instance_count; ++i) {
     flash_instance& f = g_inst[i];

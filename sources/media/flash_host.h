@@ -1,7 +1,8 @@
 // The Flash control host: four off-screen control instances, one per mixer row 0..3, each
 // drawing into a bottom-up 32-bit pixel block of the output size. The control itself is an
-// outside component reached through a back-end table; without one, set-up fails as it does
-// for a control that is not installed.
+// outside component reached through a back-end table: by default the platform's player (Ruffle
+// in a headless browser); without one, set-up fails as it does for a control that is not
+// installed.
 #pragma once
 #include <cstdint>
 
@@ -22,9 +23,14 @@ struct flash_backend {
   void (*mouse)(int32_t i, int32_t x, int32_t y, int32_t buttons);
   // Draws the current picture into the bottom-up block (the host cleared it first).
   void (*draw)(int32_t i, uint32_t* bits, int32_t width, int32_t height);
+  // The Flash Player version whose movies the control plays (major << 16 | minor), compared
+  // with the minimum; null: version() is that version.
+  int32_t (*flash_version)();
 };
-// Null (the default on this platform): no control is installed.
+// Null: no control is installed.
 void flash_set_backend(const flash_backend* backend);
+// The platform's player, the back end the host starts with.
+const flash_backend* flash_platform_backend();
 
 constexpr int32_t flash_instance_count = 4;
 

@@ -29,6 +29,9 @@ struct picblur_pic {
   char label[32];
   char folder[128];
   int32_t browse_index;
+  // A folder entry's first picture as the shared image cache holds it: its pixels stay for the
+  // run while browsing swaps `image` for other files of the folder.
+  struct image cached;
   uint8_t loaded;             // pixels (or frames) present for a deferred record
   uint8_t shared;             // its picture (or GIF file) belongs to an earlier record
   std::atomic<int32_t> users; // rows holding a reference on a deferred record's pixels
@@ -100,6 +103,8 @@ void picblur_table_release();
 void picblur_pic_select(picblur_params* p, int32_t row, int32_t index);
 void picblur_pic_release(int32_t row);
 void picblur_pic_unload(picblur_pic* pic);
+// Frees the record's pixels, except a folder entry's cached first picture, which stays.
+void picblur_pic_pixels_drop(picblur_pic* pic);
 void picblur_bank_step(picblur_params* p, int32_t row, int32_t direction);
 
 // Loading (render threads) and browsing (engine thread).

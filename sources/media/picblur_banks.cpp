@@ -46,6 +46,7 @@ void clear_record(picblur_pic* p) {
   p->key = 0;
   p->name[0] = p->path[0] = p->label[0] = p->folder[0] = 0;
   p->browse_index = 0;
+  p->cached = image{};
   p->loaded = 0;
   p->shared = 0;
   p->users.store(0);
@@ -133,9 +134,11 @@ void add_browse(picblur_pic* p, const char* line, const char* dir) {
     return;
   image loaded{};
   if (img_load(path, &loaded, -1, -1) != 0) return;
+  // The cache names this file for the run; browsing swaps only the record's own picture.
+  p->cached = loaded;
   p->image = loaded;
   put_field(p->path, path);
-  imgcache_add(&p->image, path, kGroup);
+  imgcache_add(&p->cached, path, kGroup);
 }
 
 // One picture line of a list; true when it added a record.
@@ -336,13 +339,18 @@ bool picblur_work_reserve(int32_t row, int64_t w, int64_t h) {
   return true;
 }
 
+void picblur_pic_pixels_drop(picblur_pic* pic) {
+  if (pic->image.pixels && pic->image.pixels == pic->cached.pixels) pic->image.pixels = nullptr;
+  else img_free(&pic->image);
+}
+
 void picblur_pic_unload(picblur_pic* pic) {
   if (pic->is_gif) {
     if (pic->frames) gif_frames_free(pic->frames, pic->frame_count);
     pic->frames = nullptr;
     pic->frame_count = 0;
   } else {
-    img_free(&pic->image);
+    picblur_pic_pixels_drop(pic);
   }
   pic->loaded = 0;
 }
@@ -392,7 +400,8 @@ void picblur_table_release() {
     } else if (p->shared) {
       p->image = image{};  // the earlier record frees it
     } else if (p->name[0] || p->path[0] || p->browse) {
-      img_free(&p->image);  // pool pictures (no name, no path) belong to the pool
+      picblur_pic_pixels_drop(p);  // pool pictures (no name, no path) belong to the pool
+      img_free(&p->cached);
     }
     p->users.store(0);
   }

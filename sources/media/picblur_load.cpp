@@ -91,6 +91,9 @@ void picblur_browse_step(picblur_params* b, int32_t row, int32_t direction) {
   int32_t next = p->browse_index + direction;
   if (next >= count) next = 0;
   if (next < 0) next = count - 1;
+  // The index moves first: a file that can't be read is passed over by the next press, and
+  // the record keeps the picture it shows.
+  p->browse_index = next;
   const char* name = file_find_nth(pattern, next, 0, nullptr);
   if (!name) return;
   char path[300];
@@ -98,14 +101,13 @@ void picblur_browse_step(picblur_params* b, int32_t row, int32_t direction) {
     return;
   image info{};
   if (img_load_info(path, &info) != 0) return;
-  p->browse_index = next;
   // Every row showing the entry lets go; each reloads the new file on its next render.
   for (int32_t r = 0; r < picblur_rows; ++r)
     if (picblur_row_hold[r] == b->index) {
       picblur_row_hold[r] = -1;
       p->users.fetch_sub(1);
     }
-  img_free(&p->image);
+  picblur_pic_pixels_drop(p);
   p->image = info;
   p->image.pixels = nullptr;
   std::memcpy(p->path, path, std::strlen(path) + 1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/eng_settings.h"
 #include "core/file.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -131,7 +132,9 @@ void slider_banks_load() {
     b.has_pictures = b.count != 0;
   }
   file_free(text, n);
-  if (!gui_present) return;
+  // The console comes up after every source has loaded: a display with the GUI role is what
+  // says it will show the bank grid.
+  if (!gui_present && !disp_has_gui) return;
   for (int32_t i = 0; i < slider_bank_count; ++i)
     if (slider_banks[i].has_pictures && !slider_thumb_load(i)) slider_thumb_make(i);
 }

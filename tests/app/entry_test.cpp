@@ -136,21 +136,20 @@ std::string env(const testsup::ScratchDir& d) {
          " SORM_NO_MESSAGE_BOX=1 ";
 }
 
-TEST(EntryProgram, WithoutDisplayTokenRunsTheLauncherAndNoEngine) {
+// No display token and no display: the setup screen could take no input, so the start ends at
+// once with one line saying how to run headless (the setup on a display: the test below).
+TEST(EntryProgram, WithoutDisplayTokenOrDisplayEndsWithOneLine) {
   testsup::ScratchDir dir;
-  testsup::write_file(dir.path() + "/sormandelix.ini", "log\n");
   int status = -1;
-  // The launcher runs until it is sent SIGINT (bounded wait for its window).
-  std::string rc = testsup::run_command(
-      env(dir) + "sh -c '" + program() + " fgpu >run.out 2>&1 & pid=$!; "
-      "for i in $(seq 1 600); do grep -q \"gui windowed\" run.out && break; sleep 0.05; done; "
-      "sleep 0.2; kill -INT $pid; wait $pid; echo rc=$?'",
-      &status);
-  std::string out = testsup::read_file(dir.path() + "/run.out") + rc;
-  EXPECT_NE(out.find("> gui windowed <"), std::string::npos) << out;
-  EXPECT_NE(out.find("> gui setup < init"), std::string::npos) << out;
-  EXPECT_EQ(out.find("> engine < init"), std::string::npos) << out;
-  EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+  for (const char* ini : {"", "log\n"}) {
+    testsup::write_file(dir.path() + "/sormandelix.ini", ini);
+    // Bounded: a start that waits for input is stopped.
+    const std::string out = testsup::run_command(
+        env(dir) + "timeout -s INT 20 " + program() + " fgpu 2>&1 >/dev/null; echo rc=$?", &status);
+    EXPECT_EQ(out,
+              "sormandelix: the setup screen needs a display; to run headless, start with a "
+              "display token: sormandelix fs\nrc=1\n");
+  }
 }
 
 TEST(EntryProgram, DamagedPackEndsWithItsText) {

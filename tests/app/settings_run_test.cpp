@@ -97,6 +97,43 @@ TEST_F(SettingsRun, RatesOutOfRange) {
   }
 }
 
+// "render_cores" (and "render_mth") take 0 to 8 threads: another value is taken into that
+// range with one line naming what it became; "auto" and values in range say nothing.
+TEST_F(SettingsRun, RenderCoresOutOfRangeOrNotANumber) {
+  constexpr uint8_t kByMachine = 0xFE;  // "auto": as many as the machine has
+  const struct {
+    const char* lines;
+    uint8_t mode;
+    const char* logged;
+  } cases[] = {
+      {"render_cores=12\n", 4, "! render_cores=12 out of range - using 8 !"},
+      {"render_cores=99999999999\n", 4, "! render_cores=99999999999 out of range - using 8 !"},
+      {"render_cores=-2\n", 0, "! render_cores=-2 out of range - using 0 !"},
+      {"render_cores=four\n", 0, "! render_cores=four is not a number - using 0 !"},
+      {"render_cores=2x\n", 2, "! render_cores=2x is not a number - using 2 !"},
+      {"render_cores=\n", 0, "! render_cores= is not a number - using 0 !"},
+      {"render_mth=9\n", 4, "! render_mth=9 out of range - using 8 !"},
+      {"render_cores=3\n", 2, nullptr},
+      {"render_cores=auto\n", kByMachine, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", std::string(c.lines) + "nosound\ntimeline_play\nres_x=64\nres_y=48\n");
+    const int mark = log_count();
+    // The render mode is settled by step 5 of the start-up: the rest is not needed here.
+    eng_run_options opt;
+    opt.quit_after_step = 5;
+    EXPECT_EQ(eng_run_start(opt), 0);
+    if (c.mode != kByMachine) EXPECT_EQ(eng_render_mode, c.mode);
+    int said = 0;
+    for (const std::string& l : testsup::log_lines_since(mark)) said += l.find("render_") != std::string::npos;
+    EXPECT_EQ(said, c.logged ? 1 : 0);
+    if (c.logged) EXPECT_TRUE(testsup::log_has_since(mark, c.logged));
+    eng_shutdown();
+  }
+}
+
 // The average counts the loop's frames over its wall time: with the limiter at 20 frames a
 // second it can never pass about 20 (the first frame's 1,000 fps no longer counts).
 TEST_F(SettingsRun, AverageFpsIsFramesOverLoopTime) {

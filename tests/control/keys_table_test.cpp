@@ -33,6 +33,7 @@
 #include "mixer/xfade/fader_maps.h"
 #include "mixer/xfade/xfade.h"
 #include "sources/host/source_host.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -576,12 +577,34 @@ TEST_F(MixKeys, StateBrowserEmptyOrUnsetFolder) {
   EXPECT_EQ(last_insert(), "");
   EXPECT_EQ(state_browser_index, 0);
   cfg_remove("browse_states_dir");
-  // Unset: the states directly under the loose-file folder, named without a leading '/'.
-  states_folder f(".", {"kbonly.crs"});
-  press('W', "r");
-  const std::string got = last_insert();
-  EXPECT_EQ(got.find('/'), std::string::npos) << got;
-  EXPECT_NE(got.find(".crs"), std::string::npos) << got;
+}
+
+// Unset (the built-in configuration): the browser walks the folder Right Ctrl + S and
+// "state_snap" save into ("state_dir", in the working folder), so it finds those states under
+// the names they were saved as; states of the loose-file folder are not its business then.
+TEST_F(MixKeys, StateBrowserFindsSavedStates) {
+  testsup::ScratchDir dir;
+  char keep[sizeof rec_state_dir];
+  std::memcpy(keep, rec_state_dir, sizeof keep);
+  const struct {
+    const char* state_dir;
+    const char* first;
+    const char* second;
+  } cases[] = {{"state", "state/vexa-151226-170001.crs", "state/vexa-151226-170002.crs"},
+               {"shows/Night", "shows/Night/vexa-a.crs", "shows/Night/vexa-b.crs"}};
+  testsup::write_file("dat/loose.crs", "log,loose\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state_dir);
+    std::snprintf(rec_state_dir, sizeof rec_state_dir, "%s", c.state_dir);
+    testsup::write_file(c.second, "log,two\n");
+    testsup::write_file(c.first, "log,one\n");
+    state_browser_index = 0;
+    press('W', "r");
+    EXPECT_EQ(last_insert(), c.second);
+    press('Q', "r");
+    EXPECT_EQ(last_insert(), c.first);
+  }
+  std::memcpy(rec_state_dir, keep, sizeof keep);
 }
 
 TEST_F(MixKeys, EventLineForms) {

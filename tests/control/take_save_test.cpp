@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "control/control.h"
 #include "core/log.h"
@@ -33,6 +34,23 @@ class TakeSave : public ::testing::Test {
   }
   testsup::ScratchDir dir;
 };
+
+// Each save names the file it made: under the loose-file folder, numbered once the name is taken.
+TEST_F(TakeSave, SavedTakeIsNamed) {
+  plat_mkdir_p("dat/sets");
+  const struct {
+    const char* record;
+    const char* line;
+  } saves[] = {{"take.ctl", "> records < the take is saved as dat/take.ctl"},
+               {"take.ctl", "> records < the take is saved as dat/take001.ctl"},
+               {"sets/Night.ctl", "> records < the take is saved as dat/sets/Night.ctl"}};
+  for (const auto& s : saves) {
+    const int mark = log_count();
+    rec_save_file(s.record);
+    EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{s.line});
+  }
+  EXPECT_EQ(testsup::read_file("dat/take001.ctl"), whole_take());
+}
 
 TEST_F(TakeSave, UnwritableFolderSavesInTheWorkingFolder) {
   plat_mkdir_p("dat");

@@ -430,6 +430,53 @@ TEST_F(Timeline, EditedCuesSaveAndReadBackAndWinOverThePack) {
   EXPECT_STREQ(timeline_state.cues[1].name, "one.crs");
 }
 
+// A timeline name that is no readable file (a folder, a FIFO, far too large) is refused with
+// one line, not once for the saved copy and again for the loose file; the pack's own copy of
+// the name still stands in.
+TEST_F(Timeline, FileThatIsNoFileIsRefusedOnce) {
+  const struct {
+    const char* kind;
+    const char* refusal;
+  } cases[] = {
+      {"folder", "! dat/cues.ctd is a folder, not a file - not read"},
+      {"fifo", "! dat/cues.ctd is a FIFO, not a file - not read"},
+      {"huge", "! dat/cues.ctd holds 67108865 bytes, more than the 67108864 it may - not read"},
+  };
+  cfg_add_line("timeline=cues.ctd");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::filesystem::remove_all("dat/cues.ctd");
+    const std::string kind = c.kind;
+    if (kind == "folder") ASSERT_EQ(::mkdir("dat/cues.ctd", 0755), 0);
+    if (kind == "fifo") ASSERT_EQ(::mkfifo("dat/cues.ctd", 0600), 0);
+    if (kind == "huge") {
+      testsup::write_file("dat/cues.ctd", "a.sta 1000 0 0 cross 1\r\n");
+      ASSERT_EQ(::truncate("dat/cues.ctd", (int64_t{64} << 20) + 1), 0);
+    }
+    int mark = log_count();
+    gui_timeline_load();
+    EXPECT_EQ(timeline_state.count, 0);
+    EXPECT_EQ(testsup::log_lines_since(mark),
+              (std::vector<std::string>{c.refusal, "FILEREAD ERROR: dat/cues.ctd",
+                                        "TIMELINE: can't open default config: cues.ctd"}));
+    // With the pack holding the list, its copy is read after the one refusal.
+    std::vector<pack_source> src(1);
+    src[0].name = "cues.ctd";
+    const std::string packed = "p.sta 5 0 0 cross 1\r\n";
+    src[0].bytes.assign(packed.begin(), packed.end());
+    std::string error;
+    ASSERT_EQ(pack_write_file("test.dat", src, &error), 0) << error;
+    ASSERT_EQ(pack_open("test.dat"), 0);
+    mark = log_count();
+    gui_timeline_load();
+    pack_close();
+    ASSERT_EQ(timeline_state.count, 1);
+    EXPECT_STREQ(timeline_state.cues[0].name, "p.sta");
+    EXPECT_EQ(testsup::log_lines_since(mark),
+              (std::vector<std::string>{c.refusal, "FILEREAD ERROR: dat/cues.ctd"}));
+  }
+}
+
 TEST_F(Timeline, FailedSaveIsNotReportedAsSaved) {
   cfg_add_line("timeline=sub/cues.ctd");
   gui_timeline_load();

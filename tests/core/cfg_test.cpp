@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/log.h"
 #include "tests/test_support.h"
 
@@ -139,6 +142,7 @@ TEST_F(Cfg, PathValuesKeepTheirCase) {
       {"replay=Take.CTL", "replay", "Take.CTL"},
       {"record=Rec.ctl", "record", "Rec.ctl"},
       {"timeline_music=Song.MP3", "timeline_music", "Song.MP3"},
+      {"typer_font=/home/Me/Fonts/Sans.TTF", "typer_font", "/home/Me/Fonts/Sans.TTF"},
       {"bpm_sync=INT", "bpm_sync", "int"},
       {"display_primary=GUI", "display_primary", "gui"},
   };
@@ -299,6 +303,39 @@ TEST_F(Cfg, TooManyIniLinesKeepBuiltinAndConfig) {
   for (const auto& l : lines)
     if (l.find(warning) != std::string::npos) ++warnings;
   EXPECT_EQ(warnings, 1);
+}
+
+// A "sormandelix.ini" that is refused (a FIFO, a folder, a file over 64 MB) leaves the built-in
+// show to start as without one: its line reaches standard error, once, though "log" is unknown
+// then. A missing file is no refusal: nothing is said.
+TEST_F(Cfg, RefusedIniIsNamedOnStderr) {
+  const struct {
+    const char* kind;
+    const char* line;  // on standard error, or empty for none
+  } cases[] = {
+      {"fifo", "! sormandelix.ini is a FIFO, not a file - not read\n"},
+      {"folder", "! sormandelix.ini is a folder, not a file - not read\n"},
+      {"huge", "! sormandelix.ini holds 67108865 bytes, more than the 67108864 it may - not read\n"},
+      {"missing", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    testsup::ScratchDir dir;
+    const std::string kind = c.kind;
+    if (kind == "fifo") ASSERT_EQ(::mkfifo("sormandelix.ini", 0600), 0);
+    if (kind == "folder") ASSERT_EQ(::mkdir("sormandelix.ini", 0700), 0);
+    if (kind == "huge") {
+      testsup::write_file("sormandelix.ini", "log\n");
+      ASSERT_EQ(::truncate("sormandelix.ini", (int64_t{64} << 20) + 1), 0);
+    }
+    cfg_reset();
+    testing::internal::CaptureStderr();
+    cfg_fill("sormandelix.ini");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.line);
+    EXPECT_EQ(cfg_has("log"), 0);
+    EXPECT_STREQ(cfg_get("replay"), "timeline_marvolen.ctl");  // the built-in lines
+  }
 }
 
 // A setup of a few hundred lines keeps the switches that follow them.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "core/file.h"
 #include "core/log.h"
 #include "core/mem.h"
@@ -167,6 +169,31 @@ TEST_F(PackTest, ExecutableWithoutPackFallsBackToDatFile) {
     EXPECT_STREQ(pack_path, "sormandelix.dat");
     EXPECT_EQ(pack_count, static_cast<int32_t>(sources.size()));
     EXPECT_TRUE(testsup::log_lines_since(mark).empty());  // quiet: it just carries no pack
+  }
+}
+
+// Something other than a file at "sormandelix.dat" is passed over (the data then comes from
+// dat/ alone) with one line naming it, on standard error too, where the operator sees it.
+TEST_F(PackTest, NonFilePackIsNamedOnce) {
+  const struct {
+    const char* kind;
+    const char* word;
+  } cases[] = {{"fifo", "FIFO"}, {"folder", "folder"}, {"device", "device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all("sormandelix.dat");
+    const std::string kind = c.kind;
+    if (kind == "fifo") ASSERT_EQ(::mkfifo("sormandelix.dat", 0600), 0);
+    if (kind == "folder") fs::create_directory("sormandelix.dat");
+    if (kind == "device") fs::create_symlink("/dev/null", "sormandelix.dat");
+    const int mark = log_count();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(pack_open("no-such-executable"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pack_count, 0);
+    const std::string line = std::string("! sormandelix.dat is a ") + c.word + ", not a data pack - passed over";
+    EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{line});
+    EXPECT_EQ(err, line + "\n");
   }
 }
 

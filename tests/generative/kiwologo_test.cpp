@@ -241,6 +241,67 @@ TEST(KiwologoMotion, TableValues) {
     EXPECT_EQ(kiwologo_step(s.ms), s.k) << s.ms;
 }
 
+// Four particles of a 64 x 48 frame at mid-flight times, worked out apart from the code from the
+// flight's rules (tests/worked_values.py: the three curves as Bernstein sums, step trunc(t / 5),
+// the offset (shift, 0, depth) added and the cloud turned about the vertical axis, focal length
+// 4096): turned x, y, z and screen x, y. A particle whose turned z is not above 0 keeps the
+// screen place of the frame before (the times run in the table's order).
+TEST(KiwologoFlight, MidFlightPlacesAreTheWorkedOutOnes) {
+  SmallScreen sc(64, 48);
+  Prepared p({});
+  kiwologo_data& s = kiwologo_state;
+  const float place[4][3] = {{3.5f, -2.25f, 960.0f}, {-7.0f, 1.5f, 900.0f}, {0.25f, 4.0f, 500.0f}, {-1.0f, -1.0f, 100.0f}};
+  s.disc_count = 4;
+  ASSERT_EQ(mem_alloc(&s.particles, 4 * sizeof(kiwologo_particle), 1), 1);
+  ASSERT_EQ(mem_alloc(&s.depth_order, 4 * 4, 1), 1);
+  for (int i = 0; i < 4; ++i) {
+    s.particles[i] = kiwologo_particle{place[i][0], place[i][1], place[i][2], 0.5f, 0, 0, 0, 0, 0, 10, 20, 30};
+    s.depth_order[i] = i;  // largest z first already
+  }
+  for (kiwologo_row_scratch& r : s.rows) ASSERT_EQ(mem_alloc(&r.particles, 4 * sizeof(kiwologo_particle), 1), 1);
+  struct Place {
+    float tx, ty, tz, sx, sy;  // sx, sy NAN: not projected
+  };
+  struct Case {
+    int32_t elapsed;
+    Place p[4];
+  };
+  const float no = NAN;
+  const Case cases[] = {
+      {4999, {{3.48903561f, -2.25f, 959.319641f, 46.89711f, 33.6068077f},
+              {-7.01013803f, 1.5f, 899.319458f, 0.0719394684f, 17.1681671f},
+              {0.245369121f, 4.0f, 499.31958f, 34.0128021f, -8.81265259f},
+              {-0.999123573f, -1.0f, 99.3195648f, -9.20447159f, 65.2406158f}}},
+      {1003, {{-0.21108605f, -2.25f, 203.23143f, 27.7456951f, 69.3473206f},
+              {-5.10372543f, 1.5f, 142.516418f, -114.683868f, -19.1108208f},
+              {39.196022f, 4.0f, -255.089035f, no, no},
+              {75.0323715f, -1.0f, -653.482422f, no, no}}},
+      {2560, {{-16.7768326f, -2.25f, 575.870483f, -87.3287506f, 40.0036011f},
+              {-24.3201256f, 1.5f, 515.427551f, -161.267197f, 12.0797987f},
+              {2.54821205f, 4.0f, 116.265083f, 121.773094f, -116.919357f},
+              {20.9267883f, -1.0f, -283.314423f, no, no}}},
+      {3333, {{-10.1734972f, -2.25f, 756.696655f, -23.0691528f, 36.1792526f},
+              {-19.2891445f, 1.5f, 696.470764f, -81.4409943f, 15.178381f},
+              {-2.8306067f, 4.0f, 296.743774f, -7.07130051f, -31.212616f},
+              {5.13018465f, -1.0f, -103.17894f, no, no}}},
+  };
+  std::vector<uint32_t> f(static_cast<size_t>(64) * 49, 0);
+  float last_sx[4] = {}, last_sy[4] = {};
+  for (const Case& c : cases) {
+    kiwologo_draw(f.data(), c.elapsed, &s.rows[2]);
+    const kiwologo_particle* q = s.rows[2].particles;
+    for (int i = 0; i < 4; ++i) {
+      const Place& w = c.p[i];
+      EXPECT_EQ(q[i].tx, w.tx) << c.elapsed << " particle " << i;
+      EXPECT_EQ(q[i].ty, w.ty) << c.elapsed << " particle " << i;
+      EXPECT_EQ(q[i].tz, w.tz) << c.elapsed << " particle " << i;
+      if (!std::isnan(w.sx)) last_sx[i] = w.sx, last_sy[i] = w.sy;
+      EXPECT_EQ(q[i].sx, last_sx[i]) << c.elapsed << " particle " << i;
+      EXPECT_EQ(q[i].sy, last_sy[i]) << c.elapsed << " particle " << i;
+    }
+  }
+}
+
 std::vector<kiwologo_disc> logo_discs() {
   SmallScreen probe(640, 360);
   const std::vector<uint32_t> mask = disc_mask(320, 180, 90), col = place_colours();

@@ -340,6 +340,9 @@ TEST(TolvekRender, ExchangesTheThreeFrames) {
     EXPECT_EQ(pe_work_frame(0), f);
     EXPECT_EQ(pe_work_frame2(0), s1);
   }
+  // The renders sized the text layer: it goes, so a later test's memory count starts clean.
+  source_ctx s{};
+  tolvek_proc(SRC_MSG_SHUTDOWN, &s);
 }
 
 TEST(TolvekRender, WithItsPicturesTheScreenLightsAndMoves) {

@@ -2,15 +2,18 @@
 // small frames, and every colour and memory effect run for a few frames at odd sizes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gfx/imgcache.h"
+#include "gfx/pe_kernels.h"
 #include "gfx/picture.h"
 #include "gfx/tga_writer.h"
 #include "core/globals.h"
 #include "mixer/mixer_state.h"
 #include "mixer/xfade/fader_maps.h"
+#include "mixer/xfade/lumakey_tables.h"
 #include "posteffects/chain/pe_run.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/pe_fx.h"
@@ -237,6 +240,62 @@ TEST_F(PeMemory, OverlayStepWrapsRoundTheList) {
   EXPECT_EQ(pe_overlay_picture(&b_, 1), nullptr);
   line("overlay_level,200");
   EXPECT_EQ(render_solid(px(3, 4, 5))[0], px(3, 4, 5));
+}
+
+// FEEDBACK OUT, MERGE OUT and OVERLAY at level 100 in both directions, on four pixels worked out
+// apart from the code (tests/worked_values.py): up blends the memory into the frame at 100; down
+// blends the frame into the memory at 255 - 100, except lumashade, which keeps 100, and the
+// memory becomes the frame. Lumakey and colorize (modes 1 and 3) stand beside lumashade (2).
+TEST_F(PeMemory, DirectionDownKeepsTheLevelOnlyForLumashade) {
+  start(2, 2);
+  mix_lumakey_table_build(1, 0);  // the row's key slot as start-up leaves it
+  const std::vector<uint32_t> frame_px = {0x11785A0Au, 0x226428C8u, 0x33AAFA1Eu, 0x44B4A0FFu};
+  const std::vector<uint32_t> memory_px = {0x5532463Cu, 0x668C148Cu, 0x7782C85Au, 0x883CFAFAu};
+  imgcache_clear();
+  image* pic = add_picture("memory", 2, 2, false);
+  std::memcpy(pic->pixels, memory_px.data(), 16);
+  for (const char* l : {"feedback,100", "merge,100", "overlay,100", "overlay_pic,memory"}) line(l);
+  struct Case {
+    const char* mode;
+    const char* dir;
+    uint32_t want[4];
+  };
+  const Case cases[] = {
+      {"cross", "up", {0x2B5C521Du, 0x3C7320B0u, 0x4D9AE635u, 0x5E85C3FDu}},
+      {"cross", "down", {0x2B5C521Du, 0x3C7320B0u, 0x4D9AE635u, 0x5E84C3FDu}},
+      {"lumakey", "up", {0x1177590Au, 0x2D6A24BDu, 0x499DE931u, 0x6677CDFCu}},
+      {"lumakey", "down", {0x33544F23u, 0x397220B2u, 0x41A1EF2Au, 0x45B1A1FEu}},
+      {"lumashade", "up", {0x11775909u, 0x225321A6u, 0x3373A914u, 0x44594F7Eu}},
+      {"lumashade", "down", {0x552E4138u, 0x666D0F6Du, 0x77527F39u, 0x881A7070u}},
+      {"colorize", "up", {0x072C2603u, 0x11400B80u, 0x1D68CF0Eu, 0x2B489CFAu}},
+      {"colorize", "down", {0x072B2503u, 0x113F0A80u, 0x1C67CE0Eu, 0x2A479CFAu}},
+  };
+  struct Effect {
+    const char* key;
+    void (*process)(source_ctx*);
+    uint32_t** memory;  // null: the overlay's picture, drawn into the work frame
+  };
+  const Effect effects[] = {{"feedback", pe_feedback_out_process, &pe_feedback_buf[1]},
+                            {"merge", pe_merge_out_process, &pe_merge_buf[1]},
+                            {"overlay", pe_overlay_process, nullptr}};
+  for (const Effect& e : effects)
+    for (const Case& c : cases) {
+      line((std::string(e.key) + "_fader," + c.mode).c_str());
+      line((std::string(e.key) + "_level_dir," + c.dir).c_str());
+      put(frame_px);
+      if (e.memory) std::memcpy(pe_stage_frame(*e.memory), memory_px.data(), 16);
+      source_ctx r{};
+      r.row = 1;
+      r.params = &b_;
+      r.frame = &frame_pool.frame_main;
+      e.process(&r);
+      EXPECT_EQ(got(), std::vector<uint32_t>(c.want, c.want + 4)) << e.key << " " << c.mode << " " << c.dir;
+      // Down: the incoming frame is what the memory (or the overlay's work frame) keeps.
+      const uint32_t* kept = e.memory ? *e.memory : pe_work_frame(1);
+      if (std::string(c.dir) == "down") {
+        EXPECT_EQ(std::vector<uint32_t>(kept, kept + 4), frame_px) << e.key << " " << c.mode;
+      }
+    }
 }
 
 // Every colour and frame-memory effect at once and one at a time, ten frames at sizes whose

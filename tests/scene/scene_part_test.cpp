@@ -120,6 +120,10 @@ TEST_F(ScenePart, MissingShaderFileEmptiesItsSlot) {
   // Cannot open, then the fragment path and its log.
   EXPECT_LT(out.find("Cannot open shader source file."), out.find("dat//demos//marvolen//f_marvolen.cpp"));
   EXPECT_EQ(bang_lines_since(mark), 1);
+  // The slot's line names the files as data names and says why.
+  EXPECT_TRUE(testsup::log_has_since(mark, "!! scene: program slot 7 not built (demos/marvolen/v_marvolen.cpp, "
+                                           "demos/marvolen/f_marvolen.cpp): fragment source missing or "
+                                           "unreadable !!"));
   auto* part = static_cast<Prototype_Part_main*>(scene_app_main.part);
   EXPECT_EQ(part->shaders.program[7], 0u);
   EXPECT_NE(part->shaders.program[8], 0u);
@@ -139,9 +143,10 @@ TEST_F(ScenePart, ShadersThatCannotBuildLeaveTheirSlotEmpty) {
   while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
   huge += "void main(void){gl_FragColor=vec4(1.0);}\n";
   const struct {
-    std::string fragment, printed;
-  } cases[] = {{vertex, "dat//demos//marvolen//f_marvolen.cpp\n"},
-               {huge, "Cannot open shader source file.\ndat//demos//marvolen//f_marvolen.cpp\n"}};
+    std::string fragment, printed, why;
+  } cases[] = {{vertex, "dat//demos//marvolen//f_marvolen.cpp\n", "fragment shader does not compile: 0:"},
+               {huge, "Cannot open shader source file.\ndat//demos//marvolen//f_marvolen.cpp\n",
+                "fragment source missing or unreadable"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printed);
     shader_files(vertex, c.fragment.c_str(), vertex, "#version 120\nvoid main(void){gl_FragColor=vec4(1.0);}\n");
@@ -150,7 +155,9 @@ TEST_F(ScenePart, ShadersThatCannotBuildLeaveTheirSlotEmpty) {
     const std::string out = part_printed();
     EXPECT_NE(out.find(c.printed), std::string::npos) << out;
     EXPECT_EQ(bang_lines_since(mark), 1);
-    EXPECT_TRUE(testsup::log_has_since(mark, "!! scene: program slot 7 not built"));
+    // The line names the files as data names and says why.
+    EXPECT_TRUE(testsup::log_has_since(mark, "!! scene: program slot 7 not built (demos/marvolen/v_marvolen.cpp, "
+                                             "demos/marvolen/f_marvolen.cpp): " + c.why));
     auto* part = static_cast<Prototype_Part_main*>(scene_app_main.part);
     EXPECT_EQ(part->shaders.program[7], 0u);
     EXPECT_EQ(part->shaders.vertex[7], 0u);

@@ -120,11 +120,11 @@ TEST_F(Banner, KeysChooseAndShow) {
   EXPECT_EQ(banner_live.banner2, -1);
 }
 
-// A font the text service refuses (a file that is not a font, or no "font=" at all) is
-// reported once, at load; the entry then shows nothing and its font is not asked for again,
-// not even once the file has become a real font.
+// A font the text service refuses (a file that is not a font) is reported once, at load; the
+// entry then shows nothing and its font is not asked for again, not even once the file has
+// become a real font.
 TEST_F(Banner, AFontThatDoesNotLoadIsReportedOnceAndNotReadAgain) {
-  for (const char* list : {"a t.txt font=broken.ttf size=8\n", "a t.txt size=8\n"}) {
+  for (const char* list : {"a t.txt font=broken.ttf size=8\n"}) {
     SCOPED_TRACE(list);
     testsup::write_file("dat/banner/t.txt", "hello");
     testsup::write_file("dat/fonts/broken.ttf", "not a font");

@@ -73,8 +73,9 @@ TEST_F(Poemviz, WordsOfAText) {
 // the words keep empty pictures.
 TEST_F(Poemviz, AFontThatDoesNotLoadIsAskedForOnceAnEntry) {
   testsup::write_file("dat/poemviz/b.txt", utf16("one two three four"));
+  testsup::write_file("dat/fonts/broken.ttf", "not a font");
   const int mark = log_count();
-  start("b b.txt unicode\n");
+  start("b b.txt font=broken.ttf unicode\n");
   ASSERT_EQ(poem_count, 1);
   const std::vector<poem_word*> b = words(0);
   ASSERT_EQ(b.size(), 4u);

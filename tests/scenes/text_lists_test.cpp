@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "tests/scenes/text_fixture.h"
@@ -21,18 +22,21 @@ struct line_case {
   uint8_t unicode;
 };
 
+// A line that names no font has its text set in the default one.
+constexpr const char* kDefault = "fonts/default.ttf";
+
 TEST(TextLists, LineFields) {
   const line_case cases[] = {
-      {"a hello.txt", 0, 'A', "banner/hello.txt", "banner/hello.txt", "", 0, 1.1f, 1.6f, 0},
+      {"a hello.txt", 0, 'A', "banner/hello.txt", "banner/hello.txt", kDefault, 0, 1.1f, 1.6f, 0},
       // Two blanks make an empty field: the options end there.
-      {"x text.txt  name=t", 0, 'X', "banner/text.txt", "banner/text.txt", "", 0, 1.1f, 1.6f, 0},
-      {"k t.txt size=48 size=20", 0, 'K', "banner/t.txt", "banner/t.txt", "", 20, 1.1f, 1.6f, 0},
-      {"k t.txt name=a=b", 0, 'K', "banner/t.txt", "a", "", 0, 1.1f, 1.6f, 0},
+      {"x text.txt  name=t", 0, 'X', "banner/text.txt", "banner/text.txt", kDefault, 0, 1.1f, 1.6f, 0},
+      {"k t.txt size=48 size=20", 0, 'K', "banner/t.txt", "banner/t.txt", kDefault, 20, 1.1f, 1.6f, 0},
+      {"k t.txt name=a=b", 0, 'K', "banner/t.txt", "a", kDefault, 0, 1.1f, 1.6f, 0},
       {"7 t.txt font=cour.ttf spacing=0.5 shift=2 unicode", 0, '7', "banner/t.txt", "banner/t.txt",
        "fonts/cour.ttf", 0, 0.5f, 2.0f, 1},
       // "fontsize=" holds no "font=": the size test takes it.
-      {"q t.txt fontsize=30 size=x spacing=nan", 0, 'Q', "banner/t.txt", "banner/t.txt", "", 0, 0.0f, 1.6f, 0},
-      {"q t.txt fontsize=30", 0, 'Q', "banner/t.txt", "banner/t.txt", "", 30, 1.1f, 1.6f, 0},
+      {"q t.txt fontsize=30 size=x spacing=nan", 0, 'Q', "banner/t.txt", "banner/t.txt", kDefault, 0, 0.0f, 1.6f, 0},
+      {"q t.txt fontsize=30", 0, 'Q', "banner/t.txt", "banner/t.txt", kDefault, 30, 1.1f, 1.6f, 0},
       {"", 0, 0, "", "", "", 0, 1.1f, 1.6f, 0},
       {"z", 0, 'Z', "", "", "", 0, 1.1f, 1.6f, 0},
       {"k ../x.txt", -1, 'K', "", "", "", 0, 1.1f, 1.6f, 0},
@@ -40,6 +44,8 @@ TEST(TextLists, LineFields) {
       {"k \\x.txt", -1, 'K', "", "", "", 0, 1.1f, 1.6f, 0},
       {"k c:x.txt", -1, 'K', "", "", "", 0, 1.1f, 1.6f, 0},
       {"k t.txt font=../f.ttf", -1, 'K', "banner/t.txt", "banner/t.txt", "", 0, 1.1f, 1.6f, 0},
+      // An empty font name is no font: the default.
+      {"k t.txt font= size=9", 0, 'K', "banner/t.txt", "banner/t.txt", kDefault, 9, 1.1f, 1.6f, 0},
   };
   for (const line_case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -105,8 +111,6 @@ TEST_F(TextListFiles, MissingListsAndTextFiles) {
   EXPECT_TRUE(testsup::log_has_since(mark, "> banner < error loading text file: "));
   ASSERT_EQ(banner_count, 1);
   EXPECT_EQ(banner_entries[0].t.key, 'B');
-  // No font given: the text service reports it; the entry stays, with an empty picture.
-  EXPECT_TRUE(testsup::log_has_since(mark, "!! freetype: can't load  font !!"));
   EXPECT_EQ(banner_entries[0].t.loaded, 1);
 
   testsup::write_file("dat/poemviz/list.txt", "a gone.txt\nb here.txt\n");
@@ -116,6 +120,32 @@ TEST_F(TextListFiles, MissingListsAndTextFiles) {
   EXPECT_EQ(poem_entries[0].t.loaded, 0);
   EXPECT_EQ(poem_entries[1].words != nullptr, true);
   EXPECT_EQ(poem_entries[1].word_count, 2);
+}
+
+// Lines without "font=" are legal: their texts are set in the default font, with no line
+// about an unreadable font (nor about dat/ being a folder) for any of them.
+TEST_F(TextListFiles, EntriesWithoutFontAreSetInTheDefaultFont) {
+  testsup::write_file("dat/banner/list.txt", "a one.txt size=12\nb two.txt\nc one.txt name=c\n");
+  testsup::write_file("dat/banner/one.txt", "one");
+  testsup::write_file("dat/banner/two.txt", "two");
+  testsup::write_file("dat/poemviz/list.txt", "a p.txt size=12\nb p.txt\n");
+  testsup::write_file("dat/poemviz/p.txt", utf16("night sea"));
+  const int mark = log_count();
+  banner_params b{};
+  EXPECT_EQ(send(banner_proc, SRC_MSG_INIT, &b).init_error, 0);
+  poemviz_params p{};
+  EXPECT_EQ(send(poemviz_proc, SRC_MSG_INIT, &p).init_error, 0);
+  EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{});
+  ASSERT_EQ(banner_count, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(banner_entries[i].t.font, "fonts/default.ttf") << i;
+    EXPECT_NE(banner_entries[i].picture.pixels, nullptr) << i;
+  }
+  ASSERT_EQ(poem_count, 2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(poem_entries[i].word_count, 2) << i;
+    for (const poem_word* w = poem_entries[i].words; w; w = w->next) EXPECT_NE(w->picture.pixels, nullptr) << i;
+  }
 }
 
 TEST_F(TextListFiles, LoadLinesStayInTheirFolders) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/cfg.h"
 #include "core/log.h"
@@ -106,6 +107,15 @@ TEST_F(Typer, FontsAndSizes) {
   cfg_add_line("typer_font=arial.ttf");
   type("AB", "");
   EXPECT_NE(typer_picture.pixels, nullptr);
+  cfg_remove("typer_font");
+  // The operator's own font by its absolute path (case kept), not joined under fonts/.
+  testsup::write_file("My Fonts/Sans.TTF", testsup::read_file("dat/fonts/default.ttf"));
+  const std::string own = dir.path() + "/My Fonts/Sans.TTF";
+  cfg_add_line(("typer_font=" + own).c_str());
+  const int own_mark = log_count();
+  type("AB", "");
+  EXPECT_NE(typer_picture.pixels, nullptr);
+  EXPECT_EQ(testsup::log_lines_since(own_mark), std::vector<std::string>{});
   cfg_remove("typer_font");
   const struct {
     int32_t set, got;

@@ -75,6 +75,8 @@ class Picblur : public ::testing::Test {
   void TearDown() override {
     for (int r = 0; r < picblur_rows; ++r) picblur_pic_release(r);
     picblur_table_release();
+    // The released pictures must not stay named in the cache for the next test's lookups.
+    imgcache_clear();
     frame_free_all();
     cfg_reset();
     screen_width = old_w;
@@ -914,6 +916,33 @@ TEST_F(Picblur, KnobsAndTouchPad) {
   cfg_remove("midi_touchpad_y");
 }
 
+// A file whose header can't be read is passed over: the index moves on, the record keeps the
+// picture it shows, and the next press reaches the file after it.
+TEST_F(Picblur, BrowsePassesOverAnUnreadableFile) {
+  testsup::write_file("dat/pictures/t/list.txt", "b <browse> w\n");
+  testsup::write_file("dat/pictures/t/w/1.jpg", jpg(64, 48, 30, 60, 90));
+  testsup::write_file("dat/pictures/t/w/2.jpg", "not a picture");
+  testsup::write_file("dat/pictures/t/w/3.jpg", jpg(80, 60, 10, 250, 10));
+  init();
+  ASSERT_EQ(picblur_count, 1);
+  const picblur_pic& p = picblur_pics[0];
+  reset(0);
+  picblur_pic_select(&rows[0], 0, 0);
+  input_record in = key('W');
+  in.left_alt = 1;
+  in.alt = 1;
+  send(0, SRC_MSG_INPUT, 0, nullptr, &in);
+  EXPECT_EQ(p.browse_index, 1);
+  EXPECT_EQ(p.image.width, 64);
+  EXPECT_NE(p.image.pixels, nullptr);
+  send(0, SRC_MSG_RENDER);
+  EXPECT_FALSE(black());
+  send(0, SRC_MSG_INPUT, 0, nullptr, &in);
+  EXPECT_EQ(p.browse_index, 2);
+  EXPECT_EQ(p.image.width, 80);
+  EXPECT_EQ(p.image.height, 60);
+}
+
 // The demo folder: every list, bank, the GIF and the browse folder, through the data pack.
 TEST_F(Picblur, DemoFolderLoads) {
   std::filesystem::remove_all("dat");
@@ -982,6 +1011,61 @@ TEST(PicblurRun, RendersAHundredTwentyFrames) {
   }
   EXPECT_TRUE(lit);
   EXPECT_GE(looks.size(), 20u);
+}
+
+// picblur browses its folder entry on one render worker while picmaze, on another, draws the
+// entry's first file named through the image cache: picmaze keeps drawing that file, and the
+// cache keeps its name and pixels.
+TEST(PicblurThreads, BrowsingBesidePicmazeKeepsTheCachedFirstFile) {
+  testsup::ScratchDir dir;
+  std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  testsup::write_file("dat/pictures/t/list.txt", "b <browse> w\n");
+  testsup::write_file("dat/pictures/t/w/1.jpg", jpg(64, 48, 255, 0, 0));
+  testsup::write_file("dat/pictures/t/w/2.jpg", jpg(96, 64, 0, 255, 0));
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\nres_x=160\nres_y=96\n"
+                                         "render_mth=4\nsource_picblur\nsource_picmaze\npicblur_dir=t\n");
+  EngineRun run;
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  ASSERT_EQ(eng_render_mode, 4);
+  ASSERT_EQ(picblur_count, 1);
+  const char* first = "pictures/t/w/1.jpg";
+  const image* cached = imgcache_find(first);
+  ASSERT_NE(cached, nullptr);
+  ASSERT_EQ(cached->width, 64);
+  ASSERT_EQ(src_row_load(1, src_registry_find("picblur")), 1);
+  ASSERT_EQ(src_row_load(2, src_registry_find("picmaze")), 1);
+  auto* b = reinterpret_cast<picblur_params*>(source_rows[1].params);
+  picblur_pic_select(b, 1, 0);
+  for (const char* line : {"pic1,pictures/t/w/1.jpg", "pic2,pictures/t/w/1.jpg"}) {
+    source_ctx ctx{};
+    ctx.line = line;
+    src_row_send(2, SRC_MSG_LOAD_LINE, &ctx);
+  }
+  // picmaze's frame: pixels of the first file (red) and of the browsed one (green).
+  auto count = [](int* red, int* green) {
+    const uint32_t* f = channel_buffers[2][0];
+    for (int i = 0; i < 160 * 96; ++i) {
+      const uint32_t r = f[i] >> 16 & 255, g = f[i] >> 8 & 255;
+      *red += r > 128 && g < 64;
+      *green += g > 128 && r < 64;
+    }
+  };
+  int red = 0, green = 0;
+  ASSERT_EQ(eng_run_frames(4), 4);
+  count(&red, &green);
+  ASSERT_GT(red, 0);
+  for (int i = 0; i < 12; ++i) {
+    // Forward to the green file and back round to the red one, a step every few frames.
+    if (i % 3 == 0) picblur_browse_step(b, 1, 1);
+    ASSERT_EQ(eng_run_frames(1), 1);
+    count(&red, &green);
+  }
+  EXPECT_EQ(green, 0);
+  EXPECT_EQ(imgcache_find(first), cached);
+  EXPECT_STREQ(imgcache_name_of(cached), first);
+  ASSERT_EQ(cached->width, 64);
+  ASSERT_NE(cached->pixels, nullptr);
+  EXPECT_LE(reinterpret_cast<const uint32_t*>(cached->pixels)[0] >> 8 & 255, 8u);  // still red
 }
 
 // Two rows on one GIF on the render workers, with bank steps between frames.

@@ -2,6 +2,7 @@
 // still and cross parts, drawing, keys, parameter lines and a headless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,12 +12,17 @@
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "app/input.h"
+#include "app/ui.h"
 #include "core/midi_controls.h"
 #include "core/cfg.h"
+#include "core/eng_settings.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
+#include "console/gui_main.h"
+#include "console/src_panels.h"
+#include "gui/gui.h"
 #include "gfx/coltab.h"
 #include "mixer/frame_mixer.h"
 #include "mixer/mix_kernels.h"
@@ -69,7 +75,7 @@ class Slider : public ::testing::Test {
  protected:
   testsup::ScratchDir dir;
   int32_t old_w = screen_width, old_h = screen_height;
-  uint8_t old_gui = gui_present;
+  uint8_t old_gui = gui_present, old_role = disp_has_gui;
   std::vector<uint32_t> frame;
   slider_params params{};
   static std::vector<std::string> saved;
@@ -79,6 +85,7 @@ class Slider : public ::testing::Test {
     screen_width = 64;
     screen_height = 48;
     gui_present = 0;
+    disp_has_gui = 0;
     if (!coltab) gfx_init();
     frame.assign(64 * 48, 0);
     pack_close();
@@ -89,6 +96,7 @@ class Slider : public ::testing::Test {
     screen_width = old_w;
     screen_height = old_h;
     gui_present = old_gui;
+    disp_has_gui = old_role;
   }
   static void collect(const char* line) { saved.emplace_back(line); }
   void send(int32_t msg, int32_t step = 0, const char* line = nullptr, input_record* in = nullptr,
@@ -535,8 +543,9 @@ TEST_F(Slider, ParameterLinesRoundTrip) {
   std::swap(copy, params);
 }
 
+// The sources load before the console comes up: a display's GUI role is all there is yet.
 TEST_F(Slider, ThumbnailsAreMadeOnceWithTheGui) {
-  gui_present = 1;
+  disp_has_gui = 1;
   testsup::write_file("dat/slider/rb/red.tga", solid(80, 60, 255, 0, 0));
   testsup::write_file("dat/slider/rb/list.txt", "red.tga\n");
   testsup::write_file("dat/slider/nd/plain", solid(8, 8, 0, 0, 255));
@@ -568,11 +577,11 @@ TEST_F(Slider, ThumbnailsAreMadeOnceWithTheGui) {
   send(SRC_MSG_INIT);
   EXPECT_EQ(slurp("dat/slider/rb/red_t.tga").size(), 18u + 36 * 27 * 3);
   fs::remove("dat/slider/rb/red_t.tga");
-  gui_present = 0;
+  disp_has_gui = 0;
   send(SRC_MSG_INIT);
   EXPECT_FALSE(fs::exists("dat/slider/rb/red_t.tga"));
   // A first picture that can't be decoded logs and leaves the bank without a thumbnail.
-  gui_present = 1;
+  disp_has_gui = 1;
   testsup::write_file("dat/slider/rb/red.tga", "not a picture");
   const int mark = log_count();
   send(SRC_MSG_INIT);
@@ -629,6 +638,53 @@ TEST(SliderRun, RowZeroPlaysAGeneratedBank) {
   EXPECT_EQ(a->scroll, b->scroll);
   eng_shutdown();
   pack_close();
+}
+
+// A GUI run in the engine's own order (sources load, then the console comes up): each bank's
+// thumbnail is made into its file and the panel's grid shows it.
+TEST(SliderRun, GuiRunMakesAndShowsTheBankThumbnails) {
+  testsup::ScratchDir dir;
+  testsup::VideoKept video;
+  testsup::write_file("dat/slider/rb/red.tga", solid(80, 60, 255, 0, 0));
+  testsup::write_file("dat/slider/rb/list.txt", "red.tga\n");
+  testsup::write_file("dat/slider/bl/blue.tga", solid(80, 60, 0, 0, 255));
+  testsup::write_file("dat/slider/bl/list.txt", "blue.tga\n");
+  testsup::write_file("dat/slider/list.txt", "0 rb 1000 100\n1 bl 1000 100\n");
+  testsup::write_file("sormandelix.ini", "display_secondary=gui\nnosound\ntimeline_play\nfps25\n"
+                                         "res_x=160\nres_y=96\nsource_slider\n");
+  eng_run_options opt;
+  opt.tokens = "win";
+  opt.displays = 1;
+  opt.idle = app_ui_pump_once;
+  opt.light = 1;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  ASSERT_EQ(gui_present, 1);
+  for (const char* f : {"dat/slider/rb/red_t.tga", "dat/slider/bl/blue_t.tga"})
+    EXPECT_EQ(slurp(f).size(), 18u + 36 * 27 * 3) << f;
+  // Row 0 plays bank 1 in column 0's panel: bank 0's cell shows its red icon.
+  const int32_t idx = src_registry_find("slider");
+  ASSERT_EQ(gui_srcpanel_columns[0].row, 0);
+  ASSERT_EQ(src_row_load(0, idx), 1);
+  source_ctx ctx{};
+  ctx.line = "bank,1";
+  src_row_send(0, SRC_MSG_LOAD_LINE, &ctx);
+  for (int i = 0; i < 4; ++i) app_ui_pump_once();
+  ASSERT_EQ(eng_run_frames(4), 4);
+  ASSERT_EQ(gui_srcpanel_columns[0].child.child, source_registry[idx].panel1);
+  // Rows of the GUI holding a run of 36 pure-red pixels: the icon's rows above its key letter.
+  int red_rows = 0;
+  for (int32_t y = 0; y < gui_display_height; ++y) {
+    int run = 0, longest = 0;
+    for (int32_t x = 0; x < gui_display_width; ++x) {
+      const uint32_t c = gui_main_pixels[int64_t{y} * gui_display_width + x] & 0xFFFFFFu;
+      const bool red = (c >> 16) >= 250 && (c >> 8 & 255) <= 5 && (c & 255) <= 5;
+      run = red ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    red_rows += longest == 36;
+  }
+  EXPECT_GE(red_rows, 8);
+  eng_shutdown();
 }
 }  // namespace
 

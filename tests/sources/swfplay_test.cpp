@@ -45,6 +45,7 @@ const flash_backend kFake = {
       for (int32_t x = 0; x < w; ++x) bits[x] = 0x00FF00u;
       for (int32_t x = 0; x < w; ++x) bits[static_cast<size_t>(h - 1) * w + x] = 0x0000FFu;
     },
+    nullptr,  // the version above is the Flash version
 };
 
 class Swfplay : public ::testing::Test {

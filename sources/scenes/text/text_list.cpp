@@ -79,7 +79,7 @@ int text_list_parse(const char* line, const char* folder, const char* who, text_
         log_msg("%s name outside its folder refused: %s", who, v);
         return -1;
       }
-      join(e->font, "fonts", v);
+      if (v[0]) join(e->font, "fonts", v);
     } else if (std::strstr(f, "size=")) {
       e->size = text_option_int(v);
     } else if (std::strstr(f, "spacing=")) {
@@ -90,6 +90,9 @@ int text_list_parse(const char* line, const char* folder, const char* who, text_
       e->unicode = 1;
     }
   }
+  // A line need not name a font: its text is set in the default one (as the typer's is),
+  // rather than failing, with two lines, on an empty font name.
+  if (!e->font[0]) join(e->font, "fonts", "default.ttf");
   return 0;
 }
 

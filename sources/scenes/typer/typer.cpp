@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cfg.h"
+#include "core/file.h"
 #include "core/mem.h"
 #include "gfx/blitters.h"
 #include "gfx/raster.h"
@@ -42,7 +43,11 @@ void typer_render_text() {
     if (*c == '|') *c = '\n';
   char font[300];
   const char* configured = cfg_has("typer_font") ? cfg_get("typer_font") : nullptr;
-  std::snprintf(font, sizeof font, "fonts/%s", configured && *configured ? configured : "default.ttf");
+  // A name is a font of the data folders; the operator's own absolute path is used as it is.
+  if (configured && file_is_absolute(configured))
+    std::snprintf(font, sizeof font, "%s", configured);
+  else
+    std::snprintf(font, sizeof font, "fonts/%s", configured && *configured ? configured : "default.ttf");
   if (gfx_ttf_text(reinterpret_cast<const uint8_t*>(text), false, static_cast<int32_t>(std::strlen(text)), font,
                    static_cast<uint8_t>(clamp_size(typer_live.font_size)), 1.0f, 1.3f, &typer_picture, 0, 0,
                    false) != 0) {

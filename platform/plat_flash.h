@@ -1,0 +1,88 @@
+// Flash movies, played by the Ruffle player (JavaScript and WebAssembly) in a headless Chromium
+// that this module starts as a child process on the first create and ends when the last
+// instance is destroyed or the engine ends. One page holds four players, one per instance;
+// the browser is driven through its DevTools pipe (descriptors 3 and 4, no port) and serves
+// nothing from disk itself: every request of the page comes to this module, which answers with
+// the page, the player's files and the files of the folder of a loaded movie, lets a movie's
+// own "http://" host through and refuses everything else.
+//
+// Pictures come back as the player's canvas, read in the page whenever the player drew, only
+// the rows that changed, as exact 8-bit RGBA (base64 in the protocol's JSON); a thread of this
+// module receives them into a double buffer per instance. Nothing the engine calls waits for
+// the browser: commands go out through a queue, `plat_flash_draw` copies the newest picture.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t plat_flash_instance_count = 4;
+
+// Where lines for the engine's log go (from any thread of this module); null: nowhere.
+using plat_flash_log_fn = void (*)(const char* line);
+void plat_flash_set_log(plat_flash_log_fn fn);
+
+// The folder holding the player's files (ruffle.js, its wasm, package.json). Null or empty:
+// "ruffle" beside the executable, else "ruffle" in the current folder.
+void plat_flash_set_player_dir(const char* dir);
+// The browser's program. Null or empty: Debian's chromium.
+void plat_flash_set_browser(const char* path);
+
+// Ruffle's version from its package.json (major << 16 | minor); -1 when the files are missing.
+int32_t plat_flash_version();
+// The Flash Player version the player stands for: movies made for it or earlier play.
+int32_t plat_flash_player_version();
+
+// Instance i (0..3) with pictures of width x height; starts the browser when none runs. 1 ready;
+// 0 with one log line naming what is missing (browser, player files, a browser that did not
+// answer in time).
+int32_t plat_flash_create(int32_t i, int32_t width, int32_t height);
+// Ends instance i; the browser ends with the last one.
+void plat_flash_destroy(int32_t i);
+
+// A "file://" path (the movie's folder becomes readable to the page), an "http://" address
+// (its host becomes reachable) or "file://" alone for no movie.
+void plat_flash_load(int32_t i, const char* url);
+void plat_flash_play(int32_t i);
+void plat_flash_stop(int32_t i);
+// Pictures delivered since the instance was created: the player tells no frame number.
+int32_t plat_flash_current_frame(int32_t i);
+// A frame before the last current frame read steps the main timeline back one frame, one after
+// it forward (the player's own stepping; it stops there); anything else does nothing.
+void plat_flash_goto_frame(int32_t i, int32_t frame);
+// The movie's frame count from its header, 0 until the player has read it.
+int32_t plat_flash_total_frames(int32_t i);
+// The Flash control's view: 0 shows the whole movie; a factor under 100 enlarges the view by
+// 100 / factor, over 100 reduces it, each relative to the view before.
+void plat_flash_zoom(int32_t i, int32_t factor);
+// Moves the view by dx, dy output pixels (the picture moves the other way).
+void plat_flash_pan(int32_t i, int32_t dx, int32_t dy);
+// Background colour 0xRRGGBB shown where the movie draws nothing; negative: the movie's own.
+void plat_flash_bgcolor(int32_t i, int32_t rgb);
+// Pointer at x, y of the output picture; buttons: 1 left, 2 right, 16 middle.
+void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons);
+// Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the
+// instance's size; anything else is left alone).
+void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height);
+
+// One band of a picture as the page sends it: base64 of pixel runs (a word with the top bit set
+// repeats the next word that many times; any other word counts the literal words after it).
+// True when `len` characters of text fill exactly n pixels of out.
+bool plat_flash_decode_band(const char* text, size_t len, uint32_t* out, size_t n);
+
+// The browser's process id, 0 when none runs.
+int64_t plat_flash_browser_pid();
+
+// The view of one instance: magnification m and the view's centre in the picture's pixels at
+// magnification 1. The player's element is placed at ox, oy with size ew x eh in the output.
+struct plat_flash_view {
+  double m = 1.0;
+  double cx = 0.0, cy = 0.0;
+};
+struct plat_flash_place {
+  int32_t ox = 0, oy = 0, ew = 0, eh = 0;
+};
+// Magnification stays within 1/64..4 (the element's canvas grows with it).
+constexpr double plat_flash_max_zoom = 4.0;
+plat_flash_view plat_flash_view_reset(int32_t width, int32_t height);
+void plat_flash_view_zoom(plat_flash_view* v, int32_t width, int32_t height, int32_t factor);
+void plat_flash_view_pan(plat_flash_view* v, int32_t width, int32_t height, int32_t dx, int32_t dy);
+plat_flash_place plat_flash_view_place(const plat_flash_view& v, int32_t width, int32_t height);
