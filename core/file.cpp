@@ -283,7 +283,8 @@ int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t ma
   } else if (file_is_absolute(name)) {
     // The operator's own files may be named absolutely: read from disk, never the pack.
     char slashed[name_max];
-    size = copy_name(slashed, sizeof slashed, name, false) ? load_disk(slashed, &buf, max_size) : -1;
+    size = copy_name(slashed, sizeof slashed, name, false) ? load_disk(slashed, &buf, max_size)
+                                                           : -1;
     if (size == -1) {
       log_fmt("Datapack file not found: %s", name);
       return -1;
