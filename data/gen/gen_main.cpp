@@ -42,6 +42,7 @@
 #include "data/gen/gen_posteffects.h"
 #include "data/gen/gen_slider.h"
 #include "data/gen/gen_splash.h"
+#include "data/gen/gen_swfplay.h"
 #include "data/gen/gen_texts.h"
 #include "data/gen/gen_writers.h"
 #include "data/gen/test_pattern.h"
@@ -218,6 +219,7 @@ int main(int argc, char** argv) {
     ok &= gen_timeline(pack, loose);
     ok &= gen_demo_scene(pack);
     ok &= gen_karix(loose);
+    ok &= gen_swfplay(pack, loose);
     // Last: the engine plays the show's states over everything made above.
     ok &= gen_show_thumbnails(pack);
   }

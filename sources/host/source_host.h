@@ -93,7 +93,7 @@ struct source_entry {
 };
 // The fixed table: src_registry_count entries, then an end row with a null procedure and name.
 // Adding a source is one row in sources/table/source_table.cpp.
-constexpr int32_t src_registry_count = 56;
+constexpr int32_t src_registry_count = 57;
 extern source_entry source_registry[src_registry_count + 1];
 // Registry index by name, -1 when no entry has it.
 int32_t src_registry_find(const char* name);

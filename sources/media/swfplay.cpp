@@ -17,6 +17,7 @@
 #include "gfx/raster.h"
 #include "sources/media/flash_host.h"
 #include "sources/media/media_panels.h"
+#include "sources/media/swf_check.h"
 
 swfplay_movie swfplay_movies[swfplay_max_movies];
 int32_t swfplay_movie_count = 0;
@@ -44,6 +45,43 @@ void form_address(swfplay_movie& m, const char* name) {
     return;
   }
   std::memcpy(m.file, url.c_str(), url.size() + 1);
+}
+
+// A name inside the movie folder that the player's address reads as that same file: no
+// step up out of the folder, none of the characters an address gives a meaning of its own.
+bool plain_name(const char* name) {
+  if (std::strpbrk(name, "%#?")) return false;
+  for (const char* c = name; *c;) {
+    const char* end = std::strchr(c, '/');
+    const size_t len = end ? static_cast<size_t>(end - c) : std::strlen(c);
+    if (len == 2 && c[0] == '.' && c[1] == '.') return false;
+    if (!end) break;
+    c = end + 1;
+  }
+  return true;
+}
+
+// Web addresses go to the player as they are; a file goes only when it lies in the movie
+// folder and its kind, size and header hold. Anything else gets one line and is not loaded.
+bool playable(const char* url) {
+  if (std::strncmp(url, "http://", 7) == 0) return true;
+  const std::string folder = "file://" + start_dir() + "/dat/swfplay/";
+  if (std::strncmp(url, folder.c_str(), folder.size()) != 0) {
+    log_msg("swfplay: can't play %s: neither a web address nor a file of dat/swfplay/", url);
+    return false;
+  }
+  const char* path = url + 7;
+  if (!plain_name(url + folder.size())) {
+    log_msg("swfplay: can't play %s: the name leaves the movie folder or holds %%, # or ?", path);
+    return false;
+  }
+  swf_header h;
+  const swf_verdict v = swf_file_check(path, &h);
+  if (v == swf_ok) return true;
+  char why[160];
+  swf_verdict_text(v, h, why, sizeof why);
+  log_msg("swfplay: can't play %s: %s", path, why);
+  return false;
 }
 
 void write_defaults(swfplay_params* p) {
@@ -137,6 +175,12 @@ void input(source_ctx* ctx) {
     for (int32_t i = 0; i < swfplay_movie_count; ++i) {
       const swfplay_movie& m = swfplay_movies[i];
       if (m.bank != p->bank || static_cast<uint8_t>(m.key) != k || !m.file[0]) continue;
+      // The key chose this movie: one that can't play leaves the row black.
+      if (!playable(m.file)) {
+        flash_unload(row);
+        p->movie = -1;
+        continue;
+      }
       if (!flash_load(row, m.file)) continue;
       flash_total_frames(row);
       flash_bgcolor(row, m.bgcolor);

@@ -1,5 +1,6 @@
 // The Flash replay source ("swfplay"): movies from a list, chosen by bank and key, one per
-// mixer row 0..3, through the Flash control host. It has no place in the table of sources.
+// mixer row 0..3, through the Flash control host. A movie file is checked before the player
+// gets it; one that fails its check leaves the row black.
 #pragma once
 #include <cstdint>
 

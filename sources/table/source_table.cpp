@@ -27,6 +27,7 @@
 #include "sources/media/aviplay.h"
 #include "sources/media/geoplay.h"
 #include "sources/media/slider.h"
+#include "sources/media/swfplay.h"
 #include "sources/media/vectvid.h"
 #include "sources/pictures/pictures.h"
 #include "sources/scenes/crypto/crypto.h"
@@ -109,6 +110,7 @@ const source_entry table_rows[src_registry_count + 1] = {
     {q5r_proc, "q5r", "q5r", src_kind_source | src_kind_shared_render},  // 53
     {q5rintro_proc, "q5rintro", "q5rintro", src_kind_source},    // 54
     {asd_proc, "asd", "asd", src_kind_source},                   // 55
+    {swfplay_proc, "swfplay", "swfplay", src_kind_source},       // 56
     {},                                                          // end row
 };
 static_assert(sizeof(table_rows) / sizeof(table_rows[0]) == src_registry_count + 1);

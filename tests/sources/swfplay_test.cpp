@@ -2,7 +2,10 @@
 // recording stand-in control, the list, keys, ticks, render and host rules.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,9 @@
 #include "core/cfg.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "data/gen/gen_swf.h"
 #include "sources/media/flash_host.h"
+#include "sources/media/swf_check.h"
 #include "sources/media/swfplay.h"
 #include "tests/test_support.h"
 
@@ -20,6 +25,21 @@ int32_t fake_frame = 0;
 int32_t fake_version = 0x90000;
 
 std::string num(int32_t v) { return std::to_string(v); }
+
+template <size_t N>
+std::string raw(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+// A small movie of ours: one frame, a square on red.
+std::string movie_bytes() {
+  swf_movie m;
+  m.background = 0xFF0000;
+  m.shapes.push_back(swf_rect_shape(1, 20, 20, 0x00FF00));
+  m.frames.push_back({{}, {{1, 1, 10, 10}}});
+  const std::vector<uint8_t> b = swf_write(m);
+  return std::string(b.begin(), b.end());
+}
 
 const flash_backend kFake = {
     [] { return fake_version; },
@@ -68,7 +88,7 @@ class Swfplay : public ::testing::Test {
   }
   void TearDown() override {
     flash_host_shutdown();
-    flash_set_backend(nullptr);
+    flash_set_backend(flash_platform_backend());
     swfplay_set_start_dir(nullptr);
     screen_width = old_w;
     screen_height = old_h;
@@ -114,15 +134,41 @@ TEST_F(Swfplay, NoControlLogsItsInitError) {
   send(SRC_MSG_SHUTDOWN);
 }
 
+// "source_swfplay" names the table's row; without a player the loader skips it with its
+// lines, and no row can take it.
+TEST_F(Swfplay, WithoutAPlayerTheLoaderSkipsItsTableRow) {
+  flash_set_backend(nullptr);
+  const int32_t entry = src_registry_find("swfplay");
+  ASSERT_GE(entry, 0);
+  cfg_add_line("source_swfplay");
+  const int mark = log_count();
+  src_load_all();
+  const std::vector<std::string> want = {"SOURCE > swfplay < loading",
+                                         "! ERROR ! can't init flash replay plugin",
+                                         "source > swfplay < skipping due to error"};
+  size_t found = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (found < want.size() && l.find(want[found]) != std::string::npos) ++found;
+  EXPECT_EQ(found, want.size());
+  EXPECT_EQ(source_registry[entry].load_state, 0);
+  EXPECT_EQ(src_row_load(0, entry), 0);
+  src_unload_all();
+  src_rows_release();
+}
+
 TEST_F(Swfplay, KeysLoadTheBanksMoviesAndTicksPanAndZoom) {
   testsup::write_file("dat/swfplay/list.txt",
                       "3 k one.swf\r\n3 K \"two words.swf\"\r\n1 k http://host/x.swf\r\n"
                       "12 A far.swf\r\n# the end\r\n2 B never.swf\r\n");
+  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+  testsup::write_file("dat/swfplay/two words.swf", movie_bytes());
+  swfplay_set_start_dir(dir.path().c_str());
+  const std::string folder = "file://" + dir.path() + "/dat/swfplay/";
   flash_set_backend(&kFake);
   ASSERT_EQ(send(SRC_MSG_INIT), 0);
   ASSERT_EQ(swfplay_movie_count, 4);
-  EXPECT_STREQ(swfplay_movies[0].file, "file:///show/dat/swfplay/one.swf");
-  EXPECT_STREQ(swfplay_movies[1].file, "file:///show/dat/swfplay/two words.swf");
+  EXPECT_EQ(swfplay_movies[0].file, folder + "one.swf");
+  EXPECT_EQ(swfplay_movies[1].file, folder + "two words.swf");
   EXPECT_STREQ(swfplay_movies[2].file, "http://host/x.swf");
   EXPECT_EQ(swfplay_movies[3].bank, 9);
   EXPECT_EQ(swfplay_movies[1].key, 'K');
@@ -138,8 +184,8 @@ TEST_F(Swfplay, KeysLoadTheBanksMoviesAndTicksPanAndZoom) {
   EXPECT_EQ(params.movie, 1);
   EXPECT_EQ(params.zoom, 0);
   const std::vector<std::string> loads = {
-      "load 0 file:///show/dat/swfplay/one.swf", "zoom 0 100", "play 0", "bg 0 0",
-      "load 0 file:///show/dat/swfplay/two words.swf", "zoom 0 100", "play 0", "bg 0 0"};
+      "load 0 " + folder + "one.swf", "zoom 0 100", "play 0", "bg 0 0",
+      "load 0 " + folder + "two words.swf", "zoom 0 100", "play 0", "bg 0 0"};
   EXPECT_EQ(calls, loads);
   // First tick: zoom 0 becomes 100 and the pan steps by (0 - 0 - 1) x 4.
   calls.clear();
@@ -235,5 +281,128 @@ TEST_F(Swfplay, HandWrittenLinesAndDotPaths) {
   flash_load(1, "./m.swf");
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "load 1 " + dir.path() + "/./m.swf");
+}
+
+// Movie files that must never reach the player: each key press logs one line naming the file
+// and why, leaves the row black (the movie that played is unloaded) and returns at once.
+TEST_F(Swfplay, UnplayableMoviesLeaveTheRowBlackWithOneLine) {
+  namespace fs = std::filesystem;
+  swfplay_set_start_dir(dir.path().c_str());
+  const std::string good = movie_bytes();
+  std::string cut = good.substr(0, good.size() / 2);
+  std::string version0 = good;
+  version0[3] = 0;
+  std::string short_length = good;
+  short_length[4] = 5;
+  short_length[5] = short_length[6] = short_length[7] = 0;
+  // The header of a 2 GB movie, its length declared to match.
+  std::string huge_head = good.substr(0, 8);
+  huge_head[4] = huge_head[5] = huge_head[6] = 0;
+  huge_head[7] = static_cast<char>(0x80);
+  struct Case {
+    const char* line;  // the list line, key A
+    const char* why;   // in the log line
+  } const cases[] = {
+      {"1 A gone.swf", "gone.swf: no such file"},
+      {"1 A box.swf", "box.swf: a folder, not a movie file"},
+      {"1 A pipe.swf", "pipe.swf: a FIFO, not a movie file"},
+      {"1 A text.swf", "text.swf: not a Flash movie"},
+      {"1 A empty.swf", "empty.swf: not a Flash movie"},
+      {"1 A cut.swf", "cut.swf: truncated: " },
+      {"1 A huge.swf", "huge.swf: too large: 2147483648 bytes"},
+      {"1 A v0.swf", "v0.swf: Flash version 0 unknown"},
+      {"1 A len5.swf", "len5.swf: damaged header: length 5"},
+      {"1 A ../up.swf", "../up.swf: the name leaves the movie folder"},
+      {"1 A \"a#b.swf\"", "a#b.swf: the name leaves the movie folder or holds %, # or ?"},
+      {"1 A \"/etc/hostname#http://\"", "neither a web address nor a file of dat/swfplay/"},
+  };
+  testsup::write_file("dat/swfplay/good.swf", good);
+  testsup::write_file("dat/swfplay/text.swf", "hello, this is no movie at all");
+  testsup::write_file("dat/swfplay/empty.swf", "");
+  testsup::write_file("dat/swfplay/cut.swf", cut);
+  testsup::write_file("dat/swfplay/v0.swf", version0);
+  testsup::write_file("dat/swfplay/len5.swf", short_length);
+  testsup::write_file("dat/up.swf", good);
+  testsup::write_file("dat/swfplay/a#b.swf", good);
+  testsup::write_file("dat/swfplay/huge.swf", huge_head);
+  fs::resize_file("dat/swfplay/huge.swf", uintmax_t{1} << 31);  // sparse
+  fs::create_directories("dat/swfplay/box.swf");
+  ASSERT_EQ(::mkfifo("dat/swfplay/pipe.swf", 0600), 0);
+  flash_set_backend(&kFake);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testsup::write_file("dat/swfplay/list.txt", std::string("1 B good.swf\n") + c.line + "\n");
+    ASSERT_EQ(send(SRC_MSG_INIT), 0);
+    send(SRC_MSG_RESET);
+    params = swfplay_live;
+    key('B');
+    ASSERT_EQ(params.movie, 0);
+    calls.clear();
+    const int mark = log_count();
+    EXPECT_TRUE(testsup::returns_without_waiting({"dat/swfplay/pipe.swf"}, [&] { key('A'); }));
+    // Nothing but the unload reaches the player.
+    EXPECT_EQ(calls, (std::vector<std::string>{"load 0 file://"}));
+    EXPECT_EQ(params.movie, -1);
+    int lines = 0;
+    for (const std::string& l : testsup::log_lines_since(mark)) {
+      if (l.find("swfplay: can't play") == std::string::npos) continue;
+      ++lines;
+      EXPECT_NE(l.find(c.why), std::string::npos) << l;
+    }
+    EXPECT_EQ(lines, 1);
+    frame.assign(frame.size(), 0x12345678u);
+    send(SRC_MSG_RENDER);
+    EXPECT_EQ(frame[0], 0u);
+    EXPECT_EQ(frame[16 * 8 - 1], 0u);
+  }
+}
+
+// The header rules on hand-made first bytes: signature, version, declared length against
+// the file's size, and the size limits.
+TEST(SwfCheck, HeaderRules) {
+  // "FWS", version 10, length 79, a 15-bit frame rectangle (9 bytes, so a 21-byte header).
+  const std::string fws = raw("FWS\x0a\x4f\x00\x00\x00\x78\x00\x06\x40");
+  const std::string cws = raw("CWS\x0a\x00\x10\x00\x00");          // unpacks to 4096
+  const std::string zws = raw("ZWS\x0d\x00\x10\x00\x00\x20\x00\x00\x00");  // 32 packed bytes
+  struct Case {
+    std::string head;
+    int64_t size;
+    swf_verdict want;
+  } const cases[] = {
+      {fws, 79, swf_ok},
+      {fws, 100, swf_ok},                      // bytes after the end are left alone
+      {fws, 78, swf_truncated},
+      {fws.substr(0, 8), 8, swf_truncated},    // no room for the rectangle
+      {raw("FWS\x0a\x14\x00\x00\x00\x78"), 100, swf_bad_length},  // 20 < 21-byte header
+      {raw("FWS\x0a\x15\x00\x00\x00\x78"), 100, swf_ok},
+      {raw("FWS\x00\x4f\x00\x00\x00\x78"), 79, swf_bad_version},
+      {raw("FWS\x41\x4f\x00\x00\x00\x78"), 79, swf_bad_version},  // 65
+      {raw("FWS\x40\x4f\x00\x00\x00\x78"), 79, swf_ok},           // 64
+      {raw("FWX\x0a\x4f\x00\x00\x00\x78"), 79, swf_not_movie},
+      {raw("fws\x0a\x4f\x00\x00\x00\x78"), 79, swf_not_movie},
+      {raw("FW"), 2, swf_not_movie},
+      {raw("FWS\x0a"), 4, swf_truncated},
+      {fws, swf_max_file_bytes + 1, swf_too_large},
+      {cws, 15, swf_ok},
+      {cws, 14, swf_truncated},
+      {raw("CWS\x0a\x0c\x00\x00\x00"), 100, swf_bad_length},
+      {raw("CWS\x0a\x01\x00\x00\x10"), 100, swf_too_large},  // 256 MB + 1
+      {raw("CWS\x0a\x00\x00\x00\x10"), 100, swf_ok},          // 256 MB
+      {zws, 44, swf_ok},
+      {zws, 43, swf_truncated},
+      {zws.substr(0, 8), 100, swf_truncated},  // the packed length unread
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.head) + " size " + std::to_string(c.size));
+    swf_header h;
+    EXPECT_EQ(swf_header_check(reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size(),
+                               c.size, &h),
+              c.want);
+  }
+  swf_header h;
+  ASSERT_EQ(swf_header_check(reinterpret_cast<const uint8_t*>(fws.data()), fws.size(), 79, &h), swf_ok);
+  EXPECT_EQ(h.kind, 'F');
+  EXPECT_EQ(h.version, 10);
+  EXPECT_EQ(h.declared, 79u);
 }
 }  // namespace
