@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/file.h"
 #include "core/log.h"
@@ -157,6 +159,40 @@ bool decode_picture(ext_kind ext, const picture_source& src, image* img, bool in
       return false;
   }
 }
+
+// Pictures whose decode failed, by the bytes they were read from (the file, or the pack and
+// the entry's place in it): the next line naming the same file fails without reading it
+// again, where a damaged picture of a few hundred megabytes named by a dozen lines would cost
+// seconds each. A file written anew is another file.
+struct picture_bytes {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modified_ns = 0;
+  int32_t position = 0;
+  bool operator==(const picture_bytes&) const = default;
+};
+std::mutex failed_lock;
+std::vector<picture_bytes> failed_pictures;
+
+bool bytes_of_source(const picture_source& src, picture_bytes* out) {
+  const int fd = plat_open_read(src.path);
+  if (fd < 0) return false;
+  plat_file_status st;
+  const bool ok = plat_file_status_fd(fd, &st) == 0;
+  plat_close(fd);
+  *out = {st.device, st.inode, st.size, st.modified_ns,
+          src.kind == source_kind::pack ? src.position : 0};
+  return ok;
+}
+
+bool failed_before(const picture_bytes& b) {
+  std::lock_guard<std::mutex> g(failed_lock);
+  return std::find(failed_pictures.begin(), failed_pictures.end(), b) != failed_pictures.end();
+}
+
+void remember_failed(const picture_bytes& b) {
+  std::lock_guard<std::mutex> g(failed_lock);
+  failed_pictures.push_back(b);
+}
 }  // namespace
 
 int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pack) {
@@ -244,7 +280,7 @@ int img_load_tga_file(const char* path, int32_t offset, image* img) {
 
 int img_load_tga_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
   int32_t content = 0;
-  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content, file_max_picture);
   if (!buf) return -1;
   int r = content >= 0 ? img_decode_tga_mem(buf, static_cast<size_t>(content), img, 1) : -1;
   mem_free(buf, static_cast<int64_t>(content) + 1);
@@ -400,7 +436,7 @@ int img_load_stb_file(const char* path, image* img) {
 
 int img_load_stb_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
   int32_t content = 0;
-  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content, file_max_picture);
   if (!buf) return -1;
   int r = content >= 0 ? img_decode_stb_mem(buf, static_cast<size_t>(content), img) : -1;
   mem_free(buf, static_cast<int64_t>(content) + 1);
@@ -427,9 +463,15 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
   file_fold_name(folded, sizeof folded, name);
   picture_source src{};
   locate(name, folded, &src);
+  picture_bytes bytes;
+  const bool known = bytes_of_source(src, &bytes);
   // A record loaded again gives its earlier block back once the new one replaced it.
   image earlier = *img;
-  bool failed = !decode_picture(ext_of(folded), src, img, false);
+  bool failed = known && failed_before(bytes);
+  if (!failed) {
+    failed = !decode_picture(ext_of(folded), src, img, false);
+    if (failed && known) remember_failed(bytes);
+  }
   if (earlier.pixels && earlier.pixels != img->pixels) img_free(&earlier);
   if (!failed) {
     if (height != -1 && img->width != width && img->height != height) {

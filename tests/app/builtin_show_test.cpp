@@ -84,7 +84,7 @@ std::vector<plan_line> read_plan(const std::string& path, bool* found) {
 // The show's script from the pack holds an "end" line.
 bool script_has_end() {
   uint8_t* buf = nullptr;
-  const int32_t n = file_load("timeline_marvolen.ctl", &buf, 0);
+  const int32_t n = file_load_max("timeline_marvolen.ctl", &buf, 0, file_max_text);
   if (n <= 0) return false;
   std::istringstream in(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)));
   file_free(buf, n);

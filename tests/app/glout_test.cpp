@@ -353,19 +353,16 @@ TEST_F(GlOut, IndexesOutsideTheTableAreRefused) {
 }
 
 // A fragment file that does not compile (a vertex shader: the pass's own, which the driver has
-// just compiled, or another) is never linked, and one far longer than any real shader never
-// reaches the compiler: each leaves its slot empty with one error line.
+// just compiled, or another) is never linked, and a text far longer than any real shader never
+// reaches the compiler (a file that long is not even read): each leaves its slot empty with
+// one error line.
 TEST_F(GlOut, ShadersThatCannotBuildLeaveAnEmptySlotWithOneLine) {
-  std::string huge = "#version 110\n";
-  while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
-  huge += std::string(invert_text).substr(13);
   const struct {
     const char* file;
     std::string text;
   } cases[] = {
       {"vertex.glsl", glout_vertex_text},
       {"attribute.glsl", "#version 110\nattribute vec4 p;\nvoid main(void){gl_Position=p;}\n"},
-      {"huge.glsl", huge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -382,6 +379,18 @@ TEST_F(GlOut, ShadersThatCannotBuildLeaveAnEmptySlotWithOneLine) {
     EXPECT_EQ(glout_shaders[0].built, 0);
     glout_shutdown();
   }
+  std::string huge = "#version 110\n";
+  while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
+  huge += std::string(invert_text).substr(13);
+  start("X \"invert.glsl\" 0 0 0 0\r\n");
+  const int mark = log_count();
+  glout_build_program(0, huge.c_str());
+  EXPECT_EQ(testsup::log_lines_since(mark),
+            std::vector<std::string>{"shader: invert.glsl error: source of " + std::to_string(huge.size()) +
+                                     " bytes refused (more than 262144)"});
+  EXPECT_EQ(glout_programs[0], 0u);
+  EXPECT_EQ(glout_shaders[0].built, 0);
+  glout_shutdown();
 }
 
 // A shader that does not compile is logged once and the pass leaves the frame alone instead

@@ -58,7 +58,7 @@ std::vector<std::string> text_lines(const std::string& text) {
 // A file through the engine's lookup (pack, then dat/); empty when missing.
 std::string data_text(const std::string& name) {
   uint8_t* buf = nullptr;
-  const int32_t n = file_load(name.c_str(), &buf, 0);
+  const int32_t n = file_load_max(name.c_str(), &buf, 0, file_max_text);
   if (n < 0 || !buf) return {};
   std::string t(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
   file_free(buf, n);

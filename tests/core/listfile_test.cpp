@@ -1,5 +1,5 @@
 // The list-file manager. Lists are loose files under "dat/" of a scratch folder
-// (file_load tries the pack, then "dat/").
+// (file_load_max tries the pack, then "dat/").
 #include "core/listfile.h"
 
 #include <gtest/gtest.h>
