@@ -4,12 +4,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "core/file.h"
 #include "core/log.h"
+#include "gfx/failed_files.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/jpeg.h"
@@ -160,39 +159,6 @@ bool decode_picture(ext_kind ext, const picture_source& src, image* img, bool in
   }
 }
 
-// Pictures whose decode failed, by the bytes they were read from (the file, or the pack and
-// the entry's place in it): the next line naming the same file fails without reading it
-// again, where a damaged picture of a few hundred megabytes named by a dozen lines would cost
-// seconds each. A file written anew is another file.
-struct picture_bytes {
-  uint64_t device = 0, inode = 0;
-  int64_t size = 0, modified_ns = 0;
-  int32_t position = 0;
-  bool operator==(const picture_bytes&) const = default;
-};
-std::mutex failed_lock;
-std::vector<picture_bytes> failed_pictures;
-
-bool bytes_of_source(const picture_source& src, picture_bytes* out) {
-  const int fd = plat_open_read(src.path);
-  if (fd < 0) return false;
-  plat_file_status st;
-  const bool ok = plat_file_status_fd(fd, &st) == 0;
-  plat_close(fd);
-  *out = {st.device, st.inode, st.size, st.modified_ns,
-          src.kind == source_kind::pack ? src.position : 0};
-  return ok;
-}
-
-bool failed_before(const picture_bytes& b) {
-  std::lock_guard<std::mutex> g(failed_lock);
-  return std::find(failed_pictures.begin(), failed_pictures.end(), b) != failed_pictures.end();
-}
-
-void remember_failed(const picture_bytes& b) {
-  std::lock_guard<std::mutex> g(failed_lock);
-  failed_pictures.push_back(b);
-}
 }  // namespace
 
 int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pack) {
@@ -463,14 +429,15 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
   file_fold_name(folded, sizeof folded, name);
   picture_source src{};
   locate(name, folded, &src);
-  picture_bytes bytes;
-  const bool known = bytes_of_source(src, &bytes);
+  failed_file_key bytes;
+  const bool known =
+      failed_file_key_of(src.path, src.kind == source_kind::pack ? src.position : 0, &bytes);
   // A record loaded again gives its earlier block back once the new one replaced it.
   image earlier = *img;
-  bool failed = known && failed_before(bytes);
+  bool failed = known && failed_file_seen(bytes);
   if (!failed) {
     failed = !decode_picture(ext_of(folded), src, img, false);
-    if (failed && known) remember_failed(bytes);
+    if (failed && known) failed_file_remember(bytes);
   }
   if (earlier.pixels && earlier.pixels != img->pixels) img_free(&earlier);
   if (!failed) {
