@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,15 @@
 #include "tests/test_support.h"
 
 namespace {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// Under ThreadSanitizer Mesa's software rasteriser draws on the GL thread itself: its own
+// threads meet through futexes the sanitizer does not see, which it would report as races
+// inside the driver. The driver's copies from and into the pass's frames stay checked.
+[[maybe_unused]] const int rasteriser_on_the_gl_thread = setenv("LP_NUM_THREADS", "0", 0);
+#endif
+#endif
+
 const char* const invert_text =
     "#version 110\nuniform sampler2D image;uniform vec2 iResolution;\n"
     "void main(void){vec4 c=texture2D(image,gl_FragCoord.xy/iResolution.xy);"
