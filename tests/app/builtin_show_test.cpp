@@ -225,7 +225,7 @@ TEST(BuiltinShow, PlaysToItsEndAndTheSameTwice) {
     }
     SCOPED_TRACE(p.name + " in row " + std::to_string(p.row));
     ASSERT_GT(frames, 0) << "the stretch " << p.start_ms << ".." << p.end_ms << " ms was not played";
-    if (p.row >= 0 && p.row < 4) EXPECT_EQ(held, frames);
+    if (p.row >= 0 && p.row < 4) { EXPECT_EQ(held, frames); }
     EXPECT_GE(lit * 10, frames * 9) << lit << " of " << frames << " frames lit";
     EXPECT_GE(changed * 10, frames * 8) << changed << " of " << frames << " frames changed";
   }

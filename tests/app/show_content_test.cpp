@@ -176,7 +176,7 @@ TEST(ShowContent, PlanGivesEveryBuiltinSourceAndTheLogoFourSeconds) {
     EXPECT_LE(end, show_bar_ms(show_bars)) << l;
     if (f[0] == "tolvek") EXPECT_EQ(row, -1) << l;  // the logo screen, over the rows
     else EXPECT_TRUE(row >= 0 && row < 4) << l;
-    if (f[0] == "asd") EXPECT_EQ(row, 0) << l;
+    if (f[0] == "asd") { EXPECT_EQ(row, 0) << l; }
     longest[f[0]] = std::max(longest[f[0]], end - start);
   }
   std::vector<std::string> all = twelve;
@@ -304,7 +304,7 @@ TEST(ShowContent, EveryNameResolvesAndEveryStateLoads) {
       ASSERT_GE(r, 0) << c.where;
       if (f[1] != "<none>") {
         EXPECT_EQ(keys.count(f[1]), 1u) << c.where << ": " << f[1] << " is no built-in source";
-        if (f[1] == "asd") EXPECT_EQ(r, 0) << c.where;
+        if (f[1] == "asd") { EXPECT_EQ(r, 0) << c.where; }
         sources_seen.insert(f[1]);
       }
       rows[r] = f[1];

@@ -183,7 +183,7 @@ TEST_F(PackTest, NonFilePackIsNamedOnce) {
     SCOPED_TRACE(c.kind);
     fs::remove_all("sormandelix.dat");
     const std::string kind = c.kind;
-    if (kind == "fifo") ASSERT_EQ(::mkfifo("sormandelix.dat", 0600), 0);
+    if (kind == "fifo") { ASSERT_EQ(::mkfifo("sormandelix.dat", 0600), 0); }
     if (kind == "folder") fs::create_directory("sormandelix.dat");
     if (kind == "device") fs::create_symlink("/dev/null", "sormandelix.dat");
     const int mark = log_count();

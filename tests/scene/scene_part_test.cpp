@@ -96,7 +96,7 @@ TEST_F(ScenePart, StartUpPrintsTheProgramsAndMeshesInOrder) {
   EXPECT_NE(part->shaders.program[7], 0u);
   EXPECT_NE(part->shaders.program[8], 0u);
   for (int s = 0; s < 128; ++s)
-    if (s != 7 && s != 8) EXPECT_EQ(part->shaders.program[s], 0u) << s;
+    if (s != 7 && s != 8) { EXPECT_EQ(part->shaders.program[s], 0u) << s; }
   EXPECT_EQ(part->width, 1280);
   EXPECT_EQ(part->height, 720);
   EXPECT_EQ(scene_frame_count(), 0);
