@@ -261,7 +261,7 @@ TEST_F(FileTest, BoundedLoadsRefuseLargerFiles) {
     uint8_t* buf = nullptr;
     const int32_t n = file_load_max(r.name, &buf, r.from_disk, r.max);
     EXPECT_EQ(n, r.want);
-    if (n < 0) EXPECT_LE(plat_bytes_read() - read, 4);
+    if (n < 0) { EXPECT_LE(plat_bytes_read() - read, 4); }
     if (n >= 0) file_free(buf, n);
     else EXPECT_EQ(buf, nullptr);
     EXPECT_EQ(mem_total.load(), before);
