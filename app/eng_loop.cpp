@@ -334,8 +334,9 @@ void eng_frame_pass() {
   eng_run_spectrum_fill();
   // 7. Rows (render modes 2 and 4); in mode 0 the mixer frame renders them.
   eng_row_step();
-  // 8. The GL pass on a source row's buffer.
-  if (glout_on && glout_state.mix_point >= 5 && glout_state.mix_point <= 7)
+  // 8. The GL pass on a source row's buffer, once the row step has drawn it (render modes 2
+  // and 4); in mode 0 the mixer frame runs it after the row's render.
+  if (glout_on && eng_render_mode != 0 && glout_state.mix_point >= 5 && glout_state.mix_point <= 7)
     glout_pass(glout_state.mix_point, eng_time_ms, mix_row_buffer(glout_state.mix_point - 4), 0);
   // 9.-11.
   mix_swap_xfade_values();

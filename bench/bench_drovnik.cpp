@@ -98,7 +98,7 @@ static void BM_drovnik_worst(benchmark::State& state) {
   auto b = std::make_unique<drovnik_block>(drovnik_live);
   source_ctx l{};
   l.params = b.get();
-  for (const std::string line : {scene == 4 ? std::string("scene,1") : std::string(), std::string("type,0"),
+  for (const std::string& line : {scene == 4 ? std::string("scene,1") : std::string(), std::string("type,0"),
                                  "scene," + std::to_string(scene)}) {
     l.line = line.c_str();
     if (!line.empty()) drovnik_proc(SRC_MSG_LOAD_LINE, &l);

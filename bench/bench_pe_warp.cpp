@@ -167,8 +167,8 @@ void BM_pe_warp_startup(benchmark::State& state) {
   const int32_t keep_count = pe_offset_entry_count;
   pe_offset_entry& e = pe_offsets[0];
   e = pe_offset_entry{};
-  e.pic1 = image{1, w, h, p1.data()};
-  e.pic2 = image{1, w, h, p2.data()};
+  e.pic1 = image{1, w, h, p1.data(), nullptr, nullptr, 0};
+  e.pic2 = image{1, w, h, p2.data(), nullptr, nullptr, 0};
   e.map = map.data();
   pe_offset_entry_count = 1;
   for (auto _ : state) {

@@ -224,7 +224,7 @@ void state_preset_drop(const char* path) {
   drop_text = nullptr;
   drop_size = 0;
   uint8_t* text = nullptr;
-  const int32_t size = file_load(path, &text, 1);
+  const int32_t size = file_load_max(path, &text, 1, script_size_max);
   if (size >= 0) {
     drop_text = text;
     drop_size = size;

@@ -80,9 +80,11 @@ void lp_handle_message(int32_t status, int32_t data1, int32_t data2) {
       }
       return;
     }
-    case 3: {  // samples: no pad is ever a toggle here
+    case 3: {  // samples: a toggle pad flips the byte its target points to
       if (p >= lp_grid.lp_toggle_count) return;
       lp_select_pad(column, row);
+      std::lock_guard<std::mutex> g(lp_grid_mutex());
+      if (char* t = lp_grid.lp_target[lp_pad_index(page, row, column)]) *t = *t ? 0 : 1;
       return;
     }
     case 4:

@@ -211,7 +211,9 @@ void load_pending_sources() {
       const source_entry& e = source_registry[i];
       if (e.load_state != 1 || !e.name || std::strcmp(e.name, row.pending) != 0) continue;
       char value[64];
-      std::snprintf(value, sizeof value, "%s,%s", row.word, row.pending);
+      // Each field read to its own size: gcc takes their length from the whole row table.
+      std::snprintf(value, sizeof value, "%.*s,%.*s", static_cast<int>(sizeof row.word - 1), row.word,
+                    static_cast<int>(sizeof row.pending - 1), row.pending);
       rec_insert(eng_time_ms, "source", value, 1);
       src_row_close(r);
       row.source = i;

@@ -115,9 +115,6 @@ int open_file_not_dir(const char* path) {
   return open_regular(found, &kind);
 }
 
-// The most a load may read (file_load_max narrows it for its call).
-thread_local int64_t load_limit = 0x7FFFFFFE;
-
 void log_too_large(const char* name, int64_t size, int64_t max_size) {
   log_msg("! %.200s holds %lld bytes, more than the %lld it may - not read", name,
           static_cast<long long>(size), static_cast<long long>(max_size));
@@ -125,12 +122,12 @@ void log_too_large(const char* name, int64_t size, int64_t max_size) {
 
 // Reads a whole disk file into a counted zero-terminated buffer. -1 when it can't be opened;
 // -2 (app_error_flag set) when it opened but couldn't be read whole.
-int32_t load_disk(const char* path, uint8_t** out) {
+int32_t load_disk(const char* path, uint8_t** out, int64_t max_size) {
   int fd = open_file_not_dir(path);
   if (fd < 0) return -1;
   int64_t size = plat_file_size_fd(fd);
-  if (size > load_limit) {
-    log_too_large(path, size, load_limit);
+  if (size > max_size) {
+    log_too_large(path, size, max_size);
     plat_close(fd);
     app_error_flag = 1;
     return -2;
@@ -261,7 +258,7 @@ bool file_name_is_confined(const char* name) {
   return true;
 }
 
-int32_t file_load(const char* name, uint8_t** out, int from_disk) {
+int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size) {
   app_error_flag = 0;
   if (!out) return -1;
   *out = nullptr;
@@ -270,21 +267,24 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
     log_fmt("FILEREAD ERROR: %s", name);
     return -1;
   }
+  // Nothing larger than a buffer's size can be held, whatever the caller allows.
+  if (max_size > 0x7FFFFFFE) max_size = 0x7FFFFFFE;
   uint8_t* buf = nullptr;
   int32_t size = -1;
   if (from_disk) {
-    size = load_disk(folded, &buf);
+    size = load_disk(folded, &buf, max_size);
     // Linux names are case-sensitive: a disk path given in mixed case is also tried as given.
     if (size == -1) {
       char slashed[name_max];
       if (copy_name(slashed, sizeof slashed, name, false) && std::strcmp(slashed, folded) != 0)
-        size = load_disk(slashed, &buf);
+        size = load_disk(slashed, &buf, max_size);
     }
     if (size == -1) app_error_flag = 1;
   } else if (file_is_absolute(name)) {
     // The operator's own files may be named absolutely: read from disk, never the pack.
     char slashed[name_max];
-    size = copy_name(slashed, sizeof slashed, name, false) ? load_disk(slashed, &buf) : -1;
+    size = copy_name(slashed, sizeof slashed, name, false) ? load_disk(slashed, &buf, max_size)
+                                                           : -1;
     if (size == -1) {
       log_fmt("Datapack file not found: %s", name);
       return -1;
@@ -292,11 +292,13 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
   } else {
     int32_t position = pack_entry_offset(folded);
     if (position != 0) {
-      buf = pack_load_entry(pack_path, position, pack_entry_size(folded), &size);
+      // The entry's head tells its size: a larger one is refused before the rest is read.
+      buf = pack_load_entry(pack_path, position, pack_entry_size(folded), &size, max_size);
+      if (!buf && size > max_size) log_too_large(name, size, max_size);
       if (!buf) app_error_flag = 1;
     } else {
       char loose[name_max];
-      size = join(loose, sizeof loose, loose_dir, folded) ? load_disk(loose, &buf) : -1;
+      size = join(loose, sizeof loose, loose_dir, folded) ? load_disk(loose, &buf, max_size) : -1;
       if (size == -1) {
         log_fmt("Datapack file not found: %s", name);
         return -1;
@@ -312,19 +314,20 @@ int32_t file_load(const char* name, uint8_t** out, int from_disk) {
   return size;
 }
 
-int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size) {
-  const int64_t outer = load_limit;
-  load_limit = max_size < outer ? max_size : outer;
-  int32_t size = file_load(name, out, from_disk);
-  load_limit = outer;
-  // A pack entry is known by its stored size only; its content is measured once read.
-  if (size > max_size) {
-    log_too_large(name, size, max_size);
-    file_free(*out, size);
-    *out = nullptr;
-    size = -1;
-  }
-  return size;
+bool file_size_fits(const char* name, int64_t size, int64_t max_size) {
+  if (size <= max_size) return true;
+  log_too_large(name ? name : "", size, max_size);
+  return false;
+}
+
+bool file_disk_fits(const char* path, int64_t max_size) {
+  if (!path) return true;
+  plat_file_kind kind = plat_kind_missing;
+  const int fd = plat_open_read_regular(path, &kind);
+  if (fd < 0) return true;
+  const int64_t size = plat_file_size_fd(fd);
+  plat_close(fd);
+  return file_size_fits(path, size, max_size);
 }
 
 int file_open_tail(const char* path, int64_t tail, int64_t max_size, int64_t* left) {

@@ -11,9 +11,8 @@
 // A new zero-terminated buffer of size + 1 bytes, counted in mem_total; release it with
 // file_free. from_disk: the name is a disk path; else the pack, then "dat/", and an absolute
 // name is read from disk. -1 on failure; a data file found nowhere logs its name as given.
-int32_t file_load(const char* name, uint8_t** out, int from_disk);
-// As file_load, for a file that may hold at most max_size bytes: a larger one is refused
-// with a line (-1), a disk file before any of it is read.
+// A file of more than max_size bytes (its kind's bound below) is refused with a line naming
+// it, before any of it is read: a disk file by its size on disk, a pack entry by its head.
 int32_t file_load_max(const char* name, uint8_t** out, int from_disk, int64_t max_size);
 void file_free(uint8_t* buf, int32_t size);
 
@@ -23,6 +22,20 @@ constexpr int64_t file_max_picture = int64_t{256} << 20;
 constexpr int64_t file_max_model = int64_t{256} << 20;
 constexpr int64_t file_max_font = int64_t{256} << 20;
 constexpr int64_t file_max_text = int64_t{64} << 20;
+// A shader source: the most the GL layer hands to a driver's compiler.
+constexpr int64_t file_max_shader = int64_t{256} << 10;
+// A vector video: 512 frames of some 18,000 strokes each.
+constexpr int64_t file_max_vector = int64_t{64} << 20;
+// A music file: 100 minutes of CD-quality WAV, hours of a compressed format.
+constexpr int64_t file_max_sound = int64_t{1} << 30;
+
+// For a reader that learns a size itself (a pack entry it reads in place): true when `size`
+// fits max_size, else false with the refusal line naming the file.
+bool file_size_fits(const char* name, int64_t size, int64_t max_size);
+// For a reader that hands a disk path to a library that reads it: false, with the refusal
+// line, when the regular file there holds more than max_size bytes. A missing file or one of
+// another kind is left to the library's own check (true).
+bool file_disk_fits(const char* path, int64_t max_size);
 
 // Reads a disk path as given (no pack, no "dat/", no case folding) from `tail` bytes before
 // its end (0: the whole file) into `out`. Only a regular file is read and its open never

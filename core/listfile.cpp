@@ -1,4 +1,4 @@
-// The list-file manager. Lookups go through file_load (the pack, then "dat/");
+// The list-file manager. Lookups go through file_load_max (the pack, then "dat/");
 // lists are written to "dat/". Every field and line is bounded by its buffer.
 #include "core/listfile.h"
 

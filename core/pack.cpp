@@ -194,7 +194,7 @@ int32_t pack_entry_size(const char* name) {
 }
 
 uint8_t* pack_load_entry(const char* path, int32_t position, int32_t stored_size,
-                         int32_t* content_size) {
+                         int32_t* content_size, int64_t max_content) {
   if (content_size) *content_size = 0;
   if (!path || !content_size || position <= 0 || stored_size < 4) return nullptr;
   plat_file_kind kind = plat_kind_missing;
@@ -210,6 +210,10 @@ uint8_t* pack_load_entry(const char* path, int32_t position, int32_t stored_size
   if (content > static_cast<uint32_t>(pack_max_content) ||
       content > packed * pack_max_inflate_ratio + 64)
     return nullptr;
+  if (content > max_content) {
+    *content_size = static_cast<int32_t>(content);
+    return nullptr;
+  }
 
   scratch_owner src;
   if (!mem_alloc(&src.p, packed, 0)) return nullptr;

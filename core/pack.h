@@ -23,7 +23,9 @@ void pack_close();  // forgets the directory (tests, restart)
 int32_t pack_entry_offset(const char* name);  // 0 when absent
 int32_t pack_entry_size(const char* name);    // -1 when absent
 // Inflated content in a new counted buffer of content + 1 bytes (zero-terminated); release it
-// with mem_free(buf, *content_size + 1). Null on any failure.
+// with mem_free(buf, *content_size + 1). Null on any failure; an entry whose content (told by
+// its head, before the rest is read) passes max_content gives null with that size in
+// *content_size.
 uint8_t* pack_load_entry(const char* path, int32_t position, int32_t stored_size,
-                         int32_t* content_size);
+                         int32_t* content_size, int64_t max_content);
 void pack_unscramble(uint8_t* buf, int32_t len);

@@ -66,13 +66,15 @@ void clear_all() {
   snd_initialised = 1;
 }
 
-// The content of a pack entry: plain entries are read in place, the others inflated.
+// The content of a pack entry: plain entries are read in place, the others inflated. Either
+// is refused, before it is read, when it holds more than a music file may.
 bool read_pack_entry(const char* folded, std::vector<uint8_t>* out) {
   const pack_dir_entry* entry = nullptr;
   for (int32_t i = 0; i < pack_count && i < pack_max_entries; ++i)
     if (std::strcmp(pack_dir[i].name, folded) == 0) entry = &pack_dir[i];
   if (!entry || entry->size <= 0) return false;
   if (entry->flag == pack_flag_plain) {
+    if (!file_size_fits(folded, entry->size, file_max_sound)) return false;
     const int fd = file_open_read(folded);
     if (fd < 0) return false;
     out->resize(static_cast<size_t>(entry->size));
@@ -81,7 +83,7 @@ bool read_pack_entry(const char* folded, std::vector<uint8_t>* out) {
     return ok;
   }
   uint8_t* buf = nullptr;
-  const int32_t size = file_load(folded, &buf, 0);
+  const int32_t size = file_load_max(folded, &buf, 0, file_max_sound);
   if (size <= 0 || !buf) {
     file_free(buf, size < 0 ? 0 : size);
     return false;
@@ -91,9 +93,19 @@ bool read_pack_entry(const char* folded, std::vector<uint8_t>* out) {
   return true;
 }
 
+// A disk file the decoder reads itself: its size is checked first, as the file layer does for
+// the files it reads.
+plat_audio_stream* open_disk(const char* path, char* err, size_t err_size) {
+  if (!file_disk_fits(path, file_max_sound)) {
+    std::snprintf(err, err_size, "%s is larger than a music file", path);
+    return nullptr;
+  }
+  return plat_audio_open_file(path, err, err_size);
+}
+
 // Pack entry (played from memory), then "dat/", then the name as given.
 plat_audio_stream* open_by_name(const char* name, char* err, size_t err_size) {
-  if (file_is_absolute(name)) return plat_audio_open_file(name, err, err_size);
+  if (file_is_absolute(name)) return open_disk(name, err, err_size);
   char folded[snd_name_max];
   file_fold_name(folded, sizeof folded, name);
   if (pack_entry_offset(folded) != 0) {
@@ -106,8 +118,8 @@ plat_audio_stream* open_by_name(const char* name, char* err, size_t err_size) {
   }
   char loose[snd_name_max + 8];
   std::snprintf(loose, sizeof loose, "dat/%s", folded);
-  if (plat_exists(loose)) return plat_audio_open_file(loose, err, err_size);
-  return plat_audio_open_file(name, err, err_size);
+  if (plat_exists(loose)) return open_disk(loose, err, err_size);
+  return open_disk(name, err, err_size);
 }
 }  // namespace
 

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Byte 0 is the record limit; the rest is the list text.
   int32_t limit = size > 0 ? data[0] % 40 : 0;
   std::vector<uint8_t> text(data + (size ? 1 : 0), data + size);
-  text.push_back(0);  // file_load's texts end with a zero byte too
+  text.push_back(0);  // file_load_max's texts end with a zero byte too
   int32_t len = static_cast<int32_t>(text.size() - 1);
 
   list_file list{};

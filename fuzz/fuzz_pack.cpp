@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
+#include "core/pack_format.h"
 #include "platform/plat_file.h"
 
 namespace {
@@ -46,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < pack_count; ++i) {
       const pack_dir_entry e = pack_dir[i];
       int32_t content = 0;
-      if (uint8_t* buf = pack_load_entry(pack_path, e.position, e.size, &content))
+      if (uint8_t* buf =
+              pack_load_entry(pack_path, e.position, e.size, &content, pack_max_content))
         mem_free(buf, int64_t{content} + 1);
       uint8_t* loaded = nullptr;
-      int32_t n = file_load(e.name, &loaded, 0);
+      int32_t n = file_load_max(e.name, &loaded, 0, file_max_text);
       if (n >= 0) file_free(loaded, n);
       int h = file_open_read(e.name);
       if (h >= 0) {

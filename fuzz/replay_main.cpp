@@ -57,11 +57,16 @@ int replay(const fuzz_harness* h, int argc, char** argv) {
     }
   }
   std::sort(files.begin(), files.end());
+  // An empty input gets a valid pointer as libFuzzer gives it (an empty vector's data() may be
+  // null), and every harness sees one first, as a libFuzzer run starts.
+  static const uint8_t no_bytes[1] = {0};
+  name_input("(the empty input)");
+  h->one(no_bytes, 0);
   for (auto& f : files) {
     name_input(f.string());
     std::ifstream in(f, std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    h->one(data.data(), data.size());
+    h->one(data.empty() ? no_bytes : data.data(), data.size());
   }
   name_input("(after its last input: at exit)");
   std::printf("replayed %zu inputs through %s\n", files.size(), h->name);

@@ -83,12 +83,14 @@ void build_coltab() {
   coltab = nullptr;
   if (!mem_alloc(&coltab, kColtabBytes, 1)) return;
   uint8_t* file = nullptr;
-  int32_t size = file_load("sormandelix/coltab.dat", &file, 0);
+  // The table is the file's whole content: a larger file is no table and is not read.
+  int32_t size = file_load_max("sormandelix/coltab.dat", &file, 0, kColtabFileBytes);
   if (size >= kColtabFileBytes && file) {
     std::memcpy(coltab, file, kColtabFileBytes);
   } else {
     // Without the file every blend would read garbage: the formula meets all the blends need.
-    log_msg(size < 0 ? "!! coltab.dat missing - built-in table !!"
+    // The file layer's line before this one says why it was not read (missing, too large).
+    log_msg(size < 0 ? "!! coltab.dat not read - built-in table !!"
                      : "!! coltab.dat too short - built-in table !!");
     for (int k = 0; k < 256; ++k)
       for (int v = 0; v < 256; ++v) coltab[k * 256 + v] = coltab_formula(k, v);

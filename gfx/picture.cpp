@@ -8,6 +8,7 @@
 
 #include "core/file.h"
 #include "core/log.h"
+#include "gfx/failed_files.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/jpeg.h"
@@ -157,6 +158,7 @@ bool decode_picture(ext_kind ext, const picture_source& src, image* img, bool in
       return false;
   }
 }
+
 }  // namespace
 
 int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pack) {
@@ -244,7 +246,7 @@ int img_load_tga_file(const char* path, int32_t offset, image* img) {
 
 int img_load_tga_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
   int32_t content = 0;
-  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content, file_max_picture);
   if (!buf) return -1;
   int r = content >= 0 ? img_decode_tga_mem(buf, static_cast<size_t>(content), img, 1) : -1;
   mem_free(buf, static_cast<int64_t>(content) + 1);
@@ -400,7 +402,7 @@ int img_load_stb_file(const char* path, image* img) {
 
 int img_load_stb_pack(const char* pack_file, int32_t position, int32_t stored_size, image* img) {
   int32_t content = 0;
-  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content);
+  uint8_t* buf = pack_load_entry(pack_file, position, stored_size, &content, file_max_picture);
   if (!buf) return -1;
   int r = content >= 0 ? img_decode_stb_mem(buf, static_cast<size_t>(content), img) : -1;
   mem_free(buf, static_cast<int64_t>(content) + 1);
@@ -427,9 +429,16 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
   file_fold_name(folded, sizeof folded, name);
   picture_source src{};
   locate(name, folded, &src);
+  failed_file_key bytes;
+  const bool known =
+      failed_file_key_of(src.path, src.kind == source_kind::pack ? src.position : 0, &bytes);
   // A record loaded again gives its earlier block back once the new one replaced it.
   image earlier = *img;
-  bool failed = !decode_picture(ext_of(folded), src, img, false);
+  bool failed = known && failed_file_seen(bytes);
+  if (!failed) {
+    failed = !decode_picture(ext_of(folded), src, img, false);
+    if (failed && known) failed_file_remember(bytes);
+  }
   if (earlier.pixels && earlier.pixels != img->pixels) img_free(&earlier);
   if (!failed) {
     if (height != -1 && img->width != width && img->height != height) {

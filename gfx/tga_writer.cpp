@@ -11,7 +11,7 @@
 #include "platform/plat_file.h"
 
 namespace {
-struct free_deleter {
+struct tga_free_deleter {
   void operator()(uint8_t* p) const { std::free(p); }
 };
 
@@ -41,7 +41,7 @@ int tga_save(const char* name, const uint8_t* pixels, int32_t width, int32_t hei
   const int bpp = kind == 2 ? 3 : 1;
   const int64_t data_bytes = count * bpp;
 
-  std::unique_ptr<uint8_t, free_deleter> buf(
+  std::unique_ptr<uint8_t, tga_free_deleter> buf(
       static_cast<uint8_t*>(std::malloc(static_cast<size_t>(data_bytes) + 18)));
   if (!buf) return -1;
 

@@ -383,7 +383,7 @@ void glout_shaders_load() {
       char path[1024];
       std::snprintf(path, sizeof path, "sormandelix/shaders/%s", rec_file);
       uint8_t* text = nullptr;
-      const int32_t size = file_load(path, &text, 0);
+      const int32_t size = file_load_max(path, &text, 0, file_max_shader);
       if (size < 0 || !text) {
         log_msg("error loading shader: %s", path);
         continue;
@@ -409,7 +409,7 @@ void glout_shader_reload(int32_t index) {
   if (!index_ok(index)) return;
   glout_shader& e = glout_shaders[index];
   uint8_t* text = nullptr;
-  const int32_t size = e.path[0] ? file_load(e.path, &text, 0) : -1;
+  const int32_t size = e.path[0] ? file_load_max(e.path, &text, 0, file_max_shader) : -1;
   if (size < 0 || !text) {
     log_msg("error reloading shader: %s", e.path);
     e.loaded = 0;

@@ -23,8 +23,13 @@ inline constexpr channel_buffer_table channel_buffers{};
 void mix_channel_swap(int row);
 
 // Renders row 0..3 into the frame held by `var`: the source with its post-effect chain, row 3
-// with its chain only under "master_with_fx". Sets the row's rendered byte.
+// with its chain only under "master_with_fx". Sets the row's rendered byte. In render mode 0
+// (the mixer frame renders the rows) the GL pass of the row's mix point follows on `*var`.
 void mix_render_row(int row, uint32_t** var);
+// The GL pass at row 0..3's mix point ("src1".."src4") on the frame the row just drew, where the
+// mixer frame renders the rows itself (render mode 0); with render workers the engine loop runs
+// it on the row buffers once they are drawn.
+void mix_row_gl_pass(int row, uint32_t* frame);
 
 // The seven fader input getters (the modes reach them through xfade_fetch_a / _b). Each returns
 // the frame holding its input; a getter renders its row only while the row is not yet rendered.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bands.h"
+#include "core/clock.h"
 #include "core/eng_settings.h"
 #include "core/mem.h"
 #include "gui/gui.h"
@@ -60,6 +61,13 @@ void mix_render_row(int row, uint32_t** var) {
   else
     src_row_render(row, var);
   mix_state.mix_row_rendered[row] = 1;
+  mix_row_gl_pass(row, *var);
+}
+
+void mix_row_gl_pass(int row, uint32_t* frame) {
+  // Render workers draw every row before the mixer frame; the engine loop runs their pass.
+  if (eng_render_mode != 0 || !glout_on || !mix_gl_pass_hook || row < 0 || row > 3) return;
+  mix_gl_pass_hook(4 + row, eng_time_ms, frame, 0);
 }
 
 uint32_t* mix_fetch_input1() {

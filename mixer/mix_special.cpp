@@ -215,8 +215,12 @@ void mix_solo_path(int32_t row) {
     mem_swap_ptr(frame_target, frame_output);
     src_row_render(row, &frame_target);
     mem_swap_ptr(frame_target, frame_output);
+    mix_row_gl_pass(row, frame_output);
   } else {
-    if (!mix_state.mix_row_rendered[row]) src_row_render(row, &mix_row_buffer(row));
+    if (!mix_state.mix_row_rendered[row]) {
+      src_row_render(row, &mix_row_buffer(row));
+      mix_row_gl_pass(row, mix_row_buffer(row));
+    }
     if (frame_output) bands_copy_pixels(frame_output, mix_row_buffer(row), static_cast<int64_t>(screen_pixels()));
   }
   mix_state.mix_row_rendered[row] = 1;

@@ -67,6 +67,7 @@ std::mutex dev_init_lock;  // init and quit
 struct plat_audio_stream {
   // Decoder side: touched only by the decoder thread after open.
   AVFormatContext* fmt = nullptr;
+  plat_probe_guard probe;  // beside fmt for as long as it lives
   AVCodecContext* dec = nullptr;
   plat_stereo_converter conv;
   AVIOContext* avio = nullptr;
@@ -313,20 +314,20 @@ void decoder_main(plat_audio_stream* s) {
 
 plat_audio_stream* open_common(plat_audio_stream* s, const char* what, char* err,
                                size_t err_size) {
-  int r = avformat_open_input(&s->fmt, what, nullptr, nullptr);
-  if (r < 0) {
-    set_err(err, err_size, "can't open", what, r);
-    free_decoder(s);
-    delete s;
-    return nullptr;
-  }
   auto fail = [&](const char* why, int code) -> plat_audio_stream* {
     set_err(err, err_size, why, what, code);
     free_decoder(s);
     delete s;
     return nullptr;
   };
-  if ((r = avformat_find_stream_info(s->fmt, nullptr)) < 0) return fail("no stream info", r);
+  int r = plat_open_probed(&s->fmt, what, &s->probe);
+  if (s->probe.tripped) {
+    char why[48];
+    std::snprintf(why, sizeof why, "no music in the first %lld MiB",
+                  static_cast<long long>(plat_audio_probe_budget.load() >> 20));
+    return fail(why, 0);
+  }
+  if (r < 0) return fail(s->fmt ? "no stream info" : "can't open", r);
   const AVCodec* codec = nullptr;
   r = av_find_best_stream(s->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (r < 0 || !codec) return fail("no audio stream", r < 0 ? r : 0);

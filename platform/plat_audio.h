@@ -2,6 +2,7 @@
 // into a ring; one output device mixes every playing stream in its callback. Stereo floats at
 // the device rate. All calls but the callback's own work may come from any thread.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,12 @@ void plat_audio_quit();
 int plat_audio_rate();
 // Name of the driver in use ("dummy", "disk", "pulseaudio", ...), "" while there is none.
 const char* plat_audio_driver();
+
+// The most of a file the decoder reads to find its sound (32 MiB): music shows it within a few
+// megabytes, its tags' pictures included. A large file of another kind (a picture, a text that
+// a subtitle reader would take whole into memory) is refused there, with "no music in the
+// first N MiB" as its reason. Tests lower it.
+extern std::atomic<int64_t> plat_audio_probe_budget;
 
 // Opens a music file (any format the decoder libraries know); stopped at 0 s. Null on failure,
 // with the reason in err.

@@ -47,6 +47,7 @@ struct plat_audio_follower {
   plat_mem_source mem;  // data null when the file is read by name
 
   AVFormatContext* fmt = nullptr;
+  plat_probe_guard probe;  // beside fmt for as long as it lives
   AVIOContext* avio = nullptr;
   AVCodecContext* dec = nullptr;
   plat_stereo_converter conv;
@@ -98,15 +99,10 @@ bool open_input(plat_audio_follower* f) {
     f->fmt->pb = f->avio;
     what = "";
   }
-  if (avformat_open_input(&f->fmt, what, nullptr, nullptr) < 0) {
-    f->fmt = nullptr;  // freed by the failed open
-    close_input(f);
-    return false;
-  }
+  // A failed open has freed and nulled fmt itself.
+  const bool known = plat_open_probed(&f->fmt, what, &f->probe) >= 0;
   const AVCodec* codec = nullptr;
-  const int si = avformat_find_stream_info(f->fmt, nullptr) < 0
-                     ? -1
-                     : av_find_best_stream(f->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  const int si = !known ? -1 : av_find_best_stream(f->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (si < 0 || !codec) {
     close_input(f);
     return false;

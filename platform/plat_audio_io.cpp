@@ -1,6 +1,9 @@
 #include "platform/plat_audio_io.h"
 
+#include "platform/plat_audio.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +36,33 @@ int64_t plat_mem_seek(void* opaque, int64_t offset, int whence) {
   if (pos < 0 || pos > size) return -1;
   m->pos = pos;
   return pos;
+}
+
+std::atomic<int64_t> plat_audio_probe_budget{int64_t{32} << 20};
+
+namespace {
+int probe_over_budget(void* opaque) {
+  auto* g = static_cast<plat_probe_guard*>(opaque);
+  if (!g->probing || !g->fmt || !g->fmt->pb ||
+      g->fmt->pb->bytes_read <= plat_audio_probe_budget.load(std::memory_order_relaxed))
+    return 0;
+  g->tripped = true;
+  return 1;
+}
+}  // namespace
+
+int plat_open_probed(AVFormatContext** fmt, const char* what, plat_probe_guard* guard) {
+  *guard = plat_probe_guard{};
+  if (!*fmt) *fmt = avformat_alloc_context();
+  if (!*fmt) return AVERROR(ENOMEM);
+  guard->fmt = *fmt;
+  guard->probing = true;
+  (*fmt)->interrupt_callback = AVIOInterruptCB{probe_over_budget, guard};
+  int r = avformat_open_input(fmt, what, nullptr, nullptr);
+  if (r >= 0) r = avformat_find_stream_info(*fmt, nullptr);
+  guard->probing = false;
+  guard->fmt = *fmt;
+  return guard->tripped && r >= 0 ? AVERROR_EXIT : r;
 }
 
 bool plat_converter_for(plat_stereo_converter* c, const AVFrame* f, int out_rate) {

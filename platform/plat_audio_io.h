@@ -5,6 +5,7 @@
 #include <cstdint>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -19,6 +20,18 @@ struct plat_mem_source {
 // avio callbacks; the opaque pointer is a plat_mem_source.
 int plat_mem_read(void* opaque, uint8_t* buf, int size);
 int64_t plat_mem_seek(void* opaque, int64_t offset, int whence);
+
+// What plat_audio_probe_budget's check looks at: kept beside the format context for as long
+// as it lives (the file's reader asks it on every read, while playing too).
+struct plat_probe_guard {
+  AVFormatContext* fmt = nullptr;
+  bool probing = false;
+  bool tripped = false;  // the budget ended the open
+};
+// Opens `what` into *fmt (allocated here when null; a memory reader sets its pb first) and
+// reads its stream info within plat_audio_probe_budget. FFmpeg's result: below 0 on failure,
+// when a failed open has freed *fmt and a failed stream read left it to the caller.
+int plat_open_probed(AVFormatContext** fmt, const char* what, plat_probe_guard* guard);
 
 // A converter to packed stereo floats at one rate, rebuilt when the input's format changes.
 struct plat_stereo_converter {

@@ -1,6 +1,7 @@
 #include "platform/plat_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -20,6 +21,8 @@
 #include "platform/plat_streams.h"
 
 namespace {
+std::atomic<int64_t> bytes_read{0};
+
 plat_file_kind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return plat_kind_regular;
   if (S_ISDIR(mode)) return plat_kind_folder;
@@ -109,6 +112,8 @@ int plat_open_append(const char* path) {
   return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
+int64_t plat_bytes_read() { return bytes_read.load(std::memory_order_relaxed); }
+
 int64_t plat_free_bytes(const char* folder) {
   struct statvfs st;
   if (::statvfs(folder && *folder ? folder : ".", &st) != 0) return -1;
@@ -122,11 +127,13 @@ int64_t plat_read(int fd, void* buf, int64_t n) {
     ssize_t r = ::read(fd, p + done, static_cast<size_t>(n - done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      return done ? done : -1;
+      if (!done) return -1;
+      break;
     }
     if (r == 0) break;
     done += r;
   }
+  bytes_read.fetch_add(done, std::memory_order_relaxed);
   return done;
 }
 
@@ -183,7 +190,10 @@ int plat_file_status_fd(int fd, plat_file_status* out) {
   out->kind = kind_of(st.st_mode);
   out->size = st.st_size;
   out->modified_s = st.st_mtim.tv_sec;
+  out->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   out->mode = st.st_mode & 07777;
+  out->device = st.st_dev;
+  out->inode = st.st_ino;
   return 0;
 }
 int plat_close(int fd) { return fd < 0 ? -1 : ::close(fd); }

@@ -35,6 +35,8 @@ int plat_open_write_trunc(const char* path);
 // Opens for appending, creating the file when missing; a symbolic link at the name is refused.
 int plat_open_append(const char* path);
 int64_t plat_read(int fd, void* buf, int64_t n);   // bytes read, 0 at end, -1 on error
+// Bytes plat_read has returned so far, on every thread: how a test sees that a file was not read.
+int64_t plat_bytes_read();
 int64_t plat_write(int fd, const void* buf, int64_t n);  // all bytes or -1
 // All n bytes at offset `pos` (the file position stays); -1 on error.
 int64_t plat_pwrite(int fd, const void* buf, int64_t n, int64_t pos);
@@ -53,7 +55,9 @@ struct plat_file_status {
   plat_file_kind kind = plat_kind_missing;
   int64_t size = 0;
   int64_t modified_s = 0;  // seconds since 1970
+  int64_t modified_ns = 0;  // the same time in nanoseconds
   uint32_t mode = 0;       // permission bits
+  uint64_t device = 0, inode = 0;  // which file it is, whatever name it was opened by
 };
 int plat_file_status_fd(int fd, plat_file_status* out);  // 0, or -1 when it cannot be read
 int plat_close(int fd);  // 0 or -1 (a failed close can mean lost data)

@@ -46,16 +46,7 @@ void failed(bool* ok, std::string* why, GLenum kind, const std::string& reason) 
 }
 
 GLuint compile(GLenum kind, const char* path, bool* ok, std::string* why) {
-  int32_t size = 0;
-  char* text = scene_shader_read_source(path, &size);
-  if (text && size > plat_gl_source_max) {
-    // Far beyond any real shader: a text of megabytes can overflow the driver compiler's stack.
-    std::printf("%s\nsource of %d bytes refused (more than %lld)\n", path, size,
-                static_cast<long long>(plat_gl_source_max));
-    failed(ok, why, kind, "source refused: more than " + std::to_string(plat_gl_source_max) + " bytes");
-    delete[] text;
-    return 0;
-  }
+  char* text = scene_shader_read_source(path);
   const GLuint sh = glCreateShader(kind);
   const char* src = text ? text : "";
   glShaderSource(sh, 1, &src, nullptr);
@@ -73,7 +64,10 @@ GLuint compile(GLenum kind, const char* path, bool* ok, std::string* why) {
 
 char* scene_shader_read_source(const char* path, int32_t* size) {
   uint8_t* buf = nullptr;
-  const int32_t n = file_load(data_name(path).c_str(), &buf, 0);
+  // Far beyond any real shader: a text of megabytes can overflow the driver compiler's stack,
+  // and is refused before it is read.
+  static_assert(file_max_shader == plat_gl_source_max);
+  const int32_t n = file_load_max(data_name(path).c_str(), &buf, 0, file_max_shader);
   if (n < 0 || !buf) {
     std::printf("Cannot open shader source file.\n");
     std::fflush(stdout);

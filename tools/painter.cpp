@@ -142,10 +142,11 @@ void painter_input(painter_params* p, const input_record* in) {
   if (in->kind == 2 && !in->ctrl) {
     static const int32_t alfas[10] = {255, 2, 4, 8, 16, 32, 64, 96, 128, 192};
     const uint8_t k = in->key;
-    // The plus and minus keys of the main block and of the keypad.
-    if (k == 0xBB || k == 0x6B) {
+    // Plus and minus: the characters rows and event lines hand on ("+", "-"), and the raw keys
+    // of the main block and the keypad that a source holding the controls gets.
+    if (k == '+' || k == 0xBB || k == 0x6B) {
       p->size = p->size + 5 > 255 ? 255 : p->size + 5;
-    } else if (k == 0xBD || k == 0x6D) {
+    } else if (k == '-' || k == 0xBD || k == 0x6D) {
       p->size -= 5;
       if (p->size < 0) p->size = 1;
     } else if (k >= 0x30 && k <= 0x39) {

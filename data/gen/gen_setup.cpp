@@ -41,9 +41,33 @@ bytes gen_setup_tabs_rgb() {
   return px;
 }
 
+// The first replay a new configuration names: a state of the sources that configuration loads,
+// copper bars over the mix's own echo from the render ring, at time 0.
+std::string gen_setup_welcome_text() {
+  static const char* const lines[] = {
+      "# the setup screen's first replay: copper bars over their own echo",
+      "source,down,copper",
+      "source,up,render",
+      "source,right,<none>",
+      "source,master,<none>",
+      "fader,cross",
+      "fader2,cross",
+      "fader3,cross",
+      "mixer,cross_fade,96",
+      "mixer,cross_fade2,0",
+      "mixer,cross_fade3,0",
+      "engine,master_with_fx,1",
+  };
+  std::string t;
+  for (const char* l : lines) t += std::string(l) + "\r\n";
+  return t;
+}
+
 bool gen_setup(const std::string& pack_dir) {
   const bytes title = gen_setup_title_rgb(), tabs = gen_setup_tabs_rgb();
   bool ok = gen_write_file(pack_dir + "/marvolen.tga", gen_tga(title.data(), title_w, title_h, 3));
   ok &= gen_write_file(pack_dir + "/sormandelix/gui/setup_tabs.tga", gen_tga(tabs.data(), tabs_w, tabs_h, 3));
+  const std::string welcome = gen_setup_welcome_text();
+  ok &= gen_write_file(pack_dir + "/welcome.crs", bytes(welcome.begin(), welcome.end()));
   return ok;
 }

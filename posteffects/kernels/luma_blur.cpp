@@ -12,6 +12,7 @@
 
 #include "core/mem.h"
 #include "core/bands.h"
+#include "gfx/avx512_quiet.h"
 #include "gfx/kernel_clones.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/kernels/ring16.h"
@@ -178,6 +179,7 @@ __attribute__((target("avx2"))) int32_t rgb_row_avx2(uint32_t* out, const uint8_
 
 // The same sixteen pixels a step, 64 a row window (ring16.h); returns the first pixel not done
 // (all of them unless the row is shorter than a step).
+SORM_AVX512_QUIET_BEGIN
 RING16_TARGET int32_t rgb_row_wide(uint32_t* out, const uint8_t* plane, int32_t y, int32_t direction, int32_t r,
                                    int c) {
   const int32_t w = screen_width, h = screen_height;
@@ -200,6 +202,7 @@ RING16_TARGET int32_t rgb_row_wide(uint32_t* out, const uint8_t* plane, int32_t 
   }
   return w;
 }
+SORM_AVX512_QUIET_END
 
 // The per-channel pass one colour at a time on a byte plane of that colour: at 1280x720 the
 // plane (0.9 MB) stays in the core's second-level cache while ring points up to 255 rows away

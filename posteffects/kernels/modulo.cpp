@@ -1,11 +1,12 @@
 #include "posteffects/kernels/modulo.h"
 
 #include "core/mem.h"
+#include "gfx/avx512_quiet.h"
 #if defined(__x86_64__)
 #include <immintrin.h>
-// gcc 12 reports its own AVX-512 set1 helpers as maybe uninitialised.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+
+SORM_AVX512_QUIET_BEGIN
 
 namespace {
 constexpr int32_t table_max = 4096;
@@ -151,3 +152,4 @@ void pe_modulo_kernel(uint32_t* frame, int32_t type) {
   for (int64_t x = 0; x < W; ++x) Xf[x] = X[x];
   for (int64_t y = 0; y < H; ++y) modulo_row(frame + y * W, Xf, Y[y], W);
 }
+SORM_AVX512_QUIET_END

@@ -12,6 +12,7 @@
 #include "core/mem.h"
 #include "core/bands.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "gfx/avx512_quiet.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/kernels/ring16.h"
 #include "posteffects/kernels/ring_lines.h"
@@ -301,6 +302,7 @@ __attribute__((target("avx2"))) int32_t blur_plane_row_avx2(uint32_t* out, const
   return x;
 }
 
+SORM_AVX512_QUIET_BEGIN
 RING16_TARGET inline __m512i blur_half16(__m512i d, __m512i sv, __m512i magic) {
   const __m512i m = _mm512_xor_si512(d, _mm512_srai_epi32(d, 31));
   return _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_mullo_epi32(m, sv), magic), 24);
@@ -334,6 +336,7 @@ RING16_TARGET int32_t blur_plane_row_wide(uint32_t* out, const uint32_t* in, con
   }
   return end;
 }
+SORM_AVX512_QUIET_END
 
 // The ring blur by line passes (ring_lines.h): per colour the value plane and the radius of
 // every inner pixel (0 on the outer rows and columns, whose sums are not used).

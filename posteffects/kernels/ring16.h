@@ -11,6 +11,10 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include "gfx/avx512_quiet.h"
+
+SORM_AVX512_QUIET_BEGIN
+
 #define RING16_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 inline bool ring16_cpu() {
@@ -104,4 +108,5 @@ RING16_TARGET inline __m512i ring16_sum(const uint8_t* plane, const ring16_windo
                                                         _mm512_add_epi32(ring16_eighth(ul), ring16_eighth(ur))));
   return _mm512_add_epi32(sum, _mm512_add_epi32(ring16_eighth(dl), ring16_eighth(dr)));
 }
+SORM_AVX512_QUIET_END
 #endif

@@ -7,11 +7,21 @@
 #include <algorithm>
 
 #include "core/bands.h"
+#include "gfx/avx512_quiet.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 
 #define LINES_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+// The tile loops unrolled whole, so their sixteen rows stay in registers (clang's line; gcc
+// has none of its own and keeps its own unrolling).
+#if defined(__clang__)
+#define LINES_UNROLL _Pragma("clang loop unroll(full)")
+#else
+#define LINES_UNROLL
+#endif
+
+SORM_AVX512_QUIET_BEGIN
 
 bool ring_lines_cpu() {
   static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -126,7 +136,7 @@ LINES_TARGET void line_pass(uint8_t* out, const uint8_t* a, const uint8_t* dd, c
 // column 16 p + i.
 template <int b>
 LINES_TARGET __attribute__((always_inline)) inline void turn_stage(__m512i r[16]) {
-#pragma clang loop unroll(full)
+LINES_UNROLL
   for (int j = 0; j < 16; ++j)
     if (!(j & b)) {
       const __m512i lo = _mm512_unpacklo_epi8(r[j], r[j | b]), hi = _mm512_unpackhi_epi8(r[j], r[j | b]);
@@ -191,7 +201,7 @@ LINES_TARGET void turn_tiles(void* ctx, int32_t k0, int32_t k1) {
         // Bytes off the frame are never picked: tiles wholly off it are not turned.
         if (!tile_in_frame(j.f, kb, y0, std::min(h, y0 + 16), w)) continue;
         __m512i r[16];
-#pragma clang loop unroll(full)
+LINES_UNROLL
         for (int32_t q = 0; q < 16; ++q) {
           const int32_t y = y0 + q, col = j.f.base + kb + j.f.s * y;
           // Bytes outside the row are not read (the masked load does not touch them).
@@ -254,7 +264,7 @@ LINES_TARGET void unturn(void* ctx, int32_t y0t, int32_t y1t) {
         __m512i r[16];
         // Lines past the last and positions past h read scratch bytes that land outside the
         // frame and are not stored.
-#pragma clang loop unroll(full)
+LINES_UNROLL
         for (int32_t q = 0; q < 16; ++q) {
           const uint8_t* p = j.to + static_cast<int64_t>(kb + q) * h + y0;
           auto at = [p, h](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + int64_t{16} * k * h)); };
@@ -349,6 +359,7 @@ void ring_lines::sum(uint8_t* out, const uint8_t* table, bool gradient) {
   }
   row_bands_run(h, rl::row_lines, &job);
 }
+SORM_AVX512_QUIET_END
 #else
 bool ring_lines_cpu() { return false; }
 void ring_lines_pixels(uint32_t*, const uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*, int64_t) {}

@@ -71,7 +71,7 @@ void geoplay_load_list(source_ctx* ctx) {
     v.frame_count = 0;
     char path[geoplay_name_size + 16];
     std::snprintf(path, sizeof path, "geoplay/%s", line);
-    v.size = file_load(path, &v.data, 0);
+    v.size = file_load_max(path, &v.data, 0, file_max_vector);
     if (v.size < 0) {
       v.data = nullptr;
       v.size = -1;

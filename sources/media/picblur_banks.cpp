@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/str.h"
+#include "gfx/failed_files.h"
 #include "gfx/gif_frames.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
@@ -93,12 +94,16 @@ bool gif_usable(const gif_file* g) {
 bool take_gif(picblur_pic* p, const char* path) {
   char full[300];
   if (std::snprintf(full, sizeof full, "dat/%s", path) >= static_cast<int>(sizeof full)) return false;
-  gif_file* g = gif_load(full);
+  // A file that failed before is not read again for the next line naming it.
+  failed_file_key key;
+  const bool known = failed_file_key_of(full, 0, &key);
+  gif_file* g = known && failed_file_seen(key) ? nullptr : gif_load(full);
   if (g && !gif_usable(g)) {
     gif_file_free(g);
     g = nullptr;
   }
   if (!g) {
+    if (known) failed_file_remember(key);
     log_fmt("FILEREAD ERROR: %s", path);  // as a picture that can't be read
     return false;
   }

@@ -66,7 +66,7 @@ void init() {
     if (k.data) file_free(k.data, k.size);
     k = clip{};
     uint8_t* data = nullptr;
-    const int32_t n = file_load(kClipFiles[c], &data, 0);
+    const int32_t n = file_load_max(kClipFiles[c], &data, 0, file_max_vector);
     if (n < 0) {
       log_msg("error loading vector video");
       continue;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gfx/avx512_quiet.h"
 #include "gfx/blit_kernels.h"
 #include "gfx/kernel_clones.h"
 
@@ -77,6 +78,7 @@ SORM_CLONES void fold_all(uint8_t* out, uint16_t s, const uint8_t* lv, int32_t m
 }
 
 #if defined(__x86_64__)
+SORM_AVX512_QUIET_BEGIN
 // The same blend 8 (AVX2) or 16 (AVX-512) pixels at a time, the channels as 16-bit lanes and
 // each pixel's level spread over its three colour lanes (0 in the fourth, which keeps it).
 // The level (alpha x mul) >> 9 is a high multiply by mul x 128 (at most 32768). Each returns
@@ -207,6 +209,7 @@ step_fn wide_step() {
   static const bool w16 = __builtin_cpu_supports("avx512bw"), w8 = __builtin_cpu_supports("avx2");
   return w16 && slicer_row_lanes >= 16 ? step_avx512 : w8 && slicer_row_lanes >= 8 ? step_avx2 : nullptr;
 }
+SORM_AVX512_QUIET_END
 #endif
 
 // A list of levels' composed map: for each source byte s either the one output every row byte

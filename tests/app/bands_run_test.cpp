@@ -36,14 +36,14 @@ TEST(BandsShare, CoverEveryItemOnceOnAlignedStarts) {
       bands_share(c.n, c.align, k, c.count, &first, &size);
       EXPECT_EQ(first, next);
       EXPECT_GE(size, 0);
-      if (first < c.n) EXPECT_EQ(first % align, 0);
+      if (first < c.n) { EXPECT_EQ(first % align, 0); }
       next = first + size;
       smallest = std::min(smallest, size);
       largest = std::max(largest, size);
     }
     EXPECT_EQ(next, c.n);
     // Even shares: no band more than one aligned unit longer than another.
-    if (c.n >= align * count) EXPECT_LE(largest - smallest, align);
+    if (c.n >= align * count) { EXPECT_LE(largest - smallest, align); }
   }
 }
 

@@ -84,7 +84,7 @@ std::vector<plan_line> read_plan(const std::string& path, bool* found) {
 // The show's script from the pack holds an "end" line.
 bool script_has_end() {
   uint8_t* buf = nullptr;
-  const int32_t n = file_load("timeline_marvolen.ctl", &buf, 0);
+  const int32_t n = file_load_max("timeline_marvolen.ctl", &buf, 0, file_max_text);
   if (n <= 0) return false;
   std::istringstream in(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)));
   file_free(buf, n);
@@ -225,7 +225,7 @@ TEST(BuiltinShow, PlaysToItsEndAndTheSameTwice) {
     }
     SCOPED_TRACE(p.name + " in row " + std::to_string(p.row));
     ASSERT_GT(frames, 0) << "the stretch " << p.start_ms << ".." << p.end_ms << " ms was not played";
-    if (p.row >= 0 && p.row < 4) EXPECT_EQ(held, frames);
+    if (p.row >= 0 && p.row < 4) { EXPECT_EQ(held, frames); }
     EXPECT_GE(lit * 10, frames * 9) << lit << " of " << frames << " frames lit";
     EXPECT_GE(changed * 10, frames * 8) << changed << " of " << frames << " frames changed";
   }

@@ -157,7 +157,7 @@ TEST_F(ControlRun, ReplayLoopJumpsBackUnderExport) {
   for (int f = 0; f < 120; ++f) {
     ASSERT_EQ(eng_run_frames(1), 1);
     ASSERT_LE(eng_time_ms, 800) << "frame " << f;
-    if (f > 0) ASSERT_EQ(eng_frame_delta, 40) << "frame " << f;
+    if (f > 0) { ASSERT_EQ(eng_frame_delta, 40) << "frame " << f; }
   }
   // About one pass every 400 ms of frames: the event plays once a pass.
   EXPECT_GE(logged(mark, "in loop"), 10);

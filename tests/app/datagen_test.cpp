@@ -23,7 +23,7 @@ const char* const generated[] = {
     "test/pictures/pattern_alpha.png", "test/pictures/grey.png",   "test/pictures/pattern.jpg",
     "test/pictures/grey.jpg",        "test/pictures/pattern.gif",  "test/pictures/pattern.bmp",
     "test/pictures/pattern.psd",     "test/pictures/pattern.hdr",  "marvolen.tga",
-    "sormandelix/gui/setup_tabs.tga"};
+    "sormandelix/gui/setup_tabs.tga", "welcome.crs"};
 
 uint8_t at(const std::string& d, size_t i) { return static_cast<uint8_t>(d[i]); }
 

@@ -53,7 +53,8 @@ class EdgesRun : public ::testing::Test {
   }
   static bool start(const std::string& keys, const std::string& replay) {
     testsup::write_file("dat/run.ctl", replay);
-    testsup::write_file("sormandelix.ini", std::string(kBase) + "replay=run.ctl\n" + keys);
+    // append: gcc 12 takes `string + text` here for a write past the string
+    testsup::write_file("sormandelix.ini", std::string(kBase).append("replay=run.ctl\n").append(keys));
     return eng_run_start(eng_run_options{.light = 1}) == 1;
   }
   testsup::ScratchDir dir;

@@ -61,7 +61,8 @@ class EventBoundsRun : public ::testing::Test {
   // Starts a run with OSC on a free port and the replay text as dat/run.ctl.
   bool start(const std::string& replay = "00:00:00.000,log,begin\n") {
     testsup::write_file("dat/run.ctl", replay);
-    testsup::write_file("sormandelix.ini", std::string(kBase) + "replay=run.ctl\n");
+    // append: gcc 12 takes `string + text` here for a write past the string
+    testsup::write_file("sormandelix.ini", std::string(kBase).append("replay=run.ctl\n"));
     if (eng_run_start(eng_run_options{.light = 1}) != 1) return false;
     port = osc_bound_port();
     return port > 0;

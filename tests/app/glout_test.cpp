@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,12 +21,22 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "mixer/frame_mixer.h"
+#include "mixer/mixer_state.h"
 #include "platform/plat_gl.h"
 #include "sources/host/source_host.h"
 #include "tests/scene/scene_gl_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// Under ThreadSanitizer Mesa's software rasteriser draws on the GL thread itself: its own
+// threads meet through futexes the sanitizer does not see, which it would report as races
+// inside the driver. The driver's copies from and into the pass's frames stay checked.
+[[maybe_unused]] const int rasteriser_on_the_gl_thread = setenv("LP_NUM_THREADS", "0", 0);
+#endif
+#endif
+
 const char* const invert_text =
     "#version 110\nuniform sampler2D image;uniform vec2 iResolution;\n"
     "void main(void){vec4 c=texture2D(image,gl_FragCoord.xy/iResolution.xy);"
@@ -353,19 +364,16 @@ TEST_F(GlOut, IndexesOutsideTheTableAreRefused) {
 }
 
 // A fragment file that does not compile (a vertex shader: the pass's own, which the driver has
-// just compiled, or another) is never linked, and one far longer than any real shader never
-// reaches the compiler: each leaves its slot empty with one error line.
+// just compiled, or another) is never linked, and a text far longer than any real shader never
+// reaches the compiler (a file that long is not even read): each leaves its slot empty with
+// one error line.
 TEST_F(GlOut, ShadersThatCannotBuildLeaveAnEmptySlotWithOneLine) {
-  std::string huge = "#version 110\n";
-  while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
-  huge += std::string(invert_text).substr(13);
   const struct {
     const char* file;
     std::string text;
   } cases[] = {
       {"vertex.glsl", glout_vertex_text},
       {"attribute.glsl", "#version 110\nattribute vec4 p;\nvoid main(void){gl_Position=p;}\n"},
-      {"huge.glsl", huge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -382,6 +390,18 @@ TEST_F(GlOut, ShadersThatCannotBuildLeaveAnEmptySlotWithOneLine) {
     EXPECT_EQ(glout_shaders[0].built, 0);
     glout_shutdown();
   }
+  std::string huge = "#version 110\n";
+  while (huge.size() <= 300000) huge += "// " + std::string(96, 'x') + "\n";
+  huge += std::string(invert_text).substr(13);
+  start("X \"invert.glsl\" 0 0 0 0\r\n");
+  const int mark = log_count();
+  glout_build_program(0, huge.c_str());
+  EXPECT_EQ(testsup::log_lines_since(mark),
+            std::vector<std::string>{"shader: invert.glsl error: source of " + std::to_string(huge.size()) +
+                                     " bytes refused (more than 262144)"});
+  EXPECT_EQ(glout_programs[0], 0u);
+  EXPECT_EQ(glout_shaders[0].built, 0);
+  glout_shutdown();
 }
 
 // A shader that does not compile is logged once and the pass leaves the frame alone instead
@@ -498,17 +518,28 @@ TEST(GlOutEngine, GlgpuMakesTheContextAndLeavesThePassOff) {
 }
 
 namespace {
-// Rows show a picture that moves with the engine time.
-void moving_rows(int32_t row, uint32_t* frame) {
-  const int32_t t = eng_time_ms / 40;
-  for (int32_t y = 0; y < screen_height; ++y)
-    for (int32_t x = 0; x < screen_width; ++x)
-      frame[y * screen_width + x] = static_cast<uint32_t>(((x + t) * 5) & 255) |
-                                    static_cast<uint32_t>(((y * 3 + row * 40) & 255) << 8) |
-                                    static_cast<uint32_t>(((x ^ y) + t) & 255) << 16;
+// Row `row`'s picture at engine time `time_ms`: it moves with the time.
+uint32_t row_pixel(int32_t row, int32_t time_ms, int32_t x, int32_t y) {
+  const int32_t t = time_ms / 40;
+  return static_cast<uint32_t>(((x + t) * 5) & 255) | static_cast<uint32_t>(((y * 3 + row * 40) & 255) << 8) |
+         static_cast<uint32_t>(((x ^ y) + t) & 255) << 16;
 }
 
-std::vector<std::vector<uint32_t>> run_frames(const char* ini, int frames, int shader_frame) {
+void moving_rows(int32_t row, uint32_t* frame) {
+  for (int32_t y = 0; y < screen_height; ++y)
+    for (int32_t x = 0; x < screen_width; ++x) frame[y * screen_width + x] = row_pixel(row, eng_time_ms, x, y);
+}
+
+// How a run shows one row alone and where its shader runs.
+struct run_setup {
+  const char* mix_point = nullptr;  // the pass's mix point; null: the default ("output")
+  int row = 0;                      // the row the faders show alone (row 0: every fader at 0)
+};
+
+// The output frames of a light run, with a "shader" line naming the invert shader played in
+// frame `shader_frame` (-1: none); `times` gets each frame's engine time.
+std::vector<std::vector<uint32_t>> run_frames(const char* ini, int frames, int shader_frame,
+                                              const run_setup& setup = {}, std::vector<int32_t>* times = nullptr) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini", ini);
   // The shader list and the shaders come from the data pack.
@@ -517,16 +548,25 @@ std::vector<std::vector<uint32_t>> run_frames(const char* ini, int frames, int s
   if (pack_open("") != 0) return out;
   src_set_test_render(moving_rows);
   eng_run_options opt;
+  opt.light = 1;
   if (eng_run_start(opt) != 1) {
     pack_close();
     return out;
   }
+  mix_state.cross_fade = setup.row == 1 ? 255 : 0;
+  mix_state.cross_fade2 = setup.row == 2 ? 255 : 0;
+  mix_state.cross_fade3 = setup.row == 3 ? 255 : 0;
   const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
   for (int f = 0; f < frames; ++f) {
-    // The line plays in the next frame.
-    if (f == shader_frame) rec_insert(eng_time_ms + 1, "shader", "name,invert.glsl", 0);
+    // The lines play in the next frame.
+    if (f == shader_frame) {
+      if (setup.mix_point)
+        rec_insert(eng_time_ms + 1, "shader", (std::string("mix_point,") + setup.mix_point).c_str(), 0);
+      rec_insert(eng_time_ms + 1, "shader", "name,invert.glsl", 0);
+    }
     if (eng_run_frames(1) != 1) break;
     out.emplace_back(frame_pool.frame_output, frame_pool.frame_output + n);
+    if (times) times->push_back(eng_time_ms);
   }
   eng_shutdown();
   pack_close();
@@ -552,6 +592,42 @@ TEST(GlOutEngine, ShaderLineInvertsTheOutputTwoFramesLater) {
     for (size_t i = 0; i < plain[f].size(); ++i)
       inverted += (gl[f][i] & 0xFFFFFF) == (~plain[f - 2][i] & 0xFFFFFF);
     EXPECT_EQ(inverted, static_cast<int>(plain[f].size())) << "frame " << f;
+  }
+}
+
+// At a row's mix point ("src1".."src4") the shader works on the row's picture in every render
+// mode: in mode 0 the mixer frame draws the row and the pass follows; with render workers the
+// rows are drawn before the pass. The row, shown alone, comes out inverted with the pass's
+// two-frame lag. With workers the line plays after the pass's place in the frame, so the pass
+// starts a frame later there.
+TEST(GlOutEngine, RowMixPointsShowTheirShaderInEveryRenderMode) {
+  const struct {
+    const char* mix_point;
+    int row, render_mode;
+  } cases[] = {{"src2", 1, 0}, {"src2", 1, 4}, {"src1", 0, 0}, {"src4", 3, 0}};
+  constexpr int w = 48, h = 32;
+  for (const auto& c : cases) {
+    const std::string ini = "glgpu\nnosound\ntimeline_play\nfps25\nres_x=48\nres_y=32\nrender_mth=" +
+                            std::to_string(c.render_mode) + "\n";
+    const std::string label = std::string(c.mix_point) + " in render mode " + std::to_string(c.render_mode);
+    const int mark = log_count();
+    std::vector<int32_t> times;
+    const std::vector<std::vector<uint32_t>> out = run_frames(ini.c_str(), 8, 2, {c.mix_point, c.row}, &times);
+    if (testsup::log_has_since(mark, "> glshaders < error - disabled")) GTEST_SKIP() << "no EGL/OpenGL";
+    ASSERT_EQ(out.size(), 8u) << label;
+    ASSERT_NE(times[6], times[4]) << label;  // the row moves
+    const int first = c.render_mode == 0 ? 4 : 5;
+    for (int f = 0; f < 8; ++f) {
+      int as_drawn = 0, inverted = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint32_t got = out[f][static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+          as_drawn += got == row_pixel(c.row, times[f], x, y);
+          if (f >= 2) inverted += got == (~row_pixel(c.row, times[f - 2], x, y) & 0xFFFFFF);
+        }
+      if (f < first) EXPECT_EQ(as_drawn, w * h) << label << ", frame " << f;
+      else EXPECT_EQ(inverted, w * h) << label << ", frame " << f;
+    }
   }
 }
 

@@ -125,11 +125,11 @@ TEST_F(SettingsRun, RenderCoresOutOfRangeOrNotANumber) {
     eng_run_options opt;
     opt.quit_after_step = 5;
     EXPECT_EQ(eng_run_start(opt), 0);
-    if (c.mode != kByMachine) EXPECT_EQ(eng_render_mode, c.mode);
+    if (c.mode != kByMachine) { EXPECT_EQ(eng_render_mode, c.mode); }
     int said = 0;
     for (const std::string& l : testsup::log_lines_since(mark)) said += l.find("render_") != std::string::npos;
     EXPECT_EQ(said, c.logged ? 1 : 0);
-    if (c.logged) EXPECT_TRUE(testsup::log_has_since(mark, c.logged));
+    if (c.logged) { EXPECT_TRUE(testsup::log_has_since(mark, c.logged)); }
     eng_shutdown();
   }
 }
@@ -138,7 +138,8 @@ TEST_F(SettingsRun, RenderCoresOutOfRangeOrNotANumber) {
 // second it can never pass about 20 (the first frame's 1,000 fps no longer counts).
 TEST_F(SettingsRun, AverageFpsIsFramesOverLoopTime) {
   testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini", std::string("fps_max=20\n") + kBase);
+  // append: gcc 12 takes `string + text` here for a write past the string
+  testsup::write_file("sormandelix.ini", std::string("fps_max=20\n").append(kBase));
   int mark = log_count();
   ASSERT_EQ(eng_run_start(eng_run_options{}), 1);
   ASSERT_EQ(eng_run_frames(20), 20);

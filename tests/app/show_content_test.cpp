@@ -58,7 +58,7 @@ std::vector<std::string> text_lines(const std::string& text) {
 // A file through the engine's lookup (pack, then dat/); empty when missing.
 std::string data_text(const std::string& name) {
   uint8_t* buf = nullptr;
-  const int32_t n = file_load(name.c_str(), &buf, 0);
+  const int32_t n = file_load_max(name.c_str(), &buf, 0, file_max_text);
   if (n < 0 || !buf) return {};
   std::string t(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
   file_free(buf, n);
@@ -176,7 +176,7 @@ TEST(ShowContent, PlanGivesEveryBuiltinSourceAndTheLogoFourSeconds) {
     EXPECT_LE(end, show_bar_ms(show_bars)) << l;
     if (f[0] == "tolvek") EXPECT_EQ(row, -1) << l;  // the logo screen, over the rows
     else EXPECT_TRUE(row >= 0 && row < 4) << l;
-    if (f[0] == "asd") EXPECT_EQ(row, 0) << l;
+    if (f[0] == "asd") { EXPECT_EQ(row, 0) << l; }
     longest[f[0]] = std::max(longest[f[0]], end - start);
   }
   std::vector<std::string> all = twelve;
@@ -304,7 +304,7 @@ TEST(ShowContent, EveryNameResolvesAndEveryStateLoads) {
       ASSERT_GE(r, 0) << c.where;
       if (f[1] != "<none>") {
         EXPECT_EQ(keys.count(f[1]), 1u) << c.where << ": " << f[1] << " is no built-in source";
-        if (f[1] == "asd") EXPECT_EQ(r, 0) << c.where;
+        if (f[1] == "asd") { EXPECT_EQ(r, 0) << c.where; }
         sources_seen.insert(f[1]);
       }
       rows[r] = f[1];

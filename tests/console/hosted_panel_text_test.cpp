@@ -150,7 +150,7 @@ TEST_F(HostedPanelText, EveryEntrysHostedPanelTextCanBeRead) {
     gui_srcpanel_select0(tool ? 4 : 0);
     gui_srcpanel_select1(tool ? 4 : 0);
     ASSERT_EQ(src_row_load(tool ? 4 : 0, i), 1);
-    if (tool) ASSERT_EQ(src_row_load(5, i), 1);
+    if (tool) { ASSERT_EQ(src_row_load(5, i), 1); }
     step();
     step();
     ASSERT_EQ(gui_srcpanel_columns[0].child.child, e.panel1);

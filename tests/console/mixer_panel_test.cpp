@@ -272,8 +272,9 @@ TEST_F(MixerPanel, FaderSnapRedrawsEveryPanelsThumbnail) {
   step();
   step();
   for (int32_t f = 0; f < 3; ++f)
-    if (gui_mixer_fader_windows[f].open)
+    if (gui_mixer_fader_windows[f].open) {
       EXPECT_EQ(std::vector<uint8_t>(gui_fader_thumbs[f].pixels, gui_fader_thumbs[f].pixels + 32 * 24), snapped) << f;
+    }
   img_free(&e.thumb);
   img_free(&e.picture);
   e = keep;

@@ -332,7 +332,7 @@ TEST(PfxArt, StripPicturesHaveBothLooksInEveryZone) {
         // The corner pixel is the face colour of each look.
         EXPECT_NE(at(z.first, 16 * g + 7), at(z.first, 16 * g + 15)) << st.name << " " << g << " " << z.first;
         EXPECT_NE(at(z.second, 16 * g), 0u) << st.name << " " << g << " " << z.second;
-        if (g > 0) EXPECT_NE(at(z.first, 16 * g), at(z.first, 0)) << st.name << " " << g;
+        if (g > 0) { EXPECT_NE(at(z.first, 16 * g), at(z.first, 0)) << st.name << " " << g; }
       }
     img_free(&pic);
   }

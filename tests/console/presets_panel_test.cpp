@@ -43,7 +43,7 @@ TEST_F(Presets, LeftClickPostsTheSceneFadeAndSchedulesThePreset) {
     // Not before its time; in the frame it is due its lines are in the list at that time.
     eng_time_ms = 2000 + k.delay - 1;
     lp_run_pending();
-    if (k.delay) EXPECT_NE(lp_pending_script, nullptr);
+    if (k.delay) { EXPECT_NE(lp_pending_script, nullptr); }
     eng_time_ms = 2000 + k.delay;
     lp_run_pending();
     EXPECT_EQ(lp_pending_script, nullptr);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "control/midi_in.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/pack.h"
 #include "core/str.h"
 #include "console/gui_main.h"
 #include "console/setup/setup.h"
@@ -262,6 +264,22 @@ TEST_F(SetupScreen, ReportChecksFoldersAndFiles) {
       EXPECT_NE(report.find(c.line), std::string::npos) << report;
     }
   }
+}
+
+// A first start edits the new configuration's lines: every file they name is in the data, so
+// the report of a fresh folder finds nothing missing.
+TEST_F(SetupScreen, NewConfigurationReportsNoError) {
+  std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  ASSERT_EQ(pack_open(""), 0);
+  cfg_setup_defaults();
+  ASSERT_STREQ(cfg_get("replay"), "welcome.crs");
+  gui_setup_rows_load(0);
+  gui_setup_pages_build();
+  gui_config_report_build();
+  pack_close();
+  const std::string report = gui_setup_report;
+  EXPECT_EQ(report.find("MISSING"), std::string::npos) << report;
+  EXPECT_EQ(gui_setup_error_count, 0) << report;
 }
 
 TEST_F(SetupScreen, DeviceListsSayWhenNothingIsThere) {

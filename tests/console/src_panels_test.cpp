@@ -401,7 +401,8 @@ TEST_F(SourcePanels, SourcesBeyondTwentyAreLeftOutAndLoggedOnce) {
       if (pass == 0 ? source_registry[i].name != nullptr
                     : std::strncmp(source_registry[i].name ? source_registry[i].name : "", "extra", 5) == 0)
         continue;
-      std::snprintf(names[added], sizeof names[added], "extra%02d", added);
+      // (% 100: gcc cannot see that no more than twenty are added.)
+      std::snprintf(names[added], sizeof names[added], "extra%02d", added % 100);
       source_registry[i] = {plain_proc, names[added], names[added], src_kind_source};
       cfg_add_line((std::string("source_") + names[added]).c_str());
       ++added;

@@ -164,7 +164,7 @@ TEST_F(Launcher, LaunchBecomesDueEventsAtItsTime) {
   for (int32_t t : frames) {
     eng_time_ms = t;
     lp_run_pending();
-    if (t < 10500) EXPECT_TRUE(events().empty()) << t;
+    if (t < 10500) { EXPECT_TRUE(events().empty()) << t; }
   }
   EXPECT_EQ(events(), (std::vector<std::string>{"10520 log,one", "10620 log,two"}));
   EXPECT_EQ(lp_pending_script, nullptr);

@@ -81,7 +81,7 @@ struct midi_case {
 TEST(MixMidi, EveryControlOfTheTable) {
   mixer_state& s = mix_state;
   auto none = [] {};
-  auto m = [&](int32_t mixer_state::*f) { return [&s, f] { return s.*f; }; };
+  auto m = [](int32_t mixer_state::*f) { return [f] { return mix_state.*f; }; };
   const midi_case cases[] = {
       {"midi_mixer_xfade", 127, none, m(&mixer_state::cross_fade), 255},
       {"midi_mixer_xfade", 64, none, m(&mixer_state::cross_fade), 128},

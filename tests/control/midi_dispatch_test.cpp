@@ -547,6 +547,21 @@ TEST_F(Midi, LaunchpadPadsByPage) {
   combo_table[3].used = combo_table[7].used = 0;
   combo_count = 0;
 
+  // Page 3: a pad below the toggle count flips the byte its target points to (0 to 1, any
+  // other value to 0); a pad at or past the count does nothing.
+  lp_grid.lp_toggle_count = 3;
+  char* toggle = lp_grid.lp_target[lp_pad_index(3, 0, 2)] = strdup("x");
+  lp_grid.lp_target[lp_pad_index(3, 0, 3)] = strdup("x");
+  press_pad(3, 0, 0x02);
+  EXPECT_EQ(toggle[0], 0);
+  press_pad(3, 0, 0x02);
+  EXPECT_EQ(toggle[0], 1);
+  press_pad(3, 0, 0x03);
+  EXPECT_EQ(lp_grid.lp_target[lp_pad_index(3, 0, 3)][0], 'x');
+  press_pad(3, 0, 0x01);  // no target: selected, nothing flipped
+  EXPECT_EQ(lp_grid.lp_selected[3][0].column, 1);
+  lp_grid.lp_toggle_count = 0;
+
   // Page 4: sub-bank 1 flips the pad's switch and clears the frame; sub-bank 0 launches.
   const int32_t pad = lp_pad_index(4, 2, 5);
   lp_grid.lp_target[pad] = strdup("fader,cross");

@@ -301,7 +301,7 @@ TEST_F(OscReceiver, BundlesAreOpened) {
     send(r.datagram);
     osc_poll();
     EXPECT_EQ(events(), r.want);
-    if (r.log) EXPECT_TRUE(testsup::log_has_since(mark, r.log));
+    if (r.log) { EXPECT_TRUE(testsup::log_has_since(mark, r.log)); }
   }
 }
 
@@ -329,8 +329,9 @@ TEST_F(OscReceiver, MessagesWithoutTextFirstAreLoggedOncePerAddress) {
   EXPECT_EQ(events(), (std::vector<std::string>{"9 log,after o"}));
   EXPECT_EQ(logged(mark, "! osc: a message to /sormandelix carries no text first (type tags \",i\") - ignored !"), 1);
   EXPECT_EQ(logged(mark, "carries no text first"), have_oscsend ? 2 : 1);
-  if (have_oscsend)
+  if (have_oscsend) {
     EXPECT_EQ(logged(mark, "! osc: a message to /fader1 carries no text first (type tags \",f\") - ignored !"), 1);
+  }
 }
 
 // Bound beyond loopback: a warning at start, and only the senders "osc_allow" lists are heard.
@@ -431,7 +432,7 @@ TEST_F(OscReceiver, BurstsAreHeldAndDropsCounted) {
     if (std::sscanf(l.c_str(), "! osc: %u datagrams dropped", &n) == 1) dropped += static_cast<int>(n);
   }
   EXPECT_EQ(kept + dropped, 10000);
-  if (granted >= 16 * 1024 * 1024) EXPECT_EQ(kept, 10000);
+  if (granted >= 16 * 1024 * 1024) { EXPECT_EQ(kept, 10000); }
 
   // Large datagrams overflow it: every one is either an event or counted as dropped.
   auto burst = [&](int count) {

@@ -707,7 +707,7 @@ TEST_F(Records, MixedCaseFilesAreFound) {
   testsup::write_file("dat/Pics/A.png", "png");
   testsup::write_file("dat/Pics/b.png", "lower");
   uint8_t* buf = nullptr;
-  const int32_t n = file_load("pics/a.png", &buf, 0);
+  const int32_t n = file_load_max("pics/a.png", &buf, 0, file_max_picture);
   ASSERT_EQ(n, 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "png");
   file_free(buf, n);

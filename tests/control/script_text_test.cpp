@@ -115,7 +115,7 @@ TEST_F(ScriptText, EditorsLineEndsAndMarks) {
       const std::string got = read_through(how, r.text);
       // A text inserted at 100 ms keeps absolute stamps absolute, as an insert does.
       EXPECT_EQ(got, how == records_file ? r.want_records : r.want_insert) << how;
-      if (r.log) EXPECT_TRUE(testsup::log_has_since(mark, r.log)) << how;
+      if (r.log) { EXPECT_TRUE(testsup::log_has_since(mark, r.log)) << how; }
     }
   }
 }

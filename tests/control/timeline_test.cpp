@@ -447,8 +447,8 @@ TEST_F(Timeline, FileThatIsNoFileIsRefusedOnce) {
     SCOPED_TRACE(c.kind);
     std::filesystem::remove_all("dat/cues.ctd");
     const std::string kind = c.kind;
-    if (kind == "folder") ASSERT_EQ(::mkdir("dat/cues.ctd", 0755), 0);
-    if (kind == "fifo") ASSERT_EQ(::mkfifo("dat/cues.ctd", 0600), 0);
+    if (kind == "folder") { ASSERT_EQ(::mkdir("dat/cues.ctd", 0755), 0); }
+    if (kind == "fifo") { ASSERT_EQ(::mkfifo("dat/cues.ctd", 0600), 0); }
     if (kind == "huge") {
       testsup::write_file("dat/cues.ctd", "a.sta 1000 0 0 cross 1\r\n");
       ASSERT_EQ(::truncate("dat/cues.ctd", (int64_t{64} << 20) + 1), 0);

@@ -322,8 +322,8 @@ TEST_F(Cfg, RefusedIniIsNamedOnStderr) {
     SCOPED_TRACE(c.kind);
     testsup::ScratchDir dir;
     const std::string kind = c.kind;
-    if (kind == "fifo") ASSERT_EQ(::mkfifo("sormandelix.ini", 0600), 0);
-    if (kind == "folder") ASSERT_EQ(::mkdir("sormandelix.ini", 0700), 0);
+    if (kind == "fifo") { ASSERT_EQ(::mkfifo("sormandelix.ini", 0600), 0); }
+    if (kind == "folder") { ASSERT_EQ(::mkdir("sormandelix.ini", 0700), 0); }
     if (kind == "huge") {
       testsup::write_file("sormandelix.ini", "log\n");
       ASSERT_EQ(::truncate("sormandelix.ini", (int64_t{64} << 20) + 1), 0);

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
+#include "platform/plat_file.h"
 #include "tests/core/pack_fixture.h"
 #include "tests/test_support.h"
 
@@ -28,7 +29,7 @@ struct FileTest : packfix::ScratchPack {};
 
 std::string load(const char* name, int from_disk, int32_t* size_out = nullptr) {
   uint8_t* buf = nullptr;
-  int32_t n = file_load(name, &buf, from_disk);
+  int32_t n = file_load_max(name, &buf, from_disk, file_max_text);
   if (size_out) *size_out = n;
   if (n < 0) return "<fail>";
   std::string s(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
@@ -134,7 +135,7 @@ TEST_F(FileTest, LoadFromDiskCountsOnceAndTerminates) {
     SCOPED_TRACE(c.name);
     int64_t before = mem_total.load();
     uint8_t* buf = nullptr;
-    int32_t n = file_load(c.name.c_str(), &buf, 1);
+    int32_t n = file_load_max(c.name.c_str(), &buf, 1, file_max_text);
     ASSERT_EQ(n, static_cast<int32_t>(c.want.size()));
     ASSERT_NE(buf, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)), c.want);
@@ -227,7 +228,8 @@ TEST_F(FileTest, OnlyRegularFilesAreRead) {
   ::close(held3);
 }
 
-// A load with a bound reads no file (or pack entry) larger than it; the bound is exact.
+// A load with a bound reads no file (or pack entry) larger than it: a disk file is measured
+// before it is read, a pack entry by its four-byte size head. The bound is exact.
 TEST_F(FileTest, BoundedLoadsRefuseLargerFiles) {
   auto sources = packfix::sample_sources();  // sub/noise.bin holds 5,000 bytes
   write_bytes("sormandelix.dat", build(sources));
@@ -255,9 +257,11 @@ TEST_F(FileTest, BoundedLoadsRefuseLargerFiles) {
     SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.max));
     const int64_t before = mem_total.load();
     const int mark = log_count();
+    const int64_t read = plat_bytes_read();
     uint8_t* buf = nullptr;
     const int32_t n = file_load_max(r.name, &buf, r.from_disk, r.max);
     EXPECT_EQ(n, r.want);
+    if (n < 0) { EXPECT_LE(plat_bytes_read() - read, 4); }
     if (n >= 0) file_free(buf, n);
     else EXPECT_EQ(buf, nullptr);
     EXPECT_EQ(mem_total.load(), before);
@@ -278,8 +282,8 @@ TEST_F(FileTest, OverlongNamesAreRefused) {
   testsup::write_file("dat/x", "x");
   uint8_t* buf = nullptr;
   int mark = log_count();
-  EXPECT_EQ(file_load(name.c_str(), &buf, 0), -1);
-  EXPECT_EQ(file_load(name.c_str(), &buf, 1), -1);
+  EXPECT_EQ(file_load_max(name.c_str(), &buf, 0, file_max_text), -1);
+  EXPECT_EQ(file_load_max(name.c_str(), &buf, 1, file_max_text), -1);
   EXPECT_TRUE(testsup::log_has_since(mark, "FILEREAD ERROR"));
   EXPECT_EQ(file_open_read(name.c_str()), -1);
   EXPECT_EQ(file_exists(name.c_str()), 0);

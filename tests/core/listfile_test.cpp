@@ -1,5 +1,5 @@
 // The list-file manager. Lists are loose files under "dat/" of a scratch folder
-// (file_load tries the pack, then "dat/").
+// (file_load_max tries the pack, then "dat/").
 #include "core/listfile.h"
 
 #include <gtest/gtest.h>
@@ -413,7 +413,9 @@ TEST_F(ListFile, WrittenLinesAreBounded) {
   int mark = log_count();
   cfg_list_write(&l, long_schema, 1, fill_nothing);
   std::string out = testsup::read_file("dat/long.txt");
-  EXPECT_EQ(out, std::string(1500, 'x') + "\r\n");  // the second field did not fit
+  // The second field did not fit (append: gcc 12 takes `string + text` here for a write past
+  // the string).
+  EXPECT_EQ(out, std::string(1500, 'x').append("\r\n"));
   EXPECT_TRUE(testsup::log_has_since(mark, "confman: LONG record 0 cut"));
   // A text without a terminator inside its buffer is read no further than the buffer.
   std::memset(g_long, 'y', sizeof g_long);

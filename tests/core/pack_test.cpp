@@ -57,7 +57,7 @@ void expect_entries_served(const std::vector<pack_source>& sources) {
     }
     int64_t before = mem_total.load();
     uint8_t* buf = nullptr;
-    int32_t size = file_load(s.name.c_str(), &buf, 0);
+    int32_t size = file_load_max(s.name.c_str(), &buf, 0, file_max_text);
     ASSERT_EQ(size, static_cast<int32_t>(s.bytes.size()));
     ASSERT_NE(buf, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + size), s.bytes);
@@ -69,7 +69,7 @@ void expect_entries_served(const std::vector<pack_source>& sources) {
 
     int32_t content = -1;
     uint8_t* direct = pack_load_entry(pack_path, pack_entry_offset(s.name.c_str()),
-                                      pack_entry_size(s.name.c_str()), &content);
+                                      pack_entry_size(s.name.c_str()), &content, pack_max_content);
     ASSERT_NE(direct, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(direct, direct + content), s.bytes);
     mem_free(direct, content + 1);
@@ -125,7 +125,7 @@ TEST_F(PackTest, StoredNamesAreFoldedOnRead) {
   ASSERT_EQ(pack_open(nullptr), 0);
   EXPECT_STREQ(pack_dir[0].name, "sormandelix/splash.txt");
   uint8_t* buf = nullptr;
-  int32_t n = file_load("SORMANDELIX\\splash.txt", &buf, 0);
+  int32_t n = file_load_max("SORMANDELIX\\splash.txt", &buf, 0, file_max_text);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(buf[0], 's');
   file_free(buf, n);
@@ -183,7 +183,7 @@ TEST_F(PackTest, NonFilePackIsNamedOnce) {
     SCOPED_TRACE(c.kind);
     fs::remove_all("sormandelix.dat");
     const std::string kind = c.kind;
-    if (kind == "fifo") ASSERT_EQ(::mkfifo("sormandelix.dat", 0600), 0);
+    if (kind == "fifo") { ASSERT_EQ(::mkfifo("sormandelix.dat", 0600), 0); }
     if (kind == "folder") fs::create_directory("sormandelix.dat");
     if (kind == "device") fs::create_symlink("/dev/null", "sormandelix.dat");
     const int mark = log_count();
@@ -345,16 +345,16 @@ TEST_F(PackTest, BrokenStoredEntriesGiveNull) {
     ASSERT_EQ(pack_open(nullptr), 0);
     int32_t content = 77;
     EXPECT_EQ(pack_load_entry(pack_path, pack_entry_offset("broken.bin"),
-                              pack_entry_size("broken.bin"), &content),
+                              pack_entry_size("broken.bin"), &content, pack_max_content),
               nullptr);
     int mark = log_count();
     uint8_t* buf = reinterpret_cast<uint8_t*>(1);
-    EXPECT_EQ(file_load("broken.bin", &buf, 0), -1);
+    EXPECT_EQ(file_load_max("broken.bin", &buf, 0, file_max_text), -1);
     EXPECT_EQ(buf, nullptr);
     EXPECT_TRUE(testsup::log_has_since(mark, "FILEREAD ERROR: broken.bin"));
     EXPECT_EQ(app_error_flag, 0);
     // The neighbour is untouched.
-    int32_t n = file_load("ok.txt", &buf, 0);
+    int32_t n = file_load_max("ok.txt", &buf, 0, file_max_text);
     ASSERT_EQ(n, 4);
     file_free(buf, n);
   }
@@ -362,7 +362,7 @@ TEST_F(PackTest, BrokenStoredEntriesGiveNull) {
   write_bytes("sormandelix.dat", build({source("good.bin", raw(5, good_stream), pack_store_raw)}));
   ASSERT_EQ(pack_open(nullptr), 0);
   uint8_t* buf = nullptr;
-  int32_t n = file_load("good.bin", &buf, 0);
+  int32_t n = file_load_max("good.bin", &buf, 0, file_max_text);
   ASSERT_EQ(n, 5);
   EXPECT_EQ(std::memcmp(buf, "hello", 5), 0);
   file_free(buf, n);
@@ -378,12 +378,12 @@ TEST_F(PackTest, LoadEntryRefusesPositionsOutsideTheFile) {
   const Case cases[] = {{0, 10}, {-5, 10}, {size + 1, 10}, {100, 200}, {size, size + 1}, {50, 3}};
   for (const Case& c : cases) {
     int32_t content = 9;
-    EXPECT_EQ(pack_load_entry(pack_path, c.position, c.stored, &content), nullptr)
+    EXPECT_EQ(pack_load_entry(pack_path, c.position, c.stored, &content, pack_max_content), nullptr)
         << c.position << " " << c.stored;
     EXPECT_EQ(content, 0);
   }
   int32_t content = 0;
-  EXPECT_EQ(pack_load_entry("no-such-file", 100, 10, &content), nullptr);
+  EXPECT_EQ(pack_load_entry("no-such-file", 100, 10, &content, pack_max_content), nullptr);
 }
 
 TEST(PackKey, UnscrambleRepeatsTheKeyAndUndoesItself) {
@@ -424,7 +424,7 @@ TEST_F(PackTest, FullDirectoryOf1024EntriesOpens) {
   ASSERT_EQ(pack_open(nullptr), 0);
   ASSERT_EQ(pack_count, 1024);
   uint8_t* buf = nullptr;
-  int32_t n = file_load("e/1023.txt", &buf, 0);
+  int32_t n = file_load_max("e/1023.txt", &buf, 0, file_max_text);
   ASSERT_EQ(n, 4);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "7161");
   file_free(buf, n);
@@ -503,7 +503,7 @@ TEST_F(PackTest, BuiltPackServesEverySourceFile) {
       EXPECT_EQ(file_size(name.c_str()), static_cast<int64_t>(src.size()));
     } else {
       uint8_t* buf = nullptr;
-      int32_t n = file_load(name.c_str(), &buf, 0);
+      int32_t n = file_load_max(name.c_str(), &buf, 0, file_max_text);
       ASSERT_EQ(n, static_cast<int32_t>(src.size()));
       EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)), src);
       file_free(buf, n);

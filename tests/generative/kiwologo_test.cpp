@@ -494,8 +494,9 @@ TEST(KiwologoPeriphery, PathLinePieces) {
     if (k.outside >= 0) pm.m.vertices[k.outside].outside = 1;
     std::vector<uint32_t> f(160 * 120, 0);
     EXPECT_EQ(kiwologo_draw_path(f.data(), 0, &pm.m, path.data(), k.length, 255), k.pieces) << k.length;
-    if (k.pieces == 0)
+    if (k.pieces == 0) {
       for (uint32_t v : f) ASSERT_EQ(v, 0u) << k.length;
+    }
     pm.m.vertices[1].outside = 0;
   }
 }
@@ -532,9 +533,9 @@ TEST(KiwologoPeriphery, TilesAssembleThePicture) {
       same += (f[i] & 0xFFFFFFu) == (px[i] & 0xFFFFFFu);  // the frame keeps its fourth bytes
       untouched += f[i] == 0x12345678u;
     }
-    if (c.whole) EXPECT_EQ(same, 160 * 120) << c.progress;
-    if (c.empty) EXPECT_EQ(untouched, 160 * 120) << c.progress;
-    if (!c.whole && !c.empty) EXPECT_LT(untouched, 160 * 120) << c.progress;
+    if (c.whole) { EXPECT_EQ(same, 160 * 120) << c.progress; }
+    if (c.empty) { EXPECT_EQ(untouched, 160 * 120) << c.progress; }
+    if (!c.whole && !c.empty) { EXPECT_LT(untouched, 160 * 120) << c.progress; }
     EXPECT_EQ(f[160 * 120], 0x12345678u);
     std::vector<uint32_t> g(160 * 121, 0x12345678u);
     kiwologo_draw_tiles(g.data(), c.progress);

@@ -776,7 +776,7 @@ TEST(MsdosTables, OurBiosLayout) {
   // The twelve decimal-adjust tables of each extra sit on their own addresses.
   for (int t = 26; t < 50; ++t)
     for (int u = 0; u < 52; ++u)
-      if (u != t && m.tables[u] != 0) EXPECT_NE(m.tables[t], m.tables[u]) << t << " " << u;
+      if (u != t && m.tables[u] != 0) { EXPECT_NE(m.tables[t], m.tables[u]) << t << " " << u; }
   const int unserved[] = {0x60, 0x6F, 0x9B, 0xC0, 0xC1, 0xC8, 0xC9, 0xD8, 0xDF, 0xF0, 0xF1, 0xF4};
   for (int op : unserved) EXPECT_GT(table(8, table(51, op)), 48) << op;
   // Ids the interpreter sets itself.
@@ -790,7 +790,7 @@ TEST(MsdosTables, OurBiosLayout) {
     EXPECT_EQ(table(18, table(51, op)), 0) << op;
   // Nothing of the image lies on the register words.
   for (int t = 0; t < msdos_table_count; ++t)
-    if (m.tables[t]) EXPECT_GE(m.tables[t], msdos_bios_load) << t;
+    if (m.tables[t]) { EXPECT_GE(m.tables[t], msdos_bios_load) << t; }
 }
 
 TEST(MsdosPanel, ResetButton) {

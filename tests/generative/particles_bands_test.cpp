@@ -128,8 +128,9 @@ struct BandScene {
   }
   void expect_kept(const char* what) const {
     const image& s = particles_img.shown;
-    if (std::memcmp(canvas.data(), c.px, canvas.size() * 4) != 0)
+    if (std::memcmp(canvas.data(), c.px, canvas.size() * 4) != 0) {
       for (size_t i = 0; i < canvas.size(); ++i) ASSERT_EQ(canvas[i], c.px[i]) << what << " canvas pixel " << i;
+    }
     ASSERT_EQ(frame, sc.frame) << what;
     ASSERT_EQ(std::memcmp(after.data(), particles_pieces, sizeof(particles_piece) * particles_count), 0) << what;
     ASSERT_EQ(std::memcmp(shown.data(), s.pixels, shown.size()), 0) << what;
@@ -178,8 +179,9 @@ TEST(ParticlesBands, FramesEqualThePlainFrame) {
     s.compose(k.elapsed, 0, true);
     s.keep();
     // The pieces take colours from the picture under them on the larger frames.
-    if (k.w > 30)
+    if (k.w > 30) {
       EXPECT_NE(std::memcmp(s.after.data(), s.pieces.data(), s.pieces.size() * sizeof(particles_piece)), 0);
+    }
     // Alone, the bands run in order on this thread (a few sizes: each frame costs 19,800
     // pieces' shapes under the sanitizers).
     if (k.w < 40) {

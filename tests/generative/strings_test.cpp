@@ -153,7 +153,7 @@ TEST(Strings, SoundTravelsFromTheNearEndToTheFarEnd) {
     EXPECT_FLOAT_EQ(p.points[190][1], -100.0f + 955.0f) << e;
     // The other strings stay straight.
     for (int o = 0; o < 5; ++o)
-      if (o != e) EXPECT_EQ(b->paths[o].points[0][0], static_cast<float>(-100 + 50 * o));
+      if (o != e) { EXPECT_EQ(b->paths[o].points[0][0], static_cast<float>(-100 + 50 * o)); }
     for (int n = 2; n <= 24; ++n) sc.send(strings_proc, SRC_MSG_RENDER, b.get());
     EXPECT_NE(p.points[190][1], static_cast<float>(-100.0 + 955.0 + d)) << e;
     sc.send(strings_proc, SRC_MSG_RENDER, b.get());

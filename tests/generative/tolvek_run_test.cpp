@@ -68,7 +68,7 @@ TEST(TolvekRun, ExportedLogoScreenThenTheMixAndASecondRunAt1280) {
     for (int k = 0; k < 120; ++k) {
       ASSERT_EQ(eng_run_frames(1), 1);
       const std::vector<uint32_t> now = tolvek_output();
-      if (k >= 5) EXPECT_GT(tolvek_lit(now), int64_t{640} * 360 / 10) << k;
+      if (k >= 5) { EXPECT_GT(tolvek_lit(now), int64_t{640} * 360 / 10) << k; }
       changed += !last.empty() && now != last;
       last = now;
     }

@@ -250,8 +250,8 @@ TEST(Tolvek, EnlargedLayerAt1280IsTheTopLeftQuarterDoubled) {
     for (int x = 0; x < 1280; ++x) {
       const uint32_t p = o[y * 1280 + x] & 0xFFFFFF;
       ASSERT_FALSE(tolvek_near(p, outside)) << x << "," << y;  // nothing of S beyond its quarter
-      if (x < 634) ASSERT_TRUE(tolvek_near(p, left)) << x << "," << y << " " << p;
-      if (x > 654) ASSERT_TRUE(tolvek_near(p, right)) << x << "," << y << " " << p;
+      if (x < 634) { ASSERT_TRUE(tolvek_near(p, left)) << x << "," << y << " " << p; }
+      if (x > 654) { ASSERT_TRUE(tolvek_near(p, right)) << x << "," << y << " " << p; }
       lefts += tolvek_near(p, left);
       rights += tolvek_near(p, right);
     }
@@ -276,7 +276,7 @@ TEST(Tolvek, TerminalLines) {
   for (const auto& c : colours) {
     uint8_t rgb[3] = {1, 2, 3};
     EXPECT_EQ(tolvek_line_colour(c.c, rgb), c.has) << c.c;
-    if (c.has) EXPECT_EQ((std::vector<uint8_t>{rgb, rgb + 3}), (std::vector<uint8_t>{c.r, c.g, c.b})) << c.c;
+    if (c.has) { EXPECT_EQ((std::vector<uint8_t>{rgb, rgb + 3}), (std::vector<uint8_t>{c.r, c.g, c.b})) << c.c; }
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(BlitBackfill, EveryOpacityAndTables) {
       d.opacity = static_cast<uint8_t>(o);
       const std::vector<uint32_t> got = backwards(d, 1);
       // The table's own formula always settles; an odd table may not (then drawn forwards).
-      if (table == 0) ASSERT_FALSE(got.empty()) << o;
+      if (table == 0) { ASSERT_FALSE(got.empty()) << o; }
       if (got.empty()) continue;
       expect_same(d, table ? "odd table" : "table");
     }

@@ -46,7 +46,7 @@ TEST(Coltab, BuiltInTableWhenFileMissing) {
   const int mark = log_count();
   gfx_init();
   EXPECT_TRUE(testsup::log_has_since(mark, "> gfxlib < init"));
-  EXPECT_TRUE(testsup::log_has_since(mark, "!! coltab.dat missing - built-in table !!"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "!! coltab.dat not read - built-in table !!"));
   EXPECT_TRUE(testsup::log_has_since(mark, "!! dotcol.tga missing - built-in colours !!"));
   ASSERT_NE(coltab, nullptr);
   for (int v = 0; v < 256; ++v) {

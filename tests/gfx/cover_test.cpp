@@ -322,10 +322,12 @@ TEST(Cover, TightReachHoldsEveryPixelAFaceWrites) {
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
           const size_t i = static_cast<size_t>(y) * w + x;
-          if (all[i] != 0xFFFFFFFFu)
+          if (all[i] != 0xFFFFFFFFu) {
             ASSERT_TRUE(x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]) << w << "x" << h << " case " << rep << " at " << x << "," << y;
-          if (fill[i] != 0xFFFFFFFFu)
+          }
+          if (fill[i] != 0xFFFFFFFFu) {
             ASSERT_TRUE(x >= r[0] && x <= r[2] - 1 && y >= r[1] + 1 && y <= r[3] - 1) << w << "x" << h << " case " << rep << " fill at " << x << "," << y;
+          }
         }
     }
   }
@@ -477,8 +479,9 @@ TEST(Cover, LineTestMatchesThePixelWalk) {
         ASSERT_EQ(fast, c.line_aa_hidden_ref(x0, y0, x1, y1))
             << w << "x" << h << " rows " << lo << ".." << hi << " line " << x0 << "," << y0 << " " << x1 << "," << y1;
         const auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x <= w - 2 && y <= h - 2; };
-        if (inside(x0, y0) && inside(x1, y1))
+        if (inside(x0, y0) && inside(x1, y1)) {
           ASSERT_EQ(c.line_aa_hidden_inside(x0, y0, x1, y1), fast) << w << "x" << h << " line " << x0 << "," << y0 << " " << x1 << "," << y1;
+        }
       }
     }
   }

@@ -397,7 +397,8 @@ TEST(Load3dsFiles, PackThenLooseFileAndFailures) {
   EXPECT_EQ(mdl_load_3ds("m/missing.3ds", &c), 0);
   EXPECT_TRUE(log_has_since(mark, "3DS model fileread error m/missing.3ds"));
   EXPECT_EQ(mdl_load_3ds("m", &c), 0);  // a folder is not a model
-  const std::string long_name = std::string(124, 'x') + ".3ds";
+  // append: gcc 12 takes `string + text` here for a write past the string
+  const std::string long_name = std::string(124, 'x').append(".3ds");
   EXPECT_EQ(mdl_load_3ds(long_name.c_str(), &c), 0);
   EXPECT_EQ(c.mesh_count, 0);
   // A damaged loose file: the load answers 1 and leaves the model unfilled.

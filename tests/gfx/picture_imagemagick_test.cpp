@@ -136,7 +136,8 @@ TEST_F(MagickPictures, TgaColourMapBeforeTrueColourPixels) {
 
 // BMP rows stored top row first (negative height in the header).
 TEST_F(MagickPictures, TopDownBmp) {
-  make(std::string(kNoise) + " -type TrueColor", "up.bmp");
+  // append: gcc 12 takes `string + text` here for a write past the string
+  make(std::string(kNoise).append(" -type TrueColor"), "up.bmp");
   std::string b = testsup::read_file("dat/up.bmp");
   ASSERT_GT(b.size(), 54u);
   auto get32 = [&](size_t at) {
@@ -174,9 +175,9 @@ TEST_F(MagickPictures, TopDownBmp) {
 
 // A grey PNG with one transparent grey level keeps its transparency.
 TEST_F(MagickPictures, GreyPngWithTransparentLevel) {
-  make(std::string(kNoise) +
-           " -colorspace Gray -fill black -draw 'point 1,1' -transparent black"
-           " -define png:color-type=0",
+  // append: gcc 12 takes `string + text` here for a write past the string
+  make(std::string(kNoise).append(" -colorspace Gray -fill black -draw 'point 1,1' -transparent black"
+                                  " -define png:color-type=0"),
        "key.png");
   const std::vector<uint8_t> ref = magick_rgba("key.png");
   ASSERT_EQ(ref.size(), 7u * 5 * 4);

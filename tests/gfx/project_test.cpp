@@ -214,7 +214,7 @@ TEST(PathCurve, PiecesMatchThePlainLoop) {
       EXPECT_EQ(mdl_path_curve_lines(p, c.points, c.depth, keep_piece, &got),
                 mdl_path_curve_lines_ref(p, c.points, c.depth, keep_piece, &want));
       ASSERT_EQ(got, want) << c.w << "x" << c.h << " depth " << c.depth << " curve " << rep;
-      if (c.w == 1280) EXPECT_GT(want.size(), 200u);
+      if (c.w == 1280) { EXPECT_GT(want.size(), 200u); }
     }
   }
 }

@@ -65,8 +65,9 @@ TEST(RowWindow, BandsGiveTheWholePicture) {
           row_window_scene(alone.data(), sz.w, sz.h, seed);
         }
         for (int32_t y = 0; y < sz.h; ++y)
-          if (y < cuts[b] || y >= cuts[b + 1])
+          if (y < cuts[b] || y >= cuts[b + 1]) {
             for (int32_t x = 0; x < sz.w; ++x) ASSERT_EQ(alone.at(x, y), 0x10203040u) << x << "," << y;
+          }
       }
       EXPECT_EQ(banded.px, whole.px) << sz.w << "x" << sz.h << " seed " << seed;
     }

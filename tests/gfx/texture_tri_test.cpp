@@ -395,7 +395,7 @@ TEST(TexturedTriangle, CoveredFacesDrawnLastFirstEqualFacesInOrder) {
     r3d_cover_reset(&cover, c.h, c.faces);
     for (size_t i = faces.size(); i-- > 0;) r3d_draw_face_textured_under(covered.data(), 3, &faces[i]->f, &cover);
     ASSERT_EQ(plain.px, covered.px) << c.w << "x" << c.h;
-    if (c.w > 2) EXPECT_GT(written(plain), 0) << c.w << "x" << c.h;  // the tiny ones may get no span
+    if (c.w > 2) { EXPECT_GT(written(plain), 0) << c.w << "x" << c.h; }  // the tiny ones may get no span
     // A cover past its faces, or for another frame height, draws nothing more.
     TexFace extra({0, 0, 1, 0, 0}, {c.w, 0, 1, 1, 0}, {0, c.h, 1, 0, 1}, &big.img);
     const std::vector<uint32_t> before = covered.px;

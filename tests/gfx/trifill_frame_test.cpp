@@ -281,7 +281,7 @@ TEST(FillFaceFrame, TintMatchesTheReferenceOnEveryRow) {
                     b = static_cast<uint8_t>(2 * ((k * 37 + (row >= 0 ? row : 0)) % 128));
       span_tint_tables t;
       span_tint_tables_build(&t, r, g, b);
-      if (row >= 0 && (r >> 1 == row || g >> 1 == row || b >> 1 == row)) EXPECT_FALSE(t.worked) << c.name;
+      if (row >= 0 && (r >> 1 == row || g >> 1 == row || b >> 1 == row)) { EXPECT_FALSE(t.worked) << c.name; }
       std::vector<uint32_t> want = start, got = start;
       for (int32_t y = 0; y < c.h; ++y) {
         // Runs of every length up to 17 along small rows, whole rows otherwise.

@@ -197,8 +197,8 @@ struct event {
   int32_t kind;  // 0 pointer, 1 key, 4 typed character
   int32_t x, y;  // relative to the widget's cell
   int32_t held, pressed, wheel, right;
-  uint8_t character, key_code;
-  uint8_t left_ctrl;  // the key drain's left Ctrl, read by the wheel steps
+  uint8_t character = 0, key_code = 0;
+  uint8_t left_ctrl = 0;  // the key drain's left Ctrl, read by the wheel steps
 };
 
 // A type placed at a cell, the rectangle it may change (cells, from its own cell: dx, dy, w,

@@ -171,7 +171,8 @@ TEST(OverlayPic, ParseNamesAndColours) {
       {"logo+col:000000", &logo, 0},        {"logo+col:", &logo, 0},
       {"logo+col:12zz", &logo, 0x12},       {"+col:ff0000", &plus, 0},
       {"logo", &logo, 0},                   {"Logo", nullptr, 0},
-      {"nope+col:ff", nullptr, 0xFF},       {std::string(300, 'a') + "+col:ff", nullptr, 0},
+      // append: gcc 12 takes `string + text` here for a write past the table
+      {"nope+col:ff", nullptr, 0xFF},       {std::string(300, 'a').append("+col:ff"), nullptr, 0},
   };
   for (const row& r : rows) {
     overlay_gen_pic_image = &logo;

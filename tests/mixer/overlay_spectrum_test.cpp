@@ -61,7 +61,8 @@ void known_spectrum() {
 }
 
 TEST(OverlaySpectrum, ParsersTable) {
-  const std::string long_field = std::string(40, '9') + "-2";
+  // append: gcc 12 takes `string + text` here for a write past the string
+  const std::string long_field = std::string(40, '9').append("-2");
   struct row {
     overlay_parse_proc parse;
     const char* text;

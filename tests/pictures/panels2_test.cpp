@@ -46,7 +46,7 @@ TEST_F(Panels2, TitlesNumbersAndButtons) {
       EXPECT_EQ(std::string(ctx.panel1->title), c.title);
       gui_widget* n = pictest::widget_at(ctx.panel1, GUI_W_NUMBER, c.number_col, c.number_row);
       ASSERT_NE(n, nullptr) << c.title;
-      if (round == 0) EXPECT_EQ(static_cast<gui_w_number*>(n->descriptor)->maximum, 2) << c.title;
+      if (round == 0) { EXPECT_EQ(static_cast<gui_w_number*>(n->descriptor)->maximum, 2) << c.title; }
       if (c.buttons_col >= 0) {
         gui_widget* b = pictest::widget_at(ctx.panel1, GUI_W_BUTTONS, c.buttons_col, c.buttons_row);
         ASSERT_NE(b, nullptr) << c.title;
@@ -55,7 +55,7 @@ TEST_F(Panels2, TitlesNumbersAndButtons) {
         buttons->click(1);
         buttons->click(0);
         buttons->click(0);
-        if (c.pic_offset >= 0) EXPECT_EQ(*reinterpret_cast<int32_t*>(live + c.pic_offset), round == 0 ? 2 : -1) << c.title;
+        if (c.pic_offset >= 0) { EXPECT_EQ(*reinterpret_cast<int32_t*>(live + c.pic_offset), round == 0 ? 2 : -1) << c.title; }
       }
       picmaze_pool_release();
       picwave_pool_release();

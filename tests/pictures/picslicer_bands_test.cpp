@@ -100,8 +100,9 @@ TEST(PicslicerKernels, RowFoldsListsOfOneSourceRow) {
         slicer_row_ref(want.data(), steps.data(), m);
         slicer_row(got.data(), 0, n, steps.data(), m);
         ASSERT_EQ(got, want) << "width " << n << " kind " << i << " pass " << pass;
-        if (k.folds >= 0 && (n != 1280 || pass == 2))
+        if (k.folds >= 0 && (n != 1280 || pass == 2)) {
           ASSERT_EQ(slicer_row_folds() > folds, k.folds == 1) << "width " << n << " kind " << i;
+        }
       }
     }
 }
@@ -140,7 +141,7 @@ TEST(PicslicerKernels, RowNeedsAndChosenPixels) {
         ASSERT_EQ(need[size_t(x)], want) << "width " << n << " alpha " << alpha << " pixel " << x;
         count += want == 1;
       }
-      if (n == 1280 && alpha == 255u) ASSERT_LT(count, n / 4);  // few pixels left to draw before the steps
+      if (n == 1280 && alpha == 255u) { ASSERT_LT(count, n / 4); }  // few pixels left to draw before the steps
     }
     // A copy among the steps: everything may depend on the row.
     std::vector<uint32_t> src = kernel_noise(n, 1, r);
@@ -315,7 +316,7 @@ class PicslicerBands : public pictest::Pictures {
       picslicer_rows = false;
       s.render();
       const std::vector<uint32_t> want = frame, want_kept = work[1];
-      if (f == 0) ASSERT_NE(want, before) << "nothing drawn";
+      if (f == 0) { ASSERT_NE(want, before) << "nothing drawn"; }
       frame = before;
       work[1] = kept;
       picslicer_rows = true;
@@ -365,7 +366,7 @@ TEST_F(PicslicerBands, RowsDrawTheBlitsPixels) {
     picture(pw, ph, opaque);
     const int64_t folds = slicer_row_folds();
     for (const auto& setting : kSettings) same_frames(setting, 1);
-    if (opaque == 2) ASSERT_GT(slicer_row_folds(), folds) << "no row went through a map";
+    if (opaque == 2) { ASSERT_GT(slicer_row_folds(), folds) << "no row went through a map"; }
   }
 }
 

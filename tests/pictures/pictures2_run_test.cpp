@@ -67,7 +67,7 @@ TEST(Pictures2Run, ReplayPutsFourSourcesInTheRows) {
     for (int r = 0; r < 4; ++r) {
       const uint32_t* px = mix_row_buffer(r);
       ASSERT_NE(px, nullptr);
-      if (f >= 2) EXPECT_FALSE(black(px, n)) << names[r] << " frame " << f;
+      if (f >= 2) { EXPECT_FALSE(black(px, n)) << names[r] << " frame " << f; }
       const uint64_t hsh = fnv(px, n);
       changes[r] += f >= 2 && hsh != last[r];
       last[r] = hsh;

@@ -42,7 +42,7 @@ TEST(Pictures3Run, SourcesPlayFromTheirContent) {
   opt.ini = "source_picliner\nsource_picslicer\nsource_rotozoom\n";
   ASSERT_TRUE(run.start("copper", 0, opt));
   for (const run_case& c : cases) {
-    if (c.row != 0) ASSERT_EQ(src_row_load(c.row, src_registry_find(c.name)), 1) << c.name;
+    if (c.row != 0) { ASSERT_EQ(src_row_load(c.row, src_registry_find(c.name)), 1) << c.name; }
     testsup::row_load_lines(c.row, c.lines);
     if (c.saved) {
       const auto saved = testsup::row_save_lines(c.row);

@@ -59,7 +59,7 @@ void run_rows(int w, int h, int mode, int frames) {
     for (int r = 0; r < 4; ++r) {
       const uint32_t* px = mix_row_buffer(r);
       ASSERT_NE(px, nullptr);
-      if (f >= 2) EXPECT_FALSE(black(px, n)) << names[r] << " frame " << f;
+      if (f >= 2) { EXPECT_FALSE(black(px, n)) << names[r] << " frame " << f; }
       const uint64_t hsh = fnv(px, n);
       changes[r] += f > 0 && hsh != last[r];
       last[r] = hsh;

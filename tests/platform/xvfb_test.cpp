@@ -269,7 +269,7 @@ TEST_F(XvfbTest, SourcePanelsShowTheMediaPanelsInBothColumns) {
     ASSERT_EQ(shown.size(), size_t(1600) * 900) << "could not read the desktop back";
     EXPECT_EQ(colour_mismatches(shown.data(), gui_main_pixels, shown.size()), 0u) << name;
     const bool widgets = std::string(name) != "vectvid";
-    if (widgets) EXPECT_GT(lit_in(shown, 0), 200) << name;
+    if (widgets) { EXPECT_GT(lit_in(shown, 0), 200) << name; }
     EXPECT_GT(lit_in(shown, 1), 200) << name;
   }
   // Everything but geoplay (a video list on disk) and capture (a device) is hosted here.

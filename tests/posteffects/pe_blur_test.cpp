@@ -291,7 +291,7 @@ TEST(PeMedian, OnePixelLineGoesOnlyAcrossIt) {
     for (int32_t y = 0; y < 12; ++y)
       for (int32_t x = 0; x < 12; ++x) {
         const bool line = (x == 3 && y >= 3 && y <= 5) || (y == 7 && x >= 5 && x <= 7);
-        if (!line) EXPECT_EQ(px(work, x, y), 0x00404040u) << x << "," << y << " type " << t.type;
+        if (!line) { EXPECT_EQ(px(work, x, y), 0x00404040u) << x << "," << y << " type " << t.type; }
       }
   }
   // A lone speck disappears along rows and along columns.

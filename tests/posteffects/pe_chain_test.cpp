@@ -214,7 +214,7 @@ TEST_F(PeChain, BufferMoves) {
     c.row = static_cast<uint8_t>(s);
     c.params = &b;
     pe_proc(SRC_MSG_ROW_ROTATE, &c);
-    if (s > 0) EXPECT_EQ(pe_shot_buf[s], shot[s]);
+    if (s > 0) { EXPECT_EQ(pe_shot_buf[s], shot[s]); }
   }
   EXPECT_EQ(b.zoom_size_built, -1);
   EXPECT_EQ(pe_shot_buf[1], shot[0]);

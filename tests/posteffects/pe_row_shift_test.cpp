@@ -42,7 +42,7 @@ void expect_moved(const std::vector<uint32_t>& src, const std::vector<uint32_t>&
     const uint8_t want = k < 0 ? 0 : byte(src[k], c);
     ASSERT_EQ(byte(dst[j], c), want) << what << " n " << n << " pixel " << j;
     for (int o = 0; o < 4; ++o)
-      if (o != c) ASSERT_EQ(byte(dst[j], o), byte(0xA1B2C3D4u, o)) << what << " n " << n << " byte " << o;
+      if (o != c) { ASSERT_EQ(byte(dst[j], o), byte(0xA1B2C3D4u, o)) << what << " n " << n << " byte " << o; }
   }
 }
 

@@ -66,8 +66,9 @@ class PeStageBuffers : public PeStage {
         const std::vector<void*> mine = stage_slots(stage_);
         for (int k : c.made) EXPECT_NE(mine[static_cast<size_t>(k)], nullptr) << c.name << " slot " << k;
         for (int s = 0; s < 4; ++s)
-          if (s != stage_)
+          if (s != stage_) {
             for (void* p : stage_slots(s)) EXPECT_EQ(p, nullptr) << c.name << " stage " << s;
+          }
       }
     }
     pe_release();

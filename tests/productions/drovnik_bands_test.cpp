@@ -188,7 +188,7 @@ TEST(DrovnikBands, EverySceneDrawsAsThePlainFrame) {
       int64_t lit = 0;
       eng_time_ms = 100000;
       bands_scene_frames(scene, c.threads, &lit);
-      if (c.w == 1280 && scene != 2) EXPECT_GT(lit, 20000) << "scene " << scene;
+      if (c.w == 1280 && scene != 2) { EXPECT_GT(lit, 20000) << "scene " << scene; }
     }
   }
 }

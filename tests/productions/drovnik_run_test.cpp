@@ -174,9 +174,9 @@ TEST(DrovnikRun, SceneFourAddsRowOneOnceFromTheTenthVisit) {
       const std::vector<uint32_t> pic = drovnik_row_picture(0);
       const int64_t blue = drovnik_count(pic, 0x0000C8);
       EXPECT_EQ(drovnik_row_block(0)->overlay_frames, k);
-      if (k <= 9) EXPECT_EQ(blue, 0) << "visit " << k;
+      if (k <= 9) { EXPECT_EQ(blue, 0) << "visit " << k; }
       // Once a frame: where the drawing left black the pixel is the input's, not twice it.
-      if (k >= 12) EXPECT_GT(blue, static_cast<int64_t>(pic.size()) / 3) << "visit " << k;
+      if (k >= 12) { EXPECT_GT(blue, static_cast<int64_t>(pic.size()) / 3) << "visit " << k; }
     }
   }
   source_registry[0] = keep;

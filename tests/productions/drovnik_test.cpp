@@ -71,7 +71,7 @@ TEST(DrovnikStore, IndicesDistancesAndSpikes) {
       for (int k = 0; k < 6; ++k) {
         ASSERT_GE(n.links[k][s], 0);
         ASSERT_LT(n.links[k][s], drovnik_nodes);
-        if (k > 0) ASSERT_LE(n.link_dist[k - 1][s], n.link_dist[k][s]);
+        if (k > 0) { ASSERT_LE(n.link_dist[k - 1][s], n.link_dist[k][s]); }
       }
   for (const drovnik_face& f : drovnik_face_store) {
     for (int s = 0; s < 5; ++s)
@@ -343,7 +343,7 @@ TEST(DrovnikCurve, ScreenLinesMatchTheirPlainForm) {
       {"through the eye", [](int i) { return 900.0f - 130.0f * i; }},
   };
   const int32_t keep_w = screen_width, keep_h = screen_height;
-  for (const auto screen : {std::pair{1280, 720}, std::pair{97, 61}}) {
+  for (const auto& screen : {std::pair{1280, 720}, std::pair{97, 61}}) {
     screen_width = screen.first;
     screen_height = screen.second;
     for (const auto& p : paths)
@@ -366,7 +366,7 @@ TEST(DrovnikCurve, ScreenLinesMatchTheirPlainForm) {
         }
         int32_t breaks = 0;
         for (size_t i = 1; i < want.size(); ++i) breaks += want[i].ax != want[i - 1].bx || want[i].ay != want[i - 1].by;
-        if (std::string(p.name) == "dips behind") EXPECT_GT(breaks, 0);
+        if (std::string(p.name) == "dips behind") { EXPECT_GT(breaks, 0); }
         EXPECT_GT(want.size(), 10u) << p.name;
       }
   }

@@ -99,7 +99,7 @@ TEST(Extra3dRun, EveryTypeShowsAndMoves) {
     EXPECT_EQ(w.black, 0) << "type " << type;
     // The blinking titles change every 64 ms: every third 40-ms frame repeats the last.
     EXPECT_LT(w.still, type == 6 ? w.frames / 2 : 10) << "type " << type;
-    if (type == 3) EXPECT_EQ(glout_state.glout_shader_current, 3);
+    if (type == 3) { EXPECT_EQ(glout_state.glout_shader_current, 3); }
   }
 }
 

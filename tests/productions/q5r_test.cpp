@@ -209,7 +209,7 @@ TEST(Q5rEvents, TheBuiltPackHoldsTheTablePlain) {
   std::set<int32_t> launched, stopped;
   for (int32_t i = 0; i < q5r_event_count; ++i) {
     const q5r_event& e = q5r_events[i];
-    if (i) EXPECT_LE(q5r_events[i - 1].time, e.time);
+    if (i) { EXPECT_LE(q5r_events[i - 1].time, e.time); }
     EXPECT_GE(e.slot, 0);
     EXPECT_LT(e.slot, 64);
     EXPECT_GE(e.state.size, 0);

@@ -145,7 +145,7 @@ mode_run run_mode(int mode) {
     const uint32_t* shown = asd_published();
     // The first frame's picture is shown from the second on.
     EXPECT_EQ(shown == nullptr, f == 0) << f;
-    if (shown && f > 0) EXPECT_EQ(std::memcmp(shown, previous.data(), n * 4), 0) << "mode " << mode << " frame " << f;
+    if (shown && f > 0) { EXPECT_EQ(std::memcmp(shown, previous.data(), n * 4), 0) << "mode " << mode << " frame " << f; }
     if (shown && mode == 4) {
       EXPECT_EQ(std::memcmp(mix_row_buffer(0), shown, n * 4), 0) << f;
       EXPECT_EQ(std::memcmp(mix_row_buffer(1), shown, n * 4), 0) << f;

@@ -175,7 +175,8 @@ TEST(AsdLines, LongKeysAreIgnoredLongValuesCut) {
   asd_params p = defaults_at(0);
   const std::string long_key(300, 'f');
   asd_load_line(&p, (long_key + ",5").c_str());
-  asd_load_line(&p, (std::string(34, 'x') + ",5").c_str());
+  // append: gcc 12 takes `string + text` here for a write past the string
+  asd_load_line(&p, std::string(34, 'x').append(",5").c_str());
   EXPECT_EQ(save(p), save(defaults_at(0)));
   // A 300-digit value is cut to its field: still a number, read saturated and clamped.
   asd_load_line(&p, ("speed," + std::string(300, '9')).c_str());

@@ -68,8 +68,8 @@ TEST(SceneFileFinder, FindsThroughTheFolders) {
     scene_file_finder f(c.folders);
     EXPECT_EQ(scene_finder_path(&f, c.name), c.path);
     EXPECT_EQ(scene_finder_dir(&f, c.name), c.folder);
-    if (*c.path) EXPECT_EQ(f.found_folder, c.folder);
-    if (!*c.path) EXPECT_EQ(f.found_path, c.name);  // the last path tried
+    if (*c.path) { EXPECT_EQ(f.found_folder, c.folder); }
+    if (!*c.path) { EXPECT_EQ(f.found_path, c.name); }  // the last path tried
   }
 }
 

@@ -63,7 +63,7 @@ class SceneMeshScenes : public ScenePartTest {
     for (const char* name : {"spikes.obj", "plek.obj"}) {
       uint8_t* buf = nullptr;
       const std::string path = std::string("demos/marvolen/") + name;
-      const int32_t n = file_load(path.c_str(), &buf, 0);
+      const int32_t n = file_load_max(path.c_str(), &buf, 0, file_max_model);
       ASSERT_GT(n, 0) << path;
       testsup::write_file("dat/" + path, std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)));
       file_free(buf, n);

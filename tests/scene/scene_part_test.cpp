@@ -96,7 +96,7 @@ TEST_F(ScenePart, StartUpPrintsTheProgramsAndMeshesInOrder) {
   EXPECT_NE(part->shaders.program[7], 0u);
   EXPECT_NE(part->shaders.program[8], 0u);
   for (int s = 0; s < 128; ++s)
-    if (s != 7 && s != 8) EXPECT_EQ(part->shaders.program[s], 0u) << s;
+    if (s != 7 && s != 8) { EXPECT_EQ(part->shaders.program[s], 0u) << s; }
   EXPECT_EQ(part->width, 1280);
   EXPECT_EQ(part->height, 720);
   EXPECT_EQ(scene_frame_count(), 0);
@@ -135,8 +135,8 @@ TEST_F(ScenePart, MissingShaderFileEmptiesItsSlot) {
 
 // A fragment file holding the vertex file's text fails its compile (the driver's shader cache,
 // which has just seen that text, must not answer for it) and is never linked; one far longer
-// than any real shader never reaches the compiler. Either way slot 7 is left empty with its
-// error line while slot 8 builds.
+// than any real shader is not even read. Either way slot 7 is left empty with its error line
+// while slot 8 builds.
 TEST_F(ScenePart, ShadersThatCannotBuildLeaveTheirSlotEmpty) {
   const char* const vertex = "#version 120\nvoid main(void){gl_Position=ftransform();}\n";
   std::string huge = "#version 120\n";
@@ -145,8 +145,8 @@ TEST_F(ScenePart, ShadersThatCannotBuildLeaveTheirSlotEmpty) {
   const struct {
     std::string fragment, printed, why;
   } cases[] = {{vertex, "dat//demos//marvolen//f_marvolen.cpp\n", "fragment shader does not compile: 0:"},
-               {huge, "dat//demos//marvolen//f_marvolen.cpp\nsource of " + std::to_string(huge.size()) +
-                          " bytes refused (more than 262144)\n", "fragment source "}};
+               {huge, "Cannot open shader source file.\ndat//demos//marvolen//f_marvolen.cpp\n",
+                "fragment source missing or unreadable"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printed);
     shader_files(vertex, c.fragment.c_str(), vertex, "#version 120\nvoid main(void){gl_FragColor=vec4(1.0);}\n");

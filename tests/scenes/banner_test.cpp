@@ -236,3 +236,37 @@ TEST_F(Banner, LongTextsWithLongTimes) {
   EXPECT_FALSE(black());
 }
 }  // namespace
+
+namespace {
+// A typed text that grows again after a restart can get a new block at the very address of the
+// block it had (pictures of megabytes come from whole pages, and a freed range of the same size
+// comes back): the row's picture is cleared only as far as the picture it holds, never by what
+// the earlier, larger picture held, and it shows what it types.
+TEST_F(Banner, RestartedTypingClearsNoMoreThanItsBlock) {
+  const std::string text(40, 'W');
+  testsup::write_file("dat/banner/big.txt", text);
+  start("b big.txt font=default.ttf size=200 name=big\n");
+  ASSERT_EQ(banner_count, 1);
+  press('B');
+  send(banner_proc, SRC_MSG_LOAD_LINE, &b, "time_show,4000");
+  eng_time_ms = 0;
+  press('S');
+  b.pos_x = 0;
+  b.pos_y = 0;
+  // All of it (4.7 MB), one letter after the cycle's restart (the block kept), then 39 letters
+  // (4.6 MB: a new block of the same pages), then all of it again.
+  for (int32_t t : {4000, 60001, 60002, 63999, 64001}) {
+    eng_time_ms = t;
+    render();
+  }
+  const image* got = banner_row_picture(0, 0);
+  image want{};
+  ASSERT_EQ(gfx_ttf_text(reinterpret_cast<const uint8_t*>(text.data()), false, 40, "fonts/default.ttf", 200,
+                         1.1f, 1.6f, &want, 0, 0, false), 0);
+  ASSERT_TRUE(got->pixels);
+  ASSERT_EQ(got->width, want.width);
+  ASSERT_EQ(got->height, want.height);
+  EXPECT_TRUE(std::equal(want.pixels, want.pixels + img_bytes(&want), got->pixels));
+  img_free(&want);
+}
+}  // namespace

@@ -300,7 +300,7 @@ TEST_F(Btcriver, LogoFlashesInRowOneOnly) {
     EXPECT_EQ(frame[0] != 0, row == 1) << int(row);
     const std::vector<std::string> cymbal = {"99 31 67", "90 44 7F"};
     EXPECT_EQ(sent(btcriver_midi_output), row == 1 ? cymbal : std::vector<std::string>());
-    if (row == 1) EXPECT_GE(r.as<btcriver_params>().logo_due, 1001 + 5000);
+    if (row == 1) { EXPECT_GE(r.as<btcriver_params>().logo_due, 1001 + 5000); }
   }
 }
 

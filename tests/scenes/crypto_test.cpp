@@ -194,8 +194,9 @@ TEST_F(Crypto, PuzzleIsTheSameAfterEveryReset) {
     for (int m2 = 0; m2 < g.count; ++m2) {
       const int32_t v = s.sequence[start + m2];
       EXPECT_LT(v, 1626);
-      if (j >= 23 && m2 != g.position)
+      if (j >= 23 && m2 != g.position) {
         EXPECT_NE(std::find(s.sequence, s.sequence + start + m2 - 1, v), s.sequence + start + m2 - 1) << j;
+      }
     }
     start += g.count;
     total += g.count;

@@ -288,6 +288,40 @@ TEST_F(PoemvizRender, DrawsInsideTheWindowOnly) {
   send(poemviz_proc, SRC_MSG_RENDER, &p);
 }
 
+// Line and circle opacities past 0..255 (a loaded line keeps them) hold at the ends: 300
+// draws as 255, a negative value as 0.
+TEST_F(PoemvizRender, LineAndCircleOpacitiesHoldAtTheirEnds) {
+  testsup::write_file("dat/poemviz/a.txt", utf16("I I"));
+  start("a a.txt font=default.ttf size=8\n");
+  p.banner = 0;
+  std::vector<poem_word*> w = words(0);
+  ASSERT_EQ(w.size(), 2u);
+  ASSERT_EQ(w[0]->end, 0);
+  w[0]->x = -40, w[0]->y = 0, w[0]->z = 256;
+  w[1]->x = 40, w[1]->y = 10, w[1]->z = 256;
+  p.alfa_max = 0;  // only the line and the circles draw
+  p.line_alfa_glob = p.circ_alfa_glob = 0;
+  p.col3 = p.col4 = poem_rgb{255, 255, 255};
+  p.circ_scale = 2048;
+  const struct {
+    bool circle;
+    int32_t value, drawn_as;
+  } cases[] = {{false, 300, 255}, {false, 256, 255}, {false, -44, 0}, {true, 300, 255}, {true, -1, 0}};
+  for (const auto& c : cases) {
+    auto draw = [&](int32_t alfa) {
+      p.line = c.circle ? 0 : 1;
+      p.circ = c.circle ? 1 : 0;
+      (c.circle ? p.circ_alfa : p.line_alfa) = alfa;
+      std::fill(frame.begin(), frame.end(), 0u);
+      send(poemviz_proc, SRC_MSG_RENDER, &p);
+      return frame;
+    };
+    const std::vector<uint32_t> want = draw(c.drawn_as);
+    EXPECT_NE(draw(255), draw(0)) << (c.circle ? "circle" : "line");
+    EXPECT_EQ(draw(c.value), want) << (c.circle ? "circle " : "line ") << c.value;
+  }
+}
+
 using PoemvizPanel = GuiSurfaceTest;
 
 TEST_F(PoemvizPanel, NamesRangesAndResets) {

@@ -72,7 +72,7 @@ TEST_F(Zq3dRender, FilledCubeAtLevelZeroHasTheFlatColour) {
   render(0);
   ASSERT_GT(lit(), 100);
   for (int i = 0; i < 64 * 48; ++i)
-    if (frame[i] & 0xFFFFFF) ASSERT_EQ(frame[i] & 0xFFFFFF, 0xC76331u) << i;
+    if (frame[i] & 0xFFFFFF) { ASSERT_EQ(frame[i] & 0xFFFFFF, 0xC76331u) << i; }
 }
 
 TEST(Zq3dFaces, ShadingByFlatLevelAndNormal) {

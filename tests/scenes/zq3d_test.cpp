@@ -234,6 +234,19 @@ TEST_F(Zq3dTest, ListEntriesCommentsAndSequences) {
             zq3d_base1[0][0].meshes[0].faces[0].a - zq3d_base1[0][0].meshes[0].vertices);
 }
 
+// A name too long for its path is not cut into another file's name: its entry stays empty.
+TEST_F(Zq3dTest, ListNameTooLongForItsPathLoadsNothing) {
+  const std::string stem(117, 'x');  // "3dview/" + stem + ".3d": 127 characters, the most a path holds
+  testsup::write_file("dat/3dview/" + stem + ".3d", grid_model(10));
+  const int mark = log_count();
+  write_models(stem + ".3d\n" + stem + ".3dzz\n");
+  ASSERT_EQ(zq3d_model_count, 2);
+  EXPECT_EQ(zq3d_base1[0][0].mesh_count, 1);
+  EXPECT_EQ(zq3d_base1[1][0].mesh_count, 0);
+  EXPECT_STREQ(zq3d_base1[1][0].name, "");
+  EXPECT_TRUE(testsup::log_has_since(mark, "is too long a name"));
+}
+
 TEST_F(Zq3dTest, OnceSequenceAndMismatchedMembers) {
   const int mark = log_count();
   write_models("A.3D,IS,1500,ONCE\ncube.3d,if,100\nb.3d,if\n");

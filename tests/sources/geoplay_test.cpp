@@ -199,7 +199,8 @@ TEST_F(Geoplay, ListFailures) {
   };
   std::string fifty;
   for (int i = 0; i < 50; ++i) fifty += "v.vec\n";
-  const std::string long_name = std::string(100, 'x') + "\nv.vec\n";
+  // append: gcc 12 takes `string + text` here for a write past the string
+  const std::string long_name = std::string(100, 'x').append("\nv.vec\n");
   const Case cases[] = {
       {nullptr, nullptr, "geoplay error access geoplay/list.txt", 0},
       {"# only\n;comments\n\n", nullptr, "geoplay no vids loaded", 0},

@@ -22,6 +22,7 @@
 #include "core/pack.h"
 #include "gfx/coltab.h"
 #include "gfx/gif.h"
+#include "platform/plat_file.h"
 #include "gfx/imgcache.h"
 #include "mixer/mixer.h"
 #include "sources/media/picblur.h"
@@ -570,6 +571,25 @@ TEST_F(Picblur, UnusableGifsAreLoggedAndLeftOut) {
   // The reader itself refuses what has no screen descriptor.
   EXPECT_EQ(gif_load_mem(reinterpret_cast<const uint8_t*>("GIF89a"), 6), nullptr);
   EXPECT_EQ(gif_load("dat/pictures/t/screen_cut.gif"), nullptr);
+}
+
+// A GIF that failed is not read again for the next line naming it: a megabyte of a file is read
+// once for three lines, and each line still logs its failure.
+TEST_F(Picblur, AGifThatFailedIsReadOnce) {
+  const std::string good = gif_bytes(10, 10, 2, 2, 5, 5);
+  std::string bad = good.substr(0, 6 + 7 + 6);  // screen and palette, then the end: no image
+  bad.resize(size_t{1} << 20, '\0');
+  testsup::write_file("dat/pictures/t/bad.gif", bad);
+  testsup::write_file("dat/pictures/t/list.txt", "a bad.gif\nb bad.gif\nc bad.gif\n");
+  const int mark = log_count();
+  const int64_t read = plat_bytes_read();
+  init();
+  EXPECT_EQ(picblur_count, 0);
+  int failures = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) failures += l == "FILEREAD ERROR: pictures/t/bad.gif";
+  EXPECT_EQ(failures, 3);
+  EXPECT_GE(plat_bytes_read() - read, int64_t{1} << 20);
+  EXPECT_LT(plat_bytes_read() - read, int64_t{2} << 20);
 }
 
 // The host's rotation of rows 0..2 as the rows see it: message 15 to each, then the blocks move.

@@ -69,7 +69,7 @@ class Vectvid : public ::testing::Test {
   // A file of the open data pack, as bytes.
   static std::string packed(const std::string& name) {
     uint8_t* data = nullptr;
-    const int32_t n = file_load(name.c_str(), &data, 0);
+    const int32_t n = file_load_max(name.c_str(), &data, 0, file_max_vector);
     if (n < 0) return {};
     std::string out(reinterpret_cast<char*>(data), static_cast<size_t>(n));
     file_free(data, n);

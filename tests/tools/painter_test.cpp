@@ -132,7 +132,8 @@ TEST_F(Painter, FastBrushBuildMatchesTheReference) {
   }
 }
 
-// The plus and minus keys change the size; the keys 0x2B and 0x2D do nothing.
+// The plus and minus keys change the size: as the characters rows get from the engine's key
+// road and event lines (0x2B, 0x2D), and as the raw keys of the main block and the keypad.
 TEST_F(Painter, KeysChangeTheBlock) {
   struct row {
     uint8_t key;
@@ -145,7 +146,7 @@ TEST_F(Painter, KeysChangeTheBlock) {
   const row rows[] = {
       {0xBB, 0, 32, 37, 128, 1, 1, 0, 255}, {0x6B, 0, 252, 255, 128, 1, 1, 0, 255},
       {0xBD, 0, 5, 0, 128, 1, 1, 0, 255},   {0x6D, 0, 3, 1, 128, 1, 1, 0, 255},
-      {0x2B, 0, 32, 32, 128, 1, 1, 0, 255}, {0x2D, 0, 32, 32, 128, 1, 1, 0, 255},
+      {0x2B, 0, 32, 37, 128, 1, 1, 0, 255}, {0x2D, 0, 32, 27, 128, 1, 1, 0, 255},
       {0xBB, 1, 32, 32, 128, 1, 1, 0, 255}, {'0', 0, 32, 32, 255, 1, 1, 0, 255},
       {'9', 0, 32, 32, 192, 1, 1, 0, 255},  {'S', 0, 32, 32, 128, 0, 1, 0, 255},
       {'B', 0, 32, 32, 128, 1, 1, 0, 0},    {'C', 0, 32, 32, 128, 1, 1, 1, 255},

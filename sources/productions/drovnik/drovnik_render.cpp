@@ -70,10 +70,17 @@ struct curve_points {
   int32_t n;
 };
 
+// The two point loops below are vectorised at -O3 (gcc's attribute; clang knows none).
+#if defined(__clang__)
+#define DROVNIK_O3
+#else
+#define DROVNIK_O3 __attribute__((optimize("O3")))
+#endif
+
 // The bezier of one piece for samples n0 .. n1 - 1 (t = n x step, u = t - q), as gfx_bezier2
 // does it, lane by lane: the loop has no call and no dependence, so it goes in vector lanes.
-__attribute__((optimize("O3"))) void piece_points(curve_points& out, int32_t n0, int32_t n1, float step, int32_t q,
-                                                  const float* p0, const float* p1, const float* p2) {
+DROVNIK_O3 void piece_points(curve_points& out, int32_t n0, int32_t n1, float step, int32_t q,
+                             const float* p0, const float* p1, const float* p2) {
   const float qf = static_cast<float>(q);
   float* dst[3] = {out.x, out.y, out.z};
   for (int a = 0; a < 3; ++a) {
@@ -149,7 +156,7 @@ void curve_each(const drovnik_vec* path, int32_t count, Seg&& seg) {
 
 // Screen points of n sample points (x, y in turn), as gfx_project_point and drovnik_to_int
 // make them.
-__attribute__((optimize("O3"))) void project_points(const curve_points& p, float focal, int32_t* xy) {
+DROVNIK_O3 void project_points(const curve_points& p, float focal, int32_t* xy) {
   const float cx = static_cast<float>(screen_width >> 1), cy = static_cast<float>(screen_height >> 1);
   for (int32_t n = 0; n < p.n; ++n) {
     const float d = static_cast<double>(p.z[n]) > 0.0001 ? p.z[n] : 0.00001f;
@@ -708,7 +715,7 @@ curve_walks row_walks[source_row_count];
 // The row's scene-4 walks, found for this frame; null in other scenes.
 const curve_walks* walks_of(const source_ctx* ctx, const drovnik_block* b) {
   if (b->scene != 4) return nullptr;
-  curve_walks& w = row_walks[ctx->row >= 0 && ctx->row < source_row_count ? ctx->row : 0];
+  curve_walks& w = row_walks[ctx->row < source_row_count ? ctx->row : 0];
   find_walks(w);
   return &w;
 }

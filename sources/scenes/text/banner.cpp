@@ -23,12 +23,9 @@ namespace {
 constexpr int32_t row_slots = 6;
 constexpr int32_t time_max = 9999999;
 
-// A row's picture of one banner and the bytes its block really holds (the text service keeps
-// a larger block when a shorter text is set into it).
+// A row's picture of one banner.
 struct row_picture {
   image img;
-  uint8_t* block;
-  int64_t capacity;
 };
 row_picture row_pictures[row_slots][2];
 
@@ -47,17 +44,16 @@ void reset(banner_params* p) {
 
 const char* text_start(const text_entry& t) { return reinterpret_cast<const char*>(t.text) + (t.unicode ? 2 : 0); }
 
-// The first n bytes of the entry into the row's picture, reusing its block.
+// The first n bytes of the entry into the row's picture, reusing its block. The text service
+// keeps the block only for a picture no larger than the one the record holds (else it takes a
+// new one, which may come back at the same address), so clearing the record's own picture
+// clears every byte the next picture can use.
 void set_typed(row_picture* rp, const banner_entry& e, int32_t n) {
-  if (rp->img.pixels && rp->img.pixels == rp->block) std::memset(rp->img.pixels, 0, static_cast<size_t>(rp->capacity));
+  if (rp->img.pixels) std::memset(rp->img.pixels, 0, static_cast<size_t>(img_bytes(&rp->img)));
   // A UTF-16 text cut at an odd byte still shows the character that byte begins.
   if (e.t.unicode && (n & 1) && n < e.t.length) ++n;
   gfx_ttf_text(reinterpret_cast<const uint8_t*>(text_start(e.t)), e.t.unicode != 0, n, e.t.font,
                static_cast<uint8_t>(e.t.size), e.t.spacing, e.t.shift, &rp->img, 0, 0, true);
-  if (rp->img.pixels != rp->block) {
-    rp->block = rp->img.pixels;
-    rp->capacity = rp->img.pixels ? img_bytes(&rp->img) : 0;
-  }
 }
 
 void draw_one(int32_t index, int32_t* start, int32_t show_ms, int32_t cycle, int32_t x, int32_t y,

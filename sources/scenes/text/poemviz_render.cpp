@@ -51,6 +51,10 @@ int32_t to_int(double v) {
   return static_cast<int32_t>(v);
 }
 
+// A line's or circle's opacity: values past the panel's 0..255 (loaded lines keep them) are
+// held at its ends rather than wrapped.
+int32_t opacity_byte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int32_t>(v); }
+
 uint8_t channel(uint8_t first, uint8_t second, int32_t g) {
   return static_cast<uint8_t>(first + (((second - first) * int64_t{g}) >> 8));
 }
@@ -214,7 +218,7 @@ void poemviz_render(poemviz_params* p, uint32_t* frame, int32_t row) {
       const uint8_t lc[3] = {p->col3.r, p->col3.g, p->col3.b};
       int32_t ends[4];
       poemviz_line_ends(p->line_scale, px, py, sx, sy, ends);
-      const int32_t op = static_cast<int32_t>(la & 0xFF);
+      const int32_t op = opacity_byte(la);
       if (p->line_n <= 0) gfx_line_aa(frame, ends[0], ends[1], ends[2], ends[3], lc, op, 0);
       else gfx_line_aa_step(frame, ends[0], ends[1], ends[2], ends[3], p->line_n, lc, op, 0);
     }
@@ -227,8 +231,8 @@ void poemviz_render(poemviz_params* p, uint32_t* frame, int32_t row) {
       const uint8_t cc2[3] = {p->col4.r, p->col4.g, p->col4.b};
       const int32_t ccy = to_int(sy - 8.0 * k);
       const int32_t radius = r < 0 ? 0 : r > 65535 ? 65535 : static_cast<int32_t>(r);
-      if (p->circ_full) gfx_disc_aa(frame, sx, ccy, radius, cc2, static_cast<int32_t>(ca2 & 0xFF));
-      else gfx_ring_aa(frame, sx, ccy, radius, cc2, static_cast<int32_t>(ca2 & 0xFF));
+      if (p->circ_full) gfx_disc_aa(frame, sx, ccy, radius, cc2, opacity_byte(ca2));
+      else gfx_ring_aa(frame, sx, ccy, radius, cc2, opacity_byte(ca2));
     }
     if (p->alfa_max != 0 && ww > 0 && wh > 0) {
       image scaled{};

@@ -41,7 +41,11 @@ int32_t first_mesh_vertices(int32_t entry) {
 // Reads the entry's file once and copies it into the twelve records.
 void load_entry(int32_t n, const char* name) {
   char path[mdl_name_size];
-  std::snprintf(path, sizeof path, "3dview/%s", name);
+  // Cut to its buffer the path could name another file: an entry too long for it stays empty.
+  if (std::snprintf(path, sizeof path, "3dview/%s", name) >= static_cast<int>(sizeof path)) {
+    log_fmt("3dview: %.40s... is too long a name", name);
+    path[0] = 0;
+  }
   std::memcpy(zq3d_model_names[n], path, sizeof path);
   model loaded{};
   if (ends_with(path, ".3d")) mdl_load_3d(path, &loaded);

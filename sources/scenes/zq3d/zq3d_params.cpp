@@ -180,7 +180,7 @@ void dot_store(int32_t set, int32_t n, int32_t v) {
 // The log lines take at most 127 characters: long values are cut.
 void log_value(const char* fmt, const char* value) {
   char v[96];
-  std::snprintf(v, sizeof v, "%s", value);
+  std::snprintf(v, sizeof v, "%.95s", value);
   log_fmt(fmt, v);
 }
 
