@@ -258,7 +258,9 @@ TEST_F(Swfplay, ListBackgroundColourReachesThePlayer) {
     for (const std::string& l : testsup::log_lines_since(mark))
       if (l.find("swfplay: ") != std::string::npos) {
         ++lines;
-        if (c.said) EXPECT_NE(l.find(c.said), std::string::npos) << l;
+        if (c.said) {
+          EXPECT_NE(l.find(c.said), std::string::npos) << l;
+        }
       }
     EXPECT_EQ(lines, c.said ? 1 : 0);
     send(SRC_MSG_RESET);
