@@ -22,31 +22,13 @@
 #include "mixer/kernels/mix_kernels.h"
 #include "sources/pictures/pic_panel.h"
 #include "sources/pictures/pic_pool.h"
+#include "sources/pictures/picmaze.h"
 #include "sources/pictures/pictures.h"
 #include "sources/scenes/scene_colours.h"
 
 namespace {
 constexpr const char* kGroup = "picmaze";
-constexpr int32_t kSlides = 256;
-
-struct picmaze_slide {
-  int32_t start_x, start_y, cur_x, cur_y, dir, move_start_ms, move_steps, step_ms, strip_len;
-};
-
-struct picmaze_params {
-  int32_t slides, type;
-  int32_t v[16];
-  int32_t jitter;
-  uint8_t keep_bg, overlay, mid, skew;
-  int32_t levels;
-  picmaze_slide slide[kSlides];
-  uint8_t col_r, col_g, col_b;
-  int32_t pic1, pic2;
-  const image* line_image;
-  int32_t line_index;
-  int32_t line_off_x, line_off_y;
-};
-static_assert(offsetof(picmaze_params, v) == 8);
+constexpr int32_t kSlides = picmaze_slide_count;
 
 picmaze_params live;
 source_picture_list pool;

@@ -6,27 +6,15 @@
 
 #include "core/rng.h"
 #include "gfx/rings.h"
+#include "sources/pictures/picmaze.h"
 #include "tests/pictures/pic_fixture.h"
 
 namespace maze_rules {
 using pictest::Pictures;
 using pictest::Row;
 
-struct maze_slide {
-  int32_t start_x, start_y, cur_x, cur_y, dir, move_start_ms, move_steps, step_ms, strip_len;
-};
-struct maze_params {
-  int32_t slides, type;
-  int32_t v[16];
-  int32_t jitter;
-  uint8_t keep_bg, overlay, mid, skew;
-  int32_t levels;
-  maze_slide slide[256];
-  uint8_t col_r, col_g, col_b;
-  int32_t pic1, pic2;
-  const void* line_image;
-  int32_t line_index, line_off_x, line_off_y;
-};
+using maze_slide = picmaze_slide;
+using maze_params = picmaze_params;
 
 constexpr int W = 64, H = 48;
 // Pictures 0 and 1: 64 x 48; 2 and 3: 100 x 60; 4: 40 x 30; pixel (x, y) of picture k, opaque.

@@ -1,5 +1,6 @@
 // picmaze's slides, strips, keys and rings, and picwave's lines, keys, walk and overlay, on
 // small frames with two numbered pictures.
+#include "sources/pictures/picmaze.h"
 #include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
 
@@ -9,19 +10,8 @@ namespace {
 using pictest::Pictures;
 using pictest::Row;
 
-struct maze_slide {
-  int32_t start_x, start_y, cur_x, cur_y, dir, move_start_ms, move_steps, step_ms, strip_len;
-};
-struct maze_params {
-  int32_t slides, type;
-  int32_t v[16];
-  int32_t jitter;
-  uint8_t keep_bg, overlay, mid, skew;
-  int32_t levels;
-  maze_slide slide[256];
-  uint8_t col_r, col_g, col_b;
-  int32_t pic1, pic2;
-};
+using maze_slide = picmaze_slide;
+using maze_params = picmaze_params;
 struct wave_params {
   int32_t pic1, pic2;
   int32_t v[13];
