@@ -138,6 +138,16 @@ void curve(uint32_t* f, cam a, cam b, cam c, int32_t byte) {
 void line(uint32_t* f, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t opacity = 255) {
   gfx_line_aa(f, x0, y0, x1, y1, white, opacity, 0);
 }
+// The flat face's screen triangle filled in one colour.
+void screen_face(uint32_t* f, uint8_t r, uint8_t g, uint8_t b) {
+  face fc{};
+  vertex v[3]{};
+  v[0].sx = 28, v[0].sy = 22, v[1].sx = 68, v[1].sy = 20, v[2].sx = 48, v[2].sy = 46;
+  fc.a = &v[0], fc.b = &v[1], fc.c = &v[2];
+  const uint8_t colour[3] = {r, g, b};
+  gfx_fill_face(f, 0, &fc, colour);
+}
+
 // The subdivision of a face with screen corners A, B, C into (A, B, M) and (M, B, C), M the
 // middle of A and C.
 void halves(uint32_t* f, const face_setup& s, int32_t la, int32_t lb, int32_t lm, int32_t lc, uint8_t grey, int32_t depth) {
@@ -219,14 +229,7 @@ TEST_F(Extra3dDrawers, EachDrawerDrawsTheFacesItsRulesChoose) {
        streak, nullptr},
       // Reveal fill: flat at an eighth below depth 2, finer as the reveal passes the face.
       {"reveal 0.2 past: flat", extra3d_draw_reveal_fill, 0, lit, reveal(69.2f),
-       [](uint32_t* f) {
-         face fc{};
-         vertex v[3]{};
-         v[0].sx = 28, v[0].sy = 22, v[1].sx = 68, v[1].sy = 20, v[2].sx = 48, v[2].sy = 46;
-         fc.a = &v[0], fc.b = &v[1], fc.c = &v[2];
-         const uint8_t dim[3] = {12, 12, 12};
-         gfx_fill_face(f, 0, &fc, dim);
-       }},
+       [](uint32_t* f) { screen_face(f, 12, 12, 12); }},
       {"reveal 0.5 past: depth 4", extra3d_draw_reveal_fill, 0, lit, reveal(69.5f),
        [lit](uint32_t* f) { halves(f, lit, 32, 128, 143, 255, 100, 4); }},
       {"reveal 1 past: depth 8", extra3d_draw_reveal_fill, 0, lit, reveal(70.0f),
@@ -237,23 +240,9 @@ TEST_F(Extra3dDrawers, EachDrawerDrawsTheFacesItsRulesChoose) {
        [&](uint32_t* f) { curve(f, a1, b1, c1, 126); }},
       {"map fill facing right", extra3d_draw_map_fill, 3, with_normal(flat, 0.01f, 0, 0), context{}, nullptr},
       {"map fill at n_x 0", extra3d_draw_map_fill, 3, with_normal(flat, 0, 0, 0), context{},
-       [](uint32_t* f) {
-         face fc{};
-         vertex v[3]{};
-         v[0].sx = 28, v[0].sy = 22, v[1].sx = 68, v[1].sy = 20, v[2].sx = 48, v[2].sy = 46;
-         fc.a = &v[0], fc.b = &v[1], fc.c = &v[2];
-         const uint8_t colour[3] = {253, 250, 244};
-         gfx_fill_face(f, 0, &fc, colour);
-       }},
+       [](uint32_t* f) { screen_face(f, 253, 250, 244); }},
       {"map fill at n_x -0.5", extra3d_draw_map_fill, 3, with_normal(flat, -0.5f, 0, 0), context{},
-       [](uint32_t* f) {
-         face fc{};
-         vertex v[3]{};
-         v[0].sx = 28, v[0].sy = 22, v[1].sx = 68, v[1].sy = 20, v[2].sx = 48, v[2].sy = 46;
-         fc.a = &v[0], fc.b = &v[1], fc.c = &v[2];
-         const uint8_t colour[3] = {126, 253, 250};
-         gfx_fill_face(f, 0, &fc, colour);
-       }},
+       [](uint32_t* f) { screen_face(f, 126, 253, 250); }},
       // Flying curves: the normal turned away from the viewing axis by corner a's side.
       {"flying, not hit", extra3d_draw_flying_curve, 3, fly, context{}, [&](uint32_t* f) { curve(f, a1, b1, c1, 126); }},
       {"flying, a left and above: n_x negated", extra3d_draw_flying_curve, 3, fly, hit10,
