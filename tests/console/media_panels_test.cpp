@@ -211,6 +211,7 @@ class FlashPanel : public GuiSurfaceTest {
     gui_present = 1;
   }
   void TearDown() override {
+    swfplay_live = keep_live;
     gui_windows_reset();
     if (panel) src_panel_release(panel);
     src_set_test_render(nullptr);
@@ -237,6 +238,7 @@ class FlashPanel : public GuiSurfaceTest {
   uint32_t grey_at(int32_t x, int32_t y) const { return px(x, y) & 0xFFFFFF; }
   gui_window* panel = nullptr;
   uint8_t keep_present = gui_present;
+  swfplay_params keep_live = swfplay_live;
   int32_t keep_w = screen_width, keep_h = screen_height;
 };
 

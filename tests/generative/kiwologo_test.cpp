@@ -581,19 +581,25 @@ TEST(KiwologoPeriphery, TilesTakeTheirLagsOffsetsAndOpacities) {
 }  // namespace
 
 namespace {
+// The ribbon's colour picture: 11 rows of 9 pixels, pixel x of row r bytes 20 r, 10 x, 200, 255.
+bool ribbon_colour_rows(image* col) {
+  col->kind = 2;
+  col->width = 9, col->height = 11;
+  if (mem_alloc(&col->pixels, 9 * 11 * 4, 1) != 1) return false;
+  for (int r = 0; r < 11; ++r)
+    for (int x = 0; x < 9; ++x) {
+      uint8_t* p = col->pixels + (r * 9 + x) * 4;
+      p[0] = static_cast<uint8_t>(20 * r), p[1] = static_cast<uint8_t>(10 * x), p[2] = 200, p[3] = 255;
+    }
+  return true;
+}
+
 TEST(KiwologoPeriphery, RibbonWindowColoursAndGuards) {
   SmallScreen sc(160, 120);
   if (!coltab) gfx_init();
   kiwologo_release();
   image& col = kiwologo_state.img_colors;
-  col.kind = 2;
-  col.width = 9, col.height = 11;
-  ASSERT_EQ(mem_alloc(&col.pixels, 9 * 11 * 4, 1), 1);
-  for (int r = 0; r < 11; ++r)
-    for (int x = 0; x < 9; ++x) {
-      uint8_t* p = col.pixels + (r * 9 + x) * 4;
-      p[0] = static_cast<uint8_t>(20 * r), p[1] = static_cast<uint8_t>(10 * x), p[2] = 200, p[3] = 255;
-    }
+  ASSERT_TRUE(ribbon_colour_rows(&col));
   // A path bending across the view, close enough for a wide ribbon.
   mesh m{};
   ASSERT_EQ(mdl_mesh_alloc(&m, 16, 0), 1);
@@ -647,14 +653,7 @@ TEST(KiwologoPeriphery, RibbonFramesWorkedOut) {
   if (!coltab) gfx_init();
   kiwologo_release();
   image& col = kiwologo_state.img_colors;
-  col.kind = 2;
-  col.width = 9, col.height = 11;
-  ASSERT_EQ(mem_alloc(&col.pixels, 9 * 11 * 4, 1), 1);
-  for (int r = 0; r < 11; ++r)
-    for (int x = 0; x < 9; ++x) {
-      uint8_t* p = col.pixels + (r * 9 + x) * 4;
-      p[0] = static_cast<uint8_t>(20 * r), p[1] = static_cast<uint8_t>(10 * x), p[2] = 200, p[3] = 255;
-    }
+  ASSERT_TRUE(ribbon_colour_rows(&col));
   image& logo = kiwologo_state.img_logo;
   logo.kind = 2;
   logo.width = 160, logo.height = 120;

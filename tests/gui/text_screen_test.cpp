@@ -1,4 +1,5 @@
-// The text screen: inline codes, visible length, repaint countdowns, cursor and the font file.
+// The text screen: inline codes, visible length, repaint countdowns, cursor and the font file,
+// and gui_print's text written as it stands.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The spectrum overlays fft_osci, fft_hex and fft_lines: parsers, repeatable drawing from a
-// known spectrum, and never a pixel outside the frame, whatever the level.
+// known spectrum, the worked-out frames of one loud bin, and never a pixel outside the frame,
+// whatever the level.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,7 @@
-// The clip player: list lines into the clip table, the playback clock on a real clip, frames
-// of every test clip in a headless run against ffmpeg's decode, thumbnails and their cache,
-// parameter lines that restore a row, and the faults of shared state between rows.
+// The clip player: its reset and configuration defaults, list lines into the clip table, the
+// playback clock on a real clip, frames of every test clip in a headless run against ffmpeg's
+// decode, thumbnails and their cache, parameter lines that restore a row, and the faults of
+// shared state between rows.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
