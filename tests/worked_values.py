@@ -1716,23 +1716,19 @@ def bezier2(p0, p1, p2, t):
     return f32((u * u * p0 + t * t * p2) + f32(f32(f32(2 * u) * t) * p1))
 
 def fill_edge_walk(x0, y0, x1, y1, H, mn, mx):
-    dx, dy = x0 - x1, y0 - y1
-    if abs(dx) > abs(dy):
-        s = (abs(dy) * 65536) // abs(dx)
-        s = -s if y0 > y1 else s
-        acc, step = y0 * 65536 + 32768, (1 if x1 > x0 else -1)
-        for k in range(abs(dx) + 1):
-            x, y = x0 + k * step, (acc + k * s) >> 16
-            if 0 <= y < H:
-                mn[y], mx[y] = min(mn[y], x), max(mx[y], x)
-    else:
-        s = (abs(dx) * 65536) // abs(dy) if dy else 0
-        s = -s if x0 > x1 else s
-        acc, step = x0 * 65536 + 32768, (1 if y1 > y0 else -1)
-        for k in range(abs(dy) + 1):
-            y, x = y0 + k * step, (acc + k * s) >> 16
-            if 0 <= y < H:
-                mn[y], mx[y] = min(mn[y], x), max(mx[y], x)
+    """One edge of the fillers, from its first end: one point a step of the longer axis, the
+    other coordinate in 16.16 from half a pixel in; rows of the frame widen their extents."""
+    xm = abs(x0 - x1) > abs(y0 - y1)
+    a0, a1, b0, b1 = (x0, x1, y0, y1) if xm else (y0, y1, x0, x1)
+    n = abs(a0 - a1)
+    s = (abs(b0 - b1) * 65536) // n if n else 0
+    s = -s if b0 > b1 else s
+    for k in range(n + 1):
+        a, b = a0 + k * (1 if a1 > a0 else -1), (b0 * 65536 + 32768 + k * s) >> 16
+        x, y = (a, b) if xm else (b, a)
+        if 0 <= y < H:
+            mn[y], mx[y] = min(mn[y], x), max(mx[y], x)
+
 
 def fill_face(F, corners, op, k=2):
     """The filler family: acceptance window, edges a-b, a-c, b-c, row runs cut to the frame;
