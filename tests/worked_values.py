@@ -11,7 +11,13 @@ OUT, MERGE OUT and OVERLAY in both directions (pe_memory_test.cpp); in pictures/
 scheme's roll, windows and tiles (scheme_rules_test.cpp) and picmaze's slides, strips, lines
 and rings (maze_rules_test.cpp); in sources/, the two-picture overlay's paths, pan and mixes
 (alfapic_rules_test.cpp); in app/, the output fill and the shrink kernels
-(disp_output_rules_test.cpp).
+(disp_output_rules_test.cpp); the spectrum overlays' frames (overlay_spectrum_test.cpp), every
+field of the combo cross-fade at its turning points (combo_fade_worked.h, printed by
+"python3 worked_values.py combo"), the spectrum source's line patterns and deformed shape
+(spectrum_scenes_test.cpp), zq-3d's placement, fold and scatter (zq3d_place_test.cpp), extra3d's
+model placements (extra3d_test.cpp), gridconnect's layers and frames (gridconnect_test.cpp) and
+the logo ribbon's frames (kiwologo_test.cpp). Frames are held as FNV-1a hashes of their 32-bit
+pixels (tests/pixels_fnv.h) with a few pixels.
 Run: python3 worked_values.py (the twister's maps take a few seconds)."""
 import math
 import struct
@@ -750,7 +756,1102 @@ def maze_rings(slides, n, v13, v16):
                 out.append(((xi + xj) >> 1, (yi + yj) >> 1, 71 - A, (2 * A * v16) >> 8))
     return out
 
+
+# ---- Line patterns, overlays, cross-fades and 3D placements -----------------------------------
+# The anti-aliased line walk (its clipper included), the spectrum overlays, the combo cross-fade
+# rules, the software 3D pipeline's matrices, cull and projection, the spectrum scenes 0 and 4,
+# zq-3d's placement and face effects, extra3d's placements, gridconnect's frames, the triangle
+# fillers and the logo ribbon.
+
+def clip_line(x0, y0, x1, y1, W, H):
+    """The region-code clipper whose cuts clamp: the four ends, or None when wholly outside."""
+    dx, dy = f32(x1 - x0), f32(y1 - y0)
+    code = lambda x, y: (1 if y < 0 else 0) | (2 if y >= H else 0) | (4 if x >= W else 0) | (8 if x < 0 else 0)
+    clamp = lambda v, hi: 0 if v < 0 else hi if v > hi else v
+
+    def cut(x, y, c):
+        if c & 4:
+            x, y = W - 1, clamp(int(f32(f32(f32(f32(W - 1 - x) / dx) * dy) + f32(y))), H - 1)
+        if c & 8:
+            x, y = 0, clamp(int(f32(f32(f32(f32(-x) / dx) * dy) + f32(y))), H - 1)
+        if c & 1:
+            x, y = clamp(int(f32(f32(f32(f32(-y) / dy) * dx) + f32(x))), W - 1), 0
+        if c & 2:
+            x, y = clamp(int(f32(f32(f32(f32(H - 1 - y) / dy) * dx) + f32(x))), W - 1), H - 1
+        return x, y
+    c0, c1 = code(x0, y0), code(x1, y1)
+    if not c0 and not c1:
+        return x0, y0, x1, y1
+    if c0 & c1:
+        return None
+    if c0:
+        x0, y0 = cut(x0, y0, c0)
+    c1 = code(x1, y1)
+    if c1:
+        x1, y1 = cut(x1, y1, c1)
+    return x0, y0, x1, y1
+
+
+class Frame:
+    """W x H pixels of 32 bits (B, G, R, fourth byte), filled with `fill`."""
+    def __init__(self, W, H, fill=0):
+        self.W, self.H, self.px = W, H, [fill] * (W * H)
+
+    def at(self, x, y):
+        return self.px[y * self.W + x]
+
+    def hash(self):
+        return fnv(self.px)
+
+
+def line_aa(F, x0, y0, x1, y1, rgb, opacity, skip, step=1):
+    """The anti-aliased pair walk: cut to the screen, ends lowered to W - 2, H - 2, 16.16 minor
+    coordinate from the exact start; near weight f + k (65535 - f) / 256 kept, far 65535 - f +
+    k f / 256 kept."""
+    W, H = F.W, F.H
+    if W < 2 or H < 2:
+        return
+    c = clip_line(x0, y0, x1, y1, W, H)
+    if c is None:
+        return
+    x0, y0, x1, y1 = min(c[0], W - 2), min(c[1], H - 2), min(c[2], W - 2), min(c[3], H - 2)
+    dx, dy = x1 - x0, y1 - y0
+    xm = abs(dx) > abs(dy)
+    if (x0 > x1) if xm else (y0 > y1):
+        x0, y0, x1, y1 = x1, y1, x0, y0
+    start, n, m0, m1 = (x0, x1 - x0, y0, y1) if xm else (y0, y1 - y0, x0, x1)
+    if n < skip:
+        return
+    s = tdiv(m1 * 65536 - m0 * 65536, n) if n else 0
+    k_ = 255 - (opacity & 255)
+    bgr = (rgb[2], rgb[1], rgb[0])
+    k = skip
+    while k <= n:
+        a = m0 * 65536 + k * s
+        minor, f = a >> 16, a & 0xFFFF
+        near = (start + k, minor) if xm else (minor, start + k)
+        far = (near[0], near[1] + 1) if xm else (near[0] + 1, near[1])
+        K1 = f + (k_ * (65535 - f) >> 8)
+        K2 = (65535 - f) + (k_ * f >> 8)
+        for (x, y), K in ((near, K1), (far, K2)):
+            C, p = 65535 - K, F.px[y * W + x]
+            out = p & 0xFF000000
+            for ch in range(3):
+                d = (p >> (8 * ch)) & 255
+                out |= (((bgr[ch] * C) >> 16) + ((d * K) >> 16)) << (8 * ch)
+            F.px[y * W + x] = out
+        if n - k < step:
+            break
+        k += step
+
+
+WHITE = (255, 255, 255)
+
+
+def fft_branch(F, spec, x0, y0, angle, size, level, depth):
+    if level <= 0:
+        return
+    S, C = math.sin(angle), math.cos(angle)
+    K, L, a = f32(size * 2047), f32(level), level * 255 // 2047
+    sign, x, y = 1.0, x0, y0
+    for i in range(0, 511, 2):
+        v = int(f32(f32(f32(spec[i]) * K) / L))
+        w = int(f32(f32(f32(spec[i + 1]) * K) / L))
+        nx, ny = int(x + S * v + C * w), int(y + C * v - S * w)
+        if i > 0:
+            if a > 0:
+                line_aa(F, x, y, nx, ny, WHITE, a, 1)
+            if i in (128, 256, 384) and depth > 0:
+                fft_branch(F, spec, nx, ny, f32(sign * (angle + 0.392699081625)), size * 80 // 100, level, depth - 1)
+                sign = -sign
+        x, y = nx, ny
+
+
+def fft_lines(F, spec, level, param):
+    cx, cy = (640, 360) if param == 0 else (param & 1023, (param >> 10) & 1023)
+    for k in range(8):
+        fft_branch(F, spec, cx, cy, f32(k * 0.78539816325), 40, level, 2)
+
+
+def fft_osci_lines(F, spec, level, param):
+    """The spikes only (lines on, rings off)."""
+    cx, cy = (F.W // 2, F.H // 2) if param == 0 else (param & 1023, (param >> 10) & 1023)
+    a, L = level * 255 // 2047, f32(level)
+    for i in range(128):
+        h = int(f32(f32(f32(spec[i]) * f32(2047000)) / L))
+        ai = (a * 127 - i * a) >> 7
+        r, l = cx + 4 * i, cx - 4 * i - 1
+        for seg in ((r, cy, r, cy - h), (r, cy - h, r + 4, cy), (r, cy, r, cy + h), (r, cy + h, r + 4, cy),
+                    (l, cy, l, cy - h + 1), (l, cy - h + 1, l - 4, cy + 1), (l, cy, l, cy + h + 1),
+                    (l, cy + h + 1, l - 4, cy + 1)):
+            line_aa(F, *seg, WHITE, ai, 0)
+
+
+def one_bin_spectrum(bins):
+    s = [0.0] * 1024
+    for i, v in bins.items(): s[i] = f32(v)
+    return s
+OVERLAY_FILL = 0x00203040
+OVERLAY_CASES = [('lines', 80, 60, 2, 0.17, 2047, 40, 30),
+         ('lines', 80, 60, 3, 0.17, 1500, 40, 30),
+         ('lines', 80, 60, 200, 0.17, 2047, 40, 30),
+         ('lines', 80, 60, 130, 0.11, 900, 40, 30),
+         ('osci', 1040, 40, 5, 0.0123, 2047, 520, 18),
+         ('osci', 1040, 40, 9, 0.007, 1000, -1, -1)]
+def overlay_table():
+    out = []
+    for kind, W, H, b, v, level, cx, cy in OVERLAY_CASES:
+        param = 0 if cx < 0 else cx | cy << 10
+        if kind == 'osci' and param:
+            param |= 1 << 24
+        F = Frame(W, H, OVERLAY_FILL)
+        (fft_lines if kind == 'lines' else fft_osci_lines)(F, one_bin_spectrum({b: v}), level, param)
+        changed = [(i % W, i // W, p) for i, p in enumerate(F.px) if p != OVERLAY_FILL]
+        probes = [changed[k * (len(changed) - 1) // 7] for k in range(8)]
+        out.append((kind, W, H, b, v, level, param, F.hash(), len(changed), probes))
+    return out
+
+
+# draft of the combo cross-fade worked values
+COMBO_T, COMBO_H = 50, 25
+COMBO_TIMES = (0, COMBO_H - 1, COMBO_H, COMBO_T - 1)
+
+COMBO_A = ['trash_color[%d]' % i for i in range(6)] + [
+    'trashhold_level', 'dither_level', 'zoom2x_pos_x', 'zoom2x_pos_y', 'red_level', 'green_level',
+    'blue_level', 'strobo_delay', 'plane3d_angle_x', 'plane3d_angle_y', 'plane3d_angle_z', 'plane3d_scale',
+    'plane3d_pos_x', 'plane3d_pos_y', 'kaleido_rot', 'kaleido_pos_x', 'kaleido_pos_y']
+COMBO_B = [('zoom', 'zoom_size', 0), ('mosaic', 'mosaic_size', 0), ('hue', 'hue_level', 0),
+            ('posterize', 'posterize_level', 0), ('pixelate_interpol', 'pixelate_interpol_size', 0),
+            ('emboss_blur', 'emboss_blur_size', 0), ('tile', 'tile_size', 0),
+            ('saturation', 'saturation_level', 64), ('gamma', 'gamma_level', 127), ('gausian', 'gausian_size', 4)]
+COMBO_C = [('offset', 'offset_level', 'offset_map', 0), ('luma_blur', 'luma_blur_size', 'luma_blur_type', 0),
+            ('luma_pixel', 'luma_pixel_size', 'luma_pixel_type', 0),
+            ('vertical3d', 'vertical3d_size', 'vertical3d_type', 0),
+            ('sphere3d', 'sphere3d_size', 'sphere3d_type', 0), ('stretch', 'stretch_level', 'stretch_type', 0),
+            ('copper', 'copper_level', 'copper_type', 0), ('feedback', 'feedback_level', 'feedback_fader', 0),
+            ('merge', 'merge_level', 'merge_fader', 0), ('emboss', 'emboss_level', 'emboss_type', 0),
+            ('vectorize', 'vectorize_level', 'vectorize_type', 200), ('kaleido', 'kaleido_size', 'kaleido_type', 256)]
+COMBO_D = ['trashhold_mix', 'dither_type', 'blur', 'blur_size', 'mosaic816', 'mosaic816_type', 'zoom2x', 'gray',
+            'nega', 'strobo', 'strobo_xfd', 'font', 'font_face', 'font_mix', 'raster', 'raster_type', 'modulo',
+            'modulo_type', 'copper_shade']
+COMBO_E = [('trashhold', 'delux_trashhold', None), ('dither', 'delux_dither', None),
+            ('difference', 'delux_difference', 'difference_type'), ('flip_hor', 'delux_flip_hor', None),
+            ('flip_ver', 'delux_flip_ver', None), ('mirror_hor', 'delux_mirror_hor', None),
+            ('mirror_ver', 'delux_mirror_ver', None), ('mirror_hor_cross', 'delux_mirror_hor_cross', None),
+            ('mirror_ver_cross', 'delux_mirror_ver_cross', None)]
+COMBO_F_BYTES = ['zoom_size_gen', 'mosaic_size_gen', 'trashhold_level_gen', 'posterize_level_gen', 'dither_level_gen',
+           'red_level_gen', 'green_level_gen', 'blue_level_gen', 'hue_level_gen', 'vertical3d_size_gen',
+           'sphere3d_size_gen', 'luma_pixel_size_gen', 'luma_blur_size_gen', 'emboss_blur_size_gen',
+           'pixelate_interpol_size_gen', 'offset_level_gen', 'gausian_size_gen', 'countour_step_gen',
+           'feedback_level_gen', 'gamma_level_gen', 'merge_level_gen', 'saturation_level_gen',
+           'histodistort_level_gen', 'vectorize_level_gen', 'copper_level_gen', 'kaleido_size_gen',
+           'tile_size_gen', 'plane3d_angle_gen', 'plane3d_angle_control']
+COMBO_F_GENS = ['pe_gen_set[%d].%s' % (g, f) for g in range(4) for f in ('rand', 'sin', 'freq', 'hold')]
+# Not listed: they keep the stage's value until the fade ends.
+COMBO_KEPT = ['median', 'median_level', 'sharpen', 'rgb_split', 'grad_map', 'overlay', 'block_swap', 'pixel_sort', 'crt',
+        'anaglyph', 'histodistort', 'histodistort_level', 'emboss_x', 'emboss_y', 'allfx',
+        'pe_gen_set[0].wave', 'pe_gen_set[3].off', 'pe_gen_set[4].rand', 'pe_gen_set[5].hold', 'order[7]']
+
+
+def combo_lerp(a, b, t):
+    return a + tdiv((b - a) * t, COMBO_T)
+
+
+def combo_ramp(a, b, u):
+    return a + tdiv((b - a) * u, COMBO_H)
+
+
+def combo_rule_b(S, G, sw, lv, N, t):
+    a = S[lv] if S[sw] else N
+    b = G[lv] if G[sw] else N
+    return {lv: combo_lerp(a, b, t), sw: S[sw] if S[sw] else G[sw]}
+
+
+def combo_rule_c(S, G, sw, lv, ty, N, t):
+    a = S[lv] if S[sw] else N
+    b = G[lv] if G[sw] else N
+    if S[sw] and G[sw] and S[ty] != G[ty] and S[lv] != 0 and G[lv] != 0:
+        if t < COMBO_H:
+            return {lv: combo_ramp(a, N, t), ty: S[ty], sw: S[sw]}
+        return {lv: combo_ramp(N, b, t - COMBO_H), ty: G[ty], sw: S[sw]}
+    return {lv: combo_lerp(a, b, t), sw: S[sw] if S[sw] else G[sw], ty: G[ty] if G[sw] and G[lv] else S[ty]}
+
+
+def combo_rule_c16(S, G, t):
+    sw, lv, ty = 'countour', 'countour_step', 'countour_type'
+    son, gon = S[sw] != 0, G[sw] != 0
+    if son and gon:
+        return combo_rule_c(S, G, sw, lv, ty, 16, t)
+    if not son and not gon:
+        return {lv: 16, sw: S[sw], ty: S[ty]}
+    if gon:
+        if t < COMBO_H:
+            return {lv: 16, sw: S[sw], ty: S[ty]}
+        return {lv: combo_ramp(16, G[lv], t - COMBO_H), sw: G[sw], ty: G[ty] if G[lv] else S[ty]}
+    if t < COMBO_H:
+        return {lv: combo_ramp(S[lv], 16, t), sw: S[sw], ty: S[ty]}
+    return {lv: 16, sw: G[sw], ty: G[ty]}
+
+
+def combo_rule_e(S, G, sw, tr, comp, delux, t):
+    out = {}
+    if not delux:
+        out[sw] = S[sw] if t < COMBO_H else G[sw]
+        if comp:
+            out[comp] = S[comp] if t < COMBO_H else G[comp]
+        out[tr] = 0
+        return out
+    son, gon = S[sw] != 0, G[sw] != 0
+    out[sw] = S[sw] if son else G[sw]
+    out[tr] = 2 if not son and gon else 1 if son and not gon else 0
+    if comp:
+        out[comp] = G[comp] if not son and gon else S[comp] if son and not gon else (S[comp] if t < COMBO_H else G[comp])
+    return out
+
+
+def combo_expected(S, G, end, delux, t):
+    P = {}
+    P['pos_x'] = combo_lerp(S['pos_x'], end[0], t)
+    P['pos_y'] = combo_lerp(S['pos_y'], end[1], t)
+    for f in COMBO_A + ['pos[%d].%s' % (i, c) for i in range(60) for c in 'xy']:
+        P[f] = combo_lerp(S[f], G[f], t)
+    for sw, lv, N in COMBO_B:
+        P.update(combo_rule_b(S, G, sw, lv, N, t))
+    for sw, lv, ty, N in COMBO_C:
+        P.update(combo_rule_c(S, G, sw, lv, ty, N, t))
+    P.update(combo_rule_c16(S, G, t))
+    for f in COMBO_D + COMBO_F_BYTES:
+        P[f] = S[f] if t < COMBO_H else G[f]
+    P['zoom2x_target'] = P['zoom2x']
+    for sw, tr, comp in COMBO_E:
+        P.update(combo_rule_e(S, G, sw, tr, comp, delux, t))
+    for f in COMBO_F_GENS:
+        P[f] = S[f] - tdiv(S[f] * t, COMBO_H) if t < COMBO_H else tdiv(G[f] * (t - COMBO_H), COMBO_H)
+    P['plane3d'] = S['plane3d'] | G['plane3d']
+    for f in COMBO_KEPT:
+        P[f] = S[f]
+    return P
+
+
+def combo_wrap(v, n):
+    while v < 0:
+        v += n
+    while v >= n:
+        v -= n
+    return v
+
+
+def combo_scenario_one():
+    """Start block S and target G of the first fade: every listed field differs, the switched
+    groups meet each case of their rules."""
+    S, G = {}, {}
+    for k, f in enumerate(COMBO_A):
+        S[f], G[f] = 10 + 7 * k - (40 if 'plane3d_angle' in f else 0), 200 - 11 * k
+    for i in range(60):
+        S['pos[%d].x' % i], G['pos[%d].x' % i] = 3 * i, 400 - 5 * i
+        S['pos[%d].y' % i], G['pos[%d].y' % i] = 300 - 2 * i, 7 * i - 90
+    S['pos_x'], G['pos_x'], S['pos_y'], G['pos_y'] = 50, 10, 3, 5
+    S['shift_x'], G['shift_x'], S['shift_y'], G['shift_y'], S['shift_delay'], G['shift_delay'] = 0, 3, 0, -2, 0, 128
+    b = {'zoom': (1, 40, 2, 90), 'mosaic': (0, 33, 1, 60), 'hue': (3, 120, 0, 7), 'posterize': (0, 5, 0, 9),
+         'pixelate_interpol': (1, 12, 1, 4), 'emboss_blur': (0, 9, 1, 21), 'tile': (1, 30, 0, 2),
+         'saturation': (1, 164, 0, 10), 'gamma': (0, 50, 1, 27), 'gausian': (0, 10, 0, 20)}
+    for sw, lv, N in COMBO_B:
+        S[sw], S[lv], G[sw], G[lv] = b[sw]
+    c = {'offset': (1, 100, 1, 1, 60, 2), 'luma_blur': (0, 9, 0, 1, 40, 2), 'luma_pixel': (1, 30, 3, 0, 11, 1),
+         'vertical3d': (1, 10, 2, 1, 70, 2), 'sphere3d': (1, 0, 1, 1, 50, 4), 'stretch': (0, 3, 1, 0, 5, 2),
+         'copper': (1, 80, 2, 1, 0, 3), 'feedback': (1, 200, 0, 2, 100, 1), 'merge': (0, 20, 1, 1, 0, 2),
+         'emboss': (1, 100, 1, 1, 60, 3), 'vectorize': (1, 120, 0, 1, 250, 1), 'kaleido': (0, 100, 1, 1, 64, 2)}
+    for sw, lv, ty, N in COMBO_C:
+        S[sw], S[lv], S[ty], G[sw], G[lv], G[ty] = c[sw]
+    S['countour'], S['countour_step'], S['countour_type'] = 0, 40, 2
+    G['countour'], G['countour_step'], G['countour_type'] = 1, 40, 1
+    for k, f in enumerate(COMBO_D):
+        S[f], G[f] = k % 3, 3 + k
+    e = {'trashhold': (1, 0), 'dither': (0, 1), 'difference': (1, 0), 'flip_hor': (0, 0), 'flip_ver': (1, 1),
+         'mirror_hor': (0, 1), 'mirror_ver': (1, 0), 'mirror_hor_cross': (2, 0), 'mirror_ver_cross': (0, 3)}
+    for sw, tr, comp in COMBO_E:
+        S[sw], G[sw] = e[sw]
+        S[tr], G[tr] = 7, 9
+    S['difference_type'], G['difference_type'] = 1, 2
+    for k, f in enumerate(COMBO_F_BYTES):
+        S[f], G[f] = k + 1, 30 - k
+    for k, f in enumerate(COMBO_F_GENS):
+        S[f], G[f] = 100 - 6 * k, 3 + 8 * k
+    S['plane3d'], G['plane3d'] = 1, 2
+    for k, f in enumerate(COMBO_KEPT):
+        S[f], G[f] = 2 + k, 40 + k
+    S['zoom2x_target'], G['zoom2x_target'] = 5, 6
+    return S, G
+
+
+def combo_scenarios():
+    S, G = combo_scenario_one()
+    out = [('towards the target, delux off', S, G, 0, None)]
+    out.append(('back towards the start, delux on', G, S, 1, None))
+    S3, G3 = dict(S), dict(G)
+    S3.update(countour=1, countour_step=40, countour_type=1, difference=1, difference_type=1)
+    G3.update(countour=2, countour_step=10, countour_type=2, difference=3, difference_type=2)
+    out.append(('contour and difference on at both ends, delux on', S3, G3, 1,
+                ['countour', 'countour_step', 'countour_type', 'difference', 'difference_type', 'delux_difference']))
+    S4, G4 = dict(S), dict(G)
+    S4.update(countour=0, countour_step=40, countour_type=1, difference=2, difference_type=1)
+    G4.update(countour=0, countour_step=10, countour_type=2, difference=0, difference_type=2)
+    out.append(('contour off at both ends, difference switching off, delux on', S4, G4, 1,
+                ['countour', 'countour_step', 'countour_type', 'difference', 'difference_type', 'delux_difference']))
+    return out
+
+
+def combo_table():
+    blocks = []
+    for name, S, G, delux, only in combo_scenarios():
+        end = (combo_wrap(G['pos_x'] + tdiv(G['shift_x'] * (256 - G['shift_delay']) * 50, 256), 64),
+               combo_wrap(G['pos_y'] + tdiv(G['shift_y'] * (256 - G['shift_delay']) * 50, 256), 32))
+        at = [combo_expected(S, G, end, delux, t) for t in COMBO_TIMES]
+        fields = only or list(at[0].keys())
+        if not only:
+            fields += ['shift_x', 'shift_y', 'shift_delay']
+        rows = []
+        for f in fields:
+            e = [S[f]] * 4 if f.startswith('shift') else [a[f] for a in at]
+            rows.append('{CF(%s), %d, %d, {%s}}' % (f, S[f], G[f], ', '.join(str(v) for v in e)))
+        blocks.append((name, delux, rows))
+    return blocks
+
+
+def combo_header():
+    out = ['// Worked values of the combo cross-fade, from its rules alone (tests/worked_values.py combo):',
+           '// per fade, each field\'s start and target value and the stage\'s value at t = 0, H - 1, H and',
+           '// T - 1 of a fade of T = 50 steps (H = 25).', '#pragma once', '#include <cstddef>',
+           '#include <cstdint>', '#include <utility>', '', '#include "posteffects/chain/pe_settings.h"', '',
+           '// A field of the settings block, by name, place and size (1 or 4 bytes).',
+           'struct combo_fade_field {', '  const char* name;', '  size_t offset, size;', '};',
+           '#define CF(m) combo_fade_field{#m, offsetof(pe_settings, m), sizeof(std::declval<pe_settings&>().m)}', '',
+           'struct combo_fade_row {', '  combo_fade_field field;', '  int32_t start, target;',
+           '  int32_t at[4];  // t = 0, 24, 25, 49', '};', '']
+    for k, (name, delux, rows) in enumerate(combo_table()):
+        out.append('// %s' % name[0].upper() + name[1:] + '.')
+        out.append('inline const combo_fade_row combo_fade_%d[] = {' % (k + 1))
+        out += ['    %s,' % r for r in rows]
+        out.append('};')
+        out.append('inline constexpr uint8_t combo_fade_%d_delux = %d;' % (k + 1, delux))
+        out.append('')
+    return '\n'.join(out)
+
+
+def sinf(x): return f32(math.sin(f32(x)))
+def cosf(x): return f32(math.cos(f32(x)))
+
+def identity():
+    m = [0.0] * 16
+    m[0] = m[5] = m[10] = m[15] = 1.0
+    return m
+
+def multiply(a, b):
+    """out = a x b, column-major, each element summed left to right in single precision."""
+    t = [0.0] * 16
+    for c in range(4):
+        for r in range(4):
+            s = f32(a[r] * b[4 * c])
+            s = f32(s + f32(a[4 + r] * b[4 * c + 1]))
+            s = f32(s + f32(a[8 + r] * b[4 * c + 2]))
+            s = f32(s + f32(a[12 + r] * b[4 * c + 3]))
+            t[4 * c + r] = s
+    return t
+
+def rotate(m, axis, angle):
+    c, s = cosf(angle), sinf(angle)
+    x = identity()
+    if axis == 'x':
+        x[5], x[6], x[9], x[10] = c, s, -s, c
+    elif axis == 'y':
+        x[0], x[2], x[8], x[10] = c, -s, s, c
+    else:
+        x[0], x[1], x[4], x[5] = c, s, -s, c
+    return multiply(m, x)
+
+def translate(m, x, y, z):
+    t = identity()
+    t[12], t[13], t[14] = f32(x), f32(y), f32(z)
+    return multiply(m, t)
+
+def scale_w(m, s):
+    t = identity()
+    t[15] = f32(s)
+    return multiply(m, t)
+
+def invert_affine(m):
+    m_ = m
+    mul = lambda a, b: f32(a * b)
+    sub = lambda a, b: f32(a - b)
+    d0 = sub(mul(m_[5], m_[10]), mul(m_[6], m_[9]))
+    d1 = sub(mul(m_[2], m_[9]), mul(m_[1], m_[10]))
+    d2 = sub(mul(m_[1], m_[6]), mul(m_[2], m_[5]))
+    det = f32(f32(mul(m_[0], d0) + mul(m_[4], d1)) + mul(m_[8], d2))
+    d4 = sub(mul(m_[6], m_[8]), mul(m_[4], m_[10]))
+    d5 = sub(mul(m_[0], m_[10]), mul(m_[2], m_[8]))
+    d6 = sub(mul(m_[2], m_[4]), mul(m_[0], m_[6]))
+    d8 = sub(mul(m_[4], m_[9]), mul(m_[5], m_[8]))
+    d9 = sub(mul(m_[1], m_[8]), mul(m_[0], m_[9]))
+    d10 = sub(mul(m_[0], m_[5]), mul(m_[1], m_[4]))
+    d0, d1, d2, d4, d5, d6, d8, d9, d10 = [f32(v / det) for v in (d0, d1, d2, d4, d5, d6, d8, d9, d10)]
+    s3 = lambda a, b, c: f32(f32(a + b) + c)
+    return [d0, d1, d2, 0.0, d4, d5, d6, 0.0, d8, d9, d10, 0.0,
+            -s3(mul(m_[12], d0), mul(m_[13], d4), mul(m_[14], d8)),
+            -s3(mul(m_[12], d1), mul(m_[13], d5), mul(m_[14], d9)),
+            -s3(mul(m_[12], d2), mul(m_[13], d6), mul(m_[14], d10)), 1.0]
+
+def apply(a, x, y, z, w=True):
+    s = lambda *t: f32(f32(f32(t[0] + t[1]) + t[2]) + (t[3] if len(t) > 3 else 0.0)) if len(t) > 3 else f32(f32(t[0] + t[1]) + t[2])
+    p = lambda r: [f32(a[r] * x), f32(a[4 + r] * y), f32(a[8 + r] * z)] + ([a[12 + r]] if w else [])
+    return tuple(s(*p(r)) for r in range(3))
+
+def transform_plane(pl, m):
+    a, b, c, d = pl
+    px = py = pz = 0.0
+    if d != 0.0:
+        if a != 0.0:
+            px = f32(-d / a)
+        elif b != 0.0:
+            py = f32(-d / b)
+        elif c != 0.0:
+            pz = f32(-d / c)
+    q = apply(m, px, py, pz)
+    n = apply(m, a, b, c, False)
+    return (n[0], n[1], n[2], -f32(f32(f32(n[0] * q[0]) + f32(n[1] * q[1])) + f32(n[2] * q[2])))
+
+def camera_planes(W, H, near, far):
+    hw, hh = f32(0.5 * f32(W)), f32(0.5 * f32(H))
+    ax, ay = f32(math.atan2(hw, 4096.0) - 0.001), f32(math.atan2(hh, 4096.0) - 0.001)
+    cx, sx, cy, sy = cosf(ax), sinf(ax), cosf(ay), sinf(ay)
+    return [(cx, 0.0, sx, 0.0), (-cx, 0.0, sx, 0.0), (0.0, cy, sy, 0.0), (0.0, -cy, sy, 0.0),
+            (0.0, 0.0, 1.0, -f32(near)), (0.0, 0.0, -1.0, f32(far))]
+
+def model_planes(W, H, near, far, matrix, camera):
+    M = multiply(invert_affine(matrix), camera)
+    return [transform_plane(p, M) for p in camera_planes(W, H, near, far)]
+
+def plane_outside(planes, v):
+    """Outside at least one plane, tried in the order 4, 5, 0, 1, 2, 3; also the smallest |sum|."""
+    margin = None
+    for k in (4, 5, 0, 1, 2, 3):
+        nx, ny, nz, d = planes[k]
+        s = f32(f32(f32(f32(nx * v[0]) + d) + f32(ny * v[1])) + f32(nz * v[2]))
+        margin = abs(s) if margin is None else min(margin, abs(s))
+        if s < 0:
+            return True, margin
+    return False, margin
+
+def camera_space(matrix, camera, v):
+    M = multiply(invert_affine(camera), matrix)
+    return apply(M, *v)
+
+def r3d_project(W, H, t):
+    cx, cy = f32(f32(W) * 0.5), f32(f32(H) * 0.5)
+    tx, ty, tz = t
+    return int(f32(f32(f32(tx * 4096) / tz) + cx)), int(f32(cy - f32(f32(ty * 4096) / tz)))
+
+
+def shape_lines(cx, cy, gain, angle, W_, bits):
+    """The line patterns of `bits` in their order, as float end points."""
+    cx, cy, gain = f32(cx), f32(cy), f32(gain)
+    sq = lambda v: f32(math.sqrt(f32(v)))
+    v_of = lambda i: f32(sq(W_[16 + i]) * gain)
+    u_of = lambda i: f32(sq(W_[i]) * gain)
+    out = []
+    def put(*p):
+        out.append(p)
+    def add(a, b): return f32(a + b)
+    def sub(a, b): return f32(a - b)
+    def mul(a, b): return f32(a * b)
+    def cross(bx, by, dx, dy):  # from a base to the base plus and minus (dx, dy)
+        put(bx, by, add(bx, dx), add(by, dy))
+        put(bx, by, sub(bx, dx), sub(by, dy))
+    if bits & 1:
+        for i in range(640):
+            v, fi = v_of(i), f32(i)
+            for x in (add(cx, fi), sub(sub(cx, 1), fi)):
+                put(x, sub(cy, 1), x, sub(sub(cy, 1), v))
+                put(x, cy, x, add(cy, v))
+    if bits & 2:
+        for i in range(480):
+            v, fi = v_of(i), f32(i)
+            for y in (sub(sub(cy, 1), fi), add(cy, fi)):
+                cross(cx, y, v, 0.0)
+    if bits & 4:
+        for i in range(640):
+            v, fi = v_of(i), f32(i)
+            cross(add(cx, fi), add(cy, fi), v, -v)
+            cross(sub(sub(cx, 1), fi), sub(sub(cy, 1), fi), v, -v)
+    if bits & 8:
+        for i in range(640):
+            v, u, fi = v_of(i), u_of(i), f32(i)
+            cross(add(cx, fi), sub(cy, fi), u, v)
+            cross(sub(cx, fi), add(cy, fi), u, v)
+    if bits & 16:
+        for i in range(640):
+            v, fi = v_of(i), f32(i)
+            b1x, b1y, b2x, b2y = add(cx, fi), sub(cy, fi), sub(sub(cx, 1), fi), add(add(cy, 1), fi)
+            cross(b1x, b1y, v, v)
+            put(b2x, b2y, add(b1x, v), add(b1y, v))
+            put(b2x, b2y, sub(b1x, v), sub(b1y, v))
+    if bits & 32:
+        s, c = sinf(angle), cosf(angle)
+        for i in range(640):
+            l, fi = f32(int(v_of(i))), f32(i)
+            for k in (1, -1):
+                cross(add(cx, mul(fi, k * s)), add(cy, mul(fi, k * c)), mul(l, -c), mul(l, s))
+    if bits & 64:
+        a = f32(1.5707963265 - f32(angle))
+        s, c = sinf(a), cosf(a)
+        for i in range(640):
+            l, fi = f32(int(v_of(i))), f32(i)
+            for k in (-1, 1):
+                cross(add(cx, mul(fi, k * s)), sub(cy, mul(fi, k * c)), mul(l, c), mul(l, s))
+    return out
+
+def scene0(Wd, Hd, cx, cy, gain, angle, bins, bits, marks=()):
+    W_ = [0.0] * 1024
+    for k, v in bins.items():
+        W_[k] = f32(v)
+    F = Frame(Wd, Hd, 0)
+    for x, y, p in marks:
+        F.px[y * Wd + x] = p
+    for x0, y0, x1, y1 in shape_lines(cx, cy, gain, angle, W_, bits):
+        line_aa(F, int(x0), int(y0), int(x1), int(y1), WHITE, 255, 0)
+    w, h = min(640, Wd), min(480, Hd)
+    for y in range(h):
+        for k in range(w - 2, -1, -1):
+            if F.px[y * Wd + k] != 0:
+                F.px[y * Wd + k + 1] = 0x00FFFFFF
+    return F
+
+SCENE0_MARKS = ((90, 60, 0x00010203), (5, 5, 0x00400000))
+SCENE0_BINS = {2: 0.0004, 18: 0.0009, 21: 0.0016}
+SCENE0_CASES = [(bits, 0, 0, 1) for bits in (1, 2, 4, 8, 16, 32, 64, 127)] + [(0, 1, 77, 1), (0, 1, 4321, 1), (0, 1, 10, 1), (0, 1, 5, 0)]
+
+def scene0_table(W=96, H=64, cx=40, cy=30, gain=500, angle=0.3):
+    out = []
+    for bits, random, seed, clear in SCENE0_CASES:
+        if random:
+            r = Rand(seed).rand()
+            bits = (1 << (r % 8)) if clear else r % 128
+        F = scene0(W, H, cx, cy, gain, angle, SCENE0_BINS, bits, () if clear else SCENE0_MARKS)
+        lit = [(i % W, i // W, p) for i, p in enumerate(F.px) if p]
+        probes = [lit[k * (len(lit) - 1) // 5] for k in range(6)] if lit else []
+        out.append((random, seed, clear, bits, F.hash(), len(lit), probes))
+    return out
+
+
+def scene4_deform(Wb, rest, opts, amp):
+    """Working x, z of each rest vertex (x, y, z) of the shape."""
+    lo = f32(min(1.0, min(Wb[:1024])) * 1000)
+    hi = f32(max(0.0, max(Wb[:1024])) * 1000)
+    R = f32(hi - lo)
+    out = []
+    for x, y, z in rest:
+        if R == 0:
+            out.append((x, z))
+            continue
+        b = int(f32(abs(y) * 4)) if opts.get('abs') else int(f32(f32(y * 4) + 410))
+        if opts.get('flip'):
+            b = (410 if opts.get('abs') else 820) - b
+        b = max(b, -20)
+        s = f32(Wb[b + 40] + Wb[b + 41])
+        for k in (42, 43, 44):
+            s = f32(s + Wb[b + k])
+        a = f32(s / 5)
+        f = f32(f32(f32(f32(a * 1000) - lo) * f32(amp)) / R)
+        if opts.get('twist'):
+            c, s_ = cosf(f), sinf(f)
+            out.append((f32(f32(x * c) - f32(z * s_)), f32(f32(z * c) + f32(x * s_))))
+        else:
+            out.append((f32(x * f), f32(z * f)))
+    return out
+
+def scene4_matrix(cx, cy, tilt_z, tilt_x):
+    m = translate(identity(), 0, 0, -175)
+    if tilt_z:
+        m = rotate(m, 'z', f32((cx - 320) * (-1.5707963265) / 320))
+    if tilt_x:
+        m = rotate(m, 'x', f32((cy - 240) * 3.141592653 / 240))
+    return m
+
+SCENE4_REST = [(-0.8, 0.0, 0.3), (0.9, 0.5, -0.2), (0.1, -0.6, 0.7), (0.5, -200.0, 0.5), (0.3, 25.0, -0.4)]
+SCENE4_FACE = (0, 1, 2)
+
+def spectrum_ramp():
+    return [f32(((k * 37) % 101) / 202.0) for k in range(32 * 1024)]
+
+def scene4(Wd, Hd, Wb, opts, amp, cx, cy, alpha, work=None):
+    """Working x, z of the five vertices, the mesh matrix, near, far and the frame (black)."""
+    rest = [tuple(f32(c) for c in v) for v in SCENE4_REST]
+    xz = scene4_deform(Wb, rest, opts, amp) if work is None else work
+    m = scene4_matrix(cx, cy, opts.get('tilt_z'), opts.get('tilt_x'))
+    near, far = (cy + 10, 2 * cy + 50) if opts.get('depth') else (50, 500)
+    camera = translate(identity(), 0, 0, -300)
+    planes = model_planes(Wd, Hd, near, far, m, camera)
+    verts = [(x, rest[k][1], z) for k, (x, z) in enumerate(xz)]
+    F = Frame(Wd, Hd, 0)
+    corners, margin = [], 1e30
+    for k in SCENE4_FACE:
+        o, mg = plane_outside(planes, verts[k])
+        margin = min(margin, mg)
+        corners.append(None if o else r3d_project(Wd, Hd, camera_space(m, camera, verts[k])))
+    if all(corners):
+        a, b, c = corners
+        for p, q in ((a, b), (a, c), (c, b)):
+            line_aa(F, p[0], p[1], q[0], q[1], WHITE, alpha, 0)
+    return xz, m, near, far, F, corners, margin
+
+def one_loud():
+    w = [f32(0.25)] * (32 * 1024)
+    w[900] = f32(0.75)
+    return w
+
+SCENE4_CASES = [  # spectrum, options, amplitude, cx, cy, opacity, row
+    ('ramp', {}, 1.0, 320, 240, 200, 0),
+    ('silent', {}, 1.0, 320, 240, 200, 0),
+    ('ramp', {'abs': 1, 'flip': 1, 'geo': 1}, 0.7, 320, 240, 255, 1),
+    ('ramp', {'twist': 1, 'tilt_z': 1, 'tilt_x': 1, 'depth': 1, 'pyramid': 1}, 2.5, 400, 100, 128, 2),
+    ('ramp', {'abs': 1}, 1.5, 200, 300, 90, 3),
+    ('ramp', {'flip': 1, 'twist': 1}, -1.2, 320, 240, 255, 1),
+    ('loud', {}, 1.0, 320, 240, 255, 2),
+]
+
+def scene4_table():
+    out, last = [], {}
+    for kind, opts, amp, cx, cy, alpha, row in SCENE4_CASES:
+        W = spectrum_ramp() if kind == 'ramp' else one_loud() if kind == 'loud' else [0.0] * (32 * 1024)
+        shape = 2 if opts.get('pyramid') else 1 if opts.get('geo') else 0
+        prev = last.get((row, shape)) if kind == 'silent' else None
+        if kind == 'silent' and prev is None:
+            prev = [(f32(v[0]), f32(v[2])) for v in SCENE4_REST]
+        xz, m, near, far, F, corners, margin = scene4(96, 72, W, opts, amp, cx, cy, alpha, prev)
+        last[(row, shape)] = xz
+        out.append((kind, opts, amp, cx, cy, alpha, row, xz, near, far, corners, F.hash(), sum(1 for p in F.px if p), margin))
+    return out
+
+
+ZQ3D_TURN = 6.283185306
+
+def zq3d_osc(t, P):
+    if P == 0:
+        return 0.0
+    return math.sin(f32(cmod(t, P)) * ZQ3D_TURN / P)
+
+def zq3d_spin(t, P):
+    if P == 0:
+        return 0.0
+    return f32(cmod(t, P) * 2) * 3.141592653 / P
+
+ZQ3D_TRANSFORM = ['scale', 'scale_time', 'scale_amp', 'hor_s', 'hor_e', 'pos_x', 'pos_xs', 'pos_xa', 'pos_y', 'pos_ys',
+             'pos_ya', 'pos_z', 'pos_zs', 'pos_za', 'rot_x', 'rot_xs', 'rot_xa', 'rot_xadd', 'rot_y', 'rot_ys', 'rot_ya',
+             'rot_yadd', 'rot_z', 'rot_zs', 'rot_za', 'rot_zadd']
+ZQ3D_RESET = dict(scale=2048, scale_time=0, scale_amp=0, hor_s=0, hor_e=1000, pos_x=0, pos_xs=1, pos_xa=0, pos_y=0,
+             pos_ys=1, pos_ya=0, pos_z=0, pos_zs=1, pos_za=0, rot_x=0, rot_xs=1, rot_xa=0, rot_xadd=0, rot_y=0,
+             rot_ys=1, rot_ya=0, rot_yadd=0, rot_z=0, rot_zs=1, rot_za=0, rot_zadd=0)
+
+def zq3d_place(T, P, store, layer, t):
+    """Matrix, near, far of a layer: T its transform, P the shared fields, store the master
+    store's set of the layer."""
+    M = P['master_obj%d_on' % (layer + 1)]
+    keys = ['pos_x', 'pos_y', 'pos_z', 'scale', 'rot_x', 'rot_y', 'rot_z', 'hor_s', 'hor_e']
+    base = [T[k] for k in keys]
+    if P['master_morph_stamp'] != -1 and P['master_morph_time'] > 0 and t < P['master_morph_stamp'] + P['master_morph_time']:
+        dt = t - P['master_morph_stamp']
+        base = [store[k] + tdiv(dt * (v - store[k]), P['master_morph_time']) for k, v in zip(keys, base)]
+    xyz = []
+    for i, ax in enumerate('xyz'):
+        add = P['pos_%s_add' % ax] if layer == 0 else 0
+        drift = f32(f32(t - P['pos_%s_add_stamp' % ax]) / f32(add)) if add else 0.0
+        xyz.append(f32(f32(f32(base[i]) / f32(10)) + drift + zq3d_osc(t, T['pos_%ss' % ax]) * T['pos_%sa' % ax]
+                       + M * P['master_pos_%s' % ax]))
+    m = translate(identity(), *xyz)
+    A = T['scale_amp'] * 0.00048828125 * zq3d_osc(t, T['scale_time']) if T['scale_time'] != 0 else 0.0
+    B = f32(f32(base[3] + M * P['master_scale']) * f32(0.00048828125))
+    m = scale_w(m, f32(A + B))
+    for i, ax in enumerate('xyz'):
+        angle = (zq3d_spin(t, T['rot_%sadd' % ax]) + (f32(base[4 + i]) * ZQ3D_TURN + zq3d_osc(t, T['rot_%ss' % ax]) * T['rot_%sa' % ax])
+                 * 0.0009765625 + M * 0.0007669903937988281 * P['master_rot_%s' % ax])
+        m = rotate(m, ax, f32(angle))
+    near = base[7]
+    if M and near <= P['master_hor_s']:
+        near = P['master_hor_s']
+    return m, near, base[8]
+
+
+ZQ3D_SHARED = dict(master_obj1_on=1, master_obj2_on=1, master_morph_stamp=-1, master_morph_time=0, master_hor_s=0,
+              master_pos_x=0, master_pos_y=0, master_pos_z=0, master_scale=0, master_rot_x=0, master_rot_y=0,
+              master_rot_z=0, pos_x_add=0, pos_y_add=0, pos_z_add=0, pos_x_add_stamp=0, pos_y_add_stamp=0,
+              pos_z_add_stamp=0)
+ZQ3D_VERTS = [(0.0, 0.0, 5.0), (8.0, 0.0, 0.0), (0.0, 5.0, 0.0), (-4.0, -3.0, 10.0)]
+
+def zq3d_case(layer, t, T=None, P=None, store=None):
+    T_ = dict(ZQ3D_RESET); T_.update(T or {})
+    P_ = dict(ZQ3D_SHARED); P_.update(P or {})
+    S_ = {k: 0 for k in ZQ3D_TRANSFORM}; S_.update(store or {})
+    return layer, t, T_, P_, S_
+
+ZQ3D_CASES = [
+    ('reset values', zq3d_case(0, 5000)),
+    ('position, size 4096, a quarter turn about x', zq3d_case(0, 5000, dict(pos_x=234, pos_y=-160, pos_z=30000, scale=4096, rot_x=256, hor_s=100, hor_e=9000))),
+    ('oscillations', zq3d_case(0, 12345, dict(pos_z=20000, pos_xs=3000, pos_xa=40, pos_ys=-900, pos_ya=7, scale_time=2000, scale_amp=1024, rot_ys=700, rot_ya=300, rot_zs=5000, rot_za=-900, hor_e=5000))),
+    ('spins and the drift', zq3d_case(0, 12345, dict(pos_z=15000, rot_zadd=-4000, rot_xadd=7000, hor_e=3000), dict(pos_x_add=500, pos_x_add_stamp=2000, pos_z_add=-250, pos_z_add_stamp=10000))),
+    ('master terms of layer 1', zq3d_case(0, 777, dict(pos_z=9000, hor_s=100, hor_e=4000, rot_y=100), dict(master_pos_x=5, master_pos_y=-3, master_pos_z=700, master_scale=1024, master_rot_x=2048, master_rot_z=-700, master_hor_s=150))),
+    ('master morph half way', zq3d_case(0, 11000, dict(pos_x=400, pos_y=100, pos_z=30000, scale=3000, rot_x=100, rot_y=-200, rot_z=50, hor_s=60, hor_e=8000),
+                                dict(master_morph_stamp=10000, master_morph_time=4000),
+                                dict(pos_x=-600, pos_y=100, pos_z=10000, scale=1000, rot_x=500, rot_y=0, rot_z=-50, hor_s=20, hor_e=2000))),
+    ('master morph ended', zq3d_case(0, 14000, dict(pos_x=400, pos_z=30000, scale=3000, hor_e=8000),
+                                dict(master_morph_stamp=10000, master_morph_time=4000),
+                                dict(pos_x=-600, pos_z=10000, scale=1000, hor_e=2000))),
+    ('layer 2: its own master switch, no drift', zq3d_case(1, 6000, dict(pos_z=25000, pos_x=-300, rot_z=300, rot_yadd=9000, hor_s=10, hor_e=6000),
+                                dict(master_obj1_on=1, master_obj2_on=0, master_pos_x=50, master_scale=2048, master_hor_s=500, pos_x_add=100, pos_x_add_stamp=0))),
+    ('layer 2 with the master', zq3d_case(1, 6000, dict(pos_z=25000, pos_x=-300, hor_s=10, hor_e=6000),
+                                dict(master_obj1_on=0, master_pos_x=50, master_scale=-1024, master_rot_y=1000, master_hor_s=500))),
+]
+
+def zq3d_place_table(W=320, H=240):
+    out = []
+    for name, (layer, t, T, P, S) in ZQ3D_CASES:
+        m, near, far = zq3d_place(T, P, S, layer, t)
+        camera = identity()
+        planes = model_planes(W, H, near, far, m, camera)
+        pts, margin = [], 1e30
+        for v in ZQ3D_VERTS:
+            o, mg = plane_outside(planes, v)
+            margin = min(margin, mg)
+            if o:
+                pts.append(None)
+                continue
+            c = camera_space(m, camera, v)
+            tx, ty, tz = c
+            sx = f32(f32(f32(tx * 4096) / tz) + f32(W * 0.5))
+            sy = f32(f32(H * 0.5) - f32(f32(ty * 4096) / tz))
+            pts.append((int(sx), int(sy), sx, sy))
+        out.append((name, layer, t, T, P, S, m, near, far, pts, margin))
+    return out
+
+
+def zq3d_fold(corners, E):
+    """Corners a, b, c (lists [x, y]) folded about (1000, 500) at level E, in place."""
+    a, b, c = corners
+    dist = lambda v: math.sqrt((v[0] - 1000.0) ** 2 + (v[1] - 500.0) ** 2)
+    da, db, dc = dist(a), dist(b), dist(c)
+    E = f32(E)
+    if a[0] > tdiv(a[0], 50) + 1000 or da < 150:
+        a[0] = int(f32(1000 - f32((a[0] - 1000) / E)))
+    if a[1] > tdiv(a[1], 100) + 500 or da < 100:
+        a[1] = int(f32(500 - f32((a[1] - 500) / E)))
+    if b[0] > 968 or db < 50:
+        b[0] = int((2000.0 - b[0]) - f32(b[1] / E))
+    if b[1] > 468 or db < 100:
+        b[1] = int((1000.0 - b[1]) - f32(b[0] / E))
+    if c[0] > 936 or dc < 100:
+        c[0] = int(f32(1000 - f32((c[0] - 1000) / E)))
+    if c[1] > 436 or dc < 100:
+        c[1] = int(f32(500 - f32((c[1] - 500) / E)))
+
+def zq3d_scatter(corners, index, level):
+    E = f32(f32(level) / f32(10))
+    i, ax = index, corners[0][0]
+    D = math.sin(5 * E / (i + 2)) * (E + i // 128)
+    rise = E / 8 + (ax + i * E) / 512
+    moved = [(int(x + D), int(y - rise)) for x, y in corners]
+    cx, cy = tdiv(sum(p[0] for p in moved), 3), tdiv(sum(p[1] for p in moved), 3)
+    ang = i * E / 204800
+    ca, sa = math.cos(ang), math.sin(ang)
+    return [(int(cx + (x - cx) * ca - (y - cy) * sa), int(cy + (x - cx) * sa + (y - cy) * ca)) for x, y in moved]
+
+ZQ3D_FOLDS = [(1, [[1100, 500], [10, 20], [30, 700]]),
+         (4, [[2000, 900], [980, 480], [1000, 520]]),
+         (2, [[600, 200], [1010, 505], [950, 440]]),
+         (3, [[-100, -60], [969, 100], [937, 437]]),
+         (5, [[1049, 520], [1000, 560], [1030, 480]])]
+ZQ3D_SCATTERS = [(0, 3, [(1024, 40), (1060, 70), (1000, 90)]),
+            (90, 5, [(100, 50), (140, 60), (120, 90)]),
+            (250, 300, [(400, 300), (430, 320), (390, 350)]),
+            (1000, 77, [(-20, 10), (30, -5), (12, 44)]),
+            (300, 200, [(150, 60), (190, 70), (160, 110)])]
+
+
+def e3d_since(t, start):
+    return f32(t - start)
+
+def extra3d_matrices(typ, t, start, phase=0, figure_z=(0, 0, 0, 0)):
+    """Model matrices a scene leaves (by model), near and far last set, and the context values."""
+    out, ctx = {}, {}
+    near_far = (0, 1000)
+    if typ == 0:
+        m = translate(identity(), 0, -0.5, 0)
+        m = rotate(m, 'x', f32(0.005 - f32(e3d_since(t, start) / f32(5000))))
+        out['head'] = m
+        ctx['reveal'] = f32(e3d_since(t, start) / f32(200))
+    elif typ in (1, 4):
+        for k in (-3, -2, -1, 3, 2, 1, 0):
+            out['head k=%d' % k] = extra3d_head_instance(k, t)
+        out['head'] = out['head k=0']
+        if typ == 4:
+            ctx['flare'] = f32(0.25 * 0 + 0.25)
+            ctx['band_width'], ctx['fade_ms'], ctx['shrink'] = 5, 200, 1
+    elif typ == 2:
+        for j in (3, 2, 1, 0):
+            d = f32(figure_z[j] - 75)
+            s = 1.0 if d < 0 else f32(math.sqrt(f32(d / f32(250))) + 1)
+            flare = s if d <= 550 else f32(s + f32(f32(d - 550) / f32(100)))
+            m = translate(identity(), 0, -0.5, d)
+            m = rotate(m, 'y', f32(3.1415927))
+            m = rotate(m, 'z', f32(f32(e3d_since(t, start) / f32(10000)) - 0.392699081625))
+            out['human %d' % j] = m
+            ctx['flare %d' % j] = flare
+        ctx['flare'] = ctx['flare 0']
+        ctx['band_width'], ctx['fade_ms'], ctx['shrink'] = 15, 60, 0
+        near_far = (100, 1000)
+    elif typ == 3:
+        g = f32(f32(start - t - 4050) / f32(2000))
+        m = translate(identity(), 0, -0.25, f32(f32(e3d_since(t, start) / f32(300)) - 10))
+        m = rotate(m, 'y', f32(sinf(g) * f32(0.125)))
+        m = rotate(m, 'x', f32(math.sin(g + 1.5707963265) * 0.0625 + 0.09817477040625))
+        out['head2'] = m
+        ctx['flare'] = f32(e3d_since(t, start) / f32(10000))
+        ctx['band_width'], ctx['fade_ms'], ctx['shrink'] = 15, 800, 0
+    elif typ == 5:
+        x, turn = {0: (0.0, 0.0), 1: (-3.0, f32(-1.5707963265)), 2: (3.0, f32(1.5707963265)), 3: (0.0, f32(3.1415927))}[phase]
+        tf = f32(t)
+        m = translate(identity(), x, -0.5, 10)
+        m = rotate(m, 'x', f32(f32(sinf(f32(tf / f32(1000))) / f32(24)) + 0.005))
+        m = rotate(m, 'y', f32(turn + math.sin(f32(tf / f32(1500)) + 1.5707963265) / 24))
+        out['head'] = m
+        ctx['flare'] = min(f32(e3d_since(t, start) / f32(20)), 20.0)
+    elif typ in (6, 7):
+        out['titles'] = translate(identity(), 0, 0, 155) if typ == 7 else translate(identity(), -5, -125, 1000)
+        near_far = (0, 10000)
+        ctx['flare'] = 1.25 if typ == 7 else 0.0
+        if typ == 7:
+            ctx['band_start'], ctx['band_width'] = (t >> 4) % 255, 5
+            ctx['sweep'] = f32(f32(f32(t) / f32(100)) - 75)
+    return out, near_far, ctx
+
+def extra3d_head_instance(k, t):
+    a = abs(k)
+    m = translate(identity(), f32(9 * k), f32(4.5 * a - 2), f32(30 * a - 30))
+    return rotate(m, 'y', f32(k * 0.78539816325 + f32(t) * 0.1963495408125 / (100 * a + 200)))
+
+
+GRID_PI, GRID_TWO_PI = 3.141592653, 6.283185306
+
+def grid_angle(t, period):
+    return f32(GRID_PI * math.sin(GRID_TWO_PI * (t % period) / period))
+
+def gridconnect(W, H, verts, t, distance, typ, bg, pen, state=None):
+    """Frame of one render, the vertices' screen positions carried in `state` (a fresh model:
+    all 0). Returns the frame, the six layers and the smallest plane margin met."""
+    state = state if state is not None else [(0, 0)] * len(verts)
+    F = Frame(W, H, bg[0] << 16 | bg[1] << 8 | bg[2])
+    camera = translate(identity(), 0, 100, distance)
+    m = translate(identity(), 0, 100, 0)
+    m = rotate(m, 'x', grid_angle(t, 50000))
+    m = rotate(m, 'y', grid_angle(t, 40000))
+    m = rotate(m, 'z', grid_angle(t, 30000))
+    q = f32(GRID_PI / 2)
+    moves = [[], [('t', 0, -200, 0)], [('t', 0, 100, -100), ('x', q)], [('t', 0, 200, 0)],
+             [('t', 100, -100, 0), ('z', q)], [('t', 0, 200, 0)]]
+    layers, margin = [], 1e30
+    for k in range(6):
+        for mv in moves[k]:
+            m = translate(m, *mv[1:]) if mv[0] == 't' else rotate(m, mv[0], mv[1])
+        planes = model_planes(W, H, 10, 2000, m, camera)
+        new = []
+        for j, v in enumerate(verts):
+            out, mg = plane_outside(planes, v)
+            margin = min(margin, mg)
+            new.append(state[j] if out else r3d_project(W, H, camera_space(m, camera, v)))
+        state = new
+        layers.append([(f32(x), f32(y)) for x, y in state])
+    n = len(verts)
+    if typ == 0:
+        for a, b in ((0, 1), (2, 3), (4, 5)):
+            for j in range(n):
+                (ax, ay), (bx, by) = layers[a][j], layers[b][j]
+                dx, dy = f32(ax - bx), f32(ay - by)
+                mm = t + 10 * j
+                sx = f32(math.sin(GRID_TWO_PI * (mm % 3000) / 3000) * dx)
+                sy = f32(math.sin(GRID_TWO_PI * (mm % 4000) / 4000) * dy)
+                line_aa(F, int(f32(ax - sx)), int(f32(ay - sy)), int(f32(bx + sx)), int(f32(by + sy)), pen, 64, 0)
+    else:
+        ring = (0, 2, 4, 1, 3, 5, 0)
+        for j in range(n):
+            for k in range(6):
+                (ax, ay), (bx, by) = layers[ring[k]][j], layers[ring[k + 1]][j]
+                line_aa(F, int(ax), int(ay), int(bx), int(by), pen, 64, 0)
+    return F, layers, margin, state
+
+GRID = [(x, 0.0, z) for z in (-60.0, 0.0, 60.0) for x in (-60.0, 0.0, 60.0)]
+GRID_CASES = [  # fresh model, W, H, t, distance, type
+    (1, 640, 480, 0, -1000, 0),
+    (1, 640, 480, 7777, -1000, 0),
+    (0, 640, 480, 21000, -800, 1),
+    (0, 320, 240, 123456, -700, 0),
+    (1, 640, 480, 15000, -1000, 1),
+    (1, 800, 600, 44444, -1000, 1),
+]
+
+def grid_table():
+    out, state = [], None
+    for fresh, W, H, t, dist, typ in GRID_CASES:
+        if fresh:
+            state = None
+        F, layers, margin, state = gridconnect(W, H, GRID, t, dist, typ, (10, 20, 30), (200, 150, 100), state)
+        lit = sum(1 for p in F.px if p != 0x0A141E)
+        out.append((fresh, W, H, t, dist, typ, layers, F.hash(), lit, margin))
+    return out
+
+
+def ribbon_project_point(x, y, z, W, H, focal=4096.0):
+    if z <= 0.0001:
+        z = f32(0.00001)
+    return f32(f32(W >> 1) + f32(f32(x * focal) / z)), f32(f32(H >> 1) - f32(f32(focal * y) / z)), z
+
+def bezier2(p0, p1, p2, t):
+    u = f32(1.0 - t)
+    return f32((u * u * p0 + t * t * p2) + f32(f32(f32(2 * u) * t) * p1))
+
+def fill_edge_walk(x0, y0, x1, y1, H, mn, mx):
+    """One edge of the fillers, from its first end: one point a step of the longer axis, the
+    other coordinate in 16.16 from half a pixel in; rows of the frame widen their extents."""
+    xm = abs(x0 - x1) > abs(y0 - y1)
+    a0, a1, b0, b1 = (x0, x1, y0, y1) if xm else (y0, y1, x0, x1)
+    n = abs(a0 - a1)
+    s = (abs(b0 - b1) * 65536) // n if n else 0
+    s = -s if b0 > b1 else s
+    for k in range(n + 1):
+        a, b = a0 + k * (1 if a1 > a0 else -1), (b0 * 65536 + 32768 + k * s) >> 16
+        x, y = (a, b) if xm else (b, a)
+        if 0 <= y < H:
+            mn[y], mx[y] = min(mn[y], x), max(mx[y], x)
+
+
+def fill_face(F, corners, op, k=2):
+    """The filler family: acceptance window, edges a-b, a-c, b-c, row runs cut to the frame;
+    op(x, y) changes one pixel."""
+    W, H = F.W, F.H
+    if any(not (-k * W <= x < k * W and -k * H <= y < k * H) for x, y in corners):
+        return
+    mn, mx = [777777] * H, [-777777] * H
+    a, b, c = corners
+    for p, q in ((a, b), (a, c), (b, c)):
+        fill_edge_walk(p[0], p[1], q[0], q[1], H, mn, mx)
+    for y in range(H):
+        if mn[y] > mx[y] or mx[y] < 0 or mn[y] >= W:
+            continue
+        for x in range(max(mn[y], 0), min(mx[y], W - 1) + 1):
+            op(x, y)
+
+def fill_blend_op(F, source, opacity):
+    """The blended fillers' pixel: B, G, R through the colour table at level opacity / 2 from
+    source(x, y)'s bytes, the fourth byte 255."""
+    L = (opacity & 255) >> 1
+    def op(x, y):
+        p, q = F.px[y * F.W + x], source(x, y)
+        F.px[y * F.W + x] = 0xFF000000 | sum(((coltab(L, (q >> 8 * c) & 255) + coltab(127 - L, (p >> 8 * c) & 255)) & 255) << 8 * c for c in range(3))
+    return op
+
+
+def ribbon(F, colours, logo, index, verts, outside, path, count, spread, position, length, elapsed):
+    """colours: 11 rows of 9 pixels (bytes in memory order per pixel); logo: a frame-sized list or None."""
+    W, H = F.W, F.H
+    v = lambda i: verts[path[i]]
+    pts = [list(v(0))]
+    for j in range(1, count - 1):
+        if len(pts) + 2 > 128 or outside[path[j]]:
+            break
+        pts.append(list(v(j)))
+        pts.append([f32(f32(a + b) * 0.5) for a, b in zip(v(j), v(j + 1))])
+    n = len(pts)
+    zs = 0.0
+    for p in pts:
+        zs = f32(zs + p[2])
+    depth = f32(zs / f32(n + 1))
+    factor = 1.0
+    for i in range(n):
+        pts[i] = [f32(pts[0][c] + f32(f32(pts[i][c] - pts[0][c]) * factor)) for c in range(3)]
+        factor = f32(factor + (i // 8) * (spread * 0.001))
+        factor = f32(factor + (i // 16) * (spread * 0.005))
+    step = f32(0.05) if depth < 1000 else f32(0.1) if depth < 5000 else f32(0.2)
+    segments = f32((n - 2) >> 1)
+    ws = f32(f32(segments - length) * position)
+    we, wc = f32(ws + length), f32(ws + f32(length / 2))
+    half = length / 2.0
+    samples, A = [], None
+    t = 0.0
+    if segments > 0:
+        while t < segments:
+            if not (t < ws or t > we):
+                s, u = int(t), f32(t - math.floor(t))
+                p = [bezier2(pts[2 * s][c], pts[2 * s + 1][c], pts[2 * s + 2][c], u) for c in range(3)]
+                if A is None:
+                    A = p
+                w = f32((1.0 - abs(f32(t - wc)) / half) * 0.1)
+                o = [f32(p[c] - A[c]) for c in range(3)]
+                r = rotate3d(*o, 0.0, w, f32(2 * w))
+                l = rotate3d(*o, 0.0, -w, f32(-2 * w))
+                samples.append(([f32(l[c] + A[c]) for c in range(3)], [f32(r[c] + A[c]) for c in range(3)]))
+            t = f32(t + step)
+    N = len(samples)
+    if N < 2:
+        return N
+    q = float(N - 1) if elapsed <= 1200 else math.trunc(f32(f32(N - 1) - f32(f32(f32(elapsed - 1200) * f32(N - 1)) / 1500)))
+    row = index % 11
+    c0, c1 = colours[row][0][:3], colours[row][8][:3]
+    zsum = f32(f32(f32(f32(samples[0][0][2] + samples[1][0][2]) + samples[0][1][2]) + samples[1][1][2]) * f32(0.125))
+    opacity = int(min(255.0, zsum)) & 255
+    for k in range(N - 1):
+        colour = [(c0[ch] + math.floor(math.trunc((c1[ch] - c0[ch]) * 255.0 * k / (N - 1)) / 256.0)) & 255 for ch in range(3)]
+        (L0, R0), (L1, R1) = samples[k], samples[k + 1]
+        tris = [(L0, L1, R1)] + ([(L0, R0, R1)] if k > 0 else [])
+        for tri in tris:
+            corners = []
+            for x, y, z in tri:
+                sx, sy, _ = ribbon_project_point(x, y, z, W, H)
+                corners.append((int(sx), int(sy)))
+            if k < q:
+                packed = colour[0] << 16 | colour[1] << 8 | colour[2]
+                fill_face(F, corners, fill_blend_op(F, lambda x, y: packed, opacity))
+            elif logo is not None:
+                fill_face(F, corners, fill_blend_op(F, lambda x, y: logo[y * W + x], opacity))
+    return N
+
+RIB_VERTS = [(f32(i * 0.6 - 4.5), f32(((i % 3) - 1) * 1.5), f32(300 + 2 * i)) for i in range(16)]
+RIB_COLOURS = [[[20 * r, 10 * x, 200, 255] for x in range(9)] for r in range(11)]
+def rib_logo(W, H):
+    return [(i * 2654435761) & 0xFFFFFF for i in range(W * H)]
+RIB_CASES = [  # index, count, spread, position, length, elapsed, outside vertex
+    (3, 16, 0.0, 0.5, 4.0, 0.0, None),
+    (-1, 16, 40.0, 0.0, 3.0, 600.0, None),
+    (5, 16, 0.0, 1.0, 5.0, 2000.0, None),
+    (7, 16, 0.0, 0.5, 2.0, 1500.0, 6),
+    (2, 16, 25.0, 0.25, 6.0, 3000.0, None),
+    (4, 3, 0.0, 0.5, 4.0, 0.0, None),
+]
+def ribbon_table(W=160, H=120):
+    out = []
+    for index, count, spread, pos, length, elapsed, out_v in RIB_CASES:
+        F = Frame(W, H, 0x00102030)
+        outside = [0] * 16
+        if out_v is not None:
+            outside[out_v] = 1
+        N = ribbon(F, RIB_COLOURS, rib_logo(W, H), index, RIB_VERTS, outside, list(range(16)), count, f32(spread),
+                   f32(pos), f32(length), f32(elapsed))
+        changed = [(i % W, i // W, p) for i, p in enumerate(F.px) if p != 0x00102030]
+        probes = [changed[k * (len(changed) - 1) // 5] for k in range(6)] if changed else []
+        out.append((index, count, spread, pos, length, elapsed, out_v, N, F.hash(), len(changed), probes))
+    return out
+
+
 if __name__ == '__main__':
+    import sys
+    if sys.argv[1:] == ['combo']:
+        print(combo_header())
+        sys.exit(0)
     print('packing 64 x 48, disc (32, 24) radius 14:', packing(64, 48, 32, 24, 14))
     fan = [(0, i + 1, i + 2) for i in range(9)]
     print('walks, fan of nine, steps 4 and 3, length 12, seed 3:', walks(fan, 4, 3, 12, 3))
@@ -875,4 +1976,39 @@ if __name__ == '__main__':
               ', '.join('{%d, %d, 0x%08X}' % (x, y, q) for (x, y), q in zip(pts, px)))
     for n, v13, v16 in ((3, 45, 128), (3, 21, 200), (4, 45, 128)):
         print('maze rings', n, v13, v16, maze_rings([(10, 10), (22, 26), (60, 45), (12, 12)], n, v13, v16))
+    for kind, W, H, b, v, level, param, h, n, probes in overlay_table():
+        print('overlay', kind, W, H, 'bin', b, v, 'level', level, 'param 0x%X' % param, 'hash 0x%016X' % h, 'changed', n,
+              ', '.join('{%d, %d, 0x%08X}' % q for q in probes))
+    print('combo cross-fade:', ', '.join('%s (%d fields)' % (name, len(rows)) for name, delux, rows in combo_table()),
+          '- "python3 worked_values.py combo" prints the table header')
+    for random, seed, clear, bits, h, lit, probes in scene0_table():
+        print('spectrum lines random', random, 'seed', seed, 'clear', clear, 'bits', bits, 'hash 0x%016X' % h, 'lit', lit,
+              ', '.join('{%d, %d, 0x%08X}' % q for q in probes))
+    for kind, opts, amp, cx, cy, alpha, row, xz, near, far, corners, h, lit, margin in scene4_table():
+        print('spectrum shape', kind, sorted(opts), amp, (cx, cy), alpha, 'row', row, 'x z', ['%.9g' % c for v in xz for c in v],
+              'planes', near, far, 'corners', corners, 'hash 0x%016X' % h, 'lit', lit)
+    for name, layer, t, T, P, S, m, near, far, pts, margin in zq3d_place_table():
+        print('zq3d place', name, 'matrix', ['%.9g' % v for v in m], 'near', near, 'far', far,
+              'screen', [p[:2] if p else None for p in pts])
+    for E, cs in ZQ3D_FOLDS:
+        c = [list(q) for q in cs]
+        zq3d_fold(c, E)
+        print('zq3d fold level', E, cs, '->', c)
+    for level, i, cs in ZQ3D_SCATTERS:
+        print('zq3d scatter level', level, 'index', i, cs, '->', zq3d_scatter(cs, i, level))
+    for typ, t, start, phase, fz in ((0, 5000, 1234, 0, (0, 0, 0, 0)), (1, 7777, 0, 0, (0, 0, 0, 0)),
+                                     (4, 12345, 100, 0, (0, 0, 0, 0)), (2, 3000, 1000, 0, (875.0, 625.0, 300.0, -20.0)),
+                                     (3, 9000, 2000, 0, (0, 0, 0, 0)), (5, 4321, 4000, 2, (0, 0, 0, 0)),
+                                     (5, 9999, 1000, 1, (0, 0, 0, 0)), (5, 2500, 2000, 3, (0, 0, 0, 0)),
+                                     (6, 1000, 0, 0, (0, 0, 0, 0)), (7, 4096, 0, 0, (0, 0, 0, 0))):
+        out, nf, ctx = extra3d_matrices(typ, t, start, phase, fz)
+        print('extra3d type', typ, 't', t, 'start', start, 'phase', phase, 'near, far', nf, 'context', ctx)
+        for k, m in out.items():
+            print('   ', k, ['%.9g' % v for v in m])
+    for fresh, W, H, t, dist, typ, layers, h, lit, margin in grid_table():
+        print('gridconnect', 'fresh' if fresh else 'kept', W, H, 't', t, 'distance', dist, 'type', typ, 'hash 0x%016X' % h,
+              'lit', lit, 'layers', [[(int(x), int(y)) for x, y in L] for L in layers])
+    for index, count, spread, pos, length, elapsed, out_v, N, h, n, probes in ribbon_table():
+        print('ribbon', index, count, spread, pos, length, elapsed, 'outside', out_v, 'samples', N, 'hash 0x%016X' % h,
+              'changed', n, ', '.join('{%d, %d, 0x%08X}' % q for q in probes))
     twister()

@@ -55,3 +55,5 @@ void extra3d_reset();
 void extra3d_load_line(source_ctx* ctx);
 void extra3d_tick(source_ctx* ctx);
 void extra3d_render(source_ctx* ctx);
+// The model matrix of head instance k (-3..3) of scenes 1 and 4 at engine time t.
+void extra3d_head_instance(mesh* m, int32_t k, int32_t t);

@@ -124,15 +124,6 @@ void tumble_bands(uint32_t* frame, int32_t slot, mesh* m) {
 
 float since(int32_t t, int32_t start) { return static_cast<float>(int64_t{t} - start); }
 
-void head_instance_matrix(mesh* m, int32_t k, int32_t t) {
-  const int32_t a = std::abs(k);
-  mat_identity(&m->matrix);
-  mat_translate(&m->matrix, static_cast<float>(9 * k), static_cast<float>(4.5 * a - 2),
-                static_cast<float>(30 * a - 30));
-  const double turn = k * 0.78539816325 + static_cast<double>(static_cast<float>(t)) * 0.1963495408125 / (100 * a + 200);
-  mat_rotate_y(&m->matrix, static_cast<float>(turn));
-}
-
 // Scenes 1 and 4: seven heads into the work frames, then the displaced input 1 under them.
 void heads_over_input(source_ctx* ctx, extra3d_params* p, int32_t slot, uint32_t* frame, bool bands) {
   uint32_t* work1 = pe_work_frame(slot);
@@ -158,7 +149,7 @@ void heads_over_input(source_ctx* ctx, extra3d_params* p, int32_t slot, uint32_t
       extra3d_fade_ms = 200;
       extra3d_shrink = 1;
     }
-    head_instance_matrix(m, k, t);
+    extra3d_head_instance(m, k, t);
     prepare(slot, m);
     if (a <= 1) pass(extra3d_draw_map_fill, work1, slot, m);
     if (a <= 2) pass(extra3d_draw_black_fill, work2, slot, m);
@@ -175,6 +166,16 @@ void heads_over_input(source_ctx* ctx, extra3d_params* p, int32_t slot, uint32_t
   mix_add_frames_px(frame, work2, 128, px);
 }
 }  // namespace
+
+void extra3d_head_instance(mesh* m, int32_t k, int32_t t) {
+  if (!m) return;
+  const int32_t a = std::abs(k);
+  mat_identity(&m->matrix);
+  mat_translate(&m->matrix, static_cast<float>(9 * k), static_cast<float>(4.5 * a - 2),
+                static_cast<float>(30 * a - 30));
+  const double turn = k * 0.78539816325 + static_cast<double>(static_cast<float>(t)) * 0.1963495408125 / (100 * a + 200);
+  mat_rotate_y(&m->matrix, static_cast<float>(turn));
+}
 
 void extra3d_render(source_ctx* ctx) {
   if (!ctx || !ctx->params || !ctx->frame || !*ctx->frame || ctx->row > 3) return;

@@ -1,9 +1,11 @@
 // The media sources' panels hosted in the source-panel columns: each answers the build-panel
 // message with its titled windows, an edit made on a hosted panel lands in the shown row's copy
 // only and comes back through a state file, the capture panel shows its row's preview of the
-// synthetic device, and the Flash panel is built by its procedure alone.
+// synthetic device, and the Flash panel, built by its procedure alone, steers the live block
+// and shows the served row's thumbnail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #include "control/state_write.h"
 #include "core/cfg.h"
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/mem.h"
 #include "gfx/scale.h"
 #include "gui/gui.h"
@@ -32,6 +35,7 @@
 #include "sources/media/render_src.h"
 #include "sources/media/swfplay.h"
 #include "tests/console/hosted_fixture.h"
+#include "tests/gui/gui_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -180,24 +184,127 @@ TEST_F(MediaPanels, CapturePanelShowsTheRowsPreview) {
       EXPECT_EQ(gui_main_pixels[size_t(y0 + y) * kW + x0 + x] & 0xFFFFFF, px[y * 80 + x] & 0xFFFFFF) << x << "," << y;
 }
 
-// The Flash source has no table row: its panel is checked through its procedure.
-TEST(FlashPanel, BuildPanelAnswersQflash) {
+// The Flash source has no table row: its panel is built by its procedure and placed on a GUI
+// surface as a column would place it. What the operator meets: the slider and the pad move the
+// live block's zoom (100..400) and pan (-256..256 each way; the right button puts it back to
+// 0, 0), the pad shows its grey cross through the middle, and the picture shows the thumbnail
+// of the row the first column serves (a render stores it only for that row), asking a render
+// of the served row only while its thumbnail is not fresh.
+class FlashPanel : public GuiSurfaceTest {
+ protected:
+  static std::vector<int32_t>& rendered() {
+    static std::vector<int32_t> rows;
+    return rows;
+  }
+  static void record(int32_t row, uint32_t* frame) {
+    rendered().push_back(row);
+    std::fill(frame, frame + size_t(screen_width) * screen_height, 0u);
+  }
+  void SetUp() override {
+    GuiSurfaceTest::SetUp();
+    screen_width = 160;
+    screen_height = 120;
+    rendered().clear();
+    src_set_test_render(record);
+    gui_srcpanel_row_hook = [](int32_t column) { return column == 0 ? 2 : 1; };
+    gui_srcpanel_column = 0;
+    gui_present = 1;
+  }
+  void TearDown() override {
+    swfplay_live = keep_live;
+    gui_windows_reset();
+    if (panel) src_panel_release(panel);
+    src_set_test_render(nullptr);
+    gui_srcpanel_row_hook = nullptr;
+    gui_present = keep_present;
+    screen_width = keep_w;
+    screen_height = keep_h;
+    GuiSurfaceTest::TearDown();
+  }
+  static void pointer(int32_t x, int32_t y, int32_t left, int32_t right = 0, int32_t wheel = 0) {
+    gui_input = gui_input_t{};
+    gui_input.kind = 0;
+    gui_input.x = x;
+    gui_input.y = y;
+    gui_input.left_held = gui_input.left_pressed = left;
+    gui_input.right_held = gui_input.right_pressed = right;
+    gui_input.wheel = wheel;
+    gui_dispatch_input();
+    gui_input = gui_input_t{};
+    gui_input.x = x;
+    gui_input.y = y;
+    gui_dispatch_input();
+  }
+  uint32_t grey_at(int32_t x, int32_t y) const { return px(x, y) & 0xFFFFFF; }
+  gui_window* panel = nullptr;
+  uint8_t keep_present = gui_present;
+  swfplay_params keep_live = swfplay_live;
+  int32_t keep_w = screen_width, keep_h = screen_height;
+};
+
+TEST_F(FlashPanel, SliderPadAndThumbnailActOnTheLiveBlock) {
   source_ctx c{};
   swfplay_proc(SRC_MSG_BUILD_PANEL, &c);
-  ASSERT_NE(c.panel1, nullptr);
-  EXPECT_STREQ(c.panel1->title, "QFLASH");
+  panel = c.panel1;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_STREQ(panel->title, "QFLASH");
   EXPECT_EQ(c.panel2, nullptr);
-  int32_t types[8] = {};
-  int32_t n = 0;
-  for (gui_widget* g = c.panel1->widgets; g && n < 8; g = g->next) types[n++] = g->type;
-  const int32_t want[] = {GUI_W_CUSTOM, GUI_W_HOOK, GUI_W_PICTURE, GUI_W_LABEL, GUI_W_SLIDER, GUI_W_XYPAD};
-  ASSERT_EQ(n, 6);
-  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(types[i], want[i]) << i;
+  EXPECT_EQ(panel->is_private, 0);
   for (const image& t : swfplay_thumbs) {
     EXPECT_EQ(t.width, 80);
     EXPECT_EQ(t.height, 60);
   }
-  src_panel_release(c.panel1);
+  // A render stores the thumbnail of the served row only.
+  const std::vector<uint32_t> shown(size_t(160) * 120, 0x00336699u);
+  swfplay_thumb_store(1, shown.data());
+  swfplay_thumb_store(2, shown.data());
+  EXPECT_EQ(swfplay_thumb_fresh[1], 0);
+  EXPECT_EQ(swfplay_thumb_fresh[2], 1);
+  panel->x = 2, panel->y = 3, panel->w = 48, panel->h = 24, panel->open = 1;
+  gui_window_enlist(panel);
+  swfplay_live = swfplay_params{};
+  swfplay_live.zoom = 200;
+  gui_window_draw(panel);
+  gui_update_all();
+  // The picture widget at cell (1, 0) shows row 2's thumbnail; the fresh thumbnail asked no render.
+  const int32_t pic_x = 8 * 3, pic_y = 8 * 3;
+  for (int32_t y : {0, 31, 59})
+    for (int32_t x : {0, 40, 79}) EXPECT_EQ(grey_at(pic_x + x, pic_y + y), 0x336699u) << x << "," << y;
+  EXPECT_EQ(swfplay_thumb_fresh[2], 0);
+  EXPECT_TRUE(rendered().empty());
+  gui_update_all();
+  EXPECT_EQ(rendered(), std::vector<int32_t>{2});
+
+  // The slider at cell (33, 1), 3 x 4 cells: top 400, bottom 100, a notch 301 / 32 = 9.
+  const int32_t sl_x = 8 * 35, sl_y = 8 * 4;
+  struct slide_case {
+    int32_t y, left, wheel, zoom;
+  } slides[] = {{0, 1, 0, 400}, {31, 1, 0, 100}, {10, 1, 0, 303}, {10, 0, 1, 312}, {20, 0, -50, 100}};
+  for (const slide_case& k : slides) {
+    pointer(sl_x + 5, sl_y + k.y, k.left, 0, k.wheel);
+    EXPECT_EQ(swfplay_live.zoom, k.zoom) << k.y << " " << k.wheel;
+  }
+  // The pad at cell (12, 0), 59 x 59 pixels: -256 + 512 x p / 58 each way.
+  const int32_t pad_x = 8 * 14, pad_y = 8 * 3;
+  struct pad_case {
+    int32_t x, y, left, right, pan_x, pan_y;
+  } pads[] = {{0, 0, 1, 0, -256, -256}, {58, 58, 1, 0, 256, 256}, {20, 40, 1, 0, -80, 97}, {5, 5, 0, 1, 0, 0}};
+  for (const pad_case& k : pads) {
+    pointer(pad_x + k.x, pad_y + k.y, k.left, k.right);
+    EXPECT_EQ(swfplay_live.pan_x, k.pan_x) << k.x << "," << k.y;
+    EXPECT_EQ(swfplay_live.pan_y, k.pan_y) << k.x << "," << k.y;
+  }
+  // At pan (0, 0) the pad shows dark grey 64, the grey cross 128 on its column and row 29, and
+  // the white dots of the position at (29, 29) and two pixels each way.
+  gui_update_all();
+  struct pad_pixel {
+    int32_t x, y;
+    uint32_t grey;
+  } pixels[] = {{0, 0, 64},    {58, 58, 64},   {29, 5, 128},   {5, 29, 128},   {28, 29, 128},
+                {29, 28, 128}, {29, 29, 255},  {27, 29, 255},  {31, 29, 255},  {29, 27, 255},
+                {29, 31, 255}, {30, 30, 64},   {29, 58, 128},  {58, 29, 128},  {33, 29, 128}};
+  for (const pad_pixel& k : pixels)
+    EXPECT_EQ(grey_at(pad_x + k.x, pad_y + k.y), k.grey * 0x010101u) << k.x << "," << k.y;
 }
 
 // The geoplay panel's widgets are bound to the block its procedure hands out (its video data is

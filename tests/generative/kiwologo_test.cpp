@@ -19,6 +19,7 @@
 #include "sources/generative/kiwologo/kiwologo.h"
 #include "tests/generative/gen_test_frame.h"
 #include "tests/source_fixture.h"
+#include "tests/pixels_fnv.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -580,19 +581,25 @@ TEST(KiwologoPeriphery, TilesTakeTheirLagsOffsetsAndOpacities) {
 }  // namespace
 
 namespace {
+// The ribbon's colour picture: 11 rows of 9 pixels, pixel x of row r bytes 20 r, 10 x, 200, 255.
+bool ribbon_colour_rows(image* col) {
+  col->kind = 2;
+  col->width = 9, col->height = 11;
+  if (mem_alloc(&col->pixels, 9 * 11 * 4, 1) != 1) return false;
+  for (int r = 0; r < 11; ++r)
+    for (int x = 0; x < 9; ++x) {
+      uint8_t* p = col->pixels + (r * 9 + x) * 4;
+      p[0] = static_cast<uint8_t>(20 * r), p[1] = static_cast<uint8_t>(10 * x), p[2] = 200, p[3] = 255;
+    }
+  return true;
+}
+
 TEST(KiwologoPeriphery, RibbonWindowColoursAndGuards) {
   SmallScreen sc(160, 120);
   if (!coltab) gfx_init();
   kiwologo_release();
   image& col = kiwologo_state.img_colors;
-  col.kind = 2;
-  col.width = 9, col.height = 11;
-  ASSERT_EQ(mem_alloc(&col.pixels, 9 * 11 * 4, 1), 1);
-  for (int r = 0; r < 11; ++r)
-    for (int x = 0; x < 9; ++x) {
-      uint8_t* p = col.pixels + (r * 9 + x) * 4;
-      p[0] = static_cast<uint8_t>(20 * r), p[1] = static_cast<uint8_t>(10 * x), p[2] = 200, p[3] = 255;
-    }
+  ASSERT_TRUE(ribbon_colour_rows(&col));
   // A path bending across the view, close enough for a wide ribbon.
   mesh m{};
   ASSERT_EQ(mdl_mesh_alloc(&m, 16, 0), 1);
@@ -631,6 +638,70 @@ TEST(KiwologoPeriphery, RibbonWindowColoursAndGuards) {
   col.height = 10;
   EXPECT_EQ(lit(draw(3, 16, 4.0f, 0.0f).second), 0);
   col.height = 11;
+  mdl_mesh_free(&m);
+  kiwologo_release();
+}
+}  // namespace
+
+namespace {
+// The ribbon along a path of 16 camera-space vertices on a 160 x 120 frame, as its rules draw it
+// (worked out apart from the code, tests/worked_values.py): the control list up to a vertex
+// outside the view, the spread, the sliding window, the edges turned about the anchor, the
+// gradient of the colour row and, from 1,200 ms, the logo picture quad by quad from the end.
+TEST(KiwologoPeriphery, RibbonFramesWorkedOut) {
+  SmallScreen sc(160, 120);
+  if (!coltab) gfx_init();
+  kiwologo_release();
+  image& col = kiwologo_state.img_colors;
+  ASSERT_TRUE(ribbon_colour_rows(&col));
+  image& logo = kiwologo_state.img_logo;
+  logo.kind = 2;
+  logo.width = 160, logo.height = 120;
+  ASSERT_EQ(mem_alloc(&logo.pixels, 160 * 120 * 4, 1), 1);
+  auto* lp = reinterpret_cast<uint32_t*>(logo.pixels);
+  for (uint32_t i = 0; i < 160 * 120; ++i) lp[i] = (i * 2654435761u) & 0xFFFFFFu;
+  mesh m{};
+  ASSERT_EQ(mdl_mesh_alloc(&m, 16, 0), 1);
+  int32_t path[16];
+  for (int i = 0; i < 16; ++i) {
+    m.vertices[i].tx = static_cast<float>(i * 0.6 - 4.5);
+    m.vertices[i].ty = static_cast<float>(((i % 3) - 1) * 1.5);
+    m.vertices[i].tz = static_cast<float>(300 + 2 * i);
+    path[i] = i;
+  }
+  struct probe {
+    int32_t x, y;
+    uint32_t px;
+  };
+  struct ribbon_case {
+    int32_t index, count;
+    float spread, position, length, elapsed;
+    int32_t outside;  // a vertex outside the view, -1 none
+    int32_t samples;
+    uint64_t hash;
+    int32_t changed;
+    probe probes[6];
+  } cases[] = {
+      {3, 16, 0.0f, 0.5f, 4.0f, 0.0f, -1, 79, 0xFDB9006C305352D8ull, 506, {{86, 43, 0xFF3834BDu}, {62, 53, 0xFF3A04C3u}, {64, 58, 0xFF340AAFu}, {74, 62, 0xFF3821BDu}, {89, 66, 0xFF3845BDu}, {67, 73, 0xFF3A16C3u}}},
+      {-1, 16, 40.0f, 0.0f, 3.0f, 600.0f, -1, 61, 0xCFD9FF5F78AD93B0ull, 264, {{31, 43, 0xFFBA21BDu}, {37, 50, 0xFFBA2CBDu}, {27, 57, 0xFFBA11BDu}, {25, 63, 0xFFBA0BBDu}, {39, 69, 0xFF7C2F89u}, {18, 80, 0xFF7C0D89u}}},
+      {5, 16, 0.0f, 1.0f, 5.0f, 2000.0f, -1, 100, 0x2922D6D9DA743283ull, 581, {{107, 43, 0xFF1F49D6u}, {104, 53, 0xFF1E5616u}, {114, 58, 0xFF977215u}, {107, 63, 0xFF59554Au}, {95, 68, 0xFF610FC3u}, {111, 74, 0xFFAEDCE0u}}},
+      {7, 16, 0.0f, 0.5f, 2.0f, 1500.0f, 6, 41, 0x035297233887A14Eull, 264, {{33, 46, 0xFF8A09C7u}, {36, 55, 0xFF761FAEu}, {40, 60, 0xFF7626AEu}, {36, 65, 0xFF582689u}, {41, 69, 0xFF8230BDu}, {43, 74, 0xFF0B9FECu}}},
+      {2, 16, 25.0f, 0.25f, 6.0f, 3000.0f, -1, 119, 0x95665476C38577E2ull, 1030, {{93, 40, 0xFF087B4Cu}, {62, 50, 0xFF094A1Fu}, {60, 56, 0xFF8A9E6Fu}, {67, 61, 0xFF7A4F6Cu}, {82, 66, 0xFF1FBDEFu}, {65, 75, 0xFF752BC6u}}},
+      {4, 3, 0.0f, 0.5f, 4.0f, 0.0f, -1, 0, 0xFED88C65EAA7C783ull, 0, {}}
+  };
+  for (const ribbon_case& c : cases) {
+    for (int i = 0; i < 16; ++i) m.vertices[i].outside = i == c.outside ? 1 : 0;
+    std::vector<uint32_t> f(160 * 121, 0x00102030u);
+    const int32_t n =
+        kiwologo_draw_ribbon(f.data(), c.index, 0, &m, path, c.count, c.spread, c.position, c.length, c.elapsed);
+    EXPECT_EQ(n, c.samples) << "index " << c.index;
+    int32_t changed = 0;
+    for (size_t i = 0; i < 160 * 120; ++i) changed += f[i] != 0x00102030u;
+    EXPECT_EQ(changed, c.changed) << "index " << c.index;
+    EXPECT_EQ(testsup::pixels_fnv(f.data(), 160 * 120), c.hash) << "index " << c.index;
+    for (const probe& q : c.probes)
+      if (c.changed) EXPECT_EQ(f[size_t(q.y) * 160 + q.x], q.px) << "index " << c.index << " at " << q.x << "," << q.y;
+  }
   mdl_mesh_free(&m);
   kiwologo_release();
 }

@@ -1,4 +1,5 @@
-// The text screen: inline codes, visible length, repaint countdowns, cursor and the font file.
+// The text screen: inline codes, visible length, repaint countdowns, cursor and the font file,
+// and gui_print's text written as it stands.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +9,9 @@
 #include "core/pack.h"
 #include "gui/gui_font_data.h"
 #include "gui/gui_prims.h"
+#include "gui/gui_surface.h"
 #include "gui/gui_text_repaint.h"
+#include "gui/gui_widgets.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/test_support.h"
 
@@ -66,6 +69,50 @@ TEST_F(TextScreen, EdgesOfTheScreen) {
   // A negative start column drops the cells left of the screen.
   gui_text_out(-2, 2, "abcd");
   EXPECT_EQ(written(0, 2, 3), "cd\xff");
+}
+
+// gui_print formats into 1024 bytes and writes the result as it stands, at a cell relative to
+// the widget being served: a "%" in a value is a plain character, inline codes keep their
+// meaning, and output past 1023 characters is cut (codes that take no cell before the letters
+// show where the cut falls).
+TEST_F(TextScreen, PrintWritesItsTextAsItStandsAndCutsAt1023) {
+  const gui_cell_pos keep = gui_origin;
+  gui_origin = {3, 2};
+  struct print_case {
+    const char* value;
+    std::string cells;  // from cell (4, 3), the one after the text cleared
+  };
+  const print_case percent[] = {{"50%d", "50%d\xff"},
+                                {"a%s%n%%b", "a%s%n%%b\xff"},
+                                {"#F7#%x", "%x\xff"},
+                                {"~65~%", "A%\xff"}};
+  for (const print_case& c : percent) {
+    gui_cells_clear(0, 0, gui_cols, gui_rows);
+    gui_print(1, 1, "%s", c.value);
+    EXPECT_EQ(written(4, 3, static_cast<int>(c.cells.size())), c.cells) << c.value;
+  }
+  gui_cells_clear(0, 0, gui_cols, gui_rows);
+  gui_print(1, 1, "%d%%", 7);
+  EXPECT_EQ(written(4, 3, 3), "7%\xff");
+  // "^-" pairs take no cell; the letters after them are the characters from 1018 on.
+  struct cut_case {
+    int pairs;
+    std::string cells;
+  };
+  const cut_case cuts[] = {{509, "ABCDE\xff"}, {510, "ABC\xff"}, {511, "A\xff"}, {512, "\xff"}};
+  for (const cut_case& c : cuts) {
+    std::string codes;
+    for (int i = 0; i < c.pairs; ++i) codes += "^-";
+    gui_cells_clear(0, 0, gui_cols, gui_rows);
+    gui_print(1, 1, "%s%s", codes.c_str(), "ABCDEFGHIJ");
+    EXPECT_EQ(written(4, 3, static_cast<int>(c.cells.size())), c.cells) << c.pairs << " pairs";
+  }
+  // 1500 letters: the first 1023 reach the cells, which end at the screen's right edge.
+  gui_cells_clear(0, 0, gui_cols, gui_rows);
+  gui_print(-3, 1, "%s", std::string(1500, 'q').c_str());
+  EXPECT_EQ(written(0, 3, gui_cols), std::string(size_t(gui_cols), 'q'));
+  EXPECT_EQ(gui_cell.chr[4 * gui_cols], 255);
+  gui_origin = keep;
 }
 
 TEST_F(TextScreen, PrepareTurnsDigitsIntoGlyphs) {

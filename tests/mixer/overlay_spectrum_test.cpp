@@ -1,5 +1,6 @@
 // The spectrum overlays fft_osci, fft_hex and fft_lines: parsers, repeatable drawing from a
-// known spectrum, and never a pixel outside the frame, whatever the level.
+// known spectrum, the worked-out frames of one loud bin, and never a pixel outside the frame,
+// whatever the level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "gfx/coltab.h"
 #include "gui/gui_font.h"
 #include "mixer/overlays/overlay_gen.h"
+#include "tests/pixels_fnv.h"
 
 namespace {
 
@@ -187,6 +189,46 @@ TEST(OverlaySpectrum, LinesCentreDefaultsTo640x360OnAnySize) {
     for (int x = 625; x <= 655; ++x) near += g.frame()[y * 1000 + x] != kFill;
   EXPECT_GT(near, 0u);
   EXPECT_EQ(g.changed(), near);
+}
+
+// One loud bin, everything else silent, on a small frame filled with kFill: the whole frame
+// (its hash and the count of changed pixels) and pixels along the lines, as worked out from the
+// rules apart from the code (tests/worked_values.py). fft_lines: the eight arms, the angles
+// +-(angle + pi/8) of the branches, the sizes 40, 32 and 25, no fourth level, a bin before,
+// between and after the branch points; fft_osci: the spike's eight lines, the fading opacity
+// and the left side one row lower and one column further out.
+TEST(OverlaySpectrum, GeometryOfOneLoudBin) {
+  struct probe {
+    int32_t x, y;
+    uint32_t px;
+  };
+  struct row {
+    overlay_render_proc proc;
+    int32_t w, h, bin;
+    float value;
+    int32_t level, param;
+    uint64_t hash;
+    size_t changed;
+    probe probes[8];
+  } rows[] = {
+      {overlay_gen_fft_lines, 80, 60, 2, 0.17f, 2047, 0x7828, 0x7084F504076E0950ull, 291, {{39, 16, 0x00C7CBCFu}, {39, 21, 0x0078818Bu}, {40, 24, 0x001F2F3Fu}, {40, 28, 0x00B3B8BDu}, {34, 31, 0x001E2E3Eu}, {50, 34, 0x00FAFAFBu}, {37, 38, 0x001F2F3Fu}, {39, 44, 0x001F2F3Fu}}},
+      {overlay_gen_fft_lines, 80, 60, 3, 0.17f, 1500, 0x7828, 0xB3FF344BBFFC4DB6ull, 469, {{33, 11, 0x00FDFDFDu}, {38, 21, 0x001E2E3Eu}, {20, 26, 0x00D8DADDu}, {49, 28, 0x0099A0A7u}, {29, 31, 0x00B2B7BDu}, {51, 33, 0x00717B85u}, {52, 37, 0x001E2E3Eu}, {46, 48, 0x001C2C3Cu}}},
+      {overlay_gen_fft_lines, 80, 60, 200, 0.17f, 2047, 0x7828, 0xE18148063AB87445ull, 352, {{39, 16, 0x00C7CBCFu}, {39, 22, 0x00FBFBFBu}, {38, 25, 0x00FEFEFEu}, {38, 28, 0x00FEFEFEu}, {32, 31, 0x00D1D4D7u}, {38, 34, 0x00FEFEFEu}, {40, 37, 0x00F7F7F8u}, {39, 44, 0x001F2F3Fu}}},
+      {overlay_gen_fft_lines, 80, 60, 130, 0.11f, 900, 0x7828, 0x18CA9E96224A221Full, 757, {{41, 7, 0x00717B85u}, {49, 17, 0x00757F89u}, {40, 22, 0x00334150u}, {35, 27, 0x004F5C68u}, {41, 32, 0x00717B85u}, {41, 37, 0x001F2F3Fu}, {39, 42, 0x00878F98u}, {37, 53, 0x001F2F3Fu}}},
+      {overlay_gen_fft_osci, 1040, 40, 5, 0.0123f, 2047, 0x1004A08, 0x5EB28C79467A0AE0ull, 2448, {{540, 6, 0x00FEFEFEu}, {539, 18, 0x00FEFEFEu}, {890, 18, 0x00878F98u}, {217, 19, 0x00AEB4BAu}, {570, 19, 0x001E2E3Eu}, {919, 19, 0x001E2E3Eu}, {243, 20, 0x001C2C3Cu}, {500, 31, 0x001F2F3Fu}}},
+      {overlay_gen_fft_osci, 1040, 40, 9, 0.007f, 1000, 0x0, 0xDA44EA255A6E566Eull, 2474, {{556, 6, 0x00BABFC4u}, {528, 20, 0x00F9F9F9u}, {882, 20, 0x0058646Fu}, {215, 21, 0x00BEC2C7u}, {572, 21, 0x001C2C3Cu}, {925, 21, 0x001E2E3Eu}, {252, 22, 0x001E2E3Eu}, {484, 35, 0x001F2F3Fu}}},
+  };
+  for (const row& r : rows) {
+    guarded g(r.w, r.h);
+    std::memset(sound_spectrum, 0, sizeof sound_spectrum);
+    sound_spectrum[r.bin] = r.value;
+    r.proc(g.frame(), nullptr, r.level, r.param);
+    ASSERT_TRUE(g.guards_intact()) << r.bin;
+    EXPECT_EQ(g.changed(), r.changed) << "bin " << r.bin << " level " << r.level;
+    EXPECT_EQ(testsup::pixels_fnv(g.frame(), g.n()), r.hash) << "bin " << r.bin << " level " << r.level;
+    for (const probe& q : r.probes)
+      EXPECT_EQ(g.frame()[q.y * r.w + q.x], q.px) << "bin " << r.bin << " at " << q.x << "," << q.y;
+  }
 }
 
 struct printed {

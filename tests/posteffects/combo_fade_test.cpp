@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/mem.h"
 #include "posteffects/posteffects.h"
 #include "sources/host/source_host.h"
+#include "tests/posteffects/combo_fade_worked.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -288,6 +290,54 @@ TEST_F(ComboFade, Rules) {
     EXPECT_EQ(p.flip_hor, c.t < 25 ? 1 : 0) << c.t;
     EXPECT_EQ(p.delux_flip_hor, 0) << c.t;
     EXPECT_EQ(p.difference_type, c.t < 25 ? base_.difference_type : 1) << c.t;
+  }
+}
+
+// Every field the cross-fade rules list (and some they leave alone) against the worked values:
+// the stage's block at t = 0, H - 1, H and T - 1 of a fade from a start block to a target row.
+TEST_F(ComboFade, EveryRuledFieldAtTheFadesTurningPoints) {
+  auto put = [](pe_settings& b, const combo_fade_field& f, int32_t v) {
+    auto* at = reinterpret_cast<uint8_t*>(&b) + f.offset;
+    if (f.size == 1) *at = static_cast<uint8_t>(v);
+    else std::memcpy(at, &v, sizeof v);
+  };
+  auto get = [](const pe_settings& b, const combo_fade_field& f) {
+    const auto* at = reinterpret_cast<const uint8_t*>(&b) + f.offset;
+    int32_t v = 0;
+    if (f.size == 1) v = *at;
+    else std::memcpy(&v, at, sizeof v);
+    return v;
+  };
+  struct fade_case {
+    const combo_fade_row* rows;
+    size_t count;
+    uint8_t delux;
+  } fades[] = {{combo_fade_1, std::size(combo_fade_1), combo_fade_1_delux},
+               {combo_fade_2, std::size(combo_fade_2), combo_fade_2_delux},
+               {combo_fade_3, std::size(combo_fade_3), combo_fade_3_delux},
+               {combo_fade_4, std::size(combo_fade_4), combo_fade_4_delux}};
+  const int32_t times[4] = {0, 24, 25, 49};
+  for (size_t k = 0; k < std::size(fades); ++k) {
+    const fade_case& fc = fades[k];
+    ASSERT_TRUE(fc.rows[0].field.size == 1 || fc.rows[0].field.size == 4);
+    make_row(1, [&](pe_settings& g) {
+      for (size_t i = 0; i < fc.count; ++i) put(g, fc.rows[i].field, fc.rows[i].target);
+    });
+    pe_settings& s = *stage(0);
+    s = base_;
+    for (size_t i = 0; i < fc.count; ++i) put(s, fc.rows[i].field, fc.rows[i].start);
+    combo_state& cs = pe_combo_state[0];
+    pe_combo_state_reset(0);
+    cs.fade = 1;
+    cs.fade_delux = fc.delux;
+    combo_apply(0, 1);
+    for (int j = 0; j < 4; ++j) {
+      fade_at(0, times[j]);
+      for (size_t i = 0; i < fc.count; ++i)
+        EXPECT_EQ(get(*stage(0), fc.rows[i].field), fc.rows[i].at[j])
+            << "fade " << k + 1 << ", " << fc.rows[i].field.name << " at t " << times[j];
+    }
+    combo_free_row(1);
   }
 }
 

@@ -1,8 +1,9 @@
 // The extra3d source: its parameter lines, ticks and answers, the scene store's surface paths
-// on every model, the shared drawing rules, the face curve and the subdivision fill, and the
-// renders that draw nothing.
+// on every model, the shared drawing rules, the face curve and the subdivision fill, the
+// scenes' placement of their models, and the renders that draw nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -14,7 +15,10 @@
 #include "gfx/coltab.h"
 #include "core/pack.h"
 #include "gfx/model.h"
+#include "gfx/pe_kernels.h"
+#include "gfx/render_slot.h"
 #include "glout/glout.h"
+#include "posteffects/chain/pe_chain.h"
 #include "sources/productions/extra3d.h"
 #include "sources/productions/extra3d_draw.h"
 #include "tests/test_support.h"
@@ -310,6 +314,113 @@ TEST(Extra3dRender, TypesBeyondSevenLeaveTheFrame) {
     EXPECT_EQ(sc.frame, before) << type;
     EXPECT_EQ(var, sc.frame.data());
   }
+}
+
+// The model matrices each scene builds, the near and far distances it leaves in the row's slot
+// and the draw context it writes, against values worked out from the placement table of the
+// rules apart from the code (tests/worked_values.py), on the data pack's models.
+TEST(Extra3dRender, SceneGeometryTable) {
+  testsup::ScratchDir dir;
+  ASSERT_EQ(pack_open(SORM_BUILD_DIR "/sormandelix.dat"), 0);
+  ASSERT_TRUE(extra3d_scene_init());
+  SmallScreen sc(64, 48);
+  std::vector<uint32_t> work1(64 * 49), work2(64 * 49);
+  uint32_t* keep1 = pe_work_frame(1);
+  uint32_t* keep2 = pe_work_frame2(1);
+  pe_work_frame(1) = work1.data();
+  pe_work_frame2(1) = work2.data();
+  enum model_id { kHead, kHead2, kTitles, kHuman0, kHuman1, kHuman2, kHuman3 };
+  model* models[] = {&extra3d_head, &extra3d_head2, &extra3d_titles, &extra3d_humans[0],
+                     &extra3d_humans[1], &extra3d_humans[2], &extra3d_humans[3]};
+  constexpr float kNone = -999.0f;  // not written by the scene
+  struct placed {
+    model_id model;
+    float m[16];
+  };
+  struct scene_case {
+    int32_t type, t, start, phase;
+    float figure_z[4], band0, band6, swing;
+    int32_t near_dist, far_dist;
+    float flare;
+    int32_t band_start, band_width, fade_ms, shrink;
+    float sweep, reveal;
+    placed matrices[4];
+  } cases[] = {
+      {0, 5000, 1234, 0, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, 1000, kNone, -1, -1, -1, -1, kNone, 18.8299999f, {{kHead, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.732914627f, -0.680320621f, 0.0f, 0.0f, 0.680320621f, 0.732914627f, 0.0f, 0.0f, -0.5f, 0.0f, 1.0f}}}},
+      {1, 7777, 0, 0, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, 1000, kNone, -1, -1, -1, -1, kNone, kNone, {{kHead, {0.217185199f, 0.0f, -0.976130426f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.976130426f, 0.0f, 0.217185199f, 0.0f, 0.0f, -2.0f, -30.0f, 1.0f}}}},
+      {4, 12345, 100, 0, {0.0f, 0.0f, 0.0f, 0.0f}, 3.0f, 17.8f, 0.0f, 0, 1000, 0.25f, 17, 5, 200, 1, kNone, kNone, {{kHead, {0.901879728f, 0.0f, 0.431987166f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.431987166f, 0.0f, 0.901879728f, 0.0f, 0.0f, -2.0f, -30.0f, 1.0f}}}},
+      {2, 3000, 1000, 0, {875.0f, 625.0f, 300.0f, -20.0f}, 42.6f, 0.0f, 0.0f, 100, 1000, 5.2888546f, 42, 15, 60, 0, kNone, kNone, {{kHuman3, {-0.98149091f, -0.19150871f, 8.58046576e-08f, 0.0f, -0.19150871f, 0.98149091f, 1.67422236e-08f, 0.0f, -8.74227766e-08f, 0.0f, -1.0f, 0.0f, 0.0f, -0.5f, -95.0f, 1.0f}}, {kHuman2, {-0.98149091f, -0.19150871f, 8.58046576e-08f, 0.0f, -0.19150871f, 0.98149091f, 1.67422236e-08f, 0.0f, -8.74227766e-08f, 0.0f, -1.0f, 0.0f, 0.0f, -0.5f, 225.0f, 1.0f}}, {kHuman1, {-0.98149091f, -0.19150871f, 8.58046576e-08f, 0.0f, -0.19150871f, 0.98149091f, 1.67422236e-08f, 0.0f, -8.74227766e-08f, 0.0f, -1.0f, 0.0f, 0.0f, -0.5f, 550.0f, 1.0f}}, {kHuman0, {-0.98149091f, -0.19150871f, 8.58046576e-08f, 0.0f, -0.19150871f, 0.98149091f, 1.67422236e-08f, 0.0f, -8.74227766e-08f, 0.0f, -1.0f, 0.0f, 0.0f, -0.5f, 800.0f, 1.0f}}}},
+      {3, 9000, 2000, 0, {0.0f, 0.0f, 0.0f, 0.0f}, 9.9f, 0.0f, 0.0f, 0, 1000, 0.699999988f, 9, 15, 800, 0, kNone, kNone, {{kHead2, {0.996308506f, 0.0f, -0.0858448222f, 0.0f, 0.0122811776f, 0.989713669f, 0.14253442f, 0.0f, 0.0849617943f, -0.143062532f, 0.986060143f, 0.0f, 0.0f, -0.25f, 13.333334f, 1.0f}}}},
+      {5, 4321, 4000, 2, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 33.5f, 0, 1000, 16.0499992f, -1, -1, -1, -1, 33.5f, kNone, {{kHead, {0.0402453467f, -0.0334824212f, -0.998628736f, 0.0f, 0.0f, 0.999438405f, -0.0335095674f, 0.0f, 0.999189854f, 0.00134860422f, 0.0402227454f, 0.0f, 3.0f, -0.5f, 10.0f, 1.0f}}}},
+      {5, 9999, 1000, 1, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, -12.25f, 0, 1000, 20.0f, -1, -1, -1, -1, -12.25f, kNone, {{kHead, {0.038641084f, 0.0176184755f, 0.999097824f, 0.0f, 0.0f, 0.999844551f, -0.0176316444f, 0.0f, -0.999253154f, 0.000681305828f, 0.0386350788f, 0.0f, -3.0f, -0.5f, 10.0f, 1.0f}}}},
+      {5, 2500, 2000, 3, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, 1000, 20.0f, -1, -1, -1, -1, 0.0f, kNone, {{kHead, {-0.999992073f, 0.000119380464f, -0.00398661941f, 0.0f, 0.0f, 0.999551952f, 0.0299318694f, 0.0f, 0.00398840662f, 0.0299316328f, -0.999544024f, 0.0f, 0.0f, -0.5f, 10.0f, 1.0f}}}},
+      {6, 1000, 0, 0, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, 10000, 0.0f, -1, -1, -1, -1, kNone, kNone, {{kTitles, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -5.0f, -125.0f, 1000.0f, 1.0f}}}},
+      {7, 4096, 0, 0, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, 10000, 1.25f, 1, 5, -1, -1, -34.0400009f, kNone, {{kTitles, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 155.0f, 1.0f}}}}
+  };
+  const int32_t keep_t = eng_time_ms;
+  for (const scene_case& c : cases) {
+    extra3d_params p{};
+    p.type = c.type, p.phase = c.phase, p.start_ms = c.start, p.swing = c.swing;
+    for (int j = 0; j < 4; ++j) p.figure_z[j] = c.figure_z[j];
+    p.band_pos[0] = c.band0, p.band_pos[6] = c.band6;
+    extra3d_band_start = extra3d_band_width = extra3d_fade_ms = extra3d_shrink = -1;
+    extra3d_sweep = extra3d_reveal = extra3d_slot_flare[1] = kNone;
+    eng_time_ms = c.t;
+    uint32_t* var = sc.frame.data();
+    source_ctx ctx{};
+    ctx.params = &p;
+    ctx.frame = &var;
+    ctx.row = 1;
+    extra3d_proc(SRC_MSG_RENDER, &ctx);
+    for (const placed& q : c.matrices) {
+      if (q.m[15] == 0.0f) continue;  // an unused entry
+      const mesh* m = extra3d_mesh(models[q.model]);
+      ASSERT_NE(m, nullptr);
+      for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m->matrix.m[i], q.m[i], 2e-6f * std::max(1.0f, std::fabs(q.m[i])))
+            << "type " << c.type << " model " << q.model << " m" << i;
+    }
+    EXPECT_EQ(r3d_slots[1].near_dist, c.near_dist) << c.type;
+    EXPECT_EQ(r3d_slots[1].far_dist, c.far_dist) << c.type;
+    EXPECT_FLOAT_EQ(extra3d_slot_flare[1], c.flare) << c.type;
+    EXPECT_EQ(extra3d_band_start, c.band_start) << c.type;
+    EXPECT_EQ(extra3d_band_width, c.band_width) << c.type;
+    EXPECT_EQ(extra3d_fade_ms, c.fade_ms) << c.type;
+    EXPECT_EQ(extra3d_shrink, c.shrink) << c.type;
+    EXPECT_FLOAT_EQ(extra3d_sweep, c.sweep) << c.type;
+    EXPECT_FLOAT_EQ(extra3d_reveal, c.reveal) << c.type;
+  }
+  // The seven heads of scenes 1 and 4, instance by instance.
+  struct instance_case {
+    int32_t k, t;
+    float m[16];
+  } instances[] = {
+      {-3, 0, {-0.707106769f, 0.0f, 0.707106769f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.707106769f, 0.0f, -0.707106769f, 0.0f, -27.0f, 11.5f, 60.0f, 1.0f}},
+      {-2, 0, {-4.37113883e-08f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, -4.37113883e-08f, 0.0f, -18.0f, 7.0f, 30.0f, 1.0f}},
+      {-1, 0, {0.707106769f, 0.0f, 0.707106769f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.707106769f, 0.0f, 0.707106769f, 0.0f, -9.0f, 2.5f, 0.0f, 1.0f}},
+      {0, 0, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -2.0f, -30.0f, 1.0f}},
+      {1, 0, {0.707106769f, 0.0f, -0.707106769f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.707106769f, 0.0f, 0.707106769f, 0.0f, 9.0f, 2.5f, 0.0f, 1.0f}},
+      {2, 0, {-4.37113883e-08f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, -4.37113883e-08f, 0.0f, 18.0f, 7.0f, 30.0f, 1.0f}},
+      {3, 0, {-0.707106769f, 0.0f, -0.707106769f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.707106769f, 0.0f, -0.707106769f, 0.0f, 27.0f, 11.5f, 60.0f, 1.0f}},
+      {-3, 7777, {0.766240716f, 0.0f, -0.642553627f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.642553627f, 0.0f, 0.766240716f, 0.0f, -27.0f, 11.5f, 60.0f, 1.0f}},
+      {-2, 7777, {-0.62562567f, 0.0f, -0.780123413f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.780123413f, 0.0f, -0.62562567f, 0.0f, -18.0f, 7.0f, 30.0f, 1.0f}},
+      {-1, 7777, {-0.396547109f, 0.0f, 0.918014407f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.918014407f, 0.0f, -0.396547109f, 0.0f, -9.0f, 2.5f, 0.0f, 1.0f}},
+      {0, 7777, {0.217185199f, 0.0f, -0.976130426f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.976130426f, 0.0f, 0.217185199f, 0.0f, 0.0f, -2.0f, -30.0f, 1.0f}},
+      {1, 7777, {0.918014467f, 0.0f, 0.39654696f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.39654696f, 0.0f, 0.918014467f, 0.0f, 9.0f, 2.5f, 0.0f, 1.0f}},
+      {2, 7777, {0.62562573f, 0.0f, 0.780123353f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.780123353f, 0.0f, 0.62562573f, 0.0f, 18.0f, 7.0f, 30.0f, 1.0f}},
+      {3, 7777, {0.642553687f, 0.0f, 0.766240656f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.766240656f, 0.0f, 0.642553687f, 0.0f, 27.0f, 11.5f, 60.0f, 1.0f}}
+  };
+  mesh* head = extra3d_mesh(&extra3d_head);
+  for (const instance_case& c : instances) {
+    extra3d_head_instance(head, c.k, c.t);
+    for (int i = 0; i < 16; ++i)
+      EXPECT_NEAR(head->matrix.m[i], c.m[i], 2e-6f * std::max(1.0f, std::fabs(c.m[i]))) << "k " << c.k << " t " << c.t << " m" << i;
+  }
+  eng_time_ms = keep_t;
+  pe_work_frame(1) = keep1;
+  pe_work_frame2(1) = keep2;
+  extra3d_scene_release();
+  pack_close();
 }
 
 // The store built from the data pack: every model's paths follow its faces.

@@ -1,6 +1,7 @@
-// The clip player: list lines into the clip table, the playback clock on a real clip, frames
-// of every test clip in a headless run against ffmpeg's decode, thumbnails and their cache,
-// parameter lines that restore a row, and the faults of shared state between rows.
+// The clip player: its reset and configuration defaults, list lines into the clip table, the
+// playback clock on a real clip, frames of every test clip in a headless run against ffmpeg's
+// decode, thumbnails and their cache, parameter lines that restore a row, and the faults of
+// shared state between rows.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -117,6 +118,76 @@ class ClipPlayer : public ::testing::Test {
     avi_tick(p, step);
   }
 };
+
+// --- Reset -------------------------------------------------------------------------------
+
+// A reset (message 1) after the start-up read the three configuration defaults: every field of
+// the block holds its listed reset value, the three defaults as the keys give them (the bank
+// as written, the cross-fade switch on for a present key whatever its value, the time clamped
+// to 0..5000), and every byte the reset does not name is 0 whatever the block held before.
+TEST_F(ClipPlayer, ResetValuesFollowTheThreeConfigurationDefaults) {
+  struct cfg_case {
+    std::vector<const char*> lines;
+    int32_t bank, xfade, xfade_time;
+  } cases[] = {
+      {{}, 0, 0, 1000},
+      {{"aviplay_bank_start=150", "aviplay_xfd=0", "aviplay_xfd_time=7000"}, 150, 1, 5000},
+      {{"aviplay_bank_start=-3", "aviplay_xfd_time=-5"}, -3, 0, 0},
+      {{"aviplay_xfd", "aviplay_xfd_time=2500"}, 0, 1, 2500},
+      {{"aviplay_bank_start=42", "aviplay_xfd_time=9000"}, 42, 0, 5000},
+      {{"aviplay_xfd_time=0"}, 0, 0, 0},
+  };
+  for (const cfg_case& c : cases) {
+    cfg_reset();
+    cfg_add_line("aviplay_list=<none>");
+    for (const char* l : c.lines) cfg_add_line(l);
+    aviplay_init();
+    aviplay_params p;
+    std::memset(static_cast<void*>(&p), 0xA5, sizeof p);
+    aviplay_reset(&p);
+    const struct {
+      const char* field;
+      int64_t got, want;
+    } rows[] = {{"vector_mode", p.vector_mode, 0},
+                {"bank", p.bank, c.bank},
+                {"clip", p.clip, -1},
+                {"frame_asked", p.frame_asked, 0},
+                {"clip_start", p.clip_start, 0},
+                {"clip_length", p.clip_length, 0},
+                {"ref_frame", p.ref_frame, 0},
+                {"ref_time", p.ref_time, 0},
+                {"frame", p.frame, 0},
+                {"manual_frame", p.manual_frame, 0},
+                {"direction", p.direction, 0},
+                {"frame_start", p.frame_start, -1},
+                {"frame_end", p.frame_end, -1},
+                {"fps_scale_in_force", p.fps_scale_in_force, 0},
+                {"fps_scale", p.fps_scale, 0},
+                {"fps_scale_pending", p.fps_scale_pending, -1},
+                {"rewind_forward", p.rewind_forward, 0},
+                {"rewind_backward", p.rewind_backward, 0},
+                {"rand_frame", p.rand_frame, 0},
+                {"mouse_pos", p.mouse_pos, 0},
+                {"scratch", p.scratch, 0},
+                {"keep_frame", p.keep_frame, 0},
+                {"jog", p.jog, 0},
+                {"touch_offset", p.touch_offset, 0},
+                {"group_timer", p.group_timer, 0},
+                {"group_interval", p.group_interval, 10000},
+                {"stop_export_at_end", p.stop_export_at_end, 0},
+                {"solo", p.solo, 0},
+                {"xfade", p.xfade, c.xfade},
+                {"xfade_start", p.xfade_start, -1},
+                {"xfade_time", p.xfade_time, c.xfade_time},
+                {"vector_save", p.vector_save, 0}};
+    for (const auto& r : rows) EXPECT_EQ(r.got, r.want) << r.field << " after " << c.lines.size() << " keys";
+    EXPECT_EQ(p.frame_pos, 0.0f);
+    EXPECT_EQ(p.frame_bits, nullptr);
+    const auto* stream = reinterpret_cast<const uint8_t*>(&p.stream);
+    EXPECT_TRUE(std::all_of(stream, stream + sizeof p.stream, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(p.group_name, p.group_name + sizeof p.group_name, [](char b) { return b == 0; }));
+  }
+}
 
 // --- Clip list lines --------------------------------------------------------------------
 

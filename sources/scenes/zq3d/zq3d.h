@@ -160,6 +160,9 @@ void zq3d_reset_block(zq3d_params* p);
 void zq3d_load_param(source_ctx* ctx);
 void zq3d_save_params(source_ctx* ctx);
 void zq3d_render(source_ctx* ctx);
+// Places layer 0 or 1's mesh for the row at eng_time_ms (its matrix, the slot's near and far)
+// and culls, transforms and projects it.
+void zq3d_place(int32_t layer, int32_t row, mesh* m, const zq3d_params* p);
 void zq3d_build_panel(int32_t index);
 extern gui_window zq3d_panels[2];
 // The panels' button callbacks (live block).
@@ -177,6 +180,8 @@ void zq3d_face_flat(uint32_t* dst, int32_t slot, face* f);
 void zq3d_face_flat_tint(uint32_t* dst, int32_t slot, face* f);
 void zq3d_face_lines(uint32_t* dst, int32_t slot, face* f);
 void zq3d_face_dots(uint32_t* dst, int32_t slot, face* f);
+// Effect 4's moved copy of a face at a level: the screen x, y of its corners a, b, c into out.
+void zq3d_scatter_corners(const face* f, int32_t level, int32_t out[6]);
 // The same drawers' rows y0 .. y1 - 1 only (the bands of a rows' pass); the outlines' band
 // leaves the corners as they are, so it stands for zq3d_face_lines only without the fold.
 void zq3d_face_texture_rows(uint32_t* dst, int32_t slot, face* f, int32_t y0, int32_t y1);

@@ -233,6 +233,16 @@ bool outline_meets(const face* f, int32_t y0, int32_t y1) {
 }
 }  // namespace
 
+void zq3d_scatter_corners(const face* f, int32_t level, int32_t out[6]) {
+  if (!f || !f->a || !f->b || !f->c || !out) return;
+  moved_face m;
+  move_face(f, level, &m);
+  for (int k = 0; k < 3; ++k) {
+    out[2 * k] = m.v[k].sx;
+    out[2 * k + 1] = m.v[k].sy;
+  }
+}
+
 void zq3d_face_texture(uint32_t* dst, int32_t slot, face* f) {
   if (!valid_slot(slot) || !f) return;
   const zq3d_draw_state& s = zq3d_draw[slot];

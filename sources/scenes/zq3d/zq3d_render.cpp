@@ -221,6 +221,11 @@ layer_view view_of(zq3d_params* p, int32_t layer) {
 }
 }  // namespace
 
+void zq3d_place(int32_t layer, int32_t row, mesh* m, const zq3d_params* p) {
+  if (!m || !p || row < 0 || row > 3 || layer < 0 || layer > 1) return;
+  place(view_of(const_cast<zq3d_params*>(p), layer), row, m, p);
+}
+
 void zq3d_render(source_ctx* ctx) {
   auto* p = static_cast<zq3d_params*>(ctx->params);
   const int32_t row = ctx->row;
