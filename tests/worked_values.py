@@ -5,9 +5,10 @@ tests hold as literals: in generative/, the client logo's small packing, its mes
 maker-logo composite without a logo (tolvek_test.cpp); in pictures/, picture blocks
 (scheme_block_test.cpp), picliner's lines (liner_slicer_test.cpp) and the twister's tables and
 two 1280 x 720 walks as FNV-1a hashes of their 32-bit values (twister_mapping_test.cpp); the
-client logo's particles in mid-flight (kiwologo_test.cpp); in productions/, the extra3d spikes
-and tumbling light (extra3d_drawers_test.cpp); in posteffects/, the memory blends of FEEDBACK
-OUT, MERGE OUT and OVERLAY in both directions (pe_memory_test.cpp); in pictures/ too, the tile
+client logo's particles in mid-flight (kiwologo_test.cpp) and the isometric box's outline
+(izocube_test.cpp); in productions/, the extra3d spikes and tumbling light
+(extra3d_drawers_test.cpp); in posteffects/, the memory blends of FEEDBACK OUT, MERGE OUT and
+OVERLAY in both directions (pe_memory_test.cpp); in pictures/ too, the tile
 scheme's roll, windows and tiles (scheme_rules_test.cpp) and picmaze's slides, strips, lines
 and rings (maze_rules_test.cpp); in sources/, the two-picture overlay's paths, pan and mixes
 (alfapic_rules_test.cpp); in app/, the output fill and the shrink kernels
@@ -739,6 +740,50 @@ def maze_lines(pic1, pic2, v1, v2, v14, v15, t, D, segs, pts, old=0x30405060, W=
     return ox, oy, [frame.get(p, old) for p in pts]
 
 
+def line_aa(frame, W, H, x0, y0, x1, y1, rgb):
+    """An opaque anti-aliased line whose ends lie on the screen: ends lowered to W - 2 and
+    H - 2, the walk along the major axis from the exact start in 16.16, near and far pixel with
+    weights adding to 65535."""
+    assert 0 <= min(x0, x1) and max(x0, x1) < W and 0 <= min(y0, y1) and max(y0, y1) < H
+    x0, x1, y0, y1 = min(x0, W - 2), min(x1, W - 2), min(y0, H - 2), min(y1, H - 2)
+    xmajor = abs(x1 - x0) > abs(y1 - y0)
+    a0, m0, a1, m1 = (x0, y0, x1, y1) if xmajor else (y0, x0, y1, x1)
+    if a0 > a1:
+        a0, m0, a1, m1 = a1, m1, a0, m0
+    n = a1 - a0
+    s = tdiv(m1 * 65536 - m0 * 65536, n) if n else 0
+    for k in range(n + 1):
+        acc = m0 * 65536 + k * s
+        minor, f = acc >> 16, acc & 0xFFFF
+        for far, keep in ((0, f), (1, 65535 - f)):
+            x, y = (a0 + k, minor + far) if xmajor else (minor + far, a0 + k)
+            d, c, out = frame[y * W + x], 65535 - keep, 0
+            for shift, cv in ((16, rgb[0]), (8, rgb[1]), (0, rgb[2])):
+                out |= ((cv * c >> 16) + (((d >> shift) & 255) * keep >> 16)) << shift
+            frame[y * W + x] = (d & 0xFF000000) | out
+
+
+def izocube_outline(x, y, a, b, c, rgb, bg, W, H):
+    """The isometric box's outline: the top corner y - c cut to whole pixels, the three faces'
+    corners from the cut offsets, each face's four edges drawn with their ends cut."""
+    a, b, c = f32(a), f32(b), f32(c)
+    ra, rb = int(a), int(-b)
+    dx1, dy1 = int(ra * 0.8660253964992068), int(ra * -0.5000000126183913)
+    dx2, dy2 = int(rb * 0.8660253964992068), int(rb * 0.5000000126183913)
+    top = float(int(f32(y - c)))
+    r2 = (x + dx1, f32(f32(top + dy1) + c))
+    l2 = (x + dx2, f32(f32(top + dy2) + c))
+    faces = [[(x, top), (x + dx1, top + dy1), r2, (r2[0] - dx1, f32(r2[1] - dy1))],
+             [(x, top), (x + dx2, top + dy2), l2, (l2[0] - dx2, f32(l2[1] - dy2))],
+             [(x, top), (x + dx1, top + dy1), (x + dx1 + dx2, top + dy1 + dy2), (x + dx2, top + dy2)]]
+    frame = [bg] * (W * H)
+    for face in faces:
+        for k in range(4):
+            p, q = face[k], face[(k + 1) % 4]
+            line_aa(frame, W, H, int(p[0]), int(p[1]), int(q[0]), int(q[1]), rgb)
+    return frame
+
+
 def maze_rings(slides, n, v13, v16):
     """Centre, radius and opacity of each ring, in drawing order."""
     out = []
@@ -875,4 +920,10 @@ if __name__ == '__main__':
               ', '.join('{%d, %d, 0x%08X}' % (x, y, q) for (x, y), q in zip(pts, px)))
     for n, v13, v16 in ((3, 45, 128), (3, 21, 200), (4, 45, 128)):
         print('maze rings', n, v13, v16, maze_rings([(10, 10), (22, 26), (60, 45), (12, 12)], n, v13, v16))
+    W, H = 40, 32
+    outline = izocube_outline(20, 22, 6.7, 5.2, 7.6, (200, 100, 50), 0x10203040, W, H)
+    print('izocube outline 40 x 32, (20, 22), extents 6.7, 5.2, 7.6: fnv 0x%016X' % fnv(outline),
+          ', '.join('{%d, %d, 0x%08X}' % (x, y, outline[y * W + x]) for x, y in
+                    ((21, 9), (20, 10), (16, 12), (23, 15), (25, 18), (24, 18), (25, 19), (20, 21), (20, 22),
+                     (21, 16))))
     twister()
