@@ -126,8 +126,8 @@ void mdl_log_stats(const mesh* m) {
   if (!valid_mesh(m)) return;
   int32_t clipped = 0;
   for (int32_t i = 0; i < m->face_count; ++i) clipped += m->faces[i].state == 2;
-  log_msg("face_num: %d vertex_num: %d\n", m->face_count, m->vertex_count);
-  log_msg("face_paint: %d face_clip: %d vertex_rot: %d\n", m->work_face_count, clipped,
+  log_msg("face_num: %d vertex_num: %d", m->face_count, m->vertex_count);
+  log_msg("face_paint: %d face_clip: %d vertex_rot: %d", m->work_face_count, clipped,
           m->work_vertex_count + m->work_normal_count);
 }
 

@@ -5,9 +5,10 @@ tests hold as literals: in generative/, the client logo's small packing, its mes
 maker-logo composite without a logo (tolvek_test.cpp); in pictures/, picture blocks
 (scheme_block_test.cpp), picliner's lines (liner_slicer_test.cpp) and the twister's tables and
 two 1280 x 720 walks as FNV-1a hashes of their 32-bit values (twister_mapping_test.cpp); the
-client logo's particles in mid-flight (kiwologo_test.cpp); in productions/, the extra3d spikes
-and tumbling light (extra3d_drawers_test.cpp); in posteffects/, the memory blends of FEEDBACK
-OUT, MERGE OUT and OVERLAY in both directions (pe_memory_test.cpp); in pictures/ too, the tile
+client logo's particles in mid-flight (kiwologo_test.cpp) and the isometric box's outline
+(izocube_test.cpp); in productions/, the extra3d spikes and tumbling light
+(extra3d_drawers_test.cpp); in posteffects/, the memory blends of FEEDBACK OUT, MERGE OUT and
+OVERLAY in both directions (pe_memory_test.cpp); in pictures/ too, the tile
 scheme's roll, windows and tiles (scheme_rules_test.cpp) and picmaze's slides, strips, lines
 and rings (maze_rules_test.cpp); in sources/, the two-picture overlay's paths, pan and mixes
 (alfapic_rules_test.cpp); in app/, the output fill and the shrink kernels
@@ -743,6 +744,27 @@ def maze_lines(pic1, pic2, v1, v2, v14, v15, t, D, segs, pts, old=0x30405060, W=
                 pair((x, y), c, True, xmajor)
                 pair((x, y + 1) if xmajor else (x + 1, y), c, False, xmajor)
     return ox, oy, [frame.get(p, old) for p in pts]
+
+
+def izocube_outline(x, y, a, b, c, rgb, bg, W, H):
+    """The isometric box's outline: the top corner y - c cut to whole pixels, the three faces'
+    corners from the cut offsets, each face's four edges drawn with their ends cut."""
+    a, b, c = f32(a), f32(b), f32(c)
+    ra, rb = int(a), int(-b)
+    dx1, dy1 = int(ra * 0.8660253964992068), int(ra * -0.5000000126183913)
+    dx2, dy2 = int(rb * 0.8660253964992068), int(rb * 0.5000000126183913)
+    top = float(int(f32(y - c)))
+    r2 = (x + dx1, f32(f32(top + dy1) + c))
+    l2 = (x + dx2, f32(f32(top + dy2) + c))
+    faces = [[(x, top), (x + dx1, top + dy1), r2, (r2[0] - dx1, f32(r2[1] - dy1))],
+             [(x, top), (x + dx2, top + dy2), l2, (l2[0] - dx2, f32(l2[1] - dy2))],
+             [(x, top), (x + dx1, top + dy1), (x + dx1 + dx2, top + dy1 + dy2), (x + dx2, top + dy2)]]
+    frame = Frame(W, H, bg)
+    for face in faces:
+        for k in range(4):
+            p, q = face[k], face[(k + 1) % 4]
+            line_aa(frame, int(p[0]), int(p[1]), int(q[0]), int(q[1]), rgb, 255, 0)
+    return frame.px
 
 
 def maze_rings(slides, n, v13, v16):
@@ -2011,4 +2033,10 @@ if __name__ == '__main__':
     for index, count, spread, pos, length, elapsed, out_v, N, h, n, probes in ribbon_table():
         print('ribbon', index, count, spread, pos, length, elapsed, 'outside', out_v, 'samples', N, 'hash 0x%016X' % h,
               'changed', n, ', '.join('{%d, %d, 0x%08X}' % q for q in probes))
+    W, H = 40, 32
+    outline = izocube_outline(20, 22, 6.7, 5.2, 7.6, (200, 100, 50), 0x10203040, W, H)
+    print('izocube outline 40 x 32, (20, 22), extents 6.7, 5.2, 7.6: fnv 0x%016X' % fnv(outline),
+          ', '.join('{%d, %d, 0x%08X}' % (x, y, outline[y * W + x]) for x, y in
+                    ((21, 9), (20, 10), (16, 12), (23, 15), (25, 18), (24, 18), (25, 19), (20, 21), (20, 22),
+                     (21, 16))))
     twister()

@@ -45,10 +45,29 @@ int32_t band(int32_t r, int32_t mov, int32_t t, int32_t span) {
   return static_cast<int32_t>(v < 0 ? v + span : v);
 }
 
-void draw_face(uint32_t* frame, const int32_t* col, const poly_point* p) {
-  const uint8_t rgb[3] = {static_cast<uint8_t>(col[2]), static_cast<uint8_t>(col[1]),
-                          static_cast<uint8_t>(col[0])};
-  gfx_fill_polygon(frame, rgb, p, 4, 255);
+// The three faces of a box in drawing order (right, left, top) from its top corner (x, top).
+void cube_faces_at(poly_point (*f)[4], int32_t x, float top, float a, float bb, float c) {
+  const int32_t ra = static_cast<int32_t>(a), rb = static_cast<int32_t>(-bb);
+  const float dx1 = static_cast<float>(static_cast<int32_t>(ra * 0.8660253964992068));
+  const float dy1 = static_cast<float>(static_cast<int32_t>(ra * -0.5000000126183913));
+  const float dx2 = static_cast<float>(static_cast<int32_t>(rb * 0.8660253964992068));
+  const float dy2 = static_cast<float>(static_cast<int32_t>(rb * 0.5000000126183913));
+  const float fx = static_cast<float>(x);
+  const poly_point r2 = {fx + dx1, top + dy1 + c}, l2 = {fx + dx2, top + dy2 + c};
+  const poly_point faces[3][4] = {
+      {{fx, top}, {fx + dx1, top + dy1}, r2, {r2.x - dx1, r2.y - dy1}},
+      {{fx, top}, {fx + dx2, top + dy2}, l2, {l2.x - dx2, l2.y - dy2}},
+      {{fx, top}, {fx + dx1, top + dy1}, {fx + dx1 + dx2, top + dy1 + dy2}, {fx + dx2, top + dy2}}};
+  std::memcpy(f, faces, sizeof faces);
+}
+
+// The faces of a box standing on its front-bottom corner (x, y).
+void cube_faces(poly_point (*f)[4], int32_t x, int32_t y, float a, float bb, float c) {
+  cube_faces_at(f, x, static_cast<float>(y) - c, a, bb, c);
+}
+
+// A face's four edges p0-p1, p1-p2, p2-p3, p3-p0, their ends cut to whole pixels.
+void draw_edges(uint32_t* frame, const uint8_t* rgb, const poly_point* p) {
   for (int k = 0; k < 4; ++k) {
     const poly_point& a = p[k];
     const poly_point& b = p[(k + 1) & 3];
@@ -57,20 +76,11 @@ void draw_face(uint32_t* frame, const int32_t* col, const poly_point* p) {
   }
 }
 
-// The three faces of a box in drawing order (right, left, top) and their colours.
-void cube_faces(poly_point (*f)[4], int32_t x, int32_t y, float a, float bb, float c) {
-  const int32_t ra = static_cast<int32_t>(a), rb = static_cast<int32_t>(-bb);
-  const float dx1 = static_cast<float>(static_cast<int32_t>(ra * 0.8660253964992068));
-  const float dy1 = static_cast<float>(static_cast<int32_t>(ra * -0.5000000126183913));
-  const float dx2 = static_cast<float>(static_cast<int32_t>(rb * 0.8660253964992068));
-  const float dy2 = static_cast<float>(static_cast<int32_t>(rb * 0.5000000126183913));
-  const float fx = static_cast<float>(x), top = static_cast<float>(y) - c;
-  const poly_point r2 = {fx + dx1, top + dy1 + c}, l2 = {fx + dx2, top + dy2 + c};
-  const poly_point faces[3][4] = {
-      {{fx, top}, {fx + dx1, top + dy1}, r2, {r2.x - dx1, r2.y - dy1}},
-      {{fx, top}, {fx + dx2, top + dy2}, l2, {l2.x - dx2, l2.y - dy2}},
-      {{fx, top}, {fx + dx1, top + dy1}, {fx + dx1 + dx2, top + dy1 + dy2}, {fx + dx2, top + dy2}}};
-  std::memcpy(f, faces, sizeof faces);
+void draw_face(uint32_t* frame, const int32_t* col, const poly_point* p) {
+  const uint8_t rgb[3] = {static_cast<uint8_t>(col[2]), static_cast<uint8_t>(col[1]),
+                          static_cast<uint8_t>(col[0])};
+  gfx_fill_polygon(frame, rgb, p, 4, 255);
+  draw_edges(frame, rgb, p);
 }
 
 struct cube_colours {
@@ -237,6 +247,15 @@ void izocube_draw_cube(uint32_t* frame, const izocube_block* b, int32_t x, int32
   poly_point f[3][4];
   cube_faces(f, x, y, a, bb, c);
   for (int k = 0; k < 3; ++k) draw_face(frame, b->col[k], f[k]);
+}
+
+void izocube_draw_cube_outline(uint32_t* frame, int32_t x, int32_t y, float a, float bb, float c,
+                               const uint8_t* rgb) {
+  // The top corner is cut to whole pixels before the faces are built from it.
+  const float top = static_cast<float>(static_cast<int32_t>(static_cast<float>(y) - c));
+  poly_point f[3][4];
+  cube_faces_at(f, x, top, a, bb, c);
+  for (int k = 0; k < 3; ++k) draw_edges(frame, rgb, f[k]);
 }
 
 namespace {

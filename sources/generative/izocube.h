@@ -34,3 +34,7 @@ void izocube_render_ref(const izocube_block* b, int32_t t, uint32_t* frame);
 // One box: front-bottom corner (x, y), extents a (right), b (left), c (height).
 void izocube_draw_cube(uint32_t* frame, const izocube_block* b, int32_t x, int32_t y, float a,
                        float bb, float c);
+// The same box's three faces as edges only, all in one colour (r, g, b), with its top corner
+// cut to whole pixels first; nothing is filled. No message draws it.
+void izocube_draw_cube_outline(uint32_t* frame, int32_t x, int32_t y, float a, float bb, float c,
+                               const uint8_t* rgb);

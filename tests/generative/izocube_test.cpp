@@ -1,7 +1,9 @@
 // The "izocube" source: parameter lines and their bounds, the box drawn at its place on a small
-// frame, frames that depend on the row's block and the clock alone, and far clock values.
+// frame and its outline, frames that depend on the row's block and the clock alone, and far
+// clock values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,6 +138,30 @@ TEST(Izocube, FarClockAndFullSpeed) {
     EXPECT_GT(sc.lit(), 0);
   }
   eng_time_ms = keep_t;
+}
+
+// The outline of one box on a 40 x 32 frame, worked out apart from the code
+// (tests/worked_values.py): its top corner 22 - 7.6 cut to 14 first, then the three faces'
+// twelve edges as opaque anti-aliased lines in one colour over the background, nothing filled.
+TEST(Izocube, OutlineDrawsTheEdgesFromTheCutCorner) {
+  SmallScreen sc(40, 32);
+  std::fill(sc.frame.begin(), sc.frame.begin() + 40 * 32, 0x10203040u);
+  const uint8_t rgb[3] = {200, 100, 50};
+  izocube_draw_cube_outline(sc.frame.data(), 20, 22, 6.7f, 5.2f, 7.6f, rgb);
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < 40 * 32; ++i) h = (h ^ sc.frame[i]) * 1099511628211ull;
+  EXPECT_EQ(h, 0xECD925C0B213B042ull);
+  struct Px {
+    int32_t x, y;
+    uint32_t v;
+  };
+  // The right face's far edge ends on row 18 (from the cut corner), not 19; inside stays clear.
+  for (const Px& p : {Px{21, 9, 0x10C76331u}, Px{20, 10, 0x10844F37u}, Px{16, 12, 0x10C76331u},
+                      Px{23, 15, 0x10203040u}, Px{25, 18, 0x10C76331u}, Px{24, 18, 0x10624339u},
+                      Px{25, 19, 0x101F2F3Fu}, Px{20, 21, 0x10C76331u}, Px{20, 22, 0x101E2E3Eu},
+                      Px{21, 16, 0x101E2E3Eu}})
+    EXPECT_EQ(sc.at(p.x, p.y), p.v) << p.x << ", " << p.y;
+  EXPECT_EQ(sc.frame[40 * 32], 0xDEADBEEFu);
 }
 
 TEST(Izocube, InputKeepsLevelsAndPointer) {

@@ -77,9 +77,10 @@ TEST(KiwologoPacking, DiscMaskLogsPassesAndPlacesDiscsThatPassTheRingTest) {
     int32_t n = -1;
     kiwologo_pack_discs(mask.data(), col.data(), discs.data(), &n, 4096);
     const std::vector<std::string> lines = testsup::log_lines_since(mark);
+    // Whole lines: a line break at the end would show as an empty line under each.
     ASSERT_EQ(lines.size(), 13u);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(lines[i].rfind("--------------------", 0), 0u) << i;
-    EXPECT_EQ(lines[12].rfind("num: " + std::to_string(n), 0), 0u) << lines[12];
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(lines[i], "--------------------") << i;
+    EXPECT_EQ(lines[12], "num: " + std::to_string(n));
     ASSERT_GT(n, 0);
     for (int32_t i = 0; i < n; ++i) {
       const kiwologo_disc& d = discs[i];
@@ -123,7 +124,9 @@ TEST(KiwologoPacking, FirstCandidateAndEmptyMasks) {
   const int mark2 = log_count();
   kiwologo_pack_discs(all.data(), all.data(), discs.data(), &n, 3);
   EXPECT_EQ(n, 3);
-  EXPECT_TRUE(testsup::log_has_since(mark2, "out of data"));
+  const std::vector<std::string> full = testsup::log_lines_since(mark2);
+  ASSERT_FALSE(full.empty());
+  EXPECT_EQ(full.back(), "out of data");
   EXPECT_FALSE(testsup::log_has_since(mark2, "num:"));
 }
 
@@ -395,7 +398,8 @@ TEST(KiwologoSource, MessagesBlockAndMissingPictures) {
     EXPECT_EQ(c.block_size, 76);
   }
   // The test run has no logo pictures at this size: a log line, no discs, white frames.
-  EXPECT_TRUE(testsup::log_has_since(mark, "kiwologo: logo mask or colour picture missing or not 64x48"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "kiwologo: logo mask or colour picture missing or not 64x48, no discs"));
+  for (const std::string& l : testsup::log_lines_since(mark)) EXPECT_TRUE(l.empty() || l.back() != '\n') << l;
   EXPECT_EQ(kiwologo_state.disc_count, 0);
   EXPECT_EQ(kiwologo_params[0], 1);
   EXPECT_EQ(kiwologo_params[17], 1);

@@ -17,6 +17,7 @@
 #include "sources/generative/particles/particles.h"
 #include "sources/generative/particles/particles_kernels.h"
 #include "tests/generative/gen_test_frame.h"
+#include "tests/source_fixture.h"
 
 namespace {
 using gentest::SmallScreen;
@@ -404,6 +405,36 @@ TEST(ParticlesCompose, PiecesDrawAndTheCanvasFollowsTheFrame) {
   EXPECT_EQ(c2.h, 72);
 }
 
+// Fitted pictures keep their shape, centred over their padding: a wide picture shrunk into a
+// square gets bands above and below, a tall 8-bit one bands left and right.
+TEST(ParticlesSource, PicturesFitTheCanvasKeepingTheirShape) {
+  image wide = picture(16, 8, 0x80C0A060u);
+  ASSERT_TRUE(particles_fit_picture(&wide, 8, 8, 0xFFFFFFFFu));
+  ASSERT_EQ(wide.width, 8);
+  ASSERT_EQ(wide.height, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(reinterpret_cast<const uint32_t*>(wide.pixels)[y * 8 + x],
+                y >= 2 && y < 6 ? 0x80C0A060u : 0xFFFFFFFFu)
+          << x << ", " << y;
+  image tall{};
+  img_alloc8(&tall, 4, 8);
+  std::memset(tall.pixels, 200, 4 * 8);
+  ASSERT_TRUE(particles_fit_picture(&tall, 8, 8, 0));
+  ASSERT_EQ(tall.kind, 1);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(tall.pixels[y * 8 + x], x >= 2 && x < 6 ? 200 : 0) << x << ", " << y;
+  // Already the canvas's size, or empty: left alone.
+  uint8_t* kept = tall.pixels;
+  ASSERT_TRUE(particles_fit_picture(&tall, 8, 8, 0));
+  EXPECT_EQ(tall.pixels, kept);
+  image none{};
+  EXPECT_TRUE(particles_fit_picture(&none, 8, 8, 0));
+  EXPECT_EQ(none.pixels, nullptr);
+  img_free(&wide);
+  img_free(&tall);
+}
+
 TEST(ParticlesSource, MessagesReportTheBlock) {
   SmallScreen sc(40, 30);
   particles_block row{};
@@ -422,5 +453,36 @@ TEST(ParticlesSource, MessagesReportTheBlock) {
   for (int i = 0; i < 40 * 30; ++i) ASSERT_EQ(sc.frame[i] & 0xFFFFFFu, 0xFFFFFFu) << i;
   EXPECT_EQ(sc.frame[40 * 30], 0xDEADBEEFu);
   particles_release();
+}
+}  // namespace
+
+namespace {
+// The pack's pictures are made for a 1280 x 720 output (2560 x 1440): at 640 x 360 they are
+// fitted to the 1280 x 720 canvas. Expected values from the pack generator's shapes: the badge
+// centre lies in its red band (200, 40, 50); the intro logo's body, an ellipse about (560, 390)
+// of the 1280 x 720 design, is (70, 120, 50) on white, so it covers frame pixel (280, 195) and
+// leaves (560, 300) white, where the cut-off top-left quarter showed it the other way round.
+TEST(ParticlesRun, LogoAndBadgeFitTheCanvasAt640x360) {
+  testsup::SourceRun run;
+  testsup::source_run_options o;
+  o.width = 640, o.height = 360;
+  ASSERT_TRUE(run.start("particles", 0, o));
+  for (const image* i : {&particles_img.hit, &particles_img.shown, &particles_img.mask, &particles_img.intro}) {
+    EXPECT_EQ(i->width, 1280);
+    EXPECT_EQ(i->height, 720);
+  }
+  ASSERT_NE(particles_img.hit.pixels, nullptr);
+  const auto* hit = reinterpret_cast<const uint32_t*>(particles_img.hit.pixels);
+  EXPECT_EQ(hit[360 * 1280 + 640], 0xFFC82832u);
+  EXPECT_EQ(hit[0], 0xFFFFFFFFu);
+  ASSERT_NE(particles_img.mask.pixels, nullptr);
+  EXPECT_GT(particles_img.mask.pixels[360 * 1280 + 640], 250);
+  EXPECT_EQ(particles_img.mask.pixels[0], 0);
+  // Before the first emitter (750 ms) the frame is the intro logo on white.
+  ASSERT_EQ(run.frames(10), 10);
+  const uint32_t* f = run.picture();
+  EXPECT_EQ(f[195 * 640 + 280] & 0xFFFFFFu, 0x467832u);
+  EXPECT_EQ(f[300 * 640 + 560] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(f[0] & 0xFFFFFFu, 0xFFFFFFu);
 }
 }  // namespace

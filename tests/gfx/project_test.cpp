@@ -109,8 +109,10 @@ TEST(ModelOps, SettersStatsAndFaceLists) {
 
   const int mark = log_count();
   mdl_log_stats(&m);
-  EXPECT_TRUE(testsup::log_has_since(mark, "face_num: 2 vertex_num: 6"));
-  EXPECT_TRUE(testsup::log_has_since(mark, "face_paint: 0 face_clip: 0 vertex_rot: 0"));
+  // Whole lines: a line break of their own would leave an empty line in the log.
+  const std::vector<std::string> want_lines = {"face_num: 2 vertex_num: 6",
+                                               "face_paint: 0 face_clip: 0 vertex_rot: 0"};
+  EXPECT_EQ(testsup::log_lines_since(mark), want_lines);
 
   for (int run = 0; run < 2; ++run) {  // a rebuild replaces the lists
     mdl_build_face_lists(&m);

@@ -494,5 +494,14 @@ TEST(CryptoRun, PlaysInARow) {
   EXPECT_GT(white, 100u);
   run.line("green,300");
   EXPECT_EQ(run.save(), (std::vector<std::string>{"red_level,0", "green_level,255", "blue_level,0"}));
+  // Nothing in a running engine builds the board: the walk keys find it empty and change
+  // nothing of the row's block (as the README says).
+  const auto* row = reinterpret_cast<const crypto_state*>(source_rows[run.row()].params);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->node_count, 0);
+  std::vector<uint8_t> before(sizeof(crypto_state));
+  std::memcpy(before.data(), row, before.size());
+  for (uint8_t k : {uint8_t{' '}, uint8_t{'S'}, uint8_t{'D'}}) run.key(k);
+  EXPECT_EQ(std::memcmp(before.data(), row, before.size()), 0);
 }
 }  // namespace

@@ -37,6 +37,10 @@ TEST(TextLists, LineFields) {
       // "fontsize=" holds no "font=": the size test takes it.
       {"q t.txt fontsize=30 size=x spacing=nan", 0, 'Q', "banner/t.txt", "banner/t.txt", kDefault, 0, 0.0f, 1.6f, 0},
       {"q t.txt fontsize=30", 0, 'Q', "banner/t.txt", "banner/t.txt", kDefault, 30, 1.1f, 1.6f, 0},
+      // The size is the leading digits: a sign is none, so a negative size is 0.
+      {"q t.txt size=-5", 0, 'Q', "banner/t.txt", "banner/t.txt", kDefault, 0, 1.1f, 1.6f, 0},
+      {"q t.txt size=+7", 0, 'Q', "banner/t.txt", "banner/t.txt", kDefault, 0, 1.1f, 1.6f, 0},
+      {"q t.txt size=12px", 0, 'Q', "banner/t.txt", "banner/t.txt", kDefault, 12, 1.1f, 1.6f, 0},
       {"", 0, 0, "", "", "", 0, 1.1f, 1.6f, 0},
       {"z", 0, 'Z', "", "", "", 0, 1.1f, 1.6f, 0},
       {"k ../x.txt", -1, 'K', "", "", "", 0, 1.1f, 1.6f, 0},

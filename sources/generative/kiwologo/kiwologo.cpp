@@ -78,7 +78,7 @@ void kiwologo_prepare() {
                         reinterpret_cast<const uint32_t*>(s.img_update.pixels), kiwologo_discs,
                         &s.disc_count, kiwologo_disc_capacity);
   } else {
-    log_msg("kiwologo: logo mask or colour picture missing or not %dx%d, no discs\n", screen_width,
+    log_msg("kiwologo: logo mask or colour picture missing or not %dx%d, no discs", screen_width,
             screen_height);
     s.disc_count = 0;
   }

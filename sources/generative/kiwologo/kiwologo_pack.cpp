@@ -105,7 +105,7 @@ void kiwologo_pack_discs(const uint32_t* mask, const uint32_t* colours, kiwologo
   const int32_t w = screen_width, h = screen_height;
   disc_grid grid(w > 0 ? w : 0, h > 0 ? h : 0, capacity > 0 ? capacity : 0);
   for (int32_t R = 16; R >= 5; --R) {
-    log_msg("--------------------\n");
+    log_msg("--------------------");
     const int32_t step = R / 2;
     for (int32_t y = R; y + R < h; y += step)
       for (int32_t x = R; x + R < w; x += step) {
@@ -113,7 +113,7 @@ void kiwologo_pack_discs(const uint32_t* mask, const uint32_t* colours, kiwologo
         if (!mask || !mask_test(mask, x, y, radius)) continue;
         if (grid.collides(discs, x, y, radius)) continue;
         if (count >= capacity) {
-          log_msg("out of data\n");
+          log_msg("out of data");
           if (count_out) *count_out = count;
           return;
         }
@@ -126,7 +126,7 @@ void kiwologo_pack_discs(const uint32_t* mask, const uint32_t* colours, kiwologo
       }
   }
   if (count_out) *count_out = count;
-  log_msg("num: %d\n", count);
+  log_msg("num: %d", count);
 }
 
 void kiwologo_discs_to_cloud(kiwologo_particle* particles, const kiwologo_disc* discs, int32_t count) {

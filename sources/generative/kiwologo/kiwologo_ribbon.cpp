@@ -54,7 +54,7 @@ int32_t kiwologo_draw_ribbon(uint32_t* frame, int32_t colour_index, int32_t slot
       for (int c = 0; c < 3; ++c) p[c] = gfx_bezier2(pts[2 * s][c], pts[2 * s + 1][c], pts[2 * s + 2][c], u);
       if (samples.empty()) A[0] = p[0], A[1] = p[1], A[2] = p[2];
       if (static_cast<int32_t>(samples.size()) >= kiwologo_rb::kSamples) {
-        log_msg("off %d cnt\n", kiwologo_rb::kSamples);
+        log_msg("off %d cnt", kiwologo_rb::kSamples);
         continue;
       }
       const float w = static_cast<float>((1.0 - std::fabs(static_cast<double>(t - wc)) / half) * 0.1);

@@ -97,12 +97,130 @@ int32_t particles_fade_opacity(int32_t elapsed, int32_t drawn_position) {
   return e < 13000 ? 255 : 255 - std::clamp((255 * (e - 13000)) / 6000, 0, 255);
 }
 
+namespace particles_src {
+// Along one axis, the source pixels under each of d destination pixels and how much of each
+// lies there, in 1/d of a source pixel: every destination pixel's weights add up to s.
+struct axis_span {
+  int32_t first, count;
+  size_t at;  // its first weight
+};
+void axis_spans(int32_t s, int32_t d, std::vector<axis_span>* spans, std::vector<int64_t>* weights) {
+  spans->resize(static_cast<size_t>(d));
+  weights->clear();
+  for (int32_t i = 0; i < d; ++i) {
+    const int64_t lo = int64_t{i} * s, hi = lo + s;
+    const int64_t j0 = lo / d, j1 = (hi - 1) / d;
+    (*spans)[static_cast<size_t>(i)] = {static_cast<int32_t>(j0), static_cast<int32_t>(j1 - j0 + 1), weights->size()};
+    for (int64_t j = j0; j <= j1; ++j) weights->push_back(std::min(hi, (j + 1) * d) - std::max(lo, j * d));
+  }
+}
+
+// The mean of the source area under each pixel of an fw x fh block, rounded, into `out` (rows
+// `pitch` apart); 32-bit pixels are weighted by their alpha, so the colour of what cannot be
+// seen does not bleed into what can. An area of one value keeps that value exactly.
+void area_mean(const image& src, int32_t fw, int32_t fh, uint8_t* out, int32_t pitch) {
+  std::vector<axis_span> xs, ys;
+  std::vector<int64_t> xw, yw;
+  axis_spans(src.width, fw, &xs, &xw);
+  axis_spans(src.height, fh, &ys, &yw);
+  const int64_t total = int64_t{src.width} * src.height;
+  const bool grey = src.kind == 1;
+  for (int32_t y = 0; y < fh; ++y) {
+    const axis_span& sy = ys[static_cast<size_t>(y)];
+    for (int32_t x = 0; x < fw; ++x) {
+      const axis_span& sx = xs[static_cast<size_t>(x)];
+      int64_t sum[4] = {0, 0, 0, 0};
+      for (int32_t v = 0; v < sy.count; ++v) {
+        const int64_t wy = yw[sy.at + static_cast<size_t>(v)];
+        const int64_t row = int64_t{sy.first + v} * src.width;
+        for (int32_t u = 0; u < sx.count; ++u) {
+          const int64_t wgt = wy * xw[sx.at + static_cast<size_t>(u)];
+          const int64_t i = row + sx.first + u;
+          if (grey) {
+            sum[0] += src.pixels[i] * wgt;
+            continue;
+          }
+          const uint32_t p = reinterpret_cast<const uint32_t*>(src.pixels)[i];
+          const int64_t a = (p >> 24) * wgt;
+          sum[3] += a;
+          for (int c = 0; c < 3; ++c) sum[c] += ((p >> (8 * c)) & 255) * a;
+        }
+      }
+      const int64_t o = int64_t{y} * pitch + x;
+      if (grey) {
+        out[o] = static_cast<uint8_t>((sum[0] + total / 2) / total);
+        continue;
+      }
+      uint32_t q = static_cast<uint32_t>((sum[3] + total / 2) / total) << 24;
+      if (sum[3] > 0)
+        for (int c = 0; c < 3; ++c) q |= static_cast<uint32_t>((sum[c] + sum[3] / 2) / sum[3]) << (8 * c);
+      reinterpret_cast<uint32_t*>(out)[o] = q;
+    }
+  }
+}
+}  // namespace particles_src
+
+bool particles_fit_picture(image* img, int32_t cw, int32_t ch, uint32_t pad) {
+  if (!img->pixels || img->width <= 0 || img->height <= 0 || cw <= 0 || ch <= 0) return true;
+  if (img->width == cw && img->height == ch) return true;
+  const int64_t w = img->width, h = img->height;
+  int64_t fw = cw, fh = ch;
+  if (int64_t{cw} * h <= int64_t{ch} * w)
+    fh = std::clamp<int64_t>((h * cw + w / 2) / w, 1, ch);
+  else
+    fw = std::clamp<int64_t>((w * ch + h / 2) / h, 1, cw);
+  image out{};
+  const bool grey = img->kind == 1;
+  if (!(grey ? img_alloc8(&out, cw, ch) : img_alloc32(&out, cw, ch))) {
+    img_free(&out);
+    return false;
+  }
+  const int64_t n = int64_t{cw} * ch, at = (ch - fh) / 2 * cw + (cw - fw) / 2;
+  if (grey)
+    std::memset(out.pixels, static_cast<int>(pad & 255), static_cast<size_t>(n));
+  else
+    std::fill(reinterpret_cast<uint32_t*>(out.pixels), reinterpret_cast<uint32_t*>(out.pixels) + n, pad);
+  particles_src::area_mean(*img, static_cast<int32_t>(fw), static_cast<int32_t>(fh),
+                           out.pixels + at * (grey ? 1 : 4), cw);
+  out.alpha_mode = img->alpha_mode;
+  img_free(img);
+  img->pixels = out.pixels;
+  img->kind = out.kind;
+  img->width = cw;
+  img->height = ch;
+  return true;
+}
+
+namespace particles_src {
+// The pictures drawn or tested at canvas places, and what lies around them once fitted: white
+// that is no logo, nothing revealed, nothing of the intro.
+void fit_pictures(int32_t cw, int32_t ch) {
+  const struct {
+    image* img;
+    const char* name;
+    uint32_t pad;
+  } fits[] = {{&particles_img.hit, "30years_2x.png", 0xFFFFFFFFu},
+              {&particles_img.shown, "30years_2x.png", 0xFFFFFFFFu},
+              {&particles_img.mask, "30years_mask_2x.png", 0u},
+              {&particles_img.intro, "kiwologo_trans_2x.png", 0u}};
+  for (const auto& f : fits) {
+    const int32_t w = f.img->width, h = f.img->height;
+    if (!particles_fit_picture(f.img, cw, ch, f.pad))
+      log_msg("Particles: picture %s (%dx%d) not fitted to the %dx%d canvas", f.name, w, h, cw, ch);
+  }
+}
+}  // namespace particles_src
+
 particles_canvas_ref particles_canvas() {
   using namespace particles_src;
   const int32_t w = 2 * screen_width, h = 2 * screen_height;
   if (w <= 0 || h <= 0) return {nullptr, 0, 0};
   // The canvas follows the frame size; a failed allocation draws nothing until one succeeds.
+  // The pictures are drawn at the canvas origin and tested at canvas places: whatever size the
+  // pack holds them at, they are fitted to the canvas when it is made (after a load, or for a
+  // new frame size, from the last fit).
   if (!canvas || canvas_w != w || canvas_h != h) {
+    fit_pictures(w, h);
     if (canvas) mem_free(canvas, int64_t{canvas_w} * canvas_h * 4);
     canvas = nullptr;
     canvas_w = canvas_h = 0;

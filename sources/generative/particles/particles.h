@@ -111,6 +111,11 @@ int32_t particles_fade_opacity(int32_t elapsed, int32_t drawn_position);
 // The picture is revealed at `elapsed`: past 13000 ms, with a 32-bit picture and an 8-bit mask
 // of at least its pixels.
 bool particles_reveal_ready(int32_t elapsed);
-// The canvas, (re)made for the current frame size; null when it cannot be had.
+// The canvas, (re)made for the current frame size; null when it cannot be had. Making it fits
+// the anniversary picture, its mask and the intro logo to its size.
 particles_canvas_ref particles_canvas();
+// Scales a picture to fit cw x ch keeping its shape, centred on `pad` (an 8-bit picture takes
+// its low byte) over the rest; a picture of that size or without pixels is left alone. False,
+// the picture unchanged, when the memory cannot be had.
+bool particles_fit_picture(image* img, int32_t cw, int32_t ch, uint32_t pad);
 void particles_release();

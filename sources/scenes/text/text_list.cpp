@@ -38,9 +38,9 @@ bool text_name_confined(const char* name) {
 int32_t text_option_int(const char* value) {
   const char* p = value;
   while (*p == ' ') ++p;
-  if (*p < '0' || *p > '9') {
-    if ((*p != '-' && *p != '+') || p[1] < '0' || p[1] > '9') return 0;
-  }
+  // Only leading digits count: a sign is no digit, so "-5" is 0, not a size the text service
+  // would read as 251.
+  if (*p < '0' || *p > '9') return 0;
   return str_atoi(p);
 }
 
