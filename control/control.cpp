@@ -113,7 +113,6 @@ void replay_start(const char* file) {
 void rec_shutdown() {
   // The run's record list goes to a new file (never over an earlier take).
   if (!rec_recording_off && cfg_has_value("record")) rec_save_file(cfg_get("record"));
-  state_drop_release();
   lp_free_banks();
 }
 

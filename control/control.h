@@ -42,8 +42,14 @@ struct rec_list_t {
   rec_event* hint;
   uint8_t ordered;
   uint32_t cuts;
+  int32_t count;  // events in the list
 };
 extern rec_list_t rec_list;
+// Events the list holds at most, so a flood cannot take all memory; past it an event is
+// refused with a log line. A show that launches a whole saved state every ten seconds stays
+// below it for nine hours. Tests lower it.
+constexpr int32_t rec_list_max_default = 4 * 1024 * 1024;
+extern int32_t rec_list_max;
 // On at start; the first allocation failure of an insertion turns it off for good.
 extern uint8_t rec_recording_on;
 // Origin given to events inserted outside a playback walk.
@@ -212,6 +218,5 @@ void evt_key_up();
 void evt_record_mixer_changes();
 void osc_close();
 // A state file dropped on a window (engine thread): its text becomes the launcher's pending
-// launch; anything but ".crs" is ignored. The text is kept until the next drop.
+// launch; anything but ".crs" is ignored.
 void state_preset_drop(const char* path);
-void state_drop_release();

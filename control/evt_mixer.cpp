@@ -35,12 +35,6 @@ void evt_mixer(rec_event* ev) {
   evt_field(ev->value, 1, text);
   mixer_param* row = mix_param_find(name);
   if (!row || !row->value) return;
-  // A direction is "down" or upwards: any other text, a number too, turns it up.
-  if (row->min == -1 && row->max == 1) {
-    *row->value = std::strcmp(text, "down") == 0 ? -1 : 1;
-    row->last = *row->value;
-    return;
-  }
   // Sets the value and its last recorded copy, so the change recorder stays quiet.
   mix_param_set_text(row, text);
 }

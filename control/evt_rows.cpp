@@ -1,11 +1,13 @@
 // Row, source and input events: the source of each mixer row, parameter and settings lines
 // for sources and post-effect chains, combo commands, and replayed keys and mouse input.
+#include <algorithm>
 #include <cstring>
 
 #include "control/evt_apply.h"
 #include "core/globals.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "core/mem.h"
 #include "core/str.h"
 #include "gui/gui.h"
 #include "gui/gui_text.h"
@@ -120,14 +122,16 @@ void evt_key_event(rec_event* ev) {
   input_focus = keep_focus;
 }
 
+// The mouse lines reach the focus rows with their own numbers: a recorded scratch replays.
+// The position is kept inside the frame, as the live mouse is.
 void evt_mouse_position(rec_event* ev) {
   char x[evt_field_size], y[evt_field_size];
   evt_field(ev->value, 0, x);
   evt_field(ev->value, 1, y);
-  app_input.mouse_x = str_atoi(x);
-  app_input.mouse_y = str_atoi(y);
+  app_input.mouse_x = std::clamp(str_atoi(x), 0, std::max(0, screen_width - 1));
+  app_input.mouse_y = std::clamp(str_atoi(y), 0, std::max(0, screen_height - 1));
   app_input.kind = 3;
-  mix_input_to_focus();
+  mix_input_to_focus_own_pointer();
 }
 
 void evt_mouse_buttons(rec_event* ev) {
@@ -137,15 +141,17 @@ void evt_mouse_buttons(rec_event* ev) {
   app_input.left = static_cast<uint8_t>(str_atoi(l));
   app_input.right = static_cast<uint8_t>(str_atoi(r));
   app_input.kind = 3;
-  mix_input_to_focus();
+  mix_input_to_focus_own_pointer();
 }
 
 void evt_mouse_wheel(rec_event* ev) {
   app_input.wheel = str_atoi(ev->value);
-  mix_input_to_focus();
+  app_input.kind = 3;
+  mix_input_to_focus_own_pointer();
 }
 
 void evt_mouse_wheel_button(rec_event* ev) {
   app_input.middle = static_cast<uint8_t>(str_atoi(ev->value));
-  mix_input_to_focus();
+  app_input.kind = 3;
+  mix_input_to_focus_own_pointer();
 }

@@ -89,10 +89,6 @@ int32_t target_time(const rec_event* ev, const char* v) {
   }
   return str_atoi(v);
 }
-
-// The text of the last dropped state file; it stays until the next drop.
-uint8_t* drop_text = nullptr;
-int32_t drop_size = 0;
 }  // namespace
 
 void evt_insert(rec_event* ev) {
@@ -220,23 +216,10 @@ void evt_module_instrument(rec_event* ev) {
 
 void state_preset_drop(const char* path) {
   if (!path || !file_has_ext(path, "crs")) return;
-  if (drop_text) file_free(drop_text, drop_size);
-  drop_text = nullptr;
-  drop_size = 0;
   uint8_t* text = nullptr;
   const int32_t size = file_load_max(path, &text, 1, script_size_max);
-  if (size >= 0) {
-    drop_text = text;
-    drop_size = size;
-  }
   log_fmt("PRESET DROP %s", path);
-  lp_set_pending_script(reinterpret_cast<const char*>(drop_text));
-}
-
-void state_drop_release() {
-  if (lp_pending_script == reinterpret_cast<const char*>(drop_text) && drop_text)
-    lp_set_pending_script(nullptr);
-  if (drop_text) file_free(drop_text, drop_size);
-  drop_text = nullptr;
-  drop_size = 0;
+  // The launcher keeps its own copy; a file that cannot be read leaves nothing pending.
+  lp_set_pending_script(size >= 0 ? reinterpret_cast<const char*>(text) : nullptr);
+  if (size >= 0) file_free(text, size);
 }

@@ -56,12 +56,14 @@ void release_slot(lp_slot& s) {
   s = lp_slot{};
 }
 
-// The launch runner's own copy, so a slot replaced or a drop reloaded meanwhile is harmless.
-std::string pending_copy;
+// The pending launch's own copy of its text, taken at the launch, so a slot replaced or
+// freed before the launch is due is harmless.
+std::string pending_text;
 }  // namespace
 
 void lp_clear_banks() {
   std::memset(lp_banks, 0, sizeof lp_banks);
+  pending_text.clear();
   lp_pending_script = nullptr;
   lp_pending_time = 0;
 }
@@ -233,7 +235,7 @@ void lp_set_slot_selected(int32_t bank, int32_t slot, uint8_t flag) {
 void lp_launch_slot(int32_t bank, int32_t slot, int32_t delay_ms) {
   const lp_slot* p = at(bank, slot);
   if (!p || !p->used) return;
-  lp_pending_script = p->script;
+  lp_set_pending_script(p->script);
   const int64_t due = int64_t{eng_time_ms} + delay_ms;
   lp_pending_time = due > INT32_MAX ? INT32_MAX : due < INT32_MIN ? INT32_MIN : static_cast<int32_t>(due);
 }
@@ -244,15 +246,24 @@ void lp_launch_by_name(const char* name) {
   lp_launch_slot(b, s, 0);
 }
 
-void lp_set_pending_script(const char* text) { lp_pending_script = text; }
+void lp_set_pending_script(const char* text) {
+  if (!text) {
+    lp_pending_script = nullptr;
+    return;
+  }
+  pending_text.assign(text);
+  lp_pending_script = pending_text.c_str();
+}
 
 void lp_run_pending() {
   lp_grid_run_pending();
   if (!lp_pending_script || eng_time_ms < lp_pending_time) return;
-  pending_copy = lp_pending_script;
+  // The lines may launch again (a "preset" line): the text being inserted is moved out first.
+  const std::string text = std::move(pending_text);
+  pending_text.clear();
   lp_pending_script = nullptr;
   const uint8_t outer = rec_insert_origin;
   rec_insert_origin = rec_origin_launcher;
-  script_insert_text(pending_copy.c_str(), nullptr, nullptr);
+  script_insert_text(text.c_str(), nullptr, nullptr);
   rec_insert_origin = outer;
 }

@@ -24,7 +24,8 @@ struct lp_bank {
 };
 extern lp_bank lp_banks[lp_bank_count];
 
-// The pending launch: a script (not owned) due at an engine time; null when none.
+// The pending launch: the launcher's own copy of a script, taken when it was launched, due at
+// an engine time; null when none. Set it through lp_set_pending_script or lp_launch_slot.
 extern const char* lp_pending_script;
 extern int32_t lp_pending_time;
 
@@ -45,6 +46,7 @@ uint8_t lp_slot_selected(int32_t bank, int32_t slot);
 void lp_set_slot_selected(int32_t bank, int32_t slot, uint8_t flag);
 void lp_launch_slot(int32_t bank, int32_t slot, int32_t delay_ms);
 void lp_launch_by_name(const char* name);
+// A copy of `text` becomes the pending launch (null: none), so its owner may free it at once.
 void lp_set_pending_script(const char* text);
 
 // Banks by key letter.
@@ -57,5 +59,5 @@ int lp_replace_slot(uint8_t key, const char* name, char* script, const image* pi
                     uint8_t note);
 
 // Once a frame on the engine thread: a pending launch whose time has come is inserted as
-// events at the engine time (a copy of its text, so the owner may change it) and cleared.
+// events at the engine time and cleared.
 void lp_run_pending();

@@ -141,7 +141,8 @@ void touchpad_step() {
 }  // namespace
 
 void midi_dispatch_cc(uint8_t controller, uint8_t value) {
-  const uint8_t c = controller & 127;
+  // All 8 bits: the mapper binds controls to numbers up to 255, which a replayed line carries.
+  const uint8_t c = controller;
   // The frame's own key or mouse event is routed later in the frame: it is kept aside.
   const input_record kept = app_input;
   input_record& in = app_input;

@@ -65,10 +65,8 @@ void lp_handle_message(int32_t status, int32_t data1, int32_t data2) {
       if (n > combo_count) return;
       lp_select_pad(column, row);
       if (n == 0) {
-        source_ctx ctx{};
-        ctx.row = static_cast<uint8_t>(s >> 1);
-        ctx.chain_next = -1;
-        src_row_pfx_send(s >> 1, SRC_MSG_RESET, &ctx);
+        // The reset fills the live block; the stage itself takes the defaults from it.
+        src_pfx_stage_reset(s >> 1);
         return;
       }
       int32_t used = 0;

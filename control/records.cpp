@@ -5,7 +5,8 @@
 #include "control/control.h"
 #include "core/log.h"
 
-rec_list_t rec_list{{}, &rec_list.head, &rec_list.head, 1, 0};
+rec_list_t rec_list{{}, &rec_list.head, &rec_list.head, 1, 0, 0};
+int32_t rec_list_max = rec_list_max_default;
 uint8_t rec_recording_on = 1;
 uint8_t rec_insert_origin = rec_origin_live;
 rec_insert_marks_t rec_insert_marks{};
@@ -70,6 +71,18 @@ void mark(rec_event* e, int32_t time) {
 
 // A flood that meets the budget frame after frame logs once.
 rec_walk_log_t budget_log{};
+
+// A full list refuses events, with one line until it has room again.
+bool full_logged = false;
+bool list_full() {
+  if (rec_list.count < rec_list_max) {
+    full_logged = false;
+    return false;
+  }
+  if (!full_logged) log_msg("! record list full (%d events): further events refused", rec_list.count);
+  full_logged = true;
+  return true;
+}
 }  // namespace
 
 bool rec_walk_log_due(rec_walk_log_t* s) {
@@ -86,11 +99,12 @@ void rec_clear() {
   rec_list.head = {};
   rec_list.tail = &rec_list.head;
   rec_list.ordered = 1;
+  rec_list.count = 0;
   list_changed();
 }
 
 void rec_insert(int32_t time, const char* name, const char* value, uint8_t played) {
-  if (!rec_recording_on || rec_recording_off || !name) return;
+  if (!rec_recording_on || rec_recording_off || !name || list_full()) return;
   // Search back from the spare: an append at or after the last time is one step.
   rec_event* place = rec_list.tail;
   bool passed_hint = place == rec_list.hint;
@@ -137,10 +151,12 @@ void rec_insert(int32_t time, const char* name, const char* value, uint8_t playe
   holder->value = v;
   holder->played = played;
   mark(holder, time);
+  ++rec_list.count;
   if (!played && passed_hint) rec_list.hint = holder;
 }
 
 rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played) {
+  if (list_full()) return nullptr;
   char* n = nullptr;
   char* v = nullptr;
   auto* node = static_cast<rec_event*>(rec_alloc(sizeof(rec_event)));
@@ -161,6 +177,7 @@ rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t
   e->value = v;
   e->played = played;
   mark(e, time);
+  ++rec_list.count;
   return e;
 }
 
@@ -173,6 +190,7 @@ void rec_cut_after(int32_t time) {
     return;
   }
   // `e` becomes the spare: its texts and everything after it go.
+  for (const rec_event* gone = e; gone != rec_list.tail; gone = gone->next) --rec_list.count;
   free_after(e->next);
   std::free(e->name);
   std::free(e->value);
@@ -208,6 +226,7 @@ void rec_drop_played() {
   while (e != rec_list.tail && e->played) {
     rec_event* n = e->next;
     release(e);
+    --rec_list.count;
     e = n;
   }
   first->next = e;

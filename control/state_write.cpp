@@ -105,7 +105,8 @@ void write_lines() {
       }
     }
   }
-  if (glout_on) {
+  // Only while the pass is on: loading a "shader" name line switches it on.
+  if (glout_state.glout_shader_on) {
     line_prefix = "shader";
     source_ctx ctx{};
     ctx.write_line = state_write_line;

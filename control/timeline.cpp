@@ -255,7 +255,9 @@ void gui_timeline_toggle() {
 
 void gui_timeline_loop_check() {
   timeline_state_t& t = timeline_state;
-  if (!t.playing || !t.loop_on || eng_time_ms < t.loop_end) return;
+  // An empty or inverted range (equal ends from the buttons, crossed handles) would restart,
+  // and post every cue again, in every frame.
+  if (!t.playing || !t.loop_on || t.loop_end <= t.loop_start || eng_time_ms < t.loop_end) return;
   end_transition();
   post_cues();
   seek_to_start();

@@ -92,4 +92,7 @@ void mix_effect_rows(int32_t delta_ms);
 // frame's event.
 void mix_input_to_row(int32_t view);
 void mix_input_to_focus();
+// As mix_input_to_focus, but the receivers get the record's own pointer, wheel and buttons
+// (a scripted or replayed mouse line) instead of their views' live mouse.
+void mix_input_to_focus_own_pointer();
 void mix_input_reset();

@@ -34,7 +34,7 @@ int32_t rotate_pos_set(int f, const char* text, int32_t lo, int32_t hi) {
 }
 
 // A direction's -1 is written "down": the event lines take "down" and turn every other text
-// upwards, so a recorded or saved -1 must not be a number.
+// upwards, so a recorded or saved -1 must not be a number. (A direction is -1 or 1.)
 void dir_to_text(int32_t v, char* buf, int buf_size) {
   if (!buf || buf_size <= 0) return;
   if (v == -1) std::snprintf(buf, static_cast<size_t>(buf_size), "down");
@@ -149,9 +149,8 @@ void mix_param_set_text(mixer_param* row, const char* text) {
     if (!std::strcmp(text, "0") || !std::strcmp(text, "off")) v = 0;
     else if (!std::strcmp(text, "1") || !std::strcmp(text, "on")) v = 1;
   } else if (row->min == -1 && row->max == 1) {
-    if (!std::strcmp(text, "down")) v = -1;
-    else if (str_is_int(text)) v = str_atoi_clamped(text, -1, 1);
-    else v = 1;
+    // A direction is "down" or upwards: any other text, "-1" and "0" too, turns it up.
+    v = std::strcmp(text, "down") == 0 ? -1 : 1;
   } else if (row->value == &mix_state.time_distort_type) {
     if (!std::strcmp(text, "norm")) v = 1;
     else if (!std::strcmp(text, "fast")) v = 2;

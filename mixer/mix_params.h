@@ -22,7 +22,8 @@ constexpr int mix_param_text_size = 1024;
 
 mixer_param* mix_param_find(const char* name);
 // Sets the variable from an event value (clamped, words for switches, directions and the
-// time distort kind) and stores it as the row's last recorded value.
+// time distort kind) and stores it as the row's last recorded value. A direction row takes
+// "down" as -1 and any other text as 1.
 void mix_param_set_text(mixer_param* row, const char* text);
 // The variable's text form: a map name for the map rows, else the decimal number.
 void mix_param_text(const mixer_param* row, char* buf, int buf_size);

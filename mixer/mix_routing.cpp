@@ -24,6 +24,25 @@ void send_chain(int32_t stage) {
   c.chain_next = -1;
   src_row_pfx_send(stage, SRC_MSG_INPUT, &c);
 }
+
+// Set while a record goes out with its own pointer: the senders' copies keep it. Per thread,
+// so it speaks only of the sends made here, never of a render worker's.
+thread_local bool own_pointer = false;
+
+void send_to_focus() {
+  const int32_t f = input_focus;
+  if (f >= 0 && f <= 3) {
+    send_source(f);
+    send_chain(f);
+  } else if (f == 4) {
+    send_source(0);
+    send_chain(0);
+    send_source(1);
+    send_chain(1);
+  } else if (f == 8) {
+    send_source(4);
+  }
+}
 }  // namespace
 
 int app_view_input_index() {
@@ -33,7 +52,7 @@ int app_view_input_index() {
 }
 
 void app_ctx_set_mouse(input_record* rec, int view) {
-  if (!rec) return;
+  if (!rec || own_pointer) return;
   if (view == -1) view = app_view_input_index();
   if (view < 0 || view > 7) return;  // the split panel has no single view
   // The mouse generator's outputs move the pointer every source and mode sees.
@@ -66,16 +85,11 @@ void mix_input_to_row(int32_t view) {
 
 void mix_input_to_focus() {
   app_ctx_set_mouse(&app_input, -1);
-  const int32_t f = input_focus;
-  if (f >= 0 && f <= 3) {
-    send_source(f);
-    send_chain(f);
-  } else if (f == 4) {
-    send_source(0);
-    send_chain(0);
-    send_source(1);
-    send_chain(1);
-  } else if (f == 8) {
-    send_source(4);
-  }
+  send_to_focus();
+}
+
+void mix_input_to_focus_own_pointer() {
+  own_pointer = true;
+  send_to_focus();
+  own_pointer = false;
 }

@@ -71,6 +71,13 @@ int gui_setup_midi_out_count();
 const char* gui_setup_midi_in_name(int i);
 const char* gui_setup_midi_out_name(int i);
 void gui_setup_midi_names();
+// The list entry of a stored device name. A name no port has is kept, listed after the ports
+// (a device unplugged now), so saving writes it back; an empty name is entry 0.
+int gui_setup_midi_in_index(const char* name);
+int gui_setup_midi_out_index(const char* name);
+// Drops the kept names (before the rows are loaded anew; the lists follow at the next
+// gui_setup_midi_names).
+void gui_setup_midi_forget_kept();
 const char* gui_setup_midi_in_label(int32_t i);
 const char* gui_setup_midi_out_label(int32_t i);
 

@@ -99,9 +99,48 @@ void fkeys_make() {
 
 // ---- MIDI devices --------------------------------------------------------------------------------
 
-std::vector<std::string> midi_in_extra, midi_out_extra;
-int in_devices() { int n = plat_midi_port_count(); return n < 0 ? 0 : n > 16 ? 16 : n; }
-int out_devices() { int n = plat_midi_out_port_count(); return n < 0 ? 0 : n > 16 ? 16 : n; }
+// One device list: the platform's ports (16 at most), the placeholder when there is none,
+// then the names the configuration gives that no port has (a device unplugged now), so a
+// save writes the stored name back.
+struct device_list {
+  int (*port_count)();
+  const char* (*port_name)(int);
+  std::vector<std::string> extra, kept;
+
+  int ports() const {
+    const int n = port_count();
+    return n < 0 ? 0 : n > 16 ? 16 : n;
+  }
+  int count() const { return ports() + int(extra.size()); }
+  const char* name(int i) const {
+    if (i >= 0 && i < ports()) return port_name(i) ? port_name(i) : "";
+    i -= ports();
+    return i >= 0 && i < int(extra.size()) ? extra[size_t(i)].c_str() : "";
+  }
+  int find(const char* text) const {
+    for (int i = 0; i < count(); ++i)
+      if (!std::strcmp(name(i), text)) return i;
+    return -1;
+  }
+  void relist() {
+    extra.clear();
+    if (!ports()) extra.emplace_back("midi not found");
+    for (const std::string& k : kept)
+      if (find(k.c_str()) < 0) extra.push_back(k);
+  }
+  int index_of(const char* text) {
+    if (!text || !text[0]) return 0;
+    int i = find(text);
+    if (i < 0) {
+      kept.emplace_back(text);
+      relist();
+      i = find(text);
+    }
+    return i < 0 ? 0 : i;
+  }
+};
+device_list midi_in{plat_midi_port_count, plat_midi_port_name, {}, {}};
+device_list midi_out{plat_midi_out_port_count, plat_midi_out_port_name, {}, {}};
 
 // 25 cells of a name, blanks after; the text screen's code characters are shown as '_'.
 const char* device_label(const char* name, char (&out)[32]) {
@@ -113,25 +152,21 @@ const char* device_label(const char* name, char (&out)[32]) {
 }
 }  // namespace
 
-int gui_setup_midi_in_count() { return in_devices() + int(midi_in_extra.size()); }
-int gui_setup_midi_out_count() { return out_devices() + int(midi_out_extra.size()); }
-const char* gui_setup_midi_in_name(int i) {
-  if (i >= 0 && i < in_devices()) return plat_midi_port_name(i) ? plat_midi_port_name(i) : "";
-  i -= in_devices();
-  return i >= 0 && i < int(midi_in_extra.size()) ? midi_in_extra[size_t(i)].c_str() : "";
-}
-const char* gui_setup_midi_out_name(int i) {
-  if (i >= 0 && i < out_devices()) return plat_midi_out_port_name(i) ? plat_midi_out_port_name(i) : "";
-  i -= out_devices();
-  return i >= 0 && i < int(midi_out_extra.size()) ? midi_out_extra[size_t(i)].c_str() : "";
-}
+int gui_setup_midi_in_count() { return midi_in.count(); }
+int gui_setup_midi_out_count() { return midi_out.count(); }
+const char* gui_setup_midi_in_name(int i) { return midi_in.name(i); }
+const char* gui_setup_midi_out_name(int i) { return midi_out.name(i); }
 void gui_setup_midi_names() {
   plat_midi_refresh_ports();
-  midi_in_extra.clear();
-  midi_out_extra.clear();
-  if (!in_devices()) midi_in_extra.emplace_back("midi not found");
-  if (!out_devices()) midi_out_extra.emplace_back("midi not found");
+  midi_in.relist();
+  midi_out.relist();
 }
+void gui_setup_midi_forget_kept() {
+  midi_in.kept.clear();
+  midi_out.kept.clear();
+}
+int gui_setup_midi_in_index(const char* name) { return midi_in.index_of(name); }
+int gui_setup_midi_out_index(const char* name) { return midi_out.index_of(name); }
 const char* gui_setup_midi_in_label(int32_t i) {
   static char t[32];
   return device_label(gui_setup_midi_in_name(i), t);

@@ -370,14 +370,8 @@ void load_value(config_key* r) {
     case CFG_KEY_GUI_MODE: r->value = option_index(gui_setup_gui_modes, 22, v); break;
     case CFG_KEY_GUI_WINDOWED_TYPE: r->value = option_index(gui_setup_windowed_types, 3, v); break;
     case CFG_KEY_BPM_SYNC: r->value = !std::strcmp(v, "ext") ? 1 : 0; break;
-    case CFG_KEY_MIDI_IN:
-      for (int i = 0; i < gui_setup_midi_in_count(); ++i)
-        if (!std::strcmp(gui_setup_midi_in_name(i), v)) r->value = i;
-      break;
-    case CFG_KEY_MIDI_OUT:
-      for (int i = 0; i < gui_setup_midi_out_count(); ++i)
-        if (!std::strcmp(gui_setup_midi_out_name(i), v)) r->value = i;
-      break;
+    case CFG_KEY_MIDI_IN: r->value = gui_setup_midi_in_index(v); break;
+    case CFG_KEY_MIDI_OUT: r->value = gui_setup_midi_out_index(v); break;
     default: break;
   }
 }
@@ -393,6 +387,7 @@ void table_start(config_key* r) {
 }  // namespace
 
 void gui_setup_rows_load(uint8_t defaults) {
+  gui_setup_midi_forget_kept();
   gui_setup_midi_names();
   for (config_key* t : gui_setup_tables)
     for (config_key* r = t; r->name || r->type == CFG_KEY_MONITOR; ++r) {

@@ -188,24 +188,25 @@ int32_t src_tick_step(int32_t which, int32_t elapsed_ms, int32_t speed, int32_t 
 
 void src_tick_all(int32_t elapsed_ms) {
   const int32_t m = src_tick_step(4, elapsed_ms, 100, 1);
-  int32_t last = 0;
+  // The context of the last row send, as that send left it: the over-control source's.
+  source_ctx last{};
   for (int32_t r = 0; r < 4; ++r) {
     source_ctx c{};
     c.time_step = src_tick_step(r, elapsed_ms, source_rows[r].speed, source_rows[r].tick_mode);
-    last = c.time_step;
     src_row_send(r, SRC_MSG_TICK, &c);
+    last = c;
   }
   if (eng_tool_count > 0) {
     // The tool row has no remainder of its own: it gets row 3's step.
     source_ctx c{};
-    c.time_step = last;
+    c.time_step = last.time_step;
     src_row_send(4, SRC_MSG_TICK, &c);
+    last = c;
   }
-  {
-    source_ctx c{};
-    c.time_step = m;
-    src_overcontrol_send(SRC_MSG_TICK, &c);
-  }
+  // The row's copy of the input record died with its send: the engine's own stands in.
+  last.time_step = m;
+  last.input = &app_input;
+  src_overcontrol_send(SRC_MSG_TICK, &last);
   for (int32_t s = 0; s < 4; ++s) {
     source_ctx c{};
     c.time_step = m;

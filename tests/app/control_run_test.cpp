@@ -345,7 +345,6 @@ TEST(ControlDrop, DroppedStateAppliesOnTheEngineSide) {
   rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
   EXPECT_EQ(mix_state.cross_fade, 77);
   EXPECT_EQ(app_take_drop_path(nullptr), 0);
-  state_drop_release();
   rec_clear();
   mix_state.cross_fade = 0;
 }

@@ -134,7 +134,7 @@ bool vector_clips_taken() {
 bool state_drop_taken(const std::string& file) {
   state_preset_drop(file.c_str());
   const bool taken = lp_pending_script != nullptr;
-  state_drop_release();
+  lp_set_pending_script(nullptr);
   return taken;
 }
 

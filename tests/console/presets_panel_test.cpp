@@ -37,7 +37,7 @@ TEST_F(Presets, LeftClickPostsTheSceneFadeAndSchedulesThePreset) {
     presets_state.xfade_time = k.time;
     click(icon_x(3) + 20, icon_y(3) + 20);
     EXPECT_EQ(recorded(), k.posted) << int(k.type);
-    EXPECT_EQ(lp_pending_script, lp_banks[0].slots[3].script);
+    EXPECT_STREQ(lp_pending_script, lp_banks[0].slots[3].script);
     EXPECT_EQ(lp_pending_time, 2000 + k.delay);
     EXPECT_STREQ(presets_state.last_name, "one.crs");
     // Not before its time; in the frame it is due its lines are in the list at that time.
@@ -91,7 +91,7 @@ TEST_F(Presets, MidiPadLaunchSelectsAndPrintsTheName) {
   mix_launch_preset(61);  // no slot has it
   EXPECT_EQ(lp_pending_script, nullptr);
   mix_launch_preset(60);
-  EXPECT_EQ(lp_pending_script, lp_banks[1].slots[5].script);
+  EXPECT_STREQ(lp_pending_script, lp_banks[1].slots[5].script);
   EXPECT_EQ(lp_pending_time, 700);
   EXPECT_EQ(presets_state.last_bank, 1);
   EXPECT_EQ(presets_state.last_slot, 5);

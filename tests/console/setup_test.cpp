@@ -296,6 +296,25 @@ TEST_F(SetupScreen, DeviceListsSayWhenNothingIsThere) {
   EXPECT_STREQ(gui_setup_midi_in_label(0), "abcdefghijklmnopqrstuvwxy");
 }
 
+// A stored device that no port lists now (unplugged) keeps its name through a save, with no
+// port at all and with another device plugged in.
+TEST_F(SetupScreen, StoredDeviceNotPluggedInKeepsItsName) {
+  for (const char* port : {"", "other keys"}) {
+    gui_setup_release();
+    cfg_reset();
+    plat_midi_test_clear_ports();
+    if (port[0]) plat_midi_test_add_port(port);
+    load({"midi_control_device=my keys", "midi_sync_device=my keys", "midi_launch_device_out=pads out"});
+    const std::string text = gui_config_text();
+    for (const char* line : {"midi_control_device=my keys", "midi_sync_device=my keys",
+                             "midi_launch_device_out=pads out"})
+      EXPECT_EQ(line_of(text, line), line) << "port \"" << port << "\"";
+    // The kept name is listed once, after the ports.
+    EXPECT_EQ(gui_setup_midi_in_count(), 2) << port;
+    EXPECT_STREQ(gui_setup_midi_in_name(1), "my keys") << port;
+  }
+}
+
 TEST_F(SetupScreen, LearnTakesSevenOfOneControllerInARow) {
   load({"midi_control_device=x"});
   gui_setup_midi_is_open = midi_open_yes;

@@ -15,6 +15,7 @@
 #include "core/globals.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "core/mem.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mix_params.h"
 #include "mixer/mixer_state.h"
@@ -145,10 +146,7 @@ TEST_F(EvtMixer, ParameterValuesByRange) {
       {"cross_fade", 0, "300", 255},         {"cross_fade", 9, "-4", 0},
       {"cross_fade", 9, "abc", 0},           {"blur_gen", 0, "on", 1},
       {"blur_gen", 0, "yes", 0},             {"blur_gen", 1, "2", 1},
-      {"blur_gen", 1, "off", 0},             {"fader_rotate_dir", 1, "down", -1},
-      {"fader_rotate_dir", -1, "up", 1},     {"fader_rotate_dir", -1, "0", 1},
-      {"fader_rotate_dir", -1, "-1", 1},     {"fader2_outline_fade_dir", 1, "down", -1},
-      {"fader3_rotate_dir", -1, "", 1},      {"time_distort_type", 0, "7", 3},
+      {"blur_gen", 1, "off", 0},             {"time_distort_type", 0, "7", 3},
       {"time_distort_type", 0, "framemap", 3}, {"time_distort_type", 0, "norm", 1},
       {"time_distort_type", 0, "fast", 2},   {"time_distort_type", 2, "-5", 0},
   };
@@ -359,14 +357,18 @@ TEST_F(EvtSmall, RequestsAndEnd) {
   EXPECT_EQ(eng_state, 2);
 }
 
-// Two test sources in the registry; rows and chains record the messages they get.
-std::string calls;
+// Two test sources in the registry; rows and chains record the messages they get, the
+// sources' pointers apart ("s<row>:kind x,y left,right wheel middle").
+std::string calls, pointers;
 void note_input(int32_t msg, const source_ctx* ctx) {
   if (msg != SRC_MSG_INPUT || !ctx->input) return;
   const input_record& in = *ctx->input;
   calls += "s" + std::to_string(ctx->row) + ":" + std::to_string(in.kind) + "/" + std::to_string(in.key) +
            "/" + std::to_string(in.scan) + "/" + std::to_string(in.ctrl) + std::to_string(in.left_ctrl) +
            std::to_string(in.right_ctrl) + std::to_string(in.alt) + std::to_string(in.shift) + " ";
+  pointers += "s" + std::to_string(ctx->row) + ":" + std::to_string(in.kind) + " " + std::to_string(in.mouse_x) +
+              "," + std::to_string(in.mouse_y) + " " + std::to_string(in.left) + "," + std::to_string(in.right) +
+              " " + std::to_string(in.wheel) + " " + std::to_string(in.middle) + " ";
 }
 int src_a(int32_t msg, source_ctx* ctx) {
   if (msg == SRC_MSG_LOAD_LINE) calls += "a" + std::to_string(ctx->row) + "[" + ctx->line + "] ";
@@ -527,34 +529,50 @@ TEST_F(EvtRows, KeysReachTheTargetWithTheirModifiers) {
 }  // namespace
 
 namespace {
-// The mouse events set the record's kind and deliver it to the focus rows; the receivers see
-// the live mouse of their own view, which replaces the line's numbers.
-TEST_F(EvtRows, MouseEventsFollowTheFocus) {
-  struct {
+// The mouse lines set the record's kind and reach the focus rows with their own numbers (the
+// position kept inside the frame), not the live mouse of the receivers' views; the live mouse
+// is back for the next input.
+TEST_F(EvtRows, MouseLinesReachTheFocusWithTheirOwnValues) {
+  const int32_t w = screen_width, h = screen_height;
+  screen_width = 64;
+  screen_height = 32;
+  const struct {
     const char* name;
     const char* value;
     int32_t focus;
-    const char* calls;
+    const char* pointers;
   } cases[] = {
-      {"mouse_position", "10,20", 1, "s1:3/0/0/00000 "},
-      {"mouse_buttons", "1,0", 4, "s0:3/0/0/00000 s1:3/0/0/00000 "},
-      {"mouse_wheel", "3", 3, "s3:0/0/0/00000 "},
-      {"mouse_wheel_button", "1", 5, ""},
+      {"mouse_position", "10,20", 1, "s1:3 10,20 0,0 0 0 "},
+      {"mouse_position", "-5,900", 0, "s0:3 0,31 0,0 0 0 "},
+      {"mouse_buttons", "1,0", 4, "s0:3 0,0 1,0 0 0 s1:3 0,0 1,0 0 0 "},
+      {"mouse_wheel", "3", 3, "s3:3 0,0 0,0 3 0 "},
+      {"mouse_wheel_button", "1", 2, "s2:3 0,0 0,0 0 1 "},
+      {"mouse_wheel_button", "1", 5, ""},  // focus 5 routes to nobody
+  };
+  auto live_views = [] {
+    for (int v = 0; v < 8; ++v) {
+      app_input.view_x[v] = 40;
+      app_input.view_y[v] = 9;
+      app_input.view_left[v] = 0;
+      app_input.view_right[v] = 1;
+      app_input.view_wheel[v] = -2;
+      app_input.view_middle[v] = 0;
+    }
   };
   for (const auto& c : cases) {
-    calls.clear();
+    pointers.clear();
     std::memset(&app_input, 0, sizeof app_input);
+    live_views();
     input_focus = c.focus;
     apply(c.name, c.value);
-    // Keep only the sources' part of the record: the chains print their key.
-    std::string got;
-    for (size_t p = 0; p < calls.size();) {
-      const size_t e = calls.find(' ', p);
-      const std::string item = calls.substr(p, e - p + 1);
-      if (item[0] == 's') got += item;
-      p = e + 1;
-    }
-    EXPECT_EQ(got, c.calls) << c.name;
+    EXPECT_EQ(pointers, c.pointers) << c.name << "," << c.value;
   }
+  pointers.clear();
+  input_focus = 1;
+  mix_input_to_focus();
+  EXPECT_EQ(pointers, "s1:3 40,9 0,1 -2 0 ");
+  input_focus = 0;
+  screen_width = w;
+  screen_height = h;
 }
 }  // namespace

@@ -153,6 +153,20 @@ TEST_F(Launcher, SelectedSlotsCountedAcrossBanks) {
   }
 }
 
+// A preset rewritten while its delayed launch waits (the presets panel's update) frees the
+// slot's old text: the launch plays the text it was launched with.
+TEST_F(Launcher, DelayedLaunchKeepsItsTextWhenThePresetIsRewritten) {
+  ASSERT_EQ(lp_add_preset(preset("a.crs", "log,before\n").c_str(), 0), 0);
+  eng_time_ms = 1000;
+  lp_launch_slot(0, 0, 500);
+  ASSERT_EQ(lp_add_preset(preset("a.crs", "log,after\n").c_str(), 1), 0);
+  ASSERT_STREQ(lp_banks[0].slots[0].script, "log,after\n");
+  eng_time_ms = 1600;
+  lp_run_pending();
+  EXPECT_EQ(events(), (std::vector<std::string>{"1600 log,before"}));
+  EXPECT_EQ(lp_pending_script, nullptr);
+}
+
 TEST_F(Launcher, LaunchBecomesDueEventsAtItsTime) {
   ASSERT_EQ(lp_add_preset(preset("a.crs", "log,one\n+100,log,two\n").c_str(), 0), 0);
   eng_time_ms = 10000;

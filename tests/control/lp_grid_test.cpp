@@ -15,9 +15,12 @@
 #include "control/lp_grid.h"
 #include "control/midi_in.h"
 #include "posteffects/combo/combo.h"
+#include "posteffects/posteffects.h"
+#include "sources/host/source_host.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/mem.h"
 #include "core/rng.h"
 #include "platform/plat_midi.h"
 #include "tests/test_support.h"
@@ -174,6 +177,53 @@ TEST_F(LpGrid, DrawnPagesFollowTheirRules) {
       EXPECT_EQ(got[16 + i], pad(i % 8, i / 8, lit ? r.lit_colour : 12)) << r.name << " pad " << i;
     }
   }
+}
+
+// Combos page, pad 0: the sub-bank's stage returns to its defaults, as the GUI's reset does;
+// a combo fade running there ends instead of freezing half-blended.
+TEST_F(LpGrid, ResetPadReturnsTheStageToItsDefaults) {
+  const int32_t w = screen_width, h = screen_height;
+  screen_width = 16;
+  screen_height = 8;
+  src_pfx_stages_alloc(pe_block_size);
+  for (int s = 0; s < 4; ++s) src_pfx_stage_reset(s);
+  pe_settings defaults;
+  pe_settings_defaults(&defaults);
+  auto stage = [](int s) { return reinterpret_cast<pe_settings*>(stage_blocks[s]); };
+  auto tick = [](int s) {
+    source_ctx c{};
+    c.time_step = 10;
+    src_row_pfx_send(s, SRC_MSG_TICK, &c);
+  };
+  // A combo 100 levels of red above the defaults, faded into stage 2 over 100 steps.
+  pe_settings* target = nullptr;
+  ASSERT_TRUE(mem_alloc(&target, sizeof(pe_settings), 1));
+  std::memcpy(target, &defaults, sizeof defaults);
+  target->red_level = defaults.red_level + 100;
+  combo_table[0].settings = target;
+  combo_table[0].used = 1;
+  combo_count = 1;
+  stage(0)->red_level = defaults.red_level + 7;
+  pe_combo_state[2].fade = 1;
+  pe_combo_state[2].fade_time = 10;
+  combo_apply(2, 0);
+  for (int i = 0; i < 5; ++i) tick(2);
+  ASSERT_GT(stage(2)->red_level, defaults.red_level);
+  ASSERT_LT(stage(2)->red_level, defaults.red_level + 100);
+
+  lp_handle_message(176, 105, 127);         // page 1: combos
+  lp_handle_message(144, 16 * 4 + 8, 127);  // sub-bank 4: stage 2, pads 0..63
+  lp_handle_message(144, 0, 127);           // pad 0
+  EXPECT_EQ(std::memcmp(stage(2), &defaults, sizeof defaults), 0);
+  for (int i = 0; i < 10; ++i) tick(2);
+  EXPECT_EQ(stage(2)->red_level, defaults.red_level);
+  EXPECT_EQ(stage(0)->red_level, defaults.red_level + 7);  // another stage keeps its own
+
+  combo_release();
+  for (int s = 0; s < 4; ++s) pe_combo_state_reset(s);
+  for (int s = 0; s < 4; ++s) src_pfx_stage_reset(s);
+  screen_width = w;
+  screen_height = h;
 }
 
 TEST_F(LpGrid, SourcePageKeepsOneSelectionPerSubBankPair) {

@@ -296,7 +296,7 @@ TEST(MixMidi, PadsLaunchPresets) {
 
   // Cross-fades off: selected and scheduled at once, nothing recorded.
   mix_launch_preset(36);
-  EXPECT_EQ(lp_pending_script, lp_banks[0].slots[3].script);
+  EXPECT_STREQ(lp_pending_script, lp_banks[0].slots[3].script);
   EXPECT_EQ(lp_pending_time, now);
   EXPECT_STREQ(presets_state.last_name, "intro");
   EXPECT_EQ(presets_state.last_bank, 0);
@@ -316,7 +316,7 @@ TEST(MixMidi, PadsLaunchPresets) {
     rec_clear();
     presets_state.xfade_type = r.transition;
     mix_launch_preset(40);
-    EXPECT_EQ(lp_pending_script, lp_banks[0].slots[7].script);
+    EXPECT_STREQ(lp_pending_script, lp_banks[0].slots[7].script);
     EXPECT_EQ(lp_pending_time, now + r.delay) << r.transition;
     EXPECT_STREQ(presets_state.last_name, "drop");
     const auto ev = events();

@@ -410,6 +410,18 @@ TEST_F(Midi, RecordedLinesReplay) {
   EXPECT_EQ(mix_state.blur, 64);
 }
 
+// A control bound above 127 is reached by its own number, not by the number's low 7 bits.
+TEST_F(Midi, ReplayedLineAbove127DrivesItsOwnControl) {
+  config({"midi_mixer_blur=200", "midi_mixer_contrast=72"});
+  const int32_t contrast = mix_state.contrast;
+  rec_event e = line("midioff", "midi_mixer_blur,64");
+  evt_apply(&e);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].cc, 200);
+  EXPECT_EQ(mix_state.blur, 64);
+  EXPECT_EQ(mix_state.contrast, contrast);
+}
+
 class MidiFrame : public Midi {
  protected:
   void SetUp() override {
@@ -592,7 +604,7 @@ TEST_F(Midi, LatchedNoteLaunchesItsPreset) {
   midi_latch_note(144, 36, 0);  // velocity is not examined
   midi_frame_input();
   EXPECT_EQ(int32_t(midi_note_latch.pending), 0);
-  EXPECT_EQ(lp_pending_script, lp_banks[0].slots[4].script);
+  EXPECT_STREQ(lp_pending_script, lp_banks[0].slots[4].script);
   EXPECT_EQ(app_input.midi_note, 36);
   EXPECT_EQ(app_input.kind, 2);  // the frame's own event is still there
   lp_free_banks();

@@ -37,6 +37,7 @@ void reset_all() {
   rec_recording_on = 1;
   rec_recording_off = 0;
   rec_fail_allocs = 0;
+  rec_list_max = rec_list_max_default;
   rec_insert_origin = rec_origin_live;
   rec_insert_marks = {};
   trig_free_all();
@@ -99,12 +100,15 @@ TEST_F(Records, CutMarkAndDrop) {
   EXPECT_EQ(dump(), "0 e0*|100 e100*|200 e200*|300 e300");
   rec_cut_after(200);
   EXPECT_EQ(dump(), "0 e0*|100 e100*|200 e200*");
+  EXPECT_EQ(rec_list.count, 3);
   rec_insert(250, "n", nullptr, 0);
   EXPECT_EQ(dump(), "0 e0*|100 e100*|200 e200*|250 n");
   rec_drop_played();
   EXPECT_EQ(dump(), "0 e0*|250 n");
+  EXPECT_EQ(rec_list.count, 2);
   rec_cut_after(-1);
   EXPECT_EQ(dump(), "");
+  EXPECT_EQ(rec_list.count, 0);
   rec_insert(5, "again", nullptr, 0);
   EXPECT_EQ(dump(), "5 again");
   rec_list.head.played = 1;
@@ -134,6 +138,25 @@ TEST_F(Records, SwitchesStopEveryInsertion) {
     if (l.find("Record ALLOC ERROR - stopping event recording") != std::string::npos) ++errors;
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(rec_recording_on, 0);
+}
+
+// A full list refuses further events, inserted or loaded, with one line; recording goes on
+// once there is room again.
+TEST_F(Records, FullListRefusesEventsWithOneLine) {
+  rec_list_max = 3;
+  const int mark = log_count();
+  for (int32_t t = 0; t < 5; ++t) rec_insert(t, "e", nullptr, 0);
+  EXPECT_EQ(dump(), "0 e|1 e|2 e");
+  EXPECT_EQ(rec_append(9, "x", nullptr, 0), nullptr);
+  EXPECT_EQ(rec_list.count, 3);
+  int lines = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    lines += l.find("! record list full (3 events): further events refused") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(rec_recording_on, 1);
+  rec_clear();
+  rec_insert(7, "f", nullptr, 0);
+  EXPECT_EQ(dump(), "7 f");
 }
 
 TEST_F(Records, PlaybackPlaysEachDueEventOnce) {

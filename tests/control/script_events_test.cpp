@@ -46,10 +46,7 @@ void run(void (*handler)(rec_event*), int32_t time, const char* value,
 class ScriptEvents : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
-  void TearDown() override {
-    reset();
-    state_drop_release();
-  }
+  void TearDown() override { reset(); }
   static void reset() {
     rec_clear();
     lp_free_banks();
@@ -347,10 +344,10 @@ TEST_F(ScriptEvents, PresetByNameIsDueNow) {
   run(evt_preset, 100, "nosuch");
   EXPECT_EQ(lp_pending_script, nullptr);
   run(evt_preset, 100, " intro.crs , 7");
-  EXPECT_EQ(lp_pending_script, lp_banks[0].slots[0].script);
+  EXPECT_STREQ(lp_pending_script, lp_banks[0].slots[0].script);
   EXPECT_EQ(lp_pending_time, 3000);
   run(evt_preset, 100, (longname + "xyz").c_str());  // cut to 31: the long one
-  EXPECT_EQ(lp_pending_script, lp_banks[0].slots[1].script);
+  EXPECT_STREQ(lp_pending_script, lp_banks[0].slots[1].script);
 }
 
 TEST_F(ScriptEvents, ModuleStateFeedsItsTriggers) {

@@ -22,11 +22,13 @@
 #include "control/state_write.h"
 #include "core/cfg.h"
 #include "core/clock.h"
+#include "core/eng_settings.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
+#include "glout/glout.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "mixer/mix_params.h"
@@ -232,6 +234,26 @@ TEST_F(StateWrite, EmptyRowsGiveFourNoneLinesThenTheFader) {
   EXPECT_EQ(got[4].rfind("fader,", 0), 0u) << got[4];
   for (const char* line : {"mouse_position,12,34", "mouse_buttons,1,0", "mouse_wheel,0", "mouse_wheel_button,1"})
     EXPECT_NE(std::find(got.begin(), got.end(), line), got.end()) << line;
+}
+
+// The shader lines follow the pass, not the GL context: a state saved while the pass is off
+// must not switch it on when loaded.
+TEST_F(StateWrite, ShaderLinesOnlyWhileThePassIsOn) {
+  const uint8_t keep_gl = glout_on, keep_pass = glout_state.glout_shader_on;
+  const struct {
+    uint8_t gl, pass;
+    int lines;
+  } rows[] = {{1, 0, 0}, {0, 0, 0}, {1, 1, 12}};
+  for (const auto& r : rows) {
+    glout_on = r.gl;
+    glout_state.glout_shader_on = r.pass;
+    ASSERT_EQ(state_write(frame.data(), "s.crs"), 0);
+    int n = 0;
+    for (const std::string& l : lines_of(testsup::read_file("s.crs"))) n += l.rfind("shader,", 0) == 0;
+    EXPECT_EQ(n, r.lines) << int(r.gl) << int(r.pass);
+  }
+  glout_on = keep_gl;
+  glout_state.glout_shader_on = keep_pass;
 }
 
 // The thumbnail is the centred square of the shorter side: the plain scaler's result on a copy

@@ -336,6 +336,31 @@ TEST_F(Timeline, LoopReturnsToItsStartAndFiresTheCuesFromThereOnceMore) {
   EXPECT_EQ(gui_timeline_set_range(3), 10000);
 }
 
+// A loop whose end is at or before its start (equal ends from the buttons, crossed handles)
+// never restarts: the clock runs on and no cue is posted again.
+TEST_F(Timeline, EmptyOrInvertedLoopDoesNotRestart) {
+  testsup::write_file("dat/cues.ctd", "a 5000 0 0 cross 1\r\nb 12000 0 0 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  const struct {
+    int32_t start, end;
+  } ranges[] = {{10000, 10000}, {10000, 3000}};
+  for (const auto& r : ranges) {
+    gui_timeline_stop();
+    timeline_state.loop_on = 1;
+    timeline_state.loop_start = r.start;
+    timeline_state.loop_end = r.end;
+    gui_timeline_start();
+    const size_t posted = record_list().size();
+    for (int32_t t : {10000, 10020, 15000}) {
+      clock_seek(t);
+      gui_timeline_loop_check();
+      EXPECT_EQ(eng_time_ms, t) << r.start << ".." << r.end;
+    }
+    EXPECT_EQ(record_list().size(), posted) << r.start << ".." << r.end;
+  }
+}
+
 TEST_F(Timeline, StopSavesTheTakeBeforeEmptyingTheList) {
   cfg_add_line("record=take.ctl");
   gui_timeline_load();

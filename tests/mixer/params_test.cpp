@@ -107,8 +107,9 @@ TEST(MixParams, EveryRowRoundTripsThroughItsText) {
   mix_reset();
   for (mixer_param* p = mixer_params; p->name; ++p) {
     const bool map_row = p->from_text == fadermap_from_text;
+    const bool direction = p->min == -1 && p->max == 1;  // -1 or 1, never 0
     const int32_t hi = map_row ? 9 : p->max;
-    for (int32_t v : {p->min, hi, (p->min + hi) / 2}) {
+    for (int32_t v : {p->min, hi, direction ? hi : (p->min + hi) / 2}) {
       *p->value = v;
       char text[mix_param_text_size];
       mix_param_text(p, text, sizeof text);
@@ -133,10 +134,6 @@ TEST(MixParams, NumbersClampAndWordsMap) {
       {"gray", 0, "on", 1},              {"gray", 1, "off", 0},
       {"gray", 0, "1", 1},               {"gray", 1, "2", 1},
       {"gray", 0, "yes", 0},             {"fader_map_3rd", 1, "0", 0},
-      {"fader_rotate_dir", 1, "down", -1}, {"fader_rotate_dir", 1, "-1", -1},
-      {"fader_rotate_dir", -1, "up", 1}, {"fader_rotate_dir", 1, "0", 0},
-      {"fader_rotate_dir", 0, "sideways", 1}, {"fader_rotate_dir", 0, "-7", -1},
-      {"fader2_outline_fade_dir", 1, "-1", -1}, {"fader_outline_fade_dir", 1, "down", -1},
       {"time_distort_type", 0, "norm", 1}, {"time_distort_type", 0, "fast", 2},
       {"time_distort_type", 0, "framemap", 3}, {"time_distort_type", 0, "7", 3},
       {"time_distort_type", 3, "-2", 0}, {"time_distort_type", 0, "2", 2},
@@ -145,6 +142,33 @@ TEST(MixParams, NumbersClampAndWordsMap) {
   for (const Case& c : cases) {
     *row(c.name)->value = c.before;
     EXPECT_EQ(set(c.name, c.text), c.after) << c.name << " \"" << c.text << "\"";
+  }
+}
+
+// The one rule for the six direction rows, whatever road the text comes by (the "mixer" and
+// "value" event lines of scripts and states, the setter): "down" is -1, any other text 1.
+TEST(MixParams, DirectionTextsAreDownOrUp) {
+  mix_reset();
+  struct Case {
+    const char* name;
+    int32_t before;
+    const char* text;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"fader_rotate_dir", 1, "down", -1},         {"fader_outline_fade_dir", 1, "down", -1},
+      {"fader2_outline_fade_dir", 1, "down", -1},  {"fader3_rotate_dir", 1, "down", -1},
+      {"fader_rotate_dir", -1, "up", 1},           {"fader_rotate_dir", -1, "1", 1},
+      {"fader_rotate_dir", -1, "-1", 1},           {"fader2_rotate_dir", -1, "0", 1},
+      {"fader3_outline_fade_dir", -1, "-7", 1},    {"fader_rotate_dir", -1, "sideways", 1},
+      {"fader3_rotate_dir", -1, "", 1},            {"fader_rotate_dir", -1, "Down", 1},
+  };
+  for (const Case& c : cases) {
+    *row(c.name)->value = c.before;
+    EXPECT_EQ(set(c.name, c.text), c.after) << c.name << " \"" << c.text << "\"";
+    *row(c.name)->value = c.before;
+    mix_event_value((std::string(c.name) + "," + c.text).c_str());
+    EXPECT_EQ(*row(c.name)->value, c.after) << "event " << c.name << "," << c.text;
   }
 }
 

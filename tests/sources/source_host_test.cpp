@@ -170,6 +170,36 @@ TEST_F(SourceHost, TickStepsFollowSpeedAndTickMode) {
   EXPECT_EQ(src_tick_step(4, 45, 0, 0), 2);
 }
 
+// The over-control source's tick gets the context the last row send left (that row and its
+// block), with the engine's input record and the chains' whole-tick step.
+TEST_F(SourceHost, OverControlTickGetsTheContextTheLastRowSendLeft) {
+  start("source_paint\n");
+  ASSERT_EQ(src_row_load(3, paint_index), 1);
+  static source_ctx got;
+  static int calls;
+  got = source_ctx{};
+  calls = 0;
+  const source_entry kept = source_registry[5];
+  source_registry[5].proc = [](int32_t msg, source_ctx* c) -> int {
+    if (msg == SRC_MSG_TICK && c) {
+      got = *c;
+      ++calls;
+    }
+    return 0;
+  };
+  source_registry[5].load_state = 1;
+  eng_overcontrol_row = 5;
+  src_tick_reset();
+  src_tick_all(45);
+  source_registry[5] = kept;
+  eng_overcontrol_row = 0;
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(got.row, 3);
+  EXPECT_EQ(got.params, source_rows[3].params);
+  EXPECT_EQ(got.input, &app_input);
+  EXPECT_EQ(got.time_step, 2);  // 45 ms: two whole ticks
+}
+
 // Rows 0..2 with their own colours and stage marks.
 void mark_rows() {
   for (int r = 0; r < 4; ++r) {
@@ -307,7 +337,7 @@ TEST_F(SourceHost, ControllerMessagesReachEveryRowWithItsKnobs) {
     uint8_t cc, value;
     int32_t bank, knob, delta;
   } cases[] = {{16, 65, 0, 0, 1},  {23, 0, 0, 7, -64}, {24, 63, 1, 0, -1}, {27, 127, 1, 3, 63},
-               {40, 70, 3, 0, 6},  {32, 90, -1, 0, 0}, {50, 99, -1, 0, 0}, {168, 66, 3, 0, 2}};
+               {40, 70, 3, 0, 6},  {32, 90, -1, 0, 0}, {50, 99, -1, 0, 0}, {168, 66, -1, 0, 0}};
   for (const knob_case& c : cases) {
     seen_midi.clear();
     if (c.bank >= 0) steps[c.bank][c.knob] = static_cast<int8_t>(c.delta);
@@ -317,9 +347,9 @@ TEST_F(SourceHost, ControllerMessagesReachEveryRowWithItsKnobs) {
       const midi_seen& m = seen_midi[static_cast<size_t>(r)];
       EXPECT_EQ(m.row, r);
       EXPECT_EQ(m.kind, 4);
-      EXPECT_EQ(m.cc, c.cc & 127);
+      EXPECT_EQ(m.cc, c.cc);  // 168 is a controller of its own, not 40
       EXPECT_EQ(m.value, c.value);
-      EXPECT_EQ(m.touch_x, (c.cc & 127) == 50 ? c.value : -1);
+      EXPECT_EQ(m.touch_x, c.cc == 50 ? c.value : -1);
       for (int b = 0; b < 4; ++b)
         for (int k = 0; k < 8; ++k) {
           const bool hit = b == c.bank && k == c.knob;
