@@ -326,4 +326,43 @@ TEST(GifMakerRun, TenAddedFramesAreSavedAsALoopingGif) {
   EXPECT_EQ(out, expected);
 }
 
+// The panel's buttons act while the GUI shows another view than the tool's: each "add frame"
+// adds one frame at the next frame, and "save" writes all three. The buttons work on the live
+// block, which the panel loads from the tool row and saves back around each pass.
+TEST(GifMakerRun, ButtonsActWhileAnotherViewIsShown) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "nosound\nfps25\nfps_nolimit\nres_x=160\nres_y=120\n"
+                                         "render_mth=0\ntool_gifmaker\n");
+  const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
+  ASSERT_EQ(pack_open(pack.c_str()), 0);
+  const int32_t view = gui_view_mode;
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  const int32_t tool = src_registry_find("gifmaker");
+  ASSERT_GE(tool, 0);
+  ASSERT_EQ(src_row_load(4, tool), 1);
+  gui_view_mode = 0;  // the output, not the tool's view
+  const auto press = [](int32_t button) {
+    src_row_load_params(4);
+    gifmaker_button(button);
+    src_row_save_params(4);
+    return eng_run_frames(1);
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(press(1), 1);
+  EXPECT_EQ(reinterpret_cast<gifmaker_params*>(source_rows[4].params)->frame_count, 3);
+  ASSERT_EQ(press(2), 1);
+  gui_view_mode = view;
+  eng_shutdown();
+  pack_close();
+  gif_anim_close();
+  gifmaker_release();
+  std::vector<std::string> files;
+  if (fs::exists("snap"))
+    for (const auto& e : fs::directory_iterator("snap")) files.push_back(e.path().string());
+  ASSERT_EQ(files.size(), 1u);
+  int status = -1;
+  const std::string out = testsup::run_command("identify -format '%T %wx%h\\n' '" + files[0] + "'", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(out, "4 160x120\n4 160x120\n4 160x120\n");
+}
+
 }  // namespace
