@@ -67,7 +67,9 @@ void splash_compose(const uint8_t* background, const uint32_t* splash, const uin
       uint8_t& d = block[i * 3 + c];
       d = splash_fold(d, (splash[i] >> (8 * c)) & 255);
     }
-  for (int i = 0; i < splash_strip_pixels; ++i)
+  // The block is shown bottom row first, so its first pixels are the bottom rows on screen:
+  // the masked strip covers the bottom 64 rows, splash and mask taken at the same pixels.
+  for (int i = splash_pixels - splash_strip_pixels; i < splash_pixels; ++i)
     for (int c = 0; c < 3; ++c) {
       uint8_t& d = block[i * 3 + c];
       const int s = static_cast<int>((splash[i] >> (8 * c)) & 255);

@@ -7,7 +7,7 @@
 
 constexpr int splash_width = 384, splash_height = 256;
 constexpr int splash_pixels = splash_width * splash_height;  // 98,304
-constexpr int splash_strip_pixels = 24576;                   // the first 64 rows
+constexpr int splash_strip_pixels = 24576;                   // the bottom 64 rows
 
 extern std::atomic<uint8_t> splash_stop;
 extern std::atomic<uint8_t> splash_stopped;
@@ -21,8 +21,8 @@ inline uint8_t splash_fold(int a, int b) {
 }
 
 // One pass into `block` (B, G, R bytes, 384 x 256, rows top-down as the pictures are): the
-// background, the splash folded over it, its first 24,576 pixels again through the mask, then
-// the overlay (saturating over the bottom 65 rows, folded above them).
+// background, the splash folded over it, its bottom 64 rows (24,576 pixels) again through the
+// mask, then the overlay (saturating over the bottom 65 rows, folded above them).
 // splash: 98,304 pixels of B, G, R, x; mask and overlay: 98,304 bytes each.
 void splash_compose(const uint8_t* background, const uint32_t* splash, const uint8_t* mask,
                     uint8_t* overlay, uint8_t* block);

@@ -15,6 +15,7 @@
 #include "gui/gui_text.h"
 #include "gui/gui_text_repaint.h"
 #include "gui/gui_window.h"
+#include "posteffects/chain/pe_order.h"
 #include "sources/host/source_host.h"
 
 source_panel_column gui_srcpanel_columns[2];
@@ -211,6 +212,8 @@ void queue(int32_t c, int32_t b) {
   s.to_row = k.copy_target & 3;
   s.count = k.plus_sm ? 1 : 0;
   s.with_post_effects = k.plus_p ? 1 : 0;
+  // The stages' settings move with the rows, and with them the pipeline diagram's layout.
+  if (k.plus_p) gui_pfx_pipeline_dirty = 1;
   eng_row_op_slot = static_cast<uint8_t>(c);
 }
 }  // namespace

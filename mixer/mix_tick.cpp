@@ -43,7 +43,10 @@ void mix_swap_xfade_values() {}
 
 void mix_tick(int32_t elapsed_ms) {
   src_tick_all(elapsed_ms);
-  // View mode 8 shows the tool row: it renders into the spare input buffer.
-  if (eng_tool_count > 0 && gui_view_mode == 8 && mix_input_buffers[8])
+  // View mode 8 shows the tool row: it renders into the spare input buffer. A tool's button
+  // renders it once in any view, so the button never waits for the view to be shown.
+  const bool asked = src_tool_render_asked != 0;
+  src_tool_render_asked = 0;
+  if (eng_tool_count > 0 && (gui_view_mode == 8 || asked) && mix_input_buffers[8])
     src_row_render(4, &mix_input_buffers[8]);
 }

@@ -146,8 +146,10 @@ void gifmaker_button(int32_t index) {
     case 0: case 3: gifmaker_live.erase_request = 1; break;
     case 1: gifmaker_live.add_request = 1; break;
     case 2: gifmaker_live.save_request = 1; break;
-    default: break;
+    default: return;
   }
+  // The tool row renders at the next frame even while its view is not shown.
+  src_tool_render_asked = 1;
 }
 
 void gifmaker_capture_frame(gifmaker_params* p, const uint32_t* output) {

@@ -32,7 +32,8 @@ int gifmaker_proc(int32_t msg, source_ctx* ctx);
 void gifmaker_defaults(gifmaker_params* p);
 void gifmaker_tick(gifmaker_params* p);
 void gifmaker_input(gifmaker_params* p, int32_t x, int32_t y, int32_t left_held);
-// 0 create, 1 add frame, 2 save, 3 erase: requests carried out at the next render.
+// 0 create, 1 add frame, 2 save, 3 erase: requests carried out at the next render, which the
+// button asks for in whatever view the GUI shows.
 void gifmaker_button(int32_t index);
 // One capture of the rectangle of `output` (screen_width x screen_height) into the animation.
 void gifmaker_capture_frame(gifmaker_params* p, const uint32_t* output);

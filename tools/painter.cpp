@@ -69,7 +69,7 @@ void put_map(painter_params* p, const uint32_t* frame, uint32_t* scratch) {
   std::memcpy(scratch, frame, size_t(n) * 4);
   mix_greyscale(scratch);
   gfx_extract_channel(e.picture.pixels, scratch, 0);
-  if (e.thumb.pixels) gfx_thumb32x24_plane8(e.picture.pixels, e.thumb.pixels);
+  fader_map_thumb_redraw(e);
   if (p->save) {
     // The map's folder under dat/ may not exist yet; the writer logs a failure itself.
     char folder[sizeof e.path + 8];

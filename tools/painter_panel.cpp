@@ -3,6 +3,7 @@
 #include "gui/gui_text.h"
 #include "gui/gui_widgets_pic.h"
 #include "mixer/xfade/fader_maps.h"
+#include "sources/host/source_host.h"
 #include "tools/painter.h"
 #include "tools/panel_frame.h"
 
@@ -67,7 +68,12 @@ void make_layout() {
 }
 }  // namespace
 
-void painter_clear_button() { painter_live.clear = 1; }
+// The requests are carried out at the row's next render; in the tool row that render comes at
+// the next frame whichever view the GUI shows.
+void painter_clear_button() {
+  painter_live.clear = 1;
+  src_tool_render_asked = 1;
+}
 
 void painter_map_buttons(int32_t index) {
   switch (index) {
@@ -75,8 +81,9 @@ void painter_map_buttons(int32_t index) {
     case 1: painter_live.put = 1; break;
     case 2: painter_live.add = 1; break;  // nothing reads it
     case 3: painter_live.save = 1; break;
-    default: break;
+    default: return;
   }
+  src_tool_render_asked = 1;
 }
 
 gui_window* painter_build_panel(int32_t n) {

@@ -54,9 +54,11 @@ void gui_w_float_proc(int32_t msg, void* p) {
       break;
     case GUI_MSG_INPUT:
       if (!gui_input.wheel) break;
-      if (gui_mouse_in(0, 0, 8 * d->digits, 7))
+      // Cells 0 .. N - 1 hold the integer part, cells N .. N + D the point and the decimals
+      // (the bounds are inclusive pixels).
+      if (gui_mouse_in(0, 0, 8 * d->digits - 1, 7))
         *d->value = std::fmin(std::fmax(*d->value + static_cast<float>(gui_wheel_step(gui_input.wheel, 10)), d->minimum), d->maximum);
-      if (gui_mouse_in(8 * d->digits, 0, 8 * (d->digits + d->decimals) + 8, 7))
+      if (gui_mouse_in(8 * d->digits, 0, 8 * (d->digits + d->decimals + 1) - 1, 7))
         *d->value = std::fmin(std::fmax(*d->value + static_cast<float>(gui_wheel_step(gui_input.wheel, 10)) * d->step, d->minimum), d->maximum);
       break;
     default: break;

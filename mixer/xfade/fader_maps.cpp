@@ -50,8 +50,7 @@ bool make_plane(image& pic) {
 
 bool make_thumb(fader_map_entry& e) {
   if (!img_alloc8(&e.thumb, 32, 24)) return false;
-  gfx_thumb32x24_plane8(e.picture.pixels, e.thumb.pixels);
-  fader_thumb_serial.fetch_add(1, std::memory_order_release);
+  fader_map_thumb_redraw(e);
   return true;
 }
 
@@ -102,6 +101,12 @@ void add_missing_map() {
   fader_map_count = 1;
 }
 }  // namespace
+
+void fader_map_thumb_redraw(fader_map_entry& e) {
+  if (!e.picture.pixels || !e.thumb.pixels) return;
+  gfx_thumb32x24_plane8(e.picture.pixels, e.thumb.pixels);
+  fader_thumb_serial.fetch_add(1, std::memory_order_release);
+}
 
 const fader_map_entry* fader_map_get(int32_t index) {
   if (index < 0 || index >= fader_map_count) return nullptr;

@@ -25,6 +25,9 @@ extern int32_t fader_map_count;
 // Advanced whenever a thumbnail is drawn anew (a load, a snap into the map): panels that keep
 // copies of thumbnails copy again when it moves.
 extern std::atomic<uint32_t> fader_thumb_serial;
+// Draws the entry's thumbnail anew from its picture and advances fader_thumb_serial, so the
+// panels showing the map copy it again. Nothing without both pictures.
+void fader_map_thumb_redraw(fader_map_entry& e);
 
 // Entry `index` when it is loaded, else null. Map numbers reach 0..255 from parameters and
 // events: every user goes through here (or the clamping form) and never reads fader_maps

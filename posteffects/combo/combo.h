@@ -58,8 +58,12 @@ void combo_release();
 void combo_free_row(int32_t row);
 
 // Writes the first free row from the live block and its .cmb file from the stage's lines,
-// plus the icon (a 64 x 24 32-bit picture, or null for a blank one). The row, or -1.
+// plus the icon (a 64 x 24 32-bit picture, or null for a blank one). The row, or -1. An icon
+// that cannot be written is logged and the file names none (the row keeps the picture).
 int32_t combo_save(int32_t stage, const char* name, const char* description, const image* icon);
+// The icon's writer, tga_save's form; a test puts one here that fails.
+extern int (*combo_icon_writer)(const char* name, const uint8_t* pixels, int32_t width, int32_t height,
+                                int kind, bool in_dat);
 
 // One "combo" command line for the stage in ctx->row ("select", "apply", "autochange"...).
 void combo_command(source_ctx* ctx);

@@ -15,6 +15,8 @@
 #include "posteffects/combo/combo_file.h"
 #include "sources/host/source_host.h"
 
+int (*combo_icon_writer)(const char*, const uint8_t*, int32_t, int32_t, int, bool) = tga_save;
+
 namespace {
 constexpr int32_t icon_w = 64, icon_h = 24;
 
@@ -74,21 +76,28 @@ int32_t combo_save(int32_t stage, const char* name, const char* description, con
   const pe_settings* lines_block = stage >= 0 && stage < 4 && stage_blocks[stage]
                                        ? reinterpret_cast<const pe_settings*>(stage_blocks[stage])
                                        : &pe_live_block;
-  char path[160];
-  std::snprintf(path, sizeof path, "dat/sormandelix/combos/vexa-%s.cmb", stamp);
-  plat_mkdir_p("dat/sormandelix/combos");
-  if (!write_whole(path, combo_write_text(h, *lines_block))) {
-    log_fmt("ERROR (combo_save) >> can't create %s file", path);
-    return -1;
-  }
-
   image pic{};
   if (!img_alloc32(&pic, icon_w, icon_h)) return -1;
   if (icon && icon->pixels && icon->kind == 2 && icon->width == icon_w && icon->height == icon_h)
     std::memcpy(pic.pixels, icon->pixels, static_cast<size_t>(icon_w) * icon_h * 4);
+
+  // The icon first: a combo whose icon could not be written names none, and the next start
+  // shows the no-icon picture for it instead of looking for a file that is not there.
+  plat_mkdir_p("dat/sormandelix/combos");
   char icon_path[160];
   std::snprintf(icon_path, sizeof icon_path, "sormandelix/combos/%s", h.icon);
-  tga_save(icon_path, pic.pixels, icon_w, icon_h, 2, true);
+  if (!combo_icon_writer || combo_icon_writer(icon_path, pic.pixels, icon_w, icon_h, 2, true) != 0) {
+    log_fmt("ERROR (combo_save) >> can't create dat/%s file", icon_path);
+    h.icon[0] = 0;
+  }
+  char path[160];
+  std::snprintf(path, sizeof path, "dat/sormandelix/combos/vexa-%s.cmb", stamp);
+  if (!write_whole(path, combo_write_text(h, *lines_block))) {
+    log_fmt("ERROR (combo_save) >> can't create %s file", path);
+    if (h.icon[0]) file_delete(icon_path, 1);
+    img_free(&pic);
+    return -1;
+  }
 
   pe_settings* copy = nullptr;
   if (!mem_alloc(&copy, sizeof(pe_settings), 1) || !copy) {

@@ -25,10 +25,7 @@ void pe_fader_snap_process(source_ctx* ctx) {
     const uint32_t p = f[i];
     plane[i] = pe_grey_of_sum[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)];
   }
-  if (gui_present && fader_maps[index].thumb.pixels) {
-    gfx_thumb32x24_plane8(plane, fader_maps[index].thumb.pixels);
-    fader_thumb_serial.fetch_add(1, std::memory_order_release);
-  }
+  if (gui_present) fader_map_thumb_redraw(fader_maps[index]);
 }
 
 bool pe_fader_snap_active(const pe_settings* b) { return b->fader_snap_take != 0; }

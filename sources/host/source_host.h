@@ -116,6 +116,10 @@ extern uint8_t* stage_blocks[4];
 extern int32_t stage_block_size;
 extern void* live_stage_block;
 extern int32_t input_focus;   // 0..3 row, 4 rows 0 and 1, 5..7 fader mixes, 8 tool row
+// Set by a tool's panel button whose request the tool carries out when its row renders: the
+// tool row then renders at the next frame even while the GUI shows another view, so the button
+// acts at once. Engine thread.
+extern uint8_t src_tool_render_asked;
 // The loader's results live with the engine: eng_max_block (the largest live block, every
 // row's parameter copy size), eng_tool_count and eng_overcontrol_row (0 none) in app/engine.h.
 

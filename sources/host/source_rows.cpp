@@ -139,6 +139,7 @@ uint8_t* stage_blocks[4] = {};
 int32_t stage_block_size = 0;
 void* live_stage_block = nullptr;
 int32_t input_focus = 0;
+uint8_t src_tool_render_asked = 0;
 
 void src_set_test_render(src_test_render_fn fn) { test_render.store(fn, std::memory_order_release); }
 
@@ -150,6 +151,7 @@ void src_rows_init() {
   }
   for (auto& c : closed_in_render) c = -1;
   input_focus = 0;
+  src_tool_render_asked = 0;
   src_tick_reset();
 }
 

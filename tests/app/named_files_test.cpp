@@ -226,6 +226,11 @@ std::vector<reader_row> rows(const char* stem) {
          return vector_clips_taken();
        }},
       {"a dropped state", {s + ".crs"}, [s] { return state_drop_taken(s + ".crs"); }},
+      {"the replay script", {in_dat(".ctl")}, [s] {
+         const bool taken = rec_load_file((s + ".ctl").c_str()) == 1;
+         rec_clear();
+         return taken;
+       }},
       {"the timeline's music", {s + ".mp3"}, [s] { return timeline_music_taken(s + ".mp3"); }},
   };
 }
@@ -297,8 +302,9 @@ TEST_F(NamedFiles, FilesLargerThanTheirKindAreNotRead) {
   constexpr int64_t mib = int64_t{1} << 20;
   // What a reader may read besides its file: the list that names it.
   constexpr int64_t list_bytes = 4096;
-  // 256 MiB for pictures, fonts and models, 64 MiB for texts, lists and vector videos, 16 MiB
-  // for states, 256 KiB for shaders, 1 GiB for music; the blend table is 64 KiB exactly.
+  // 256 MiB for pictures, fonts and models, 64 MiB for texts, lists, the replay script and
+  // vector videos, 16 MiB for states, 256 KiB for shaders, 1 GiB for music; the blend table is
+  // 64 KiB exactly.
   const struct {
     const char* what;
     const char* file;
@@ -321,6 +327,7 @@ TEST_F(NamedFiles, FilesLargerThanTheirKindAreNotRead) {
       {"a vector video in a list", "dat/geoplay/big.vec", 65 * mib, "67108864"},
       {"the vector clips", "dat/demos/drovnik/aviplay.vec", 65 * mib, "67108864"},
       {"a dropped state", "big.crs", 17 * mib, "16777216"},
+      {"the replay script", "dat/big.ctl", 65 * mib, "67108864"},
       {"the timeline's music", "big.mp3", (int64_t{1} << 30) + mib, "1073741824"},
   };
   testsup::write_file("dat/noise/list.txt", "big.tga\n");

@@ -29,11 +29,19 @@ TEST(Splash, PassDelayFromLoaderPriority) {
   cfg_reset();
 }
 
+// The block as the window shows it, top row first. The pass works on the block bottom row
+// first, so its first 24,576 pixels, which get the splash again through the mask, are the
+// bottom 64 rows on screen; the overlay saturates over the bottom 65 rows.
 TEST(Splash, ComposeByRegion) {
-  // Background 100 everywhere; splash B, G, R = 200, 50, 10; mask 128; overlay 90.
+  // Background 100 everywhere; overlay 90; splash B, G, R = 200, 50, 10 over the top half and
+  // 100, 60, 20 over the bottom half; mask 64 over the top half and 128 over the bottom half.
   std::vector<uint8_t> background(splash_pixels * 3, 100), overlay(splash_pixels, 90);
   std::vector<uint32_t> picture(splash_pixels, 0xFF0A32C8u);
-  std::vector<uint8_t> mask(splash_pixels, 128), block(splash_pixels * 3, 0);
+  std::vector<uint8_t> mask(splash_pixels, 64), block(splash_pixels * 3, 0);
+  for (int i = splash_pixels / 2; i < splash_pixels; ++i) {
+    picture[static_cast<size_t>(i)] = 0xFF143C64u;
+    mask[static_cast<size_t>(i)] = 128;
+  }
   splash_compose(background.data(), picture.data(), mask.data(), overlay.data(), block.data());
   // Rows 64..191 of the overlay are cleared by every pass.
   EXPECT_EQ(overlay[64 * splash_width], 0);
@@ -44,18 +52,20 @@ TEST(Splash, ComposeByRegion) {
     int row;
     uint8_t b, g, r;
   } cases[] = {
-      // strip: fold(100 + s) then fold(+ s x 128 / 256), then the overlay folded
-      // B: 300 -> 211, 211 + 100 = 311 -> 200, 200 + 90 = 290 -> 221
-      // G: 150, 150 + 25 = 175, 175 + 90 = 265 -> 246
-      // R: 110, 110 + 5 = 115, 115 + 90 = 205
-      {0, 221, 246, 205},
-      {63, 221, 246, 205},
-      // middle: no strip, overlay cleared
+      // top: the splash folded, no strip, the overlay folded
+      // B: 100 + 200 = 300 -> 211, + 90 = 301 -> 210; G: 150, 240; R: 110, 200
+      {0, 210, 240, 200},
+      {63, 210, 240, 200},
+      // overlay cleared, no strip: B 211, G 150, R 110
       {64, 211, 150, 110},
-      {191, 211, 150, 110},
-      // bottom 65 rows: overlay added saturating
-      {192, 255, 240, 200},
-      {255, 255, 240, 200},
+      {127, 211, 150, 110},
+      // the bottom half's splash: B 100 + 100 = 200, G 160, R 120
+      {128, 200, 160, 120},
+      {191, 200, 160, 120},  // the first saturating row, its overlay cleared
+      // bottom 64 rows: the strip, s x 128 / 256 folded on (B + 50 = 250, G + 30 = 190,
+      // R + 10 = 130), then the overlay added saturating: 340 -> 255, 280 -> 255, 220
+      {192, 255, 255, 220},
+      {255, 255, 255, 220},
   };
   for (const auto& c : cases)
     for (int x : {0, 200, 383}) {

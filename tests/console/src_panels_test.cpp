@@ -21,6 +21,7 @@
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 #include "gui/src_panel.h"
+#include "posteffects/chain/pe_order.h"
 #include "console/src_panels.h"
 #include "sources/host/source_host.h"
 #include "tests/console/hosted_fixture.h"
@@ -233,14 +234,17 @@ TEST_F(SourcePanels, RowOperationsQueueIntoTheColumnsSlot) {
     int32_t column, button;
     uint8_t from, to, sm, p;
     uint8_t op, count, with_p;
+    uint8_t diagram;  // the pipeline diagram is marked for redraw
   };
   const op_case cases[] = {
-      {0, 0, 1, 1, 0, 0, 0, 0, 0},  // copy s2 -> s2: nothing
-      {0, 1, 2, 2, 0, 0, 0, 0, 0},  // swap s3 <-> s3: nothing
-      {0, 2, 1, 1, 0, 0, 3, 0, 0},  // roll queues whatever the rows
-      {0, 0, 0, 1, 0, 1, 1, 0, 1},  // copy s1 -> s2 with +p
-      {1, 1, 3, 0, 0, 1, 2, 0, 1},  // swap sm <-> s1 with +p, column 1's slot
-      {1, 2, 0, 0, 1, 0, 3, 1, 0},  // roll with +sm
+      {0, 0, 1, 1, 0, 0, 0, 0, 0, 0},  // copy s2 -> s2: nothing
+      {0, 1, 2, 2, 0, 0, 0, 0, 0, 0},  // swap s3 <-> s3: nothing
+      {0, 0, 2, 2, 0, 1, 0, 0, 0, 0},  // copy s3 -> s3 with +p: nothing, not even the diagram
+      {0, 2, 1, 1, 0, 0, 3, 0, 0, 0},  // roll queues whatever the rows
+      {0, 0, 0, 1, 0, 1, 1, 0, 1, 1},  // copy s1 -> s2 with +p
+      {1, 1, 3, 0, 0, 1, 2, 0, 1, 1},  // swap sm <-> s1 with +p, column 1's slot
+      {1, 2, 0, 0, 1, 0, 3, 1, 0, 0},  // roll with +sm
+      {0, 2, 0, 0, 1, 1, 3, 1, 1, 1},  // roll with +sm and +p
   };
   for (const op_case& k : cases) {
     eng_row_ops[0] = eng_row_ops[1] = {};
@@ -251,9 +255,11 @@ TEST_F(SourcePanels, RowOperationsQueueIntoTheColumnsSlot) {
     c.plus_sm = k.sm;
     c.plus_p = k.p;
     step();
+    gui_pfx_pipeline_dirty = 0;
     click_cell(k.column, 26 + 7 * k.button, 6);
     const eng_row_op_t& s = eng_row_ops[k.column];
     EXPECT_EQ(s.op, k.op) << k.column << k.button;
+    EXPECT_EQ(gui_pfx_pipeline_dirty, k.diagram) << k.column << k.button;
     if (k.op) {
       EXPECT_EQ(eng_row_op_slot, k.column);
       EXPECT_EQ(s.from_row, k.from);
@@ -262,6 +268,7 @@ TEST_F(SourcePanels, RowOperationsQueueIntoTheColumnsSlot) {
       EXPECT_EQ(s.with_post_effects, k.with_p);
     }
   }
+  gui_pfx_pipeline_dirty = 0;
 }
 
 // With the lock on, Alt+F3 shows SOURCE 3 and post-effect stage 2; without it the stage stays.

@@ -379,29 +379,38 @@ TEST_F(Float, NumberText) {
   }
 }
 
+// N = 3 integer cells (x 0..23) and D = 0 decimals: the point's cell (x 24..31) steps by 0.1;
+// the cells past it and the row below do nothing. Steps in order, each from the value before.
 TEST_F(Float, WheelAreasAndBounds) {
   float v = 12.5f;
   gui_w_float f{"x", 0.1f, 320.0f, 0.1f, &v, -1.0f, "", 0, 0};
   const auto shown = one(GUI_W_FLOAT, &f);
-  wheel(4, 4, 1);  // integer area
-  EXPECT_FLOAT_EQ(v, 13.5f);
-  app_input.left_ctrl = 1;
-  wheel(4, 4, 1);
-  EXPECT_FLOAT_EQ(v, 23.5f);
-  wheel(28, 4, -1);  // the point and decimals: cell 3
-  EXPECT_FLOAT_EQ(v, 22.5f);
+  struct wheel_step {
+    int32_t x, y, notches;
+    uint8_t ctrl;  // ten times the step
+    float want;
+  };
+  const wheel_step steps[] = {
+      {4, 4, 1, 0, 13.5f},        // integer area
+      {4, 4, 1, 1, 23.5f},
+      {28, 4, -1, 1, 22.5f},      // the point: cell 3
+      {28, 4, 1, 0, 22.6f},
+      {23, 4, 1, 0, 23.6f},       // the integer area's last pixel
+      {24, 4, 1, 0, 23.7f},       // the point's first pixel: the step alone
+      {31, 4, 1, 0, 23.8f},       // the point's last pixel
+      {32, 4, 1, 0, 23.8f},       // the cell after the last decimal: nothing
+      {40, 4, 1, 0, 23.8f},
+      {4, 9, 1, 0, 23.8f},        // the row below
+      {4, 4, 1000, 0, 320.0f},    // clamped to the maximum
+      {4, 4, 1, 0, 320.0f},
+      {4, 4, -5000, 0, 0.1f},     // and to the minimum
+  };
+  for (const wheel_step& w : steps) {
+    app_input.left_ctrl = w.ctrl;
+    wheel(w.x, w.y, w.notches);
+    EXPECT_FLOAT_EQ(v, w.want) << "x " << w.x << " y " << w.y << " notches " << w.notches;
+  }
   app_input.left_ctrl = 0;
-  wheel(28, 4, 1);
-  EXPECT_FLOAT_EQ(v, 22.6f);
-  wheel(40, 4, 1);  // past the decimals
-  wheel(4, 9, 1);   // the row below
-  EXPECT_FLOAT_EQ(v, 22.6f);
-  wheel(4, 4, 1000);
-  EXPECT_FLOAT_EQ(v, 320.0f);
-  wheel(4, 4, 1);
-  EXPECT_FLOAT_EQ(v, 320.0f);
-  wheel(4, 4, -5000);
-  EXPECT_FLOAT_EQ(v, 0.1f);
 }
 
 }  // namespace

@@ -284,6 +284,31 @@ TEST_F(ComboTable, SaveWritesTheFileAndTheIconAndReloadsTheSameBlock) {
   EXPECT_STREQ(combo_table[0].description, "SLOW");  // the reader stops at the comma
 }
 
+// An icon that cannot be written is reported, and the combo saved without naming it: the next
+// start gives the row the no-icon picture instead of looking for a file that is not there.
+TEST_F(ComboTable, AnIconThatCannotBeWrittenIsReportedAndNotNamed) {
+  combo_load_all();
+  const auto writer = combo_icon_writer;
+  combo_icon_writer = [](const char*, const uint8_t*, int32_t, int32_t, int, bool) { return 1; };
+  const int mark = log_count();
+  const int32_t row = combo_save(0, "dim", "", nullptr);
+  combo_icon_writer = writer;
+  ASSERT_EQ(row, 0);
+  const auto cmbs = combo_files(".cmb");
+  ASSERT_EQ(cmbs.size(), 1u);
+  EXPECT_TRUE(combo_files(".tga").empty());
+  const std::string stem = cmbs[0].substr(0, cmbs[0].size() - 4);
+  EXPECT_TRUE(testsup::log_has_since(mark, "ERROR (combo_save) >> can't create " + stem + ".tga file"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "> COMBO SAVE < " + cmbs[0]));
+  const std::string text = testsup::read_file(cmbs[0]);
+  EXPECT_NE(text.find("\r\n$combo_icon,\r\n"), std::string::npos) << text.substr(0, 120);
+  combo_load_all();
+  ASSERT_EQ(combo_table[0].used, 1);
+  EXPECT_STREQ(combo_table[0].name, "DIM");
+  EXPECT_EQ(combo_table[0].icon.width, 64);
+  EXPECT_EQ(combo_table[0].icon.height, 24);
+}
+
 TEST_F(ComboTable, SaveRefusals) {
   combo_load_all();
   EXPECT_EQ(combo_save(0, "", "x", nullptr), -1);  // no name: nothing

@@ -288,42 +288,85 @@ TEST_F(GifMaker, TheViewShowsTheOutputWithTheRectangleInAmber) {
   EXPECT_EQ(p.frame_count, 1);
 }
 
-// The tool in the tool row of an engine run at 1280 x 720, shown in the tool view.
-TEST(GifMakerRun, TenAddedFramesAreSavedAsALoopingGif) {
+// The tool in the tool row of an engine run, in render mode 0.
+class GifMakerRun : public ::testing::Test {
+ protected:
   testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini", "nosound\nfps25\nfps_nolimit\nres_x=1280\nres_y=720\n"
-                                         "render_mth=0\ntool_gifmaker\n");
-  const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
-  ASSERT_EQ(pack_open(pack.c_str()), 0);
-  const int32_t view = gui_view_mode;
-  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
-  const int32_t tool = src_registry_find("gifmaker");
-  ASSERT_GE(tool, 0);
-  EXPECT_TRUE(source_registry[tool].kind & src_kind_tool_flagged);
-  ASSERT_EQ(src_row_load(4, tool), 1);
+  int32_t view = gui_view_mode;
+  bool running = false;
+
+  void TearDown() override {
+    gui_view_mode = view;
+    if (running) stop();
+  }
+  void start(int32_t w, int32_t h) {
+    testsup::write_file("sormandelix.ini", "nosound\nfps25\nfps_nolimit\nres_x=" + std::to_string(w) +
+                                               "\nres_y=" + std::to_string(h) + "\nrender_mth=0\ntool_gifmaker\n");
+    const std::string pack = "\"" + testsup::build_dir() + "/sormandelix.dat\"";
+    ASSERT_EQ(pack_open(pack.c_str()), 0);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+    running = true;
+    const int32_t tool = src_registry_find("gifmaker");
+    ASSERT_GE(tool, 0);
+    EXPECT_TRUE(source_registry[tool].kind & src_kind_tool_flagged);
+    ASSERT_EQ(src_row_load(4, tool), 1);
+  }
+  void stop() {
+    running = false;
+    eng_shutdown();
+    pack_close();
+    gif_anim_close();
+    gifmaker_release();
+  }
+  gifmaker_params* row() const { return reinterpret_cast<gifmaker_params*>(source_rows[4].params); }
+  // Ends the run; the delay and size of every frame of the one GIF written, as ImageMagick
+  // reads them (empty when there is not exactly one).
+  std::string saved_frames() {
+    stop();
+    std::vector<std::string> files;
+    if (fs::exists("snap"))
+      for (const auto& e : fs::directory_iterator("snap")) files.push_back(e.path().string());
+    EXPECT_EQ(files.size(), 1u);
+    if (files.size() != 1) return "";
+    int status = -1;
+    const std::string out = testsup::run_command("identify -format '%T %wx%h\\n' '" + files[0] + "'", &status);
+    EXPECT_EQ(status, 0);
+    return out;
+  }
+};
+
+// At 1280 x 720, shown in the tool view.
+TEST_F(GifMakerRun, TenAddedFramesAreSavedAsALoopingGif) {
+  start(1280, 720);
   gui_view_mode = 8;
-  auto* row = reinterpret_cast<gifmaker_params*>(source_rows[4].params);
   for (int i = 0; i < 10; ++i) {
-    row->add_request = 1;
+    row()->add_request = 1;
     ASSERT_EQ(eng_run_frames(1), 1);
   }
-  EXPECT_EQ(row->frame_count, 10);
-  row->save_request = 1;
+  EXPECT_EQ(row()->frame_count, 10);
+  row()->save_request = 1;
   ASSERT_EQ(eng_run_frames(1), 1);
-  gui_view_mode = view;
-  eng_shutdown();
-  pack_close();
-  gif_anim_close();
-  gifmaker_release();
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator("snap")) files.push_back(e.path().string());
-  ASSERT_EQ(files.size(), 1u);
-  int status = -1;
-  const std::string out = testsup::run_command("identify -format '%T %wx%h\\n' '" + files[0] + "'", &status);
-  ASSERT_EQ(status, 0);
   std::string expected;
   for (int i = 0; i < 10; ++i) expected += "4 1280x720\n";
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(saved_frames(), expected);
+}
+
+// The panel's buttons act while the GUI shows another view than the tool's: each "add frame"
+// adds one frame at the next frame, and "save" writes all three. The buttons work on the live
+// block, which the panel loads from the tool row and saves back around each pass.
+TEST_F(GifMakerRun, ButtonsActWhileAnotherViewIsShown) {
+  start(160, 120);
+  gui_view_mode = 0;  // the output, not the tool's view
+  const auto press = [](int32_t button) {
+    src_row_load_params(4);
+    gifmaker_button(button);
+    src_row_save_params(4);
+    return eng_run_frames(1);
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(press(1), 1);
+  EXPECT_EQ(row()->frame_count, 3);
+  ASSERT_EQ(press(2), 1);
+  EXPECT_EQ(saved_frames(), "4 160x120\n4 160x120\n4 160x120\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/tga_writer.h"
+#include "gui/gui.h"
 #include "mixer/xfade/fader_maps.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
@@ -108,5 +109,37 @@ TEST_F(PainterRun, DragPaintsPutAndSaveReachTheMap) {
   ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
   ASSERT_GE(fader_map_count, 1);
   EXPECT_EQ(std::vector<uint8_t>(fader_maps[0].picture.pixels, fader_maps[0].picture.pixels + 160 * 120), kept);
+}
+// The map buttons of the painter in the tool row act while the GUI shows another view: ">clear<"
+// then ">put<" make the map black at the next frame. The buttons work on the live block, which
+// the panel loads from the row and saves back around each pass.
+TEST_F(PainterRun, ToolRowButtonsActWhileAnotherViewIsShown) {
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  int32_t tool = -1;
+  for (int32_t i = 0; i < src_registry_count; ++i) {
+    const source_entry& e = source_registry[i];
+    if (e.name && std::strcmp(e.name, "painter") == 0 && (e.kind & src_kind_tool) && e.load_state) tool = i;
+  }
+  ASSERT_GE(tool, 0);
+  ASSERT_EQ(src_row_load(4, tool), 1);
+  ASSERT_GE(fader_map_count, 1);
+  const uint8_t* plane = fader_maps[0].picture.pixels;
+  const auto lit = [plane] {
+    int n = 0;
+    for (int i = 0; i < 160 * 120; ++i) n += plane[i] != 0;
+    return n;
+  };
+  ASSERT_GT(lit(), 0);
+  const int32_t view = gui_view_mode;
+  gui_view_mode = 0;  // the output, not the tool's view
+  src_row_load_params(4);
+  painter_live.map = 0;
+  painter_clear_button();
+  painter_map_buttons(1);
+  src_row_save_params(4);
+  ASSERT_EQ(eng_run_frames(1), 1);
+  gui_view_mode = view;
+  EXPECT_EQ(lit(), 0);
+  EXPECT_EQ(reinterpret_cast<painter_params*>(source_rows[4].params)->put, 0);
 }
 }  // namespace

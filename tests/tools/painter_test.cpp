@@ -290,6 +290,28 @@ TEST_F(Painter, MapButtons) {
   EXPECT_NE(out.find(" 8"), std::string::npos) << out;
 }
 
+// Each way the painter writes the map (put, save, live) draws the thumbnail anew and tells the
+// panels that keep copies of it, as a load and a snap do.
+TEST_F(Painter, MapWritesTellThePanelsOfTheNewThumbnail) {
+  struct way {
+    const char* name;
+    uint8_t painter_params::*request;
+  };
+  const way ways[] = {{"put", &painter_params::put}, {"save", &painter_params::save}, {"live", &painter_params::live}};
+  for (const way& w : ways) {
+    one_map();
+    painter_params p = base();
+    p.keep = 0;
+    std::fill(frame.begin(), frame.end(), 0x00FFFFFFu);
+    p.*w.request = 1;
+    const uint32_t before = fader_thumb_serial.load();
+    painter_render(&p, frame.data(), 0);
+    EXPECT_EQ(fader_maps[0].thumb.pixels[0], 253) << w.name;
+    EXPECT_NE(fader_thumb_serial.load(), before) << w.name;
+    fader_maps_release();
+  }
+}
+
 // The next start reads the map the painter saved under dat/ before the pack's copy.
 TEST_F(Painter, SavedMapIsReadBeforeThePack) {
   fs::create_directories("dat/sormandelix/fadermaps");
