@@ -150,10 +150,7 @@ void engine_startup() {
   eng_all_rows.store(1, std::memory_order_release);
   eng_loop_active.fetch_add(1, std::memory_order_acq_rel);
   loop_counted = true;
-  if (eng_ui_attached) {
-    std::lock_guard<std::mutex> g(app_pump_lock);
-    win_event_count = 0;
-  }
+  if (eng_ui_attached) app_win_events_clear();
   if (cfg_has("music") && !cfg_has("nosound")) snd_play(0);
 }
 

@@ -242,6 +242,13 @@ int app_take_drop_path(std::string* out) {
   return 1;
 }
 
+void app_win_events_clear() {
+  std::lock_guard<std::mutex> g(app_pump_lock);
+  win_event_count = 0;
+  // A path left behind would be taken by the next drop's event.
+  drop_paths.clear();
+}
+
 int app_queue_key_event(const key_event& ev) {
   std::lock_guard<std::mutex> g(app_pump_lock);
   if (key_event_count < 0 || key_event_count > key_event_max) key_event_count = 0;
