@@ -215,7 +215,7 @@ TEST_P(OutputStreams, NeitherHoldsNorEndsTheRun) {
       EXPECT_EQ(taken.rfind("> display < none - offscreen video\n", 0), 0u) << c.name;
       EXPECT_NE(taken.find("> core < average fps"), std::string::npos) << c.name;
     } else {
-      EXPECT_NE(taken.find("Obj Load: dat//demos//marvolen//plek.obj\n"), std::string::npos) << c.name << taken;
+      EXPECT_NE(taken.find("Obj Load: dat/demos/marvolen/plek.obj\n"), std::string::npos) << c.name << taken;
     }
   }
 }
