@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "app/eng_run.h"
 #include "core/log.h"
@@ -13,6 +14,7 @@
 #include "core/eng_settings.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_state.h"
 #include "platform/plat_capture.h"
 #include "sources/host/source_host.h"
 #include "sources/media/capture_ring.h"
@@ -63,44 +65,50 @@ TEST_F(CaptureRun, SyntheticDeviceFramesVaryOver60EngineFrames) {
 }
 
 // The live picture is read by a picture source in row 2 (lumatron, both layers taking every
-// level and standing still, so it shows the picture as it is) while row 0's capture renders on
-// another thread: every step row 2 shows the whole frame row 0 made the step before, never one
-// it is making.
+// level and standing still, so it shows the picture as it is) while row 1's capture renders,
+// on another thread in render mode 4, just before it in mode 0: in every mode, every step,
+// row 2 shows the whole frame row 1 made the step before, never one it is making.
 TEST_F(CaptureRun, PictureRowSeesWholeLiveFramesWhileTheCaptureRowRenders) {
-  testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini", "source_capture\nsource_lumatron\nnosound\nfps25\nres_x=160\n"
-                                         "res_y=96\nrender_mth=4\n");
-  plat_capture_test_device dev;
-  plat_capture_set_test_device(&dev);
-  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
-  ASSERT_EQ(eng_render_mode, 4);
-  ASSERT_EQ(src_row_load(0, src_registry_find("capture")), 1);
-  ASSERT_EQ(src_row_load(2, src_registry_find("lumatron")), 1);
-  for (const char* line : {"pic1,<live-capture>", "pic2,<live-capture>", "keep_bg,0"}) {
-    source_ctx c{};
-    c.line = line;
-    src_row_send(2, SRC_MSG_LOAD_LINE, &c);
+  for (const int mode : {0, 4}) {
+    SCOPED_TRACE("render mode " + std::to_string(mode));
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", "source_capture\nsource_lumatron\nnosound\nfps25\nres_x=160\n"
+                                           "res_y=96\nrender_mth=" + std::to_string(mode) + "\n");
+    plat_capture_test_device dev;
+    plat_capture_set_test_device(&dev);
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+    ASSERT_EQ(eng_render_mode, mode);
+    ASSERT_EQ(src_row_load(1, src_registry_find("capture")), 1);
+    ASSERT_EQ(src_row_load(2, src_registry_find("lumatron")), 1);
+    for (const char* line : {"pic1,<live-capture>", "pic2,<live-capture>", "keep_bg,0"}) {
+      source_ctx c{};
+      c.line = line;
+      src_row_send(2, SRC_MSG_LOAD_LINE, &c);
+    }
+    auto* lp = reinterpret_cast<lumatron_params*>(source_rows[2].params);
+    ASSERT_GE(lp->pic1, 0);
+    lp->lo1 = lp->lo2 = 0;
+    lp->hi1 = lp->hi2 = 255;
+    // Both rows take part in the mix, so mode 0 renders them too.
+    mix_state.cross_fade = 100;
+    mix_state.cross_fade2 = 60;
+    const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+    const auto rgb_equal = [n](const uint32_t* a, const uint32_t* b) {
+      for (size_t i = 0; i < n; ++i)
+        if ((a[i] ^ b[i]) & 0xFFFFFFu) return false;
+      return true;
+    };
+    int whole = 0;
+    for (int f = 0; f < 40; ++f) {
+      ASSERT_EQ(plat_capture_test_emit(1), 1);
+      ASSERT_EQ(eng_run_frames(1), 1);
+      if (f == 0) continue;  // nothing was handed over yet
+      EXPECT_FALSE(rgb_equal(mix_row_buffer(1), mix_row_buffer_prev(1))) << f;  // the video moves
+      whole += rgb_equal(mix_row_buffer(2), mix_row_buffer_prev(1));
+    }
+    EXPECT_EQ(whole, 39);
+    eng_shutdown();
   }
-  auto* lp = reinterpret_cast<lumatron_params*>(source_rows[2].params);
-  ASSERT_GE(lp->pic1, 0);
-  lp->lo1 = lp->lo2 = 0;
-  lp->hi1 = lp->hi2 = 255;
-  const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
-  const auto rgb_equal = [n](const uint32_t* a, const uint32_t* b) {
-    for (size_t i = 0; i < n; ++i)
-      if ((a[i] ^ b[i]) & 0xFFFFFFu) return false;
-    return true;
-  };
-  int shown = 0;
-  for (int f = 0; f < 40; ++f) {
-    ASSERT_EQ(plat_capture_test_emit(1), 1);
-    ASSERT_EQ(eng_run_frames(1), 1);
-    if (f == 0) continue;  // nothing was handed over yet
-    EXPECT_FALSE(rgb_equal(mix_row_buffer(0), mix_row_buffer_prev(0))) << f;  // the video moves
-    EXPECT_TRUE(rgb_equal(mix_row_buffer(2), mix_row_buffer_prev(0))) << "step " << f;
-    ++shown;
-  }
-  EXPECT_EQ(shown, 39);
 }
 
 TEST_F(CaptureRun, NoCameraSkipsTheSourceAndRunsOn) {

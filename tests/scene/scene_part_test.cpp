@@ -118,6 +118,7 @@ TEST_F(ScenePart, MissingShaderFileEmptiesItsSlot) {
   const std::string out = part_printed();
   EXPECT_EQ(count_of(out, "Cannot open shader source file.\n"), 1u) << out;
   // Cannot open, then the fragment path and its log.
+  ASSERT_NE(out.find("dat/demos/marvolen/f_marvolen.cpp"), std::string::npos) << out;
   EXPECT_LT(out.find("Cannot open shader source file."), out.find("dat/demos/marvolen/f_marvolen.cpp"));
   EXPECT_EQ(bang_lines_since(mark), 1);
   // The slot's line names the files as data names and says why.
