@@ -65,12 +65,17 @@ TEST_F(CaptureRun, SyntheticDeviceFramesVaryOver60EngineFrames) {
 }
 
 // The live picture is read by a picture source in row 2 (lumatron, both layers taking every
-// level and standing still, so it shows the picture as it is) while row 1's capture renders,
-// on another thread in render mode 4, just before it in mode 0: in every mode, every step,
-// row 2 shows the whole frame row 1 made the step before, never one it is making.
+// level and standing still, so it shows the picture as it is) while the capture row renders:
+// just before it in render mode 0, beside it on the engine thread (row 0) or on another render
+// thread (row 1) in mode 4. In every case, every step, row 2 shows the whole frame the capture
+// row made the step before, never one it is making.
 TEST_F(CaptureRun, PictureRowSeesWholeLiveFramesWhileTheCaptureRowRenders) {
-  for (const int mode : {0, 4}) {
-    SCOPED_TRACE("render mode " + std::to_string(mode));
+  const struct {
+    int mode, capture_row;
+  } runs[] = {{0, 1}, {4, 0}, {4, 1}};  // in mode 0, row 0 draws straight into the mix
+  for (const auto& run : runs) {
+    const int mode = run.mode, cap = run.capture_row;
+    SCOPED_TRACE("render mode " + std::to_string(mode) + ", capture in row " + std::to_string(cap));
     testsup::ScratchDir dir;
     testsup::write_file("sormandelix.ini", "source_capture\nsource_lumatron\nnosound\nfps25\nres_x=160\n"
                                            "res_y=96\nrender_mth=" + std::to_string(mode) + "\n");
@@ -78,7 +83,7 @@ TEST_F(CaptureRun, PictureRowSeesWholeLiveFramesWhileTheCaptureRowRenders) {
     plat_capture_set_test_device(&dev);
     ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
     ASSERT_EQ(eng_render_mode, mode);
-    ASSERT_EQ(src_row_load(1, src_registry_find("capture")), 1);
+    ASSERT_EQ(src_row_load(cap, src_registry_find("capture")), 1);
     ASSERT_EQ(src_row_load(2, src_registry_find("lumatron")), 1);
     for (const char* line : {"pic1,<live-capture>", "pic2,<live-capture>", "keep_bg,0"}) {
       source_ctx c{};
@@ -103,8 +108,8 @@ TEST_F(CaptureRun, PictureRowSeesWholeLiveFramesWhileTheCaptureRowRenders) {
       ASSERT_EQ(plat_capture_test_emit(1), 1);
       ASSERT_EQ(eng_run_frames(1), 1);
       if (f == 0) continue;  // nothing was handed over yet
-      EXPECT_FALSE(rgb_equal(mix_row_buffer(1), mix_row_buffer_prev(1))) << f;  // the video moves
-      whole += rgb_equal(mix_row_buffer(2), mix_row_buffer_prev(1));
+      EXPECT_FALSE(rgb_equal(mix_row_buffer(cap), mix_row_buffer_prev(cap))) << f;  // it moves
+      whole += rgb_equal(mix_row_buffer(2), mix_row_buffer_prev(cap));
     }
     EXPECT_EQ(whole, 39);
     eng_shutdown();
