@@ -421,6 +421,7 @@ void app_ui_window_close(int window) {
   if (!slot_at(window)) return;
   app_ui_call([window] {
     plat_window_close(window);
+    if (focus_window == window) focus_window = 0;  // a closed window reports no loss
     ui_slot* s = slot_at(window);
     std::lock_guard<std::mutex> g(s->lock);
     for (auto& b : s->buf) std::vector<uint32_t>().swap(b);
