@@ -286,7 +286,9 @@ TEST_F(EngineRun, TimelineStartsAtOnceWithPlayAndAgainAfterThePause) {
     testsup::ScratchDir dir;
     testsup::write_file("sormandelix.ini", std::string("nosound\nres_x=64\nres_y=48\nrender_mth=0\n"
                                                        "timeline_time=5000\n") + r.keys);
-    watch = startup_watch{log_count(), r.quit_in_pause};
+    watch = startup_watch{};
+    watch.mark = log_count();
+    watch.quit_at_line = r.quit_in_pause;
     eng_run_options opt;
     opt.idle = watch_startup;
     const int started = eng_run_start(opt);
