@@ -135,11 +135,11 @@ void engine_startup() {
   eng_ready.store(1, std::memory_order_release);
   // 15.
   eng_render_start();
-  // 16. The timeline starts once: at once with "timeline_play", else after a 2-second pause
-  // (which a quit cuts short).
-  if (cfg_has("timeline_play") || eng_run_light()) {
-    gui_timeline_start();
-  } else {
+  // 16. The timeline starts at once with "timeline_play", and in every case after a 2-second
+  // pause (which a quit cuts short); the second start of a playing timeline only takes it back
+  // to its start. A light test start has no pause and starts it once, at once.
+  if (cfg_has("timeline_play") || eng_run_light()) gui_timeline_start();
+  if (!eng_run_light()) {
     for (int waited = 0; waited < 2000 && !quitting(); waited += 10) sleep_ms(10);
     if (!quitting()) gui_timeline_start();
   }
@@ -150,10 +150,7 @@ void engine_startup() {
   eng_all_rows.store(1, std::memory_order_release);
   eng_loop_active.fetch_add(1, std::memory_order_acq_rel);
   loop_counted = true;
-  if (eng_ui_attached) {
-    std::lock_guard<std::mutex> g(app_pump_lock);
-    win_event_count = 0;
-  }
+  if (eng_ui_attached) app_win_events_clear();
   if (cfg_has("music") && !cfg_has("nosound")) snd_play(0);
 }
 

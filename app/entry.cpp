@@ -134,8 +134,10 @@ int app_entry(int argc, char** argv) {
   app_set_output_size();
   if (cfg_has("gui_windowed")) gui_windowed_on = 1;
 
-  // The setup screen waits for keys and clicks: with no display nobody could give them.
-  if (app_setup_mode && !plat_has_display()) {
+  // The setup screen waits for keys and clicks: with no display nobody could give them. A
+  // display named that no server answers is none either (video would fall back offscreen).
+  if (app_setup_mode && !(plat_has_display() && plat_video_init() && !plat_video_headless())) {
+    plat_video_quit();
     log_always("sormandelix: the setup screen needs a display; to run headless, start with a "
                "display token: sormandelix fs");
     plat_instance_unlock();

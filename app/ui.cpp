@@ -151,6 +151,45 @@ void queue_window_message(int32_t window, uint32_t msg, uint32_t wp, uint32_t lp
 
 void request_quit() { eng_state.store(2); }
 
+// The desktop reports a move of the focus between two of our windows as a loss and a gain. A
+// loss is therefore held until the events behind it show where the focus went: only when no
+// window of ours takes it within the grace has the focus left the program (UI thread only).
+constexpr auto focus_grace = std::chrono::milliseconds(40);
+int32_t focus_window = 0;       // our window holding the focus, 0 none
+int32_t focus_lost_window = 0;  // the window whose loss waits, with the time it came
+bool focus_loss_held = false;
+std::chrono::steady_clock::time_point focus_lost_at;
+
+void focus_gained(int32_t window) {
+  app_background.store(0);
+  // The focus went from one of our windows to another: the loss names where it went.
+  if (focus_loss_held && window)
+    queue_window_message(focus_lost_window, wm_killfocus, static_cast<uint32_t>(window), 0);
+  focus_loss_held = false;
+  focus_window = window;
+  queue_window_message(window, wm_activate, 1, 0);
+}
+
+void focus_lost(int32_t window) {
+  // Another window of ours already took it (its gain came first).
+  if (focus_window && focus_window != window) {
+    queue_window_message(window, wm_killfocus, static_cast<uint32_t>(focus_window), 0);
+    return;
+  }
+  focus_window = 0;
+  focus_lost_window = window;
+  focus_lost_at = std::chrono::steady_clock::now();
+  focus_loss_held = true;
+}
+
+// A loss that no gain followed within the grace: the focus left the program.
+void settle_focus_loss() {
+  if (!focus_loss_held || std::chrono::steady_clock::now() - focus_lost_at < focus_grace) return;
+  focus_loss_held = false;
+  app_background.store(1);
+  queue_window_message(focus_lost_window, wm_killfocus, 0, 0);
+}
+
 void handle_event(const plat_event& e) {
   switch (e.kind) {
     case plat_ev_quit:
@@ -180,12 +219,10 @@ void handle_event(const plat_event& e) {
       break;
     }
     case plat_ev_focus_gained:
-      app_background.store(0);
-      queue_window_message(e.window, wm_activate, 1, 0);
+      focus_gained(e.window);
       break;
     case plat_ev_focus_lost:
-      app_background.store(1);
-      queue_window_message(e.window, wm_killfocus, 0, 0);
+      focus_lost(e.window);
       break;
     case plat_ev_moved:
     case plat_ev_exposed:
@@ -240,6 +277,13 @@ int app_take_drop_path(std::string* out) {
   if (out) *out = std::move(drop_paths.front());
   drop_paths.pop_front();
   return 1;
+}
+
+void app_win_events_clear() {
+  std::lock_guard<std::mutex> g(app_pump_lock);
+  win_event_count = 0;
+  // A path left behind would be taken by the next drop's event.
+  drop_paths.clear();
 }
 
 int app_queue_key_event(const key_event& ev) {
@@ -377,6 +421,7 @@ void app_ui_window_close(int window) {
   if (!slot_at(window)) return;
   app_ui_call([window] {
     plat_window_close(window);
+    if (focus_window == window) focus_window = 0;  // a closed window reports no loss
     ui_slot* s = slot_at(window);
     std::lock_guard<std::mutex> g(s->lock);
     for (auto& b : s->buf) std::vector<uint32_t>().swap(b);
@@ -418,6 +463,7 @@ void app_ui_pump_once() {
   if (!plat_video_ready()) return;
   plat_event e;
   while (plat_poll_event(&e)) handle_event(e);
+  settle_focus_loss();
   plat_joy_update();
   run_commands();
   apply_caption();

@@ -56,6 +56,8 @@ int app_queue_key_event(const key_event& ev);
 int app_queue_drop_file(const char* path);
 // The path of the oldest queued drop (engine thread, replaying wm_dropfiles); 0 when none.
 int app_take_drop_path(std::string* out);
+// Empties the window-event queue and the dropped paths that wait beside it.
+void app_win_events_clear();
 // Takes every queued entry at once (under the lock) and empties the queue.
 int app_take_win_events(win_event* out, int max);
 int app_take_key_events(key_event* out, int max);

@@ -131,7 +131,8 @@ void add_file_lines(const char* path, std::string* dropped) {
   int32_t left_out = 0;
   std::string first_key;
   std::string line;
-  size_t pos = 0;
+  // An editor's UTF-8 byte-order mark is no part of the first key.
+  size_t pos = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   while (pos < text.size()) {
     size_t lf = text.find('\n', pos);
     if (lf == std::string::npos) lf = text.size();

@@ -1,7 +1,8 @@
 // Picture files whose decode failed, remembered for the run by the bytes they were read from
 // (the file, or the pack and the entry's place in it): the next line naming the same file
-// fails without reading it again, where a damaged picture of a few hundred megabytes named by a
-// dozen lines would cost seconds each. A file written anew at the name is another file.
+// fails without reading it again and without a second log line, where a damaged picture of a
+// few hundred megabytes named by a dozen lines would cost seconds each. A file written anew
+// at the name is another file.
 #pragma once
 #include <cstdint>
 

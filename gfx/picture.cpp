@@ -434,7 +434,9 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
       failed_file_key_of(src.path, src.kind == source_kind::pack ? src.position : 0, &bytes);
   // A record loaded again gives its earlier block back once the new one replaced it.
   image earlier = *img;
-  bool failed = known && failed_file_seen(bytes);
+  // A file that failed before was named by its line then: it is neither read nor logged again.
+  const bool failed_before = known && failed_file_seen(bytes);
+  bool failed = failed_before;
   if (!failed) {
     failed = !decode_picture(ext_of(folded), src, img, false);
     if (failed && known) failed_file_remember(bytes);
@@ -467,7 +469,7 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
     mem_total.fetch_add(img_bytes(img), std::memory_order_relaxed);
   }
   if (failed) {
-    log_fmt("FILEREAD ERROR: %s", name);
+    if (!failed_before) log_fmt("FILEREAD ERROR: %s", name);
     app_error_flag = 0;
     return 1;
   }

@@ -9,7 +9,8 @@
 // Largest side any decoder accepts, so a hostile header can't ask for a huge block.
 constexpr int32_t img_max_side = 16384;
 
-// 0 loaded, 1 failed ("FILEREAD ERROR: %s" logged). width and height -1: the picture's own
+// 0 loaded, 1 failed ("FILEREAD ERROR: %s" logged once a file: a file that failed before is
+// neither read nor logged again). width and height -1: the picture's own
 // size; otherwise a picture that differs in both sides is resampled to width x height.
 // The pixel block is counted in mem_total once; img_free takes it off again.
 int img_load(const char* name, image* img, int32_t width, int32_t height);

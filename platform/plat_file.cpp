@@ -144,8 +144,9 @@ int64_t plat_write(int fd, const void* buf, int64_t n) {
     ssize_t r = ::write(fd, p + done, static_cast<size_t>(n - done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      // The standard streams never wait (see plat_streams_take): a full or closed one drops.
-      if (errno == EAGAIN || errno == EPIPE) plat_streams_count_dropped(fd, n - done);
+      // The standard streams never wait (see plat_streams_take): a full or closed one, or a
+      // file that can grow no more, drops the rest.
+      plat_streams_count_dropped(fd, n - done);
       return -1;
     }
     done += r;

@@ -183,6 +183,9 @@ bool needs_relay(int fd, struct stat* st) {
 
 int plat_streams_take() {
   std::signal(SIGPIPE, SIG_IGN);
+  // A file that may grow no further (a size limit standing for a full disk) fails the write
+  // past it, like a full disk does, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (taken.load()) return 1;
   struct stat st1 {}, st2 {};
   const bool relay1 = needs_relay(1, &st1), relay2 = needs_relay(2, &st2);

@@ -381,6 +381,17 @@ int plat_inject_pointer(int window, int x, int y, int button, int down) {
   return SDL_PushEvent(&e) == 1;
 }
 
+int plat_inject_focus(int window, int gained) {
+  plat_window* pw = window_at(window);
+  if (!video_up.load() || !pw || !pw->win) return 0;
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(pw->win);
+  e.window.event = static_cast<Uint8>(gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+  return SDL_PushEvent(&e) == 1;
+}
+
 int plat_inject_quit() {
   if (!video_up.load()) return 0;
   SDL_Event e;

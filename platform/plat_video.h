@@ -85,6 +85,8 @@ int plat_inject_key(int scancode, int down);
 int plat_inject_quit();
 // A pointer event on a window: button 0 a move (down: left held), 1 left, 2 right, 3 middle.
 int plat_inject_pointer(int window, int x, int y, int button, int down);
+// The desktop's report that a window gained (1) or lost (0) the keyboard focus.
+int plat_inject_focus(int window, int gained);
 
 // Frees the back-end's per-thread state (its error text); a thread the engine starts that
 // called into video or audio calls this as its last act.

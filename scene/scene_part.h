@@ -13,7 +13,8 @@ struct scene_shader_set {
   uint32_t program[128] = {};
   uint8_t use_arb = 0;
 };
-// Builds slot `slot` from the two files, printing each path and its compile log. A slot whose
+// Builds slot `slot` from the two files, printing each path (a run of slashes as one) and its
+// compile log. A slot whose
 // compile, link or file fails is logged once as "!! ... !!" and left empty.
 void scene_shader_build(scene_shader_set* s, const char* vertex_path, const char* fragment_path,
                         int32_t slot);

@@ -1,5 +1,5 @@
 // The part's program slots. Sources are data lookups (pack, then dat/); the paths printed are
-// the ones the part names.
+// the ones the part names, each run of slashes printed as one.
 #include <GL/glew.h>
 
 #include <cstdio>
@@ -10,16 +10,13 @@
 #include "core/log.h"
 #include "platform/plat_gl.h"
 #include "scene/scene_part.h"
+#include "scene/toolkit/scene_file_finder.h"
 
 namespace {
 // "dat//demos//x.cpp" -> "demos/x.cpp": the framework's data paths.
 std::string data_name(const char* path) {
-  std::string s = path ? path : "";
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (!(s[i] == '/' && !out.empty() && out.back() == '/')) out += s[i];
-  if (out.rfind("dat/", 0) == 0) return out.substr(4);
-  return out;
+  std::string name;
+  return scene_data_name(path, &name) ? name : scene_single_slashes(path);
 }
 
 // The first line of a driver's log, cut to fit a log line.
@@ -51,7 +48,7 @@ GLuint compile(GLenum kind, const char* path, bool* ok, std::string* why) {
   const char* src = text ? text : "";
   glShaderSource(sh, 1, &src, nullptr);
   glCompileShader(sh);
-  std::printf("%s\n", path);
+  std::printf("%s\n", scene_single_slashes(path).c_str());
   const std::string said = print_log(sh);
   GLint status = 0;
   glGetShaderiv(sh, GL_COMPILE_STATUS, &status);

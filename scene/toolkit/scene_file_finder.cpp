@@ -25,6 +25,20 @@ bool find(scene_file_finder* f, const std::string& name) {
 }
 }  // namespace
 
+std::string scene_single_slashes(const char* path) {
+  std::string out;
+  for (const char* p = path ? path : ""; *p; ++p)
+    if (!(*p == '/' && !out.empty() && out.back() == '/')) out += *p;
+  return out;
+}
+
+bool scene_data_name(const char* path, std::string* name) {
+  const std::string s = scene_single_slashes(path);
+  if (s.rfind("dat/", 0) != 0) return false;
+  *name = s.substr(4);
+  return true;
+}
+
 std::string scene_finder_folder_of(const std::string& path) {
   size_t cut = path.rfind('\\');
   if (cut == std::string::npos) cut = path.rfind('/');

@@ -16,6 +16,11 @@ struct scene_file_finder {
   std::vector<std::string> search_folders;
 };
 
+// The path with each run of slashes as one: how the scene prints the file names it names.
+std::string scene_single_slashes(const char* path);
+// A path beginning "dat/" once its slashes are single ("dat//demos//x.obj") is a data lookup:
+// true and its data name ("demos/x.obj"); any other path is not.
+bool scene_data_name(const char* path, std::string* name);
 // The folder part of a path: before its last backslash, else before its last slash; "." when
 // it has neither.
 std::string scene_finder_folder_of(const std::string& path);

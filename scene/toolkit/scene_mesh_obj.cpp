@@ -9,6 +9,7 @@
 
 #include "core/file.h"
 #include "core/rng.h"
+#include "scene/toolkit/scene_file_finder.h"
 #include "scene/toolkit/scene_mesh.h"
 
 void (*scene_mesh_progress_hook)(double) = nullptr;
@@ -132,16 +133,6 @@ struct c_locale_scope {
     }
   }
 };
-
-// "dat//demos//x.obj" -> "demos/x.obj"; other paths are not data lookups.
-bool data_name(const char* path, std::string* out) {
-  std::string s;
-  for (const char* p = path; *p; ++p)
-    if (!(*p == '/' && !s.empty() && s.back() == '/')) s += *p;
-  if (s.rfind("dat/", 0) != 0) return false;
-  *out = s.substr(4);
-  return true;
-}
 
 void set_folder(scene_mesh* m, const char* path) {
   const char* back = std::strrchr(path, '\\');
@@ -369,7 +360,7 @@ int scene_mesh_load_bytes(scene_mesh* m, const char* path, const uint8_t* bytes,
 
 int scene_mesh_load(scene_mesh* m, const char* path, int force_normals) {
   const char* name = path ? path : "";
-  std::printf("Obj Load: %s\n", name);
+  std::printf("Obj Load: %s\n", scene_single_slashes(name).c_str());
   std::fflush(stdout);
   if (!m) return 0;
   const char* open_path = name;
@@ -378,7 +369,7 @@ int scene_mesh_load(scene_mesh* m, const char* path, int force_normals) {
   else
     m->random_mirror = 0;
   std::string data;
-  if (data_name(open_path, &data)) {
+  if (scene_data_name(open_path, &data)) {
     uint8_t* buf = nullptr;
     const int32_t n = file_load_max(data.c_str(), &buf, 0, file_max_model);
     if (n < 0 || !buf) return 0;

@@ -121,6 +121,9 @@ struct aviplay_params {
   int32_t xfade_start;
   int32_t xfade_time;
   int32_t vector_save;
+  // The wheel button as the row's last mouse event had it: a press (up to down) toggles
+  // scratch once, however many events come while it is held.
+  uint8_t wheel_button_held;
 };
 
 extern int32_t avi_bank_start;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -77,6 +78,7 @@ int32_t init(source_ctx* ctx) {
   s.scale_table.clear();
   s.window_table.clear();
   s.live_time = -1;
+  s.live_next_fresh = false;
   s.wide16_9 = cfg_has("capture_16:9") ? 1 : 0;
   s.wide_full = cfg_has("capture_wide_full") ? 1 : 0;
   s.flip = cfg_has("capture_flip_vert") ? 1 : 0;
@@ -239,15 +241,28 @@ void render(source_ctx* ctx) {
   draw_slot(capture_ring.frames[i], p, ctx->input, *ctx->frame);
   finish_frame(ctx);
   capture_preview_store(ctx->row, *ctx->frame);
+  // The first row of the step gives the live picture its next frame.
   capture_state_t& s = capture_state;
   if (s.live.pixels && eng_time_ms != s.live_time && s.live.width == screen_width &&
       s.live.height == screen_height) {
-    const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
-    uint32_t* d = reinterpret_cast<uint32_t*>(s.live.pixels);
+    const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+    s.live_next.resize(n);
     const uint32_t* f = *ctx->frame;
-    for (int64_t k = 0; k < n; ++k) d[k] = f[k] | 0xFF000000u;
+    for (size_t k = 0; k < n; ++k) s.live_next[k] = f[k] | 0xFF000000u;
+    s.live_next_fresh = true;
     s.live_time = eng_time_ms;
   }
+}
+
+// The tick comes on the engine thread before the rows render, when no row reads the picture.
+void publish_live() {
+  capture_state_t& s = capture_state;
+  std::lock_guard<std::mutex> l(capture_ring.lock);
+  if (!s.live_next_fresh) return;
+  s.live_next_fresh = false;
+  const size_t n = static_cast<size_t>(s.live.width) * static_cast<size_t>(s.live.height);
+  if (s.live.pixels && s.live_next.size() == n)
+    std::memcpy(s.live.pixels, s.live_next.data(), n * sizeof(uint32_t));
 }
 
 void input(source_ctx* ctx) {
@@ -344,7 +359,10 @@ int capture_proc(int32_t msg, source_ctx* ctx) {
       write_defaults(&capture_live);
       capture_ring_user_add();
       break;
-    case SRC_MSG_TICK: std::this_thread::yield(); break;
+    case SRC_MSG_TICK:
+      publish_live();
+      std::this_thread::yield();
+      break;
     case SRC_MSG_INPUT: input(ctx); break;
     case SRC_MSG_RENDER: render(ctx); break;
     case SRC_MSG_SAVE: save(ctx); break;

@@ -31,7 +31,12 @@ struct capture_state_t {
   std::vector<int32_t> window_table;  // empty unless the capture covers the output
   uint32_t* convert_frame = nullptr;  // capture-sized, for de-interlacing
   int64_t convert_bytes = 0;
-  image live{};                       // "<live-capture>" in the image cache
+  // "<live-capture>" in the image cache. Other rows read it while they render, so a render
+  // writes the step's picture into `live_next` and the next tick, before any row renders,
+  // copies it over: readers always see one whole frame. Both under the ring's lock.
+  image live{};
+  std::vector<uint32_t> live_next;
+  bool live_next_fresh = false;
   int32_t live_time = -1;
 };
 extern capture_state_t capture_state;

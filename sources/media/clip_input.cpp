@@ -8,8 +8,10 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/rng.h"
+#include "gui/src_panel.h"
 #include "platform/plat_file.h"
 #include "sources/media/aviplay.h"
+#include "sources/media/aviplay_panel.h"
 #include "sources/media/vec_file.h"
 
 namespace {
@@ -142,6 +144,12 @@ void playback_key(aviplay_params* p, uint8_t key) {
   }
 }
 // Scratching holds the frame under the hand; leaving it plays on from that frame.
+// A jog lights the step button of its direction on each panel place that shows the row.
+void light_step_button(int32_t row, int32_t button) {
+  for (int32_t place = 0; place < 2; ++place)
+    if (gui_srcpanel_row_of(place) == row) aviplay_panel_state[place].flash[button] = 4;
+}
+
 void toggle_scratch(aviplay_params* p) {
   if (!p->scratch) {
     p->scratch = 1;
@@ -209,8 +217,13 @@ void avi_input(source_ctx* ctx, aviplay_params* p) {
     return;
   }
   if (in->kind == 3) {
-    if (in->middle) toggle_scratch(p);
-    if (p->scratch) p->jog = in->wheel * (in->left_ctrl ? 4 : 1) * (in->shift ? 25 : 1);
+    // The record carries the button's state: every move while it is held repeats it.
+    if (in->middle && !p->wheel_button_held) toggle_scratch(p);
+    p->wheel_button_held = in->middle ? 1 : 0;
+    if (p->scratch) {
+      p->jog = in->wheel * (in->left_ctrl ? 4 : 1) * (in->shift ? 25 : 1);
+      if (eng_gui_shown && p->jog) light_step_button(ctx->row, p->jog < 0 ? 0 : 1);
+    }
     return;
   }
   if (in->kind == 5) {

@@ -94,15 +94,17 @@ bool gif_usable(const gif_file* g) {
 bool take_gif(picblur_pic* p, const char* path) {
   char full[300];
   if (std::snprintf(full, sizeof full, "dat/%s", path) >= static_cast<int>(sizeof full)) return false;
-  // A file that failed before is not read again for the next line naming it.
+  // A file that failed before is neither read nor logged again for the next line naming it.
   failed_file_key key;
   const bool known = failed_file_key_of(full, 0, &key);
-  gif_file* g = known && failed_file_seen(key) ? nullptr : gif_load(full);
+  const bool failed_before = known && failed_file_seen(key);
+  gif_file* g = failed_before ? nullptr : gif_load(full);
   if (g && !gif_usable(g)) {
     gif_file_free(g);
     g = nullptr;
   }
   if (!g) {
+    if (failed_before) return false;
     if (known) failed_file_remember(key);
     log_fmt("FILEREAD ERROR: %s", path);  // as a picture that can't be read
     return false;

@@ -12,6 +12,7 @@
 #include "gui/gui_window.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "posteffects/chain/pe_chain.h"
+#include "sources/pictures/lumatron.h"
 #include "sources/pictures/pic_panel.h"
 #include "sources/pictures/pic_pool.h"
 #include "sources/pictures/pictures.h"
@@ -20,17 +21,6 @@
 namespace {
 constexpr const char* kGroup = "lumatron";
 
-struct lumatron_params {
-  int32_t pic1, pic2;
-  int32_t x1, y1, x2, y2;
-  int32_t spare[2];
-  int32_t dx1, dy1, lo1, hi1;
-  int32_t dx2, dy2, lo2, hi2;
-  uint8_t reserved[8228];
-  uint8_t keep_bg, overlay, col_r, col_g, col_b;
-  uint8_t spare2[3];
-};
-static_assert(sizeof(lumatron_params) == 8300);
 lumatron_params live;
 source_picture_list pool;
 

@@ -349,6 +349,32 @@ TEST(ControlDrop, DroppedStateAppliesOnTheEngineSide) {
   mix_state.cross_fade = 0;
 }
 
+// A file dropped while the engine starts goes with the queue that start-up empties: the next
+// drop loads its own file, not the one before it.
+TEST(ControlDrop, StartUpEmptiesTheDroppedPathsWithTheirEvents) {
+  testsup::ScratchDir dir;
+  testsup::write_file("early.crs", "mixer,cross_fade,11\n");
+  testsup::write_file("late.crs", "mixer,cross_fade,77\n");
+  testsup::write_file("sormandelix.ini", std::string(kBase));
+  rec_clear();
+  const int mark = log_count();
+  ASSERT_EQ(app_queue_drop_file("early.crs"), 1);
+  eng_run_options opt;
+  opt.tokens = "win";
+  opt.displays = 1;
+  opt.idle = app_ui_pump_once;
+  opt.light = 1;
+  ASSERT_EQ(eng_run_start(opt), 1);
+  ASSERT_EQ(app_queue_drop_file("late.crs"), 1);
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_EQ(logged(mark, "PRESET DROP late.crs"), 1);
+  EXPECT_EQ(logged(mark, "PRESET DROP early.crs"), 0);
+  EXPECT_EQ(app_take_drop_path(nullptr), 0);
+  eng_shutdown();
+  state_drop_release();
+  rec_clear();
+}
+
 // Keys from the queue: recorded as played lines for the focus rows; without "interactive"
 // the source holding the controls gets them.
 TEST(ControlKeys, QueuedKeysRecordedForTheFocus) {

@@ -2,6 +2,7 @@
 // render modes 0, 2 and 4 giving the same frames, the missing frame pool, the log's order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
+#include "control/timeline.h"
 #include "mixer/mixer.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
@@ -249,6 +251,68 @@ TEST_F(EngineRun, QuitBeforeTheLoopSkipsItAndShutsDown) {
 }  // namespace
 
 namespace {
+// What the UI side's idle pump saw of the start-up: when the inner-loop line came, and
+// whether it asked for a quit then (during the pause before the timeline's start).
+struct startup_watch {
+  int mark = 0;
+  bool quit_at_line = false;
+  bool seen = false;
+  std::chrono::steady_clock::time_point line_at;
+};
+startup_watch watch;
+
+void watch_startup() {
+  if (watch.seen || !testsup::log_has_since(watch.mark, "> SORMANDELIX < inner loop start")) return;
+  watch.seen = true;
+  watch.line_at = std::chrono::steady_clock::now();
+  if (watch.quit_at_line) eng_state.store(2);
+}
+
+// With "timeline_play" the timeline starts at once, and in every case once more after a
+// 2-second pause; that second start takes a playing timeline back to its start, so the first
+// frame shows the start time whichever way it began.
+TEST_F(EngineRun, TimelineStartsAtOnceWithPlayAndAgainAfterThePause) {
+  const struct {
+    const char* keys;
+    bool quit_in_pause;
+    bool playing_in_pause;
+  } rows[] = {
+      {"timeline_play\n", false, true},
+      {"", false, false},
+      {"timeline_play\n", true, true},
+      {"", true, false},
+  };
+  for (const auto& r : rows) {
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", std::string("nosound\nres_x=64\nres_y=48\nrender_mth=0\n"
+                                                       "timeline_time=5000\n") + r.keys);
+    watch = startup_watch{};
+    watch.mark = log_count();
+    watch.quit_at_line = r.quit_in_pause;
+    eng_run_options opt;
+    opt.idle = watch_startup;
+    const int started = eng_run_start(opt);
+    const auto ready_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(watch.seen) << r.keys;
+    if (r.quit_in_pause) {
+      // The engine ended in the pause: what had started by then still plays.
+      EXPECT_EQ(started, 0) << r.keys;
+      EXPECT_EQ(timeline_state.playing, r.playing_in_pause ? 1 : 0) << r.keys;
+    } else {
+      ASSERT_EQ(started, 1) << r.keys;
+      const auto paused = std::chrono::duration_cast<std::chrono::milliseconds>(ready_at - watch.line_at);
+      EXPECT_GE(paused.count(), 1900) << r.keys;
+      ASSERT_EQ(eng_run_frames(1), 1);
+      EXPECT_GE(eng_time_ms, 5000) << r.keys;
+      EXPECT_LT(eng_time_ms, 6900) << r.keys;
+    }
+    eng_shutdown();
+  }
+}
+}  // namespace
+
+namespace {
+// The windowed start ("win") through the engine's APInamespace {
 // The windowed start ("win") through the engine's API with the UI side pumped by the test:
 // the window's client area shows frame_output.
 TEST_F(EngineRun, WindowShowsTheOutputFrame) {

@@ -137,18 +137,29 @@ std::string env(const testsup::ScratchDir& d) {
 }
 
 // No display token and no display: the setup screen could take no input, so the start ends at
-// once with one line saying how to run headless (the setup on a display: the test below).
+// once with one line saying how to run headless (the setup on a display: the test below). A
+// DISPLAY that names no server is no display either.
 TEST(EntryProgram, WithoutDisplayTokenOrDisplayEndsWithOneLine) {
   testsup::ScratchDir dir;
   int status = -1;
-  for (const char* ini : {"", "log\n"}) {
-    testsup::write_file(dir.path() + "/sormandelix.ini", ini);
-    // Bounded: a start that waits for input is stopped.
-    const std::string out = testsup::run_command(
-        env(dir) + "timeout -s INT 20 " + program() + " fgpu 2>&1 >/dev/null; echo rc=$?", &status);
-    EXPECT_EQ(out,
-              "sormandelix: the setup screen needs a display; to run headless, start with a "
-              "display token: sormandelix fs\nrc=1\n");
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X987")) << "display :987 has a server";
+  // That display has no desktop bus either (the bus library would keep the buffers of an
+  // attempt to start one through it).
+  const char* const no_server =
+      "DISPLAY=:987 DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/bus "
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus ";
+  for (const char* display : {"", no_server}) {
+    for (const char* ini : {"", "log\n"}) {
+      testsup::write_file(dir.path() + "/sormandelix.ini", ini);
+      // Bounded: a start that waits for input is stopped.
+      const std::string out = testsup::run_command(
+          env(dir) + display + "timeout -s INT 20 " + program() + " fgpu 2>&1 >/dev/null; echo rc=$?",
+          &status);
+      EXPECT_EQ(out,
+                "sormandelix: the setup screen needs a display; to run headless, start with a "
+                "display token: sormandelix fs\nrc=1\n")
+          << display << ini;
+    }
   }
 }
 

@@ -392,8 +392,8 @@ TEST_F(NamedFiles, MusicWithoutSoundIsGivenUpEarly) {
   snd_release_all();
 }
 
-// A picture that failed is not read again for the next line that names it; each line still
-// says it failed. (A file written anew is read again.)
+// A picture that failed is not read again for the next line that names it, and its failure is
+// logged once, not once a line. (A file written anew is read again, and logged again.)
 TEST_F(NamedFiles, APictureThatFailedIsReadOnce) {
   constexpr int64_t size = int64_t{1} << 20;
   testsup::write_file("dat/noise/bad.tga", "");
@@ -407,7 +407,7 @@ TEST_F(NamedFiles, APictureThatFailedIsReadOnce) {
   int mark = log_count();
   int64_t read = plat_bytes_read();
   EXPECT_FALSE(noise_list_takes("bad.tga"));
-  EXPECT_EQ(failures(mark), 3);
+  EXPECT_EQ(failures(mark), 1);
   EXPECT_GE(plat_bytes_read() - read, size);
   EXPECT_LT(plat_bytes_read() - read, 2 * size);
   // Another file at the name is another picture.
@@ -417,7 +417,7 @@ TEST_F(NamedFiles, APictureThatFailedIsReadOnce) {
   mark = log_count();
   read = plat_bytes_read();
   EXPECT_FALSE(noise_list_takes("bad.tga"));
-  EXPECT_EQ(failures(mark), 3);
+  EXPECT_EQ(failures(mark), 1);
   EXPECT_GE(plat_bytes_read() - read, size + 1);
   EXPECT_LT(plat_bytes_read() - read, 2 * size);
 }

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,7 +109,8 @@ void make_sink(sink kind, int ends[2], size_t room) {
   ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);
 }
 
-pid_t spawn(int out, int err, const std::string& dir) {
+// The program's environment: no desktop, a runtime folder of its own.
+std::vector<std::string> program_env(const std::string& dir) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
@@ -120,6 +122,11 @@ pid_t spawn(int out, int err, const std::string& dir) {
   env.push_back("XDG_RUNTIME_DIR=" + dir);
   env.push_back("SDL_VIDEODRIVER=offscreen");
   env.push_back("SORM_NO_MESSAGE_BOX=1");
+  return env;
+}
+
+pid_t spawn(int out, int err, const std::string& dir) {
+  std::vector<std::string> env = program_env(dir);
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -215,9 +222,70 @@ TEST_P(OutputStreams, NeitherHoldsNorEndsTheRun) {
       EXPECT_EQ(taken.rfind("> display < none - offscreen video\n", 0), 0u) << c.name;
       EXPECT_NE(taken.find("> core < average fps"), std::string::npos) << c.name;
     } else {
-      EXPECT_NE(taken.find("Obj Load: dat//demos//marvolen//plek.obj\n"), std::string::npos) << c.name << taken;
+      EXPECT_NE(taken.find("Obj Load: dat/demos/marvolen/plek.obj\n"), std::string::npos) << c.name << taken;
     }
   }
+}
+
+// Standard output goes to a file that may grow no further than 64 KiB (as with "ulimit -f 64",
+// standing for a full disk), standard error to a pipe that is read. The emulated PC's host
+// service writes without end: the write past the limit fails, the rest is counted as dropped
+// and said at the end, a screenshot larger than the limit says it was not saved, and the run
+// goes on to the end its script asks for.
+TEST(OutputStreamsFull, AFileThatCannotGrowDropsTheRestAndTheRunGoesOn) {
+  testsup::ScratchDir dir;
+  lay_out("host");
+  if (HasFatalFailure()) return;
+  // 320 x 180: a screenshot of about 170 KB, past the limit.
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nres_x=320\nres_y=180\nrender_mth=0\n"
+                                         "noloader\nlog\nsource_ms-dos\nreplay=run.ctl\n");
+  testsup::write_file("dat/run.ctl", "00:00:00.000,source,down,ms-dos\n00:00:01.000,screenshot\n"
+                                     "00:00:03.000,end\n");
+  constexpr long limit = 65536;
+  const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(out, 0);
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  std::vector<std::string> env = program_env(dir.path());
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string exe = program(), token = "fs";
+  char* argv[] = {exe.data(), token.data(), nullptr};
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::dup2(out, 1);
+    ::dup2(ends[1], 2);
+    ::execve(exe.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(ends[1]);
+  std::string err;
+  std::thread reader([&] {
+    char buf[65536];
+    for (ssize_t n; (n = ::read(ends[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<size_t>(n));
+  });
+  int st = ended_within(pid, 180);
+  if (st == -1) {
+    ::kill(pid, SIGKILL);
+    st = ended_within(pid, 10);
+  }
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0) << describe(st) << "\n" << err;
+  EXPECT_EQ(fs::file_size("out.txt"), static_cast<uintmax_t>(limit));
+  EXPECT_NE(err.find("\nerror saving snap/vexa-"), std::string::npos) << err;
+  const std::string said = "> core < ";
+  const size_t at = err.find(" bytes of standard output and 0 of standard error dropped (not read)\n");
+  ASSERT_NE(at, std::string::npos) << err;
+  const size_t from = err.rfind(said, at);
+  ASSERT_NE(from, std::string::npos) << err;
+  EXPECT_GT(std::stoll(err.substr(from + said.size(), at - from - said.size())), 0) << err;
 }
 
 const StreamCase kCases[] = {

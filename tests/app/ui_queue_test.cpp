@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui.h"
+#include "platform/plat_video.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -230,6 +232,64 @@ TEST_F(UiQueueTest, ReplayReadsMouseAndWheel) {
   EXPECT_EQ(app_raw_mouse.right, 1);
   EXPECT_EQ(app_raw_mouse.middle, 1);
   EXPECT_EQ(win_event_count, 0);
+}
+
+// The focus going from one of the program's windows to another is no loss of the program's
+// focus: that kill-focus names the window that took it. Only a loss that no window of ours
+// follows says the focus left the program (both parameters 0), which releases the GUI displays.
+TEST_F(UiQueueTest, FocusLeavesTheProgramOnlyWhenNoWindowOfItsOwnTakesIt) {
+  ASSERT_EQ(app_video_init(), 1);
+  const int a = app_ui_window_open("a", -1, 64, 48, 0, 64, 48);
+  const int b = app_ui_window_open("b", -1, 64, 48, 0, 64, 48);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  app_ui_events_always.store(1);
+  // Pumps well past any wait for the events behind a loss; the focus messages queued.
+  const auto pumped = [] {
+    for (int i = 0; i < 30; ++i) {
+      app_ui_pump_once();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<win_event> all(win_event_max), focus;
+    const int n = app_take_win_events(all.data(), win_event_max);
+    for (int i = 0; i < n; ++i)
+      if (all[i].message == wm_killfocus || all[i].message == wm_activate) focus.push_back(all[i]);
+    return focus;
+  };
+  const auto same = [](const std::vector<win_event>& got, const std::vector<win_event>& want) {
+    if (got.size() != want.size()) return false;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i].window != want[i].window || got[i].message != want[i].message ||
+          got[i].wparam != want[i].wparam || got[i].lparam != want[i].lparam)
+        return false;
+    return true;
+  };
+  pumped();
+  const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+  struct step {
+    int window, gained;
+  };
+  struct move {
+    const char* what;
+    std::vector<step> steps;
+    std::vector<win_event> queued;
+    uint8_t background;
+  };
+  const move moves[] = {
+      {"a to b", {{a, 0}, {b, 1}}, {{a, wm_killfocus, ub, 0}, {b, wm_activate, 1, 0}}, 0},
+      {"b to a, the gain first", {{a, 1}, {b, 0}}, {{a, wm_activate, 1, 0}, {b, wm_killfocus, ua, 0}}, 0},
+      {"a to another program", {{a, 0}}, {{a, wm_killfocus, 0, 0}}, 1},
+      {"back to b", {{b, 1}}, {{b, wm_activate, 1, 0}}, 0},
+  };
+  for (const move& m : moves) {
+    for (const step& s : m.steps) ASSERT_EQ(plat_inject_focus(s.window, s.gained), 1) << m.what;
+    const std::vector<win_event> got = pumped();
+    EXPECT_TRUE(same(got, m.queued)) << m.what << ": " << got.size() << " focus messages";
+    EXPECT_EQ(app_background.load(), m.background) << m.what;
+  }
+  app_ui_events_always.store(0);
+  app_ui_window_close(a);
+  app_ui_window_close(b);
 }
 
 TEST_F(UiQueueTest, DirtyListMergesCellsAndStopsWhenFull) {

@@ -233,6 +233,16 @@ TEST_F(Cfg, IniOverridesBuiltinButNotDisplayToken) {
   EXPECT_EQ(cfg_count, 1 + 4 + 29 + 1);
 }
 
+// An editor that saves UTF-8 with a byte-order mark: the mark is not part of the first key.
+TEST_F(Cfg, IniWithByteOrderMarkKeepsItsFirstLine) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "\xEF\xBB\xBF" "fps_max=30\r\nmidi_in=2\r\n");
+  cfg_fill("sormandelix.ini");
+  EXPECT_EQ(cfg_get_int("fps_max"), 30);
+  EXPECT_EQ(cfg_get_int("midi_in"), 2);
+  EXPECT_EQ(index_of("fps_max"), 1);  // right after the display token's line
+}
+
 // A light test run leaves the built-in source lines out; the ini's own source line and every
 // other built-in line stay.
 TEST_F(Cfg, FillWithoutBuiltinSources) {

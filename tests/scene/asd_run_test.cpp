@@ -64,10 +64,10 @@ TEST(AsdRun, StartUpPrintsTheDemoLinesInOrder) {
     EXPECT_EQ(bang_lines_since(mark), 1);
     EXPECT_EQ(scene_part_ready(), 0);
   } else {
-    const char* order[] = {"dat//demos//marvolen//v_marvolen.cpp\n", "dat//demos//marvolen//f_marvolen.cpp\n",
-                           "dat//demos//marvolen//v_marvolen2.cpp\n", "dat//demos//marvolen//f_marvolen2.cpp\n",
-                           "Obj Load: dat//demos//marvolen//spikes.obj\n",
-                           "Obj Load: dat//demos//marvolen//plek.obj\n"};
+    const char* order[] = {"dat/demos/marvolen/v_marvolen.cpp\n", "dat/demos/marvolen/f_marvolen.cpp\n",
+                           "dat/demos/marvolen/v_marvolen2.cpp\n", "dat/demos/marvolen/f_marvolen2.cpp\n",
+                           "Obj Load: dat/demos/marvolen/spikes.obj\n",
+                           "Obj Load: dat/demos/marvolen/plek.obj\n"};
     size_t at = 0;
     for (const char* l : order) {
       const size_t found = out.find(l, at);

@@ -80,10 +80,10 @@ TEST_F(ScenePart, StartUpPrintsTheProgramsAndMeshesInOrder) {
   ASSERT_EQ(made, 1);
   // What every engine run pays for the part (not checked: speed belongs to the benchmarks).
   std::fprintf(stderr, "demo part made in %.1f ms\n", ms);
-  const char* order[] = {"dat//demos//marvolen//v_marvolen.cpp\n", "dat//demos//marvolen//f_marvolen.cpp\n",
-                         "dat//demos//marvolen//v_marvolen2.cpp\n", "dat//demos//marvolen//f_marvolen2.cpp\n",
-                         "Obj Load: dat//demos//marvolen//spikes.obj\n",
-                         "Obj Load: dat//demos//marvolen//plek.obj\n"};
+  const char* order[] = {"dat/demos/marvolen/v_marvolen.cpp\n", "dat/demos/marvolen/f_marvolen.cpp\n",
+                         "dat/demos/marvolen/v_marvolen2.cpp\n", "dat/demos/marvolen/f_marvolen2.cpp\n",
+                         "Obj Load: dat/demos/marvolen/spikes.obj\n",
+                         "Obj Load: dat/demos/marvolen/plek.obj\n"};
   size_t at = 0;
   for (const char* l : order) {
     const size_t found = out.find(l, at);
@@ -118,7 +118,8 @@ TEST_F(ScenePart, MissingShaderFileEmptiesItsSlot) {
   const std::string out = part_printed();
   EXPECT_EQ(count_of(out, "Cannot open shader source file.\n"), 1u) << out;
   // Cannot open, then the fragment path and its log.
-  EXPECT_LT(out.find("Cannot open shader source file."), out.find("dat//demos//marvolen//f_marvolen.cpp"));
+  ASSERT_NE(out.find("dat/demos/marvolen/f_marvolen.cpp"), std::string::npos) << out;
+  EXPECT_LT(out.find("Cannot open shader source file."), out.find("dat/demos/marvolen/f_marvolen.cpp"));
   EXPECT_EQ(bang_lines_since(mark), 1);
   // The slot's line names the files as data names and says why.
   EXPECT_TRUE(testsup::log_has_since(mark, "!! scene: program slot 7 not built (demos/marvolen/v_marvolen.cpp, "
@@ -144,8 +145,8 @@ TEST_F(ScenePart, ShadersThatCannotBuildLeaveTheirSlotEmpty) {
   huge += "void main(void){gl_FragColor=vec4(1.0);}\n";
   const struct {
     std::string fragment, printed, why;
-  } cases[] = {{vertex, "dat//demos//marvolen//f_marvolen.cpp\n", "fragment shader does not compile: 0:"},
-               {huge, "Cannot open shader source file.\ndat//demos//marvolen//f_marvolen.cpp\n",
+  } cases[] = {{vertex, "dat/demos/marvolen/f_marvolen.cpp\n", "fragment shader does not compile: 0:"},
+               {huge, "Cannot open shader source file.\ndat/demos/marvolen/f_marvolen.cpp\n",
                 "fragment source missing or unreadable"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printed);

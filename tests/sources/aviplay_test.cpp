@@ -32,7 +32,9 @@
 #include "mixer/xfade/xfade.h"
 #include "gfx/pe_kernels.h"
 #include "posteffects/posteffects.h"
+#include "gui/src_panel.h"
 #include "sources/media/aviplay.h"
+#include "sources/media/aviplay_panel.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -1007,6 +1009,66 @@ TEST_F(ClipPlayer, DeinterlaceKeyWheelJogAndPickList) {
   tick.time_step = 40;
   aviplay_proc(SRC_MSG_TICK, &tick);
   EXPECT_EQ(p.frame, 15);
+  aviplay_proc(SRC_MSG_CLOSE, &ctx);
+}
+
+// The record holds the wheel button's state, and every mouse event while it is held says so:
+// scratch toggles once per press. A wheel jog in scratch mode lights the step button of its
+// direction on the panels that show the row, while the GUI is shown.
+TEST_F(ClipPlayer, WheelButtonTogglesScratchOncePerPressAndJogsLightTheStepButtons) {
+  list_text("0 q clip_raw_160.avi\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  input_record in{};
+  source_ctx ctx{};
+  ctx.params = &p;
+  ctx.input = &in;
+  ctx.row = 2;
+  in.kind = 3;
+  const struct {
+    uint8_t middle;
+    uint8_t scratch;  // afterwards
+  } events[] = {{1, 1}, {1, 1}, {1, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {0, 0}, {1, 1}};
+  int n = 0;
+  for (const auto& e : events) {
+    in.middle = e.middle;
+    in.mouse_x = 10 + n;  // the pointer moves with the button held
+    aviplay_proc(SRC_MSG_INPUT, &ctx);
+    EXPECT_EQ(p.scratch, e.scratch) << "event " << n;
+    ++n;
+  }
+  // Place 0 shows row 2, place 1 row 0.
+  const gui_srcpanel_row_fn old_hook = gui_srcpanel_row_hook;
+  gui_srcpanel_row_hook = [](int32_t place) { return place == 0 ? 2 : 0; };
+  const auto flashes = [] {
+    std::vector<int32_t> f;
+    for (const aviplay_panel& s : aviplay_panel_state) f.insert(f.end(), s.flash, s.flash + 4);
+    return f;
+  };
+  const auto clear = [] {
+    for (aviplay_panel& s : aviplay_panel_state) std::fill(s.flash, s.flash + 4, 0);
+  };
+  const struct {
+    uint8_t gui;
+    int32_t wheel;
+    std::vector<int32_t> flash;  // place 0's four, then place 1's
+  } jogs[] = {
+      {1, -1, {4, 0, 0, 0, 0, 0, 0, 0}},
+      {1, 2, {0, 4, 0, 0, 0, 0, 0, 0}},
+      {1, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {0, -3, {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  in.middle = 0;
+  for (const auto& j : jogs) {
+    clear();
+    eng_gui_shown = j.gui;
+    in.wheel = j.wheel;
+    aviplay_proc(SRC_MSG_INPUT, &ctx);
+    EXPECT_EQ(p.jog, j.wheel);
+    EXPECT_EQ(flashes(), j.flash) << "wheel " << j.wheel << ", GUI " << int(j.gui);
+  }
+  clear();
+  gui_srcpanel_row_hook = old_hook;
   aviplay_proc(SRC_MSG_CLOSE, &ctx);
 }
 

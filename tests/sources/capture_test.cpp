@@ -588,6 +588,8 @@ TEST(CaptureConvert, FastConvertersMatchTheReferences) {
 }  // namespace
 
 namespace {
+// The first row that renders the source in a step gives the picture its next frame; the tick
+// of the next step, before any row renders (and reads it), puts that frame in place.
 TEST_F(CaptureSource, LivePictureRefreshesOncePerEngineStep) {
   output(32, 16);
   device(32, 16);
@@ -596,18 +598,30 @@ TEST_F(CaptureSource, LivePictureRefreshesOncePerEngineStep) {
   image* live = imgcache_find("<live-capture>");
   ASSERT_NE(live, nullptr);
   ASSERT_EQ(live->width, 32);
+  const auto* px = reinterpret_cast<const uint32_t*>(live->pixels);
+  const auto shows = [&](const std::vector<uint32_t>& f) {
+    for (int i = 0; i < 32 * 16; ++i)
+      if (px[i] != (f[i] | 0xFF000000u)) return false;
+    return true;
+  };
   eng_time_ms = 500;
   plat_capture_test_emit(1);
   send(SRC_MSG_RENDER);
-  const auto* px = reinterpret_cast<const uint32_t*>(live->pixels);
-  for (int i = 0; i < 32 * 16; ++i) ASSERT_EQ(px[i], frame[i] | 0xFF000000u) << i;
+  const std::vector<uint32_t> first = frame;
+  EXPECT_FALSE(shows(first));  // not while rows may still read it
+  send(SRC_MSG_TICK);
+  EXPECT_TRUE(shows(first));
   // A second row in the same step leaves it alone; the next step refreshes it.
   plat_capture_test_emit(1);
   send(SRC_MSG_RENDER, 1);
-  EXPECT_NE(px[0] & 0xFFFFFFu, frame[0] & 0xFFFFFFu);
+  send(SRC_MSG_TICK);
+  EXPECT_TRUE(shows(first));
   eng_time_ms = 540;
   send(SRC_MSG_RENDER, 1);
-  EXPECT_EQ(px[0], frame[0] | 0xFF000000u);
+  EXPECT_TRUE(shows(first));
+  send(SRC_MSG_TICK, 1);
+  EXPECT_TRUE(shows(frame));
+  EXPECT_FALSE(shows(first));
 }
 }  // namespace
 

@@ -574,7 +574,7 @@ TEST_F(Picblur, UnusableGifsAreLoggedAndLeftOut) {
 }
 
 // A GIF that failed is not read again for the next line naming it: a megabyte of a file is read
-// once for three lines, and each line still logs its failure.
+// once for three lines, and its failure is logged once.
 TEST_F(Picblur, AGifThatFailedIsReadOnce) {
   const std::string good = gif_bytes(10, 10, 2, 2, 5, 5);
   std::string bad = good.substr(0, 6 + 7 + 6);  // screen and palette, then the end: no image
@@ -587,7 +587,7 @@ TEST_F(Picblur, AGifThatFailedIsReadOnce) {
   EXPECT_EQ(picblur_count, 0);
   int failures = 0;
   for (const std::string& l : testsup::log_lines_since(mark)) failures += l == "FILEREAD ERROR: pictures/t/bad.gif";
-  EXPECT_EQ(failures, 3);
+  EXPECT_EQ(failures, 1);
   EXPECT_GE(plat_bytes_read() - read, int64_t{1} << 20);
   EXPECT_LT(plat_bytes_read() - read, int64_t{2} << 20);
 }
