@@ -371,7 +371,7 @@ TEST(ControlDrop, StartUpEmptiesTheDroppedPathsWithTheirEvents) {
   EXPECT_EQ(logged(mark, "PRESET DROP early.crs"), 0);
   EXPECT_EQ(app_take_drop_path(nullptr), 0);
   eng_shutdown();
-  state_drop_release();
+  lp_set_pending_script(nullptr);
   rec_clear();
 }
 
