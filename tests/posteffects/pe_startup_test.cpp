@@ -56,8 +56,15 @@ class PeStartup : public ::testing::Test {
   void TearDown() override {
     pe_release();
     imgcache_clear();
+    pack_close();
     screen_width = w_;
     screen_height = h_;
+  }
+  // The content the build generates, read at 320x200.
+  static bool open_built_pack() {
+    screen_width = 320;
+    screen_height = 200;
+    return pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()) == 0;
   }
   int32_t w_ = 0, h_ = 0;
 };
@@ -148,10 +155,7 @@ TEST_F(PeStartup, ListsFromFiles) {
 
 // The content the build generates: three faces, four offset pairs, the emboss light.
 TEST_F(PeStartup, BuiltContentLoads) {
-  const std::string dat = testsup::build_dir() + "/sormandelix.dat";
-  ASSERT_EQ(pack_open(dat.c_str()), 0);
-  screen_width = 320;
-  screen_height = 200;
+  ASSERT_TRUE(open_built_pack());
   pe_startup();
   EXPECT_EQ(pe_font_face_count, 3);
   EXPECT_EQ(pe_fonts[1].width, 16);
@@ -159,16 +163,12 @@ TEST_F(PeStartup, BuiltContentLoads) {
   EXPECT_EQ(pe_offsets[3].pic2.width, 320);
   EXPECT_EQ(pe_emboss_light.width, 256);
   EXPECT_EQ(pe_emboss_light.kind, 1);
-  pack_close();
 }
 
 // Start-up builds every entry's full-level map, equal to one made directly, so an OFFSET frame
 // at level 255, the first included, only looks up: it makes nothing and allocates nothing.
 TEST_F(PeStartup, FullLevelOffsetMapsAreBuiltAtStartUp) {
-  const std::string dat = testsup::build_dir() + "/sormandelix.dat";
-  ASSERT_EQ(pack_open(dat.c_str()), 0);
-  screen_width = 320;
-  screen_height = 200;
+  ASSERT_TRUE(open_built_pack());
   pe_startup();
   ASSERT_EQ(pe_offset_entry_count, 4);
   const size_t n = 320 * 200;
@@ -195,15 +195,11 @@ TEST_F(PeStartup, FullLevelOffsetMapsAreBuiltAtStartUp) {
   EXPECT_EQ(mem_total.load(), before);
   EXPECT_EQ(f, work.data());  // the looked-up frame was handed on
   pe_work_frame(0) = keep;
-  pack_close();
 }
 
 // The list keeps the entries whose pictures and maps fit the budget and says it left the rest.
 TEST_F(PeStartup, OffsetListStopsAtItsMemoryBudget) {
-  const std::string dat = testsup::build_dir() + "/sormandelix.dat";
-  ASSERT_EQ(pack_open(dat.c_str()), 0);
-  screen_width = 320;
-  screen_height = 200;
+  ASSERT_TRUE(open_built_pack());
   const int64_t keep = pe_offset_budget_bytes;
   pe_offset_budget_bytes = int64_t{320} * 200 * 6 * 2 + 5;
   const int mark = log_count();
@@ -212,7 +208,6 @@ TEST_F(PeStartup, OffsetListStopsAtItsMemoryBudget) {
   EXPECT_EQ(pe_offset_entry_count, 2);
   EXPECT_NE(pe_offsets[1].map, nullptr);
   EXPECT_TRUE(testsup::log_has_since(mark, ". posteffects: offset pairs past the first 2 left out at 320x200: no room for their maps"));
-  pack_close();
 }
 
 TEST_F(PeStartup, EmptyOffsetListWarns) {
