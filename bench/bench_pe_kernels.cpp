@@ -1,11 +1,12 @@
-// The tiled rotozoom, the 4x4 block shuffle and the squeezed bands at 1280x720 on one core, fast
-// form and plain form, beside BM_memcpy_frame_1280x720.
+// The tiled rotozoom, the 4x4 block shuffle, the squeezed bands and the channel row shift at
+// 1280x720 on one core, fast form and plain form, beside BM_memcpy_frame_1280x720.
 #include <vector>
 
 #include "bench/bench_util.h"
 #include "core/rng.h"
 #include "gfx/image.h"
 #include "posteffects/kernels/rotozoom_tiled.h"
+#include "posteffects/kernels/row_shift.h"
 #include "posteffects/kernels/shuffle_4x4.h"
 #include "posteffects/kernels/squeeze.h"
 
@@ -64,6 +65,28 @@ void BM_pe_wave_squeeze(benchmark::State& state) {
   }
   bench_set_fps(state);
 }
+
+// A whole frame's rows moved as the maker-logo screen moves them: B, G and R of every row by a
+// shift of a few pixels either way.
+template <bool Ref>
+void BM_pe_row_channel_shift(benchmark::State& state) {
+  BenchScreen scr;
+  std::vector<uint32_t> src = bench_frame(), dst(src.size());
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kBenchH; ++y) {
+      const auto* s = reinterpret_cast<const uint8_t*>(src.data() + size_t(y) * kBenchW);
+      auto* d = reinterpret_cast<uint8_t*>(dst.data() + size_t(y) * kBenchW);
+      const int32_t n = y % 13 - 6;
+      for (int c = 0; c < 3; ++c) {
+        if (Ref) pe_row_channel_shift_ref(s + c, d + c, n);
+        else pe_row_channel_shift(s + c, d + c, n);
+      }
+    }
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  bench_set_fps(state);
+}
 }  // namespace
 
 BENCHMARK(BM_pe_rotozoom_tiled<false>)->Name("BM_pe_rotozoom_tiled_1280x720");
@@ -72,3 +95,5 @@ BENCHMARK(BM_pe_shuffle_4x4<false>)->Name("BM_pe_shuffle_4x4_1280x720");
 BENCHMARK(BM_pe_shuffle_4x4<true>)->Name("BM_pe_shuffle_4x4_ref_1280x720");
 BENCHMARK(BM_pe_wave_squeeze<false>)->Name("BM_pe_wave_squeeze_1280x720");
 BENCHMARK(BM_pe_wave_squeeze<true>)->Name("BM_pe_wave_squeeze_ref_1280x720");
+BENCHMARK(BM_pe_row_channel_shift<false>)->Name("BM_pe_row_channel_shift_1280x720");
+BENCHMARK(BM_pe_row_channel_shift<true>)->Name("BM_pe_row_channel_shift_ref_1280x720");

@@ -9,6 +9,7 @@
 #include "gfx/coltab.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
+#include "posteffects/posteffects.h"
 #include "posteffects/effects/pe_fx_warp.h"
 #include "posteffects/kernels/offset_remap.h"
 #include "posteffects/kernels/plane3d.h"
@@ -68,6 +69,47 @@ void BM_pe_offset_map_build(benchmark::State& state) {
   bench_set_fps(state);
 }
 BENCHMARK(BM_pe_offset_map_build)->Arg(1)->Arg(0);
+
+// OFFSET at level 255 through its process on a chain started with the built data pack's offset
+// list: arg 1 the first frame after a start-up, 0 a later frame. Before each timed frame a sweep
+// through 96 MB leaves the caches as cold as a start-up leaves them (neither timed), so the two
+// rows differ only in being first: the full-level map exists before any frame asks for it.
+void BM_pe_offset_frame(benchmark::State& state) {
+  BenchScreen screen;
+  if (!bench_open_pack(state)) return;
+  frame_alloc_all();
+  const bool first = state.range(0) != 0;
+  pe_settings b;
+  pe_settings_defaults(&b);
+  pe_parse_line("offset,255", &b, 0);
+  const auto picture = bench_frame();
+  uint32_t* frame = frame_pool.frame_main;
+  std::copy(picture.begin(), picture.end(), frame);
+  pe_proc(SRC_MSG_INIT, nullptr);
+  source_ctx c{};
+  c.row = 0;
+  c.params = &b;
+  c.frame = &frame;
+  if (!first) pe_offset_process(&c);
+  std::vector<uint8_t> sweep(size_t{96} << 20);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (first) pe_proc(SRC_MSG_INIT, nullptr);
+    for (size_t i = 0; i < sweep.size(); i += 64) sweep[i] = static_cast<uint8_t>(sweep[i] + 1);
+    benchmark::DoNotOptimize(sweep.data());
+    state.ResumeTiming();
+    pe_offset_process(&c);
+    benchmark::DoNotOptimize(frame);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(first ? "first frame" : "later frame");
+  pe_release();
+  frame_free_all();
+  pack_close();
+  bench_set_fps(state);
+}
+// Every frame needs a start-up or a sweep of its own: a fixed count keeps the rows to seconds.
+BENCHMARK(BM_pe_offset_frame)->Arg(1)->Arg(0)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // 3D SPHERE at size 255, light type (arg 1 fast, 0 the reference).
 void BM_pe_sphere(benchmark::State& state) {

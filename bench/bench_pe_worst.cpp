@@ -1,8 +1,9 @@
 // Every post-effect at the settings that cost it most: a few candidates per effect (the ends of
 // its keys' ranges, each type), one frame of stage 0 at 1280x720 per iteration, the frame put
-// back before each. `scripts/bench.sh worst` keeps the costliest candidate of each effect and
-// prints it beside the memcpy of the same frame. Effects share nothing between candidates but
-// the stage buffers, which a fresh start-up clears.
+// back before each (that copy is not in the figure). `scripts/bench.sh worst` keeps the
+// costliest candidate of each effect and prints it beside the memcpy of the same frame. Effects
+// share nothing between candidates but the stage buffers, which a fresh start-up clears.
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,17 +284,21 @@ void BM_pe_worst(benchmark::State& state, const worst_case* c) {
   uint32_t* frame = frame_pool.frame_main;
   const pe_effect& fx = pe_effects[e];
   bool ran = false;
+  // Only the effect's call is timed, by its own clock: the frame put back and the tick run in
+  // the loop's time, so the loop's count follows what an iteration really costs (a call of a
+  // microsecond no longer buys hundreds of thousands of untimed frame copies).
+  using clock = std::chrono::steady_clock;
+  clock::duration in_effect{};
   for (auto _ : state) {
-    state.PauseTiming();
     std::memcpy(frame, picture.data(), picture.size() * 4);
     source_ctx t{};
     t.row = 0;
     t.params = &block;
     t.time_step = 20;
     pe_proc(SRC_MSG_TICK, &t);
-    const bool on = fx.active(&block);
-    state.ResumeTiming();
-    if (on) {
+    benchmark::ClobberMemory();
+    const clock::time_point begin = clock::now();
+    if (fx.active(&block)) {
       source_ctx ctx{};
       ctx.row = 0;
       ctx.params = &block;
@@ -304,13 +309,16 @@ void BM_pe_worst(benchmark::State& state, const worst_case* c) {
     }
     benchmark::DoNotOptimize(frame);
     benchmark::ClobberMemory();
+    in_effect += clock::now() - begin;
   }
   // A setting the effect refuses here (a missing picture, a size it declines) says so rather
   // than report an empty loop as a speed.
   std::string label = std::string(c->effect) + " | " + (*c->setting ? c->setting : "on");
   if (!ran) label += " (inactive)";
   state.SetLabel(label);
-  bench_set_fps(state);
+  // Frames a second of the effect's own time, as the other benchmarks report theirs.
+  const double seconds = std::chrono::duration<double>(in_effect).count();
+  state.counters["fps"] = seconds > 0 ? static_cast<double>(state.iterations()) / seconds : 0.0;
 }
 
 const bool registered = [] {

@@ -23,6 +23,8 @@ void setup() {
   done = true;
   screen_width = 64;
   screen_height = 32;
+  // The chain answers the stage resets, so each input starts from the defaults.
+  src_pfx_proc = pe_proc;
   src_pfx_stages_alloc(pe_block_size);
   for (int s = 0; s < 4; ++s) src_pfx_stage_reset(s);
   for (int r : {0, 1, 2, 5, 49, 300, combo_def_row}) {

@@ -25,8 +25,48 @@
 #include "control/control.h"
 #include "sources/table/source_table.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SORM_TEST_ALLOC_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SORM_TEST_ALLOC_HOOKS 1
+#endif
+#ifdef SORM_TEST_ALLOC_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace testsup {
 namespace fs = std::filesystem;
+
+namespace {
+// Plain thread-locals of the program itself: reading them in the hook allocates nothing.
+thread_local int64_t thread_allocations = 0;
+thread_local bool counting_allocations = false;
+#ifdef SORM_TEST_ALLOC_HOOKS
+void on_malloc(const volatile void*, size_t) {
+  if (counting_allocations) ++thread_allocations;
+}
+void on_free(const volatile void*) {}
+// Installed while the program starts, before any test starts a thread.
+const bool alloc_hooks = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+#else
+const bool alloc_hooks = false;
+#endif
+}  // namespace
+
+bool ThreadAllocations::available() { return alloc_hooks; }
+
+ThreadAllocations::ThreadAllocations() : start_(thread_allocations), outer_(!counting_allocations) {
+  counting_allocations = true;
+}
+
+ThreadAllocations::~ThreadAllocations() {
+  if (outer_) counting_allocations = false;
+}
+
+int64_t ThreadAllocations::count() const { return thread_allocations - start_; }
 
 // Every test starts with what the engine's start-up installs: the table of sources and the
 // hooks by which the floors below reach control and the console.

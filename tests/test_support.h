@@ -42,6 +42,21 @@ class VideoKept {
   std::string driver_;
 };
 
+// While it lives, counts the heap allocations the calling thread makes (the sanitizers'
+// allocator reports each one). available() is false in a build without such an allocator.
+class ThreadAllocations {
+ public:
+  ThreadAllocations();
+  ~ThreadAllocations();
+  static bool available();
+  int64_t count() const;
+  ThreadAllocations(const ThreadAllocations&) = delete;
+  ThreadAllocations& operator=(const ThreadAllocations&) = delete;
+ private:
+  int64_t start_ = 0;
+  bool outer_ = false;
+};
+
 void write_file(const std::string& path, const std::string& bytes);
 // A PNG file of w x h pixels of `comps` bytes each (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA).
 std::string png_bytes(int w, int h, int comps, const std::vector<uint8_t>& px);

@@ -40,8 +40,6 @@ extern int32_t* pe_twirl_map[4];
 // memory ran out.
 uint32_t* pe_stage_frame(uint32_t*& slot);
 int32_t* pe_stage_map(int32_t*& slot);
-// Entry index's map at level 255 (smoothed), made on the first call; null without pictures.
-const int32_t* pe_offset_full_map(int32_t index);
 // The second work frame of a stage (the pool's frame_work2).
 uint32_t*& pe_work_frame2(int32_t stage);
 

@@ -276,7 +276,7 @@ const key_row key_rows[] = {
     row(SWP, "histodistort", FLD(histodistort), {.opts = "histodistort_level"}),
     row(NUM, "histodistort_level", FLD(histodistort_level), {.lo = 0, .hi = 320}),
     row(GEN, "histodistort_level_gen", FLD(histodistort_level_gen)),
-    row(SWP, "anaglyph", FLD(anaglyph), {.opts = "anaglyph_level"}),
+    row(SWP, "anaglyph", FLD(anaglyph), {.opts = "anaglyph_level|anaglyph_type"}),
     row(NUM, "anaglyph_level", FLD(anaglyph_level), {.lo = 0, .hi = 320}),
     row(GEN, "anaglyph_level_gen", FLD(anaglyph_level_gen)),
     row(OPT, "anaglyph_type", FLD(anaglyph_type), {.opts = "r-b|r-g", .flags = O_NAMES}),
@@ -407,12 +407,13 @@ bool option_item(const char* opts, int32_t index, char* out, size_t size) {
   return true;
 }
 
-// Names first, so a list whose names are digits ("8", "16") reads them as names.
+// Names first, so a list whose names are digits ("8", "16") reads them as names. Digits (none
+// at all included: an empty value is index 0) are an index where the list takes them.
 int32_t option_index(const char* opts, uint8_t flags, const char* text) {
   char item[32];
   for (int32_t i = 0; option_item(opts, i, item, sizeof item); ++i)
     if (std::strcmp(item, text) == 0) return i;
-  if ((flags & O_NAMES) || !text[0]) return -1;
+  if (flags & O_NAMES) return -1;
   for (const char* p = text; *p; ++p)
     if (*p < '0' || *p > '9') return -1;
   const int32_t v = str_atoi(text);
@@ -644,6 +645,8 @@ bool parse_generic(const line_fields& f, pe_settings* b, int32_t stage) {
   return false;
 }
 
+bool is_switch(const key_row& r) { return r.parse == P_STRICT || r.parse == P_SWP || r.parse == P_ONOFF; }
+
 void emit(pe_line_writer write, const char* fmt, const char* key, int32_t v) {
   char line[600];
   std::snprintf(line, sizeof line, fmt, key, v);
@@ -659,7 +662,8 @@ void write_row(const key_row& r, const pe_settings* b, pe_line_writer write) {
       if (v) write(r.key);
       break;
     case W_V:
-      emit(write, "%s,%d", r.key, v);
+      // A switch is written as 0 or 1: any other number would read back as its parameter.
+      emit(write, "%s,%d", r.key, is_switch(r) ? v != 0 : v);
       break;
     case W_O:
       std::snprintf(line, sizeof line, "%s,%s", r.key, v ? "on" : "off");

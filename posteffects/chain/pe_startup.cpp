@@ -40,6 +40,7 @@ uint8_t* pe_sat_diff = nullptr;
 image pe_emboss_light{};
 pe_font pe_fonts[pe_font_max];
 pe_offset_entry pe_offsets[pe_offset_max];
+int64_t pe_offset_budget_bytes = int64_t{256} << 20;
 int32_t pe_overlay_list[pe_overlay_max];
 int32_t pe_overlay_count = 0;
 uint8_t pe_gens_all = 0;
@@ -162,24 +163,39 @@ bool load_plane(const char* file, image* img) {
   return false;
 }
 
+// The entries the budget holds at this frame size (at most the list's 32).
+int32_t offset_entries_fitting() {
+  const int64_t each = static_cast<int64_t>(screen_width) * screen_height * pe_offset_entry_bytes_per_pixel;
+  if (each <= 0) return 0;
+  const int64_t n = pe_offset_budget_bytes / each;
+  return n < pe_offset_max ? static_cast<int32_t>(n) : pe_offset_max;
+}
+
 void read_offsets() {
   pe_offset_entry_count = 0;
+  const int32_t room = offset_entries_fitting();
   list_file list{"POSTEFFECTS-OFFSET", "sormandelix/posteffects/offset/", "list.txt", nullptr, pe_offset_max, 0, nullptr, 0, {}};
   if (cfg_list_open(&list)) {
     while (pe_offset_entry_count < pe_offset_max) {
       off_file1[0] = off_file2[0] = 0;
       if (!cfg_list_read(&list, offset_schema)) break;
+      if (pe_offset_entry_count >= room) {
+        log_msg(". posteffects: offset pairs past the first %d left out at %dx%d: no room for their maps", room,
+                screen_width, screen_height);
+        break;
+      }
       pe_offset_entry& e = pe_offsets[pe_offset_entry_count];
       if (!load_plane(off_file1, &e.pic1)) continue;
       if (!load_plane(off_file2, &e.pic2)) {
         img_free(&e.pic1);
         continue;
       }
-      // The full-level map is made when an effect first asks for it (pe_offset_full_map).
-      e.map = nullptr;
-      if (!img_alloc8(&e.thumb, 32, 24)) {
+      // The full-level map is filled by the warps' start-up, before any render asks for it.
+      if (!alloc_owned(&e.map, static_cast<int64_t>(screen_width) * screen_height * 4) ||
+          !img_alloc8(&e.thumb, 32, 24)) {
         img_free(&e.pic1);
         img_free(&e.pic2);
+        e.map = nullptr;
         continue;
       }
       pe_offset_thumb(&e.pic1, &e.pic2, &e.thumb);
@@ -317,25 +333,6 @@ uint32_t* pe_stage_frame(uint32_t*& slot) {
 int32_t* pe_stage_map(int32_t*& slot) {
   if (!slot) slot = static_cast<int32_t*>(made_block());
   return slot;
-}
-
-namespace {
-std::mutex offset_maps_lock;
-}
-
-const int32_t* pe_offset_full_map(int32_t index) {
-  if (index < 0 || index >= pe_offset_entry_count) return nullptr;
-  // Stages on other threads may ask for the same entry at once: one makes it, all see it made.
-  const std::lock_guard<std::mutex> hold(offset_maps_lock);
-  pe_offset_entry& o = pe_offsets[index];
-  if (!o.map && o.pic1.pixels && o.pic2.pixels) {
-    int32_t* m = nullptr;
-    if (alloc_owned(&m, static_cast<int64_t>(screen_width) * screen_height * 4)) {
-      pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, screen_width, screen_height, 255, true, m, 1);
-      o.map = m;
-    }
-  }
-  return o.map;
 }
 
 namespace {

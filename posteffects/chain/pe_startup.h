@@ -24,10 +24,15 @@ extern pe_font pe_fonts[pe_font_max];
 struct pe_offset_entry {
   image pic1, pic2;  // 8-bit, W x H
   image thumb;       // 32 x 24, 8-bit
-  int32_t* map;      // W x H
+  int32_t* map;      // W x H, level 255 smoothed: built at start-up, read-only after
 };
 constexpr int32_t pe_offset_max = 32;
 extern pe_offset_entry pe_offsets[pe_offset_max];
+// Every entry holds its two pictures and its full-level map (6 bytes a pixel): the list takes
+// the entries whose total stays within this budget (all 32 at 1280x720, 5 at 3840x2160) and
+// logs the pairs it leaves out.
+constexpr int32_t pe_offset_entry_bytes_per_pixel = 6;
+extern int64_t pe_offset_budget_bytes;
 
 constexpr int32_t pe_overlay_max = 512;
 extern int32_t pe_overlay_list[pe_overlay_max];

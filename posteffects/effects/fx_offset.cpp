@@ -17,7 +17,7 @@ void pe_offset_process(source_ctx* ctx) {
   const pe_offset_entry& o = pe_offsets[e];
   const int32_t* map = nullptr;
   if (lv >= 255) {
-    map = pe_offset_full_map(e);
+    map = o.map;
   } else {
     if (!o.pic1.pixels || !o.pic2.pixels) return;
     // A map made just now holds nothing yet, whatever the block says was built.

@@ -48,9 +48,9 @@ void pe_warp_startup() {
   pe_fits_lens = gate(w * (h + 1) >= static_cast<int64_t>(pe_lens_pixels), "LENS/TWIRL");
   pe_fits_plane3d = gate(h > 0 && h <= w, "3D PLANE");
   for (int32_t s = 0; s < 4; ++s) pe_lens_built[s] = pe_twirl_built[s] = 64;
-  // The squares and the sphere tables are independent: three side threads.
-  // Each side thread flushes denormals as the engine thread does, so the tables are the same
-  // whichever thread builds them.
+  // The squares and the sphere tables are independent: three side threads, the offset entries'
+  // full-level maps here. Each side thread flushes denormals as the engine thread does, so the
+  // tables are the same whichever thread builds them.
   std::thread lens([] {
     eng_fp_setup();
     build_square(pe_lens_map, pe_lens_map_fill, 1.0);
@@ -63,6 +63,12 @@ void pe_warp_startup() {
     eng_fp_setup();
     pe_sphere_tables_init();
   });
+  for (int32_t e = 0; e < pe_offset_entry_count; ++e) {
+    pe_offset_entry& o = pe_offsets[e];
+    if (o.map && o.pic1.pixels && o.pic2.pixels)
+      pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, screen_width, screen_height, 255, true, o.map,
+                         pe_build_threads());
+  }
   lens.join();
   twirl.join();
   sphere.join();

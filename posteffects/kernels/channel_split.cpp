@@ -70,7 +70,9 @@ void pe_anaglyph_paint(uint32_t* dst, const uint32_t* src, int32_t* lum, int32_t
     return;
   }
   // Index 0 of `reach` and `back` stands for "no writer": it reaches everything and paints 0.
-  std::vector<int32_t> table(static_cast<size_t>(4 * W + 4));
+  // The rows' table is made once a thread (stages render on several) and only grows.
+  thread_local std::vector<int32_t> table;
+  if (table.size() < static_cast<size_t>(4 * W + 4)) table.resize(static_cast<size_t>(4 * W + 4));
   int32_t* start = table.data();
   int32_t* mark = start + W;
   int32_t* reach = mark + W + 1;  // reach[j + 1] = (t_j << 8) | e_j

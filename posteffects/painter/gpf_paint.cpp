@@ -50,17 +50,41 @@ void for_each_u(F&& f) {
   for (float u = 0.0f; u <= 1.0f; u = static_cast<float>(static_cast<double>(u) + 0.05)) f(u);
 }
 
-// The sines and cosines of one sweep's angles. A sweep's angles follow from its random start
-// (0 .. spread - 1) alone, so a call keeps them per start and computes each value once.
-using sweep = std::vector<std::pair<double, double>>;
+// The sines and cosines of the sweeps' angles. A sweep's angles follow from its random start
+// (0 .. spread - 1) and the call's start angle and arc alone, so they are kept per start, each
+// computed once, for as long as calls keep those three values. One store a thread (rows paint
+// on several), sized on the first call for every sweep those values allow, so later calls
+// allocate nothing whichever starts they draw.
+using sine_cosine = std::pair<double, double>;
 struct sweep_cache {
-  std::vector<sweep> by_start;
-  std::vector<uint8_t> made;
+  int32_t spread = -1, start_angle = 0, arc_length = 0;  // the values the sweeps were made for
+  std::vector<sine_cosine> angles;  // the made sweeps, one after another
+  std::vector<int32_t> first;       // per start: where its sweep begins in `angles`, -1 not made
+  std::vector<int32_t> count;       // per start: its number of angles
+
+  // steps: the most angles one sweep visits.
+  void keep_for(int32_t n, int32_t angle, int32_t arc, size_t steps) {
+    if (n == spread && angle == start_angle && arc == arc_length) return;
+    spread = n;
+    start_angle = angle;
+    arc_length = arc;
+    angles.clear();
+    angles.reserve(steps * static_cast<size_t>(n));
+    first.assign(static_cast<size_t>(n), -1);
+    count.assign(static_cast<size_t>(n), 0);
+  }
+};
+
+struct sweep {
+  const sine_cosine* at;
+  int32_t n;
+  const sine_cosine* begin() const { return at; }
+  const sine_cosine* end() const { return at + n; }
 };
 
 struct search {
   const uint32_t* src;
-  sweep_cache* sweeps;  // one slot per start, filled on first use; null: computed as it goes
+  sweep_cache* sweeps;  // one sweep per start, made on first use; null: computed as it goes
   uint32_t start;  // the start pixel every found point is compared with
   int32_t tol;
   int32_t r_in, r_out, spread;
@@ -119,10 +143,9 @@ struct search {
     return true;
   }
 
-  // The angles a sweep from start t visits, in order: from the start to the arc's end in
-  // single-precision steps, stopping where a step no longer moves the angle.
-  void angles_of(int32_t t, sweep* out) const {
-    out->clear();
+  // The angles a sweep from start t visits, in order, appended to out: from the start to the
+  // arc's end in single-precision steps, stopping where a step no longer moves the angle.
+  void angles_of(int32_t t, std::vector<sine_cosine>* out) const {
     float a = static_cast<float>(t * 6.283185306 / 360 + a_s);
     const float a_end = static_cast<float>(arc + a);
     if (!(a_end > a)) return;
@@ -135,13 +158,15 @@ struct search {
     }
   }
 
-  const sweep& sweep_of(int32_t t) const {
+  sweep sweep_of(int32_t t) const {
     const size_t i = static_cast<size_t>(t);
-    if (!sweeps->made[i]) {
-      angles_of(t, &sweeps->by_start[i]);
-      sweeps->made[i] = 1;
+    if (sweeps->first[i] < 0) {
+      const size_t at = sweeps->angles.size();
+      angles_of(t, &sweeps->angles);
+      sweeps->first[i] = static_cast<int32_t>(at);
+      sweeps->count[i] = static_cast<int32_t>(sweeps->angles.size() - at);
     }
-    return sweeps->by_start[i];
+    return {sweeps->angles.data() + sweeps->first[i], sweeps->count[i]};
   }
 };
 
@@ -212,11 +237,10 @@ void pe_gpf_paint(uint32_t* dst, int32_t slot, const uint32_t* src, int32_t stro
   // Starts beyond a few thousand are not worth keeping: those sweeps are computed each time.
   // Kept while the starts and the arc's steps stay small (about 4 MB at most); a longer arc or
   // spread computes its angles as it goes.
-  sweep_cache sweeps;
+  thread_local sweep_cache sweeps;
   const double steps = s.arc / 0.031415926 + 2;
   if (steps * s.spread <= 262144.0) {
-    sweeps.by_start.resize(static_cast<size_t>(s.spread));
-    sweeps.made.assign(static_cast<size_t>(s.spread), 0);
+    sweeps.keep_for(s.spread, start_angle, arc_length, steps > 1.0 ? static_cast<size_t>(steps) + 1 : 1);
     s.sweeps = &sweeps;
   }
 

@@ -27,6 +27,7 @@
 #include "mixer/xfade/luma_cut.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/kernels/luma_blur.h"
+#include "posteffects/kernels/row_shift.h"
 #include "sources/generative/tolvek_kernels.h"
 
 tolvek_state_t tolvek_state{};
@@ -398,10 +399,7 @@ void trails_fire(const band_job& j, int32_t y0, int32_t y1) {
 void streak_twice(const band_job& j, int32_t y0, int32_t y1) { j.add_twice(j.t.bs2, j.t.bs1, j.t.bs1, y0, y1, nullptr); }
 void trails_keep(const band_job& j, int32_t y0, int32_t y1) { j.add_twice(j.t.bs2, j.t.bs1, j.t.bs1, y0, y1, text_layer); }
 void composite_blur(const band_job& j, int32_t y0, int32_t y1) { j.add_twice(j.t.bs2, j.t.bs1, j.t.bf, y0, y1, nullptr); }
-void shift_rows(const band_job& j, int32_t y0, int32_t y1) {
-  for (int32_t y = y0; y < y1; ++y)
-    tolvek_shift_row(j.t.bf + int64_t{y} * j.t.W, j.t.bs1 + int64_t{y} * j.t.W, j.shift[y], j.t.W);
-}
+void shift_rows(const band_job& j, int32_t y0, int32_t y1) { tolvek_shift_rows(j.t.bf, j.t.bs1, j.shift, y0, y1); }
 }  // namespace
 
 void tolvek_render(source_ctx* ctx) {
@@ -448,7 +446,9 @@ void tolvek_render_ref(source_ctx* ctx) {
   std::vector<int32_t> shift(size_t(t.H));
   row_shifts(t, shift.data());
   for (int32_t y = 0; y < t.H; ++y)
-    tolvek_shift_row_ref(t.bf + int64_t{y} * t.W, t.bs1 + int64_t{y} * t.W, shift[size_t(y)], t.W);
+    for (int c = 0; c < 3; ++c)
+      pe_row_channel_shift_ref(reinterpret_cast<const uint8_t*>(t.bf + int64_t{y} * t.W) + c,
+                               reinterpret_cast<uint8_t*>(t.bs1 + int64_t{y} * t.W) + c, shift[size_t(y)]);
   finish(ctx, t);
 }
 

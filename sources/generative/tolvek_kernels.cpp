@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "gfx/kernel_clones.h"
+#include "core/mem.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "posteffects/kernels/row_shift.h"
 
 namespace {
 void clear_border(uint32_t* layer, int32_t w, int32_t h) {
@@ -59,35 +61,14 @@ void tolvek_fire_pass(uint32_t* layer, int32_t w, int32_t h) {
   clear_border(layer, w, h);
 }
 
-namespace {
-SORM_CLONES void move_rgb(uint32_t* dst, const uint32_t* src, int64_t n) {
-  for (int64_t x = 0; x < n; ++x) dst[x] = (dst[x] & 0xFF000000u) | (src[x] & 0x00FFFFFFu);
-}
-void clear_rgb(uint32_t* dst, int64_t n) {
-  for (int64_t x = 0; x < n; ++x) dst[x] &= 0xFF000000u;
-}
-}  // namespace
-
-void tolvek_shift_row(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w) {
-  if (!src || !dst || w <= 0) return;
-  // Columns lo .. hi - 1 read inside the row.
-  int64_t lo = n < 0 ? -int64_t{n} : 0, hi = int64_t{w} - (n > 0 ? int64_t{n} : 0);
-  if (lo > w) lo = w;
-  if (hi < lo) hi = lo;
-  clear_rgb(dst, lo);
-  move_rgb(dst + lo, src + lo + n, hi - lo);
-  clear_rgb(dst + hi, w - hi);
-}
-
-void tolvek_shift_row_ref(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w) {
-  if (!src || !dst) return;
-  const auto* s = reinterpret_cast<const uint8_t*>(src);
-  auto* d = reinterpret_cast<uint8_t*>(dst);
-  for (int c = 0; c < 3; ++c)
-    for (int32_t x = 0; x < w; ++x) {
-      const int64_t from = int64_t{x} + n;
-      d[int64_t{x} * 4 + c] = from >= 0 && from < w ? s[from * 4 + c] : 0;
-    }
+void tolvek_shift_rows(const uint32_t* src, uint32_t* dst, const int32_t* shift, int32_t y0, int32_t y1) {
+  const int64_t w = screen_width;
+  if (!src || !dst || !shift || w <= 0) return;
+  for (int32_t y = y0; y < y1; ++y) {
+    const auto* s = reinterpret_cast<const uint8_t*>(src + y * w);
+    auto* d = reinterpret_cast<uint8_t*>(dst + y * w);
+    for (int c = 0; c < 3; ++c) pe_row_channel_shift(s + c, d + c, shift[y]);
+  }
 }
 
 void tolvek_fire_rows(uint32_t* out, const uint32_t* layer, int32_t w, int32_t h, int32_t y0, int32_t y1) {

@@ -9,10 +9,11 @@
 void tolvek_fire_pass(uint32_t* layer, int32_t w, int32_t h);
 void tolvek_fire_pass_ref(uint32_t* layer, int32_t w, int32_t h);
 
-// One row of w pixels moved sideways: dst pixel x takes B, G, R of src pixel x + n where that
-// lies in the row, else 0; dst's fourth bytes stay. src and dst do not overlap.
-void tolvek_shift_row(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w);
-void tolvek_shift_row_ref(const uint32_t* src, uint32_t* dst, int32_t n, int32_t w);
+// Rows y0 .. y1 - 1 of two frames of screen_width pixels a row: dst's B, G and R are src's row
+// moved sideways by shift[y], each channel as the post-effects' pe_row_channel_shift moves it
+// (dst pixel x takes src pixel x + shift[y] inside the row, else 0, for |shift[y]| < W / 2);
+// dst's fourth bytes stay. src and dst do not overlap.
+void tolvek_shift_rows(const uint32_t* src, uint32_t* dst, const int32_t* shift, int32_t y0, int32_t y1);
 
 // Rows y0 .. y1 - 1 of `out` as tolvek_fire_pass leaves them in a w x h layer, read from an
 // untouched copy of the layer instead: rows of the pass may then go to any thread in any order.

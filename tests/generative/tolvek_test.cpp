@@ -204,20 +204,31 @@ TEST(TolvekAdd, TwiceInOnePassMatchesTwoAdds) {
     }
 }
 
-// Moved rows against the byte-by-byte reference: every shift from beyond the left end to
-// beyond the right, the destination's fourth bytes kept.
-TEST(TolvekShift, MatchesTheReferenceOnRandomRows) {
+// The screen's rows move as the post-effects' channel row shift moves each of B, G and R: one
+// correction brings a shift into the row, and one of half the row or more moves the other way
+// (a narrow frame meets such shifts). The fourth bytes stay.
+TEST(TolvekShift, RowsMoveAsThePostEffectsRowShift) {
   std::mt19937 rng(11);
-  for (int32_t w : {1, 2, 3, 7, 31, 64, 67, 1280}) {
-    std::vector<uint32_t> src(static_cast<size_t>(w)), dst(static_cast<size_t>(w));
+  for (int32_t w : {1, 2, 7, 8, 31, 1280}) {
+    SmallScreen sc(w, 1);
+    std::vector<int32_t> shifts;
+    for (int32_t n = -w; n < 2 * w; n += w > 100 ? 37 : 1) shifts.push_back(n);
+    const int32_t h = static_cast<int32_t>(shifts.size());
+    std::vector<uint32_t> src(static_cast<size_t>(w) * h), dst(src.size());
     for (auto& p : src) p = rng();
     for (auto& p : dst) p = rng();
-    const int32_t step = w > 100 ? 37 : 1;
-    for (int32_t n = -w - 3; n <= w + 3; n += step) {
-      auto a = dst, b = dst;
-      tolvek_shift_row(src.data(), a.data(), n, w);
-      tolvek_shift_row_ref(src.data(), b.data(), n, w);
-      ASSERT_EQ(a, b) << w << " " << n;
+    const std::vector<uint32_t> before = dst;
+    tolvek_shift_rows(src.data(), dst.data(), shifts.data(), 0, h);
+    for (int32_t y = 0; y < h; ++y) {
+      // Effective shift: s = n brought into 0..w - 1 once, k = s below half the row, else s - w.
+      const int32_t n = shifts[size_t(y)];
+      const int32_t s = n < 0 ? n + w : n >= w ? n - w : n;
+      const int32_t k = 2 * s < w ? s : s - w;
+      for (int32_t x = 0; x < w; ++x) {
+        const int64_t i = int64_t{y} * w + x;
+        const uint32_t from = x + k >= 0 && x + k < w ? src[size_t(i + k)] & 0x00FFFFFFu : 0u;
+        ASSERT_EQ(dst[size_t(i)], (before[size_t(i)] & 0xFF000000u) | from) << w << " n " << n << " x " << x;
+      }
     }
   }
 }

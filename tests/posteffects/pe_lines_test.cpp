@@ -98,7 +98,14 @@ TEST_F(PeLines, GrammarCases) {
       {{"mosaic816_type,8"}, [](const pe_settings& b) { return b.mosaic816_type; }, 0},
       {{"mosaic816_type,2"}, [](const pe_settings& b) { return b.mosaic816_type; }, 2},
       {{"mosaic816,16"}, [](const pe_settings& b) { return b.mosaic816 * 10 + b.mosaic816_type; }, 13},
+      // An empty kind is the index 0; a names-only list keeps its value.
+      {{"mosaic816_type,3", "mosaic816_type,"}, [](const pe_settings& b) { return b.mosaic816_type; }, 0},
+      {{"mosaic_type,ver", "mosaic_type,"}, [](const pe_settings& b) { return b.mosaic_type; }, 0},
+      {{"vectorize_type,wire_luma", "vectorize_type,"}, [](const pe_settings& b) { return b.vectorize_type; }, 0},
       {{"vectorize_type,0"}, [](const pe_settings& b) { return b.vectorize_type; }, 1},
+      // A depth with a further field sets the type too; "on" leaves it.
+      {{"anaglyph,200,r-g"}, [](const pe_settings& b) { return b.anaglyph * 10000 + b.anaglyph_level * 10 + b.anaglyph_type; }, 12001},
+      {{"anaglyph_type,r-g", "anaglyph,on,r-b"}, [](const pe_settings& b) { return b.anaglyph * 10 + b.anaglyph_type; }, 11},
       {{"trashhold,40,rgb"}, [](const pe_settings& b) { return b.trashhold * 1000 + b.trashhold_level * 10 + b.trashhold_mix; }, 1401},
       {{"high_color,300,-5,7"}, [](const pe_settings& b) { return b.trash_color[0] * 1000000 + b.trash_color[2] * 1000 + b.trash_color[4]; }, 255000007},
       {{"low_color,1,2,3"}, [](const pe_settings& b) { return b.trash_color[1] * 100 + b.trash_color[3] * 10 + b.trash_color[5]; }, 123},
@@ -228,6 +235,33 @@ TEST_F(PeLines, RoundTripKeepsEveryField) {
     for (const auto& d : plain) same += (l == d && l.rfind("gen,", 0) != 0 && l.rfind("pipeline,", 0) != 0 && l != "init");
   EXPECT_EQ(same, 0u);
   EXPECT_EQ(first.front(), "init");
+}
+
+// A switch held as another non-zero byte (a loaded combo's zoom is 100) is written as 1, so a
+// state cut down to that line reads back the switch alone, not a parameter.
+TEST_F(PeLines, SwitchesAreWrittenAsZeroOrOne) {
+  struct switch_case {
+    uint8_t pe_settings::*field;
+    uint8_t value;
+    const char* line;
+  };
+  const switch_case cases[] = {
+      {&pe_settings::zoom, 100, "zoom,1"},         {&pe_settings::zoom, 0, "zoom,0"},
+      {&pe_settings::mosaic, 7, "mosaic,1"},       {&pe_settings::zoom2x_mouse, 9, "zoom2x_mouse,1"},
+      {&pe_settings::gpf_fill, 255, "gpf_fill,1"},
+  };
+  for (const switch_case& c : cases) {
+    pe_settings_defaults(&b_);
+    b_.*c.field = c.value;
+    b_.zoom_size = 12;
+    const auto out = write_lines(b_);
+    EXPECT_NE(std::find(out.begin(), out.end(), c.line), out.end()) << c.line;
+    pe_settings back;
+    pe_settings_defaults(&back);
+    pe_parse_line(c.line, &back, 0);
+    EXPECT_EQ(back.*c.field, c.value ? 1 : 0) << c.line;
+    EXPECT_EQ(back.zoom_size, 0) << c.line;
+  }
 }
 
 TEST_F(PeLines, PairCodeZeroReadsBackAsOne) {

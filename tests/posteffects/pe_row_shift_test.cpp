@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <vector>
 
 #include "core/mem.h"
@@ -84,16 +85,42 @@ TEST(PeRowChannel, ShiftTable) {
       {10, 0, 0},  {10, 3, 3},  {10, -3, -3}, {10, 7, -3}, {10, 5, -5}, {10, 4, 4},  {10, -6, 4},
       {10, 19, -1}, {10, 14, 4}, {10, -10, 0}, {9, 4, 4},   {9, 5, -4},  {1, 0, 0},   {1, -1, 0},
   };
-  for (const row_case& t : cases) {
-    screen_guard g(t.w);
-    const auto src = source(t.w);
-    for (int c = 0; c < 4; ++c) {
-      std::vector<uint32_t> dst(t.w, 0xA1B2C3D4u);
-      pe_row_channel_shift(reinterpret_cast<const uint8_t*>(src.data()) + c, reinterpret_cast<uint8_t*>(dst.data()) + c,
-                           t.n);
-      expect_moved(src, dst, c, [&](int32_t j) { return j + t.k >= 0 && j + t.k < t.w ? j + t.k : -1; }, "shift",
-                   t.n);
+  const struct {
+    const char* name;
+    void (*shift)(const uint8_t*, uint8_t*, int32_t);
+  } forms[] = {{"shift", pe_row_channel_shift}, {"shift ref", pe_row_channel_shift_ref}};
+  for (const auto& f : forms)
+    for (const row_case& t : cases) {
+      screen_guard g(t.w);
+      const auto src = source(t.w);
+      for (int c = 0; c < 4; ++c) {
+        std::vector<uint32_t> dst(t.w, 0xA1B2C3D4u);
+        f.shift(reinterpret_cast<const uint8_t*>(src.data()) + c, reinterpret_cast<uint8_t*>(dst.data()) + c, t.n);
+        expect_moved(src, dst, c, [&](int32_t j) { return j + t.k >= 0 && j + t.k < t.w ? j + t.k : -1; }, f.name,
+                     t.n);
+      }
     }
+}
+
+// The word-wide shift against the byte loops, bit for bit: every width 1..1366, each channel,
+// shifts across the callers' range and beyond, on random rows whose destination bytes differ.
+TEST(PeRowChannel, ShiftMatchesTheReference) {
+  std::mt19937 rng(23);
+  for (int32_t w = 1; w <= 1366; ++w) {
+    screen_guard g(w);
+    std::vector<uint32_t> src(w), dst(w);
+    for (auto& p : src) p = rng();
+    for (auto& p : dst) p = rng();
+    const int32_t shifts[] = {0, 1, -1, w / 2, -(w / 2), w - 1, -w, 2 * w - 1, static_cast<int32_t>(rng() % (3 * w)) - w,
+                              static_cast<int32_t>(rng() % (3 * w)) - w, INT_MIN, INT_MAX};
+    for (const int32_t n : shifts)
+      for (int c = 0; c < 4; ++c) {
+        auto a = dst, b = dst;
+        pe_row_channel_shift(reinterpret_cast<const uint8_t*>(src.data()) + c, reinterpret_cast<uint8_t*>(a.data()) + c, n);
+        pe_row_channel_shift_ref(reinterpret_cast<const uint8_t*>(src.data()) + c, reinterpret_cast<uint8_t*>(b.data()) + c,
+                                 n);
+        ASSERT_EQ(a, b) << "width " << w << " n " << n << " channel " << c;
+      }
   }
 }
 

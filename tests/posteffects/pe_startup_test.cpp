@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/imgcache.h"
+#include "gfx/pe_kernels.h"
 #include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
+#include "posteffects/effects/pe_fx_warp.h"
 #include "posteffects/kernels/warp_maps.h"
 #include "posteffects/posteffects.h"
 #include "tests/test_support.h"
@@ -55,8 +56,15 @@ class PeStartup : public ::testing::Test {
   void TearDown() override {
     pe_release();
     imgcache_clear();
+    pack_close();
     screen_width = w_;
     screen_height = h_;
+  }
+  // The content the build generates, read at 320x200.
+  static bool open_built_pack() {
+    screen_width = 320;
+    screen_height = 200;
+    return pack_open((testsup::build_dir() + "/sormandelix.dat").c_str()) == 0;
   }
   int32_t w_ = 0, h_ = 0;
 };
@@ -147,10 +155,7 @@ TEST_F(PeStartup, ListsFromFiles) {
 
 // The content the build generates: three faces, four offset pairs, the emboss light.
 TEST_F(PeStartup, BuiltContentLoads) {
-  const std::string dat = testsup::build_dir() + "/sormandelix.dat";
-  ASSERT_EQ(pack_open(dat.c_str()), 0);
-  screen_width = 320;
-  screen_height = 200;
+  ASSERT_TRUE(open_built_pack());
   pe_startup();
   EXPECT_EQ(pe_font_face_count, 3);
   EXPECT_EQ(pe_fonts[1].width, 16);
@@ -158,37 +163,51 @@ TEST_F(PeStartup, BuiltContentLoads) {
   EXPECT_EQ(pe_offsets[3].pic2.width, 320);
   EXPECT_EQ(pe_emboss_light.width, 256);
   EXPECT_EQ(pe_emboss_light.kind, 1);
-  pack_close();
 }
 
-// Start-up leaves the full-level offset maps out; the first ask makes the one asked for, once,
-// counted in the memory figure, equal to a map made directly; two threads asking at once get
-// the same map.
-TEST_F(PeStartup, FullLevelOffsetMapsAreMadeOnFirstUse) {
-  const std::string dat = testsup::build_dir() + "/sormandelix.dat";
-  ASSERT_EQ(pack_open(dat.c_str()), 0);
-  screen_width = 320;
-  screen_height = 200;
+// Start-up builds every entry's full-level map, equal to one made directly, so an OFFSET frame
+// at level 255, the first included, only looks up: it makes nothing and allocates nothing.
+TEST_F(PeStartup, FullLevelOffsetMapsAreBuiltAtStartUp) {
+  ASSERT_TRUE(open_built_pack());
   pe_startup();
-  ASSERT_GE(pe_offset_entry_count, 2);
-  for (int32_t e = 0; e < pe_offset_entry_count; ++e) EXPECT_EQ(pe_offsets[e].map, nullptr) << e;
-  EXPECT_EQ(pe_offset_full_map(-1), nullptr);
-  EXPECT_EQ(pe_offset_full_map(pe_offset_entry_count), nullptr);
+  ASSERT_EQ(pe_offset_entry_count, 4);
   const size_t n = 320 * 200;
+  for (int32_t e = 0; e < pe_offset_entry_count; ++e) {
+    const pe_offset_entry& o = pe_offsets[e];
+    ASSERT_NE(o.map, nullptr) << e;
+    std::vector<int32_t> want(n);
+    pe_offset_map_fill(o.pic1.pixels, o.pic2.pixels, 320, 200, 255, true, want.data(), 1);
+    EXPECT_EQ(std::vector<int32_t>(o.map, o.map + n), want) << e;
+  }
+  std::vector<uint32_t> frame(n + 320, 0x00404040u), work(n + 320, 0);
+  uint32_t* const keep = pe_work_frame(0);
+  pe_work_frame(0) = work.data();
+  pe_settings b;
+  pe_settings_defaults(&b);
+  pe_parse_line("offset,255", &b, 0);
+  pe_parse_line("offset_map,2", &b, 0);
+  uint32_t* f = frame.data();
+  source_ctx c{};
+  c.params = &b;
+  c.frame = &f;
   const int64_t before = mem_total.load();
-  const int32_t* got[2] = {};
-  std::thread other([&] { got[1] = pe_offset_full_map(1); });
-  got[0] = pe_offset_full_map(1);
-  other.join();
-  ASSERT_NE(got[0], nullptr);
-  EXPECT_EQ(got[0], got[1]);
-  EXPECT_EQ(pe_offset_full_map(1), got[0]);
-  EXPECT_EQ(mem_total.load() - before, static_cast<int64_t>(n) * 4);
-  EXPECT_EQ(pe_offsets[0].map, nullptr);
-  std::vector<int32_t> want(n);
-  pe_offset_map_fill(pe_offsets[1].pic1.pixels, pe_offsets[1].pic2.pixels, 320, 200, 255, true, want.data(), 2);
-  EXPECT_EQ(std::vector<int32_t>(got[0], got[0] + n), want);
-  pack_close();
+  pe_offset_process(&c);
+  EXPECT_EQ(mem_total.load(), before);
+  EXPECT_EQ(f, work.data());  // the looked-up frame was handed on
+  pe_work_frame(0) = keep;
+}
+
+// The list keeps the entries whose pictures and maps fit the budget and says it left the rest.
+TEST_F(PeStartup, OffsetListStopsAtItsMemoryBudget) {
+  ASSERT_TRUE(open_built_pack());
+  const int64_t keep = pe_offset_budget_bytes;
+  pe_offset_budget_bytes = int64_t{320} * 200 * 6 * 2 + 5;
+  const int mark = log_count();
+  pe_startup();
+  pe_offset_budget_bytes = keep;
+  EXPECT_EQ(pe_offset_entry_count, 2);
+  EXPECT_NE(pe_offsets[1].map, nullptr);
+  EXPECT_TRUE(testsup::log_has_since(mark, ". posteffects: offset pairs past the first 2 left out at 320x200: no room for their maps"));
 }
 
 TEST_F(PeStartup, EmptyOffsetListWarns) {

@@ -571,8 +571,9 @@ TEST_F(Warp, StartupGatesAndMaps) {
     EXPECT_EQ(testsup::log_has_since(mark, line), !c.lens);
     std::snprintf(line, sizeof line, ". posteffects: 3D PLANE inactive at %dx%d", c.w, c.h);
     EXPECT_EQ(testsup::log_has_since(mark, line), !c.plane);
-    // The entry's full-level map is made on first use, not here: it stays as it was.
-    for (const int32_t o : v.map) ASSERT_EQ(o, -1);
+    // The entry's full-level map is built here: two all-zero pictures send every pixel to
+    // offset 0.
+    for (const int32_t o : v.map) ASSERT_EQ(o, 0);
     EXPECT_TRUE(pe_sphere_tables_ready());
     std::vector<int32_t> lens(pe_lens_pixels), twirl(pe_lens_pixels);
     pe_lens_map_fill(lens.data(), 1.0);
