@@ -41,6 +41,7 @@ void (*spectrum_fn)(float*, int32_t, int64_t) = nullptr;
 int32_t saved_w = 0, saved_h = 0;
 bool active = false;
 bool light = false;
+bool play_pause = false;
 
 // Waits for `pred` under the run lock; with an idle function it is called between short waits.
 template <typename Pred>
@@ -67,6 +68,11 @@ bool eng_run_driven() {
 bool eng_run_light() {
   std::lock_guard<std::mutex> g(run_lock);
   return driven && light;
+}
+
+bool eng_run_no_play_pause() {
+  std::lock_guard<std::mutex> g(run_lock);
+  return driven && !play_pause;
 }
 
 bool eng_run_drop_frame_pool() {
@@ -160,6 +166,7 @@ int eng_run_start(const eng_run_options& opt) {
     idle_fn = opt.idle;
     spectrum_fn = opt.spectrum;
     light = opt.light != 0;
+    play_pause = opt.play_pause != 0;
     active = true;
   }
   eng_thread_start();
@@ -231,6 +238,7 @@ void eng_shutdown() {
   driven = false;
   quit_step = 0;
   light = false;
+  play_pause = false;
   active = false;
   idle_fn = nullptr;
   spectrum_fn = nullptr;

@@ -23,6 +23,9 @@ struct eng_run_options {
   // sources the ini names still load) and the timeline starts without the 2-second pause.
   // Tests of the built-in configuration keep the full start.
   int light = 0;
+  // 1: with "timeline_play" the 2-second pause and the second start run as in a real start.
+  // Driven runs leave them out by default: their tests name "timeline_play" to start at once.
+  int play_pause = 0;
 };
 
 // Applies the tokens, fills the configuration ("sormandelix.ini" of the working folder
@@ -43,6 +46,8 @@ void eng_run_startup_step(int n);
 void eng_run_ready();
 // True while a driven run with the light start runs.
 bool eng_run_light();
+// True while a driven run leaves out the start-up pause that follows "timeline_play".
+bool eng_run_no_play_pause();
 // The options' spectrum hook, after snd_spectrum_update (nothing outside a driven run).
 void eng_run_spectrum_fill();
 bool eng_run_wait_pass();   // false when the run should end instead

@@ -137,9 +137,11 @@ void engine_startup() {
   eng_render_start();
   // 16. The timeline starts at once with "timeline_play", and in every case after a 2-second
   // pause (which a quit cuts short); the second start of a playing timeline only takes it back
-  // to its start. A light test start has no pause and starts it once, at once.
-  if (cfg_has("timeline_play") || eng_run_light()) gui_timeline_start();
-  if (!eng_run_light()) {
+  // to its start. A light test start, and a driven one with "timeline_play", has no pause and
+  // starts it once, at once.
+  const bool play = cfg_has("timeline_play");
+  if (play || eng_run_light()) gui_timeline_start();
+  if (!eng_run_light() && !(play && eng_run_no_play_pause())) {
     for (int waited = 0; waited < 2000 && !quitting(); waited += 10) sleep_ms(10);
     if (!quitting()) gui_timeline_start();
   }

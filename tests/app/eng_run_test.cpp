@@ -291,6 +291,7 @@ TEST_F(EngineRun, TimelineStartsAtOnceWithPlayAndAgainAfterThePause) {
     watch.quit_at_line = r.quit_in_pause;
     eng_run_options opt;
     opt.idle = watch_startup;
+    opt.play_pause = 1;
     const int started = eng_run_start(opt);
     const auto ready_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(watch.seen) << r.keys;
