@@ -82,6 +82,10 @@ int plat_video_init() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   video_headless = 0;
+  // Only the desktop the environment names is tried: a DISPLAY without a server would
+  // otherwise send SDL on to Wayland, whose library prints a line of its own.
+  if (!env_set("SDL_VIDEODRIVER") && env_set("DISPLAY") != env_set("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, env_set("DISPLAY") ? "x11" : "wayland");
   if (!plat_has_display()) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!env_set("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);

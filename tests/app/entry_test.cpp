@@ -148,7 +148,11 @@ TEST(EntryProgram, WithoutDisplayTokenOrDisplayEndsWithOneLine) {
   const char* const no_server =
       "DISPLAY=:987 DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/bus "
       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus ";
-  for (const char* display : {"", no_server}) {
+  // Without a runtime folder as well, where the desktop libraries would speak up on their own
+  // (the instance lock then lives in the temporary folder).
+  const std::string no_server_no_runtime =
+      std::string(no_server) + "XDG_RUNTIME_DIR=no-runtime TMPDIR=" + dir.path() + " ";
+  for (const std::string& display : {std::string(), std::string(no_server), no_server_no_runtime}) {
     for (const char* ini : {"", "log\n"}) {
       testsup::write_file(dir.path() + "/sormandelix.ini", ini);
       // Bounded: a start that waits for input is stopped.
