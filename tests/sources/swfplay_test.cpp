@@ -67,6 +67,9 @@ const flash_backend kFake = {
       for (int32_t x = 0; x < w; ++x) bits[static_cast<size_t>(h - 1) * w + x] = 0x0000FFu;
     },
     nullptr,  // the version above is the Flash version
+    [](int32_t i, int32_t ms) {
+      if (ms > 0) calls.push_back("advance " + num(i) + " " + num(ms));
+    },
 };
 
 class Swfplay : public ::testing::Test {
