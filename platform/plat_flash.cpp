@@ -52,7 +52,7 @@ constexpr size_t max_message = 96u << 20;    // one message from the browser
 constexpr size_t max_queue = 512;            // commands waiting for the browser
 constexpr int32_t emulated_flash = 32 << 16;
 constexpr int32_t stall_ms = 3000;           // a page silent this long is stuck
-constexpr int32_t tick_wait_ms = 10000;      // an export frame's wait for its picture
+constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its picture (a first load too)
 constexpr int32_t http_timeout_ms = 20000;
 
 using clock_type = std::chrono::steady_clock;
@@ -583,7 +583,10 @@ void fulfil(browser* b, const std::string& session, const std::string& id, int s
   const json head = {{"requestId", id},
                      {"responseCode", status},
                      {"responseHeaders", json::array({{{"name", "Content-Type"}, {"value", type}},
-                                                      {{"name", "Cache-Control"}, {"value", "no-store"}}})}};
+                                                      {{"name", "Cache-Control"}, {"value", "no-store"}},
+                                                      // A movie's web host is another origin
+                                                      // than the page: it may read it.
+                                                      {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}}})}};
   std::string h = head.dump(-1, ' ', false, json::error_handler_t::replace);
   h.pop_back();  // the closing brace: the body follows
   out_msg o;
@@ -864,8 +867,14 @@ void page_broken(browser* b, int i, const std::string& why) {
     pg.broken_why = why;
   }
   instance& f = g_inst[i];
+  bool showing;
+  {
+    std::lock_guard<std::mutex> l(g_names);
+    showing = !f.movie.empty();
+  }
   if (f.created) {
-    say("flash: row %d: %s %s; a fresh player takes its place", i, why.c_str(), movie_of(i).c_str());
+    // A row without a movie gets its fresh page without a word.
+    if (showing) say("flash: row %d: %s %s; a fresh player takes its place", i, why.c_str(), movie_of(i).c_str());
     std::fill(f.work.begin(), f.work.end(), 0u);
     publish(f);
     release_ticks(f);
@@ -1811,7 +1820,18 @@ void plat_flash_load(int32_t i, const char* url) {
     g_inst[i].pending = false;
   }
   browser_ptr b = live(i);
-  if (b && !session_of(b.get(), i).empty()) {
+  bool stalled = false;
+  if (b) {
+    // A page held by a movie's script that runs on takes no new movie: a fresh one comes.
+    std::lock_guard<std::mutex> l(b->rm);
+    page& pg = b->pages[i];
+    if (pg.state == page_ready && pg.stall_said) {
+      pg.state = page_failed;
+      stalled = true;
+    }
+  }
+  if (stalled) release_ticks(g_inst[i]);
+  if (b && !stalled && !session_of(b.get(), i).empty()) {
     do_load(b.get(), i, u);
     return;
   }

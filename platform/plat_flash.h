@@ -68,7 +68,7 @@ void plat_flash_bgcolor(int32_t i, int32_t rgb);
 void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons);
 // The player's clock follows the caller's: ms > 0 moves it by ms (the player's animation runs
 // that much, held until its movie has loaded) and returns once the picture of that moment has
-// come (10 s at most; a player that does not answer is named and not waited for again until
+// come (30 s at most; a player that does not answer is named and not waited for again until
 // it answers). ms <= 0: the wall clock again. For exports, which step the engine's clock.
 void plat_flash_advance(int32_t i, int32_t ms);
 // Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the

@@ -11,10 +11,12 @@ enum swf_tag : uint16_t {
   tag_end = 0,
   tag_show_frame = 1,
   tag_define_shape = 2,
+  tag_do_action = 12,
   tag_set_background_color = 9,
   tag_place_object2 = 26,
   tag_remove_object2 = 28,
   tag_define_button2 = 34,
+  tag_define_sprite = 39,
   tag_file_attributes = 69,
 };
 
@@ -251,11 +253,13 @@ std::vector<uint8_t> swf_write(const swf_movie& m) {
   }
   for (const swf_shape& s : m.shapes) tag(f, tag_define_shape, define_shape(s));
   for (const swf_button& b : m.buttons) tag(f, tag_define_button2, define_button(b));
+  for (const swf_raw_tag& t : m.definitions) tag(f, t.code, t.body);
   std::vector<uint16_t> occupied;
   const auto is_occupied = [&](uint16_t d) {
     return std::find(occupied.begin(), occupied.end(), d) != occupied.end();
   };
-  for (const swf_frame& fr : m.frames) {
+  for (size_t k = 0; k < m.frames.size(); ++k) {
+    const swf_frame& fr = m.frames[k];
     for (const uint16_t d : fr.remove) {
       bit_writer r;
       r.u16(d);
@@ -266,12 +270,44 @@ std::vector<uint8_t> swf_write(const swf_movie& m) {
       tag(f, tag_place_object2, place_object(p, is_occupied(p.depth)));
       if (!is_occupied(p.depth)) occupied.push_back(p.depth);
     }
+    for (const swf_script& sc : m.scripts) {
+      if (sc.frame != k) continue;
+      std::vector<uint8_t> a = sc.actions;
+      a.push_back(0);  // ActionEndFlag
+      tag(f, tag_do_action, a);
+    }
     tag(f, tag_show_frame, {});
   }
   tag(f, tag_end, {});
   const uint32_t len = static_cast<uint32_t>(f.out.size());
   for (int i = 0; i < 4; ++i) f.out[4 + i] = static_cast<uint8_t>(len >> (8 * i));
   return std::move(f.out);
+}
+
+swf_raw_tag swf_sprite_tag(uint16_t id, uint16_t character) {
+  bit_writer w;
+  w.u16(id);
+  w.u16(1);  // frames
+  if (character) tag(w, tag_place_object2, place_object({1, character, 0, 0}, false));
+  tag(w, tag_show_frame, {});
+  tag(w, tag_end, {});
+  return {tag_define_sprite, std::move(w.out)};
+}
+
+std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {
+  std::vector<uint8_t> body;
+  for (const char* s : {url, target}) {
+    for (; *s; ++s) body.push_back(static_cast<uint8_t>(*s));
+    body.push_back(0);
+  }
+  std::vector<uint8_t> a = {0x83, static_cast<uint8_t>(body.size()), static_cast<uint8_t>(body.size() >> 8)};
+  a.insert(a.end(), body.begin(), body.end());
+  return a;
+}
+
+std::vector<uint8_t> swf_endless_loop_action() {
+  // ActionJump with an offset of -5: back to its own start.
+  return {0x99, 0x02, 0x00, 0xFB, 0xFF};
 }
 
 swf_shape swf_rect_shape(uint16_t id, int32_t w, int32_t h, uint32_t fill) {

@@ -41,10 +41,22 @@ struct swf_place {
   int32_t x = 0, y = 0;
 };
 
+// A tag as written: its code and its body.
+struct swf_raw_tag {
+  uint16_t code = 0;
+  std::vector<uint8_t> body;
+};
+
 // One frame: the depths cleared first, then the placements.
 struct swf_frame {
   std::vector<uint16_t> remove;
   std::vector<swf_place> place;
+};
+
+// The script of one frame (0 the first): the bytes of its actions, ActionEndFlag added.
+struct swf_script {
+  size_t frame = 0;
+  std::vector<uint8_t> actions;
 };
 
 struct swf_movie {
@@ -54,12 +66,21 @@ struct swf_movie {
   uint32_t background = 0;
   std::vector<swf_shape> shapes;
   std::vector<swf_button> buttons;
+  std::vector<swf_raw_tag> definitions;  // written after the shapes and buttons, in order
+  std::vector<swf_script> scripts;       // after their frame's placements
   std::vector<swf_frame> frames;  // the frame count is their number
 };
 
 // The file's bytes: header, (file attributes from version 8 on), background colour, every
 // shape, then every button, then the frames, each ended by ShowFrame, and End.
 std::vector<uint8_t> swf_write(const swf_movie& movie);
+
+// A sprite (DefineSprite) of one frame that places `character` (0: nothing) at depth 1.
+swf_raw_tag swf_sprite_tag(uint16_t id, uint16_t character);
+// A script line: go to `url` into `target` (ActionGetURL), as a movie loads another.
+std::vector<uint8_t> swf_get_url_action(const char* url, const char* target);
+// A script line that jumps to itself for ever.
+std::vector<uint8_t> swf_endless_loop_action();
 
 // A shape of one rectangle from (0, 0) to (w, h).
 swf_shape swf_rect_shape(uint16_t id, int32_t w, int32_t h, uint32_t fill);

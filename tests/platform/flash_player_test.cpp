@@ -2,7 +2,13 @@
 // written here: exact colours at chosen points, the timeline stopped, stepped and played, the
 // background colour, the view's zoom and pan, the header's frame count, a button under the
 // pointer, four movies at once, and a browser that dies. One browser serves the whole suite.
+#include <arpa/inet.h>
+#include <lzma.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +16,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -59,6 +72,55 @@ swf_movie button_movie() {
   m.frames.push_back({{}, {{1, 3, 100, 70}}});
   return m;
 }
+// A dark stage whose first frame's script never ends.
+swf_movie endless_script() {
+  swf_movie m = stage(dark);
+  m.frames.push_back({});
+  m.frames.push_back({});
+  m.scripts.push_back({0, swf_endless_loop_action()});
+  return m;
+}
+// A grey stage that loads `url` into level 1 in its first frame; `frames` frames, looping.
+swf_movie loader(const char* url, size_t frames) {
+  swf_movie m = stage(grey);
+  m.frames.resize(frames);
+  m.scripts.push_back({0, swf_get_url_action(url, "_level1")});
+  return m;
+}
+// The movie `m` packed ('C' zlib, 'Z' LZMA) with `extra` zero bytes unpacked after its end that
+// its header does not count.
+std::string packed_past_its_length(const swf_movie& m, char kind, size_t extra) {
+  const std::vector<uint8_t> plain = swf_write(m);
+  std::string body(plain.begin() + 8, plain.end());
+  body.append(extra, '\0');
+  std::string out = std::string(1, kind) + "WS" + std::string(plain.begin() + 3, plain.begin() + 8);
+  if (kind == 'C') {
+    uLongf n = compressBound(body.size());
+    std::string z(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(body.data()), body.size(), 9);
+    z.resize(n);
+    return out + z;
+  }
+  // LZMA's "alone" form is 5 property bytes, 8 bytes of size, then the data; the movie's is
+  // the packed length, the 5 property bytes, then the data.
+  lzma_stream z = LZMA_STREAM_INIT;
+  lzma_options_lzma opt;
+  lzma_lzma_preset(&opt, 6);
+  if (lzma_alone_encoder(&z, &opt) != LZMA_OK) return std::string();
+  std::string alone(body.size() + 4096, '\0');
+  z.next_in = reinterpret_cast<const uint8_t*>(body.data());
+  z.avail_in = body.size();
+  z.next_out = reinterpret_cast<uint8_t*>(alone.data());
+  z.avail_out = alone.size();
+  const bool done = lzma_code(&z, LZMA_FINISH) == LZMA_STREAM_END;
+  alone.resize(alone.size() - z.avail_out);
+  lzma_end(&z);
+  if (!done || alone.size() < 13) return std::string();
+  const uint32_t data = static_cast<uint32_t>(alone.size() - 13);
+  for (int k = 0; k < 4; ++k) out += static_cast<char>(data >> (8 * k));
+  return out + alone.substr(0, 5) + alone.substr(13);
+}
+
 void write_movie(const std::string& path, const swf_movie& m) {
   const std::vector<uint8_t> b = swf_write(m);
   testsup::write_file(path, std::string(b.begin(), b.end()));
@@ -84,6 +146,10 @@ class FlashPlayer : public ::testing::Test {
     write_movie(movies + "/still.swf", still_rect(dark, yellow));
     write_movie(movies + "/button.swf", button_movie());
     write_movie(movies + "/other.swf", still_rect(0x004000, 0xFF00FF));
+    write_movie(movies + "/loop.swf", endless_script());
+    write_movie(movies + "/main.swf", loader("other.swf", 1));
+    write_movie(movies + "/greedy.swf", loader("huge.bin", 2));
+    testsup::run_command("truncate -s 100M '" + movies + "/huge.bin'", nullptr);
   }
   static void TearDownTestSuite() {
     flash_host_shutdown();
@@ -274,28 +340,262 @@ TEST_F(FlashPlayer, ButtonTakesItsOverStateUnderThePointer) {
   EXPECT_TRUE(until(2, [] { return px(2, 130, 90) == blue; })) << row(2, 90);
 }
 
-TEST_F(FlashPlayer, ABrowserThatDiesLeavesBlackRowsAndOneLine) {
+// Processes whose command line names a browser switch, with the browser's profile in it.
+std::vector<pid_t> browser_processes(const char* kind) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/cmdline", std::ios::binary);
+    const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmd.find("sorm-flash-") != std::string::npos && cmd.find(kind) != std::string::npos)
+      out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+int count_lines(int mark, const std::string& text) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (l.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
   load(3, "other.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; }));
   const int64_t pid = plat_flash_browser_pid();
   ASSERT_GT(pid, 0);
-  const int mark = log_count();
+  int mark = log_count();
   ::kill(static_cast<pid_t>(-pid), SIGKILL);
   EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0 && px(3, 120, 80) == 0; }));
-  // The host goes on without waiting: loads, renders and controls do nothing.
+  // Reaped at once: no zombie of it stays (a zombie still takes signal 0).
+  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }));
+  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended"), 1);
+  // The next movie chosen starts a new browser, with one line, and plays.
+  mark = log_count();
   load(3, "still.swf");
-  flash_control(3, 0);
-  flash_render(3);
-  EXPECT_EQ(px(3, 120, 80), 0u);
-  int lines = 0;
-  for (const std::string& l : testsup::log_lines_since(mark))
-    if (l.find("flash: the player's browser ended") != std::string::npos) ++lines;
-  EXPECT_EQ(lines, 1);
-  EXPECT_EQ(plat_flash_browser_pid(), 0);
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == yellow && px(3, 99, 80) == dark; })) << row(3, 80);
+  const int64_t again = plat_flash_browser_pid();
+  EXPECT_GT(again, 0);
+  EXPECT_NE(again, pid);
+  EXPECT_EQ(count_lines(mark, "flash: a new browser plays the Flash rows"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  // Only the pages' renderers die: each row gets a fresh page, and plays.
+  const std::vector<pid_t> renderers = browser_processes("--type=renderer");
+  ASSERT_FALSE(renderers.empty());
+  mark = log_count();
+  for (const pid_t r : renderers) ::kill(r, SIGKILL);
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0; }));
+  EXPECT_EQ(count_lines(mark, "the player's page crashed playing"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  load(3, "other.swf");
+  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; })) << row(3, 5);
+  load(2, "button.swf");
+  EXPECT_TRUE(until(2, [] { return px(2, 5, 5) == grey; })) << row(2, 5);
+  EXPECT_EQ(plat_flash_browser_pid(), again);
   flash_host_shutdown();
   up = false;
   // No process of the browser's group is left.
-  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-pid), 0) != 0; }));
+  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-again), 0) != 0; }));
+}
+
+// One row's movie whose script runs on for ever holds only its own page: the other rows play
+// on, the stuck one is named, and the next movie chosen there plays in a fresh player.
+TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
+  load(1, "move.swf");
+  ASSERT_TRUE(until(1, [] { return frame_edge(1) >= 0; })) << row(1, 40);
+  const int mark = log_count();
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/loop.swf").c_str()), 1);
+  const std::string stuck = "flash: row 0: the player of " + movies + "/loop.swf does not answer";
+  std::set<int32_t> edges;
+  EXPECT_TRUE(until(1, [&] {
+    flash_render(1);
+    edges.insert(frame_edge(1));
+    return testsup::log_has_since(mark, stuck);
+  })) << testing::PrintToString(testsup::log_lines_since(mark));
+  // Meanwhile the moving movie showed one frame after another.
+  EXPECT_GE(edges.size(), 10u);
+  EXPECT_EQ(count_lines(mark, "does not answer"), 1);
+  load(0, "still.swf");
+  EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == yellow && px(0, 99, 80) == dark; })) << row(0, 80);
+}
+
+// A packed movie whose stream unpacks past the length its header gives is refused with one
+// line before the player has it; the row's player still plays the next movie.
+TEST_F(FlashPlayer, PackedMoviesThatUnpackPastTheirLengthAreRefused) {
+  for (const char kind : {'C', 'Z'}) {
+    const std::string name = std::string(1, kind) + "ws_past.swf";
+    const std::string bytes = packed_past_its_length(still_rect(dark, yellow), kind, 4 << 20);
+    ASSERT_FALSE(bytes.empty());
+    testsup::write_file(movies + "/" + name, bytes);
+    const uint32_t declared = static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8;
+    const int mark = log_count();
+    ASSERT_EQ(flash_load(2, ("file://" + movies + "/" + name).c_str()), 1);
+    const std::string line = "unpacks past the " + std::to_string(declared) + " bytes its header declares";
+    EXPECT_TRUE(until(2, [&] { return testsup::log_has_since(mark, line); }))
+        << kind << " " << testing::PrintToString(testsup::log_lines_since(mark));
+    EXPECT_EQ(px(2, 120, 80), 0u) << kind;
+    load(2, "other.swf");
+    EXPECT_TRUE(until(2, [] { return px(2, 120, 80) == 0xFF00FF; })) << kind << " " << row(2, 80);
+    EXPECT_EQ(count_lines(mark, "unpacks past"), 1) << kind;
+  }
+}
+
+// A movie that asks its folder, frame after frame, for a file larger than a row is served is
+// refused with one line, and the row plays on.
+TEST_F(FlashPlayer, AMovieThatAsksForTooMuchIsRefusedOnce) {
+  const int mark = log_count();
+  load(3, "greedy.swf");
+  EXPECT_TRUE(until(3, [&] { return testsup::log_has_since(mark, "huge.bin"); }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it asks again and again
+  EXPECT_EQ(count_lines(mark, "refused"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_TRUE(testsup::log_has_since(mark, "flash: row 3: " + movies + "/greedy.swf: refused"));
+  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == grey; })) << row(3, 5);
+}
+
+// A web server of the test's own on the loopback address: files by path, the paths asked for.
+class web_server {
+ public:
+  explicit web_server(std::map<std::string, std::string> files) : files_(std::move(files)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~web_server() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  std::vector<std::string> asked() {
+    std::lock_guard<std::mutex> l(m_);
+    return asked_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      std::string req;
+      char buf[4096];
+      while (req.find("\r\n\r\n") == std::string::npos) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 2000) <= 0) break;
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        req.append(buf, static_cast<size_t>(n));
+      }
+      const size_t a = req.find(' '), b = a == std::string::npos ? a : req.find(' ', a + 1);
+      const std::string path = b == std::string::npos ? std::string() : req.substr(a + 1, b - a - 1);
+      {
+        std::lock_guard<std::mutex> l(m_);
+        asked_.push_back(path);
+      }
+      const auto it = files_.find(path);
+      const std::string reply =
+          it == files_.end()
+              ? std::string("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+              : "HTTP/1.0 200 OK\r\nContent-Type: application/x-shockwave-flash\r\nContent-Length: " +
+                    std::to_string(it->second.size()) + "\r\n\r\n" + it->second;
+      for (size_t off = 0; off < reply.size();) {
+        const ssize_t n = ::send(c, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      ::close(c);
+    }
+  }
+  std::map<std::string, std::string> files_;
+  int fd_ = -1, port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex m_;
+  std::vector<std::string> asked_;
+};
+
+std::string movie_bytes(const swf_movie& m) {
+  const std::vector<uint8_t> b = swf_write(m);
+  return std::string(b.begin(), b.end());
+}
+
+// A movie's own relative addresses resolve against its own location, a file's folder or a web
+// address's, and a web movie on the loopback address plays.
+TEST_F(FlashPlayer, AMoviesRelativeLoadsResolveAgainstItsOwnLocation) {
+  web_server web({{"/dir/main.swf", movie_bytes(loader("other.swf", 1))},
+                  {"/dir/other.swf", movie_bytes(still_rect(0x004000, 0xFF00FF))}});
+  ASSERT_GT(web.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(web.port()) + "/dir/main.swf";
+  ASSERT_EQ(flash_load(0, url.c_str()), 1);
+  load(1, "main.swf");
+  // Level 1's rectangle over the loader's grey stage.
+  for (const int32_t i : {0, 1})
+    EXPECT_TRUE(until(i, [i] { return px(i, 120, 80) == 0xFF00FF && px(i, 5, 5) == grey; }))
+        << "row " << i << ": " << row(i, 80) << "\n" << testing::PrintToString(web.asked());
+  const std::vector<std::string> asked = web.asked();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/dir/other.swf"), asked.end()) << testing::PrintToString(asked);
+}
+
+// The browser resolves no name and leaves nothing in its home or temporary folder: a run with
+// HOME and TMPDIR set to empty folders leaves both empty, and no process of the browser's tree
+// (traced whole) sends to a name server. A TMPDIR too long for the browser's socket still runs.
+TEST_F(FlashPlayer, LeavesNoTraceAndLooksUpNoName) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace (scripts/install-deps.sh)";
+  flash_host_shutdown();
+  up = false;
+  testsup::ScratchDir dir;
+  const std::string home = dir.path() + "/home", tmp = dir.path() + "/t", trace = dir.path() + "/trace.log";
+  const std::string long_tmp = dir.path() + "/" + std::string(70, 'x');
+  for (const std::string& d : {home, tmp, long_tmp}) std::filesystem::create_directories(d);
+  const std::string wrapper = dir.path() + "/browser.sh";
+  testsup::write_file(wrapper, "#!/bin/sh\nexec strace -f --seccomp-bpf -qq -e trace=connect,sendto,sendmsg -o '" +
+                                   trace + "' /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  const char* old_home = std::getenv("HOME");
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string keep_home = old_home ? old_home : "", keep_tmp = old_tmp ? old_tmp : "";
+  for (const std::string& t : {tmp, long_tmp}) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("TMPDIR", t.c_str(), 1);
+    plat_flash_set_browser(t == tmp ? wrapper.c_str() : nullptr);
+    const int mark = log_count();
+    const bool started = flash_host_init(0x40000, W, H, nullptr) == 1;
+    if (started) {
+      load(0, "still.swf");
+      EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+    }
+    flash_host_shutdown();
+    keep_home.empty() ? ::unsetenv("HOME") : ::setenv("HOME", keep_home.c_str(), 1);
+    keep_tmp.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", keep_tmp.c_str(), 1);
+    plat_flash_set_browser(nullptr);
+    EXPECT_TRUE(started) << t.size() << " " << testing::PrintToString(testsup::log_lines_since(mark));
+    for (const std::string& d : {home, t}) {
+      std::string left;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(d)) left += e.path().string() + "\n";
+      EXPECT_EQ(left, "") << d;
+    }
+  }
+  std::ifstream in(trace);
+  std::string line, lookups;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    if (line.find("htons(53)") != std::string::npos || line.find("nscd") != std::string::npos) lookups += line + "\n";
+  }
+  EXPECT_GT(lines, 0) << "the trace caught nothing";
+  EXPECT_EQ(lookups, "");
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
