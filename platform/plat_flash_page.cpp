@@ -20,9 +20,11 @@ ruffle-player { position: absolute; display: block; }
   const realNow = performance.now.bind(performance);
   let stepped = false, offset = 0, at = 0, waiting = [];
   window.sormRealRaf = realRaf;
+  // A frame asked for on the wall clock that comes once the clock is stepped waits for a step.
+  const later = (cb) => realRaf((t) => { if (stepped) waiting.push(cb); else cb(t + offset); });
   window.requestAnimationFrame = (cb) => {
     if (stepped) { waiting.push(cb); return 0; }
-    return realRaf((t) => cb(t + offset));
+    return later(cb);
   };
   performance.now = () => stepped ? at : realNow() + offset;
   window.sormClock = {
@@ -32,7 +34,7 @@ ruffle-player { position: absolute; display: block; }
       if (on === stepped) return;
       if (on) at = realNow() + offset; else offset = at - realNow();
       stepped = on;
-      if (!on) { const q = waiting; waiting = []; for (const cb of q) realRaf((t) => cb(t + offset)); }
+      if (!on) { const q = waiting; waiting = []; for (const cb of q) later(cb); }
     },
     step(ms) {
       at += ms;
@@ -95,12 +97,15 @@ const sorm = (() => {
 
   // The movie can be shown (its header read) or never will be: steps of the clock held
   // meanwhile go on now, so an export's frames do not depend on how long a load took.
+  // Never from within the player's own event (it is busy then and would drop the frame).
   function settle(s) {
     if (s.ready) return;
     s.ready = true;
-    const held = s.held;
-    s.held = [];
-    for (const [n, ms] of held) tick(s, n, ms);
+    setTimeout(() => {
+      const held = s.held;
+      s.held = [];
+      for (const [n, ms] of held) tick(s, n, ms);
+    }, 0);
   }
 
   // The player's compiled parts: the first that does not compile is named (a damaged file
@@ -239,7 +244,7 @@ const sorm = (() => {
   // One step of the engine's clock: the player's animation frames run, then its picture goes
   // out and the step is answered. Held while a movie loads (see settle).
   function tick(s, n, ms) {
-    if (!s.ready) { s.held.push([n, ms]); return; }
+    if (!s.ready || s.held.length) { s.held.push([n, ms]); return; }
     window.sormClock.step(ms);
     if (s.player) { try { readBack(s, true); } catch (e) { s.prev = null; } }
     s.inflight = false;

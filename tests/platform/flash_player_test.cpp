@@ -401,6 +401,28 @@ TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
   EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-again), 0) != 0; }));
 }
 
+// Stepped by its caller (an export), the player's clock moves only with the steps: each step
+// of one movie frame's time shows the movie's next frame, held while the movie loads.
+TEST_F(FlashPlayer, SteppedClockShowsOneMovieFrameAStep) {
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/move.swf").c_str()), 1);
+  std::vector<int32_t> edges;
+  for (int k = 0; k < 12; ++k) {
+    flash_advance(0, 40);
+    flash_render(0);
+    edges.push_back(frame_edge(0));
+  }
+  // Without steps it stands.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  flash_render(0);
+  const int32_t held = frame_edge(0);
+  flash_advance(0, 0);
+  ASSERT_GE(edges[0], 20) << testing::PrintToString(edges);
+  for (size_t k = 1; k < edges.size(); ++k) EXPECT_EQ(edges[k], edges[k - 1] + 4) << testing::PrintToString(edges);
+  EXPECT_EQ(held, edges.back());
+  // The wall clock again: it moves on by itself.
+  EXPECT_TRUE(until(0, [&] { const int32_t e = frame_edge(0); return e >= 0 && e != held; }));
+}
+
 // One row's movie whose script runs on for ever holds only its own page: the other rows play
 // on, the stuck one is named, and the next movie chosen there plays in a fresh player.
 TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
