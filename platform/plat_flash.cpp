@@ -540,7 +540,6 @@ void writer_main(browser* b) {
       msg = std::move(b->queue.front());
       b->queue.pop_front();
     }
-    if (std::getenv("SORM_FLASH_DEBUG")) std::fprintf(stderr, ">> %.300s\n", msg.text.c_str());
     msg.text.push_back('\0');
     size_t off = 0;
     while (off < msg.text.size() && !b->dead.load()) {
@@ -757,14 +756,12 @@ void serve(browser* b, serve_job& j) {
     type = r.type.empty() ? "application/octet-stream" : r.type;
     body = std::move(r.body);
   }
-  if (std::getenv("SORM_FLASH_DEBUG")) std::fprintf(stderr, "serve read %s %zu\n", j.shown.c_str(), body.size());
   if (why.empty() && j.movie) why = unpack_fault(body);
   if (!why.empty()) {
     refuse_once(b, j, why);
     return fail_request(b, j.session, j.request_id);
   }
   fulfil(b, j.session, j.request_id, status, type, body, j.movie ? j.row : -1);
-  if (std::getenv("SORM_FLASH_DEBUG")) std::fprintf(stderr, "serve done %s\n", j.shown.c_str());
 }
 
 void server_main(browser* b) {
@@ -962,7 +959,6 @@ void browser_gone(browser* b, const char* why) {
 }
 
 void dispatch(browser* b, const std::string& text) {
-  if (std::getenv("SORM_FLASH_DEBUG")) std::fprintf(stderr, "<< %.300s\n", text.c_str());
   const json m = json::parse(text, nullptr, false);
   if (!m.is_object()) return;
   const int64_t id = int_at(m, "id", -1);
@@ -1274,7 +1270,7 @@ std::string make_profile(std::string* why) {
 // The pages of `rows` made, loaded and set up, each in a context of its own. False with the
 // reason in *why.
 bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_point until, std::string* why) {
-  const auto fail = [why](const std::string& w) { *why = w; if (std::getenv("SORM_FLASH_DEBUG")) std::fprintf(stderr, "start_pages: %s\n", w.c_str()); return false; };
+  const auto fail = [why](const std::string& w) { *why = w; return false; };
   json r;
   std::map<int, int64_t> ids;
   for (const int i : rows) ids[i] = call(b, "Target.createBrowserContext", json::object());
@@ -1318,7 +1314,7 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
       all.push_back(k);
   }
   for (const int64_t k : all)
-    if (!wait_reply(b, k, until, nullptr)) return fail("the browser did not answer (enable)");
+    if (!wait_reply(b, k, until, nullptr)) return fail("the browser did not answer");
   all.clear();
   for (const int i : rows) all.push_back(call(b, "Page.navigate", {{"url", std::string(origin) + "index.html"}}, sessions[i]));
   for (const int64_t k : all)

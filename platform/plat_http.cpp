@@ -64,6 +64,28 @@ std::string lower(std::string s) {
 }
 }  // namespace
 
+std::string plat_http_parse(const std::string& data, plat_http_reply* out) {
+  const size_t end = data.find("\r\n\r\n");
+  if (end == std::string::npos || data.compare(0, 5, "HTTP/") != 0) return "no HTTP answer";
+  const size_t sp = data.find(' ');
+  const long status = sp < end ? std::strtol(data.c_str() + sp + 1, nullptr, 10) : 0;
+  out->status = status >= 100 && status <= 599 ? static_cast<int>(status) : 0;
+  if (out->status < 100 || out->status > 599) return "no HTTP answer";
+  out->type.clear();
+  for (size_t at = data.find("\r\n"); at < end;) {
+    const size_t next = data.find("\r\n", at + 2);
+    const std::string line = data.substr(at + 2, next - at - 2);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && lower(line.substr(0, colon)) == "content-type") {
+      out->type = line.substr(colon + 1);
+      while (!out->type.empty() && out->type.front() == ' ') out->type.erase(0, 1);
+    }
+    at = next;
+  }
+  out->body = data.substr(end + 4);
+  return std::string();
+}
+
 std::string plat_http_get(const std::string& url, int64_t max_body, int32_t timeout_ms,
                           plat_http_reply* out) {
   if (url.compare(0, 7, "http://") != 0) return "not an http address";
@@ -128,22 +150,5 @@ std::string plat_http_get(const std::string& url, int64_t max_body, int32_t time
   ::close(fd);
   if (timed_out) return "no answer within " + std::to_string(timeout_ms / 1000) + " s";
   if (over) return "larger than " + std::to_string(max_body >> 20) + " MB";
-  const size_t end = data.find("\r\n\r\n");
-  if (end == std::string::npos || data.compare(0, 5, "HTTP/") != 0) return "no HTTP answer";
-  const size_t sp = data.find(' ');
-  out->status = sp < end ? std::atoi(data.c_str() + sp + 1) : 0;
-  if (out->status < 100 || out->status > 599) return "no HTTP answer";
-  out->type.clear();
-  for (size_t at = data.find("\r\n"); at < end;) {
-    const size_t next = data.find("\r\n", at + 2);
-    const std::string line = data.substr(at + 2, next - at - 2);
-    const size_t colon = line.find(':');
-    if (colon != std::string::npos && lower(line.substr(0, colon)) == "content-type") {
-      out->type = line.substr(colon + 1);
-      while (!out->type.empty() && out->type.front() == ' ') out->type.erase(0, 1);
-    }
-    at = next;
-  }
-  out->body = data.substr(end + 4);
-  return std::string();
+  return plat_http_parse(data, out);
 }

@@ -10,6 +10,9 @@ struct plat_http_reply {
   std::string body;
 };
 
+// Reads a whole HTTP/1.x answer (status line, headers, body). Empty: *out holds it; else why
+// it is none.
+std::string plat_http_parse(const std::string& data, plat_http_reply* out);
 // GETs `url` ("http://host[:port]/path") with HTTP/1.0, the whole exchange within timeout_ms;
 // a body longer than max_body is refused. Empty: *out holds the reply; else why it failed.
 std::string plat_http_get(const std::string& url, int64_t max_body, int32_t timeout_ms,
