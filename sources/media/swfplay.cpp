@@ -140,6 +140,9 @@ void read_list() {
       ++swfplay_movie_count;
     }
     cfg_list_close(&list);
+    if (swfplay_movie_count == 0)
+      log_msg("swfplay: the movie list holds no movie (a list ends at its first line that starts "
+              "with # or ;)");
   }
   for (int32_t i = 0; i < swfplay_movie_count; ++i) {
     char name[sizeof swfplay_movies[i].file];

@@ -283,6 +283,20 @@ TEST_F(Swfplay, MovieNamesAreFoundWithoutRegardToCase) {
   EXPECT_FALSE(testsup::log_has_since(mark, "can't play"));
 }
 
+// A list that gives no movie (its first line a comment, which ends a list) says so once.
+TEST_F(Swfplay, AListWithNoMovieSaysSo) {
+  testsup::write_file("dat/swfplay/list.txt", "# my movies\n1 A one.swf\n");
+  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+  swfplay_set_start_dir(dir.path().c_str());
+  flash_set_backend(&kFake);
+  const int mark = log_count();
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  EXPECT_EQ(swfplay_movie_count, 0);
+  int lines = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) lines += l.find("holds no movie") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
 // While the engine exports, each tick steps the player's clock by the frame's time.
 TEST_F(Swfplay, AnExportStepsThePlayersClockEachTick) {
   testsup::write_file("dat/swfplay/list.txt", "1 A one.swf\n");
