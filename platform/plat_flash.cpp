@@ -262,7 +262,8 @@ std::string http_origin(const std::string& url) {
 struct instance {
   std::atomic<bool> created{false};
   int32_t w = 0, h = 0;
-  // Engine side.
+  // The view and the pointer (under vm: the keeper hands a fresh page its view and load).
+  std::mutex vm;
   plat_flash_view view;
   std::atomic<int32_t> last_read{0};
   int32_t mouse_x = -1, mouse_y = -1, mouse_b = -1;
@@ -901,6 +902,8 @@ void on_event(browser* b, int row, const std::string& p) {
       std::lock_guard<std::mutex> l(f.pm);
       if (n > f.ticks_done.load()) f.ticks_done.store(static_cast<int32_t>(n));
     }
+    // A player late once is waited for again once it has caught up.
+    if (n >= f.ticks_sent.load()) f.tick_late.store(false);
     f.tcv.notify_all();
   } else if (*kind == "meta") {
     f.total_frames.store(static_cast<int32_t>(std::clamp<int64_t>(int_at(e, "frames", 0), 0, 65535)));
@@ -1411,7 +1414,11 @@ browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
 
 void send_view(browser* b, int32_t i) {
   instance& f = g_inst[i];
-  const plat_flash_place p = plat_flash_view_place(f.view, f.w, f.h);
+  plat_flash_place p;
+  {
+    std::lock_guard<std::mutex> l(f.vm);
+    p = plat_flash_view_place(f.view, f.w, f.h);
+  }
   run_js(b, i, "sorm.view(" + std::to_string(i) + "," + std::to_string(p.ox) + "," + std::to_string(p.oy) +
                    "," + std::to_string(p.ew) + "," + std::to_string(p.eh) + ")");
 }
@@ -1423,6 +1430,11 @@ void do_load(browser* b, int32_t i, const std::string& u) {
   const int32_t gen = f.gen.fetch_add(1) + 1;
   f.total_frames.store(0);
   std::string page_url, base;
+  {
+    // What the row's page may reach is its movie of now.
+    std::lock_guard<std::mutex> l(b->am);
+    b->http_origins[i].clear();
+  }
   if (u.compare(0, 7, "file://") == 0 && u.size() > 7) {
     std::error_code ec;
     const fs::path file = fs::weakly_canonical(fs::path(u.substr(7)), ec);
@@ -1441,8 +1453,11 @@ void do_load(browser* b, int32_t i, const std::string& u) {
   } else if (u != "file://") {
     say("flash: row %d: can't play %s (neither a file nor an http address)", static_cast<int>(i), u.c_str());
   }
-  f.view = plat_flash_view_reset(f.w, f.h);
-  f.mouse_x = f.mouse_y = f.mouse_b = -1;
+  {
+    std::lock_guard<std::mutex> l(f.vm);
+    f.view = plat_flash_view_reset(f.w, f.h);
+    f.mouse_x = f.mouse_y = f.mouse_b = -1;
+  }
   send_view(b, i);
   run_js(b, i,
          "sorm.load(" + std::to_string(i) + "," + std::to_string(gen) + "," + json(page_url).dump() + "," +
@@ -1694,9 +1709,12 @@ void set_up(instance& f, int32_t width, int32_t height) {
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   f.w = width;
   f.h = height;
-  f.view = plat_flash_view_reset(width, height);
+  {
+    std::lock_guard<std::mutex> l(f.vm);
+    f.view = plat_flash_view_reset(width, height);
+    f.mouse_x = f.mouse_y = f.mouse_b = -1;
+  }
   f.last_read = 0;
-  f.mouse_x = f.mouse_y = f.mouse_b = -1;
   f.total_frames.store(0);
   f.bg_override.store(-1);
   f.stepped.store(false);
@@ -1729,10 +1747,9 @@ bool size_fits(int32_t width, int32_t height) {
   return width > 0 && height > 0 && width <= 8192 && height <= 8192;
 }
 
-// The last start that failed, so the three instances after the first do not try (and say) it
-// again at once.
-std::string g_failed_why;
-int64_t g_failed_ms = -1000000;
+// A start that failed: the instances after the first do not try (and say) it again until the
+// instances are destroyed.
+bool g_start_failed = false;
 }  // namespace
 
 int32_t plat_flash_create(int32_t i, int32_t width, int32_t height) {
@@ -1748,15 +1765,14 @@ int32_t plat_flash_create(int32_t i, int32_t width, int32_t height) {
     b = nullptr;
   }
   if (!b) {
-    if (now_ms() - g_failed_ms < 2000) return 0;
+    if (g_start_failed) return 0;
     stop_keeper();
     std::lock_guard<std::mutex> l(g_browser_mutex);
     for (instance& f : g_inst) f.created = false;
     std::string why;
     b = start_browser(width, height, &why);
     if (!b) {
-      g_failed_why = why;
-      g_failed_ms = now_ms();
+      g_start_failed = true;
       say("flash: %s", why.c_str());
       return 0;
     }
@@ -1766,8 +1782,6 @@ int32_t plat_flash_create(int32_t i, int32_t width, int32_t height) {
   instance& f = g_inst[i];
   if (f.created) {
     // Set up again while the browser runs: no movie, the view and pointer as new.
-    f.view = plat_flash_view_reset(width, height);
-    f.mouse_x = f.mouse_y = f.mouse_b = -1;
     f.total_frames.store(0);
     f.bg_override.store(-1);
     {
@@ -1795,6 +1809,7 @@ int32_t plat_flash_feed(int32_t i, int32_t width, int32_t height, const uint32_t
 
 void plat_flash_destroy(int32_t i) {
   if (i < 0 || i >= plat_flash_instance_count) return;
+  g_start_failed = false;
   browser_ptr b = current();
   if (b && !b->dead.load() && g_inst[i].created) do_load(b.get(), i, "file://");
   g_inst[i].created = false;
@@ -1872,13 +1887,19 @@ int32_t plat_flash_total_frames(int32_t i) {
 
 void plat_flash_zoom(int32_t i, int32_t factor) {
   if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created) return;
-  plat_flash_view_zoom(&g_inst[i].view, g_inst[i].w, g_inst[i].h, factor);
+  {
+    std::lock_guard<std::mutex> l(g_inst[i].vm);
+    plat_flash_view_zoom(&g_inst[i].view, g_inst[i].w, g_inst[i].h, factor);
+  }
   if (browser_ptr b = live(i)) send_view(b.get(), i);
 }
 
 void plat_flash_pan(int32_t i, int32_t dx, int32_t dy) {
   if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created) return;
-  plat_flash_view_pan(&g_inst[i].view, g_inst[i].w, g_inst[i].h, dx, dy);
+  {
+    std::lock_guard<std::mutex> l(g_inst[i].vm);
+    plat_flash_view_pan(&g_inst[i].view, g_inst[i].w, g_inst[i].h, dx, dy);
+  }
   if (browser_ptr b = live(i)) send_view(b.get(), i);
 }
 
@@ -1893,10 +1914,13 @@ void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons) {
   browser_ptr b = live(i);
   if (!b) return;
   instance& f = g_inst[i];
-  if (x == f.mouse_x && y == f.mouse_y && buttons == f.mouse_b) return;
-  f.mouse_x = x;
-  f.mouse_y = y;
-  f.mouse_b = buttons;
+  {
+    std::lock_guard<std::mutex> l(f.vm);
+    if (x == f.mouse_x && y == f.mouse_y && buttons == f.mouse_b) return;
+    f.mouse_x = x;
+    f.mouse_y = y;
+    f.mouse_b = buttons;
+  }
   run_js(b.get(), i, "sorm.mouse(" + std::to_string(i) + "," + std::to_string(x) + "," + std::to_string(y) + "," +
                          std::to_string(buttons) + ")");
 }

@@ -300,9 +300,11 @@ std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {
     for (; *s; ++s) body.push_back(static_cast<uint8_t>(*s));
     body.push_back(0);
   }
-  std::vector<uint8_t> a = {0x83, static_cast<uint8_t>(body.size()), static_cast<uint8_t>(body.size() >> 8)};
-  a.insert(a.end(), body.begin(), body.end());
-  return a;
+  bit_writer w;
+  w.u8(0x83);
+  w.u16(static_cast<uint32_t>(body.size()));
+  for (const uint8_t b : body) w.u8(b);
+  return std::move(w.out);
 }
 
 std::vector<uint8_t> swf_endless_loop_action() {

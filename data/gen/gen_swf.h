@@ -3,6 +3,7 @@
 // pointer. The demo movies and the tests' movies are made from a plain description.
 // Lengths are in pixels (20 twips each); colours are 0xRRGGBB.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -313,9 +313,16 @@ TEST_F(FlashPlayer, ZoomAndPanMoveTheEdgesByTheirPixels) {
   flash_pan(1, 10, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(until(1, edges(100, 140, 60))) << row(1, 80);
-  // 50: twice the size about the centre (160, 90).
+  // 50: twice the size about the centre (160, 90). Every picture on the way is the old view
+  // or the new one, never the old scale at the new place.
   flash_zoom(1, 50);
-  EXPECT_TRUE(until(1, edges(40, 120, 30))) << row(1, 80);
+  bool between = false;
+  EXPECT_TRUE(until(1, [&] {
+    const bool now = edges(40, 120, 30)();
+    between = between || (!now && !edges(100, 140, 60)());
+    return now;
+  })) << row(1, 80);
+  EXPECT_FALSE(between);
   // The view moves 20 pixels right: the picture 20 left.
   flash_pan(1, 20, 0);
   EXPECT_TRUE(until(1, edges(20, 100, 30))) << row(1, 80);
@@ -388,7 +395,7 @@ TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
   mark = log_count();
   for (const pid_t r : renderers) ::kill(r, SIGKILL);
   EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0; }));
-  EXPECT_EQ(count_lines(mark, "the player's page crashed playing"), 1)
+  EXPECT_EQ(count_lines(mark, "flash: row 3: the player's page crashed playing " + movies + "/still.swf"), 1)
       << testing::PrintToString(testsup::log_lines_since(mark));
   load(3, "other.swf");
   EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; })) << row(3, 5);
@@ -421,6 +428,37 @@ TEST_F(FlashPlayer, SteppedClockShowsOneMovieFrameAStep) {
   EXPECT_EQ(held, edges.back());
   // The wall clock again: it moves on by itself.
   EXPECT_TRUE(until(0, [&] { const int32_t e = frame_edge(0); return e >= 0 && e != held; }));
+}
+
+// A player file that is cut or damaged is named in one line: a cut script when the browser
+// starts, a damaged compiled part when a movie would need it.
+TEST_F(FlashPlayer, ACutOrDamagedPlayerFileIsNamed) {
+  flash_host_shutdown();
+  up = false;
+  testsup::ScratchDir dir;
+  const std::string cut = dir.path() + "/cut", damaged = dir.path() + "/damaged";
+  for (const std::string& d : {cut, damaged}) {
+    std::filesystem::create_directories(d);
+    for (const auto& e : std::filesystem::directory_iterator(player_files()))
+      std::filesystem::copy_file(e.path(), d + "/" + e.path().filename().string());
+  }
+  std::filesystem::resize_file(cut + "/ruffle.js", std::filesystem::file_size(cut + "/ruffle.js") / 2);
+  for (const auto& e : std::filesystem::directory_iterator(damaged))
+    if (e.path().extension() == ".wasm") testsup::write_file(e.path().string(), std::string("\0asm\1\0\0\0", 8) + std::string(64, 'x'));
+  plat_flash_set_player_dir(cut.c_str());
+  int mark = log_count();
+  EXPECT_EQ(flash_host_init(0x40000, W, H, nullptr), 0);
+  EXPECT_EQ(count_lines(mark, "flash: the player's file ruffle.js in " + cut + " does not run"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+  plat_flash_set_player_dir(damaged.c_str());
+  mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/still.swf").c_str()), 1);
+  EXPECT_TRUE(until(0, [&] { return testsup::log_has_since(mark, ".wasm in " + damaged + " is damaged"); }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+  plat_flash_set_player_dir(player_files().c_str());
 }
 
 // One row's movie whose script runs on for ever holds only its own page: the other rows play

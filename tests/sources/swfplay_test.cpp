@@ -111,6 +111,17 @@ class Swfplay : public ::testing::Test {
     EXPECT_EQ(ctx.block_size, static_cast<int32_t>(sizeof(swfplay_params)));
     return ctx.init_error;
   }
+  // A list of one movie, bank 1 key A, set up and that key pressed.
+  void one_movie_chosen() {
+    testsup::write_file("dat/swfplay/list.txt", "1 A one.swf\n");
+    testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+    swfplay_set_start_dir(dir.path().c_str());
+    flash_set_backend(&kFake);
+    ASSERT_EQ(send(SRC_MSG_INIT), 0);
+    send(SRC_MSG_RESET);
+    params = swfplay_live;
+    key('A');
+  }
   void key(char k, bool left_ctrl = false) {
     in = {};
     in.kind = 2;
@@ -231,14 +242,7 @@ TEST_F(Swfplay, KeysLoadTheBanksMoviesAndTicksPanAndZoom) {
 // The zoom stays within its range (100..400) whatever the keys: Ctrl+Z at the floor and
 // Ctrl+X at the ceiling do nothing, and the tick's pan step stays a number.
 TEST_F(Swfplay, ZoomKeysStayInTheZoomsRange) {
-  testsup::write_file("dat/swfplay/list.txt", "1 A one.swf\n");
-  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
-  swfplay_set_start_dir(dir.path().c_str());
-  flash_set_backend(&kFake);
-  ASSERT_EQ(send(SRC_MSG_INIT), 0);
-  send(SRC_MSG_RESET);
-  params = swfplay_live;
-  key('A');
+  ASSERT_NO_FATAL_FAILURE(one_movie_chosen());
   ASSERT_EQ(params.movie, 0);
   // Right after the load (zoom 0, standing for 100) and after the tick's 100 alike.
   for (int k = 0; k < 30; ++k) key('Z', true);
@@ -299,14 +303,7 @@ TEST_F(Swfplay, AListWithNoMovieSaysSo) {
 
 // While the engine exports, each tick steps the player's clock by the frame's time.
 TEST_F(Swfplay, AnExportStepsThePlayersClockEachTick) {
-  testsup::write_file("dat/swfplay/list.txt", "1 A one.swf\n");
-  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
-  swfplay_set_start_dir(dir.path().c_str());
-  flash_set_backend(&kFake);
-  ASSERT_EQ(send(SRC_MSG_INIT), 0);
-  send(SRC_MSG_RESET);
-  params = swfplay_live;
-  key('A');
+  ASSERT_NO_FATAL_FAILURE(one_movie_chosen());
   const uint8_t old_export = eng_video_export;
   const int32_t old_delta = eng_frame_delta;
   calls.clear();
