@@ -16,7 +16,6 @@ enum swf_tag : uint16_t {
   tag_place_object2 = 26,
   tag_remove_object2 = 28,
   tag_define_button2 = 34,
-  tag_define_sprite = 39,
   tag_file_attributes = 69,
 };
 
@@ -253,7 +252,6 @@ std::vector<uint8_t> swf_write(const swf_movie& m) {
   }
   for (const swf_shape& s : m.shapes) tag(f, tag_define_shape, define_shape(s));
   for (const swf_button& b : m.buttons) tag(f, tag_define_button2, define_button(b));
-  for (const swf_raw_tag& t : m.definitions) tag(f, t.code, t.body);
   std::vector<uint16_t> occupied;
   const auto is_occupied = [&](uint16_t d) {
     return std::find(occupied.begin(), occupied.end(), d) != occupied.end();
@@ -282,16 +280,6 @@ std::vector<uint8_t> swf_write(const swf_movie& m) {
   const uint32_t len = static_cast<uint32_t>(f.out.size());
   for (int i = 0; i < 4; ++i) f.out[4 + i] = static_cast<uint8_t>(len >> (8 * i));
   return std::move(f.out);
-}
-
-swf_raw_tag swf_sprite_tag(uint16_t id, uint16_t character) {
-  bit_writer w;
-  w.u16(id);
-  w.u16(1);  // frames
-  if (character) tag(w, tag_place_object2, place_object({1, character, 0, 0}, false));
-  tag(w, tag_show_frame, {});
-  tag(w, tag_end, {});
-  return {tag_define_sprite, std::move(w.out)};
 }
 
 std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {

@@ -1,6 +1,6 @@
 // A small writer of uncompressed ("FWS") Flash movies: a background colour, shapes of solid
-// polygons, placements moved over frames by translation, and buttons whose look follows the
-// pointer. The demo movies and the tests' movies are made from a plain description.
+// polygons, placements moved over frames by translation, buttons whose look follows the
+// pointer, and frame scripts (the tests' hostile movies). The demo movies and the tests' movies are made from a plain description.
 // Lengths are in pixels (20 twips each); colours are 0xRRGGBB.
 #pragma once
 #include <cstddef>
@@ -42,12 +42,6 @@ struct swf_place {
   int32_t x = 0, y = 0;
 };
 
-// A tag as written: its code and its body.
-struct swf_raw_tag {
-  uint16_t code = 0;
-  std::vector<uint8_t> body;
-};
-
 // One frame: the depths cleared first, then the placements.
 struct swf_frame {
   std::vector<uint16_t> remove;
@@ -67,7 +61,6 @@ struct swf_movie {
   uint32_t background = 0;
   std::vector<swf_shape> shapes;
   std::vector<swf_button> buttons;
-  std::vector<swf_raw_tag> definitions;  // written after the shapes and buttons, in order
   std::vector<swf_script> scripts;       // after their frame's placements
   std::vector<swf_frame> frames;  // the frame count is their number
 };
@@ -76,8 +69,6 @@ struct swf_movie {
 // shape, then every button, then the frames, each ended by ShowFrame, and End.
 std::vector<uint8_t> swf_write(const swf_movie& movie);
 
-// A sprite (DefineSprite) of one frame that places `character` (0: nothing) at depth 1.
-swf_raw_tag swf_sprite_tag(uint16_t id, uint16_t character);
 // A script line: go to `url` into `target` (ActionGetURL), as a movie loads another.
 std::vector<uint8_t> swf_get_url_action(const char* url, const char* target);
 // A script line that jumps to itself for ever.
