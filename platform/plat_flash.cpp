@@ -578,8 +578,10 @@ void fail_request(browser* b, const std::string& session, const std::string& id)
 }
 
 // The answer to a request, written without a JSON copy of the body (it may be large).
-void fulfil(browser* b, const std::string& session, const std::string& id, int status, const std::string& type,
-            const std::string& body, int row) {
+// The answer to a request with its body given in base64, written without a JSON copy of it (it
+// may be large).
+void fulfil_encoded(browser* b, const std::string& session, const std::string& id, int status,
+                    const std::string& type, const std::string& body64, int row) {
   const json head = {{"requestId", id},
                      {"responseCode", status},
                      {"responseHeaders", json::array({{{"name", "Content-Type"}, {"value", type}},
@@ -590,17 +592,57 @@ void fulfil(browser* b, const std::string& session, const std::string& id, int s
   std::string h = head.dump(-1, ' ', false, json::error_handler_t::replace);
   h.pop_back();  // the closing brace: the body follows
   out_msg o;
-  o.text.reserve(h.size() + (body.size() + 2) / 3 * 4 + 256);
   o.text = "{\"id\":" + std::to_string(b->next_id.fetch_add(1)) + ",\"method\":\"Fetch.fulfillRequest\"";
   if (!session.empty()) o.text += ",\"sessionId\":" + json(session).dump();
   o.text += ",\"params\":" + h + ",\"body\":\"";
-  base64_append(&o.text, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  o.text.reserve(o.text.size() + body64.size() + 4);
+  o.text += body64;
   o.text += "\"}}";
   o.bytes = static_cast<int64_t>(o.text.size());
   o.row = row;
   b->flight_all.fetch_add(o.bytes);
   if (row >= 0) b->flight_row[row].fetch_add(o.bytes);
   enqueue(b, std::move(o), true);
+}
+
+void fulfil(browser* b, const std::string& session, const std::string& id, int status, const std::string& type,
+            const std::string& body, int row) {
+  std::string body64;
+  base64_append(&body64, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  fulfil_encoded(b, session, id, status, type, body64, row);
+}
+
+// The player's files as sent, encoded once a run: every page (four, and each fresh one) loads
+// them, the compiled part being megabytes.
+struct encoded_file {
+  int64_t size = -1, mtime = 0;
+  std::string body64;
+};
+std::mutex g_encoded_mutex;
+std::map<std::string, encoded_file> g_encoded;
+
+// The player's file `path` in base64; empty reason: *out holds it.
+std::string player_file_encoded(const std::string& path, int64_t cap, std::string* out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    std::lock_guard<std::mutex> l(g_encoded_mutex);
+    const auto it = g_encoded.find(path);
+    if (it != g_encoded.end() && it->second.size == st.st_size && it->second.mtime == st.st_mtime) {
+      *out = it->second.body64;
+      return std::string();
+    }
+  }
+  std::string body;
+  const std::string why = read_file(path, cap, &body);
+  if (!why.empty()) return why;
+  out->clear();
+  base64_append(out, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  std::lock_guard<std::mutex> l(g_encoded_mutex);
+  encoded_file& e = g_encoded[path];
+  e.size = static_cast<int64_t>(body.size());
+  e.mtime = st.st_mtime;
+  e.body64 = *out;
+  return std::string();
 }
 
 int row_of_session(browser* b, const std::string& session) {
@@ -748,6 +790,15 @@ void serve(browser* b, serve_job& j) {
   int status = 200;
   std::string type = j.type;
   std::string why;
+  if (!j.file.empty() && !j.movie) {
+    std::string body64;
+    why = player_file_encoded(j.file, j.cap, &body64);
+    if (!why.empty()) {
+      refuse_once(b, j, why);
+      return fail_request(b, j.session, j.request_id);
+    }
+    return fulfil_encoded(b, j.session, j.request_id, 200, type, body64, -1);
+  }
   if (!j.file.empty()) {
     why = read_file(j.file, j.cap, &body);
   } else {
