@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -274,6 +275,8 @@ struct instance {
   std::atomic<bool> stepped{false};
   std::atomic<int32_t> ticks_sent{0}, ticks_done{0};
   std::atomic<bool> tick_late{false};
+  // Loads handed to the page one at a time, in the order they came (before g_names).
+  std::mutex lm;
   // The movie's name for lines, and a load waiting for a page or a browser (under g_names).
   std::string movie;
   std::string pending_url;
@@ -396,6 +399,7 @@ struct serve_job {
   std::string type;
   int64_t cap = 0;
   bool movie = false;  // a movie's own request (counted against its row)
+  bool pack = false;   // a player's file sent packed
   std::string shown;   // the name lines give it
 };
 
@@ -421,6 +425,7 @@ struct browser {
   std::set<int64_t> wanted;
   std::map<int64_t, json> replies;
   page pages[plat_flash_instance_count];
+  std::string probe_session;  // the browser's first page while it tries the player's script
   bool spawned = false;
   std::string spawn_error;
   // What each row's page may read or reach.
@@ -612,8 +617,9 @@ void fulfil(browser* b, const std::string& session, const std::string& id, int s
   fulfil_encoded(b, session, id, status, type, body64, row);
 }
 
-// The player's files as sent, encoded once a run: every page (four, and each fresh one) loads
-// them, the compiled part being megabytes.
+// The player's files as sent, encoded once a run: every page (each row's, each fresh one) loads
+// them. The compiled parts, megabytes, go packed (zlib): the protocol's base64 text is what a
+// page waits for, and the page unpacks them as the player fetches them.
 struct encoded_file {
   int64_t size = -1, mtime = 0;
   std::string body64;
@@ -621,8 +627,8 @@ struct encoded_file {
 std::mutex g_encoded_mutex;
 std::map<std::string, encoded_file> g_encoded;
 
-// The player's file `path` in base64; empty reason: *out holds it.
-std::string player_file_encoded(const std::string& path, int64_t cap, std::string* out) {
+// The player's file `path` in base64, packed first when `pack`; empty reason: *out holds it.
+std::string player_file_encoded(const std::string& path, int64_t cap, bool pack, std::string* out) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     std::lock_guard<std::mutex> l(g_encoded_mutex);
@@ -635,11 +641,22 @@ std::string player_file_encoded(const std::string& path, int64_t cap, std::strin
   std::string body;
   const std::string why = read_file(path, cap, &body);
   if (!why.empty()) return why;
+  const auto size = static_cast<int64_t>(body.size());
+  if (pack) {
+    // The fastest level: the next levels save a tenth for twice the time and more.
+    uLongf n = compressBound(static_cast<uLong>(body.size()));
+    std::string packed(n, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(body.data()),
+                  static_cast<uLong>(body.size()), Z_BEST_SPEED) != Z_OK)
+      return "can't be packed";
+    packed.resize(n);
+    body.swap(packed);
+  }
   out->clear();
   base64_append(out, reinterpret_cast<const uint8_t*>(body.data()), body.size());
   std::lock_guard<std::mutex> l(g_encoded_mutex);
   encoded_file& e = g_encoded[path];
-  e.size = static_cast<int64_t>(body.size());
+  e.size = size;
   e.mtime = st.st_mtime;
   e.body64 = *out;
   return std::string();
@@ -655,13 +672,13 @@ int row_of_session(browser* b, const std::string& session) {
 std::string key_of(int32_t i, int32_t gen) { return std::to_string(i) + "/" + std::to_string(gen); }
 
 // Answers one request of row `row`'s page: the page, the player's files, its movie's folder,
-// its movie's own web host; nothing else. Files and web hosts are served off this thread.
+// its movie's own web host; nothing else. Row -1, the browser's first page (see probe_player),
+// gets the page and the player's files alone. Files and web hosts are served off this thread.
 void on_request(browser* b, int row, const std::string& session, const json& params) {
   const std::string* id = str_at(params, "requestId");
   const auto req = params.find("request");
   if (!id) return;
-  if (row < 0 || req == params.end() || !req->is_object() || !str_at(*req, "url"))
-    return fail_request(b, session, *id);
+  if (req == params.end() || !req->is_object() || !str_at(*req, "url")) return fail_request(b, session, *id);
   std::string url = *str_at(*req, "url");
   const size_t cut = url.find_first_of("?#");
   serve_job job;
@@ -669,6 +686,7 @@ void on_request(browser* b, int row, const std::string& session, const json& par
   job.session = session;
   job.request_id = *id;
   if (url.compare(0, sizeof origin - 1, origin) != 0) {
+    if (row < 0) return fail_request(b, session, *id);
     bool allowed;
     {
       std::lock_guard<std::mutex> l(b->am);
@@ -695,13 +713,14 @@ void on_request(browser* b, int row, const std::string& session, const json& par
         return fail_request(b, session, *id);
       job.file = player_dir() + "/" + name;
       if (name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0) job.type = "text/javascript";
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".wasm") == 0) job.type = "application/wasm";
+      // The page unpacks them (and names them compiled code) as the player fetches them.
+      job.pack = name.size() > 5 && name.compare(name.size() - 5, 5, ".wasm") == 0;
       job.shown = job.file;
     } else if (path.compare(0, 6, "movie/") == 0) {
       // movie/<i>/<gen>/<path in the movie's folder>: only the row's own, and only its movie
       // of now (a request of an earlier movie of the row is dropped without a word).
       const size_t a = path.find('/', 6), c = a == std::string::npos ? a : path.find('/', a + 1);
-      if (c == std::string::npos || path.substr(6, a - 6) != std::to_string(row))
+      if (row < 0 || c == std::string::npos || path.substr(6, a - 6) != std::to_string(row))
         return fail_request(b, session, *id);
       const long gen = std::strtol(path.c_str() + a + 1, nullptr, 10);
       if (gen != g_inst[row].gen.load()) return fail_request(b, session, *id);
@@ -792,7 +811,7 @@ void serve(browser* b, serve_job& j) {
   std::string why;
   if (!j.file.empty() && !j.movie) {
     std::string body64;
-    why = player_file_encoded(j.file, j.cap, &body64);
+    why = player_file_encoded(j.file, j.cap, j.pack, &body64);
     if (!why.empty()) {
       refuse_once(b, j, why);
       return fail_request(b, j.session, j.request_id);
@@ -905,8 +924,9 @@ void on_frame(browser* b, int row, const std::string& p) {
   publish(f);
 }
 
-// Row i's page can't go on (its renderer crashed, its player failed): the row shows black and
-// the keeper puts a fresh page in its place. `why` ends the line that names the movie.
+// Row i's page can't go on (its renderer crashed, its player failed): the row shows black, the
+// keeper lets the page go, and the row's next movie plays in a fresh one. `why` ends the line
+// that names the movie.
 void page_broken(browser* b, int i, const std::string& why) {
   {
     std::lock_guard<std::mutex> l(b->rm);
@@ -922,8 +942,8 @@ void page_broken(browser* b, int i, const std::string& why) {
     showing = !f.movie.empty();
   }
   if (f.created) {
-    // A row without a movie gets its fresh page without a word.
-    if (showing) say("flash: row %d: %s %s; a fresh player takes its place", i, why.c_str(), movie_of(i).c_str());
+    // A row without a movie loses its page without a word.
+    if (showing) say("flash: row %d: %s %s; the next movie plays in a fresh player", i, why.c_str(), movie_of(i).c_str());
     std::fill(f.work.begin(), f.work.end(), 0u);
     publish(f);
     release_ticks(f);
@@ -979,7 +999,7 @@ void on_event(browser* b, int row, const std::string& p) {
       wake_keeper();
       return;
     }
-    // The player may be past use: a fresh one takes its place.
+    // The player may be past use: the next movie gets a fresh one.
     page_broken(b, row, "the player could not play");
   }
 }
@@ -1037,7 +1057,17 @@ void dispatch(browser* b, const std::string& text) {
     return;
   }
   const int row = row_of_session(b, session);
-  if (row < 0) return;
+  if (row < 0) {
+    if (*method == "Fetch.requestPaused" && !session.empty()) {
+      bool probe;
+      {
+        std::lock_guard<std::mutex> l(b->rm);
+        probe = session == b->probe_session;
+      }
+      if (probe) on_request(b, -1, session, params);
+    }
+    return;
+  }
   if (*method == "Runtime.bindingCalled") {
     const std::string* name = str_at(params, "name");
     const std::string* payload = str_at(params, "payload");
@@ -1101,8 +1131,11 @@ std::vector<std::string> browser_args(const browser& b) {
       // The browser resolves no name at all: the pages' own host is answered by this module,
       // a movie's web host is fetched by it too.
       "--host-resolver-rules=MAP * ~NOTFOUND",
+      // The omnibox's popups are pages of their own that every window (every row's page) would
+      // load and run, though a headless browser never shows them.
       "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication,"
-      "CertificateTransparencyComponentUpdater,InterestFeedContentSuggestions,NetworkTimeServiceQuerying",
+      "CertificateTransparencyComponentUpdater,InterestFeedContentSuggestions,NetworkTimeServiceQuerying,"
+      "WebUIOmniboxPopup,WebUIOmniboxAimPopup",
       "--disable-renderer-backgrounding", "--disable-background-timer-throttling",
       "--disable-backgrounding-occluded-windows", "--mute-audio",
       "--autoplay-policy=no-user-gesture-required", "--force-device-scale-factor=1", "--lang=en-US",
@@ -1321,6 +1354,17 @@ std::string make_profile(std::string* why) {
   return std::string();
 }
 
+std::string script_fails() {
+  return "the player's file ruffle.js in " + player_dir() + " does not run (cut or damaged)";
+}
+
+// The value a page's script gave (Runtime.evaluate's answer), 0 when none.
+int64_t value_of(const json& r) {
+  return r.contains("result") && r["result"].is_object() && r["result"].contains("result")
+             ? int_at(r["result"]["result"], "value", 0)
+             : 0;
+}
+
 // The pages of `rows` made, loaded and set up, each in a context of its own. False with the
 // reason in *why.
 bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_point until, std::string* why) {
@@ -1396,15 +1440,65 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
                   sessions[i]);
   for (const int i : rows) {
     if (!wait_reply(b, ids[i], until, &r)) return fail("the browser did not answer");
-    const bool ran = r.contains("result") && r["result"].is_object() && r["result"].contains("result") &&
-                     int_at(r["result"]["result"], "value", 0) == 1;
-    if (!ran) return fail("the player's file ruffle.js in " + player_dir() + " does not run (cut or damaged)");
+    if (value_of(r) != 1) return fail(script_fails());
   }
   std::lock_guard<std::mutex> l(b->rm);
   for (const int i : rows) {
     b->pages[i].state = page_ready;
     b->pages[i].alive_ms = now_ms();
   }
+  return true;
+}
+
+// The browser's own first page loads the row's page once, so a player script that does not run
+// is named as the browser starts; the rows' pages come when their first movies do. The page
+// goes back to blank and is let go. False with the reason in *why.
+bool probe_player(browser* b, clock_type::time_point until, std::string* why) {
+  const auto fail = [why](const std::string& w) { *why = w; return false; };
+  json r;
+  if (!wait_reply(b, call(b, "Target.getTargets", json::object()), until, &r)) return fail("the browser did not answer");
+  std::string target;
+  const json* infos = r.contains("result") && r["result"].is_object() && r["result"].contains("targetInfos")
+                          ? &r["result"]["targetInfos"]
+                          : nullptr;
+  if (infos && infos->is_array())
+    for (const json& t : *infos)
+      if (t.is_object() && str_at(t, "type") && *str_at(t, "type") == "page" && str_at(t, "targetId")) {
+        target = *str_at(t, "targetId");
+        break;
+      }
+  if (target.empty()) return fail("the browser made no page");
+  if (!wait_reply(b, call(b, "Target.attachToTarget", {{"targetId", target}, {"flatten", true}}), until, &r) ||
+      !r.contains("result") || !str_at(r["result"], "sessionId"))
+    return fail("the browser made no page");
+  const std::string session = *str_at(r["result"], "sessionId");
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    b->probe_session = session;
+  }
+  const json patterns = json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}});
+  if (!wait_reply(b, call(b, "Fetch.enable", {{"patterns", patterns}}, session), until, nullptr) ||
+      !wait_reply(b, call(b, "Page.navigate", {{"url", std::string(origin) + "index.html"}}, session), until, nullptr))
+    return fail("the browser did not answer");
+  // Once the page is there and loaded (the player's script ran or failed by then); -1 (or no
+  // answer but an error) while the blank page still is.
+  const std::string loaded =
+      "new Promise((done) => { if (location.href !== '" + std::string(origin) + "index.html') return done(-1);"
+      " const ask = () => done(typeof sorm === 'object' ? sorm.runs() : 0);"
+      " if (document.readyState === 'complete') ask(); else addEventListener('load', ask); })";
+  for (;;) {
+    if (!wait_reply(b, call(b, "Runtime.evaluate", {{"expression", loaded}, {"awaitPromise", true}, {"returnByValue", true}}, session),
+                    until, &r))
+      return fail("the player's page did not load");
+    if (r.contains("result") && value_of(r) != -1) break;
+    if (clock_type::now() >= until) return fail("the player's page did not load");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (value_of(r) != 1) return fail(script_fails());
+  send(b, "Page.navigate", {{"url", "about:blank"}}, session, true);
+  send(b, "Target.detachFromTarget", {{"sessionId", session}}, std::string(), true);
+  std::lock_guard<std::mutex> l(b->rm);
+  b->probe_session.clear();
   return true;
 }
 
@@ -1415,7 +1509,8 @@ std::string address_limit() {
   return std::to_string(static_cast<unsigned long long>(rl.rlim_cur >> 20)) + " MB";
 }
 
-// Starts the browser and the four pages; null with the reason in *why.
+// Starts the browser and tries the player's script in it (the rows' pages come with their
+// first movies); null with the reason in *why.
 browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
   const std::string program = browser_program();
   if (::access(program.c_str(), X_OK) != 0) {
@@ -1443,7 +1538,7 @@ browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
   b->writer = std::thread(writer_main, b.get());
   b->server = std::thread(server_main, b.get());
   std::string page_why;
-  const bool ok = start_pages(b.get(), {0, 1, 2, 3}, until, &page_why);
+  const bool ok = probe_player(b.get(), until, &page_why);
   if (!ok) {
     const bool died = b->dead.load();
     const std::string tail = tail_of(b->profile + "/browser.log");
@@ -1515,18 +1610,58 @@ void do_load(browser* b, int32_t i, const std::string& u) {
              json(base).dump() + ")");
 }
 
-// Loads that waited for a page (a fresh one, or a new browser) go to it.
+// Loads that waited for a page (a row's first, a fresh one, or a new browser) go to it.
 void apply_pending(browser* b) {
   for (int32_t i = 0; i < plat_flash_instance_count; ++i) {
+    instance& f = g_inst[i];
+    std::lock_guard<std::mutex> order(f.lm);
     std::string url;
     {
       std::lock_guard<std::mutex> l(g_names);
-      if (!g_inst[i].pending || !g_inst[i].created) continue;
+      if (!f.pending || !f.created) continue;
       if (session_of(b, i).empty()) continue;
-      url = g_inst[i].pending_url;
-      g_inst[i].pending = false;
+      url = f.pending_url;
+      f.pending = false;
     }
     do_load(b, i, url);
+  }
+}
+
+// The pages of `rows` made together (their renderers start side by side), each given its view
+// and, while an export steps the clock, the stepped clock. `fresh`: rows whose broken page they
+// replace. A row that gets none is named, and its waiting movie dropped.
+void make_pages(browser* b, const std::vector<int>& rows, const std::vector<bool>& fresh) {
+  std::string why;
+  if (start_pages(b, rows, clock_type::now() + std::chrono::seconds(start_seconds), &why)) {
+    for (const int i : rows) {
+      if (!g_inst[i].created) continue;
+      send_view(b, i);
+      if (g_inst[i].stepped.load()) run_js(b, i, "sorm.clock(1)", true);
+    }
+    return;
+  }
+  std::vector<std::string> left;
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    for (const int i : rows) {
+      if (!b->pages[i].context.empty()) left.push_back(b->pages[i].context);
+      b->pages[i] = page{};
+    }
+  }
+  for (const std::string& context : left)
+    send(b, "Target.disposeBrowserContext", {{"browserContextId", context}}, std::string(), true);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const int i = rows[k];
+    {
+      std::lock_guard<std::mutex> l(g_names);
+      g_inst[i].pending = false;
+    }
+    if (b->dead.load()) continue;
+    if (fresh[k]) {
+      say("flash: row %d: no fresh player: %s", i, why.c_str());
+    } else {
+      say("flash: row %d: no player for %s: %s", i, movie_of(i).c_str(), why.c_str());
+    }
   }
 }
 
@@ -1573,37 +1708,36 @@ void keeper_pass() {
     }
     say("flash: a new browser plays the Flash rows");
     set_current(nb);
-    for (int32_t i = 0; i < plat_flash_instance_count; ++i)
-      if (g_inst[i].created) send_view(nb.get(), i);
-    apply_pending(nb.get());
-    return;
+    b = nb;
   }
-  // Broken pages: a fresh one each, in a fresh context.
-  std::vector<int> broken;
+  // Pages: a broken one goes with its context; a row whose load waits for a page gets a fresh
+  // one (only a broken page's row waits with no movie: its stuck picture goes with the load).
+  std::vector<int> rows;
+  std::vector<bool> fresh;
+  std::vector<std::string> gone;
   {
+    std::lock_guard<std::mutex> n(g_names);
     std::lock_guard<std::mutex> l(b->rm);
-    for (int i = 0; i < plat_flash_instance_count; ++i)
-      if (b->pages[i].state == page_failed) broken.push_back(i);
+    for (int i = 0; i < plat_flash_instance_count; ++i) {
+      page& pg = b->pages[i];
+      const instance& f = g_inst[i];
+      const bool broken = pg.state == page_failed;
+      if (broken) {
+        if (!pg.context.empty()) gone.push_back(pg.context);
+        pg = page{};
+      }
+      if (pg.state == page_none && pg.context.empty() && f.created && f.pending) {
+        rows.push_back(i);
+        fresh.push_back(broken);
+      }
+    }
   }
-  for (const int i : broken) {
-    std::string context;
-    {
-      std::lock_guard<std::mutex> l(b->rm);
-      context = b->pages[i].context;
-      b->pages[i] = page{};
-    }
-    if (!context.empty()) {
-      json r;
-      wait_reply(b.get(), call(b.get(), "Target.disposeBrowserContext", {{"browserContextId", context}}),
-                 clock_type::now() + std::chrono::seconds(start_seconds), &r);
-    }
-    std::string why;
-    if (!start_pages(b.get(), {i}, clock_type::now() + std::chrono::seconds(start_seconds), &why)) {
-      if (!b->dead.load()) say("flash: row %d: no fresh player: %s", i, why.c_str());
-      continue;
-    }
-    if (g_inst[i].created) send_view(b.get(), i);
+  for (const std::string& context : gone) {
+    json r;
+    wait_reply(b.get(), call(b.get(), "Target.disposeBrowserContext", {{"browserContextId", context}}),
+               clock_type::now() + std::chrono::seconds(start_seconds), &r);
   }
+  if (!rows.empty()) make_pages(b.get(), rows, fresh);
   apply_pending(b.get());
   // A page that stopped answering (a movie's script that runs on holds it) is named once.
   const int64_t t = now_ms();
@@ -1833,6 +1967,7 @@ int32_t plat_flash_create(int32_t i, int32_t width, int32_t height) {
   instance& f = g_inst[i];
   if (f.created) {
     // Set up again while the browser runs: no movie, the view and pointer as new.
+    std::lock_guard<std::mutex> order(f.lm);
     f.total_frames.store(0);
     f.bg_override.store(-1);
     {
@@ -1862,7 +1997,10 @@ void plat_flash_destroy(int32_t i) {
   if (i < 0 || i >= plat_flash_instance_count) return;
   g_start_failed = false;
   browser_ptr b = current();
-  if (b && !b->dead.load() && g_inst[i].created) do_load(b.get(), i, "file://");
+  if (b && !b->dead.load() && g_inst[i].created) {
+    std::lock_guard<std::mutex> order(g_inst[i].lm);
+    do_load(b.get(), i, "file://");
+  }
   g_inst[i].created = false;
   release_ticks(g_inst[i]);
   bool any = false;
@@ -1876,13 +2014,15 @@ void plat_flash_destroy(int32_t i) {
 void plat_flash_load(int32_t i, const char* url) {
   if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created || !url) return;
   const std::string u = url;
+  instance& f = g_inst[i];
+  std::lock_guard<std::mutex> order(f.lm);
   {
     std::lock_guard<std::mutex> l(g_names);
-    g_inst[i].movie = u == "file://" ? std::string() : u.substr(u.compare(0, 7, "file://") == 0 ? 7 : 0);
-    g_inst[i].pending = false;
+    f.movie = u == "file://" ? std::string() : u.substr(u.compare(0, 7, "file://") == 0 ? 7 : 0);
+    f.pending = false;
   }
   browser_ptr b = live(i);
-  bool stalled = false;
+  bool stalled = false, none = false;
   if (b) {
     // A page held by a movie's script that runs on takes no new movie: a fresh one comes.
     std::lock_guard<std::mutex> l(b->rm);
@@ -1891,19 +2031,21 @@ void plat_flash_load(int32_t i, const char* url) {
       pg.state = page_failed;
       stalled = true;
     }
+    none = pg.state == page_none;
   }
-  if (stalled) release_ticks(g_inst[i]);
+  if (stalled) release_ticks(f);
   if (b && !stalled && !session_of(b.get(), i).empty()) {
     do_load(b.get(), i, u);
     return;
   }
-  // No page now (a fresh one is on its way, or the browser ended): the load waits for it.
-  g_inst[i].total_frames.store(0);
-  if (u == "file://" && !b) return;
+  // No page now (the row's first comes with its first movie, a fresh one is on its way, or the
+  // browser ended): the load waits for it. No movie needs no page.
+  f.total_frames.store(0);
+  if (u == "file://" && (!b || none)) return;
   {
     std::lock_guard<std::mutex> l(g_names);
-    g_inst[i].pending = true;
-    g_inst[i].pending_url = u;
+    f.pending = true;
+    f.pending_url = u;
   }
   wake_keeper();
 }
@@ -1976,6 +2118,27 @@ void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons) {
                          std::to_string(buttons) + ")");
 }
 
+namespace {
+// A row whose movie waits for its page (its first, or a fresh one): a step waits for the page
+// and the movie's load as a step waits for a movie's load (see plat_flash_advance), so an
+// export's frames do not depend on how long a page takes to come. True with a page.
+bool wait_for_page(browser* b, instance& f, int32_t i) {
+  const auto until = clock_type::now() + std::chrono::milliseconds(tick_wait_ms);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> l(g_names);
+      if (!f.pending) break;
+    }
+    if (b->dead.load() || clock_type::now() >= until) return false;
+    std::unique_lock<std::mutex> l(b->rm);
+    b->rcv.wait_for(l, std::chrono::milliseconds(20));
+  }
+  // A load being handed to the page goes out before the step.
+  std::lock_guard<std::mutex> order(f.lm);
+  return !session_of(b, i).empty();
+}
+}  // namespace
+
 void plat_flash_advance(int32_t i, int32_t ms) {
   if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created) return;
   instance& f = g_inst[i];
@@ -1987,7 +2150,7 @@ void plat_flash_advance(int32_t i, int32_t ms) {
     }
     return;
   }
-  if (!b || session_of(b.get(), i).empty()) return;
+  if (!b || !wait_for_page(b.get(), f, i)) return;
   if (!f.stepped.exchange(true)) run_js(b.get(), i, "sorm.clock(1)", true);
   const int32_t n = f.ticks_sent.fetch_add(1) + 1;
   run_js(b.get(), i, "sorm.tick(" + std::to_string(i) + "," + std::to_string(n) + "," + std::to_string(ms) + ")",

@@ -44,6 +44,18 @@ ruffle-player { position: absolute; display: block; }
     },
   };
 })();
+// The player's compiled parts come packed (zlib: a third of their size as the protocol's text);
+// they are unpacked as the player, or the check of a damaged one, fetches them.
+(() => {
+  const realFetch = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const url = new URL(input instanceof Request ? input.url : String(input), location.href);
+    const got = realFetch(input, init);
+    if (url.origin !== location.origin || !/^\/player\/[^/]+\.wasm$/.test(url.pathname)) return got;
+    return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
+                                                             { status: 200, headers: { "Content-Type": "application/wasm" } }));
+  };
+})();
 window.RufflePlayer = { config: { publicPath: "/player/", polyfills: false } };
 </script>
 <script src="/player/ruffle.js"></script>
@@ -269,6 +281,7 @@ const sorm = (() => {
   }
 
   return {
+    runs() { return playerRuns(); },
     setup(i, w, h, files) {
       playerFiles = files || [];
       width = w;
