@@ -1,7 +1,8 @@
 // The Flash host on the platform's player (Ruffle in a headless Chromium), with small movies
 // written here: exact colours at chosen points, the timeline stopped, stepped and played, the
 // background colour, the view's zoom and pan, the header's frame count, a button under the
-// pointer, four movies at once, and a browser that dies. One browser serves the whole suite.
+// pointer, four movies at once, and a browser that dies. One browser serves the whole suite;
+// the tests that end it or start browsers of their own come last.
 #include <arpa/inet.h>
 #include <lzma.h>
 #include <netinet/in.h>
@@ -9,7 +10,9 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <zlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -87,6 +91,14 @@ swf_movie loader(const char* url, size_t frames) {
   m.scripts.push_back({0, swf_get_url_action(url, "_level1")});
   return m;
 }
+// A loader of "huge.bin" (two frames) that first asks for the same file where the row's earlier
+// movies were served (generation 0 comes before the row's first movie) into level 2.
+swf_movie greedy_loader() {
+  swf_movie m = loader("huge.bin", 2);
+  std::vector<uint8_t> earlier = swf_get_url_action("../0/huge.bin", "_level2");
+  m.scripts[0].actions.insert(m.scripts[0].actions.begin(), earlier.begin(), earlier.end());
+  return m;
+}
 // The movie `m` packed ('C' zlib, 'Z' LZMA) with `extra` zero bytes unpacked after its end that
 // its header does not count.
 std::string packed_past_its_length(const swf_movie& m, char kind, size_t extra) {
@@ -148,7 +160,7 @@ class FlashPlayer : public ::testing::Test {
     write_movie(movies + "/other.swf", still_rect(0x004000, 0xFF00FF));
     write_movie(movies + "/loop.swf", endless_script());
     write_movie(movies + "/main.swf", loader("other.swf", 1));
-    write_movie(movies + "/greedy.swf", loader("huge.bin", 2));
+    write_movie(movies + "/greedy.swf", greedy_loader());
     testsup::run_command("truncate -s 100M '" + movies + "/huge.bin'", nullptr);
   }
   static void TearDownTestSuite() {
@@ -158,12 +170,20 @@ class FlashPlayer : public ::testing::Test {
     testsup::run_command("rm -rf '" + movies + "'", nullptr);
   }
 
-  void SetUp() override {
+  void SetUp() override { set_up(true); }
+
+  // `shared`: the suite's browser, started when none runs; else none (the test starts its own).
+  void set_up(bool shared) {
     const std::string why = missing();
     if (!why.empty()) GTEST_SKIP() << "needs " << why << " (scripts/install-deps.sh installs it)";
     flash_set_backend(flash_platform_backend());
     plat_flash_set_player_dir(player_files().c_str());
     plat_flash_set_browser(nullptr);
+    if (!shared) {
+      flash_host_shutdown();
+      up = false;
+      return;
+    }
     // One browser for the suite; a test that ended it gets a new one.
     if (!up || plat_flash_browser_pid() == 0) {
       flash_host_shutdown();
@@ -232,11 +252,16 @@ class FlashPlayer : public ::testing::Test {
   }
 };
 
+// For the tests that start browsers of their own.
+class FlashPlayerOwnBrowser : public FlashPlayer {
+ protected:
+  void SetUp() override { set_up(false); }
+};
+
 TEST_F(FlashPlayer, FourMoviesAtOnceEachInItsOwnRow) {
-  load(0, "move.swf");
-  load(1, "still.swf");
-  load(2, "button.swf");
-  load(3, "other.swf");
+  const char* names[4] = {"move.swf", "still.swf", "button.swf", "other.swf"};
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(flash_load(i, ("file://" + movies + "/" + names[i]).c_str()), 1);
+  for (int32_t i = 0; i < 4; ++i) ASSERT_TRUE(until(i, [i] { return flash_total_frames(i) > 0; })) << names[i];
   struct want {
     int32_t x, y;
     uint32_t colour;
@@ -369,43 +394,6 @@ int count_lines(int mark, const std::string& text) {
   return n;
 }
 
-TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
-  load(3, "other.swf");
-  ASSERT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; }));
-  const int64_t pid = plat_flash_browser_pid();
-  ASSERT_GT(pid, 0);
-  int mark = log_count();
-  ::kill(static_cast<pid_t>(-pid), SIGKILL);
-  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0 && px(3, 120, 80) == 0; }));
-  // Reaped at once: no zombie of it stays (a zombie still takes signal 0).
-  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }));
-  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended"), 1);
-  // The next movie chosen starts a new browser, with one line, and plays.
-  mark = log_count();
-  load(3, "still.swf");
-  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == yellow && px(3, 99, 80) == dark; })) << row(3, 80);
-  const int64_t again = plat_flash_browser_pid();
-  EXPECT_GT(again, 0);
-  EXPECT_NE(again, pid);
-  EXPECT_EQ(count_lines(mark, "flash: a new browser plays the Flash rows"), 1)
-      << testing::PrintToString(testsup::log_lines_since(mark));
-  // Only the pages' renderers die: each row gets a fresh page, and plays.
-  const std::vector<pid_t> renderers = browser_processes("--type=renderer");
-  ASSERT_FALSE(renderers.empty());
-  mark = log_count();
-  for (const pid_t r : renderers) ::kill(r, SIGKILL);
-  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0; }));
-  EXPECT_EQ(count_lines(mark, "flash: row 3: the player's page crashed playing " + movies + "/still.swf"), 1)
-      << testing::PrintToString(testsup::log_lines_since(mark));
-  load(3, "other.swf");
-  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; })) << row(3, 5);
-  EXPECT_EQ(plat_flash_browser_pid(), again);
-  flash_host_shutdown();
-  up = false;
-  // No process of the browser's group is left.
-  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-again), 0) != 0; }));
-}
-
 // Stepped by its caller (an export), the player's clock moves only with the steps: each step
 // of one movie frame's time shows the movie's next frame, held while the movie loads.
 TEST_F(FlashPlayer, SteppedClockShowsOneMovieFrameAStep) {
@@ -426,37 +414,6 @@ TEST_F(FlashPlayer, SteppedClockShowsOneMovieFrameAStep) {
   EXPECT_EQ(held, edges.back());
   // The wall clock again: it moves on by itself.
   EXPECT_TRUE(until(0, [&] { const int32_t e = frame_edge(0); return e >= 0 && e != held; }));
-}
-
-// A player file that is cut or damaged is named in one line: a cut script when the browser
-// starts, a damaged compiled part when a movie would need it.
-TEST_F(FlashPlayer, ACutOrDamagedPlayerFileIsNamed) {
-  flash_host_shutdown();
-  up = false;
-  testsup::ScratchDir dir;
-  const std::string cut = dir.path() + "/cut", damaged = dir.path() + "/damaged";
-  for (const std::string& d : {cut, damaged}) {
-    std::filesystem::create_directories(d);
-    for (const auto& e : std::filesystem::directory_iterator(player_files()))
-      std::filesystem::copy_file(e.path(), d + "/" + e.path().filename().string());
-  }
-  std::filesystem::resize_file(cut + "/ruffle.js", std::filesystem::file_size(cut + "/ruffle.js") / 2);
-  for (const auto& e : std::filesystem::directory_iterator(damaged))
-    if (e.path().extension() == ".wasm") testsup::write_file(e.path().string(), std::string("\0asm\1\0\0\0", 8) + std::string(64, 'x'));
-  plat_flash_set_player_dir(cut.c_str());
-  int mark = log_count();
-  EXPECT_EQ(flash_host_init(0x40000, W, H, nullptr), 0);
-  EXPECT_EQ(count_lines(mark, "flash: the player's file ruffle.js in " + cut + " does not run"), 1)
-      << testing::PrintToString(testsup::log_lines_since(mark));
-  flash_host_shutdown();
-  plat_flash_set_player_dir(damaged.c_str());
-  mark = log_count();
-  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
-  ASSERT_EQ(flash_load(0, ("file://" + movies + "/still.swf").c_str()), 1);
-  EXPECT_TRUE(until(0, [&] { return testsup::log_has_since(mark, ".wasm in " + damaged + " is damaged"); }))
-      << testing::PrintToString(testsup::log_lines_since(mark));
-  flash_host_shutdown();
-  plat_flash_set_player_dir(player_files().c_str());
 }
 
 // One row's movie whose script runs on for ever holds only its own page: the other rows play
@@ -502,7 +459,8 @@ TEST_F(FlashPlayer, PackedMoviesThatUnpackPastTheirLengthAreRefused) {
 }
 
 // A movie that asks its folder, frame after frame, for a file larger than a row is served is
-// refused with one line, and the row plays on.
+// refused with one line, and the row plays on; what it asks where the row's earlier movies were
+// served is dropped without a line.
 TEST_F(FlashPlayer, AMovieThatAsksForTooMuchIsRefusedOnce) {
   const int mark = log_count();
   load(3, "greedy.swf");
@@ -606,14 +564,83 @@ TEST_F(FlashPlayer, AMoviesRelativeLoadsResolveAgainstItsOwnLocation) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), "/dir/other.swf"), asked.end()) << testing::PrintToString(asked);
 }
 
+// Last of the suite's own: it ends the suite's browser.
+TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
+  load(3, "other.swf");
+  ASSERT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; }));
+  const int64_t pid = plat_flash_browser_pid();
+  ASSERT_GT(pid, 0);
+  int mark = log_count();
+  ::kill(static_cast<pid_t>(-pid), SIGKILL);
+  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0 && px(3, 120, 80) == 0; }));
+  // Reaped at once: no zombie of it stays (a zombie still takes signal 0).
+  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }));
+  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended"), 1);
+  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended (its pipe closed); its rows show black until a "
+                              "movie is chosen again"),
+            1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  // The next movie chosen starts a new browser, with one line, and plays.
+  mark = log_count();
+  load(3, "still.swf");
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == yellow && px(3, 99, 80) == dark; })) << row(3, 80);
+  const int64_t again = plat_flash_browser_pid();
+  EXPECT_GT(again, 0);
+  EXPECT_NE(again, pid);
+  EXPECT_EQ(count_lines(mark, "flash: a new browser plays the Flash rows"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  // Only the pages' renderers die: the row's next movie plays in a fresh page.
+  const std::vector<pid_t> renderers = browser_processes("--type=renderer");
+  ASSERT_FALSE(renderers.empty());
+  mark = log_count();
+  for (const pid_t r : renderers) ::kill(r, SIGKILL);
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0; }));
+  EXPECT_EQ(count_lines(mark, "flash: row 3: the player's page crashed playing " + movies + "/still.swf"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  load(3, "other.swf");
+  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; })) << row(3, 5);
+  EXPECT_EQ(plat_flash_browser_pid(), again);
+  flash_host_shutdown();
+  up = false;
+  // No process of the browser's group is left.
+  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-again), 0) != 0; }));
+}
+
+// A player file that is cut or damaged is named in one line: a cut script when the browser
+// starts, a damaged compiled part when a movie would need it.
+TEST_F(FlashPlayerOwnBrowser, ACutOrDamagedPlayerFileIsNamed) {
+  testsup::ScratchDir dir;
+  const std::string cut = dir.path() + "/cut", damaged = dir.path() + "/damaged";
+  for (const std::string& d : {cut, damaged}) {
+    std::filesystem::create_directories(d);
+    for (const auto& e : std::filesystem::directory_iterator(player_files()))
+      std::filesystem::copy_file(e.path(), d + "/" + e.path().filename().string());
+  }
+  std::filesystem::resize_file(cut + "/ruffle.js", std::filesystem::file_size(cut + "/ruffle.js") / 2);
+  for (const auto& e : std::filesystem::directory_iterator(damaged))
+    if (e.path().extension() == ".wasm") testsup::write_file(e.path().string(), std::string("\0asm\1\0\0\0", 8) + std::string(64, 'x'));
+  plat_flash_set_player_dir(cut.c_str());
+  int mark = log_count();
+  EXPECT_EQ(flash_host_init(0x40000, W, H, nullptr), 0);
+  EXPECT_EQ(count_lines(mark, "flash: the player's file ruffle.js in " + cut + " does not run"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+  plat_flash_set_player_dir(damaged.c_str());
+  mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/still.swf").c_str()), 1);
+  EXPECT_TRUE(until(0, [&] { return testsup::log_has_since(mark, ".wasm in " + damaged + " is damaged"); }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+  plat_flash_set_player_dir(player_files().c_str());
+}
+
 // The browser resolves no name and leaves nothing in its home or temporary folder: a run with
 // HOME and TMPDIR set to empty folders leaves both empty, and no process of the browser's tree
 // (traced whole) sends to a name server (a browser that looks up its services' hosts does so
 // as it starts). A TMPDIR too long for the browser's socket still starts it.
-TEST_F(FlashPlayer, LeavesNoTraceAndLooksUpNoName) {
+TEST_F(FlashPlayerOwnBrowser, LeavesNoTraceAndLooksUpNoName) {
   if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace (scripts/install-deps.sh)";
-  flash_host_shutdown();
-  up = false;
   testsup::ScratchDir dir;
   const std::string home = dir.path() + "/home", tmp = dir.path() + "/t", trace = dir.path() + "/trace.log";
   const std::string long_tmp = dir.path() + "/" + std::string(70, 'x');
@@ -653,6 +680,83 @@ TEST_F(FlashPlayer, LeavesNoTraceAndLooksUpNoName) {
   }
   EXPECT_GT(lines, 0) << "the trace caught nothing";
   EXPECT_EQ(lookups, "");
+}
+
+// A browser that dies while no row shows a movie is reaped with a line that has no black rows
+// to tell of.
+TEST_F(FlashPlayerOwnBrowser, ABrowserThatDiesShowingNoMovieSaysTheNextMovieStartsANewOne) {
+  int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  const int64_t pid = plat_flash_browser_pid();
+  ASSERT_GT(pid, 0);
+  mark = log_count();
+  ::kill(static_cast<pid_t>(-pid), SIGKILL);
+  EXPECT_TRUE(until(0, [&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }));
+  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended (its pipe closed); a new one starts when a movie "
+                              "is chosen"),
+            1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "show black"), 0);
+  flash_host_shutdown();
+}
+
+// A browser that cannot start under the engine's address-space limit ("ulimit -v") is named
+// with the limit in one line. In a process of its own: the sanitizers' reservations take
+// terabytes, so that process's limit is its reservations and 1 GB more, and the browser starts
+// under 2 GB of its own, far less than it reserves.
+TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNamed) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh";
+  testsup::write_file(wrapper, "#!/bin/sh\nulimit -v 2097152\nexec /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned long long vm_kb = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmSize:", 0) == 0) vm_kb = std::strtoull(line.c_str() + 7, nullptr, 10);
+    rlimit rl{};
+    ::getrlimit(RLIMIT_AS, &rl);
+    rl.rlim_cur = vm_kb * 1024 + (1ull << 30);
+    std::string said = ::setrlimit(RLIMIT_AS, &rl) == 0 ? "" : "no limit\n";
+    plat_flash_set_browser(wrapper.c_str());
+    const int mark = log_count();
+    said += std::to_string(flash_host_init(0x40000, W, H, nullptr)) + "\n" + std::to_string(rl.rlim_cur >> 20) + "\n";
+    for (const std::string& l : testsup::log_lines_since(mark)) said += l + "\n";
+    for (size_t off = 0; off < said.size();) {
+      const ssize_t n = ::write(out[1], said.data() + off, said.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) break;  // a hang detector: the browser dies at once
+    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    said.append(buf, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  std::istringstream lines(said);
+  std::string ok, mb;
+  std::getline(lines, ok);
+  std::getline(lines, mb);
+  EXPECT_EQ(ok, "0") << said;
+  const std::string want = "flash: the browser can't start under the address-space limit of " + mb + " MB (ulimit -v)";
+  int named = 0;
+  for (std::string l; std::getline(lines, l);) named += l.find(want) != std::string::npos;
+  EXPECT_EQ(named, 1) << said;
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
