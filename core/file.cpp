@@ -233,6 +233,16 @@ int read_line(Next next, char* buf, int size, int trim, bool stop_at_15) {
 }
 }  // namespace
 
+bool file_case_blind_path(const char* path, char* out, size_t out_size) {
+  if (!out || out_size == 0) return false;
+  out[0] = 0;
+  if (!path || !path[0]) return false;
+  char found[name_max];
+  if (!case_blind_path(path, found) || std::strlen(found) + 1 > out_size) return false;
+  std::memcpy(out, found, std::strlen(found) + 1);
+  return true;
+}
+
 void file_fold_name(char* out, size_t out_size, const char* name) {
   if (!out || out_size == 0) return;
   out[0] = 0;

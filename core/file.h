@@ -75,6 +75,10 @@ void file_set_ext(char* name, size_t name_size, const char* replacement);
 int file_name_part(const char* path, char* out, size_t out_size);
 void file_dir_part(char* out, size_t out_size, const char* path);
 
+// A disk path as found when it has no exact match: each component that has none replaced by the
+// first entry of its folder (in byte order) that matches it without regard to ASCII case. The
+// path as given when it exists; false (out empty) when no match is found or it does not fit.
+bool file_case_blind_path(const char* path, char* out, size_t out_size);
 // Name folding: lower-case A-Z and turn '\' into '/'. Cut to out_size.
 void file_fold_name(char* out, size_t out_size, const char* name);
 // True when the name is an absolute path.

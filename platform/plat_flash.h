@@ -1,10 +1,17 @@
 // Flash movies, played by the Ruffle player (JavaScript and WebAssembly) in a headless Chromium
 // that this module starts as a child process on the first create and ends when the last
-// instance is destroyed or the engine ends. One page holds four players, one per instance;
-// the browser is driven through its DevTools pipe (descriptors 3 and 4, no port) and serves
-// nothing from disk itself: every request of the page comes to this module, which answers with
-// the page, the player's files and the files of the folder of a loaded movie, lets a movie's
-// own "http://" host through and refuses everything else.
+// instance is destroyed or the engine ends. Each instance has a page of its own in a browser
+// context of its own (its own renderer process), made when its first movie is loaded, so one
+// movie cannot hold or break another row's player. The browser is driven through its DevTools pipe (descriptors 3 and 4, no port),
+// resolves no host name and serves nothing from disk itself: every request of a page comes to
+// this module, which answers with the page, the player's files, the files of the folder of the
+// row's movie and what the movie's own "http://" host answers (fetched here), within bounds of
+// size and of bytes in flight, and refuses everything else. Its home, cache and temporary files
+// live in its profile, which goes with it.
+//
+// A browser that dies is reaped at once; the next movie chosen starts a new one. A page whose
+// renderer crashed or whose player failed goes, and the row's next movie gets a fresh one; a
+// page that stops answering is named in the log.
 //
 // Pictures come back as the player's canvas, read in the page whenever the player drew, only
 // the rows that changed, as exact 8-bit RGBA (base64 in the protocol's JSON); a thread of this
@@ -31,9 +38,10 @@ int32_t plat_flash_version();
 // The Flash Player version the player stands for: movies made for it or earlier play.
 int32_t plat_flash_player_version();
 
-// Instance i (0..3) with pictures of width x height; starts the browser when none runs. 1 ready;
-// 0 with one log line naming what is missing (browser, player files, a browser that did not
-// answer in time).
+// Instance i (0..3) with pictures of width x height; starts the browser when none runs and
+// tries the player's script in it (the instance's page comes with its first movie). 1 ready;
+// 0 with one log line naming what is missing (browser, player files, a player script that does
+// not run, a browser that did not answer in time).
 int32_t plat_flash_create(int32_t i, int32_t width, int32_t height);
 // Ends instance i; the browser ends with the last one.
 void plat_flash_destroy(int32_t i);
@@ -59,6 +67,11 @@ void plat_flash_pan(int32_t i, int32_t dx, int32_t dy);
 void plat_flash_bgcolor(int32_t i, int32_t rgb);
 // Pointer at x, y of the output picture; buttons: 1 left, 2 right, 16 middle.
 void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons);
+// The player's clock follows the caller's: ms > 0 moves it by ms (the player's animation runs
+// that much, held until its movie has loaded) and returns once the picture of that moment has
+// come (30 s at most; a player that does not answer is named and not waited for again until
+// it answers). ms <= 0: the wall clock again. For exports, which step the engine's clock.
+void plat_flash_advance(int32_t i, int32_t ms);
 // Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the
 // instance's size; anything else is left alone).
 void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height);

@@ -1,5 +1,7 @@
-// The page the browser shows: four players and the read-back of their pictures. Served by the
-// browser module itself (never from disk), so what runs in the page is what this build holds.
+// The page the browser shows for one row: its player and the read-back of its pictures. Each
+// row has a page of its own in a browser context of its own (so a renderer process of its own):
+// one movie that hangs or breaks its player leaves the other rows playing. Served by the browser
+// module itself (never from disk), so what runs in the page is what this build holds.
 #include "platform/plat_flash_page.h"
 
 const char plat_flash_page_html[] = R"PAGE(<!doctype html>
@@ -9,17 +11,64 @@ html, body { margin: 0; overflow: hidden; background: #000; }
 .box { position: absolute; overflow: hidden; }
 ruffle-player { position: absolute; display: block; }
 </style>
-<script>window.RufflePlayer = { config: { publicPath: "/player/", polyfills: false } };</script>
+<script>
+"use strict";
+// The page's clock. It runs on the wall clock, or, while the engine exports, on the engine's:
+// then animation frames wait for the engine's steps, and each step is one export frame's time.
+(() => {
+  const realRaf = window.requestAnimationFrame.bind(window);
+  const realNow = performance.now.bind(performance);
+  let stepped = false, offset = 0, at = 0, waiting = [];
+  window.sormRealRaf = realRaf;
+  // A frame asked for on the wall clock that comes once the clock is stepped waits for a step.
+  const later = (cb) => realRaf((t) => { if (stepped) waiting.push(cb); else cb(t + offset); });
+  window.requestAnimationFrame = (cb) => {
+    if (stepped) { waiting.push(cb); return 0; }
+    return later(cb);
+  };
+  performance.now = () => stepped ? at : realNow() + offset;
+  window.sormClock = {
+    stepped() { return stepped; },
+    // On: the time stands until the next step. Off: the wall clock again, from where it was.
+    set(on) {
+      if (on === stepped) return;
+      if (on) at = realNow() + offset; else offset = at - realNow();
+      stepped = on;
+      if (!on) { const q = waiting; waiting = []; for (const cb of q) later(cb); }
+    },
+    step(ms) {
+      at += ms;
+      const q = waiting;
+      waiting = [];
+      for (const cb of q) { try { cb(at); } catch (e) {} }
+    },
+  };
+})();
+// The player's compiled parts come packed (zlib: a third of their size as the protocol's text);
+// they are unpacked as the player, or the check of a damaged one, fetches them.
+(() => {
+  const realFetch = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const url = new URL(input instanceof Request ? input.url : String(input), location.href);
+    const got = realFetch(input, init);
+    if (url.origin !== location.origin || !/^\/player\/[^/]+\.wasm$/.test(url.pathname)) return got;
+    return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
+                                                             { status: 200, headers: { "Content-Type": "application/wasm" } }));
+  };
+})();
+window.RufflePlayer = { config: { publicPath: "/player/", polyfills: false } };
+</script>
 <script src="/player/ruffle.js"></script>
 <script>
 "use strict";
-// Every drawing call marks its canvas: a picture is read back only after its player drew.
+// Every drawing call marks its canvas with the size it had: a picture is read back only after
+// its player drew at the size the view asks for (a canvas just resized holds nothing yet).
 (() => {
   const p = CanvasRenderingContext2D.prototype;
   for (const name of ["clearRect", "fillRect", "fill", "stroke", "drawImage", "putImageData",
                       "fillText", "strokeText"]) {
     const f = p[name];
-    p[name] = function (...a) { this.canvas.sormDirty = true; return f.apply(this, a); };
+    p[name] = function (...a) { this.canvas.sormDirty = this.canvas.width + "x" + this.canvas.height; return f.apply(this, a); };
   }
 })();
 
@@ -28,10 +77,11 @@ const sorm = (() => {
   let width = 0, height = 0;
   // Canvas reads as video frames (see readBack) while they work here.
   let useFrames = typeof VideoFrame === "function";
+  let lastAlive = 0;
 
   function event(obj) { window.sormEvent(JSON.stringify(obj)); }
 
-  function canvasOf(s) { return s.player.shadowRoot ? s.player.shadowRoot.querySelector("canvas") : null; }
+  function canvasOf(s) { return s.player && s.player.shadowRoot ? s.player.shadowRoot.querySelector("canvas") : null; }
 
   // The player's own menu: its items step, stop and start the main timeline. True when the
   // item is there (it was chosen unless it already was in the state asked for).
@@ -57,17 +107,52 @@ const sorm = (() => {
     s.prev = null;
   }
 
+  // The movie can be shown (its header read) or never will be: steps of the clock held
+  // meanwhile go on now, so an export's frames do not depend on how long a load took.
+  // Never from within the player's own event (it is busy then and would drop the frame).
+  function settle(s) {
+    if (s.ready) return;
+    s.ready = true;
+    setTimeout(() => {
+      const held = s.held;
+      s.held = [];
+      for (const [n, ms] of held) tick(s, n, ms);
+    }, 0);
+  }
+
+  // The player's compiled parts: the first that does not compile is named (a damaged file
+  // would otherwise only show as a movie that does not play).
+  let playerFiles = [];
+  async function damagedFile() {
+    for (const f of playerFiles) {
+      try {
+        const r = await fetch("/player/" + f);
+        if (!r.ok || !WebAssembly.validate(await r.arrayBuffer())) return f;
+      } catch (e) { return f; }
+    }
+    return "";
+  }
+
+  function failed(s, gen) {
+    if (gen !== s.gen) return;
+    settle(s);
+    damagedFile().then((file) => { if (gen === s.gen) event({ i: s.i, gen, kind: "error", file }); });
+  }
+
   function newPlayer(s) {
     if (s.player) s.player.remove();
     const p = window.RufflePlayer.newest().createPlayer();
     s.player = p;
     s.box.appendChild(p);
     place(s);
+    const gen = s.gen;
     p.addEventListener("loadedmetadata", () => {
+      if (gen !== s.gen) return;
       const m = p.ruffle().metadata || {};
-      event({ i: s.i, gen: s.gen, kind: "meta", frames: m.numFrames | 0, rate: m.frameRate || 0,
+      event({ i: s.i, gen, kind: "meta", frames: m.numFrames | 0, rate: m.frameRate || 0,
               bg: m.backgroundColor || "", width: m.width | 0, height: m.height | 0,
               swf: m.swfVersion | 0 });
+      settle(s);
     });
     return p;
   }
@@ -75,18 +160,22 @@ const sorm = (() => {
   // Reads the part of the canvas that the output frame shows; sends the rows that changed.
   // The canvas is copied as a video frame, into a buffer of this page, as it is stored:
   // premultiplied alpha, no new picture made (getImageData makes one and divides out the
-  // alpha: slower). Without video frames, or once a copy failed, getImageData it is.
-  function readBack(s) {
+  // alpha: slower). Without video frames, once a copy failed, or while the clock is stepped
+  // (the step answers with its picture at once), getImageData it is.
+  function readBack(s, now) {
     const c = canvasOf(s);
     if (!c) {
-      if (!s.panicReported && s.player.shadowRoot && s.player.shadowRoot.querySelector("#panic")) {
+      if (!s.panicReported && s.player && s.player.shadowRoot && s.player.shadowRoot.querySelector("#panic")) {
         s.panicReported = true;
-        event({ i: s.i, gen: s.gen, kind: "error" });
+        failed(s, s.gen);
       }
       return;
     }
+    // Only a picture of the view asked for: the old scale is never shown at the new place.
+    const size = s.ew + "x" + s.eh;
+    if (c.width + "x" + c.height !== size) return;
     // One picture at a time: the next is read when this side has taken the last.
-    if (s.inflight || (!c.sormDirty && s.prev)) return;
+    if ((s.inflight && !now) || (c.sormDirty !== size && s.prev)) return;
     c.sormDirty = false;
     const sx = Math.max(0, -s.ox), sy = Math.max(0, -s.oy);
     const sw = Math.min(c.width, width - s.ox) - sx, sh = Math.min(c.height, height - s.oy) - sy;
@@ -96,7 +185,7 @@ const sorm = (() => {
     if (!s.bufs || s.bufs[0].length !== sw * sh) s.bufs = [new Uint32Array(sw * sh), new Uint32Array(sw * sh)];
     const into = s.prev && s.prev.px === s.bufs[0] ? s.bufs[1] : s.bufs[0];
     let frame = null;
-    if (useFrames) {
+    if (useFrames && !now) {
       try { frame = new VideoFrame(c, { timestamp: 0 }); } catch (e) { frame = null; useFrames = false; }
     }
     if (!frame) {
@@ -164,34 +253,54 @@ const sorm = (() => {
     return out.subarray(0, o);
   }
 
-  function loop() {
-    requestAnimationFrame(loop);
+  // One step of the engine's clock: the player's animation frames run, then its picture goes
+  // out and the step is answered. Held while a movie loads (see settle).
+  function tick(s, n, ms) {
+    if (!s.ready || s.held.length) { s.held.push([n, ms]); return; }
+    window.sormClock.step(ms);
+    if (s.player) { try { readBack(s, true); } catch (e) { s.prev = null; } }
+    s.inflight = false;
+    event({ i: s.i, gen: s.gen, kind: "tick", n });
+  }
+
+  function loop(t) {
+    window.sormRealRaf(loop);
+    // The engine hears from the page now and then: a page that stays silent is stuck.
+    if (!(t - lastAlive < 500)) { lastAlive = t; event({ i: -1, kind: "alive" }); }
+    if (window.sormClock.stepped()) return;
     for (const s of inst) {
-      if (!s.loaded) continue;
-      try { readBack(s); } catch (e) { s.prev = null; s.inflight = false; }
+      if (!s || !s.loaded) continue;
+      try { readBack(s, false); } catch (e) { s.prev = null; s.inflight = false; }
     }
   }
 
+  // The player's script ran and made its interface: 1; else 0 (a cut or damaged file).
+  function playerRuns() {
+    try { return window.RufflePlayer && typeof window.RufflePlayer.newest === "function" &&
+                 !!window.RufflePlayer.newest() ? 1 : 0; } catch (e) { return 0; }
+  }
+
   return {
-    setup(w, h) {
+    runs() { return playerRuns(); },
+    setup(i, w, h, files) {
+      playerFiles = files || [];
       width = w;
       height = h;
-      for (let i = 0; i < 4; ++i) {
-        const box = document.createElement("div");
-        box.className = "box";
-        box.style.left = "0px";
-        box.style.top = (i * h) + "px";
-        box.style.width = w + "px";
-        box.style.height = h + "px";
-        document.body.appendChild(box);
-        inst.push({ i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
-                    loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
-                    bufs: null });
-      }
-      requestAnimationFrame(loop);
+      if (!playerRuns()) return 0;
+      const box = document.createElement("div");
+      box.className = "box";
+      box.style.left = "0px";
+      box.style.top = "0px";
+      box.style.width = w + "px";
+      box.style.height = h + "px";
+      document.body.appendChild(box);
+      inst[i] = { i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
+                  loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
+                  bufs: null, ready: true, held: [] };
+      window.sormRealRaf(loop);
       return 1;
     },
-    load(i, gen, url) {
+    load(i, gen, url, base) {
       const s = inst[i];
       s.gen = gen;
       s.loaded = false;
@@ -201,19 +310,23 @@ const sorm = (() => {
       s.inflight = false;
       s.token = null;
       s.bufs = null;
+      s.ready = !url;
       event({ i, gen, kind: "clear" });
       const p = newPlayer(s);
-      if (!url) return 1;
-      p.ruffle().load({
+      if (!url) { settle(s); return 1; }
+      const config = {
         url, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden", letterbox: "off",
         preferredRenderer: "canvas", wmode: "transparent", scale: "showAll", quality: "high",
         upgradeToHttps: false, playerVersion: 32, allowScriptAccess: false, openUrlMode: "deny",
         allowFullscreen: false, logLevel: "error", backgroundExecutionMode: "mainThread"
-      }).then(() => {
+      };
+      // A movie's relative addresses resolve against its own folder, not the page.
+      if (base) config.base = base;
+      p.ruffle().load(config).then(() => {
+        if (gen !== s.gen) return;
         s.loaded = true;
         if (s.pointer) sorm.mouse(i, ...s.pointer);
-      },
-              () => { event({ i, gen, kind: "error" }); });
+      }, () => failed(s, gen));
       return 1;
     },
     view(i, ox, oy, ew, eh) {
@@ -229,6 +342,15 @@ const sorm = (() => {
     // The whole picture goes out again (the background under it changed).
     refresh(i) {
       inst[i].prev = null;
+      return 1;
+    },
+    // The clock: stepped (on) while the engine exports, the wall clock otherwise.
+    clock(on) {
+      window.sormClock.set(!!on);
+      return 1;
+    },
+    tick(i, n, ms) {
+      tick(inst[i], n, ms);
       return 1;
     },
     play(i) {

@@ -1,4 +1,4 @@
-// The page that holds the four players (HTML with its script), served to the browser by
+// The page that holds one row's player (HTML with its script), served to the browser by
 // the Flash module.
 #pragma once
 

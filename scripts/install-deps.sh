@@ -17,7 +17,7 @@ PKGS=(
   fonts-dejavu-core
   binutils python3-unicorn
   wamerican libxml2-utils
-  chromium nlohmann-json3-dev openssl
+  chromium nlohmann-json3-dev openssl liblzma-dev strace
 )
 
 # npm fetches the Flash player below; a machine without it takes Debian's.

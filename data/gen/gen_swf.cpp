@@ -11,6 +11,7 @@ enum swf_tag : uint16_t {
   tag_end = 0,
   tag_show_frame = 1,
   tag_define_shape = 2,
+  tag_do_action = 12,
   tag_set_background_color = 9,
   tag_place_object2 = 26,
   tag_remove_object2 = 28,
@@ -255,7 +256,8 @@ std::vector<uint8_t> swf_write(const swf_movie& m) {
   const auto is_occupied = [&](uint16_t d) {
     return std::find(occupied.begin(), occupied.end(), d) != occupied.end();
   };
-  for (const swf_frame& fr : m.frames) {
+  for (size_t k = 0; k < m.frames.size(); ++k) {
+    const swf_frame& fr = m.frames[k];
     for (const uint16_t d : fr.remove) {
       bit_writer r;
       r.u16(d);
@@ -266,12 +268,36 @@ std::vector<uint8_t> swf_write(const swf_movie& m) {
       tag(f, tag_place_object2, place_object(p, is_occupied(p.depth)));
       if (!is_occupied(p.depth)) occupied.push_back(p.depth);
     }
+    for (const swf_script& sc : m.scripts) {
+      if (sc.frame != k) continue;
+      std::vector<uint8_t> a = sc.actions;
+      a.push_back(0);  // ActionEndFlag
+      tag(f, tag_do_action, a);
+    }
     tag(f, tag_show_frame, {});
   }
   tag(f, tag_end, {});
   const uint32_t len = static_cast<uint32_t>(f.out.size());
   for (int i = 0; i < 4; ++i) f.out[4 + i] = static_cast<uint8_t>(len >> (8 * i));
   return std::move(f.out);
+}
+
+std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {
+  std::vector<uint8_t> body;
+  for (const char* s : {url, target}) {
+    for (; *s; ++s) body.push_back(static_cast<uint8_t>(*s));
+    body.push_back(0);
+  }
+  bit_writer w;
+  w.u8(0x83);
+  w.u16(static_cast<uint32_t>(body.size()));
+  for (const uint8_t b : body) w.u8(b);
+  return std::move(w.out);
+}
+
+std::vector<uint8_t> swf_endless_loop_action() {
+  // ActionJump with an offset of -5: back to its own start.
+  return {0x99, 0x02, 0x00, 0xFB, 0xFF};
 }
 
 swf_shape swf_rect_shape(uint16_t id, int32_t w, int32_t h, uint32_t fill) {

@@ -1,8 +1,9 @@
 // A small writer of uncompressed ("FWS") Flash movies: a background colour, shapes of solid
-// polygons, placements moved over frames by translation, and buttons whose look follows the
-// pointer. The demo movies and the tests' movies are made from a plain description.
+// polygons, placements moved over frames by translation, buttons whose look follows the
+// pointer, and frame scripts (the tests' hostile movies). The demo movies and the tests' movies are made from a plain description.
 // Lengths are in pixels (20 twips each); colours are 0xRRGGBB.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,12 @@ struct swf_frame {
   std::vector<swf_place> place;
 };
 
+// The script of one frame (0 the first): the bytes of its actions, ActionEndFlag added.
+struct swf_script {
+  size_t frame = 0;
+  std::vector<uint8_t> actions;
+};
+
 struct swf_movie {
   uint8_t version = 10;
   int32_t width = 640, height = 360;
@@ -54,12 +61,18 @@ struct swf_movie {
   uint32_t background = 0;
   std::vector<swf_shape> shapes;
   std::vector<swf_button> buttons;
+  std::vector<swf_script> scripts;       // after their frame's placements
   std::vector<swf_frame> frames;  // the frame count is their number
 };
 
 // The file's bytes: header, (file attributes from version 8 on), background colour, every
 // shape, then every button, then the frames, each ended by ShowFrame, and End.
 std::vector<uint8_t> swf_write(const swf_movie& movie);
+
+// A script line: go to `url` into `target` (ActionGetURL), as a movie loads another.
+std::vector<uint8_t> swf_get_url_action(const char* url, const char* target);
+// A script line that jumps to itself for ever.
+std::vector<uint8_t> swf_endless_loop_action();
 
 // A shape of one rectangle from (0, 0) to (w, h).
 swf_shape swf_rect_shape(uint16_t id, int32_t w, int32_t h, uint32_t fill);

@@ -23,7 +23,7 @@ const flash_backend platform_backend = {
     plat_flash_play,       plat_flash_stop,          plat_flash_current_frame,
     plat_flash_goto_frame, plat_flash_total_frames,  plat_flash_zoom,       plat_flash_pan,
     plat_flash_bgcolor,    plat_flash_mouse,         plat_flash_draw,
-    plat_flash_player_version};
+    plat_flash_player_version, plat_flash_advance};
 const flash_backend* g_backend = &platform_backend;
 
 void log_line(const char* line) { log_msg("%s", line); }
@@ -177,3 +177,7 @@ void flash_control(int32_t i, int32_t command) {
 }
 
 int32_t flash_pump() { return 0; }
+
+void flash_advance(int32_t i, int32_t ms) {
+  if (inst(i) && g_backend->advance) g_backend->advance(i, ms);
+}

@@ -1,5 +1,6 @@
 #include "sources/media/swfplay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/file.h"
 #include "core/input.h"
 #include "core/listfile.h"
 #include "core/log.h"
@@ -64,7 +67,10 @@ bool plain_name(const char* name) {
 
 // Web addresses go to the player as they are; a file goes only when it lies in the movie
 // folder and its kind, size and header hold. Anything else gets one line and is not loaded.
-bool playable(const char* url) {
+// The list's names are lower case and Linux names are not: a file with no exact match is
+// looked up without regard to case. *use: the address to hand over.
+bool playable(const char* url, std::string* use) {
+  *use = url;
   if (std::strncmp(url, "http://", 7) == 0) return true;
   const std::string folder = "file://" + start_dir() + "/dat/swfplay/";
   if (std::strncmp(url, folder.c_str(), folder.size()) != 0) {
@@ -77,7 +83,14 @@ bool playable(const char* url) {
     return false;
   }
   swf_header h;
-  const swf_verdict v = swf_file_check(path, &h);
+  swf_verdict v = swf_file_check(path, &h);
+  if (v == swf_missing) {
+    char found[sizeof swfplay_movies[0].file];
+    if (file_case_blind_path(path, found, sizeof found)) {
+      v = swf_file_check(found, &h);
+      *use = std::string("file://") + found;
+    }
+  }
   if (v == swf_ok) return true;
   char why[160];
   swf_verdict_text(v, h, why, sizeof why);
@@ -127,6 +140,9 @@ void read_list() {
       ++swfplay_movie_count;
     }
     cfg_list_close(&list);
+    if (swfplay_movie_count == 0)
+      log_msg("swfplay: the movie list holds no movie (a list ends at its first line that starts "
+              "with # or ;)");
   }
   for (int32_t i = 0; i < swfplay_movie_count; ++i) {
     char name[sizeof swfplay_movies[i].file];
@@ -149,23 +165,33 @@ int32_t init(source_ctx* ctx) {
 
 bool row_ok(const source_ctx* ctx) { return ctx->row < flash_instance_count; }
 
+// The zoom's range (the panel's); 0 stands for 100.
+constexpr int32_t zoom_min = 100, zoom_max = 400;
+
+int32_t zoom_held(int32_t zoom) { return zoom == 0 ? zoom_min : std::clamp(zoom, zoom_min, zoom_max); }
+
 void tick(source_ctx* ctx) {
   auto* p = static_cast<swfplay_params*>(ctx->params);
-  if (!p || p->movie == -1 || !row_ok(ctx)) return;
+  if (!p || !row_ok(ctx)) return;
   const int32_t row = ctx->row;
+  // While the engine exports, the movie's clock follows the engine's: one export frame's time
+  // a frame, the frame's picture there before it is drawn; otherwise the wall clock.
+  flash_advance(row, eng_video_export == 1 && p->movie != -1 ? std::max(1, eng_frame_delta) : 0);
+  if (p->movie == -1) return;
   flash_mouse(row, p->mouse_x, p->mouse_y, p->mouse_buttons);
   bool zoomed = false;
   if (p->zoom != p->zoom_applied) {
-    if (p->zoom == 0) p->zoom = 100;
+    p->zoom = zoom_held(p->zoom);
     flash_zoom(row, p->zoom);
     p->zoom_applied = p->zoom;
     zoomed = true;
   }
   if (p->pan_x != p->pan_x_applied || p->pan_y != p->pan_y_applied || zoomed) {
-    const float f = std::sqrt(static_cast<float>(p->zoom) / 100.0f * 16.0f);
+    const float f = std::sqrt(static_cast<float>(zoom_held(p->zoom)) / 100.0f * 16.0f);
     const float dx = static_cast<float>(p->pan_x - p->pan_x_applied - 1) * f;
     const float dy = static_cast<float>(p->pan_y - p->pan_y_applied - 1) * f;
-    flash_pan(row, static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+    flash_pan(row, static_cast<int32_t>(std::clamp(dx, -1e6f, 1e6f)),
+              static_cast<int32_t>(std::clamp(dy, -1e6f, 1e6f)));
     p->pan_x_applied = p->pan_x;
     p->pan_y_applied = p->pan_y;
   }
@@ -194,12 +220,13 @@ void input(source_ctx* ctx) {
       const swfplay_movie& m = swfplay_movies[i];
       if (m.bank != p->bank || static_cast<uint8_t>(m.key) != k || !m.file[0]) continue;
       // The key chose this movie: one that can't play leaves the row black.
-      if (!playable(m.file)) {
+      std::string use;
+      if (!playable(m.file, &use)) {
         flash_unload(row);
         p->movie = -1;
         continue;
       }
-      if (!flash_load(row, m.file)) continue;
+      if (!flash_load(row, use.c_str())) continue;
       flash_total_frames(row);
       flash_bgcolor(row, m.bgcolor);
       p->movie = i;
@@ -218,12 +245,15 @@ void input(source_ctx* ctx) {
     case 'B': flash_control(row, 1); break;
     case 'N': flash_control(row, 2); break;
     case 'M': flash_control(row, 3); break;
+    // The zoom stays in its range: at either end the key does nothing.
     case 'X':
-      p->zoom += 5;
+      if (zoom_held(p->zoom) + 5 > zoom_max) break;
+      p->zoom = zoom_held(p->zoom) + 5;
       flash_zoom(row, 105);
       break;
     case 'Z':
-      p->zoom -= 5;
+      if (zoom_held(p->zoom) - 5 < zoom_min) break;
+      p->zoom = zoom_held(p->zoom) - 5;
       flash_zoom(row, 95);
       break;
     default: break;

@@ -222,10 +222,14 @@ class SwfplayPlayerRun : public ::testing::Test {
   }
 };
 
-// shapes.swf, key A of bank 1: a red square, a triangle and a hexagon moving over a dark blue
-// stage, a diamond in the middle frames; 50 frames.
-TEST_F(SwfplayPlayerRun, BankAndKeyInTheUpRowExportTheMoviesOwnFrames) {
-  constexpr int32_t w = 320, h = 180;
+// One export of the run below: its raw frames (ffmpeg's reading) and the pass in which the
+// replay chose the movie.
+struct export_result {
+  std::string raw;
+  int chosen = -1;
+};
+
+void export_once(export_result* out, int passes) {
   testsup::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(run_folder(dir));
   testsup::write_file("dat/run.ctl",
@@ -239,87 +243,70 @@ TEST_F(SwfplayPlayerRun, BankAndKeyInTheUpRowExportTheMoviesOwnFrames) {
                       "saveavi\nfps_video=25\navi_dir=out\nreplay=run.ctl\n");
   const int mark = log_count();
   ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1) << flash_lines(mark);
-  ASSERT_EQ(screen_width, w);
-  ASSERT_EQ(screen_height, h);
   ASSERT_EQ(source_registry[src_registry_find("swfplay")].load_state, 1) << flash_lines(mark);
+  // As fast as the passes go: the movie's clock is the export's.
+  for (int n = 0; n < passes; ++n) {
+    ASSERT_EQ(eng_run_frames(1), 1);
+    const auto* p = static_cast<const swfplay_params*>(static_cast<void*>(source_rows[1].params));
+    if (out->chosen < 0 && source_rows[1].source == src_registry_find("swfplay") && p->movie == 0) out->chosen = n;
+  }
+  EXPECT_EQ(flash_total_frames(1), 50);  // the header's count, in the row's own instance
+  EXPECT_EQ(eng_video_frames, passes);
+  EXPECT_FALSE(testsup::log_has_since(mark, "swfplay: can't play")) << flash_lines(mark);
+  EXPECT_FALSE(testsup::log_has_since(mark, "did not answer")) << flash_lines(mark);
+  eng_shutdown();
+  int status = -1;
+  out->raw = testsup::run_command(
+      "ffmpeg -v error -i \"$(ls out/*.avi | head -1)\" -f rawvideo -pix_fmt rgb24 -", &status);
+  ASSERT_EQ(status, 0);
+}
+
+// shapes.swf, key A of bank 1: a red square, a triangle and a hexagon moving over a dark blue
+// stage, a diamond in the middle frames; 50 frames at 25 frames/s. Exported at 25 frames/s,
+// the movie's clock is the export's: every exported frame after the choice is the movie's next
+// frame, and the same export made twice is the same, frame for frame.
+TEST_F(SwfplayPlayerRun, AnExportShowsTheMovieAtItsOwnRateTheSameEachTime) {
+  constexpr int32_t w = 320, h = 180;
+  constexpr int passes = 60;
   const swf_movie shapes = gen_swfplay_movie(0);
   ASSERT_EQ(shapes.frames.size(), 50u);
   const int count = static_cast<int>(shapes.frames.size());
   // Rows through the triangle, the square, the diamond and the hexagon's paths.
   const auto frames = expected_frames(shapes, w, {10, 45, 90, 125, 150});
-  // The export's clock steps 40 ms a pass: a few passes play the replay's lines.
-  int passes = 0;
-  const auto* params = static_cast<const swfplay_params*>(static_cast<void*>(source_rows[1].params));
-  while (source_rows[1].source != src_registry_find("swfplay") || params->movie != 0) {
-    ASSERT_LT(passes, 25) << "the replay chose no movie\n" << flash_lines(mark);
-    ASSERT_EQ(eng_run_frames(1), 1);
-    ++passes;
-    params = static_cast<const swfplay_params*>(static_cast<void*>(source_rows[1].params));
+  export_result runs[2];
+  for (export_result& r : runs) {
+    ASSERT_NO_FATAL_FAILURE(export_once(&r, passes));
+    TearDown();
+    SetUp();
   }
-  // The player's first picture of the movie comes when the browser has loaded it: waited for
-  // without passes (the export would grow meanwhile).
-  std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
-  const auto deadline = clock_type::now() + std::chrono::seconds(60);
-  // The player draws bottom row first, as the host keeps its pictures.
-  const auto player_shows = [&](int32_t x, int32_t y) { return picture[size_t(h - 1 - y) * w + x]; };
-  while (plat_flash_draw(1, picture.data(), w, h), which_frame(frames, player_shows) < 0) {
-    ASSERT_LT(clock_type::now(), deadline) << "no picture of the movie in 60 s: "
-                                            << nearest_frame(frames, player_shows) << "\n" << flash_lines(mark);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(flash_total_frames(1), count);  // the header's count, in the row's own instance
-  // Two seconds of the movie, the passes paced at the export's rate so that it moves on.
-  const int before = passes;
-  for (int k = 0; k < 50; ++k) {
-    ASSERT_EQ(eng_run_frames(1), 1);
-    ++passes;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  EXPECT_EQ(eng_video_frames, passes);
-  EXPECT_FALSE(testsup::log_has_since(mark, "swfplay: can't play")) << flash_lines(mark);
-  eng_shutdown();
-
-  // The export as ffmpeg reads it.
-  int status = -1;
-  const std::string raw = testsup::run_command(
-      "ffmpeg -v error -i \"$(ls out/*.avi | head -1)\" -f rawvideo -pix_fmt rgb24 -", &status);
-  ASSERT_EQ(status, 0);
   const size_t frame_bytes = size_t{w} * h * 3;
-  ASSERT_EQ(raw.size(), frame_bytes * static_cast<size_t>(passes));
-  std::vector<int> shown;
-  for (int n = 0; n < passes; ++n) {
-    const auto* p = reinterpret_cast<const uint8_t*>(raw.data()) + frame_bytes * static_cast<size_t>(n);
-    const auto px = [p](int32_t x, int32_t y) {
-      const uint8_t* q = p + (size_t(y) * w + x) * 3;
-      return uint32_t{q[0]} << 16 | uint32_t{q[1]} << 8 | q[2];
-    };
-    const int f = which_frame(frames, px);
-    if (n < before) {
-      // Before the movie is chosen the row shows one colour: black, or the stage's.
-      bool one = true;
-      for (int32_t y = 0; y < h && one; y += 7)
-        for (int32_t x = 0; x < w && one; x += 7) one = px(x, y) == px(0, 0);
-      EXPECT_TRUE(one) << "frame " << n;
-      EXPECT_TRUE(px(0, 0) == 0u || px(0, 0) == shapes.background) << "frame " << n << ": " << px(0, 0);
-      continue;
+  std::vector<int> shown[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(runs[k].raw.size(), frame_bytes * passes) << "run " << k;
+    ASSERT_GE(runs[k].chosen, 2) << "run " << k;  // the replay's key came a few passes in
+    for (int n = 0; n < passes; ++n) {
+      const auto* p = reinterpret_cast<const uint8_t*>(runs[k].raw.data()) + frame_bytes * static_cast<size_t>(n);
+      const auto px = [p](int32_t x, int32_t y) {
+        const uint8_t* q = p + (size_t(y) * w + x) * 3;
+        return uint32_t{q[0]} << 16 | uint32_t{q[1]} << 8 | q[2];
+      };
+      if (n <= runs[k].chosen) continue;
+      const int f = which_frame(frames, px);
+      EXPECT_GE(f, 0) << "run " << k << ", exported frame " << n << " is none of the movie's frames: "
+                      << nearest_frame(frames, px);
+      shown[k].push_back(f);
     }
-    // From then on every exported frame is one of the movie's, whole.
-    EXPECT_GE(f, 0) << "exported frame " << n << " is none of the movie's frames: " << nearest_frame(frames, px);
-    shown.push_back(f);
   }
-  EXPECT_GE(before, 3);  // the replay's key came a few passes in
-  ASSERT_EQ(shown.size(), 50u);
-  // It moves on, forwards: between two exported frames the movie goes a few frames ahead
-  // (the frames wrap round) or stays; a stalled browser may skip many, never go back often.
-  int forward = 0, back = 0;
-  for (size_t k = 1; k < shown.size(); ++k) {
-    if (shown[k] < 0 || shown[k - 1] < 0) continue;
-    const int step = (shown[k] - shown[k - 1] + count) % count;
-    forward += step > 0 && step < count / 2;
-    back += step >= count / 2;
-  }
-  EXPECT_GE(forward, 10);
-  EXPECT_LE(back, 2);
+  EXPECT_EQ(runs[0].chosen, runs[1].chosen);
+  // One movie frame an exported frame, the frames wrapping round.
+  for (int k = 0; k < 2; ++k)
+    for (size_t n = 1; n < shown[k].size(); ++n)
+      EXPECT_EQ(shown[k][n], (shown[k][n - 1] + 1) % count) << "run " << k << ", frame " << n << ": "
+                                                             << testing::PrintToString(shown[k]);
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_TRUE(runs[0].raw == runs[1].raw) << "the two exports differ";
+  std::printf("first movie frame shown: %d (run 1), %d (run 2), after pass %d\n", shown[0].empty() ? -1 : shown[0][0],
+              shown[1].empty() ? -1 : shown[1][0], runs[0].chosen);
 }
 
 // The browser's processes stopped for a scope, and let go again however the scope ends.

@@ -42,6 +42,7 @@ const flash_backend kStandIn = {
       for (int64_t i = 0; i < int64_t{w} * h; ++i) bits[i] = 0x2060D0u;
     },
     nullptr,  // the version above is the Flash version
+    nullptr,  // the wall clock
 };
 
 class SwfplayRun : public ::testing::Test {

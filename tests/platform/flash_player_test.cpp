@@ -1,16 +1,33 @@
 // The Flash host on the platform's player (Ruffle in a headless Chromium), with small movies
 // written here: exact colours at chosen points, the timeline stopped, stepped and played, the
 // background colour, the view's zoom and pan, the header's frame count, a button under the
-// pointer, four movies at once, and a browser that dies. One browser serves the whole suite.
+// pointer, four movies at once, and a browser that dies. One browser serves the whole suite;
+// the tests that end it or start browsers of their own come last.
+#include <arpa/inet.h>
+#include <lzma.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <zlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -59,6 +76,63 @@ swf_movie button_movie() {
   m.frames.push_back({{}, {{1, 3, 100, 70}}});
   return m;
 }
+// A dark stage whose first frame's script never ends.
+swf_movie endless_script() {
+  swf_movie m = stage(dark);
+  m.frames.push_back({});
+  m.frames.push_back({});
+  m.scripts.push_back({0, swf_endless_loop_action()});
+  return m;
+}
+// A grey stage that loads `url` into level 1 in its first frame; `frames` frames, looping.
+swf_movie loader(const char* url, size_t frames) {
+  swf_movie m = stage(grey);
+  m.frames.resize(frames);
+  m.scripts.push_back({0, swf_get_url_action(url, "_level1")});
+  return m;
+}
+// A loader of "huge.bin" (two frames) that first asks for the same file where the row's earlier
+// movies were served (generation 0 comes before the row's first movie) into level 2.
+swf_movie greedy_loader() {
+  swf_movie m = loader("huge.bin", 2);
+  std::vector<uint8_t> earlier = swf_get_url_action("../0/huge.bin", "_level2");
+  m.scripts[0].actions.insert(m.scripts[0].actions.begin(), earlier.begin(), earlier.end());
+  return m;
+}
+// The movie `m` packed ('C' zlib, 'Z' LZMA) with `extra` zero bytes unpacked after its end that
+// its header does not count.
+std::string packed_past_its_length(const swf_movie& m, char kind, size_t extra) {
+  const std::vector<uint8_t> plain = swf_write(m);
+  std::string body(plain.begin() + 8, plain.end());
+  body.append(extra, '\0');
+  std::string out = std::string(1, kind) + "WS" + std::string(plain.begin() + 3, plain.begin() + 8);
+  if (kind == 'C') {
+    uLongf n = compressBound(body.size());
+    std::string z(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(body.data()), body.size(), 9);
+    z.resize(n);
+    return out + z;
+  }
+  // LZMA's "alone" form is 5 property bytes, 8 bytes of size, then the data; the movie's is
+  // the packed length, the 5 property bytes, then the data.
+  lzma_stream z = LZMA_STREAM_INIT;
+  lzma_options_lzma opt;
+  lzma_lzma_preset(&opt, 6);
+  if (lzma_alone_encoder(&z, &opt) != LZMA_OK) return std::string();
+  std::string alone(body.size() + 4096, '\0');
+  z.next_in = reinterpret_cast<const uint8_t*>(body.data());
+  z.avail_in = body.size();
+  z.next_out = reinterpret_cast<uint8_t*>(alone.data());
+  z.avail_out = alone.size();
+  const bool done = lzma_code(&z, LZMA_FINISH) == LZMA_STREAM_END;
+  alone.resize(alone.size() - z.avail_out);
+  lzma_end(&z);
+  if (!done || alone.size() < 13) return std::string();
+  const uint32_t data = static_cast<uint32_t>(alone.size() - 13);
+  for (int k = 0; k < 4; ++k) out += static_cast<char>(data >> (8 * k));
+  return out + alone.substr(0, 5) + alone.substr(13);
+}
+
 void write_movie(const std::string& path, const swf_movie& m) {
   const std::vector<uint8_t> b = swf_write(m);
   testsup::write_file(path, std::string(b.begin(), b.end()));
@@ -84,6 +158,10 @@ class FlashPlayer : public ::testing::Test {
     write_movie(movies + "/still.swf", still_rect(dark, yellow));
     write_movie(movies + "/button.swf", button_movie());
     write_movie(movies + "/other.swf", still_rect(0x004000, 0xFF00FF));
+    write_movie(movies + "/loop.swf", endless_script());
+    write_movie(movies + "/main.swf", loader("other.swf", 1));
+    write_movie(movies + "/greedy.swf", greedy_loader());
+    testsup::run_command("truncate -s 100M '" + movies + "/huge.bin'", nullptr);
   }
   static void TearDownTestSuite() {
     flash_host_shutdown();
@@ -92,12 +170,20 @@ class FlashPlayer : public ::testing::Test {
     testsup::run_command("rm -rf '" + movies + "'", nullptr);
   }
 
-  void SetUp() override {
+  void SetUp() override { set_up(true); }
+
+  // `shared`: the suite's browser, started when none runs; else none (the test starts its own).
+  void set_up(bool shared) {
     const std::string why = missing();
     if (!why.empty()) GTEST_SKIP() << "needs " << why << " (scripts/install-deps.sh installs it)";
     flash_set_backend(flash_platform_backend());
     plat_flash_set_player_dir(player_files().c_str());
     plat_flash_set_browser(nullptr);
+    if (!shared) {
+      flash_host_shutdown();
+      up = false;
+      return;
+    }
     // One browser for the suite; a test that ended it gets a new one.
     if (!up || plat_flash_browser_pid() == 0) {
       flash_host_shutdown();
@@ -166,11 +252,16 @@ class FlashPlayer : public ::testing::Test {
   }
 };
 
+// For the tests that start browsers of their own.
+class FlashPlayerOwnBrowser : public FlashPlayer {
+ protected:
+  void SetUp() override { set_up(false); }
+};
+
 TEST_F(FlashPlayer, FourMoviesAtOnceEachInItsOwnRow) {
-  load(0, "move.swf");
-  load(1, "still.swf");
-  load(2, "button.swf");
-  load(3, "other.swf");
+  const char* names[4] = {"move.swf", "still.swf", "button.swf", "other.swf"};
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(flash_load(i, ("file://" + movies + "/" + names[i]).c_str()), 1);
+  for (int32_t i = 0; i < 4; ++i) ASSERT_TRUE(until(i, [i] { return flash_total_frames(i) > 0; })) << names[i];
   struct want {
     int32_t x, y;
     uint32_t colour;
@@ -247,9 +338,16 @@ TEST_F(FlashPlayer, ZoomAndPanMoveTheEdgesByTheirPixels) {
   flash_pan(1, 10, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(until(1, edges(100, 140, 60))) << row(1, 80);
-  // 50: twice the size about the centre (160, 90).
+  // 50: twice the size about the centre (160, 90). Every picture on the way is the old view
+  // or the new one, never the old scale at the new place.
   flash_zoom(1, 50);
-  EXPECT_TRUE(until(1, edges(40, 120, 30))) << row(1, 80);
+  bool between = false;
+  EXPECT_TRUE(until(1, [&] {
+    const bool now = edges(40, 120, 30)();
+    between = between || (!now && !edges(100, 140, 60)());
+    return now;
+  })) << row(1, 80);
+  EXPECT_FALSE(between);
   // The view moves 20 pixels right: the picture 20 left.
   flash_pan(1, 20, 0);
   EXPECT_TRUE(until(1, edges(20, 100, 30))) << row(1, 80);
@@ -274,28 +372,391 @@ TEST_F(FlashPlayer, ButtonTakesItsOverStateUnderThePointer) {
   EXPECT_TRUE(until(2, [] { return px(2, 130, 90) == blue; })) << row(2, 90);
 }
 
-TEST_F(FlashPlayer, ABrowserThatDiesLeavesBlackRowsAndOneLine) {
+// Processes whose command line names a browser switch, with the browser's profile in it.
+std::vector<pid_t> browser_processes(const char* kind) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/cmdline", std::ios::binary);
+    const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmd.find("sorm-flash-") != std::string::npos && cmd.find(kind) != std::string::npos)
+      out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+int count_lines(int mark, const std::string& text) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (l.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+// Stepped by its caller (an export), the player's clock moves only with the steps: each step
+// of one movie frame's time shows the movie's next frame, held while the movie loads.
+TEST_F(FlashPlayer, SteppedClockShowsOneMovieFrameAStep) {
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/move.swf").c_str()), 1);
+  std::vector<int32_t> edges;
+  for (int k = 0; k < 12; ++k) {
+    flash_advance(0, 40);
+    flash_render(0);
+    edges.push_back(frame_edge(0));
+  }
+  // Without steps it stands.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  flash_render(0);
+  const int32_t held = frame_edge(0);
+  flash_advance(0, 0);
+  ASSERT_GE(edges[0], 20) << testing::PrintToString(edges);
+  for (size_t k = 1; k < edges.size(); ++k) EXPECT_EQ(edges[k], edges[k - 1] + 4) << testing::PrintToString(edges);
+  EXPECT_EQ(held, edges.back());
+  // The wall clock again: it moves on by itself.
+  EXPECT_TRUE(until(0, [&] { const int32_t e = frame_edge(0); return e >= 0 && e != held; }));
+}
+
+// One row's movie whose script runs on for ever holds only its own page: the other rows play
+// on, the stuck one is named, and the next movie chosen there plays in a fresh player.
+TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
+  load(1, "move.swf");
+  ASSERT_TRUE(until(1, [] { return frame_edge(1) >= 0; })) << row(1, 40);
+  const int mark = log_count();
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/loop.swf").c_str()), 1);
+  const std::string stuck = "flash: row 0: the player of " + movies + "/loop.swf does not answer";
+  std::set<int32_t> edges;
+  EXPECT_TRUE(until(1, [&] {
+    flash_render(1);
+    edges.insert(frame_edge(1));
+    return testsup::log_has_since(mark, stuck);
+  })) << testing::PrintToString(testsup::log_lines_since(mark));
+  // Meanwhile the moving movie showed one frame after another.
+  EXPECT_GE(edges.size(), 10u);
+  EXPECT_EQ(count_lines(mark, "does not answer"), 1);
+  load(0, "still.swf");
+  EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == yellow && px(0, 99, 80) == dark; })) << row(0, 80);
+}
+
+// A packed movie whose stream unpacks past the length its header gives is refused with one
+// line before the player has it; the row's player still plays the next movie.
+TEST_F(FlashPlayer, PackedMoviesThatUnpackPastTheirLengthAreRefused) {
+  for (const char kind : {'C', 'Z'}) {
+    const std::string name = std::string(1, kind) + "ws_past.swf";
+    const std::string bytes = packed_past_its_length(still_rect(dark, yellow), kind, 4 << 20);
+    ASSERT_FALSE(bytes.empty());
+    testsup::write_file(movies + "/" + name, bytes);
+    const uint32_t declared = static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8;
+    const int mark = log_count();
+    ASSERT_EQ(flash_load(2, ("file://" + movies + "/" + name).c_str()), 1);
+    const std::string line = "unpacks past the " + std::to_string(declared) + " bytes its header declares";
+    EXPECT_TRUE(until(2, [&] { return testsup::log_has_since(mark, line); }))
+        << kind << " " << testing::PrintToString(testsup::log_lines_since(mark));
+    EXPECT_EQ(px(2, 120, 80), 0u) << kind;
+    load(2, "other.swf");
+    EXPECT_TRUE(until(2, [] { return px(2, 120, 80) == 0xFF00FF; })) << kind << " " << row(2, 80);
+    EXPECT_EQ(count_lines(mark, "unpacks past"), 1) << kind;
+  }
+}
+
+// A movie that asks its folder, frame after frame, for a file larger than a row is served is
+// refused with one line, and the row plays on; what it asks where the row's earlier movies were
+// served is dropped without a line.
+TEST_F(FlashPlayer, AMovieThatAsksForTooMuchIsRefusedOnce) {
+  const int mark = log_count();
+  load(3, "greedy.swf");
+  EXPECT_TRUE(until(3, [&] { return testsup::log_has_since(mark, "huge.bin"); }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it asks again and again
+  EXPECT_EQ(count_lines(mark, "refused"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_TRUE(testsup::log_has_since(mark, "flash: row 3: " + movies + "/greedy.swf: refused"));
+  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == grey; })) << row(3, 5);
+}
+
+// A web server of the test's own on the loopback address: files by path, the paths asked for.
+class web_server {
+ public:
+  explicit web_server(std::map<std::string, std::string> files) : files_(std::move(files)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~web_server() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  std::vector<std::string> asked() {
+    std::lock_guard<std::mutex> l(m_);
+    return asked_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      std::string req;
+      char buf[4096];
+      while (req.find("\r\n\r\n") == std::string::npos) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 2000) <= 0) break;
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        req.append(buf, static_cast<size_t>(n));
+      }
+      const size_t a = req.find(' '), b = a == std::string::npos ? a : req.find(' ', a + 1);
+      const std::string path = b == std::string::npos ? std::string() : req.substr(a + 1, b - a - 1);
+      {
+        std::lock_guard<std::mutex> l(m_);
+        asked_.push_back(path);
+      }
+      const auto it = files_.find(path);
+      const std::string reply =
+          it == files_.end()
+              ? std::string("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+              : "HTTP/1.0 200 OK\r\nContent-Type: application/x-shockwave-flash\r\nContent-Length: " +
+                    std::to_string(it->second.size()) + "\r\n\r\n" + it->second;
+      for (size_t off = 0; off < reply.size();) {
+        const ssize_t n = ::send(c, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      ::close(c);
+    }
+  }
+  std::map<std::string, std::string> files_;
+  int fd_ = -1, port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex m_;
+  std::vector<std::string> asked_;
+};
+
+std::string movie_bytes(const swf_movie& m) {
+  const std::vector<uint8_t> b = swf_write(m);
+  return std::string(b.begin(), b.end());
+}
+
+// A movie's own relative addresses resolve against its own location, a file's folder or a web
+// address's, and a web movie on the loopback address plays.
+TEST_F(FlashPlayer, AMoviesRelativeLoadsResolveAgainstItsOwnLocation) {
+  web_server web({{"/dir/main.swf", movie_bytes(loader("other.swf", 1))},
+                  {"/dir/other.swf", movie_bytes(still_rect(0x004000, 0xFF00FF))}});
+  ASSERT_GT(web.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(web.port()) + "/dir/main.swf";
+  ASSERT_EQ(flash_load(0, url.c_str()), 1);
+  load(1, "main.swf");
+  // Level 1's rectangle over the loader's grey stage.
+  for (const int32_t i : {0, 1})
+    EXPECT_TRUE(until(i, [i] { return px(i, 120, 80) == 0xFF00FF && px(i, 5, 5) == grey; }))
+        << "row " << i << ": " << row(i, 80) << "\n" << testing::PrintToString(web.asked());
+  const std::vector<std::string> asked = web.asked();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/dir/other.swf"), asked.end()) << testing::PrintToString(asked);
+}
+
+// Last of the suite's own: it ends the suite's browser.
+TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
   load(3, "other.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; }));
   const int64_t pid = plat_flash_browser_pid();
   ASSERT_GT(pid, 0);
-  const int mark = log_count();
+  int mark = log_count();
   ::kill(static_cast<pid_t>(-pid), SIGKILL);
   EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0 && px(3, 120, 80) == 0; }));
-  // The host goes on without waiting: loads, renders and controls do nothing.
+  // Reaped at once: no zombie of it stays (a zombie still takes signal 0).
+  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }));
+  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended"), 1);
+  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended (its pipe closed); its rows show black until a "
+                              "movie is chosen again"),
+            1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  // The next movie chosen starts a new browser, with one line, and plays.
+  mark = log_count();
   load(3, "still.swf");
-  flash_control(3, 0);
-  flash_render(3);
-  EXPECT_EQ(px(3, 120, 80), 0u);
-  int lines = 0;
-  for (const std::string& l : testsup::log_lines_since(mark))
-    if (l.find("flash: the player's browser ended") != std::string::npos) ++lines;
-  EXPECT_EQ(lines, 1);
-  EXPECT_EQ(plat_flash_browser_pid(), 0);
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == yellow && px(3, 99, 80) == dark; })) << row(3, 80);
+  const int64_t again = plat_flash_browser_pid();
+  EXPECT_GT(again, 0);
+  EXPECT_NE(again, pid);
+  EXPECT_EQ(count_lines(mark, "flash: a new browser plays the Flash rows"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  // Only the pages' renderers die: the row's next movie plays in a fresh page.
+  const std::vector<pid_t> renderers = browser_processes("--type=renderer");
+  ASSERT_FALSE(renderers.empty());
+  mark = log_count();
+  for (const pid_t r : renderers) ::kill(r, SIGKILL);
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0; }));
+  EXPECT_EQ(count_lines(mark, "flash: row 3: the player's page crashed playing " + movies + "/still.swf"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  load(3, "other.swf");
+  EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == 0x004000; })) << row(3, 5);
+  EXPECT_EQ(plat_flash_browser_pid(), again);
   flash_host_shutdown();
   up = false;
   // No process of the browser's group is left.
-  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-pid), 0) != 0; }));
+  EXPECT_TRUE(until(3, [&] { return ::kill(static_cast<pid_t>(-again), 0) != 0; }));
+}
+
+// A player file that is cut or damaged is named in one line: a cut script when the browser
+// starts, a damaged compiled part when a movie would need it.
+TEST_F(FlashPlayerOwnBrowser, ACutOrDamagedPlayerFileIsNamed) {
+  testsup::ScratchDir dir;
+  const std::string cut = dir.path() + "/cut", damaged = dir.path() + "/damaged";
+  for (const std::string& d : {cut, damaged}) {
+    std::filesystem::create_directories(d);
+    for (const auto& e : std::filesystem::directory_iterator(player_files()))
+      std::filesystem::copy_file(e.path(), d + "/" + e.path().filename().string());
+  }
+  std::filesystem::resize_file(cut + "/ruffle.js", std::filesystem::file_size(cut + "/ruffle.js") / 2);
+  for (const auto& e : std::filesystem::directory_iterator(damaged))
+    if (e.path().extension() == ".wasm") testsup::write_file(e.path().string(), std::string("\0asm\1\0\0\0", 8) + std::string(64, 'x'));
+  plat_flash_set_player_dir(cut.c_str());
+  int mark = log_count();
+  EXPECT_EQ(flash_host_init(0x40000, W, H, nullptr), 0);
+  EXPECT_EQ(count_lines(mark, "flash: the player's file ruffle.js in " + cut + " does not run"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+  plat_flash_set_player_dir(damaged.c_str());
+  mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/still.swf").c_str()), 1);
+  EXPECT_TRUE(until(0, [&] { return testsup::log_has_since(mark, ".wasm in " + damaged + " is damaged"); }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+  plat_flash_set_player_dir(player_files().c_str());
+}
+
+// The browser resolves no name and leaves nothing in its home or temporary folder: a run with
+// HOME and TMPDIR set to empty folders leaves both empty, and no process of the browser's tree
+// (traced whole) sends to a name server (a browser that looks up its services' hosts does so
+// as it starts). A TMPDIR too long for the browser's socket still starts it.
+TEST_F(FlashPlayerOwnBrowser, LeavesNoTraceAndLooksUpNoName) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace (scripts/install-deps.sh)";
+  testsup::ScratchDir dir;
+  const std::string home = dir.path() + "/home", tmp = dir.path() + "/t", trace = dir.path() + "/trace.log";
+  const std::string long_tmp = dir.path() + "/" + std::string(70, 'x');
+  for (const std::string& d : {home, tmp, long_tmp}) std::filesystem::create_directories(d);
+  const std::string wrapper = dir.path() + "/browser.sh";
+  testsup::write_file(wrapper, "#!/bin/sh\nexec strace -f --seccomp-bpf -qq -e trace=connect,sendto,sendmsg -o '" +
+                                   trace + "' /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  const char* old_home = std::getenv("HOME");
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string keep_home = old_home ? old_home : "", keep_tmp = old_tmp ? old_tmp : "";
+  for (const std::string& t : {tmp, long_tmp}) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("TMPDIR", t.c_str(), 1);
+    plat_flash_set_browser(t == tmp ? wrapper.c_str() : nullptr);
+    const int mark = log_count();
+    // The browser's start-up is where its services would look names up; it runs a while.
+    const bool started = flash_host_init(0x40000, W, H, nullptr) == 1;
+    if (started) std::this_thread::sleep_for(std::chrono::seconds(2));
+    flash_host_shutdown();
+    keep_home.empty() ? ::unsetenv("HOME") : ::setenv("HOME", keep_home.c_str(), 1);
+    keep_tmp.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", keep_tmp.c_str(), 1);
+    plat_flash_set_browser(nullptr);
+    EXPECT_TRUE(started) << t.size() << " " << testing::PrintToString(testsup::log_lines_since(mark));
+    for (const std::string& d : {home, t}) {
+      std::string left;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(d)) left += e.path().string() + "\n";
+      EXPECT_EQ(left, "") << d;
+    }
+  }
+  std::ifstream in(trace);
+  std::string line, lookups;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    if (line.find("htons(53)") != std::string::npos || line.find("nscd") != std::string::npos) lookups += line + "\n";
+  }
+  EXPECT_GT(lines, 0) << "the trace caught nothing";
+  EXPECT_EQ(lookups, "");
+}
+
+// A browser that dies while no row shows a movie is reaped with a line that has no black rows
+// to tell of.
+TEST_F(FlashPlayerOwnBrowser, ABrowserThatDiesShowingNoMovieSaysTheNextMovieStartsANewOne) {
+  int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  const int64_t pid = plat_flash_browser_pid();
+  ASSERT_GT(pid, 0);
+  mark = log_count();
+  ::kill(static_cast<pid_t>(-pid), SIGKILL);
+  EXPECT_TRUE(until(0, [&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }));
+  EXPECT_EQ(count_lines(mark, "flash: the player's browser ended (its pipe closed); a new one starts when a movie "
+                              "is chosen"),
+            1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "show black"), 0);
+  flash_host_shutdown();
+}
+
+// A browser that cannot start under the engine's address-space limit ("ulimit -v") is named
+// with the limit in one line. In a process of its own: the sanitizers' reservations take
+// terabytes, so that process's limit is its reservations and 1 GB more, and the browser starts
+// under 2 GB of its own, far less than it reserves.
+TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNamed) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh";
+  testsup::write_file(wrapper, "#!/bin/sh\nulimit -v 2097152\nexec /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned long long vm_kb = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmSize:", 0) == 0) vm_kb = std::strtoull(line.c_str() + 7, nullptr, 10);
+    rlimit rl{};
+    ::getrlimit(RLIMIT_AS, &rl);
+    rl.rlim_cur = vm_kb * 1024 + (1ull << 30);
+    std::string said = ::setrlimit(RLIMIT_AS, &rl) == 0 ? "" : "no limit\n";
+    plat_flash_set_browser(wrapper.c_str());
+    const int mark = log_count();
+    said += std::to_string(flash_host_init(0x40000, W, H, nullptr)) + "\n" + std::to_string(rl.rlim_cur >> 20) + "\n";
+    for (const std::string& l : testsup::log_lines_since(mark)) said += l + "\n";
+    for (size_t off = 0; off < said.size();) {
+      const ssize_t n = ::write(out[1], said.data() + off, said.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) break;  // a hang detector: the browser dies at once
+    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    said.append(buf, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  std::istringstream lines(said);
+  std::string ok, mb;
+  std::getline(lines, ok);
+  std::getline(lines, mb);
+  EXPECT_EQ(ok, "0") << said;
+  const std::string want = "flash: the browser can't start under the address-space limit of " + mb + " MB (ulimit -v)";
+  int named = 0;
+  for (std::string l; std::getline(lines, l);) named += l.find(want) != std::string::npos;
+  EXPECT_EQ(named, 1) << said;
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's

@@ -12,6 +12,7 @@
 
 #include "app/input.h"
 #include "core/cfg.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "data/gen/gen_swf.h"
@@ -67,6 +68,9 @@ const flash_backend kFake = {
       for (int32_t x = 0; x < w; ++x) bits[static_cast<size_t>(h - 1) * w + x] = 0x0000FFu;
     },
     nullptr,  // the version above is the Flash version
+    [](int32_t i, int32_t ms) {
+      if (ms > 0) calls.push_back("advance " + num(i) + " " + num(ms));
+    },
 };
 
 class Swfplay : public ::testing::Test {
@@ -106,6 +110,17 @@ class Swfplay : public ::testing::Test {
     EXPECT_EQ(ctx.live_block, &swfplay_live);
     EXPECT_EQ(ctx.block_size, static_cast<int32_t>(sizeof(swfplay_params)));
     return ctx.init_error;
+  }
+  // A list of one movie, bank 1 key A, set up and that key pressed.
+  void one_movie_chosen() {
+    testsup::write_file("dat/swfplay/list.txt", "1 A one.swf\n");
+    testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+    swfplay_set_start_dir(dir.path().c_str());
+    flash_set_backend(&kFake);
+    ASSERT_EQ(send(SRC_MSG_INIT), 0);
+    send(SRC_MSG_RESET);
+    params = swfplay_live;
+    key('A');
   }
   void key(char k, bool left_ctrl = false) {
     in = {};
@@ -222,6 +237,85 @@ TEST_F(Swfplay, KeysLoadTheBanksMoviesAndTicksPanAndZoom) {
   calls.clear();
   send(SRC_MSG_INPUT);
   EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 7 3 1"}));
+}
+
+// The zoom stays within its range (100..400) whatever the keys: Ctrl+Z at the floor and
+// Ctrl+X at the ceiling do nothing, and the tick's pan step stays a number.
+TEST_F(Swfplay, ZoomKeysStayInTheZoomsRange) {
+  ASSERT_NO_FATAL_FAILURE(one_movie_chosen());
+  ASSERT_EQ(params.movie, 0);
+  // Right after the load (zoom 0, standing for 100) and after the tick's 100 alike.
+  for (int k = 0; k < 30; ++k) key('Z', true);
+  EXPECT_EQ(params.zoom, 0);
+  calls.clear();
+  send(SRC_MSG_TICK);
+  EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 0 0 0", "zoom 0 0", "zoom 0 100", "pan 0 -4 -4"}));
+  calls.clear();
+  for (int k = 0; k < 30; ++k) key('Z', true);
+  EXPECT_EQ(params.zoom, 100);
+  EXPECT_TRUE(calls.empty()) << testing::PrintToString(calls);
+  for (int k = 0; k < 100; ++k) key('X', true);
+  EXPECT_EQ(params.zoom, 400);
+  // A block holding a zoom out of range (as a hand-edited state could) is held to it too.
+  params.zoom = -5;
+  calls.clear();
+  send(SRC_MSG_TICK);
+  EXPECT_EQ(params.zoom, 100);
+  EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 0 0 0", "zoom 0 0", "zoom 0 100", "pan 0 -4 -4"}));
+}
+
+// A name of the list with no exact match in the movie folder is found without regard to case.
+TEST_F(Swfplay, MovieNamesAreFoundWithoutRegardToCase) {
+  testsup::write_file("dat/swfplay/list.txt", "1 A intro.swf\n1 B sub/clip.swf\n");
+  testsup::write_file("dat/swfplay/Intro.swf", movie_bytes());
+  std::filesystem::create_directories("dat/swfplay/Sub");
+  testsup::write_file("dat/swfplay/Sub/CLIP.swf", movie_bytes());
+  swfplay_set_start_dir(dir.path().c_str());
+  flash_set_backend(&kFake);
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  const std::string folder = "file://" + dir.path() + "/dat/swfplay/";
+  const int mark = log_count();
+  for (const char k : {'A', 'B'}) {
+    calls.clear();
+    key(k);
+    EXPECT_EQ(params.movie, k - 'A');
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "load 0 " + folder + (k == 'A' ? "Intro.swf" : "Sub/CLIP.swf"));
+  }
+  EXPECT_FALSE(testsup::log_has_since(mark, "can't play"));
+}
+
+// A list that gives no movie (its first line a comment, which ends a list) says so once.
+TEST_F(Swfplay, AListWithNoMovieSaysSo) {
+  testsup::write_file("dat/swfplay/list.txt", "# my movies\n1 A one.swf\n");
+  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+  swfplay_set_start_dir(dir.path().c_str());
+  flash_set_backend(&kFake);
+  const int mark = log_count();
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  EXPECT_EQ(swfplay_movie_count, 0);
+  int lines = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) lines += l.find("holds no movie") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+// While the engine exports, each tick steps the player's clock by the frame's time.
+TEST_F(Swfplay, AnExportStepsThePlayersClockEachTick) {
+  ASSERT_NO_FATAL_FAILURE(one_movie_chosen());
+  const uint8_t old_export = eng_video_export;
+  const int32_t old_delta = eng_frame_delta;
+  calls.clear();
+  send(SRC_MSG_TICK);
+  EXPECT_EQ(calls.front(), "mouse 0 0 0 0");  // the wall clock: no step
+  eng_video_export = 1;
+  eng_frame_delta = 40;
+  calls.clear();
+  send(SRC_MSG_TICK);
+  eng_video_export = old_export;
+  eng_frame_delta = old_delta;
+  EXPECT_EQ(calls.front(), "advance 0 40");
 }
 
 // The list's optional fourth field gives the background the player shows where the movie
