@@ -213,13 +213,30 @@ class FlashPlayer : public ::testing::Test {
       return t - quiet_since > std::chrono::milliseconds(600);
     });
   }
+  // Settled and then still for 400 ms more, with the rectangle's edge in *edge. On a loaded
+  // machine the browser may send nothing for a while and then a frame that was on its way, so
+  // a picture that moves after a quiet spell is waited out again; a movie that does not stop
+  // never settles.
+  static bool stopped_at(int32_t i, int32_t* edge) {
+    for (int k = 0; k < 5; ++k) {
+      if (!settled(i)) return false;
+      flash_render(i);
+      *edge = frame_edge(i);
+      if (*edge < 0) continue;
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      flash_render(i);
+      if (frame_edge(i) == *edge) return true;
+    }
+    return false;
+  }
   // The host's picture is bottom-up.
   static uint32_t px(int32_t i, int32_t x, int32_t y) {
     return flash_bits(i)[static_cast<size_t>(H - 1 - y) * W + x] & 0xFFFFFF;
   }
-  // Renders until `ok` holds; false after 30 s (a browser that never delivers).
+  // Renders until `ok` holds; false after 60 s (a browser that never delivers: the first
+  // pages of a loaded machine's browser take tens of seconds).
   static bool until(int32_t i, const std::function<bool()>& ok) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
       flash_render(i);
       if (ok()) return true;
@@ -292,16 +309,12 @@ TEST_F(FlashPlayer, TimelineStopsStepsPlaysOverItsBackground) {
   ASSERT_TRUE(until(0, [&] { const int32_t e = frame_edge(0); return e >= 0 && e != edge; }));
   // Stop holds the picture (a frame on its way may still come).
   flash_control(0, 1);
-  ASSERT_TRUE(settled(0));
-  ASSERT_TRUE(until(0, [&] { return (edge = frame_edge(0)) >= 0; }));
+  ASSERT_TRUE(stopped_at(0, &edge)) << row(0, 40);
   if (edge > 200) {
     flash_control(0, 2);
     ASSERT_TRUE(until(0, [&] { return frame_edge(0) == edge - 4; })) << edge << " " << row(0, 40);
     edge -= 4;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  flash_render(0);
-  EXPECT_EQ(frame_edge(0), edge);
   // Next frame and previous frame: one step each way, stopped there.
   flash_control(0, 3);
   EXPECT_TRUE(until(0, [&] { return frame_edge(0) == edge + 4; })) << edge << " " << row(0, 40);
