@@ -33,11 +33,6 @@ tsan_pid=$!
 trap 'kill -- -"$headers_pid" -"$tsan_pid" 2>/dev/null || true' EXIT
 ninja -C "$build" -j "$jobs"
 "$py" scripts/check_links.py "$build"
-# The threaded parts (engine runs with render workers, the UI queues, sound, rows on worker
-# threads, 3D render slots on four threads, shared text faces), with the test build's data.
-# What the early build left (all of it when it stopped on an error, which this one prints).
-wait "$tsan_pid" || true
-ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
 # No __tls_get_addr tracking: the leak check at exit would walk thread-local blocks of GL
 # drivers that were loaded and unloaded again, and crash on them. Freed memory stays with the
 # process and large shadow ranges are cleared in place: returning pages to the kernel cost a
@@ -45,19 +40,15 @@ ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
 # after it (about a seventh of the tests' system time). Neither changes what the checks find.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The ThreadSanitizer tests run beside the test build's: both spend part of their time waiting
-# (the browser, the sound device's clock, threads handing work on), and each fills the other's
-# idle cores. Its output comes after the test build's.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 setsid ctest --test-dir "$tsan" \
-  --output-on-failure -j "$jobs" --timeout 1800 > "$tsan/ctest.log" 2>&1 &
-tsan_tests_pid=$!
-trap 'kill -- -"$headers_pid" -"$tsan_pid" -"$tsan_tests_pid" 2>/dev/null || true' EXIT
-asan_status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800 || asan_status=$?
-tsan_status=0
-wait "$tsan_tests_pid" || tsan_status=$?
-cat "$tsan/ctest.log"
-if [ "$asan_status" -ne 0 ] || [ "$tsan_status" -ne 0 ]; then exit 1; fi
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800
+
+# The threaded parts (engine runs with render workers, the UI queues, sound, rows on worker
+# threads, 3D render slots on four threads, shared text faces), with the test build's data.
+# What the early build left (all of it when it stopped on an error, which this one prints).
+wait "$tsan_pid" || true
+ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
+  -j "$jobs" --timeout 1800
 
 # The header check's result (its log stays in the build folder; a failure is printed).
 if ! wait "$headers_pid"; then
