@@ -34,8 +34,11 @@ trap 'kill -- -"$headers_pid" -"$tsan_pid" 2>/dev/null || true' EXIT
 ninja -C "$build" -j "$jobs"
 "$py" scripts/check_links.py "$build"
 # No __tls_get_addr tracking: the leak check at exit would walk thread-local blocks of GL
-# drivers that were loaded and unloaded again, and crash on them.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
+# drivers that were loaded and unloaded again, and crash on them. Freed memory stays with the
+# process and large shadow ranges are cleared in place: returning pages to the kernel cost a
+# TLB shootdown across the test's threads each time and a page fault on every page reused
+# after it (about a seventh of the tests' system time). Neither changes what the checks find.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800
 

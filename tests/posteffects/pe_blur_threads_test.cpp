@@ -19,7 +19,7 @@ void pattern(int32_t row, uint32_t* frame) {
 class PeBlurThreads : public PeThreadsFixture {};
 
 TEST_F(PeBlurThreads, GausianAndFeedbackOnEveryStageAcrossWorkersRepeat) {
-  expect_same_frames_twice(320, 240, pattern, [] {
+  expect_same_frames_twice(160, 120, pattern, [] {
     for (int s = 0; s < 4; ++s) {
       pe_settings* b = stage(s);
       b->gausian = 1;

@@ -52,7 +52,7 @@ std::vector<int32_t> rendered_order(const char* mode, uint8_t kind, int frames) 
   testsup::write_file("sormandelix.ini", std::string("nosound\nfps25\nres_x=32\nres_y=24\nrender_mth=") +
                                              mode + "\nsource_ordered\n");
   std::vector<int32_t> out;
-  if (eng_run_start(eng_run_options{}) == 1) {
+  if (eng_run_start(eng_run_options{.light = 1}) == 1) {
     for (int r : {0, 1, 3}) src_row_load(r, place);
     {
       std::lock_guard<std::mutex> g(order_lock);
