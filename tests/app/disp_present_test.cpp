@@ -17,9 +17,10 @@ int recreates_since(int mark) {
   return n;
 }
 
-// No display exists here, so an output role fails every present. The tries are 250 ms of real
-// time apart whatever the engine time does: a seek back does not hold them off, a seek ahead
-// does not hurry them.
+// An output role whose display is gone fails its present. The tries are 250 ms of real time
+// apart whatever the engine time does: a seek back does not hold them off, a seek ahead does
+// not hurry them. The display is let go before each step: where an earlier test brought up a
+// video driver, a try would make it anew and the next present would not fail.
 TEST(DispPresent, FailedOutputIsRecreatedByRealTime) {
   const int32_t keep_p = disp_primary_role, keep_s = disp_secondary_role;
   const int32_t keep_t = eng_time_ms, keep_r = clock_real_ms;
@@ -38,10 +39,12 @@ TEST(DispPresent, FailedOutputIsRecreatedByRealTime) {
   for (const step& s : steps) {
     eng_time_ms = s.engine_ms;
     clock_real_ms = s.real_ms;
+    disp_release_all();
     const int mark = log_count();
     disp_present_outputs();
     EXPECT_EQ(recreates_since(mark), s.tries) << s.engine_ms << " at " << s.real_ms;
   }
+  disp_release_all();
   disp_primary_role = keep_p;
   disp_secondary_role = keep_s;
   eng_time_ms = keep_t;
