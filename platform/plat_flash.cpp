@@ -98,9 +98,15 @@ std::string read_file(const std::string& path, int64_t cap, std::string* data) {
   } else if (st.st_size > cap) {
     why = "larger than " + std::to_string(cap >> 20) + " MB";
   } else {
-    data->resize(static_cast<size_t>(st.st_size));
+    // A /proc file reports no size: it is read to its end, up to the cap.
+    const bool sized = st.st_size > 0;
+    data->resize(static_cast<size_t>(sized ? st.st_size : std::min<int64_t>(cap, 4096)));
     size_t got = 0;
-    while (got < data->size()) {
+    for (;;) {
+      if (got == data->size()) {
+        if (sized || static_cast<int64_t>(got) >= cap) break;
+        data->resize(static_cast<size_t>(std::min<int64_t>(cap, static_cast<int64_t>(got) * 2)));
+      }
       const ssize_t n = ::read(fd, data->data() + got, data->size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;

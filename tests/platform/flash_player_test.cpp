@@ -713,6 +713,41 @@ TEST_F(FlashPlayerOwnBrowser, ABrowserThatDiesShowingNoMovieSaysTheNextMovieStar
   flash_host_shutdown();
 }
 
+// A process that names the browser's profile but left its process group (as the browser's
+// crash handler does) goes when the module stops.
+TEST_F(FlashPlayerOwnBrowser, AProcessNamingTheProfileOutsideTheBrowsersGroupGoesWithIt) {
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  std::ifstream cmdline("/proc/" + std::to_string(plat_flash_browser_pid()) + "/cmdline");
+  const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  const std::string key = "--user-data-dir=";
+  const size_t at = args.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::string data_dir = args.substr(at + key.size(), args.find('\0', at) - at - key.size());
+  int status = -1;
+  const std::string out = testsup::run_command(
+      "setsid sh -c 'while :; do sleep 1; done' '" + data_dir + "/handler' >/dev/null 2>&1 & echo $!", &status);
+  const pid_t stray = static_cast<pid_t>(std::strtol(out.c_str(), nullptr, 10));
+  ASSERT_GT(stray, 1) << out;
+  flash_host_shutdown();
+  // Gone: no process, or a zombie left to this process as the tree's reaper.
+  const auto gone = [stray] {
+    if (::waitpid(stray, nullptr, WNOHANG) == stray || ::kill(stray, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(stray) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+  };
+  bool went = false;
+  for (int k = 0; k < 200 && !went; ++k) {
+    went = gone();
+    if (!went) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(went);
+  ::kill(stray, SIGKILL);
+  ::waitpid(stray, nullptr, WNOHANG);
+}
+
 // A browser that cannot start under the engine's address-space limit ("ulimit -v") is named
 // with the limit in one line. In a process of its own: the sanitizers' reservations take
 // terabytes, so that process's limit is its reservations and 1 GB more, and the browser starts
