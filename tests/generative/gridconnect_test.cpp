@@ -141,7 +141,9 @@ TEST(Gridconnect, FullFramesOfASmallGrid) {
   };
   const int32_t keep_t = eng_time_ms;
   for (const frame_case& c : cases) {
-    if (c.fresh) ASSERT_TRUE(gridconnect_load("grid.3d"));
+    if (c.fresh) {
+      ASSERT_TRUE(gridconnect_load("grid.3d"));
+    }
     SmallScreen sc(c.w, c.h);
     gridconnect_params p{c.type, 30, 20, 10, 100, 150, 200, c.distance};
     eng_time_ms = c.t;

@@ -703,8 +703,11 @@ TEST(KiwologoPeriphery, RibbonFramesWorkedOut) {
     for (size_t i = 0; i < 160 * 120; ++i) changed += f[i] != 0x00102030u;
     EXPECT_EQ(changed, c.changed) << "index " << c.index;
     EXPECT_EQ(testsup::pixels_fnv(f.data(), 160 * 120), c.hash) << "index " << c.index;
-    for (const probe& q : c.probes)
-      if (c.changed) EXPECT_EQ(f[size_t(q.y) * 160 + q.x], q.px) << "index " << c.index << " at " << q.x << "," << q.y;
+    for (const probe& q : c.probes) {
+      if (c.changed) {
+        EXPECT_EQ(f[size_t(q.y) * 160 + q.x], q.px) << "index " << c.index << " at " << q.x << "," << q.y;
+      }
+    }
   }
   mdl_mesh_free(&m);
   kiwologo_release();

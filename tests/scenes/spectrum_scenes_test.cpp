@@ -80,8 +80,11 @@ TEST_F(SpectrumScenes, LinePatternsAndTheFinishingPass) {
     for (int32_t i = 0; i < 96 * 64; ++i) lit += frame[size_t(i)] != 0;
     EXPECT_EQ(lit, c.lit) << "bits " << int(c.bits);
     EXPECT_EQ(testsup::pixels_fnv(frame.data(), 96 * 64), c.hash) << "bits " << int(c.bits);
-    for (const probe& q : c.probes)
-      if (c.lit) EXPECT_EQ(frame[size_t(q.y) * 96 + q.x], q.px) << "bits " << int(c.bits) << " at " << q.x << "," << q.y;
+    for (const probe& q : c.probes) {
+      if (c.lit) {
+        EXPECT_EQ(frame[size_t(q.y) * 96 + q.x], q.px) << "bits " << int(c.bits) << " at " << q.x << "," << q.y;
+      }
+    }
   }
 }
 
