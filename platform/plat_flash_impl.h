@@ -1,0 +1,249 @@
+// The Flash module's own parts, shared by its files: the browser process (plat_flash_process),
+// the DevTools pipe to it (plat_flash_pipe), what the pages are served (plat_flash_serve), the
+// rows' pictures and events (plat_flash_rows) and the module's table (plat_flash). Nothing
+// outside platform/plat_flash*.cpp includes it.
+#pragma once
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_flash.h"
+
+namespace plat_flash_impl {
+using json = nlohmann::json;
+
+// The pages' own origin: a name that resolves nowhere, so only this module can answer it.
+inline constexpr char origin[] = "http://sormplayer.invalid/";
+inline constexpr int32_t start_seconds = 20;        // browser up and pages loaded
+inline constexpr int64_t max_player_file = 64 << 20;
+inline constexpr int64_t max_served_file = 64 << 20;     // one answer to a request of a movie
+inline constexpr int64_t max_row_in_flight = 96 << 20;   // answers of one row not yet in the pipe
+inline constexpr int64_t max_all_in_flight = 160 << 20;  // of all rows
+inline constexpr int64_t max_row_per_second = 128 << 20; // what one row's movie may be served a second
+inline constexpr size_t max_message = 96u << 20;    // one message from the browser
+inline constexpr size_t max_queue = 512;            // commands waiting for the browser
+inline constexpr int32_t emulated_flash = 32 << 16;
+inline constexpr int32_t stall_ms = 3000;           // a page silent this long is stuck
+inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its picture (a first load too)
+inline constexpr int32_t http_timeout_ms = 20000;
+
+using clock_type = std::chrono::steady_clock;
+
+inline int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now().time_since_epoch()).count();
+}
+
+// The module's settings (plat_flash_set_log, _set_player_dir, _set_browser), under g_cfg_mutex.
+extern std::mutex g_cfg_mutex;
+extern plat_flash_log_fn g_log;
+extern std::string g_player_dir, g_browser_path;
+
+// Lines for the engine's log (see plat_flash_set_log).
+void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A regular file of at most `cap` bytes, read whole (a file that reports no size, as /proc's
+// do, to its end); a FIFO in its place is refused, not waited on. Empty reason: read.
+std::string read_file(const std::string& path, int64_t cap, std::string* data);
+std::string player_dir();
+std::string browser_program();
+// "0.6.0" -> 0 << 16 | 6; -1 (and the reason) when the files are not there.
+int32_t read_version(const std::string& dir, std::string* why);
+void base64_append(std::string* out, const uint8_t* p, size_t n);
+// Decodes exactly `n` bytes into out; false on a bad character or a length that differs.
+bool base64_decode(const char* s, size_t len, uint8_t* out, size_t n);
+
+// ---- rows ----
+
+struct instance {
+  std::atomic<bool> created{false};
+  int32_t w = 0, h = 0;
+  // The view and the pointer (under vm: the keeper hands a fresh page its view and load).
+  std::mutex vm;
+  plat_flash_view view;
+  std::atomic<int32_t> last_read{0};
+  int32_t mouse_x = -1, mouse_y = -1, mouse_b = -1;
+  std::atomic<int32_t> gen{0};
+  std::atomic<int32_t> total_frames{0};
+  std::atomic<int32_t> bg_override{-1};
+  // The engine's clock drives the player's (an export): steps sent and answered.
+  std::atomic<bool> stepped{false};
+  std::atomic<int32_t> ticks_sent{0}, ticks_done{0};
+  std::atomic<bool> tick_late{false};
+  // Loads handed to the page one at a time, in the order they came (before g_names).
+  std::mutex lm;
+  // The movie's name for lines, and a load waiting for a page or a browser (under g_names).
+  std::string movie;
+  std::string pending_url;
+  bool pending = false;
+  // Reader side: the canvas as read (RGBA bytes), the rectangle it covers, and the picture
+  // composed over the background.
+  std::vector<uint32_t> rgba, work;
+  int32_t built_gen = -1;
+  int32_t gx = 0, gy = 0, gw = 0, gh = 0;
+  bool premultiplied = false;  // how rgba holds its alpha
+  int32_t bg_movie = -1;
+  int32_t bg_used = 0;
+  // Shared: two composed pictures; draw copies the front one.
+  std::mutex pm;
+  std::condition_variable tcv;  // an answered step (with pm)
+  std::vector<uint32_t> shown[2];
+  int front = 0;
+  std::atomic<int32_t> seq{0};
+};
+
+// ---- the browser ----
+
+// One row's page: a browser context of its own, so a renderer process of its own.
+enum page_state { page_none, page_ready, page_failed };
+struct page {
+  std::string context, target, session;
+  page_state state = page_none;
+  bool loaded = false;       // its load event came
+  int64_t alive_ms = 0;      // when it was last heard from
+  bool stall_said = false;
+  std::string broken_why;
+};
+
+struct out_msg {
+  std::string text;
+  int64_t bytes = 0;  // counted in flight until written
+  int row = -1;
+};
+
+struct serve_job {
+  int row = -1;
+  int32_t gen = 0;
+  std::string session, request_id;
+  std::string file;  // a file to read, or
+  std::string url;   // a web address to fetch
+  std::string type;
+  int64_t cap = 0;
+  bool movie = false;  // a movie's own request (counted against its row)
+  bool pack = false;   // a player's file sent packed
+  std::string shown;   // the name lines give it
+};
+
+struct browser {
+  pid_t pid = 0;
+  int to_fd = -1, from_fd = -1;
+  std::string profile;
+  int32_t w = 0, h = 0;
+  std::atomic<int64_t> next_id{1};
+  std::atomic<bool> dead{false};
+  std::atomic<bool> closing{false};
+  bool ended = false;  // end_browser ran (under g_browser_mutex or the keeper)
+  std::thread reader, writer, server;
+  // Outgoing messages.
+  std::mutex qm;
+  std::condition_variable qcv;
+  std::deque<out_msg> queue;
+  bool stop_writer = false;
+  bool dropped_said = false;
+  // Replies the start-up waits for, the pages, and the start-up's events.
+  std::mutex rm;
+  std::condition_variable rcv;
+  std::set<int64_t> wanted;
+  std::map<int64_t, json> replies;
+  page pages[plat_flash_instance_count];
+  std::string probe_session;  // the browser's first page while it tries the player's script
+  bool spawned = false;
+  std::string spawn_error;
+  // What each row's page may read or reach.
+  std::mutex am;
+  std::map<std::string, std::string> movies;  // "<i>/<gen>" -> the movie's folder (real path)
+  std::set<std::string> http_origins[plat_flash_instance_count];
+  // Requests served off the reader's thread, and what they hold in memory meanwhile.
+  std::mutex sm;
+  std::condition_variable scv;
+  std::deque<serve_job> jobs;
+  bool stop_server = false;
+  std::atomic<int64_t> flight_all{0};
+  std::atomic<int64_t> flight_row[plat_flash_instance_count] = {};
+  int64_t rate_start[plat_flash_instance_count] = {};
+  int64_t rate_bytes[plat_flash_instance_count] = {};
+  int32_t refused_gen[plat_flash_instance_count] = {-1, -1, -1, -1};
+};
+using browser_ptr = std::shared_ptr<browser>;
+
+extern std::mutex g_browser_mutex;  // start and end
+extern std::mutex g_ptr_mutex;      // g_browser
+extern browser_ptr g_browser;
+browser_ptr current();
+void set_current(browser_ptr b);
+// The browser of row i's instance while it lives, else null.
+browser_ptr live(int32_t i);
+
+// ---- rows (plat_flash_rows) ----
+extern instance g_inst[plat_flash_instance_count];
+extern std::mutex g_names;  // instance::movie, pending_url, pending
+std::string movie_of(int32_t i);
+void publish(instance& f);
+// A new movie (or none): the old picture goes at once.
+void clear_picture(instance& f, int32_t gen);
+// Steps the page will not answer (its page or browser went): nobody waits for them.
+void release_ticks(instance& f);
+void on_frame(browser* b, int row, const std::string& p);
+void on_event(browser* b, int row, const std::string& p);
+void page_broken(browser* b, int i, const std::string& why);
+void browser_gone(browser* b, const char* why);
+void send_view(browser* b, int32_t i);
+void do_load(browser* b, int32_t i, const std::string& u);
+void apply_pending(browser* b);
+void make_pages(browser* b, const std::vector<int>& rows, const std::vector<bool>& fresh);
+bool any_pending();
+bool unpack_runs(const std::vector<uint8_t>& bytes, uint32_t* out, size_t n);
+
+// ---- the DevTools pipe (plat_flash_pipe) ----
+void enqueue(browser* b, out_msg msg, bool must);
+int64_t send(browser* b, const char* method, json params, const std::string& session, bool must = false,
+             bool want_reply = false);
+// A command whose answer the caller waits for.
+int64_t call(browser* b, const char* method, json params, const std::string& session = std::string());
+std::string session_of(browser* b, int32_t i);
+// Runs a line of row i's page script without waiting for it.
+void run_js(browser* b, int32_t i, const std::string& expr, bool must = false);
+bool wait_reply(browser* b, int64_t id, clock_type::time_point until, json* out);
+void writer_main(browser* b);
+void reader_main(browser* b);
+const std::string* str_at(const json& j, const char* key);
+int64_t int_at(const json& j, const char* key, int64_t dflt);
+bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_point until, std::string* why);
+bool probe_player(browser* b, clock_type::time_point until, std::string* why);
+
+// ---- serving (plat_flash_serve) ----
+// The player's files as sent, encoded once a run (see player_file_encoded).
+struct encoded_file {
+  int64_t size = -1, mtime = 0;
+  std::string body64;
+};
+extern std::mutex g_encoded_mutex;
+extern std::map<std::string, encoded_file> g_encoded;
+std::string percent_encode(const std::string& s);
+// "http://host:port/..." -> "http://host:port" (lower-case host); empty when not http.
+std::string http_origin(const std::string& url);
+std::string key_of(int32_t i, int32_t gen);
+int row_of_session(browser* b, const std::string& session);
+void on_request(browser* b, int row, const std::string& session, const json& params);
+void server_main(browser* b);
+
+// ---- the browser process (plat_flash_process) ----
+browser_ptr start_browser(int32_t w, int32_t h, std::string* why);
+void end_browser(browser* b);
+void wake_keeper();
+void start_keeper();
+void stop_keeper();
+// With g_browser_mutex held, the keeper stopped.
+void stop_browser_locked();
+}  // namespace plat_flash_impl

@@ -1,0 +1,497 @@
+// The browser process: its start (arguments, environment, profile), its end and the sweep of
+// what it started, and the keeper thread that reaps a browser that died and replaces broken pages.
+#include "platform/plat_flash_impl.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace plat_flash_impl {
+// Every global of the module is defined here, ahead of the one that ends the browser when the
+// engine ends without a shutdown (g_at_exit, below): within one file globals go in the reverse
+// order of their definitions, across files in no set order, and the browser's threads use
+// them until that end has joined them.
+std::mutex g_cfg_mutex;
+plat_flash_log_fn g_log = nullptr;
+std::string g_player_dir, g_browser_path;
+instance g_inst[plat_flash_instance_count];
+std::mutex g_names;
+std::mutex g_encoded_mutex;
+std::map<std::string, encoded_file> g_encoded;
+std::mutex g_browser_mutex;
+std::mutex g_ptr_mutex;
+browser_ptr g_browser;
+
+browser_ptr current() {
+  std::lock_guard<std::mutex> l(g_ptr_mutex);
+  return g_browser;
+}
+
+void set_current(browser_ptr b) {
+  std::lock_guard<std::mutex> l(g_ptr_mutex);
+  g_browser = std::move(b);
+}
+
+// The keeper: reaps a browser that died, replaces broken pages, starts a new browser for a
+// movie chosen after one died, and names a page that stopped answering.
+std::mutex g_keeper_mutex;
+std::condition_variable g_keeper_cv;
+bool g_keeper_stop = false;
+bool g_keeper_wake = false;
+std::thread g_keeper;
+
+void wake_keeper() {
+  {
+    std::lock_guard<std::mutex> l(g_keeper_mutex);
+    g_keeper_wake = true;
+  }
+  g_keeper_cv.notify_all();
+}
+
+std::vector<std::string> browser_args(const browser& b) {
+  std::vector<std::string> a = {
+      browser_program(), "--headless=new", "--disable-gpu", "--no-first-run",
+      "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+      "--disable-sync", "--disable-quic", "--disable-extensions", "--disable-default-apps",
+      "--disable-breakpad", "--disable-domain-reliability",
+      "--dns-prefetch-disable", "--no-pings", "--disable-client-side-phishing-detection",
+      "--metrics-recording-only", "--no-service-autorun", "--password-store=basic",
+      "--use-mock-keychain",
+      // The browser resolves no name at all: the pages' own host is answered by this module,
+      // a movie's web host is fetched by it too.
+      "--host-resolver-rules=MAP * ~NOTFOUND",
+      // The omnibox's popups are pages of their own that every window (every row's page) would
+      // load and run, though a headless browser never shows them.
+      "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication,"
+      "CertificateTransparencyComponentUpdater,InterestFeedContentSuggestions,NetworkTimeServiceQuerying,"
+      "WebUIOmniboxPopup,WebUIOmniboxAimPopup",
+      "--disable-renderer-backgrounding", "--disable-background-timer-throttling",
+      "--disable-backgrounding-occluded-windows", "--mute-audio",
+      "--autoplay-policy=no-user-gesture-required", "--force-device-scale-factor=1", "--lang=en-US",
+      "--window-size=" + std::to_string(std::max(b.w, 64)) + "," + std::to_string(std::max(b.h, 64)),
+      "--user-data-dir=" + b.profile + "/data", "--remote-debugging-pipe", "about:blank"};
+  // Chromium's sandbox refuses to run as root.
+  if (::geteuid() == 0) a.insert(a.begin() + 1, "--no-sandbox");
+  return a;
+}
+
+// The browser's environment: its home, config, cache and temporary files all inside the
+// profile, which goes with it.
+std::vector<std::string> browser_env(const browser& b) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    const std::string name = v.substr(0, v.find('='));
+    if (name == "HOME" || name == "TMPDIR" || name.compare(0, 4, "XDG_") == 0) continue;
+    env.push_back(v);
+  }
+  env.push_back("HOME=" + b.profile + "/home");
+  env.push_back("TMPDIR=" + b.profile + "/tmp");
+  env.push_back("XDG_CONFIG_HOME=" + b.profile + "/home/config");
+  env.push_back("XDG_CACHE_HOME=" + b.profile + "/home/cache");
+  env.push_back("XDG_DATA_HOME=" + b.profile + "/home/data");
+  env.push_back("XDG_RUNTIME_DIR=" + b.profile + "/tmp");
+  return env;
+}
+
+// Forks the browser from the calling thread, which must live as long as the browser: the
+// child gets SIGKILL when it ends (and so when the engine ends, however it ends).
+bool spawn(browser* b, std::string* why) {
+  for (const char* sub : {"/home", "/tmp", "/data"})
+    if (::mkdir((b->profile + sub).c_str(), 0700) != 0) return *why = std::strerror(errno), false;
+  int to[2], from[2];
+  if (::pipe2(to, O_CLOEXEC) != 0) return *why = std::strerror(errno), false;
+  if (::pipe2(from, O_CLOEXEC) != 0) {
+    ::close(to[0]);
+    ::close(to[1]);
+    return *why = std::strerror(errno), false;
+  }
+  const std::vector<std::string> args = browser_args(*b);
+  std::vector<char*> argv;
+  for (const std::string& s : args) argv.push_back(const_cast<char*>(s.c_str()));
+  argv.push_back(nullptr);
+  const std::vector<std::string> envs = browser_env(*b);
+  std::vector<char*> envp;
+  for (const std::string& s : envs) envp.push_back(const_cast<char*>(s.c_str()));
+  envp.push_back(nullptr);
+  const std::string log = b->profile + "/browser.log";
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    // The crash handler the browser starts leaves its parent; it stays under the browser.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    ::setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int in = ::fcntl(to[0], F_DUPFD, 10), out = ::fcntl(from[1], F_DUPFD, 10);
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || null_fd < 0 || log_fd < 0) ::_exit(127);
+    ::dup2(null_fd, 0);
+    ::dup2(log_fd, 1);
+    ::dup2(log_fd, 2);
+    ::dup2(in, 3);
+    ::dup2(out, 4);
+    ::close_range(5, ~0u, 0);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(to[0]);
+  ::close(from[1]);
+  if (pid < 0) {
+    ::close(to[1]);
+    ::close(from[0]);
+    return *why = std::strerror(errno), false;
+  }
+  b->pid = pid;
+  b->to_fd = to[1];
+  b->from_fd = from[0];
+  return true;
+}
+
+// The reader thread starts the browser (see spawn) and then reads it until it ends.
+void reader_thread(browser* b) {
+  std::string why;
+  const bool ok = spawn(b, &why);
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    b->spawned = ok;
+    b->spawn_error = ok ? std::string() : why;
+    b->rcv.notify_all();
+  }
+  if (!ok) {
+    b->dead.store(true);
+    return;
+  }
+  reader_main(b);
+}
+
+std::string tail_of(const std::string& file) {
+  std::string text;
+  if (!read_file(file, 16 << 20, &text).empty()) return std::string();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const size_t nl = text.rfind('\n');
+  text = nl == std::string::npos ? text : text.substr(nl + 1);
+  return text.size() > 200 ? text.substr(text.size() - 200) : text;
+}
+
+// Every process that names the profile (the browser's helpers, its crash handler, which runs
+// in a process group of its own) gets SIGKILL.
+void kill_profile_processes(const std::string& profile) {
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmd;
+    if (!read_file(it->path().string() + "/cmdline", 1 << 20, &cmd).empty()) continue;
+    if (cmd.find(profile) == std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+    if (pid > 1 && pid != ::getpid()) ::kill(pid, SIGKILL);
+  }
+}
+
+// Ends the browser and everything it started, reaps it and removes its profile. Idempotent.
+void end_browser(browser* b) {
+  if (b->ended) return;
+  b->ended = true;
+  b->closing.store(true);
+  if (b->pid > 0) {
+    ::kill(-b->pid, SIGTERM);
+    ::kill(b->pid, SIGTERM);
+    bool reaped = false;
+    for (int k = 0; k < 100 && !reaped; ++k) {
+      reaped = ::waitpid(b->pid, nullptr, WNOHANG) == b->pid;
+      if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-b->pid, SIGKILL);
+    if (!reaped) {
+      ::kill(b->pid, SIGKILL);
+      ::waitpid(b->pid, nullptr, 0);
+    }
+    kill_profile_processes(b->profile + "/");
+  }
+  b->dead.store(true);
+  {
+    std::lock_guard<std::mutex> l(b->qm);
+    b->stop_writer = true;
+    b->qcv.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> l(b->sm);
+    b->stop_server = true;
+    b->jobs.clear();
+    b->scv.notify_all();
+  }
+  if (b->server.joinable()) b->server.join();
+  if (b->writer.joinable()) b->writer.join();
+  if (b->to_fd >= 0) ::close(b->to_fd);
+  b->to_fd = -1;
+  if (b->reader.joinable()) b->reader.join();
+  if (b->from_fd >= 0) ::close(b->from_fd);
+  b->from_fd = -1;
+  if (!b->profile.empty()) {
+    std::error_code ec;
+    fs::remove_all(b->profile, ec);
+  }
+  b->pid = 0;
+}
+
+// Profile folders of engines that ended without their shutdown (killed, crashed): the folder's
+// name holds its engine's process id.
+void remove_stale_profiles(const std::string& tmp_dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(tmp_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    long pid = 0;
+    char rest[16];
+    if (std::sscanf(name.c_str(), "sorm-flash-%ld-%15s", &pid, rest) != 2 || pid <= 0) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+  }
+}
+
+// The longest profile path whose browser socket still fits a socket address (108 bytes, with
+// "/tmp/org.chromium.Chromium.XXXXXX/SingletonSocket" after it).
+constexpr size_t max_profile_path = 107 - 49;
+
+// Makes the profile folder: in TMPDIR, or, when its path would be too long for the browser's
+// socket, in /tmp. Empty with the reason in *why when neither can be had.
+std::string make_profile(std::string* why) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dirs[2] = {tmp && tmp[0] ? tmp : "/tmp", "/tmp"};
+  const std::string name = "/sorm-flash-" + std::to_string(::getpid()) + "-XXXXXX";
+  for (int k = 0; k < 2; ++k) {
+    const std::string& dir = dirs[k];
+    if (k == 1 && dir == dirs[0]) break;
+    if (dir.size() + name.size() > max_profile_path) {
+      *why = "the browser's profile folder would have too long a path in " + dir + " (" +
+             std::to_string(dir.size()) + " characters; its socket allows " +
+             std::to_string(max_profile_path - name.size()) + ")";
+      continue;
+    }
+    remove_stale_profiles(dir);
+    std::string tmpl = dir + name;
+    if (::mkdtemp(tmpl.data())) return tmpl;
+    *why = "can't make the browser's profile folder in " + dir + ": " + std::strerror(errno);
+  }
+  return std::string();
+}
+
+// A finite address-space limit the browser would need more than: its reservations are large.
+std::string address_limit() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return std::string();
+  return std::to_string(static_cast<unsigned long long>(rl.rlim_cur >> 20)) + " MB";
+}
+
+// Starts the browser and tries the player's script in it (the rows' pages come with their
+// first movies); null with the reason in *why.
+browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
+  const std::string program = browser_program();
+  if (::access(program.c_str(), X_OK) != 0) {
+    *why = "no browser to play Flash movies: " + program + " is missing (Debian's chromium)";
+    return nullptr;
+  }
+  if (read_version(player_dir(), why) < 0) return nullptr;
+  const std::string profile = make_profile(why);
+  if (profile.empty()) return nullptr;
+  auto b = std::make_shared<browser>();
+  b->profile = profile;
+  b->w = w;
+  b->h = h;
+  const auto until = clock_type::now() + std::chrono::seconds(start_seconds);
+  b->reader = std::thread(reader_thread, b.get());
+  {
+    std::unique_lock<std::mutex> l(b->rm);
+    b->rcv.wait(l, [&b] { return b->spawned || b->dead.load(); });
+  }
+  if (!b->spawned) {
+    *why = "can't start " + program + ": " + b->spawn_error;
+    end_browser(b.get());
+    return nullptr;
+  }
+  b->writer = std::thread(writer_main, b.get());
+  b->server = std::thread(server_main, b.get());
+  std::string page_why;
+  const bool ok = probe_player(b.get(), until, &page_why);
+  if (!ok) {
+    const bool died = b->dead.load();
+    const std::string tail = tail_of(b->profile + "/browser.log");
+    const std::string limit = address_limit();
+    if (died && !limit.empty()) {
+      *why = "the browser can't start under the address-space limit of " + limit + " (ulimit -v)";
+    } else if (died) {
+      *why = "the browser ended while starting" + (tail.empty() ? "" : ": " + tail);
+    } else if (clock_type::now() >= until) {
+      *why = "the browser did not start within " + std::to_string(start_seconds) + " s";
+    } else {
+      *why = page_why;
+    }
+    end_browser(b.get());
+    return nullptr;
+  }
+  return b;
+}
+
+void keeper_pass() {
+  browser_ptr b = current();
+  if (b && b->dead.load()) {
+    // Reaped at once: no zombie waits for the next movie.
+    {
+      std::lock_guard<std::mutex> l(g_browser_mutex);
+      end_browser(b.get());
+    }
+    {
+      std::lock_guard<std::mutex> l(g_ptr_mutex);
+      if (g_browser == b) g_browser.reset();
+    }
+    b.reset();
+  }
+  if (!b) {
+    int32_t w = 0, h = 0;
+    for (const instance& f : g_inst)
+      if (f.created) w = f.w, h = f.h;
+    if (w == 0 || !any_pending()) return;
+    std::string why;
+    browser_ptr nb = start_browser(w, h, &why);
+    if (!nb) {
+      say("flash: can't start a new browser for the Flash rows: %s", why.c_str());
+      std::lock_guard<std::mutex> l(g_names);
+      for (instance& f : g_inst) f.pending = false;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> l(g_keeper_mutex);
+      if (g_keeper_stop) {
+        end_browser(nb.get());
+        return;
+      }
+    }
+    say("flash: a new browser plays the Flash rows");
+    set_current(nb);
+    b = nb;
+  }
+  // Pages: a broken one goes with its context; a row whose load waits for a page gets a fresh
+  // one (only a broken page's row waits with no movie: its stuck picture goes with the load).
+  std::vector<int> rows;
+  std::vector<bool> fresh;
+  std::vector<std::string> gone;
+  {
+    std::lock_guard<std::mutex> n(g_names);
+    std::lock_guard<std::mutex> l(b->rm);
+    for (int i = 0; i < plat_flash_instance_count; ++i) {
+      page& pg = b->pages[i];
+      const instance& f = g_inst[i];
+      const bool broken = pg.state == page_failed;
+      if (broken) {
+        if (!pg.context.empty()) gone.push_back(pg.context);
+        pg = page{};
+      }
+      if (pg.state == page_none && pg.context.empty() && f.created && f.pending) {
+        rows.push_back(i);
+        fresh.push_back(broken);
+      }
+    }
+  }
+  for (const std::string& context : gone) {
+    json r;
+    wait_reply(b.get(), call(b.get(), "Target.disposeBrowserContext", {{"browserContextId", context}}),
+               clock_type::now() + std::chrono::seconds(start_seconds), &r);
+  }
+  if (!rows.empty()) make_pages(b.get(), rows, fresh);
+  apply_pending(b.get());
+  // A page that stopped answering (a movie's script that runs on holds it) is named once.
+  const int64_t t = now_ms();
+  for (int i = 0; i < plat_flash_instance_count; ++i) {
+    bool stalled = false, back = false;
+    {
+      std::lock_guard<std::mutex> l(b->rm);
+      page& pg = b->pages[i];
+      if (pg.state != page_ready) continue;
+      if (t - pg.alive_ms > stall_ms && !pg.stall_said) stalled = pg.stall_said = true;
+      if (t - pg.alive_ms <= stall_ms && pg.stall_said) {
+        pg.stall_said = false;
+        back = true;
+      }
+    }
+    if (stalled && g_inst[i].created)
+      say("flash: row %d: the player of %s does not answer (a script of the movie runs on); the other rows "
+          "play on",
+          i, movie_of(i).c_str());
+    if (back && g_inst[i].created) say("flash: row %d: the player of %s answers again", i, movie_of(i).c_str());
+  }
+}
+
+void keeper_main() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> l(g_keeper_mutex);
+      g_keeper_cv.wait_for(l, std::chrono::milliseconds(250), [] { return g_keeper_stop || g_keeper_wake; });
+      if (g_keeper_stop) return;
+      g_keeper_wake = false;
+    }
+    keeper_pass();
+  }
+}
+
+void start_keeper() {
+  std::lock_guard<std::mutex> l(g_keeper_mutex);
+  if (g_keeper.joinable()) return;
+  g_keeper_stop = false;
+  g_keeper = std::thread(keeper_main);
+}
+
+void stop_keeper() {
+  {
+    std::lock_guard<std::mutex> l(g_keeper_mutex);
+    g_keeper_stop = true;
+  }
+  g_keeper_cv.notify_all();
+  if (g_keeper.joinable() && g_keeper.get_id() != std::this_thread::get_id()) g_keeper.join();
+}
+
+// With g_browser_mutex held, the keeper stopped.
+void stop_browser_locked() {
+  browser_ptr b;
+  {
+    std::lock_guard<std::mutex> l(g_ptr_mutex);
+    b = std::move(g_browser);
+    g_browser.reset();
+  }
+  if (b) end_browser(b.get());
+}
+
+// At the engine's end, if no shutdown came first.
+struct at_exit {
+  ~at_exit() {
+    stop_keeper();
+    std::lock_guard<std::mutex> l(g_browser_mutex);
+    stop_browser_locked();
+  }
+} g_at_exit;
+
+browser_ptr live(int32_t i) {
+  if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created) return nullptr;
+  browser_ptr b = current();
+  return b && !b->dead.load() ? b : nullptr;
+}
+}  // namespace plat_flash_impl
