@@ -1,6 +1,5 @@
 #include "control/control.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +35,6 @@ void folder_from(char (&out)[256], const char* key, const char* fallback) {
   for (char* p = out; *p; ++p)
     if (*p == '\\') *p = '/';
 }
-
-std::atomic<uint32_t> midi_latched{0};
 }  // namespace
 
 void rec_startup() {
