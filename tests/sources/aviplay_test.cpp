@@ -620,24 +620,31 @@ TEST_F(ClipPlayer, FieldsAndCrossFade) {
       EXPECT_EQ(frame[y * 160 + x], want) << y << "," << x;
     }
   }
-  // Cross-fade at half time: the old output weighs 128 of 256.
+  // Cross-fade half-way through 1000 ms: level 255 - 500 x 255 / 1000 = 255 - 127 = 128, and
+  // every byte of the new frame d moves towards the old output f by floor((f - d) x 128 / 256).
   std::vector<uint32_t> old(frame.begin(), frame.begin() + 160 * 120);
   p.xfade = 1;
   p.xfade_time = 1000;
   eng_time_ms = 10000;
   avi_clip_select(&p, 1);  // nostretch at the same size: a plain flipped copy
   eng_time_ms = 10500;
-  p.frame = 3;
+  p.frame = 20;  // far from frame 3, so the two pictures differ
   avi_render(&ctx, &p);
-  const uint32_t* s2 = avi_bitmap_pixels(avi_get_frame(&r, 3));
-  for (int i : {0, 5000, 19199}) {
+  const uint32_t* s2 = avi_bitmap_pixels(avi_get_frame(&r, 20));
+  constexpr int level = 128;
+  int differing = 0;
+  for (int i = 0; i < 160 * 120; ++i) {
     const uint32_t n = s2[(119 - i / 160) * 160 + i % 160];
     for (int k = 0; k < 32; k += 8) {
       const int d = static_cast<int>((n >> k) & 0xFF), f = static_cast<int>((old[i] >> k) & 0xFF);
-      const int want = d + ((f - d) * 128 >> 8);
-      EXPECT_NEAR(static_cast<int>((frame[i] >> k) & 0xFF), want, 1) << i;
+      const int diff = f - d;
+      // Floor division by 256 (the product may be negative).
+      const int step = diff * level >= 0 ? diff * level / 256 : -((-diff * level + 255) / 256);
+      differing += diff != 0;
+      ASSERT_EQ(static_cast<int>((frame[i] >> k) & 0xFF), d + step) << i << " byte " << k / 8;
     }
   }
+  EXPECT_GT(differing, 160 * 120);  // most bytes of the two pictures differ
   eng_time_ms = 11000;
   avi_render(&ctx, &p);
   EXPECT_EQ(p.xfade_start, -1);
