@@ -526,16 +526,21 @@ TEST_F(ClipPlayer, FrameChoiceOffsetsAndGroupChange) {
             "0 e clip_raw_160.avi group=other\n");
   aviplay_params p = fresh();
   avi_clip_select(&p, 0);
+  // f += (hi - lo) (width / 2 - x) / (width - 1) over the loop range 0..99: on a frame 3 wide,
+  // x = 0 gives 99 x 1 / 2 = 49 and x = 2 gives -49, wrapped by 99 to 20 - 49 + 99.
   struct Case {
-    int32_t x, shown;
-  } mouse[] = {{0, 20 + 49}, {1279, 20 - 49 + 99}, {640, 20}};
+    int32_t width, x, shown;
+  } mouse[] = {{1280, 0, 20 + 49}, {1280, 1279, 20 - 49 + 99}, {1280, 640, 20},
+               {3, 0, 20 + 49},    {3, 2, 20 - 49 + 99}};
   p.mouse_pos = 1;
   for (const Case& c : mouse) {
+    screen_width = c.width;
     p.frame = 20;
     int32_t pos, src;
     avi_frame_choose(&p, c.x, &pos, &src);
-    EXPECT_EQ(pos, c.shown) << c.x;
+    EXPECT_EQ(pos, c.shown) << c.width << " wide, x " << c.x;
   }
+  screen_width = 1280;
   p.mouse_pos = 0;
   p.rand_frame = 1;
   for (int i = 0; i < 200; ++i) {

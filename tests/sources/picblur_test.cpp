@@ -49,6 +49,20 @@ std::string tga(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   return s;
 }
 
+// A w x h 8-bit grey TGA of one value.
+std::string tga_grey(int w, int h, uint8_t v) {
+  std::string s(18, '\0');
+  s[2] = 3;
+  s[12] = static_cast<char>(w & 255);
+  s[13] = static_cast<char>(w >> 8);
+  s[14] = static_cast<char>(h & 255);
+  s[15] = static_cast<char>(h >> 8);
+  s[16] = 8;
+  s[17] = 0x20;  // top-down
+  s.append(static_cast<size_t>(w) * h, static_cast<char>(v));
+  return s;
+}
+
 // A w x h JPEG of one colour.
 std::string jpg(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
@@ -808,6 +822,29 @@ TEST_F(Picblur, BlendAndStillRegimes) {
   rows[0].flash = 1;
   send(0, SRC_MSG_RENDER);
   EXPECT_GT(frame[10 * 320 + 10] & 0xFF, 200u);
+}
+
+// A grey picture blends through the colour table, whose row k scales v by k / 127 rounded
+// down: from a buffer of 100 with blur 40 and grey 200, each of B, G and R becomes
+// 100 x 40 / 127 + 200 x 87 / 127 = 31 + 137 = 168, with the flash level one higher
+// 31 + 200 x 88 / 127 = 31 + 138 = 169; the fourth byte takes the grey, 200.
+TEST_F(Picblur, GreyPictureBlendsThroughTheColourTable) {
+  testsup::write_file("dat/pictures/t/list.txt", "g g.tga\n");
+  testsup::write_file("dat/pictures/t/g.tga", tga_grey(320, 240, 200));
+  init();
+  reset(0);
+  const struct {
+    uint8_t flash;
+    uint32_t want;
+  } cases[] = {{0, 0xC8A8A8A8u}, {1, 0xC8A9A9A9u}};
+  for (const auto& c : cases) {
+    std::fill(frame_pool.frame_chan[0], frame_pool.frame_chan[0] + 320 * 240, 0x00646464u);
+    rows[0].blur = 40;
+    rows[0].blur_flash = c.flash;
+    send(0, SRC_MSG_RENDER);
+    EXPECT_EQ(frame[0], c.want) << int(c.flash);
+    EXPECT_EQ(frame[239 * 320 + 319], c.want) << int(c.flash);
+  }
 }
 
 TEST_F(Picblur, KeysChangeTheBlock) {
