@@ -75,8 +75,8 @@ TEST_F(Mtadist, WavesAndSpectrumPlaceEachColumnsWindow) {
   m.render();
   const struct {
     int x, y, row, col;
-  } cases[] = {{0, 0, 204, 493},     {0, 719, 1234, 493},    {10, 100, 341, 505},
-               {211, 359, 717, 716}, {915, 500, 815, 1408}, {1279, 719, 1192, 1427}};
+  } cases[] = {{0, 0, 204, 493},     {0, 719, 1234, 493}, {10, 100, 341, 505},   {211, 359, 717, 716},
+               {915, 0, 472, 1408}, {915, 719, 966, 1408}, {1279, 719, 1192, 1427}};
   for (const auto& c : cases)
     EXPECT_EQ(frame[size_t(c.y) * W + c.x], pictest::pixel_of(int64_t{c.row} * PW + c.col)) << c.x << "," << c.y;
 }

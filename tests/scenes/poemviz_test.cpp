@@ -301,7 +301,12 @@ TEST_F(PoemvizRender, CircleSitsAboveTheWordByItsScale) {
 // at full alfa) each channel of the tint is c1 + (((c2 - c1) x 255) >> 8): from (10, 200, 0) to
 // (250, 40, 128) that is (10 + 239, 200 - 160, 0 + 127) = (249, 40, 127).
 TEST_F(PoemvizRender, TurnedWordAndGradientTint) {
-  one_word_at(100, 50, 256);
+  testsup::write_file("dat/poemviz/a.txt", utf16("W"));
+  start("a a.txt font=default.ttf size=24\n");
+  p.banner = 0;
+  poem_entries[0].words->x = 100;
+  poem_entries[0].words->y = 50;
+  poem_entries[0].words->z = 256;
   p.mid_x = 20;
   p.mid_y = 30;
   p.rot_y = 128;
@@ -334,8 +339,11 @@ TEST_F(PoemvizRender, TurnedWordAndGradientTint) {
   ASSERT_EQ(poemviz_row_frames(0)->sx, 16.0f);
   ASSERT_EQ(poemviz_row_frames(0)->sy, 16.0f);
   const image& pic = poem_entries[0].words->picture;
-  const int32_t w = static_cast<int32_t>(static_cast<float>(pic.width) * 0.75f);
-  const int32_t h = static_cast<int32_t>(static_cast<float>(pic.height) * 0.75f);
+  // The row's scratch picture is 2 x 64 by 48 / 2: a larger size is held one below it.
+  int32_t w = static_cast<int32_t>(static_cast<float>(pic.width) * 0.75f);
+  int32_t h = static_cast<int32_t>(static_cast<float>(pic.height) * 0.75f);
+  if (w > 128) w = 127;
+  if (h > 24) h = 23;
   ASSERT_GT(w, 0);
   ASSERT_GT(h, 0);
   std::vector<uint8_t> scaled_px(static_cast<size_t>(w) * h);
@@ -348,6 +356,7 @@ TEST_F(PoemvizRender, TurnedWordAndGradientTint) {
   std::vector<uint32_t> want(frame.size(), 0);
   const uint8_t tint[3] = {249, 40, 127};
   gfx_blit_add_mask8(want.data(), 16 - (w >> 1), 16 - (h >> 1), w, h, &scaled, 0, 0, 255, tint);
+  EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint32_t v) { return v != 0; }), 20);
   EXPECT_EQ(frame, want);
 }
 

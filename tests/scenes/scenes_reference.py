@@ -49,6 +49,6 @@ def mtadist(t, spectrum, params, pixels, W=1600, H=1440, sw=1280, sh=720):
 if __name__ == '__main__':
     defaults = (10, 256, 0, 256, 4000, 3, 360, 6000, 360, 5, 25, 5)
     spec = {3: 0.5, 70: 2.5}
-    pts = [(0, 0), (0, 719), (10, 100), (211, 359), (915, 500), (1279, 719)]
+    pts = [(0, 0), (0, 719), (10, 100), (211, 359), (915, 0), (915, 719), (1279, 719)]
     for x, y, row, col in mtadist(12345, spec, defaults, pts):
         print('{%d, %d, %d, %d},' % (x, y, row, col))

@@ -591,6 +591,37 @@ TEST_F(ClipPlayer, ScaleTablesForTheClipSizes) {
   avi_clip_release(&p);
 }
 
+// Worked by hand: a start time of 1.999 s at 25 frames a second starts at trunc(1999 x 25 /
+// 1000) = frame 49; the 160 x 120 clip without stretching sits in a 200 x 150 frame at
+// ((200 - 160) / 2, (150 - 120) / 2) = (20, 15), its bitmap rows bottom-up, the rest black.
+TEST_F(ClipPlayer, StartTimeAndUnstretchedPlace) {
+  list_text("0 q clip_mjpeg_320.avi start_time=00:00:01.999\n0 w clip_raw_160.avi nostretch\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  EXPECT_EQ(avi_clips[0].start_frame, 49);
+  EXPECT_EQ(p.clip_start, 49);
+  screen_width = 200;
+  screen_height = 150;
+  avi_clip_select(&p, 1);
+  std::vector<uint32_t> frame(200 * 151, 0x55u);
+  uint32_t* fp = frame.data();
+  source_ctx ctx{};
+  ctx.frame = &fp;
+  ctx.row = 0;
+  p.frame = 3;
+  avi_render(&ctx, &p);
+  avi_reader r{};
+  ASSERT_EQ(avi_open(built_clip("clip_raw_160.avi").c_str(), &r), 0);
+  const uint32_t* src = avi_bitmap_pixels(avi_get_frame(&r, 3));
+  for (int y : {0, 1, 60, 119})
+    for (int x : {0, 1, 80, 159})
+      EXPECT_EQ(frame[(15 + y) * 200 + 20 + x], src[(119 - y) * 160 + x]) << x << "," << y;
+  for (int y : {0, 14, 135, 149}) EXPECT_EQ(frame[y * 200 + 100], 0u) << y;
+  for (int x : {0, 19, 180, 199}) EXPECT_EQ(frame[75 * 200 + x], 0u) << x;
+  avi_close(&r);
+  avi_clip_release(&p);
+}
+
 TEST_F(ClipPlayer, FieldsAndCrossFade) {
   list_text("0 q clip_raw_160.avi deinterlace\n0 w clip_raw_160.avi nostretch\n");
   screen_width = 160;
