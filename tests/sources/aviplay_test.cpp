@@ -572,7 +572,8 @@ TEST_F(ClipPlayer, FrameChoiceOffsetsAndGroupChange) {
 TEST_F(ClipPlayer, ScaleTablesForTheClipSizes) {
   screen_width = 1280;
   screen_height = 720;
-  list_text("0 q clip_field_720.avi\n0 w clip_hd_1280.avi\n0 e clip_hd_1280.avi zoom_all\n");
+  list_text("0 q clip_field_720.avi\n0 w clip_hd_1280.avi\n0 e clip_hd_1280.avi zoom_all\n"
+            "0 r clip_mjpeg_320.avi\n");
   aviplay_params p = fresh();
   avi_clip_select(&p, 0);
   const int32_t* t = avi_clips[0].scale_buffer;
@@ -588,6 +589,20 @@ TEST_F(ClipPlayer, ScaleTablesForTheClipSizes) {
   avi_clip_select(&p, 2);
   ASSERT_NE(avi_clips[2].scale_buffer, nullptr);  // zoom_all: a table all the same
   EXPECT_EQ(avi_clips[2].scale_buffer[0], 719 * 1280 * 4);
+  avi_clip_release(&p);
+  // Wider than the output's proportions: 320 x 240 on 1280 x 1000 (sfit 960 < 1000, wfit 1333)
+  // stretches the whole clip; output row r shows source row (239 << 16 - r x ystep) >> 16 with
+  // ystep = (239 << 16) / 1000 = 15663, worked by hand: rows 0, 67, 113, 300, 996 show 239, 222,
+  // 211, 167, 0; the last column reads pixel 319.
+  screen_height = 1000;
+  avi_clip_select(&p, 3);
+  const int32_t* wide = avi_clips[3].scale_buffer;
+  ASSERT_NE(wide, nullptr);
+  const int32_t rows[][2] = {{0, 239}, {67, 222}, {113, 211}, {300, 167}, {996, 0}, {999, 0}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(wide[r[0] * 1280], r[1] * 320 * 4) << r[0];
+    EXPECT_EQ(wide[r[0] * 1280 + 1279], r[1] * 320 * 4 + 319 * 4) << r[0];
+  }
   avi_clip_release(&p);
 }
 
