@@ -71,6 +71,17 @@ void activation_step() {
   }
 }
 
+// True when the buttons in `wparam` take back a change of app_raw_mouse that the mouse step
+// has not seen yet.
+bool reverts_unstepped(uint32_t wparam) {
+  const int32_t held[3] = {int32_t(wparam & 1), int32_t((wparam >> 1) & 1), int32_t((wparam >> 4) & 1)};
+  const int32_t raw[3] = {app_raw_mouse.left, app_raw_mouse.right, app_raw_mouse.middle};
+  const int32_t seen[3] = {ms.prev_l, ms.prev_r, ms.prev_m};
+  for (int b = 0; b < 3; ++b)
+    if (raw[b] != seen[b] && held[b] != raw[b]) return true;
+  return false;
+}
+
 int16_t lo16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFFu); }
 int16_t hi16(uint32_t v) { return static_cast<int16_t>(v >> 16); }
 
@@ -145,6 +156,9 @@ int app_handle_window_event(int32_t window, uint32_t message, uint32_t wparam, u
     // While a GUI runs, pointers over the output windows are left out.
     const int shows = window_shows(window);
     if (shows == 0) return 0;
+    // A button that changes back before the frame's mouse step has seen its change (a click
+    // shorter than a slow frame) would leave no trace: its change is stepped first.
+    if (message <= 0x209 && reverts_unstepped(wparam) && !app_deactivated) app_mouse_frame();
     ms.on_frame = shows == 2;
   }
   if (message >= 0x200 && message <= 0x209) {

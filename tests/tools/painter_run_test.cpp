@@ -142,4 +142,45 @@ TEST_F(PainterRun, ToolRowButtonsActWhileAnotherViewIsShown) {
   EXPECT_EQ(lit(), 0);
   EXPECT_EQ(reinterpret_cast<painter_params*>(source_rows[4].params)->put, 0);
 }
+
+// "live" switched on in the tool row's panel while the GUI shows another view acts at once and
+// keeps acting: the map follows the row's canvas at every frame. C clears the canvas (a key asks
+// for no render), so the first frame leaves the map black; a dab painted then reaches the map
+// in the renders after (a render puts the canvas before its own dab), which no button asked for.
+TEST_F(PainterRun, LiveActsWhileAnotherViewIsShown) {
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  int32_t tool = -1;
+  for (int32_t i = 0; i < src_registry_count; ++i) {
+    const source_entry& e = source_registry[i];
+    if (e.name && std::strcmp(e.name, "painter") == 0 && (e.kind & src_kind_tool) && e.load_state) tool = i;
+  }
+  ASSERT_GE(tool, 0);
+  ASSERT_EQ(src_row_load(4, tool), 1);
+  ASSERT_GE(fader_map_count, 1);
+  const uint8_t* plane = fader_maps[0].picture.pixels;
+  const auto lit = [plane] {
+    int n = 0;
+    for (int i = 0; i < 160 * 120; ++i) n += plane[i] != 0;
+    return n;
+  };
+  ASSERT_GT(lit(), 0);
+  const int32_t view = gui_view_mode;
+  gui_view_mode = 0;  // the output, not the tool's view
+  app_input.kind = 2;
+  app_input.key = 'C';
+  source_ctx key{};
+  src_row_send(4, SRC_MSG_INPUT, &key);
+  app_input = input_record{};
+  src_row_load_params(4);
+  painter_live.map = 0;
+  painter_live_set(1);
+  src_row_save_params(4);
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_EQ(lit(), 0);
+  drag_to(4, 80, 60);
+  ASSERT_EQ(eng_run_frames(2), 2);
+  EXPECT_GT(plane[60 * 160 + 80], 0);
+  EXPECT_EQ(plane[119 * 160 + 159], 0);
+  gui_view_mode = view;
+}
 }  // namespace
