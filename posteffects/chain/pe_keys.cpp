@@ -437,6 +437,16 @@ const pe_picture_list& list_of(const key_row& r) {
   return (r.flags & K_FADERMAP) ? pe_fader_map_pictures : pe_overlay_pictures;
 }
 
+// An offset pair past the ones kept (left out for room at this frame size, or past the list)
+// is refused with one line: the line must not show another pair's map in its place.
+bool offset_pair_missing(const char* v) {
+  const int32_t n = str_atoi(v);
+  if (pe_offset_entry_count <= 0 || n < pe_offset_entry_count) return false;
+  log_msg(". posteffects: offset_map %d refused: offset pairs past the first %d are not there at %dx%d", n,
+          pe_offset_entry_count, screen_width, screen_height);
+  return true;
+}
+
 // Applies value `v` (values 2 and 3 in v2, v3) by the row's form.
 void apply_row(const key_row& r, pe_settings* b, const char* v, const char* v2, const char* v3) {
   int32_t lo, hi;
@@ -470,6 +480,7 @@ void apply_row(const key_row& r, pe_settings* b, const char* v, const char* v2, 
       break;
     }
     case P_INT:
+      if (r.dyn == R_OFFS && offset_pair_missing(v)) return;
       put(b, r.off, r.width, eng_clamp(str_atoi(v), lo, hi));
       break;
     case P_ONOFF:

@@ -247,13 +247,13 @@ TEST(DrovnikTick, SceneTimelines) {
   send(&b, "scene,0");
   b.start_ms = eng_time_ms - 4501;
   drovnik_tick(&b, 0);
-  EXPECT_NEAR(b.wave_amp, 1.0 / 24.9975, 1e-6);
+  EXPECT_NEAR(drovnik_wave_amp, 1.0 / 24.9975, 1e-6);
   b.start_ms = eng_time_ms - 12500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(b.wave_amp, 1600.0f);
+  EXPECT_EQ(drovnik_wave_amp, 1600.0f);
   b.start_ms = eng_time_ms - 4500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(b.wave_amp, 1600.0f);  // kept until past 4500 ms
+  EXPECT_EQ(drovnik_wave_amp, 1600.0f);  // kept until past 4500 ms
   EXPECT_EQ(drovnik_scene4_scale(0), 0.5f);
   EXPECT_EQ(drovnik_scene4_scale(3000), 1.5f);
   EXPECT_EQ(drovnik_scene4_scale(9000), 1.5f);
@@ -314,6 +314,27 @@ TEST(DrovnikTick, OneNodeInEverySceneAtChosenTimes) {
   drovnik_node_store[0] = kept;
   eng_time_ms = clock;
   std::copy(spectrum.begin(), spectrum.end(), sound_spectrum);
+}
+
+// The wave height outlives a reset: scene 0 right after one still waves with the height the
+// last run reached. Node 0 after a reset has view (0, 0), so at T = 16000 its three phases are
+// 1000 of 4000, 5000 and 8000: z = 1600 (1 + sin 72 deg + sin 45 deg), in three f32 steps.
+TEST(DrovnikTick, WaveHeightOutlivesReset) {
+  built_store();
+  const int32_t old_time = eng_time_ms;
+  eng_time_ms = 16000;
+  drovnik_block b = fresh_block();
+  send(&b, "scene,0");
+  b.start_ms = eng_time_ms - 12500;
+  drovnik_tick(&b, 0);
+  ASSERT_EQ(drovnik_wave_amp, 1600.0f);
+  b = fresh_block();
+  send(&b, "scene,0");
+  b.start_ms = eng_time_ms - 100;
+  drovnik_tick(&b, 0);
+  EXPECT_EQ(drovnik_wave_amp, 1600.0f);
+  EXPECT_FLOAT_EQ(b.nodes[0].z, 4253.0615234375f);
+  eng_time_ms = old_time;
 }
 
 TEST(DrovnikTick, SilenceAndStepZero) {

@@ -17,6 +17,7 @@
 #include "core/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
@@ -175,7 +176,7 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
                       "m missing.tga\n"     // fails to load: nothing added
                       "bank,300,sub\n"
                       "bank,5,caps,NOLOAD\n"
-                      "bank,7,\n"           // names the top list again: the depth guard ends it
+                      "bank,7,\n"           // names the top list again: refused, it was read
                       "q <browse> nowhere\n");
   testsup::write_file("dat/pictures/t/sub/list.txt", "b b.tga\nc c.tga\nbank,9,sub\n");
   testsup::write_file("dat/pictures/t/caps/list.txt", "d d.tga\n");
@@ -199,8 +200,9 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
   }
   EXPECT_STREQ(picblur_pics[0].path, "pictures/t/a.tga");
   EXPECT_EQ(find("missing.tga"), -1);
-  // The self-naming bank line is cut off by the depth limit, with a log line.
-  EXPECT_TRUE(testsup::log_has_since(mark, "nested too deep"));
+  // The lines naming a list read already (the top list, sub itself) are refused, a line each.
+  EXPECT_TRUE(testsup::log_has_since(mark, "picblur: list pictures/t//list.txt was read already in this load, skipped"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "picblur: list pictures/t/sub/list.txt was read already in this load, skipped"));
   EXPECT_LT(picblur_count, picblur_max_pics);
   // The folder entry without JPEG files holds a record of width 0.
   bool found_browse = false;
@@ -213,6 +215,56 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
   EXPECT_TRUE(found_browse);
   EXPECT_TRUE(testsup::log_has_since(mark, "picblur access error: pictures/t/nope") ||
               !testsup::log_has_since(mark, "access error"));
+}
+
+// Lists naming themselves or a list above them (an empty folder names the top list) are read
+// once a load: each such line is refused with one line, so the pictures come in once each.
+TEST_F(Picblur, EachListIsReadOnceALoad) {
+  testsup::write_file("dat/pictures/t/a.tga", tga(4, 4, 200, 0, 0));
+  testsup::write_file("dat/pictures/t/r/b.tga", tga(4, 4, 0, 200, 0));
+  testsup::write_file("dat/pictures/t/list.txt", "a a.tga\nbank,0,\nbank,0,\nbank,1,r\n");
+  testsup::write_file("dat/pictures/t/r/list.txt", "b b.tga\nbank,2,\nbank,3,r\n");
+  const int mark = log_count();
+  init();
+  ASSERT_EQ(picblur_count, 2);
+  EXPECT_STREQ(picblur_pics[0].name, "a.tga");
+  EXPECT_STREQ(picblur_pics[1].name, "b.tga");
+  EXPECT_EQ(picblur_pics[1].bank, 1);
+  int refused = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    refused += l.find("was read already in this load, skipped") != std::string::npos;
+  EXPECT_EQ(refused, 4);
+  // The next load reads them all again.
+  imgcache_clear();
+  picblur_banks_load();
+  EXPECT_EQ(picblur_count, 2);
+}
+
+// The list whose eight lines each name the top list again: read once, eight lines refused.
+TEST_F(Picblur, EightSelfNamingLinesLoadAtOnce) {
+  std::string list;
+  for (int i = 0; i < 8; ++i) list += "bank,0,\n";
+  ASSERT_EQ(list.size(), 64u);
+  testsup::write_file("dat/pictures/t/list.txt", list);
+  const int mark = log_count();
+  init();
+  EXPECT_EQ(picblur_count, 0);
+  int refused = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    refused += l.find("was read already in this load, skipped") != std::string::npos;
+  EXPECT_EQ(refused, 8);
+}
+
+// A quit asked during start-up (SIGINT) leaves the rest of the lists unread.
+TEST_F(Picblur, AQuitLeavesTheListsUnread) {
+  testsup::write_file("dat/pictures/t/a.tga", tga(4, 4, 200, 0, 0));
+  testsup::write_file("dat/pictures/t/list.txt", "a a.tga\nb a.tga\n");
+  eng_state.store(2);
+  init();
+  eng_state.store(0);
+  EXPECT_EQ(picblur_count, 0);
+  picblur_banks_load();
+  EXPECT_EQ(picblur_count, 2);
 }
 
 TEST_F(Picblur, WorkPictureSizesFollowTheTable) {
