@@ -199,6 +199,7 @@ struct browser {
   std::atomic<int64_t> tree_ms{0};
   // The keeper's question whether the browser itself answers (see browser_answers).
   int64_t ping_id = 0, ping_ms = 0;
+  int64_t answered_ms = 0;  // when the last question it answered was put
   bool silent_said = false;
 };
 using browser_ptr = std::shared_ptr<browser>;

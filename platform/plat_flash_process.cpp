@@ -413,6 +413,7 @@ bool browser_answers(browser* b, int64_t t) {
     std::lock_guard<std::mutex> l(b->rm);
     if (b->ping_id != 0 && b->replies.erase(b->ping_id) != 0) {
       b->ping_id = 0;
+      b->answered_ms = b->ping_ms;
       answered = true;
     }
   }
@@ -506,15 +507,17 @@ void keeper_pass() {
   const int64_t t = now_ms();
   if (t - b->tree_ms.load() >= 1000 && !b->dead.load()) track_tree(b.get());
   if (!browser_answers(b.get(), t)) return;
-  // A page that stopped answering while the browser answers is named once: a movie's script
-  // that runs on holds it, or, before its movie's header was read, the loading of the movie.
+  // A page that stopped answering while the browser answers (it answered a question put after
+  // the page had been silent a while) is named once: a movie's script that runs on holds it,
+  // or, before its movie's header was read, the loading of the movie.
   for (int i = 0; i < plat_flash_instance_count; ++i) {
     bool stalled = false, back = false;
     {
       std::lock_guard<std::mutex> l(b->rm);
       page& pg = b->pages[i];
       if (pg.state != page_ready) continue;
-      if (t - pg.alive_ms > stall_ms && !pg.stall_said) stalled = pg.stall_said = true;
+      if (t - pg.alive_ms > stall_ms && b->answered_ms - pg.alive_ms > stall_ms && !pg.stall_said)
+        stalled = pg.stall_said = true;
       if (t - pg.alive_ms <= stall_ms && pg.stall_said) {
         pg.stall_said = false;
         back = true;

@@ -807,7 +807,8 @@ TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerIsNamedAndTheNextPlays) {
       << testing::PrintToString(testsup::log_lines_since(mark));
   load(1, "still.swf");
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
-  EXPECT_EQ(count_lines(mark, "could not play"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "row 1: the player could not play"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
 // Last of the suite's own: it ends the suite's browser.
