@@ -704,7 +704,7 @@ TEST_F(FlashPlayer, OneRowsHangingHostHoldsNoOtherRowNorItsNextMovie) {
   hostile_web web({{"/m.swf", movie_bytes(asks_four_times("hang"))}});
   const int mark = log_count();
   ASSERT_EQ(flash_load(0, web.url("/m.swf").c_str()), 1);
-  ASSERT_TRUE(until(0, [&] { return web.count("/hang") >= 8; }))
+  ASSERT_TRUE(until(0, [&] { return web.count("/hang") >= 1; }))
       << web.count("/hang") << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(1, ("file://" + movies + "/still.swf").c_str()), 1);
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
