@@ -505,7 +505,7 @@ void keeper_pass() {
   if (!rows.empty()) make_pages(b.get(), rows, fresh);
   apply_pending(b.get());
   const int64_t t = now_ms();
-  if (t - b->tree_ms.load() >= 1000 && !b->dead.load()) track_tree(b.get());
+  if (t - b->tree_ms.load() >= 5000 && !b->dead.load()) track_tree(b.get());
   if (!browser_answers(b.get(), t)) return;
   // A page that stopped answering while the browser answers (it answered a question put after
   // the page had been silent a while) is named once: a movie's script that runs on holds it,
