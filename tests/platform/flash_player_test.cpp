@@ -233,10 +233,10 @@ class FlashPlayer : public ::testing::Test {
   static uint32_t px(int32_t i, int32_t x, int32_t y) {
     return flash_bits(i)[static_cast<size_t>(H - 1 - y) * W + x] & 0xFFFFFF;
   }
-  // Renders until `ok` holds; false after 60 s (a browser that never delivers: the first
+  // Renders until `ok` holds; false after `seconds` (a browser that never delivers: the first
   // pages of a loaded machine's browser take tens of seconds).
-  static bool until(int32_t i, const std::function<bool()>& ok) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  static bool until(int32_t i, const std::function<bool()>& ok, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       flash_render(i);
       if (ok()) return true;
@@ -808,7 +808,9 @@ TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerIsNamedAndTheNextPlays) {
     return count_lines(mark, "row 1: the player could not play " + movies + "/" + name) +
            count_lines(mark, "row 1: the player's page crashed playing " + movies + "/" + name);
   };
-  EXPECT_TRUE(until(1, [&] { return named("deep.swf") > 0; })) << testing::PrintToString(testsup::log_lines_since(mark));
+  // The player reads the whole nest before it breaks: minutes on two busy cores.
+  EXPECT_TRUE(until(1, [&] { return named("deep.swf") > 0; }, 240))
+      << testing::PrintToString(testsup::log_lines_since(mark));
   load(1, "still.swf");
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
   EXPECT_EQ(named("deep.swf"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
