@@ -137,12 +137,19 @@ TEST_F(EvtMixer, EventsWithoutValueDoNothing) {
 }
 
 TEST_F(EvtMixer, ParameterValuesByRange) {
+  // A whole number read past the interpreter's 128-character fields.
+  const std::string long_down = "-" + std::string(200, '0') + "1";
+  const std::string long_number = std::string(200, '0') + "300";
   struct {
     const char* name;
     int32_t start;
     const char* text;
     int32_t want;
   } cases[] = {
+      {"fader_rotate_dir", 1, "-1", -1},     {"fader2_outline_fade_dir", 1, "0", 0},
+      {"fader3_rotate_dir", 1, "down", -1},  {"fader_outline_fade_dir", -1, "up", 1},
+      {"fader2_rotate_dir", 0, "-5", -1},    {"fader3_outline_fade_dir", 0, "left", 1},
+      {"fader_rotate_dir", 1, long_down.c_str(), -1}, {"cross_fade", 0, long_number.c_str(), 255},
       {"cross_fade", 0, "300", 255},         {"cross_fade", 9, "-4", 0},
       {"cross_fade", 9, "abc", 0},           {"blur_gen", 0, "on", 1},
       {"blur_gen", 0, "yes", 0},             {"blur_gen", 1, "2", 1},
