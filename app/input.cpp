@@ -379,6 +379,7 @@ void app_mouse_frame() {
       if (v < 0) v = 0;
       if (!(app_drag_view != -1 && app_drag_view != v)) {
         app_drag_view = v;
+        input_line_pointer_release(r);
         r.view_x[v] = x;
         r.view_y[v] = y;
         if (W != 0) r.view_wheel[v] = W;
@@ -400,6 +401,7 @@ void app_mouse_frame() {
       bool skip = app_drag_view != -1 && app_drag_view != v;
       if (!skip) {
         app_drag_view = v;
+        input_line_pointer_release(r);
         int32_t lx = x, ly = y;
         bool outside = false;
         if (v == -1) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/eng_run.h"
+#include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
 #include "core/pack.h"
@@ -110,6 +111,34 @@ TEST_F(PainterRun, DragPaintsPutAndSaveReachTheMap) {
   ASSERT_GE(fader_map_count, 1);
   EXPECT_EQ(std::vector<uint8_t>(fader_maps[0].picture.pixels, fader_maps[0].picture.pixels + 160 * 120), kept);
 }
+// A scripted drag in row 0 (the focus): the button a line presses stays down over the frames
+// until a line lets it go, so each position line between paints a dab, and a position after
+// the release paints none. The canvas is read through ">put<" into fader map 0 (its grey
+// plane): a dab's centre is bright, a place 30 pixels from every dab black.
+TEST_F(PainterRun, ScriptedDragPaintsAStrokeUntilReleased) {
+  testsup::write_file("dat/drag.ctl",
+                      "00:00:00.200,mouse_position,20,60\n00:00:00.200,mouse_buttons,1,0\n"
+                      "00:00:00.300,mouse_position,50,60\n00:00:00.400,mouse_position,80,60\n"
+                      "00:00:00.500,mouse_position,110,60\n00:00:00.600,mouse_position,140,60\n"
+                      "00:00:00.700,mouse_buttons,0,0\n00:00:00.800,mouse_position,80,100\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\nres_x=160\nres_y=120\n"
+                                         "render_mth=0\nsource_painter\nreplay=drag.ctl\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  ASSERT_EQ(painter_blob_ok, 1);
+  ASSERT_EQ(src_row_load(0, src_registry_find("painter")), 1);
+  ASSERT_EQ(eng_run_frames(25), 25);
+  ASSERT_GE(eng_time_ms, 900);
+  ASSERT_GE(fader_map_count, 1);
+  auto* p = reinterpret_cast<painter_params*>(source_rows[0].params);
+  p->map = 0;
+  p->put = 1;
+  ASSERT_EQ(eng_run_frames(1), 1);
+  const uint8_t* plane = fader_maps[0].picture.pixels;
+  for (int32_t x : {20, 50, 80, 110, 140}) EXPECT_GT(plane[60 * 160 + x], 100) << x;
+  EXPECT_EQ(plane[100 * 160 + 80], 0);  // after the release
+  EXPECT_EQ(plane[20 * 160 + 80], 0);   // above the stroke
+}
+
 // The map buttons of the painter in the tool row act while the GUI shows another view: ">clear<"
 // then ">put<" make the map black at the next frame. The buttons work on the live block, which
 // the panel loads from the row and saves back around each pass.
