@@ -175,7 +175,8 @@ int app_handle_window_event(int32_t window, uint32_t message, uint32_t wparam, u
     app_raw_mouse.right = (wparam >> 1) & 1;
     app_raw_mouse.middle = (wparam >> 4) & 1;
   } else if (message == wm_mousewheel) {
-    app_raw_mouse.wheel = hi16(wparam) / 120;
+    // Notches add up until the frame's mouse step takes them: two in one frame are two.
+    app_raw_mouse.wheel += hi16(wparam) / 120;
   } else if (message == wm_dropfiles) {
     std::string path;
     if (app_take_drop_path(&path)) state_preset_drop(path.c_str());
