@@ -1,6 +1,7 @@
 // The vector-video replay source: its two clips and model from the demo data, the clock, keys
-// and lines that restart clips, rendering that moves over half a minute, a missing clip, and
-// two rows of it on the render workers.
+// and lines that restart clips, rendering that moves over half a minute, a model of our own lit
+// and turned and a clip of our own sliding onto it, a missing clip, and two rows of it on the
+// render workers.
 #include <gtest/gtest.h>
 
 #include <array>
