@@ -1,8 +1,12 @@
 // The vector-video replay source: its two clips and model from the demo data, the clock, keys
-// and lines that restart clips, rendering that moves over half a minute, a missing clip, and
-// two rows of it on the render workers.
+// and lines that restart clips, rendering that moves over half a minute, a model of our own lit
+// and turned and a clip of our own sliding onto it, a missing clip, and two rows of it on the
+// render workers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +23,63 @@
 #include "mixer/mixer.h"
 #include "sources/media/vectvid.h"
 #include "tests/test_support.h"
+
+namespace {
+// A ".3d" file of one object: corners as the file stores them (the loader swaps y and z), and
+// faces of three corner numbers.
+std::string model_file(const std::vector<std::array<float, 3>>& corners,
+                       const std::vector<std::array<uint16_t, 3>>& faces) {
+  std::string out;
+  auto put = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+  auto u32 = [&put](uint32_t v) { put(&v, 4); };
+  auto f32 = [&put](float v) { put(&v, 4); };
+  auto u16 = [&put](uint16_t v) { put(&v, 2); };
+  u32(1);
+  u32(static_cast<uint32_t>(corners.size()));
+  u32(static_cast<uint32_t>(faces.size()));
+  for (const auto& c : corners) {
+    f32(c[0]);
+    f32(c[1]);
+    f32(c[2]);
+    f32(0.0f);
+    f32(0.0f);
+  }
+  for (const auto& f : faces) {
+    u16(f[0]);
+    u16(f[1]);
+    u16(f[2]);
+    u16(0);
+  }
+  return out;
+}
+
+struct spot {
+  double x, y;
+};
+
+// Where a model point lands on the 320 x 240 screen t ms after a restart, worked from the rules
+// apart from the renderer: the file's (x, y, z) is (right, down, away) once the loader swaps y
+// and z and the quarter turn about x tips the model to face the camera; the turn of t / 5000
+// radians about the model's y axis is then a turn in the screen's plane; the model sits
+// 10 + e / 500 units out (e = 0 before 7.5 s, else t) and the camera 70 units back; the focal
+// length is 4096 about the centre (160, 120), with y up.
+spot screen_of(const std::array<float, 3>& p, int32_t t) {
+  const double a = t / 5000.0;
+  const int32_t e = t < 7500 ? 0 : t;
+  const double depth = p[2] + 10 + e / 500 + 70;
+  const double cx = std::cos(a) * p[0] + std::sin(a) * p[1];
+  const double cy = std::sin(a) * p[0] - std::cos(a) * p[1];
+  return {160 + 4096 * cx / depth, 120 - 4096 * cy / depth};
+}
+
+// The point a fraction f of the way from a to b (f < 0 goes beyond a, away from b).
+spot toward(spot a, spot b, double f) { return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f}; }
+// The point d pixels from a in the direction of b.
+spot step_to(spot a, spot b, double d) {
+  const double l = std::hypot(b.x - a.x, b.y - a.y);
+  return {a.x + (b.x - a.x) * d / l, a.y + (b.y - a.y) * d / l};
+}
+}  // namespace
 
 namespace {
 class Vectvid : public ::testing::Test {
@@ -191,6 +252,125 @@ TEST_F(Vectvid, OwnClipsTrianglesInTheirGreys) {
     EXPECT_EQ(at(61, 119), 0u) << c.line;
     EXPECT_EQ(at(150, 15), 0u) << c.line;
     EXPECT_EQ(at(262, 119), 0u) << c.line;
+  }
+}
+
+// Our own model of three faces, a third of a turn apart around the centre, each tilted by its
+// own slope, over clips of one empty frame. A face's light is 40 + 150 x |cos| of the angle
+// between its normal and the line of sight (the spin about that line leaves it alone), in the
+// colour (v, v x 9 / 10, v x 7 / 10). Worked by hand: flat, cos 1: v = 190 -> (190, 171, 133);
+// depth rising 1 per unit across: cos = 1 / sqrt 2, 150 x 0.70711 = 106.07, v = 146 ->
+// (146, 131, 102); depth rising 2 per unit down: cos = 1 / sqrt 5, 150 x 0.44721 = 67.08,
+// v = 107 -> (107, 96, 74). Each face must sit where the spin of t / 5000 radians puts it.
+TEST_F(Vectvid, ModelFacesLitBySlopeAndTurningAtTheirPace) {
+  pack_close();
+  const std::string frame_end = std::string(7, '\xFF') + std::string(2, '\0');
+  testsup::write_file("dat/demos/drovnik/aviplay.vec", frame_end);
+  testsup::write_file("dat/demos/drovnik/aviplay3.vec", frame_end);
+  const double pi = std::acos(-1.0);
+  const struct {
+    double across, down;  // depth rise per unit of x and of y
+    uint32_t colour;
+  } faces[] = {{0, 0, 190u << 16 | 171u << 8 | 133u},
+               {1, 0, 146u << 16 | 131u << 8 | 102u},
+               {0, 2, 107u << 16 | 96u << 8 | 74u}};
+  std::vector<std::array<float, 3>> corners;
+  std::vector<std::array<uint16_t, 3>> tris;
+  for (int i = 0; i < 3; ++i) {
+    const double cx = 1.3 * std::cos(2 * pi * i / 3), cy = 1.3 * std::sin(2 * pi * i / 3);
+    for (int k = 0; k < 3; ++k) {
+      const double a = 2 * pi * k / 3 - pi / 2;
+      const double dx = 0.6 * std::cos(a), dy = 0.6 * std::sin(a);
+      corners.push_back({static_cast<float>(cx + dx), static_cast<float>(cy + dy),
+                         static_cast<float>(faces[i].across * dx + faces[i].down * dy)});
+    }
+    const auto first = static_cast<uint16_t>(i * 3);
+    tris.push_back({first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)});
+  }
+  testsup::write_file("dat/demos/drovnik/lotus.3d", model_file(corners, tris));
+  send(SRC_MSG_INIT);
+  ASSERT_EQ(vectvid_clip_frames(0), 1);
+  auto at = [&](spot p) { return frame[size_t(p.y) * 320 + size_t(p.x)] & 0xFFFFFFu; };
+  for (int32_t t : {0, 3000, 6000, 10000, 17000}) {
+    params.start = 0;
+    params.frame = 0;
+    eng_time_ms = t;
+    send(SRC_MSG_RENDER);
+    for (int i = 0; i < 3; ++i) {
+      spot s[3];
+      std::array<float, 3> mid{0, 0, 0};
+      for (int k = 0; k < 3; ++k) {
+        s[k] = screen_of(corners[size_t(i * 3 + k)], t);
+        for (int j = 0; j < 3; ++j) mid[size_t(j)] += corners[size_t(i * 3 + k)][size_t(j)] / 3;
+      }
+      const spot m = screen_of(mid, t);
+      EXPECT_EQ(at(m), faces[i].colour) << "face " << i << " at " << t << " ms";
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(at(toward(s[k], m, 0.2)), faces[i].colour)
+            << "face " << i << " corner " << k << " at " << t;
+        EXPECT_EQ(at(toward(s[k], m, -0.2)), 0u) << "face " << i << " corner " << k << " at " << t;
+      }
+    }
+    // Every lit pixel is a face's light in its fixed proportions.
+    int lit = 0;
+    for (uint32_t p : frame) {
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (!(p & 0xFFFFFFu)) continue;
+      ++lit;
+      ASSERT_TRUE(r >= 40 && r <= 190 && g == r * 9 / 10 && b == r * 7 / 10)
+          << std::hex << p << " at " << std::dec << t << " ms";
+    }
+    EXPECT_GT(lit, 1000) << t;
+  }
+}
+
+// One triangle of our own clip, bytes (48, 16), (80, 90), (16, 90) -> pixels (60, 15),
+// (100, 84), (20, 84) in shade 200, over a model of one flat face of circumradius 2 around the
+// centre. After 5.5 s each corner moves toward the screen point of its face corner by
+// g = (t - 5500) / 17500, at most 0.95: none at 3 s, 0.2 at 9 s, half at 14.25 s, 0.829 at
+// 20 s, 0.95 from 22.125 s on.
+TEST_F(Vectvid, ClipTrianglesSlideOntoTheModelFace) {
+  pack_close();
+  const std::string frame_end = std::string(7, '\xFF') + std::string(2, '\0');
+  const std::string tri = {48, 16, static_cast<char>(80), static_cast<char>(90), 16,
+                           static_cast<char>(90), static_cast<char>(200)};
+  testsup::write_file("dat/demos/drovnik/aviplay.vec", tri + frame_end);
+  testsup::write_file("dat/demos/drovnik/aviplay3.vec", tri + frame_end);
+  const double pi = std::acos(-1.0);
+  std::vector<std::array<float, 3>> corners;
+  for (int k = 0; k < 3; ++k)
+    corners.push_back({static_cast<float>(2 * std::cos(2 * pi * k / 3 - pi / 2)),
+                       static_cast<float>(2 * std::sin(2 * pi * k / 3 - pi / 2)), 0.0f});
+  testsup::write_file("dat/demos/drovnik/lotus.3d", model_file(corners, {{0, 1, 2}}));
+  send(SRC_MSG_INIT);
+  ASSERT_EQ(vectvid_clip_frames(0), 1);
+  const spot clip_corner[3] = {{60, 15}, {100, 84}, {20, 84}};
+  const struct {
+    int32_t t;
+    double g;
+  } cases[] = {{3000, 0}, {9000, 0.2}, {14250, 0.5},
+               {20000, 14500 / 17500.0}, {22000, 0.95}, {40000, 0.95}};
+  const uint32_t grey = 200 * 0x010101u;
+  auto at = [&](spot p) { return frame[size_t(p.y) * 320 + size_t(p.x)] & 0xFFFFFFu; };
+  for (const auto& c : cases) {
+    params.start = 0;
+    params.frame = 0;
+    eng_time_ms = c.t;
+    send(SRC_MSG_RENDER);
+    spot s[3];
+    spot m{0, 0};
+    for (int k = 0; k < 3; ++k) {
+      const spot v = screen_of(corners[size_t(k)], c.t);
+      const double vx = std::trunc(v.x), vy = std::trunc(v.y);
+      s[k] = {std::trunc(clip_corner[k].x + (vx - clip_corner[k].x) * c.g),
+              std::trunc(clip_corner[k].y + (vy - clip_corner[k].y) * c.g)};
+      m = {m.x + s[k].x / 3, m.y + s[k].y / 3};
+    }
+    EXPECT_EQ(at(m), grey) << c.t << " ms";
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(at(step_to(s[k], m, 5)), grey) << "corner " << k << " at " << c.t << " ms";
+      EXPECT_NE(at(step_to(s[k], m, -4)), grey) << "corner " << k << " at " << c.t << " ms";
+    }
   }
 }
 
