@@ -75,7 +75,7 @@ void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons);
 // ms <= 0: the wall clock again. For exports, which step the engine's clock from their first
 // frame on, a row with a movie or not.
 void plat_flash_advance(int32_t i, int32_t ms);
-// How long the pictures of a step are waited for (ms; 0 or less: 30 s; 120 s at least while
+// How long the pictures of a step are waited for (ms; 0 or less: 30 s; 300 s at least while
 // the row's movie loads). The wait of every row's step ends then, so a browser that does not
 // answer holds an export frame once, not once a row; a player that does not answer is named
 // and not waited for again until it answers.

@@ -39,7 +39,9 @@ inline constexpr size_t max_queue = 512;            // commands waiting for the 
 inline constexpr int32_t emulated_flash = 32 << 16;
 inline constexpr int32_t stall_ms = 3000;           // a page silent this long is stuck
 inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its pictures
-inline constexpr int32_t load_wait_ms = 120000;     // the same while a row's movie loads
+inline constexpr int32_t load_wait_ms = 300000;     // the same while a row's movie loads (a hang guard:
+                                                    // four pages starting players on two busy
+                                                    // cores take a minute or two)
 inline constexpr int32_t http_timeout_ms = 20000;
 
 using clock_type = std::chrono::steady_clock;
