@@ -28,7 +28,8 @@ using json = nlohmann::json;
 
 // The pages' own origin: a name that resolves nowhere, so only this module can answer it.
 inline constexpr char origin[] = "http://sormplayer.invalid/";
-inline constexpr int32_t start_seconds = 20;        // browser up and pages loaded
+inline constexpr int32_t start_seconds = 60;        // browser up and pages loaded (two busy cores
+                                                    // take tens of seconds)
 inline constexpr int64_t max_player_file = 64 << 20;
 inline constexpr int64_t max_served_file = 64 << 20;     // one answer to a request of a movie
 inline constexpr int64_t max_row_in_flight = 96 << 20;   // answers of one row not yet in the pipe
