@@ -618,18 +618,24 @@ TEST_F(SwfplayThreads, AnExportWaitsOnceForAllRowsOfAStoppedBrowser) {
     ASSERT_GT(pid, 0);
     const int32_t before = eng_video_frames;
     plat_flash_set_step_wait(bound_ms);
-    double took = 0;
+    std::vector<double> took;  // ms a frame
     {
       browser_stopped stopped(pid);
-      const auto t = clock_type::now();
-      for (int pass = 0; pass < 10; ++pass) ASSERT_EQ(eng_run_frames(1), 1);
-      took = std::chrono::duration<double, std::milli>(clock_type::now() - t).count();
+      for (int pass = 0; pass < 10; ++pass) {
+        const auto t = clock_type::now();
+        ASSERT_EQ(eng_run_frames(1), 1);
+        took.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t).count());
+      }
     }
     plat_flash_set_step_wait(0);
-    std::printf("render mode %d: ten frames with the browser stopped took %.1f s\n", mode, took / 1000);
+    std::printf("render mode %d: the frames with the browser stopped took (ms) %s\n", mode,
+                testing::PrintToString(took).c_str());
     EXPECT_EQ(eng_video_frames, before + 10);
-    EXPECT_GE(took, bound_ms - 10);      // the frame waited for the pictures
-    EXPECT_LT(took, bound_ms * 3 / 2);   // once, not once a row (or twice on a thread)
+    // The first frame waited for the pictures, once (not once a row, nor twice on a thread);
+    // the frames after it wait for none (a hang detector, not a speed test).
+    EXPECT_GE(took[0], bound_ms - 10);
+    EXPECT_LT(took[0], bound_ms * 3 / 2);
+    for (size_t k = 1; k < took.size(); ++k) EXPECT_LT(took[k], bound_ms) << "frame " << k;
     // Each row named once.
     int named[4] = {0, 0, 0, 0};
     for (const std::string& l : testsup::log_lines_since(mark))
