@@ -427,8 +427,10 @@ void plat_flash_load(int32_t i, const char* url) {
     return;
   }
   // No page now (the row's first comes with its first movie, a fresh one is on its way, or the
-  // browser ended): the load waits for it. No movie needs no page.
+  // browser ended): the load waits for it. No movie needs no page. The old picture goes at once
+  // (a generation of its own: draw shows black until the page's pictures of the load come).
   f.total_frames.store(0);
+  f.gen.fetch_add(1);
   if (u == "file://" && (!b || none)) return;
   {
     std::lock_guard<std::mutex> l(g_names);

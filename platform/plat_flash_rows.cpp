@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -315,6 +316,9 @@ void do_load(browser* b, int32_t i, const std::string& u) {
     // What the row's page may reach is its movie of now.
     std::lock_guard<std::mutex> l(b->am);
     b->http_origins[i].clear();
+    const std::string row = std::to_string(i) + "/";
+    for (auto it = b->movies.begin(); it != b->movies.end();)
+      it = it->first.compare(0, row.size(), row) == 0 ? b->movies.erase(it) : std::next(it);
   }
   if (u.compare(0, 7, "file://") == 0 && u.size() > 7) {
     std::error_code ec;
@@ -322,7 +326,6 @@ void do_load(browser* b, int32_t i, const std::string& u) {
     if (!ec && file.has_parent_path() && file.has_filename()) {
       std::lock_guard<std::mutex> l(b->am);
       b->movies[key_of(i, gen)] = file.parent_path().string();
-      b->movies.erase(key_of(i, gen - 1));
       base = std::string(origin) + "movie/" + key_of(i, gen) + "/";
       page_url = base + percent_encode(file.filename().string());
     }
