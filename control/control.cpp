@@ -1,6 +1,5 @@
 #include "control/control.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +35,6 @@ void folder_from(char (&out)[256], const char* key, const char* fallback) {
   for (char* p = out; *p; ++p)
     if (*p == '\\') *p = '/';
 }
-
-std::atomic<uint32_t> midi_latched{0};
 }  // namespace
 
 void rec_startup() {
@@ -46,6 +43,7 @@ void rec_startup() {
   eng_srand(eng_run_seed);
   frame_alloc_all();
   rec_recording_off = cfg_has("norecord") ? 1 : 0;
+  rec_take_on = !rec_recording_off && cfg_has_value("record") ? 1 : 0;
   if (cfg_has_value("replay")) replay_start(cfg_get("replay"));
   folder_from(rec_snap_dir, "snap_dir", "snap");
   folder_from(rec_state_dir, "state_dir", "state");

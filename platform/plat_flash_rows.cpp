@@ -238,6 +238,7 @@ void on_event(browser* b, int row, const std::string& p) {
     clear_picture(f, static_cast<int32_t>(gen));
   } else if (*kind == "meta") {
     f.loading.store(false);
+    f.meta_gen.store(static_cast<int32_t>(gen));
     f.total_frames.store(static_cast<int32_t>(std::clamp<int64_t>(int_at(e, "frames", 0), 0, 65535)));
     const std::string* bg = str_at(e, "bg");
     unsigned rgb = 0xFFFFFF;  // a movie without a background colour shows white
@@ -275,7 +276,8 @@ void browser_gone(browser* b, const char* why) {
     b->rcv.notify_all();
   }
   for (instance& f : g_inst) release_ticks(f);
-  if (b->closing.load()) return;
+  // One that ends while it starts is named by its start, with what it knows (see start_browser).
+  if (b->closing.load() || !b->started.load()) return;
   bool showing = false;
   {
     std::lock_guard<std::mutex> l(g_names);
@@ -398,7 +400,7 @@ void make_pages(browser* b, const std::vector<int>& rows, const std::vector<bool
       g_inst[i].pending = false;
     }
     drop_owed(i);
-    if (b->dead.load()) continue;
+    if (b->dead.load() || keeper_quitting()) continue;
     if (fresh[k]) {
       say("flash: row %d: no fresh player: %s", i, why.c_str());
     } else {

@@ -150,8 +150,10 @@ TEST(EntryProgram, WithoutDisplayTokenOrDisplayEndsWithOneLine) {
       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus ";
   // Without a runtime folder as well, where the desktop libraries would speak up on their own
   // (the instance lock then lives in the temporary folder).
-  const std::string no_server_no_runtime =
-      std::string(no_server) + "XDG_RUNTIME_DIR=no-runtime TMPDIR=" + dir.path() + " ";
+  std::string no_server_no_runtime = no_server;
+  no_server_no_runtime += "XDG_RUNTIME_DIR=no-runtime TMPDIR=";
+  no_server_no_runtime += dir.path();
+  no_server_no_runtime += " ";
   for (const std::string& display : {std::string(), std::string(no_server), no_server_no_runtime}) {
     for (const char* ini : {"", "log\n"}) {
       testsup::write_file(dir.path() + "/sormandelix.ini", ini);
