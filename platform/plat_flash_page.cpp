@@ -87,7 +87,9 @@ ruffle-player { position: absolute; display: block; }
       if (first >= 0) { pt = first; first = -1; } else { pt += ms; }
       const q = waiting;
       waiting = [];
-      for (const cb of q) { try { cb(pt); } catch (e) {} }
+      // A frame that throws leaves the others to run; its error is reported as a wall-clock
+      // frame's would be, so the page names the movie that broke its player.
+      for (const cb of q) { try { cb(pt); } catch (e) { reportError(e); } }
     },
   };
 })();
