@@ -30,16 +30,30 @@ ruffle-player { position: absolute; display: block; }
   // held: the player's movie can't show yet; first: the player's time of its first frame,
   // while that frame is still to come.
   let held = false, first = -1;
+  const realCancel = window.cancelAnimationFrame.bind(window);
   window.sormRealRaf = realRaf;
   const pageNow = () => stepped ? at : realNow() + offset;
-  // A frame asked for on the wall clock that comes once the clock is stepped waits for a step.
-  const later = (cb) => realRaf((t) => {
-    if (stepped || held) waiting.push(cb); else cb(t + offset - base);
-  });
-  const release = () => { const q = waiting; waiting = []; for (const cb of q) later(cb); };
-  window.requestAnimationFrame = (cb) => {
-    if (stepped || held) { waiting.push(cb); return 0; }
-    return later(cb);
+  // Frames asked for, by an id of the page's own: the browser's id while one is asked of it, 0
+  // while the frame waits for a step. A cancelled frame never runs (a player removed while its
+  // frame waits leaves nothing to run at the next step).
+  let ids = 0;
+  const asked = new Map();
+  const ask = (id, cb) => {
+    if (stepped || held) { asked.set(id, 0); waiting.push([id, cb]); return; }
+    // A frame asked for on the wall clock that comes once the clock is stepped waits for a step.
+    asked.set(id, realRaf((t) => {
+      if (!asked.has(id)) return;
+      if (stepped || held) { asked.set(id, 0); waiting.push([id, cb]); return; }
+      asked.delete(id);
+      cb(t + offset - base);
+    }));
+  };
+  const release = () => { const q = waiting; waiting = []; for (const [id, cb] of q) if (asked.has(id)) ask(id, cb); };
+  window.requestAnimationFrame = (cb) => { ask(++ids, cb); return ids; };
+  window.cancelAnimationFrame = (id) => {
+    const real = asked.get(id);
+    if (real) realCancel(real);
+    asked.delete(id);
   };
   performance.now = pageNow;
   // Each sound context's time goes on from where it was when the clock changes; one made while
@@ -89,7 +103,10 @@ ruffle-player { position: absolute; display: block; }
       waiting = [];
       // A frame that throws leaves the others to run; its error is reported as a wall-clock
       // frame's would be, so the page names the movie that broke its player.
-      for (const cb of q) { try { cb(pt); } catch (e) { reportError(e); } }
+      for (const [id, cb] of q) {
+        if (!asked.delete(id)) continue;
+        try { cb(pt); } catch (e) { reportError(e); }
+      }
     },
   };
 })();
