@@ -524,14 +524,15 @@ TEST_F(FlashPlayer, AMovieThatAsksForTooMuchIsRefusedOnce) {
   EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == grey; })) << row(3, 5);
 }
 
-// A row's page reaches its movie of now alone: after a movie from one folder, no movie, and a
-// movie from another folder, that last movie's loads of the file beside it show (a yellow square
-// at 200, 100 in level 2) and its loads of the first folder's file under every earlier
-// generation's address ("../<k>/secret.swf" into level 3 + k) show nothing (no magenta square).
+// A row's page reaches its movie of now alone: after a movie from one folder whose script runs
+// on (so the next movie gets a fresh page) and a movie from another folder, that last movie's
+// loads of the file beside it show (a yellow square at 200, 100 in level 2) and its loads of the
+// first folder's file under every earlier generation's address ("../<k>/secret.swf" into level
+// 3 + k) show nothing (no magenta square).
 TEST_F(FlashPlayer, ARowsPageReachesOnlyItsMovieOfNow) {
   const std::string a = movies + "/first", b = movies + "/second";
   ASSERT_TRUE(std::filesystem::create_directories(a) && std::filesystem::create_directories(b));
-  write_movie(a + "/still.swf", still_rect(dark, yellow));
+  write_movie(a + "/loop.swf", endless_script());
   write_movie(a + "/secret.swf", still_rect(0x004000, 0xFF00FF));
   swf_movie mine = stage(dark);
   mine.shapes.push_back(swf_rect_shape(1, 40, 40, yellow));
@@ -545,9 +546,10 @@ TEST_F(FlashPlayer, ARowsPageReachesOnlyItsMovieOfNow) {
     peek.scripts[0].actions.insert(peek.scripts[0].actions.end(), one.begin(), one.end());
   }
   write_movie(b + "/peek.swf", peek);
-  ASSERT_EQ(flash_load(2, ("file://" + a + "/still.swf").c_str()), 1);
-  ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == yellow; })) << row(2, 80);
-  flash_unload(2);
+  const int mark = log_count();
+  ASSERT_EQ(flash_load(2, ("file://" + a + "/loop.swf").c_str()), 1);
+  ASSERT_TRUE(until(2, [&] { return count_lines(mark, "row 2: the player of " + a + "/loop.swf does not answer") > 0; }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
   // Stepped, the movie's loads are in before the steps after them.
   flash_advance(2, 40);
   ASSERT_EQ(flash_load(2, ("file://" + b + "/peek.swf").c_str()), 1);
@@ -916,6 +918,25 @@ TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerIsNamedAndTheNextPlays) {
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
   EXPECT_EQ(named("deep.swf"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_EQ(named("still.swf"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+}
+
+// On a stepped clock (an export) the movie that breaks its player in one of its frames is named
+// all the same.
+TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerOnASteppedClockIsNamed) {
+  testsup::write_file(movies + "/deep.swf", nested_sprites(60000));
+  const int mark = log_count();
+  flash_advance(1, 40);
+  ASSERT_EQ(flash_load(1, ("file://" + movies + "/deep.swf").c_str()), 1);
+  const auto named = [&] {
+    return count_lines(mark, "row 1: the player could not play " + movies + "/deep.swf") +
+           count_lines(mark, "row 1: the player's page crashed playing " + movies + "/deep.swf");
+  };
+  EXPECT_TRUE(until(1, [&] {
+    flash_advance(1, 40);
+    return named() > 0;
+  }, 240)) << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_advance(1, 0);
+  EXPECT_EQ(named(), 1) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
 // Last of the suite's own: it ends the suite's browser.
