@@ -661,7 +661,7 @@ TEST_F(FlashPlayer, AMoviesRelativeLoadsResolveAgainstItsOwnLocation) {
 
 // On a stepped clock what a movie asks for arrives between two steps: a movie that loads another
 // into level 1 in its first frame shows it at the same step whether the answer comes at once or
-// a second and a half later. (Rows 2 and 3: a row is served two web answers a second.)
+// a second and a half later (rows 2 and 3, a case each).
 TEST_F(FlashPlayer, SteppedClockTakesWhatAMovieAsksForBetweenTwoSteps) {
   int shown_at[2] = {-1, -1};
   for (const int k : {0, 1}) {
