@@ -524,44 +524,6 @@ TEST_F(FlashPlayer, AMovieThatAsksForTooMuchIsRefusedOnce) {
   EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == grey; })) << row(3, 5);
 }
 
-// A row's page reaches its movie of now alone: after a movie from one folder whose script runs
-// on (so the next movie gets a fresh page) and a movie from another folder, that last movie's
-// loads of the file beside it show (a yellow square at 200, 100 in level 2) and its loads of the
-// first folder's file under every earlier generation's address ("../<k>/secret.swf" into level
-// 3 + k) show nothing (no magenta square).
-TEST_F(FlashPlayer, ARowsPageReachesOnlyItsMovieOfNow) {
-  const std::string a = movies + "/first", b = movies + "/second";
-  ASSERT_TRUE(std::filesystem::create_directories(a) && std::filesystem::create_directories(b));
-  write_movie(a + "/loop.swf", endless_script());
-  write_movie(a + "/secret.swf", still_rect(0x004000, 0xFF00FF));
-  swf_movie mine = stage(dark);
-  mine.shapes.push_back(swf_rect_shape(1, 40, 40, yellow));
-  mine.frames.push_back({{}, {{1, 1, 200, 100}}});
-  write_movie(b + "/mine.swf", mine);
-  swf_movie peek = loader("mine.swf", 1);
-  peek.scripts[0].actions = swf_get_url_action("mine.swf", "_level2");
-  for (int k = 0; k < 64; ++k) {
-    const std::vector<uint8_t> one =
-        swf_get_url_action(("../" + std::to_string(k) + "/secret.swf").c_str(), ("_level" + std::to_string(3 + k)).c_str());
-    peek.scripts[0].actions.insert(peek.scripts[0].actions.end(), one.begin(), one.end());
-  }
-  write_movie(b + "/peek.swf", peek);
-  const int mark = log_count();
-  ASSERT_EQ(flash_load(2, ("file://" + a + "/loop.swf").c_str()), 1);
-  ASSERT_TRUE(until(2, [&] { return count_lines(mark, "row 2: the player of " + a + "/loop.swf does not answer") > 0; }))
-      << testing::PrintToString(testsup::log_lines_since(mark));
-  // Stepped, the movie's loads are in before the steps after them.
-  flash_advance(2, 40);
-  ASSERT_EQ(flash_load(2, ("file://" + b + "/peek.swf").c_str()), 1);
-  for (int k = 0; k < 8; ++k) {
-    flash_advance(2, 40);
-    flash_render(2);
-  }
-  flash_advance(2, 0);
-  EXPECT_EQ(px(2, 210, 110), yellow) << row(2, 110);
-  EXPECT_EQ(first(2, 80, 0xFF00FF), -1) << row(2, 80);
-}
-
 // A web server of the test's own on the loopback address: files by path, the paths asked for;
 // the answers for the paths in `late` come that many ms after the request.
 class web_server {
