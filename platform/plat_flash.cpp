@@ -254,6 +254,23 @@ int32_t plat_flash_version() {
 int32_t plat_flash_player_version() { return emulated_flash; }
 
 namespace {
+std::atomic<int32_t> g_step_wait_ms{tick_wait_ms};
+
+// The picture of row i's last step before it is read: waited for until that step is due; a
+// player that does not answer by then is named once and not waited for again until it answers.
+void await_step(int32_t i) {
+  instance& f = g_inst[i];
+  if (!f.stepped.load() || f.tick_late.load()) return;
+  std::unique_lock<std::mutex> l(f.pm);
+  const int32_t n = f.ticks_sent.load();
+  const clock_type::time_point due{std::chrono::milliseconds(f.tick_due.load())};
+  if (f.tcv.wait_until(l, due, [&f, n] { return f.ticks_done.load() >= n; })) return;
+  l.unlock();
+  if (f.tick_late.exchange(true)) return;
+  say("flash: row %d: the player of %s did not answer an export frame in time; the export goes on without it", i,
+      movie_of(i).c_str());
+}
+
 // A new instance's pictures and state, all empty.
 void set_up(instance& f, int32_t width, int32_t height) {
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -269,6 +286,7 @@ void set_up(instance& f, int32_t width, int32_t height) {
   f.bg_override.store(-1);
   f.stepped.store(false);
   f.tick_late.store(false);
+  f.loading.store(false);
   f.rgba.assign(n, 0u);
   f.work.assign(n, 0u);
   f.built_gen = -1;
@@ -288,6 +306,10 @@ void set_up(instance& f, int32_t width, int32_t height) {
     f.movie.clear();
     f.pending = false;
     f.pending_url.clear();
+  }
+  {
+    std::lock_guard<std::mutex> order(f.lm);
+    f.owed.clear();
   }
   f.seq.store(0);
   f.created = true;
@@ -354,6 +376,7 @@ int32_t plat_flash_feed(int32_t i, int32_t width, int32_t height, const uint32_t
   if (!f.created) set_up(f, width, height);
   if (f.w != width || f.h != height) return 0;
   std::copy(rgb, rgb + f.work.size(), f.work.begin());
+  f.built_gen = f.gen.load();
   publish(f);
   return 1;
 }
@@ -367,7 +390,7 @@ void plat_flash_destroy(int32_t i) {
     do_load(b.get(), i, "file://");
   }
   g_inst[i].created = false;
-  release_ticks(g_inst[i]);
+  drop_owed(i);
   bool any = false;
   for (const instance& f : g_inst) any = any || f.created;
   if (any) return;
@@ -404,8 +427,10 @@ void plat_flash_load(int32_t i, const char* url) {
     return;
   }
   // No page now (the row's first comes with its first movie, a fresh one is on its way, or the
-  // browser ended): the load waits for it. No movie needs no page.
+  // browser ended): the load waits for it. No movie needs no page. The old picture goes at once
+  // (a generation of its own: draw shows black until the page's pictures of the load come).
   f.total_frames.store(0);
+  f.gen.fetch_add(1);
   if (u == "file://" && (!b || none)) return;
   {
     std::lock_guard<std::mutex> l(g_names);
@@ -425,6 +450,7 @@ void plat_flash_stop(int32_t i) {
 
 int32_t plat_flash_current_frame(int32_t i) {
   if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created) return 0;
+  await_step(i);
   const int32_t seq = g_inst[i].seq.load();
   g_inst[i].last_read.store(seq);
   return seq;
@@ -483,26 +509,7 @@ void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons) {
                          std::to_string(buttons) + ")");
 }
 
-namespace {
-// A row whose movie waits for its page (its first, or a fresh one): a step waits for the page
-// and the movie's load as a step waits for a movie's load (see plat_flash_advance), so an
-// export's frames do not depend on how long a page takes to come. True with a page.
-bool wait_for_page(browser* b, instance& f, int32_t i) {
-  const auto until = clock_type::now() + std::chrono::milliseconds(tick_wait_ms);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> l(g_names);
-      if (!f.pending) break;
-    }
-    if (b->dead.load() || clock_type::now() >= until) return false;
-    std::unique_lock<std::mutex> l(b->rm);
-    b->rcv.wait_for(l, std::chrono::milliseconds(20));
-  }
-  // A load being handed to the page goes out before the step.
-  std::lock_guard<std::mutex> order(f.lm);
-  return !session_of(b, i).empty();
-}
-}  // namespace
+void plat_flash_set_step_wait(int32_t ms) { g_step_wait_ms.store(ms > 0 ? ms : tick_wait_ms); }
 
 void plat_flash_advance(int32_t i, int32_t ms) {
   if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created) return;
@@ -511,37 +518,54 @@ void plat_flash_advance(int32_t i, int32_t ms) {
   if (ms <= 0) {
     if (f.stepped.exchange(false)) {
       if (b) run_js(b.get(), i, "sorm.clock(0)", true);
-      release_ticks(f);
+      drop_owed(i);
     }
     return;
   }
-  if (!b || !wait_for_page(b.get(), f, i)) return;
-  if (!f.stepped.exchange(true)) run_js(b.get(), i, "sorm.clock(1)", true);
+  // A page made from now on comes stepped (see make_pages).
+  const bool was = f.stepped.exchange(true);
+  std::lock_guard<std::mutex> order(f.lm);
+  bool coming;
+  {
+    std::lock_guard<std::mutex> l(g_names);
+    coming = f.pending;
+  }
+  const std::string session = b ? session_of(b.get(), i) : std::string();
+  if (!was && !session.empty()) run_js(b.get(), i, "sorm.clock(1)", true);
   const int32_t n = f.ticks_sent.fetch_add(1) + 1;
+  // All the rows' steps of an export frame go out before any is waited for, each due one wait
+  // from now: a stalled browser holds the frame that long once, not once a row. A movie that
+  // loads (four pages starting players on a busy machine take a while) is given longer.
+  const int32_t wait = g_step_wait_ms.load();
+  f.tick_due.store(now_ms() + (coming || f.loading.load() ? std::max(wait, load_wait_ms) : wait));
+  if (coming) {
+    // The row's movie waits for its page: the step goes after the load, so the movie's clock
+    // starts at its first step however long the page took.
+    f.owed.emplace_back(n, ms);
+    return;
+  }
+  f.owed.clear();  // a page that was to come and did not
+  if (session.empty()) {
+    release_ticks(f);  // no page, none coming: no picture to wait for
+    return;
+  }
   run_js(b.get(), i, "sorm.tick(" + std::to_string(i) + "," + std::to_string(n) + "," + std::to_string(ms) + ")",
          true);
-  // The picture of this step before the engine goes on; a player that does not answer is named
-  // once and not waited for again until it answers.
-  if (f.tick_late.load()) return;
-  std::unique_lock<std::mutex> l(f.pm);
-  const bool answered = f.tcv.wait_for(l, std::chrono::milliseconds(tick_wait_ms),
-                                       [&f, n] { return f.ticks_done.load() >= n; });
-  if (!answered) {
-    f.tick_late.store(true);
-    l.unlock();
-    say("flash: row %d: the player of %s did not answer an export frame within %d s; the export goes on "
-        "without it",
-        i, movie_of(i).c_str(), tick_wait_ms / 1000);
-  }
 }
 
 void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height) {
   if (i < 0 || i >= plat_flash_instance_count || !bits) return;
   instance& f = g_inst[i];
   if (!f.created || width != f.w || height != f.h) return;
+  await_step(i);
   std::lock_guard<std::mutex> l(f.pm);
-  const std::vector<uint32_t>& src = f.shown[f.front];
   const size_t w = static_cast<size_t>(width);
+  // The picture of a movie before the one loaded last is gone (the page has yet to say so).
+  if (f.front_gen.load() != f.gen.load()) {
+    std::fill(bits, bits + w * static_cast<size_t>(height), 0u);
+    return;
+  }
+  const std::vector<uint32_t>& src = f.shown[f.front];
   for (int32_t y = 0; y < height; ++y)
     std::memcpy(bits + static_cast<size_t>(height - 1 - y) * w, src.data() + static_cast<size_t>(y) * w, w * 4);
 }

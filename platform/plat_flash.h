@@ -51,7 +51,8 @@ void plat_flash_destroy(int32_t i);
 void plat_flash_load(int32_t i, const char* url);
 void plat_flash_play(int32_t i);
 void plat_flash_stop(int32_t i);
-// Pictures delivered since the instance was created: the player tells no frame number.
+// Pictures delivered since the instance was created: the player tells no frame number. While
+// the clock is stepped, the picture of the last step first (see plat_flash_advance).
 int32_t plat_flash_current_frame(int32_t i);
 // A frame before the last current frame read steps the main timeline back one frame, one after
 // it forward (the player's own stepping; it stops there); anything else does nothing.
@@ -67,13 +68,21 @@ void plat_flash_pan(int32_t i, int32_t dx, int32_t dy);
 void plat_flash_bgcolor(int32_t i, int32_t rgb);
 // Pointer at x, y of the output picture; buttons: 1 left, 2 right, 16 middle.
 void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons);
-// The player's clock follows the caller's: ms > 0 moves it by ms (the player's animation runs
-// that much, held until its movie has loaded) and returns once the picture of that moment has
-// come (30 s at most; a player that does not answer is named and not waited for again until
-// it answers). ms <= 0: the wall clock again. For exports, which step the engine's clock.
+// The player's clock follows the caller's: ms > 0 moves it by ms and returns at once; the
+// picture of that moment is what the next current_frame and draw give, which wait for it. A
+// movie loaded while the clock is stepped starts at the first step after its load: that step
+// shows its first frame however long the load took, each step after it moves it on by ms.
+// ms <= 0: the wall clock again. For exports, which step the engine's clock from their first
+// frame on, a row with a movie or not.
 void plat_flash_advance(int32_t i, int32_t ms);
+// How long the pictures of a step are waited for (ms; 0 or less: 30 s; 300 s at least while
+// the row's movie loads). The wait of every row's step ends then, so a browser that does not
+// answer holds an export frame once, not once a row; a player that does not answer is named
+// and not waited for again until it answers.
+void plat_flash_set_step_wait(int32_t ms);
 // Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the
-// instance's size; anything else is left alone).
+// instance's size; anything else is left alone); black from the load of a new movie until
+// its picture comes. While the clock is stepped, the picture of the last step.
 void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height);
 
 // One band of a picture as the page sends it: base64 of pixel runs (a word with the top bit set

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/plat_flash.h"
@@ -27,7 +28,8 @@ using json = nlohmann::json;
 
 // The pages' own origin: a name that resolves nowhere, so only this module can answer it.
 inline constexpr char origin[] = "http://sormplayer.invalid/";
-inline constexpr int32_t start_seconds = 20;        // browser up and pages loaded
+inline constexpr int32_t start_seconds = 60;        // browser up and pages loaded (two busy cores
+                                                    // take tens of seconds)
 inline constexpr int64_t max_player_file = 64 << 20;
 inline constexpr int64_t max_served_file = 64 << 20;     // one answer to a request of a movie
 inline constexpr int64_t max_row_in_flight = 96 << 20;   // answers of one row not yet in the pipe
@@ -37,7 +39,10 @@ inline constexpr size_t max_message = 96u << 20;    // one message from the brow
 inline constexpr size_t max_queue = 512;            // commands waiting for the browser
 inline constexpr int32_t emulated_flash = 32 << 16;
 inline constexpr int32_t stall_ms = 3000;           // a page silent this long is stuck
-inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its picture (a first load too)
+inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its pictures
+inline constexpr int32_t load_wait_ms = 300000;     // the same while a row's movie loads (a hang guard:
+                                                    // four pages starting players on two busy
+                                                    // cores take a minute or two)
 inline constexpr int32_t http_timeout_ms = 20000;
 // Each row's requests are served by threads of their own, so a slow host of one movie holds
 // neither another row nor the row's next movie; what waits beyond them is bounded.
@@ -83,12 +88,18 @@ struct instance {
   std::atomic<int32_t> total_frames{0};
   std::atomic<int32_t> meta_gen{-1};  // the load whose movie's header the player has read
   std::atomic<int32_t> bg_override{-1};
-  // The engine's clock drives the player's (an export): steps sent and answered.
+  // The engine's clock drives the player's (an export): steps sent and answered, and when the
+  // answer to the last one is due (now_ms).
   std::atomic<bool> stepped{false};
   std::atomic<int32_t> ticks_sent{0}, ticks_done{0};
   std::atomic<bool> tick_late{false};
+  std::atomic<int64_t> tick_due{0};
+  // A movie handed to the page that has not said it can show yet.
+  std::atomic<bool> loading{false};
   // Loads handed to the page one at a time, in the order they came (before g_names).
   std::mutex lm;
+  // Steps (number, ms) for a page on its way, sent after its load (under lm).
+  std::vector<std::pair<int32_t, int32_t>> owed;
   // The movie's name for lines, and a load waiting for a page or a browser (under g_names).
   std::string movie;
   std::string pending_url;
@@ -106,6 +117,8 @@ struct instance {
   std::condition_variable tcv;  // an answered step (with pm)
   std::vector<uint32_t> shown[2];
   int front = 0;
+  // The movie generation the front picture is of.
+  std::atomic<int32_t> front_gen{0};
   std::atomic<int32_t> seq{0};
 };
 
@@ -221,6 +234,9 @@ void publish(instance& f);
 void clear_picture(instance& f, int32_t gen);
 // Steps the page will not answer (its page or browser went): nobody waits for them.
 void release_ticks(instance& f);
+// Steps that waited for row i's page: dropped when none comes, else sent after its load.
+void drop_owed(int32_t i);
+void send_owed(browser* b, int32_t i);
 void on_frame(browser* b, int row, const std::string& p);
 void on_event(browser* b, int row, const std::string& p);
 void page_broken(browser* b, int i, const std::string& why);

@@ -15,45 +15,146 @@ ruffle-player { position: absolute; display: block; }
 "use strict";
 // The page's clock. It runs on the wall clock, or, while the engine exports, on the engine's:
 // then animation frames wait for the engine's steps, and each step is one export frame's time.
+// The player sees time only through it: performance.now, its animation frames' timestamps and
+// its sound's currentTime, so nothing it does depends on how fast the machine is meanwhile.
+// A new player gets no animation frame until its movie can show; its first frame's timestamp
+// then is one movie frame after its own zero (the player counts its first frame's time from
+// zero), so its first frame runs the movie's first frame and no more: at once on the wall
+// clock, at the first step after the load on the stepped one.
 (() => {
   const realRaf = window.requestAnimationFrame.bind(window);
   const realNow = performance.now.bind(performance);
-  let stepped = false, offset = 0, at = 0, waiting = [];
+  // The page's time is `at` while stepped, the wall clock + offset otherwise; the player's is
+  // `pt` while stepped, the page's time - base otherwise.
+  let stepped = false, offset = 0, at = 0, pt = 0, base = 0, waiting = [];
+  // held: the player's movie can't show yet; first: the player's time of its first frame,
+  // while that frame is still to come.
+  let held = false, first = -1;
+  const realCancel = window.cancelAnimationFrame.bind(window);
   window.sormRealRaf = realRaf;
-  // A frame asked for on the wall clock that comes once the clock is stepped waits for a step.
-  const later = (cb) => realRaf((t) => { if (stepped) waiting.push(cb); else cb(t + offset); });
-  window.requestAnimationFrame = (cb) => {
-    if (stepped) { waiting.push(cb); return 0; }
-    return later(cb);
+  const pageNow = () => stepped ? at : realNow() + offset;
+  // Frames asked for, by an id of the page's own: the browser's id while one is asked of it, 0
+  // while the frame waits for a step. A cancelled frame never runs (a player removed while its
+  // frame waits leaves nothing to run at the next step).
+  let ids = 0;
+  const asked = new Map();
+  const ask = (id, cb) => {
+    if (stepped || held) { asked.set(id, 0); waiting.push([id, cb]); return; }
+    // A frame asked for on the wall clock that comes once the clock is stepped waits for a step.
+    asked.set(id, realRaf((t) => {
+      if (!asked.has(id)) return;
+      if (stepped || held) { asked.set(id, 0); waiting.push([id, cb]); return; }
+      asked.delete(id);
+      cb(t + offset - base);
+    }));
   };
-  performance.now = () => stepped ? at : realNow() + offset;
+  const release = () => { const q = waiting; waiting = []; for (const [id, cb] of q) if (asked.has(id)) ask(id, cb); };
+  window.requestAnimationFrame = (cb) => { ask(++ids, cb); return ids; };
+  window.cancelAnimationFrame = (id) => {
+    const real = asked.get(id);
+    if (real) realCancel(real);
+    asked.delete(id);
+  };
+  performance.now = pageNow;
+  // Each sound context's time goes on from where it was when the clock changes; one made while
+  // stepped starts from zero.
+  const audioTime = typeof BaseAudioContext === "function" &&
+                    Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, "currentTime");
+  const contexts = new WeakMap();
+  if (audioTime && audioTime.get) Object.defineProperty(BaseAudioContext.prototype, "currentTime", {
+    configurable: true, enumerable: true,
+    get() {
+      const source = stepped ? at / 1000 : audioTime.get.call(this);
+      let c = contexts.get(this);
+      if (!c) contexts.set(this, c = { stepped, off: stepped ? -source : 0, last: 0 });
+      if (c.stepped !== stepped) { c.off = c.last - source; c.stepped = stepped; }
+      return c.last = source + c.off;
+    },
+  });
+  // The player's first frame, `ms` after its zero, is still to come: on the wall clock now.
+  const start = (ms) => {
+    if (stepped) { first = ms; return; }
+    base = pageNow() - ms;
+    first = -1;
+  };
   window.sormClock = {
     stepped() { return stepped; },
     // On: the time stands until the next step. Off: the wall clock again, from where it was.
     set(on) {
       if (on === stepped) return;
-      if (on) at = realNow() + offset; else offset = at - realNow();
+      if (on) { at = realNow() + offset; pt = at - base; } else { offset = at - realNow(); base = at - pt; }
       stepped = on;
-      if (!on) { const q = waiting; waiting = []; for (const cb of q) later(cb); }
+      if (!on && first >= 0) start(first);
+      if (!on && !held) release();
+    },
+    // A new player: its frames wait until its movie can show.
+    hold() { held = true; first = -1; },
+    // Its movie can show; its first frame comes one movie frame (ms) after the player's zero.
+    ready(ms) {
+      if (!held) return;
+      held = false;
+      start(ms);
+      if (!stepped) release();
     },
     step(ms) {
       at += ms;
+      if (first >= 0) { pt = first; first = -1; } else { pt += ms; }
       const q = waiting;
       waiting = [];
-      for (const cb of q) { try { cb(at); } catch (e) {} }
+      // A frame that throws leaves the others to run; its error is reported as a wall-clock
+      // frame's would be, so the page names the movie that broke its player.
+      for (const [id, cb] of q) {
+        if (!asked.delete(id)) continue;
+        try { cb(pt); } catch (e) { reportError(e); }
+      }
     },
   };
 })();
 // The player's compiled parts come packed (zlib: a third of their size as the protocol's text);
 // they are unpacked as the player, or the check of a damaged one, fetches them.
+// What the movie fetches comes whole, and the clock's steps wait while it is on its way
+// (sormFetch): a movie that loads another shows it at the same step however long the answer
+// took. Its answer is read here and handed over as a stream already filled, which the player
+// reads without waiting for anything but itself.
 (() => {
   const realFetch = window.fetch.bind(window);
+  let open = 0, idle = [];
+  window.sormFetch = {
+    busy() { return open > 0; },
+    // cb once no request is open and the player has taken the last answer.
+    whenIdle(cb) { idle.push(cb); },
+  };
+  const over = () => {
+    if (--open > 0) return;
+    setTimeout(() => {
+      if (open > 0) return;
+      const q = idle;
+      idle = [];
+      for (const cb of q) cb();
+    }, 0);
+  };
+  const whole = (r) => {
+    if (r.type === "opaque" || r.status < 200 || !r.body) return r;
+    return r.arrayBuffer().then((buf) => {
+      const bytes = new Uint8Array(buf);
+      const body = new ReadableStream({ start(c) { if (bytes.length) c.enqueue(bytes); c.close(); } });
+      const out = new Response([101, 204, 205, 304].includes(r.status) ? null : body,
+                               { status: r.status, statusText: r.statusText, headers: r.headers });
+      Object.defineProperty(out, "url", { value: r.url });
+      Object.defineProperty(out, "redirected", { value: r.redirected });
+      return out;
+    });
+  };
   window.fetch = (input, init) => {
     const url = new URL(input instanceof Request ? input.url : String(input), location.href);
     const got = realFetch(input, init);
-    if (url.origin !== location.origin || !/^\/player\/[^/]+\.wasm$/.test(url.pathname)) return got;
-    return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
-                                                             { status: 200, headers: { "Content-Type": "application/wasm" } }));
+    if (url.origin === location.origin && url.pathname.startsWith("/player/")) {
+      if (!/^\/player\/[^/]+\.wasm$/.test(url.pathname)) return got;
+      return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
+                                                               { status: 200, headers: { "Content-Type": "application/wasm" } }));
+    }
+    ++open;
+    return got.then(whole).finally(over);
   };
 })();
 window.RufflePlayer = { config: { publicPath: "/player/", polyfills: false } };
@@ -107,17 +208,24 @@ const sorm = (() => {
     s.prev = null;
   }
 
-  // The movie can be shown (its header read) or never will be: steps of the clock held
-  // meanwhile go on now, so an export's frames do not depend on how long a load took.
-  // Never from within the player's own event (it is busy then and would drop the frame).
-  function settle(s) {
+  // The movie can be shown (the player has it whole) or never will be: the player's first
+  // frame comes `ms` (one movie frame) after its zero, and steps of the clock held meanwhile go
+  // on now, so an export's frames do not depend on how long a load took. Never from within the
+  // player's own event (it is busy then and would drop the frame).
+  function settle(s, ms) {
     if (s.ready) return;
     s.ready = true;
-    setTimeout(() => {
-      const held = s.held;
-      s.held = [];
-      for (const [n, ms] of held) tick(s, n, ms);
-    }, 0);
+    window.sormClock.ready(ms || 0);
+    setTimeout(() => resume(s), 0);
+  }
+
+  // Steps held (by a load, or the movie's requests) go on, once nothing holds them.
+  function resume(s) {
+    if (!s.ready || !s.held.length) return;
+    if (window.sormFetch.busy()) { window.sormFetch.whenIdle(() => resume(s)); return; }
+    const held = s.held;
+    s.held = [];
+    for (const [n, ms] of held) tick(s, n, ms);
   }
 
   // The player's compiled parts: the first that does not compile is named (a damaged file
@@ -165,7 +273,8 @@ const sorm = (() => {
       event({ i: s.i, gen, kind: "meta", frames: m.numFrames | 0, rate: m.frameRate || 0,
               bg: m.backgroundColor || "", width: m.width | 0, height: m.height | 0,
               swf: m.swfVersion | 0 });
-      settle(s);
+      // A hair over one frame's time: a frame due exactly at a step is not lost to rounding.
+      settle(s, m.frameRate > 0 ? 1000 / m.frameRate + 1 / 65536 : 0);
     });
     return p;
   }
@@ -267,9 +376,14 @@ const sorm = (() => {
   }
 
   // One step of the engine's clock: the player's animation frames run, then its picture goes
-  // out and the step is answered. Held while a movie loads (see settle).
+  // out and the step is answered. Held while a movie loads (see settle) and while what the
+  // movie asked for is on its way (see sormFetch).
   function tick(s, n, ms) {
-    if (!s.ready || s.held.length) { s.held.push([n, ms]); return; }
+    if (!s.ready || s.held.length || window.sormFetch.busy()) {
+      s.held.push([n, ms]);
+      if (s.held.length === 1) resume(s);
+      return;
+    }
     window.sormClock.step(ms);
     if (s.player) { try { readBack(s, true); } catch (e) { s.prev = null; } }
     s.inflight = false;
@@ -326,6 +440,7 @@ const sorm = (() => {
       s.ready = !url;
       s.url = url;
       event({ i, gen, kind: "clear" });
+      window.sormClock.hold();
       const p = newPlayer(s);
       if (!url) { settle(s); return 1; }
       const config = {

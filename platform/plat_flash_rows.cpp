@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,7 @@ void publish(instance& f) {
   {
     std::lock_guard<std::mutex> l(f.pm);
     f.front ^= 1;
+    f.front_gen.store(f.built_gen);
   }
   f.seq.fetch_add(1);
 }
@@ -82,6 +84,23 @@ void release_ticks(instance& f) {
     f.ticks_done.store(f.ticks_sent.load());
   }
   f.tcv.notify_all();
+}
+
+void drop_owed(int32_t i) {
+  instance& f = g_inst[i];
+  {
+    std::lock_guard<std::mutex> order(f.lm);
+    f.owed.clear();
+  }
+  release_ticks(f);
+}
+
+// With f.lm held, after the load that the page came for.
+void send_owed(browser* b, int32_t i) {
+  instance& f = g_inst[i];
+  for (const auto& [n, ms] : f.owed)
+    run_js(b, i, "sorm.tick(" + std::to_string(i) + "," + std::to_string(n) + "," + std::to_string(ms) + ")", true);
+  f.owed.clear();
 }
 
 // Runs of pixels (see the page): a word with the top bit set repeats the next word, any other
@@ -181,6 +200,7 @@ void page_broken(browser* b, int i, const std::string& why) {
     if (showing) say("flash: row %d: %s %s; the next movie plays in a fresh player", i, why.c_str(), movie_of(i).c_str());
     std::fill(f.work.begin(), f.work.end(), 0u);
     publish(f);
+    f.loading.store(false);
     release_ticks(f);
   }
   wake_keeper();
@@ -199,19 +219,25 @@ void on_event(browser* b, int row, const std::string& p) {
   const int64_t i = int_at(e, "i", -1), gen = int_at(e, "gen", -1);
   if (i != row) return;
   instance& f = g_inst[i];
-  if (!f.created || gen != f.gen.load()) return;
-  if (*kind == "clear") {
-    clear_picture(f, static_cast<int32_t>(gen));
-  } else if (*kind == "tick") {
+  if (!f.created) return;
+  if (*kind == "tick") {
+    // Steps count for the row, whatever movie it showed: a load right after a step does not
+    // leave that step unanswered.
     const int64_t n = int_at(e, "n", 0);
     {
       std::lock_guard<std::mutex> l(f.pm);
-      if (n > f.ticks_done.load()) f.ticks_done.store(static_cast<int32_t>(n));
+      if (n > f.ticks_done.load() && n <= f.ticks_sent.load()) f.ticks_done.store(static_cast<int32_t>(n));
     }
     // A player late once is waited for again once it has caught up.
     if (n >= f.ticks_sent.load()) f.tick_late.store(false);
     f.tcv.notify_all();
+    return;
+  }
+  if (gen != f.gen.load()) return;
+  if (*kind == "clear") {
+    clear_picture(f, static_cast<int32_t>(gen));
   } else if (*kind == "meta") {
+    f.loading.store(false);
     f.meta_gen.store(static_cast<int32_t>(gen));
     f.total_frames.store(static_cast<int32_t>(std::clamp<int64_t>(int_at(e, "frames", 0), 0, 65535)));
     const std::string* bg = str_at(e, "bg");
@@ -226,6 +252,7 @@ void on_event(browser* b, int row, const std::string& p) {
       publish(f);
     }
   } else if (*kind == "error") {
+    f.loading.store(false);
     const std::string* file = str_at(e, "file");
     if (file && !file->empty()) {
       say("flash: row %d: the player's file %s in %s is damaged; no movie plays", row, file->c_str(),
@@ -291,6 +318,9 @@ void do_load(browser* b, int32_t i, const std::string& u) {
     // What the row's page may reach is its movie of now.
     std::lock_guard<std::mutex> l(b->am);
     b->http_origins[i].clear();
+    const std::string row = std::to_string(i) + "/";
+    for (auto it = b->movies.begin(); it != b->movies.end();)
+      it = it->first.compare(0, row.size(), row) == 0 ? b->movies.erase(it) : std::next(it);
   }
   if (u.compare(0, 7, "file://") == 0 && u.size() > 7) {
     std::error_code ec;
@@ -298,7 +328,6 @@ void do_load(browser* b, int32_t i, const std::string& u) {
     if (!ec && file.has_parent_path() && file.has_filename()) {
       std::lock_guard<std::mutex> l(b->am);
       b->movies[key_of(i, gen)] = file.parent_path().string();
-      b->movies.erase(key_of(i, gen - 1));
       base = std::string(origin) + "movie/" + key_of(i, gen) + "/";
       page_url = base + percent_encode(file.filename().string());
     }
@@ -316,6 +345,7 @@ void do_load(browser* b, int32_t i, const std::string& u) {
     f.mouse_x = f.mouse_y = f.mouse_b = -1;
   }
   send_view(b, i);
+  f.loading.store(!page_url.empty());
   run_js(b, i,
          "sorm.load(" + std::to_string(i) + "," + std::to_string(gen) + "," + json(page_url).dump() + "," +
              json(base).dump() + ")");
@@ -335,6 +365,7 @@ void apply_pending(browser* b) {
       f.pending = false;
     }
     do_load(b, i, url);
+    send_owed(b, i);
   }
 }
 
@@ -364,9 +395,11 @@ void make_pages(browser* b, const std::vector<int>& rows, const std::vector<bool
   for (size_t k = 0; k < rows.size(); ++k) {
     const int i = rows[k];
     {
+      std::lock_guard<std::mutex> order(g_inst[i].lm);
       std::lock_guard<std::mutex> l(g_names);
       g_inst[i].pending = false;
     }
+    drop_owed(i);
     if (b->dead.load() || keeper_quitting()) continue;
     if (fresh[k]) {
       say("flash: row %d: no fresh player: %s", i, why.c_str());

@@ -26,8 +26,9 @@ struct flash_backend {
   // The Flash Player version whose movies the control plays (major << 16 | minor), compared
   // with the minimum; null: version() is that version.
   int32_t (*flash_version)();
-  // Moves the control's clock by ms (> 0) and returns once its picture of that moment is
-  // there; ms <= 0 gives it the wall clock again. Null: the control keeps the wall clock.
+  // Moves the control's clock by ms (> 0); its picture of that moment is the one the next
+  // current_frame and draw give. ms <= 0 gives it the wall clock again. Null: the control keeps
+  // the wall clock.
   void (*advance)(int32_t i, int32_t ms);
 };
 // Null: no control is installed.
@@ -52,8 +53,8 @@ int32_t flash_total_frames(int32_t i);
 // 0 play, 1 stop, 2 previous frame, 3 next frame; anything else does nothing.
 void flash_control(int32_t i, int32_t command);
 int32_t flash_pump();
-// The control's clock follows the engine's (an export): ms > 0 moves it by ms and returns
-// with its picture of that moment drawable; ms <= 0 hands it back to the wall clock.
+// The control's clock follows the engine's (an export): ms > 0 moves it by ms, and the next
+// render draws its picture of that moment; ms <= 0 hands it back to the wall clock.
 void flash_advance(int32_t i, int32_t ms);
 // Size of instance i's block (0 when it has none).
 int32_t flash_width(int32_t i);

@@ -219,8 +219,9 @@ void tick(source_ctx* ctx) {
   if (!p || !row_ok(ctx)) return;
   const int32_t row = ctx->row;
   // While the engine exports, the movie's clock follows the engine's: one export frame's time
-  // a frame, the frame's picture there before it is drawn; otherwise the wall clock.
-  flash_advance(row, eng_video_export == 1 && p->movie != -1 ? std::max(1, eng_frame_delta) : 0);
+  // a frame, the frame's picture there before it is drawn; otherwise the wall clock. Stepped
+  // before a movie is chosen too, so a movie chosen in an export starts on the engine's clock.
+  flash_advance(row, eng_video_export == 1 ? std::max(1, eng_frame_delta) : 0);
   if (p->movie == -1) return;
   flash_mouse(row, p->mouse_x, p->mouse_y, p->mouse_buttons);
   bool zoomed = false;

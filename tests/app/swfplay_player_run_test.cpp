@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -222,66 +223,205 @@ class SwfplayPlayerRun : public ::testing::Test {
   }
 };
 
-// One export of the run below: its raw frames (ffmpeg's reading) and the pass in which the
-// replay chose the movie.
+// The replay's names of rows 0..3.
+constexpr const char* row_names[4] = {"down", "up", "right", "master"};
+
+// What an export plays: each row's key of bank 1 (0: no movie there), the movies the keys A..D
+// choose (none: the build's demo movies; else these, under the names the build's list gives),
+// the render mode, what fader 1 shows, and how many passes.
+struct export_plan {
+  char keys[4] = {0, 0, 0, 0};
+  std::vector<swf_movie> own;
+  int render_mth = 0;
+  int cross_fade = -1;
+  int passes = 60;
+};
+
+// One export: its raw frames (ffmpeg's reading), the pass in which the replay chose the movies,
+// and for each row given `frames`, the movie frame its picture showed in every pass after that
+// (-1: none of them).
 struct export_result {
   std::string raw;
   int chosen = -1;
+  std::vector<int> shown[4];
 };
 
-void export_once(export_result* out, int passes) {
+// The export's AVI file as raw RGB frames.
+std::string raw_frames(const std::string& avi) {
+  int status = -1;
+  std::string raw = testsup::run_command("ffmpeg -v error -i '" + avi + "' -f rawvideo -pix_fmt rgb24 -", &status);
+  return status == 0 ? raw : std::string();
+}
+
+// Plays `plan` as an export. `frames`: per row, the movie's frames as its picture must show them
+// (empty: not looked at). `keep`: a folder the AVI file is copied to, or empty.
+void export_once(const export_plan& plan, const std::vector<std::vector<expected_pixel>> (&frames)[4],
+                 export_result* out, const std::string& keep = std::string()) {
   testsup::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(run_folder(dir));
-  testsup::write_file("dat/run.ctl",
-                      "00:00:00.000,start\n"
-                      "00:00:00.000,mixer,cross_fade,255\n"  // fader 1 shows row 1 alone
-                      "00:00:00.040,source,up,swfplay\n"
-                      "00:00:00.080,key_down,up,1\n"
-                      "00:00:00.120,key_down,up,a\n");
-  testsup::write_file("sormandelix.ini",
-                      "source_swfplay\nnosound\ntimeline_play\nrender_mth=0\nres_x=320\nres_y=180\n"
-                      "saveavi\nfps_video=25\navi_dir=out\nreplay=run.ctl\n");
+  if (!plan.own.empty()) {
+    fs::remove("dat/swfplay");
+    fs::create_directories("dat/swfplay");
+    for (size_t k = 0; k < plan.own.size() && k < 4; ++k) {
+      const std::vector<uint8_t> b = swf_write(plan.own[k]);
+      testsup::write_file(std::string("dat/swfplay/") + gen_swfplay_movies[k].name, std::string(b.begin(), b.end()));
+    }
+  }
+  std::string ctl = "00:00:00.000,start\n";
+  if (plan.cross_fade >= 0) ctl += "00:00:00.000,mixer,cross_fade," + std::to_string(plan.cross_fade) + "\n";
+  for (int r = 0; r < 4; ++r)
+    if (plan.keys[r]) ctl += std::string("00:00:00.040,source,") + row_names[r] + ",swfplay\n";
+  for (int r = 0; r < 4; ++r)
+    if (plan.keys[r]) ctl += std::string("00:00:00.080,key_down,") + row_names[r] + ",1\n";
+  for (int r = 0; r < 4; ++r)
+    if (plan.keys[r]) ctl += std::string("00:00:00.120,key_down,") + row_names[r] + "," + plan.keys[r] + "\n";
+  testsup::write_file("dat/run.ctl", ctl);
+  testsup::write_file("sormandelix.ini", "source_swfplay\nnosound\ntimeline_play\nrender_mth=" +
+                                             std::to_string(plan.render_mth) +
+                                             "\nres_x=320\nres_y=180\nsaveavi\nfps_video=25\navi_dir=out\nreplay=run.ctl\n");
   const int mark = log_count();
   ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1) << flash_lines(mark);
   ASSERT_EQ(source_registry[src_registry_find("swfplay")].load_state, 1) << flash_lines(mark);
-  // As fast as the passes go: the movie's clock is the export's.
-  for (int n = 0; n < passes; ++n) {
+  const auto chosen = [&plan] {
+    for (int r = 0; r < 4; ++r) {
+      const auto* p = static_cast<const swfplay_params*>(static_cast<void*>(source_rows[r].params));
+      if (plan.keys[r] && (source_rows[r].source != src_registry_find("swfplay") || p->movie < 0)) return false;
+    }
+    return true;
+  };
+  // As fast as the passes go: the movies' clocks are the export's.
+  for (int n = 0; n < plan.passes; ++n) {
     ASSERT_EQ(eng_run_frames(1), 1);
-    const auto* p = static_cast<const swfplay_params*>(static_cast<void*>(source_rows[1].params));
-    if (out->chosen < 0 && source_rows[1].source == src_registry_find("swfplay") && p->movie == 0) out->chosen = n;
+    if (out->chosen >= 0) {
+      for (int r = 0; r < 4; ++r) {
+        if (frames[r].empty()) continue;
+        const uint32_t* b = mix_row_buffer(r);
+        out->shown[r].push_back(which_frame(frames[r], [b](int32_t x, int32_t y) { return b[size_t(y) * 320 + x]; }));
+      }
+    }
+    if (out->chosen < 0 && chosen()) out->chosen = n;
   }
-  EXPECT_EQ(flash_total_frames(1), 50);  // the header's count, in the row's own instance
-  EXPECT_EQ(eng_video_frames, passes);
+  EXPECT_EQ(eng_video_frames, plan.passes);
   EXPECT_FALSE(testsup::log_has_since(mark, "swfplay: can't play")) << flash_lines(mark);
   EXPECT_FALSE(testsup::log_has_since(mark, "did not answer")) << flash_lines(mark);
   eng_shutdown();
   int status = -1;
-  out->raw = testsup::run_command(
-      "ffmpeg -v error -i \"$(ls out/*.avi | head -1)\" -f rawvideo -pix_fmt rgb24 -", &status);
-  ASSERT_EQ(status, 0);
+  const std::string avi = testsup::run_command("ls out/*.avi | head -1", &status);
+  ASSERT_FALSE(avi.empty());
+  const std::string file = avi.substr(0, avi.find('\n'));
+  out->raw = raw_frames(file);
+  ASSERT_FALSE(out->raw.empty()) << file;
+  if (!keep.empty()) fs::copy_file(file, keep + "/export.avi", fs::copy_options::overwrite_existing);
+}
+
+// The plans by name, for the export made again in a process of its own.
+export_plan one_row_plan() {
+  export_plan p;
+  p.keys[1] = 'a';
+  p.cross_fade = 255;  // fader 1 shows row 1 alone
+  return p;
+}
+
+// Eight squares in a row on a stage of 320 x 180, square b lit in frame f when bit b of f is
+// set: each of its 256 frames is one of its own. At `rate` frames/s.
+swf_movie counter_movie(int rate, uint32_t background, uint32_t lit) {
+  swf_movie m;
+  m.width = 320;
+  m.height = 180;
+  m.background = background;
+  m.frame_rate = static_cast<uint16_t>(rate << 8);
+  m.shapes.push_back(swf_rect_shape(1, 30, 30, lit));
+  m.frames.resize(256);
+  for (int f = 0; f < 256; ++f)
+    for (int b = 0; b < 8; ++b) {
+      const bool now = (f >> b & 1) != 0, before = f > 0 && ((f - 1) >> b & 1) != 0;
+      const uint16_t depth = static_cast<uint16_t>(1 + b);
+      if (now && !before) m.frames[static_cast<size_t>(f)].place.push_back({depth, 1, 12 + 38 * b, 75});
+      if (!now && before) m.frames[static_cast<size_t>(f)].remove.push_back(depth);
+    }
+  return m;
+}
+
+// The four rows' rates (frames/s).
+constexpr int four_rates[4] = {25, 12, 30, 8};
+
+export_plan four_rows_plan() {
+  export_plan p;
+  static const uint32_t colours[4][2] = {
+      {0x10204A, 0xE03C28}, {0x202020, 0xF0C020}, {0x000000, 0x60E060}, {0xF0F0F0, 0x2878C0}};
+  for (int r = 0; r < 4; ++r) {
+    p.keys[r] = static_cast<char>('a' + r);
+    p.own.push_back(counter_movie(four_rates[r], colours[r][0], colours[r][1]));
+  }
+  p.render_mth = 4;  // a row a thread
+  p.passes = 100;
+  return p;
+}
+
+// The export of `plan` made again by this program in a process of its own (the test below run
+// alone): its frames and the pass of its choice.
+void export_in_another_process(const std::string& plan, export_result* out) {
+  testsup::ScratchDir dir;
+  std::error_code ec;
+  const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
+  ASSERT_FALSE(exe.empty());
+  int status = -1;
+  const std::string log = testsup::run_command(
+      "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_OUTPUT -u GTEST_FILTER SORM_EXPORT_PLAN=" + plan +
+          " SORM_EXPORT_TO='" + dir.path() + "' '" + exe +
+          "' --gtest_also_run_disabled_tests --gtest_filter=SwfplayPlayerRun.DISABLED_ExportForAnotherProcess 2>&1",
+      &status);
+  ASSERT_EQ(status, 0) << log;
+  const std::string chosen = testsup::read_file(dir.path() + "/chosen");
+  ASSERT_FALSE(chosen.empty()) << log;
+  out->chosen = std::atoi(chosen.c_str());
+  out->raw = raw_frames(dir.path() + "/export.avi");
+}
+
+// The first exported frame that differs between two exports, -1 when none does.
+int first_difference(const std::string& a, const std::string& b, size_t frame_bytes) {
+  const size_t n = std::max(a.size(), b.size()) / frame_bytes;
+  for (size_t k = 0; k < n; ++k)
+    if (a.compare(k * frame_bytes, frame_bytes, b, k * frame_bytes, frame_bytes) != 0) return static_cast<int>(k);
+  return -1;
+}
+
+// The export made by export_in_another_process.
+TEST_F(SwfplayPlayerRun, DISABLED_ExportForAnotherProcess) {
+  const char* plan = std::getenv("SORM_EXPORT_PLAN");
+  const char* to = std::getenv("SORM_EXPORT_TO");
+  if (!plan || !to) GTEST_SKIP() << "made by another test";
+  const std::vector<std::vector<expected_pixel>> none[4];
+  export_result r;
+  ASSERT_NO_FATAL_FAILURE(export_once(std::string(plan) == "four" ? four_rows_plan() : one_row_plan(), none, &r, to));
+  testsup::write_file(std::string(to) + "/chosen", std::to_string(r.chosen));
 }
 
 // shapes.swf, key A of bank 1: a red square, a triangle and a hexagon moving over a dark blue
 // stage, a diamond in the middle frames; 50 frames at 25 frames/s. Exported at 25 frames/s,
-// the movie's clock is the export's: every exported frame after the choice is the movie's next
-// frame, and the same export made twice is the same, frame for frame.
+// the movie's clock is the export's: the exported frame after the one that chose it shows the
+// movie's first frame, and every one after it the movie's next frame. The same export made
+// twice in this process and once in another is the same, frame for frame.
 TEST_F(SwfplayPlayerRun, AnExportShowsTheMovieAtItsOwnRateTheSameEachTime) {
   constexpr int32_t w = 320, h = 180;
-  constexpr int passes = 60;
+  const export_plan plan = one_row_plan();
+  const int passes = plan.passes;
   const swf_movie shapes = gen_swfplay_movie(0);
   ASSERT_EQ(shapes.frames.size(), 50u);
   const int count = static_cast<int>(shapes.frames.size());
   // Rows through the triangle, the square, the diamond and the hexagon's paths.
   const auto frames = expected_frames(shapes, w, {10, 45, 90, 125, 150});
-  export_result runs[2];
-  for (export_result& r : runs) {
-    ASSERT_NO_FATAL_FAILURE(export_once(&r, passes));
+  const std::vector<std::vector<expected_pixel>> none[4];
+  export_result runs[3];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_NO_FATAL_FAILURE(export_once(plan, none, &runs[k]));
     TearDown();
     SetUp();
   }
+  ASSERT_NO_FATAL_FAILURE(export_in_another_process("one", &runs[2]));
   const size_t frame_bytes = size_t{w} * h * 3;
-  std::vector<int> shown[2];
-  for (int k = 0; k < 2; ++k) {
+  std::vector<int> shown[3];
+  for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(runs[k].raw.size(), frame_bytes * passes) << "run " << k;
     ASSERT_GE(runs[k].chosen, 2) << "run " << k;  // the replay's key came a few passes in
     for (int n = 0; n < passes; ++n) {
@@ -297,16 +437,53 @@ TEST_F(SwfplayPlayerRun, AnExportShowsTheMovieAtItsOwnRateTheSameEachTime) {
       shown[k].push_back(f);
     }
   }
-  EXPECT_EQ(runs[0].chosen, runs[1].chosen);
-  // One movie frame an exported frame, the frames wrapping round.
-  for (int k = 0; k < 2; ++k)
+  std::printf("first movie frame shown: %d (run 1), %d (run 2), %d (another process), after pass %d\n",
+              shown[0].empty() ? -1 : shown[0][0], shown[1].empty() ? -1 : shown[1][0],
+              shown[2].empty() ? -1 : shown[2][0], runs[0].chosen);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(runs[k].chosen, runs[0].chosen) << "run " << k;
+    // The movie's first frame right after the choice, then one movie frame an exported frame,
+    // the frames wrapping round.
+    ASSERT_FALSE(shown[k].empty()) << "run " << k;
+    EXPECT_EQ(shown[k][0], 0) << "run " << k << ": " << testing::PrintToString(shown[k]);
     for (size_t n = 1; n < shown[k].size(); ++n)
       EXPECT_EQ(shown[k][n], (shown[k][n - 1] + 1) % count) << "run " << k << ", frame " << n << ": "
                                                              << testing::PrintToString(shown[k]);
-  EXPECT_EQ(shown[0], shown[1]);
-  EXPECT_TRUE(runs[0].raw == runs[1].raw) << "the two exports differ";
-  std::printf("first movie frame shown: %d (run 1), %d (run 2), after pass %d\n", shown[0].empty() ? -1 : shown[0][0],
-              shown[1].empty() ? -1 : shown[1][0], runs[0].chosen);
+    EXPECT_EQ(first_difference(runs[0].raw, runs[k].raw, frame_bytes), -1) << "run " << k << " differs from run 0";
+  }
+}
+
+// Four rows on their threads (render mode 4), each a movie of its own rate: 25, 12, 30 and
+// 8 frames/s. Each movie's clock starts at the exported frame after the one that chose them
+// all: its picture there shows its first frame, and the k-th after it the frame due at k / 25 s
+// at the movie's own rate (frame f from f / rate seconds on). The same export made twice in
+// this process and once in another is the same, frame for frame.
+TEST_F(SwfplayPlayerRun, FourRowsOfDifferentRatesExportTheSameEachTime) {
+  constexpr int32_t w = 320, h = 180;
+  const export_plan plan = four_rows_plan();
+  std::vector<std::vector<expected_pixel>> frames[4];
+  for (int r = 0; r < 4; ++r) frames[r] = expected_frames(plan.own[static_cast<size_t>(r)], w, {90});
+  export_result runs[3];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_NO_FATAL_FAILURE(export_once(plan, frames, &runs[k]));
+    TearDown();
+    SetUp();
+  }
+  ASSERT_NO_FATAL_FAILURE(export_in_another_process("four", &runs[2]));
+  const size_t frame_bytes = size_t{w} * h * 3;
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(runs[k].raw.size(), frame_bytes * plan.passes) << "run " << k;
+    EXPECT_EQ(runs[k].chosen, runs[0].chosen) << "run " << k;
+    EXPECT_EQ(first_difference(runs[0].raw, runs[k].raw, frame_bytes), -1) << "run " << k << " differs from run 0";
+  }
+  ASSERT_GE(runs[0].chosen, 2);
+  for (int k = 0; k < 2; ++k)
+    for (int r = 0; r < 4; ++r) {
+      std::vector<int> want;
+      for (size_t n = 0; n < runs[k].shown[r].size(); ++n)
+        want.push_back(static_cast<int>(40 * n * four_rates[r] / 1000 % 256));
+      EXPECT_EQ(runs[k].shown[r], want) << "run " << k << ", row " << r << " (" << four_rates[r] << " frames/s)";
+    }
 }
 
 // The browser's processes stopped for a scope, and let go again however the scope ends.
@@ -398,5 +575,76 @@ TEST_F(SwfplayThreads, RowsRenderOnWhileTheBrowserIsStopped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   EXPECT_EQ(row_frame(1), 0);  // the button's movie, its pointer away from the button
+}
+
+// An export with the source in all four rows: each exported frame waits for the rows' pictures
+// of its step. With the browser stopped, the frames keep coming: the frame that finds it stopped
+// waits one bound for all four rows together (not one a row, though render mode 2 draws two
+// rows one after the other on each of its two threads), each row is named once, and the frames
+// after it do not wait for the rows that did not answer.
+TEST_F(SwfplayThreads, AnExportWaitsOnceForAllRowsOfAStoppedBrowser) {
+  constexpr int32_t w = 160, bound_ms = 4000;
+  for (const int mode : {2, 4}) {
+    SCOPED_TRACE("render mode " + std::to_string(mode));
+    testsup::ScratchDir dir;
+    ASSERT_NO_FATAL_FAILURE(run_folder(dir));
+    testsup::write_file("dat/run.ctl",
+                        "00:00:00.000,start\n"
+                        "00:00:00.040,source,down,swfplay\n00:00:00.040,source,up,swfplay\n"
+                        "00:00:00.040,source,right,swfplay\n00:00:00.040,source,master,swfplay\n"
+                        "00:00:00.080,key_down,down,a\n00:00:00.080,key_down,up,b\n"
+                        "00:00:00.080,key_down,right,c\n00:00:00.080,key_down,master,d\n");
+    testsup::write_file("sormandelix.ini", "source_swfplay\nnosound\ntimeline_play\nrender_mth=" + std::to_string(mode) +
+                                               "\nres_x=160\nres_y=90\nsaveavi\nfps_video=25\navi_dir=out\n"
+                                               "replay=run.ctl\n");
+    const int mark = log_count();
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1) << flash_lines(mark);
+    ASSERT_EQ(eng_render_mode, mode);
+    std::vector<std::vector<expected_pixel>> frames[4];
+    for (int r = 0; r < 4; ++r) frames[r] = expected_frames(gen_swfplay_movie(r), w, {15, 30, 45, 60, 75});
+    const auto all_rows_show = [&] {
+      for (int r = 0; r < 4; ++r) {
+        const uint32_t* b = mix_row_buffer(r);
+        if (which_frame(frames[r], [b](int32_t x, int32_t y) { return b[size_t(y) * w + x]; }) < 0) return false;
+      }
+      return true;
+    };
+    // The export waits for the loads: a few dozen frames show all four movies.
+    for (int pass = 0; !all_rows_show(); ++pass) {
+      ASSERT_LT(pass, 50) << flash_lines(mark);
+      ASSERT_EQ(eng_run_frames(1), 1);
+    }
+    const int64_t pid = plat_flash_browser_pid();
+    ASSERT_GT(pid, 0);
+    const int32_t before = eng_video_frames;
+    plat_flash_set_step_wait(bound_ms);
+    std::vector<double> took;  // ms a frame
+    {
+      browser_stopped stopped(pid);
+      for (int pass = 0; pass < 10; ++pass) {
+        const auto t = clock_type::now();
+        ASSERT_EQ(eng_run_frames(1), 1);
+        took.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t).count());
+      }
+    }
+    plat_flash_set_step_wait(0);
+    std::printf("render mode %d: the frames with the browser stopped took (ms) %s\n", mode,
+                testing::PrintToString(took).c_str());
+    EXPECT_EQ(eng_video_frames, before + 10);
+    // The first frame waited for the pictures, once (not once a row, nor twice on a thread);
+    // the frames after it wait for none (a hang detector, not a speed test).
+    EXPECT_GE(took[0], bound_ms - 10);
+    EXPECT_LT(took[0], bound_ms * 3 / 2);
+    for (size_t k = 1; k < took.size(); ++k) EXPECT_LT(took[k], bound_ms) << "frame " << k;
+    // Each row named once.
+    int named[4] = {0, 0, 0, 0};
+    for (const std::string& l : testsup::log_lines_since(mark))
+      for (int r = 0; r < 4; ++r)
+        if (l.find("did not answer") != std::string::npos && l.find("row " + std::to_string(r) + ":") != std::string::npos)
+          ++named[r];
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(named[r], 1) << "row " << r << "\n" << flash_lines(mark);
+    eng_shutdown();
+    pack_close();
+  }
 }
 }  // namespace

@@ -52,9 +52,11 @@ swf_movie stage(uint32_t bg) {
   m.background = bg;
   return m;
 }
-// A red stage; a green 40 x 20 rectangle at 20, 30 moving 4 pixels right a frame, 50 frames.
-swf_movie moving_rect() {
+// A red stage; a green 40 x 20 rectangle at 20, 30 moving 4 pixels right a frame, 50 frames
+// (at `rate` frames/s).
+swf_movie moving_rect(int rate = 25) {
   swf_movie m = stage(red);
+  m.frame_rate = static_cast<uint16_t>(rate << 8);
   m.shapes.push_back(swf_rect_shape(1, 40, 20, green));
   m.frames.push_back({{}, {{1, 1, 20, 30}}});
   for (int32_t f = 1; f < 50; ++f) m.frames.push_back({{}, {{1, 0, 20 + 4 * f, 30}}});
@@ -429,6 +431,40 @@ TEST_F(FlashPlayer, SteppedClockShowsOneMovieFrameAStep) {
   EXPECT_TRUE(until(0, [&] { const int32_t e = frame_edge(0); return e >= 0 && e != held; }));
 }
 
+// A movie loaded on a stepped clock starts at the first step after its load: that step shows its
+// first frame however long the load took, and the k-th step of 40 ms after it the frame due at
+// 40 k ms at the movie's own rate (frame f from f / rate seconds on, a frame due at a step shown
+// there), whether the clock was stepped before the load (an export choosing a movie) or after.
+// Stepped before, the step before the load shows black: the movie before it is gone.
+TEST_F(FlashPlayer, SteppedClockStartsAMovieAtItsFirstFrameAtItsOwnRate) {
+  struct rate_case {
+    int rate;
+    bool stepped_before;
+  };
+  for (const rate_case c : {rate_case{25, true}, {25, false}, {12, true}, {30, true}, {8, false}}) {
+    const std::string name = "rate" + std::to_string(c.rate) + ".swf";
+    write_movie(movies + "/" + name, moving_rect(c.rate));
+    if (c.stepped_before) flash_advance(0, 40);
+    ASSERT_EQ(flash_load(0, ("file://" + movies + "/" + name).c_str()), 1);
+    if (c.stepped_before) {
+      flash_render(0);
+      EXPECT_EQ(first(0, 40, red), -1) << c.rate << " frames/s: " << row(0, 40);
+      EXPECT_EQ(px(0, 5, 5), 0u) << c.rate << " frames/s";
+    }
+    std::vector<int32_t> shown, want;
+    for (int k = 0; k < 26; ++k) {
+      flash_advance(0, 40);
+      flash_render(0);
+      const int32_t edge = frame_edge(0);
+      shown.push_back(edge < 0 ? -1 : (edge - 20) / 4);
+      want.push_back(40 * k * c.rate / 1000 % 50);
+    }
+    flash_advance(0, 0);
+    EXPECT_EQ(shown, want) << c.rate << " frames/s, stepped " << (c.stepped_before ? "before" : "after")
+                           << " the load";
+  }
+}
+
 // One row's movie whose script runs on for ever holds only its own page: the other rows play
 // on, the stuck one is named, and the next movie chosen there plays in a fresh player.
 TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
@@ -488,10 +524,12 @@ TEST_F(FlashPlayer, AMovieThatAsksForTooMuchIsRefusedOnce) {
   EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == grey; })) << row(3, 5);
 }
 
-// A web server of the test's own on the loopback address: files by path, the paths asked for.
+// A web server of the test's own on the loopback address: files by path, the paths asked for;
+// the answers for the paths in `late` come that many ms after the request.
 class web_server {
  public:
-  explicit web_server(std::map<std::string, std::string> files) : files_(std::move(files)) {
+  explicit web_server(std::map<std::string, std::string> files, std::map<std::string, int> late = {})
+      : files_(std::move(files)), late_(std::move(late)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -536,6 +574,8 @@ class web_server {
         std::lock_guard<std::mutex> l(m_);
         asked_.push_back(path);
       }
+      if (const auto d = late_.find(path); d != late_.end())
+        std::this_thread::sleep_for(std::chrono::milliseconds(d->second));
       const auto it = files_.find(path);
       const std::string reply =
           it == files_.end()
@@ -551,6 +591,7 @@ class web_server {
     }
   }
   std::map<std::string, std::string> files_;
+  std::map<std::string, int> late_;
   int fd_ = -1, port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -578,6 +619,30 @@ TEST_F(FlashPlayer, AMoviesRelativeLoadsResolveAgainstItsOwnLocation) {
         << "row " << i << ": " << row(i, 80) << "\n" << testing::PrintToString(web.asked());
   const std::vector<std::string> asked = web.asked();
   EXPECT_NE(std::find(asked.begin(), asked.end(), "/dir/other.swf"), asked.end()) << testing::PrintToString(asked);
+}
+
+// On a stepped clock what a movie asks for arrives between two steps: a movie that loads another
+// into level 1 in its first frame shows it at the same step whether the answer comes at once or
+// a second and a half later (rows 2 and 3, a case each).
+TEST_F(FlashPlayer, SteppedClockTakesWhatAMovieAsksForBetweenTwoSteps) {
+  int shown_at[2] = {-1, -1};
+  for (const int k : {0, 1}) {
+    const int32_t i = 2 + k;
+    web_server web({{"/dir/main.swf", movie_bytes(loader("other.swf", 1))},
+                    {"/dir/other.swf", movie_bytes(still_rect(0x004000, 0xFF00FF))}},
+                   {{"/dir/other.swf", k * 1500}});
+    ASSERT_GT(web.port(), 0);
+    flash_advance(i, 40);
+    ASSERT_EQ(flash_load(i, ("http://127.0.0.1:" + std::to_string(web.port()) + "/dir/main.swf").c_str()), 1);
+    for (int step = 0; step < 60 && shown_at[k] < 0; ++step) {
+      flash_advance(i, 40);
+      flash_render(i);
+      if (px(i, 120, 80) == 0xFF00FF) shown_at[k] = step;
+    }
+    flash_advance(i, 0);
+  }
+  EXPECT_GE(shown_at[0], 1);
+  EXPECT_EQ(shown_at[0], shown_at[1]);
 }
 
 // A web host of the test's own on the loopback address that answers as hostile hosts do: paths
@@ -815,6 +880,25 @@ TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerIsNamedAndTheNextPlays) {
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
   EXPECT_EQ(named("deep.swf"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_EQ(named("still.swf"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+}
+
+// On a stepped clock (an export) the movie that breaks its player in one of its frames is named
+// all the same.
+TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerOnASteppedClockIsNamed) {
+  testsup::write_file(movies + "/deep.swf", nested_sprites(60000));
+  const int mark = log_count();
+  flash_advance(1, 40);
+  ASSERT_EQ(flash_load(1, ("file://" + movies + "/deep.swf").c_str()), 1);
+  const auto named = [&] {
+    return count_lines(mark, "row 1: the player could not play " + movies + "/deep.swf") +
+           count_lines(mark, "row 1: the player's page crashed playing " + movies + "/deep.swf");
+  };
+  EXPECT_TRUE(until(1, [&] {
+    flash_advance(1, 40);
+    return named() > 0;
+  }, 240)) << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_advance(1, 0);
+  EXPECT_EQ(named(), 1) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
 // Last of the suite's own: it ends the suite's browser.

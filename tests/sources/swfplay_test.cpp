@@ -350,6 +350,28 @@ TEST_F(Swfplay, AnExportStepsThePlayersClockEachTick) {
   EXPECT_EQ(calls.front(), "advance 0 40");
 }
 
+// A row steps the player's clock from the export's first frame on, before any movie is chosen
+// there: a movie chosen in an export is loaded on the stepped clock. Nothing else goes to the
+// player for a row without a movie.
+TEST_F(Swfplay, AnExportStepsThePlayersClockBeforeAMovieIsChosen) {
+  testsup::write_file("dat/swfplay/list.txt", "1 A one.swf\n");
+  swfplay_set_start_dir(dir.path().c_str());
+  flash_set_backend(&kFake);
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  ASSERT_EQ(params.movie, -1);
+  const uint8_t old_export = eng_video_export;
+  const int32_t old_delta = eng_frame_delta;
+  eng_video_export = 1;
+  eng_frame_delta = 40;
+  calls.clear();
+  send(SRC_MSG_TICK);
+  eng_video_export = old_export;
+  eng_frame_delta = old_delta;
+  EXPECT_EQ(calls, std::vector<std::string>{"advance 0 40"});
+}
+
 // The list's optional fourth field gives the background the player shows where the movie
 // draws nothing; without it the player gets -1 and keeps the movie's own. A fourth field of
 // another form gets one line and counts as absent.
