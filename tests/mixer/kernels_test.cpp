@@ -172,13 +172,17 @@ TEST(MixKernels, FastEqualsReferenceOnRandomFrames) {
     const bool large = n > 100000;
     const auto d0 = random_frame(n, seed++), s = random_frame(n, seed++);
     int turn = static_cast<int>(&sz - &sizes[0]);
+    // One pair of destination frames for every case: fresh large frames each time cost most of
+    // the test's time in the sanitizer build.
+    std::vector<uint32_t> dr, df;
     for (const kernel_pair& k : pairs)
       for (int32_t level : large ? std::vector<int32_t>{few_levels[turn++ & 1]} : all_levels) {
         // Tiny frames cannot hold the odd count or the colour index: those run on large sizes.
         if (n < 1100 && (std::strstr(k.name, "odd") || std::strstr(k.name, "colour") ||
                          std::strstr(k.name, "tint")))
           continue;
-        auto dr = d0, df = d0;
+        dr = d0;
+        df = d0;
         k.ref(dr.data(), s.data(), level);
         k.fast(df.data(), s.data(), level);
         ASSERT_EQ(dr, df) << k.name << " level " << level << " at " << sz[0] << "x" << sz[1];

@@ -356,12 +356,14 @@ struct lanes_guard {
   ~lanes_guard() { pe_median_lanes_allowed = keep; }
 };
 
-std::vector<uint32_t> median_with(bool lanes, const std::vector<uint32_t>& in, int32_t L, int32_t type) {
+// Into `work`, with `a` as the copy of `in` the filter gets; both are refilled each call and
+// keep their storage (fresh large frames each call cost most of the test's time).
+void median_into(bool lanes, const std::vector<uint32_t>& in, int32_t L, int32_t type, std::vector<uint32_t>& a,
+                 std::vector<uint32_t>& work) {
   lanes_guard lg(lanes);
-  auto a = in;
-  std::vector<uint32_t> work(in.size(), 0x0BADF00Du);
+  a = in;
+  work.assign(in.size(), 0x0BADF00Du);
   EXPECT_TRUE(pe_median(work.data(), a.data(), L, type));
-  return work;
 }
 
 TEST(PeMedian, LanesEqualThePlainFilter) {
@@ -374,10 +376,13 @@ TEST(PeMedian, LanesEqualThePlainFilter) {
     for (int32_t y = 0; y < s.h; ++y)
       for (int32_t x = 0; x < s.w; ++x)
         if (y % 97 < 40 || x % 89 < 30) in[static_cast<size_t>(y) * s.w + x] &= 0xFF00FF0Fu;
+    std::vector<uint32_t> a, lanes_out, plain_out;
     for (const int32_t L : {2, 7, 12, 30, 40, 48, 49, 127})
-      for (const int32_t type : {0, 1})
-        ASSERT_EQ(median_with(true, in, L, type), median_with(false, in, L, type))
-            << s.w << "x" << s.h << " L " << L << " type " << type;
+      for (const int32_t type : {0, 1}) {
+        median_into(true, in, L, type, a, lanes_out);
+        median_into(false, in, L, type, a, plain_out);
+        ASSERT_EQ(lanes_out, plain_out) << s.w << "x" << s.h << " L " << L << " type " << type;
+      }
   }
 }
 

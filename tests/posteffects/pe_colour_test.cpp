@@ -165,14 +165,19 @@ void PeColourKernels::compare_all() {
     screen_height = s.h;
     const size_t n = static_cast<size_t>(s.w) * s.h;
     const auto in = random_frame(n + 1, static_cast<uint32_t>(n));
+    // Two work frames for all the levels: a fresh pair of frames each time cost most of the
+    // test's time in allocation and first-touch page faults under the sanitizers.
+    std::vector<uint32_t> a, b;
     for (const int32_t level : {1, 64, 127, 128, 200, 255, 256, 311, 382, 383}) {
-      auto a = in, b = in;
+      a = in;
+      b = in;
       pe_hue_rotate(a.data(), level, -1);
       pe_hue_rotate_ref(b.data(), level, -1);
       ASSERT_EQ(a, b) << "hue " << level << " at " << s.w << "x" << s.h;
     }
     for (const int32_t level : {1, 2, 3, 7, 64, 100, 254, 255}) {
-      auto a = in, b = in;
+      a = in;
+      b = in;
       pe_posterize(a.data(), level, -1);
       pe_posterize_ref(b.data(), level, -1);
       ASSERT_EQ(a, b) << "posterize " << level;
@@ -180,7 +185,8 @@ void PeColourKernels::compare_all() {
     for (const int32_t level : {0, 60, 200, 255}) {
       uint8_t t[256];
       pe_gamma_table(level, t);
-      auto a = in, b = in;
+      a = in;
+      b = in;
       pe_curve_rgb(a.data(), t, -1);
       pe_curve_rgb_ref(b.data(), t, -1);
       ASSERT_EQ(a, b) << "curve " << level;
@@ -189,7 +195,8 @@ void PeColourKernels::compare_all() {
     for (size_t i = 0; i < n; ++i) plane[i] = static_cast<uint8_t>(in[i] >> 5);
     std::vector<uint32_t> pal(256);
     for (int i = 0; i < 256; ++i) pal[i] = in[i % n] ^ 0x01010101u * static_cast<uint32_t>(i);
-    std::vector<uint32_t> a(n + 1, 9), b(n + 1, 9);
+    a.assign(n + 1, 9);
+    b.assign(n + 1, 9);
     pe_palette_plane(a.data(), plane.data(), pal.data(), -1);
     pe_palette_plane_ref(b.data(), plane.data(), pal.data(), -1);
     ASSERT_EQ(a, b);

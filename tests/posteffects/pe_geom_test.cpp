@@ -86,6 +86,11 @@ class PeGeom : public ::testing::Test {
   // `frames` renders, each of `in`; the last result.
   // The frame pointer carries over, as a stage's does: the exchanges move it between frames.
   frame run(const frame& in, int32_t frames = 1) {
+    render(in, frames);
+    return frame(last_, last_ + px());
+  }
+  // The same renders without the copy of the result (large frames whose pixels are not read).
+  void render(const frame& in, int32_t frames = 1) {
     uint32_t*& f = cur_;
     for (int32_t k = 0; k < frames; ++k) {
       std::memcpy(f, in.data(), px() * 4);
@@ -96,7 +101,6 @@ class PeGeom : public ::testing::Test {
       pe_proc(SRC_MSG_RENDER, &r);
     }
     last_ = f;
-    return frame(f, f + px());
   }
   frame unique_frame() const {
     frame f(px());
@@ -737,7 +741,7 @@ TEST_F(PeGeom, EveryEffectRunsAtWideAndTallSizes) {
         t.params = &block_;
         t.time_step = 20;
         pe_proc(SRC_MSG_TICK, &t);
-        run(in);
+        render(in);
       }
     }
   }

@@ -297,13 +297,15 @@ TEST(PeBlockSwap, SingleValuePairCodesAddNothing) {
 TEST(PeBlockSwap, RunsAtLargeFramesInTheirWorkFrames) {
   screen_guard g(1280, 720);
   const auto in = pefx::random_frame(1280 * 720, 8);
+  // The input's pixels in order, once for the three types (a sort of a large frame is slow
+  // in the unoptimised test code).
+  auto want = in;
+  std::sort(want.begin(), want.end());
   for (int type : {0, 1, 2}) {
     stage_buffers bufs;
     pe_settings b = swap_block(type, 16, 512);
     auto out = run(pe_block_swap_process, &b, in);
     std::sort(out.begin(), out.end());
-    auto want = in;
-    std::sort(want.begin(), want.end());
     ASSERT_EQ(out, want) << type;
   }
 }
