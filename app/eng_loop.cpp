@@ -249,6 +249,8 @@ void eng_frame_update() {
   trig_fire(0, trig_test);
   lp_run_pending();
   rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
+  // A run of days holds no more than what waits to play.
+  rec_free_played();
   // 3. Mixer.
   mix_frame(eng_frame_delta);
   // The information overlay over the finished frame, before output and export.

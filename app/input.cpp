@@ -71,6 +71,17 @@ void activation_step() {
   }
 }
 
+// True when the buttons in `wparam` take back a change of app_raw_mouse that the mouse step
+// has not seen yet.
+bool reverts_unstepped(uint32_t wparam) {
+  const int32_t held[3] = {int32_t(wparam & 1), int32_t((wparam >> 1) & 1), int32_t((wparam >> 4) & 1)};
+  const int32_t raw[3] = {app_raw_mouse.left, app_raw_mouse.right, app_raw_mouse.middle};
+  const int32_t seen[3] = {ms.prev_l, ms.prev_r, ms.prev_m};
+  for (int b = 0; b < 3; ++b)
+    if (raw[b] != seen[b] && held[b] != raw[b]) return true;
+  return false;
+}
+
 int16_t lo16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFFu); }
 int16_t hi16(uint32_t v) { return static_cast<int16_t>(v >> 16); }
 
@@ -145,6 +156,9 @@ int app_handle_window_event(int32_t window, uint32_t message, uint32_t wparam, u
     // While a GUI runs, pointers over the output windows are left out.
     const int shows = window_shows(window);
     if (shows == 0) return 0;
+    // A button that changes back before the frame's mouse step has seen its change (a click
+    // shorter than a slow frame) would leave no trace: its change is stepped first.
+    if (message <= 0x209 && reverts_unstepped(wparam) && !app_deactivated) app_mouse_frame();
     ms.on_frame = shows == 2;
   }
   if (message >= 0x200 && message <= 0x209) {
@@ -161,7 +175,8 @@ int app_handle_window_event(int32_t window, uint32_t message, uint32_t wparam, u
     app_raw_mouse.right = (wparam >> 1) & 1;
     app_raw_mouse.middle = (wparam >> 4) & 1;
   } else if (message == wm_mousewheel) {
-    app_raw_mouse.wheel = hi16(wparam) / 120;
+    // Notches add up until the frame's mouse step takes them: two in one frame are two.
+    app_raw_mouse.wheel += hi16(wparam) / 120;
   } else if (message == wm_dropfiles) {
     std::string path;
     if (app_take_drop_path(&path)) state_preset_drop(path.c_str());
@@ -365,6 +380,7 @@ void app_mouse_frame() {
       if (v < 0) v = 0;
       if (!(app_drag_view != -1 && app_drag_view != v)) {
         app_drag_view = v;
+        input_line_pointer_release(r);
         r.view_x[v] = x;
         r.view_y[v] = y;
         if (W != 0) r.view_wheel[v] = W;
@@ -386,6 +402,7 @@ void app_mouse_frame() {
       bool skip = app_drag_view != -1 && app_drag_view != v;
       if (!skip) {
         app_drag_view = v;
+        input_line_pointer_release(r);
         int32_t lx = x, ly = y;
         bool outside = false;
         if (v == -1) {

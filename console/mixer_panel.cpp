@@ -34,7 +34,7 @@ const gui_fader_mode_row gui_fader_modes[26] = {
 gui_window gui_mixer_all_window{}, gui_mixer_master_window{}, gui_info_line_window{};
 gui_window gui_mixer_fader_windows[3]{};
 image gui_fader_thumbs[3]{};
-int32_t gui_fader_thumb_shown[3] = {0, 0, 0};
+int32_t gui_fader_thumb_shown[3] = {-1, -1, -1};
 namespace {
 uint32_t thumb_serial_seen = 0;  // fader_thumb_serial when the panels last copied
 }  // namespace
@@ -334,7 +334,7 @@ void gui_mixer_build() {
   for (int32_t f = 0; f < 3; ++f) {
     gui_fader_thumbs[f] = image{};
     img_alloc8(&gui_fader_thumbs[f], 32, 24);
-    gui_fader_thumb_shown[f] = 0;
+    gui_fader_thumb_shown[f] = -1;  // none copied yet, so map 0 is copied too
   }
   thumb_serial_seen = fader_thumb_serial.load(std::memory_order_acquire);
   for (int32_t f = 0; f < 3; ++f) build_fader(f);

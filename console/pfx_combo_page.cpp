@@ -2,6 +2,7 @@
 // stage's automatic-change and cross-fade options, save and delete.
 #include "console/pfx_combo_page.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/input.h"
@@ -26,6 +27,7 @@ gui_window page{};
 bool built = false;
 image pic_sel{}, pic_brackets{};
 int32_t hover_part = 0;  // 0 the icon, 1 the name label
+char save_note[96] = {};  // how the last save ended, shown under the entries
 
 combo_state& shown() { return pe_combo_state[gui_pfx_stage >= 0 && gui_pfx_stage < 4 ? gui_pfx_stage : 0]; }
 int32_t slot_of(int32_t k) { return shown().page * per_page + k; }
@@ -185,6 +187,20 @@ gui_w_cycle w_auto{2, 0, get_auto, set_auto, auto_states};
 gui_w_numberfn w_auto_time{"#02#~169~time", 1, 255, get_auto_time, set_auto_time, -1, "^HELP^"};
 gui_w_choicefn w_mode{4, get_mode, set_mode, -1, mode_options};
 gui_w_button w_reset{"#09#~175~RST~134~", gui_pfx_page_reset, "^HELP^"};
+const char* note_text(uintptr_t, uint8_t*) { return save_note; }
+gui_w_textfn w_note{{}, note_text, 0, nullptr, "", 0};
+
+// The note in the row under the entries, padded over the whole row so a shorter one covers
+// a longer one. The typed name goes in without the text screen's code characters.
+void note(const char* colour, const char* head, const char* name = "", const char* tail = "") {
+  char plain[sizeof combo_table[0].name];
+  std::snprintf(plain, sizeof plain, "%s", name);
+  for (char* c = plain; *c; ++c)
+    if (*c == '#' || *c == '~' || *c == '^') *c = '_';
+  char line[128];
+  std::snprintf(line, sizeof line, "%s%s%s", head, plain, tail);
+  std::snprintf(save_note, sizeof save_note, "%s%-45.45s", colour, line);
+}
 
 // The fade slider follows the stage shown, and moves only while a manual fade runs.
 void fade_hook(int32_t) {
@@ -203,6 +219,7 @@ const gui_layout_row layout[] = {
     {GUI_W_CHOICEFN, 36, 47, &w_page},
     {GUI_W_ENTRY, 1, 48, &w_desc},
     {GUI_W_BUTTONS, 38, 48, &w_delete},
+    {GUI_W_TEXTFN, 1, 49, &w_note},
     {GUI_W_CYCLE, 1, 50, &w_xfade},
     {GUI_W_NUMBERFN, 10, 50, &w_fade_time},
     {GUI_W_SLIDER, 19, 50, &w_fade},
@@ -217,7 +234,10 @@ const gui_layout_row layout[] = {
 }  // namespace
 
 void gui_combo_save() {
-  if (!gui_combo_name[0]) return;
+  if (!gui_combo_name[0]) {
+    note("#09#", "no name: type one in the name field first");
+    return;
+  }
   image icon{};
   if (img_alloc32(&icon, 64, 24)) {
     const uint32_t* frame = frame_target ? frame_target : frame_output;
@@ -227,6 +247,15 @@ void gui_combo_save() {
   src_pfx_live_to_stage(gui_pfx_stage);
   const int32_t row = combo_save(gui_pfx_stage, gui_combo_name, gui_combo_desc, icon.pixels ? &icon : nullptr);
   img_free(&icon);
+  switch (combo_save_result) {
+    case combo_saved: note("#0b#", "saved ", combo_table[row].name); break;
+    case combo_saved_without_icon:
+      note("#09#", "saved ", combo_table[row].name, " without icon, see the log");
+      break;
+    case combo_unsaved_table_full: note("#09#", "not saved: all 450 combo slots are used"); break;
+    case combo_unsaved_no_file: note("#09#", "not saved: can't write its file, see the log"); break;
+    default: note("#09#", "not saved: no memory for it"); break;
+  }
   if (row < 0) return;  // nothing saved: the name stays for another try
   combo_state& cs = shown();
   if (row / per_page == cs.page) {
@@ -263,6 +292,7 @@ gui_window* gui_pfx_combo_page() {
       gui_pfx_label_picture(&combo_table[r].label, combo_table[r].name);
   w_fade = gui_slider_bar(129, "", 8, 1, 0, 255, &shown().percent, "^HELP^");
   gui_combo_name[0] = gui_combo_desc[0] = 0;
+  save_note[0] = 0;
   gui_combo_refresh = 0;
   gui_pfx_page_make(&page, "POSTEFFECTS COMBO", layout);
   built = true;

@@ -43,6 +43,7 @@ void rec_startup() {
   eng_srand(eng_run_seed);
   frame_alloc_all();
   rec_recording_off = cfg_has("norecord") ? 1 : 0;
+  rec_take_on = !rec_recording_off && cfg_has_value("record") ? 1 : 0;
   if (cfg_has_value("replay")) replay_start(cfg_get("replay"));
   folder_from(rec_snap_dir, "snap_dir", "snap");
   folder_from(rec_state_dir, "state_dir", "state");

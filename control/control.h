@@ -16,6 +16,7 @@ struct rec_event {
   char* value;         // null when the event has no value
   uint8_t played;
   uint8_t origin;      // rec_origin: where the line came from; lines it inserts inherit it
+  uint8_t loaded;      // a line of the loaded replay: kept once played, so a seek back replays it
   rec_event* prev;
   rec_event* next;
   // Marks that bound what one line makes within a frame (all zero for a line of its own):
@@ -35,7 +36,8 @@ enum rec_origin : uint8_t {
 // The list: a static first event and the empty spare event at its tail (tail == &head: empty).
 // `hint`: no unplayed event stands before it, so the playback starts there. `ordered`: the
 // events are in time order (a loaded file may not be), so the playback may stop at the first
-// later one. `cuts` counts removals, so a walk knows its node may be gone.
+// later one. `cuts` counts removals, so a walk knows its node may be gone. `swept`: the events
+// before it are ones rec_free_played keeps; it never stands after `hint`.
 struct rec_list_t {
   rec_event head;
   rec_event* tail;
@@ -43,13 +45,20 @@ struct rec_list_t {
   uint8_t ordered;
   uint32_t cuts;
   int32_t count;  // events in the list
+  rec_event* swept;
 };
 extern rec_list_t rec_list;
 // Events the list holds at most, so a flood cannot take all memory; past it an event is
-// refused with a log line. A show that launches a whole saved state every ten seconds stays
-// below it for nine hours. Tests lower it.
+// refused, with a log line for each burst of refusals. Played events are freed as the run goes
+// on (rec_free_played), so what the list holds is what waits to play, the replay's own lines
+// and what a take or the range loop keeps. Tests lower it.
 constexpr int32_t rec_list_max_default = 4 * 1024 * 1024;
 extern int32_t rec_list_max;
+// The newest played events behind the playback that stay for the displays (the overlay shows
+// 32 record lines).
+constexpr int rec_keep_recent = 32;
+// 1 while the run's list is to be saved as a take ("record"): every event is kept for it.
+extern uint8_t rec_take_on;
 // On at start; the first allocation failure of an insertion turns it off for good.
 extern uint8_t rec_recording_on;
 // Origin given to events inserted outside a playback walk.
@@ -129,6 +138,11 @@ int32_t rec_find_time(const char* name);
 void rec_set_played_until(int32_t time);
 void rec_unmark_from(int32_t time);
 void rec_drop_played();
+// Frees the played events that nothing can play or save again: not the replay's own lines, not
+// the newest rec_keep_recent behind the playback, not those from the range loop's start on
+// while it is on, and none while a take is kept. Once a frame, after the playback; it goes on
+// from where it stopped, so a frame costs what was played since the last.
+void rec_free_played();
 // Appends an event at the end whatever its time (the loader's road: no switches apply).
 rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played);
 

@@ -29,15 +29,9 @@ int fader_of(const char* name) {
 int history_index(const char* text) { return str_atoi_clamped(text, 0, mix_history_len - 1); }
 }  // namespace
 
-void evt_mixer(rec_event* ev) {
-  char name[evt_field_size], text[evt_field_size];
-  evt_field(ev->value, 0, name);
-  evt_field(ev->value, 1, text);
-  mixer_param* row = mix_param_find(name);
-  if (!row || !row->value) return;
-  // Sets the value and its last recorded copy, so the change recorder stays quiet.
-  mix_param_set_text(row, text);
-}
+// The mixer's own reader of "name,value", so scripts, states and every other road give one
+// value for one text. It sets the last recorded copy too, so the change recorder stays quiet.
+void evt_mixer(rec_event* ev) { mix_event_value(ev->value); }
 
 void evt_fader(rec_event* ev) {
   char mode[evt_field_size];

@@ -122,36 +122,54 @@ void evt_key_event(rec_event* ev) {
   input_focus = keep_focus;
 }
 
+namespace {
+// A mouse line goes to the focus rows with the lines' own pointer: the last position a line
+// gave (the pointer's place until one did) and the buttons lines hold. A button stays down
+// until a line lets it go, so a scripted drag paints a stroke over the frames between lines.
+void send_line_pointer() {
+  input_record& in = app_input;
+  if (!in.line_placed) {
+    in.line_x = in.mouse_x;
+    in.line_y = in.mouse_y;
+    in.line_placed = 1;
+  }
+  in.mouse_x = in.line_x;
+  in.mouse_y = in.line_y;
+  in.left = in.line_left;
+  in.right = in.line_right;
+  in.middle = in.line_middle;
+  in.kind = 3;
+  mix_input_to_focus_own_pointer();
+}
+}  // namespace
+
 // The mouse lines reach the focus rows with their own numbers: a recorded scratch replays.
 // The position is kept inside the frame, as the live mouse is.
 void evt_mouse_position(rec_event* ev) {
   char x[evt_field_size], y[evt_field_size];
   evt_field(ev->value, 0, x);
   evt_field(ev->value, 1, y);
-  app_input.mouse_x = std::clamp(str_atoi(x), 0, std::max(0, screen_width - 1));
-  app_input.mouse_y = std::clamp(str_atoi(y), 0, std::max(0, screen_height - 1));
-  app_input.kind = 3;
-  mix_input_to_focus_own_pointer();
+  app_input.line_x = std::clamp(str_atoi(x), 0, std::max(0, screen_width - 1));
+  app_input.line_y = std::clamp(str_atoi(y), 0, std::max(0, screen_height - 1));
+  app_input.line_placed = 1;
+  send_line_pointer();
 }
 
 void evt_mouse_buttons(rec_event* ev) {
   char l[evt_field_size], r[evt_field_size];
   evt_field(ev->value, 0, l);
   evt_field(ev->value, 1, r);
-  app_input.left = static_cast<uint8_t>(str_atoi(l));
-  app_input.right = static_cast<uint8_t>(str_atoi(r));
-  app_input.kind = 3;
-  mix_input_to_focus_own_pointer();
+  app_input.line_left = static_cast<uint8_t>(str_atoi(l));
+  app_input.line_right = static_cast<uint8_t>(str_atoi(r));
+  send_line_pointer();
 }
 
 void evt_mouse_wheel(rec_event* ev) {
   app_input.wheel = str_atoi(ev->value);
-  app_input.kind = 3;
-  mix_input_to_focus_own_pointer();
+  send_line_pointer();
 }
 
 void evt_mouse_wheel_button(rec_event* ev) {
-  app_input.middle = static_cast<uint8_t>(str_atoi(ev->value));
-  app_input.kind = 3;
-  mix_input_to_focus_own_pointer();
+  app_input.line_middle = static_cast<uint8_t>(str_atoi(ev->value));
+  send_line_pointer();
 }

@@ -5,8 +5,9 @@
 #include "control/control.h"
 #include "core/log.h"
 
-rec_list_t rec_list{{}, &rec_list.head, &rec_list.head, 1, 0, 0};
+rec_list_t rec_list{{}, &rec_list.head, &rec_list.head, 1, 0, 0, &rec_list.head};
 int32_t rec_list_max = rec_list_max_default;
+uint8_t rec_take_on = 0;
 uint8_t rec_recording_on = 1;
 uint8_t rec_insert_origin = rec_origin_live;
 rec_insert_marks_t rec_insert_marks{};
@@ -54,6 +55,7 @@ void free_after(rec_event* from) {
 
 void list_changed() {
   rec_list.hint = &rec_list.head;
+  rec_list.swept = &rec_list.head;
   ++rec_list.cuts;
 }
 
@@ -72,17 +74,24 @@ void mark(rec_event* e, int32_t time) {
 // A flood that meets the budget frame after frame logs once.
 rec_walk_log_t budget_log{};
 
-// A full list refuses events, with one line until it has room again.
-bool full_logged = false;
+// A full list refuses events, with one line for each burst: refusals in frames that follow
+// each other are one burst, however often played events make a little room between them.
+rec_walk_log_t full_log{};
 bool list_full() {
-  if (rec_list.count < rec_list_max) {
-    full_logged = false;
-    return false;
+  if (rec_list.count < rec_list_max) return false;
+  if (rec_walk_log_due(&full_log)) {
+    // No unplayed event stands before the hint.
+    int32_t waiting = 0;
+    for (const rec_event* e = rec_list.hint; e != rec_list.tail; e = e->next) waiting += !e->played;
+    log_msg("! record list full (%d events): further events refused (%d waiting to play, %d played "
+            "kept)",
+            rec_list.count, waiting, rec_list.count - waiting);
   }
-  if (!full_logged) log_msg("! record list full (%d events): further events refused", rec_list.count);
-  full_logged = true;
   return true;
 }
+
+// The range loop the sweep last kept events for: when it changes, the sweep starts over.
+rec_range_loop_t swept_loop{};
 }  // namespace
 
 bool rec_walk_log_due(rec_walk_log_t* s) {
@@ -100,6 +109,7 @@ void rec_clear() {
   rec_list.tail = &rec_list.head;
   rec_list.ordered = 1;
   rec_list.count = 0;
+  full_log = {};  // an empty list ends a burst of refusals
   list_changed();
 }
 
@@ -108,9 +118,11 @@ void rec_insert(int32_t time, const char* name, const char* value, uint8_t playe
   // Search back from the spare: an append at or after the last time is one step.
   rec_event* place = rec_list.tail;
   bool passed_hint = place == rec_list.hint;
+  bool passed_swept = place == rec_list.swept;
   while (place != &rec_list.head && place->prev->time > time) {
     place = place->prev;
     if (place == rec_list.hint) passed_hint = true;
+    if (place == rec_list.swept) passed_swept = true;
   }
   char* n = nullptr;
   char* v = nullptr;
@@ -150,9 +162,12 @@ void rec_insert(int32_t time, const char* name, const char* value, uint8_t playe
   holder->name = n;
   holder->value = v;
   holder->played = played;
+  holder->loaded = 0;
   mark(holder, time);
   ++rec_list.count;
   if (!played && passed_hint) rec_list.hint = holder;
+  // An event placed before the sweep's mark has not been looked at yet.
+  if (passed_swept) rec_list.swept = holder;
 }
 
 rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played) {
@@ -176,6 +191,7 @@ rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t
   e->name = n;
   e->value = v;
   e->played = played;
+  e->loaded = 1;
   mark(e, time);
   ++rec_list.count;
   return e;
@@ -217,6 +233,7 @@ void rec_unmark_from(int32_t time) {
   for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
     if (e->played && e->time >= time) e->played = 0;
   rec_list.hint = &rec_list.head;
+  rec_list.swept = &rec_list.head;
 }
 
 void rec_drop_played() {
@@ -232,6 +249,31 @@ void rec_drop_played() {
   first->next = e;
   e->prev = first;
   list_changed();
+}
+
+void rec_free_played() {
+  if (rec_walk_active || rec_take_on) return;
+  const rec_range_loop_t& loop = rec_range_loop;
+  if (loop.on != swept_loop.on || loop.start != swept_loop.start) rec_list.swept = &rec_list.head;
+  swept_loop = loop;
+  // Stop short of the newest played events behind the playback.
+  rec_event* stop = rec_list.hint;
+  for (int i = 0; i < rec_keep_recent && stop != rec_list.swept && stop->prev; ++i) stop = stop->prev;
+  rec_event* e = rec_list.swept;
+  while (e != stop && e != rec_list.tail) {
+    rec_event* next = e->next;
+    // The first node is the list's own; a seek back replays the loaded lines, and the loop
+    // replays everything from its start. What other lines made is made again by them.
+    const bool keep = e == &rec_list.head || !e->played || e->loaded || (loop.on && e->time >= loop.start);
+    if (!keep) {
+      e->prev->next = next;
+      next->prev = e->prev;
+      release(e);
+      --rec_list.count;
+    }
+    e = next;
+  }
+  rec_list.swept = stop;
 }
 
 void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {

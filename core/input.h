@@ -32,8 +32,18 @@ struct input_record {
   // before; per button 1..32 (entry n - 1) 0 unchanged, 1 went down, 2 went up in this frame.
   uint32_t joy_buttons, joy_buttons_prev;
   int32_t joy_button_state[32];
+  // The pointer of the replayed mouse lines: the last position a line gave (`line_placed`) and
+  // the buttons lines hold down. While a line holds a button it is every view's pointer, as a
+  // held live button is, until a line lets go or the live mouse moves over the rows' views.
+  int32_t line_x, line_y;
+  uint8_t line_placed, line_left, line_right, line_middle;
 };
 extern input_record app_input;
+
+// The live mouse takes the rows' pointer back from the replayed lines.
+inline void input_line_pointer_release(input_record& r) {
+  r.line_placed = r.line_left = r.line_right = r.line_middle = 0;
+}
 
 struct raw_mouse {
   int32_t x, y, wheel, left, right, middle;

@@ -282,28 +282,40 @@ namespace {
 constexpr uint8_t kPngSig[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
 
 struct png_facts {
+  bool is_png = false;
   bool grey_key = false;          // grey pixels with a transparent grey level (tRNS)
   bool empty_first_idat = false;  // the first IDAT chunk is empty
+  uint8_t depth = 0, colour = 0;  // IHDR's bit depth and colour type
+  uint64_t idat_bytes = 0;        // all IDAT chunks' data (a whole walk only)
 };
 
-// Walks a PNG's chunks up to the first IDAT. read(pos, n, out) fetches bytes of the file
-// and is false past its end.
+// Walks a PNG's chunks up to the first IDAT, or with `whole` to the end (summing the IDAT
+// bytes). read(pos, n, out) fetches bytes of the file and is false past its end.
 template <class Read>
-png_facts png_scan(Read read) {
+png_facts png_scan(Read read, bool whole) {
   png_facts f;
   uint8_t b[8];
   if (!read(0, 8, b) || std::memcmp(b, kPngSig, 8) != 0) return f;
-  bool grey = false;
+  f.is_png = true;
+  bool grey = false, seen_idat = false;
   uint64_t pos = 8;
   while (read(pos, 8, b)) {
     const uint32_t len = static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
     if (std::memcmp(b + 4, "IHDR", 4) == 0 && len >= 13) {
-      uint8_t colour = 0;
-      grey = read(pos + 8 + 9, 1, &colour) && colour == 0;
-    } else if (std::memcmp(b + 4, "tRNS", 4) == 0) {
+      uint8_t dc[2] = {0, 0};
+      if (read(pos + 8 + 8, 2, dc)) {
+        f.depth = dc[0];
+        f.colour = dc[1];
+      }
+      grey = f.colour == 0;
+    } else if (std::memcmp(b + 4, "tRNS", 4) == 0 && !seen_idat) {
       f.grey_key = grey;
     } else if (std::memcmp(b + 4, "IDAT", 4) == 0) {
-      f.empty_first_idat = len == 0;
+      if (!seen_idat) f.empty_first_idat = len == 0;
+      seen_idat = true;
+      f.idat_bytes += len;
+      if (!whole) break;
+    } else if (std::memcmp(b + 4, "IEND", 4) == 0) {
       break;
     }
     pos += 12 + uint64_t{len};
@@ -312,21 +324,25 @@ png_facts png_scan(Read read) {
 }
 
 png_facts png_scan_mem(const uint8_t* d, size_t n) {
-  return png_scan([&](uint64_t pos, size_t k, uint8_t* out) {
-    if (pos > n || k > n - pos) return false;
-    std::memcpy(out, d + pos, k);
-    return true;
-  });
+  return png_scan(
+      [&](uint64_t pos, size_t k, uint8_t* out) {
+        if (pos > n || k > n - pos) return false;
+        std::memcpy(out, d + pos, k);
+        return true;
+      },
+      true);
 }
 
 png_facts png_scan_file(const char* path) {
   int fd = plat_open_read(path);
   if (fd < 0) return {};
-  png_facts f = png_scan([&](uint64_t pos, size_t k, uint8_t* out) {
-    return pos <= static_cast<uint64_t>(INT64_MAX) &&
-           plat_seek_set(fd, static_cast<int64_t>(pos)) == static_cast<int64_t>(pos) &&
-           plat_read(fd, out, static_cast<int64_t>(k)) == static_cast<int64_t>(k);
-  });
+  png_facts f = png_scan(
+      [&](uint64_t pos, size_t k, uint8_t* out) {
+        return pos <= static_cast<uint64_t>(INT64_MAX) &&
+               plat_seek_set(fd, static_cast<int64_t>(pos)) == static_cast<int64_t>(pos) &&
+               plat_read(fd, out, static_cast<int64_t>(k)) == static_cast<int64_t>(k);
+      },
+      false);
   plat_close(fd);
   return f;
 }
@@ -347,6 +363,47 @@ bool stb_shape_of(int w, int h, int n, bool grey_key, stb_shape* s) {
   *s = {w, h, n == 1 ? 1 : 4, static_cast<uint8_t>(n >= 2 ? 2 : 0)};
   return true;
 }
+
+// The most one decode may take: the largest 32-bit picture the side bound allows. A 16-bit
+// channel takes 2 bytes in the decoder, an HDR one a 4-byte float.
+constexpr int64_t kStbMaxBlock = int64_t{img_max_side} * img_max_side * 4;
+// A deflate stream gives at most 1032 bytes a byte (a 258-byte match in 2 bits).
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+// Whether the bytes can hold the picture the header declares, and the decoder's block stays
+// within kStbMaxBlock: stb_image reserves its blocks from the header before it reads the
+// data, so a few bytes declaring 16384 x 16384 would otherwise cost gigabytes. Each format is
+// weighed by what its best compression gives: PNG by its IDAT bytes, the others by the pixels
+// one byte of the file can give at most (GIF's codes and PIC's 16-bit runs some thousands,
+// PSD's PackBits 64, HDR's runs about 16 over four channels, an uncompressed 1-bit BMP 8).
+bool stb_header_fits(const uint8_t* d, size_t n, const stb_shape& s, const png_facts& png) {
+  const uint64_t pixels = static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height);
+  auto starts = [&](const char* magic, size_t len) { return n >= len && std::memcmp(d, magic, len) == 0; };
+  int64_t channel_bytes = 1;
+  if (png.is_png) {
+    static constexpr uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const uint64_t ch = png.colour < 7 ? kChannels[png.colour] : 0;
+    if (ch == 0 || png.depth == 0) return false;
+    const uint64_t row = 1 + (static_cast<uint64_t>(s.width) * ch * png.depth + 7) / 8;
+    if (row * static_cast<uint64_t>(s.height) > kDeflateMaxRatio * (png.idat_bytes + 1)) return false;
+    if (png.depth == 16) channel_bytes = 2;
+  } else {
+    uint64_t per_byte = 0;
+    if (starts("GIF8", 4) || starts("\x53\x80\xF6\x34", 4)) {
+      per_byte = 16384;
+    } else if (starts("8BPS", 4)) {
+      per_byte = 64;
+      if (n >= 24 && d[22] == 0 && d[23] == 16) channel_bytes = 2;
+    } else if (starts("#?", 2)) {
+      per_byte = 16;
+      channel_bytes = 4;
+    } else if (starts("BM", 2)) {
+      per_byte = 8;
+    }
+    if (pixels > per_byte * n) return false;
+  }
+  return static_cast<int64_t>(pixels) * 4 * channel_bytes <= kStbMaxBlock;
+}
 }  // namespace
 
 int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
@@ -359,7 +416,7 @@ int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
   int w = 0, h = 0, n = 0;
   stb_shape shape{};
   if (!stbi_info_from_memory(data, len, &w, &h, &n) ||
-      !stb_shape_of(w, h, n, png.grey_key, &shape))
+      !stb_shape_of(w, h, n, png.grey_key, &shape) || !stb_header_fits(data, size, shape, png))
     return -1;
   const int want = shape.want;
   int w2 = 0, h2 = 0, n2 = 0;

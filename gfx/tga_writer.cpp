@@ -24,20 +24,19 @@ std::string temp_name_for(const std::string& path) {
          std::to_string(temp_counter.fetch_add(1));
 }
 
-int fail(const char* name) {
-  log_fmt("error saving %s", name);
+int fail(const char* name, bool quiet) {
+  if (!quiet) log_fmt("error saving %s", name);
   return 1;
 }
-}  // namespace
 
-int tga_save(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int kind,
-             bool in_dat) {
+int write_tga(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int kind,
+              bool in_dat, bool quiet) {
   const char* shown = name ? name : "";
   if (!name || !*name || width < 0 || height < 0 || width > 65535 || height > 65535 ||
       (kind != 1 && kind != 2))
-    return fail(shown);
+    return fail(shown, quiet);
   const int64_t count = int64_t{width} * height;
-  if (count > 0 && !pixels) return fail(shown);
+  if (count > 0 && !pixels) return fail(shown, quiet);
   const int bpp = kind == 2 ? 3 : 1;
   const int64_t data_bytes = count * bpp;
 
@@ -74,13 +73,24 @@ int tga_save(const char* name, const uint8_t* pixels, int32_t width, int32_t hei
 
   const std::string temp = temp_name_for(path);
   const int fd = plat_open_write_trunc(temp.c_str());
-  if (fd < 0) return fail(shown);
+  if (fd < 0) return fail(shown, quiet);
   bool ok = plat_write(fd, h, 18 + data_bytes) == 18 + data_bytes;
   if (plat_close(fd) != 0) ok = false;
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     plat_unlink(temp.c_str());
-    return fail(shown);
+    return fail(shown, quiet);
   }
   return 0;
+}
+}  // namespace
+
+int tga_save(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int kind,
+             bool in_dat) {
+  return write_tga(name, pixels, width, height, kind, in_dat, false);
+}
+
+int tga_save_quiet(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int kind,
+                   bool in_dat) {
+  return write_tga(name, pixels, width, height, kind, in_dat, true);
 }

@@ -10,3 +10,6 @@
 // written or the sizes don't fit the header; -1 no memory for the conversion buffer.
 int tga_save(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int kind,
              bool in_dat);
+// The same without the log line: for a caller that names the failure in a line of its own.
+int tga_save_quiet(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int kind,
+                   bool in_dat);

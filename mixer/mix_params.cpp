@@ -33,8 +33,8 @@ int32_t rotate_pos_set(int f, const char* text, int32_t lo, int32_t hi) {
   return v;
 }
 
-// A direction's -1 is written "down": the event lines take "down" and turn every other text
-// upwards, so a recorded or saved -1 must not be a number. (A direction is -1 or 1.)
+// A direction's -1 is written "down", which every reader of states and records takes as -1;
+// 0 and 1 are written as numbers.
 void dir_to_text(int32_t v, char* buf, int buf_size) {
   if (!buf || buf_size <= 0) return;
   if (v == -1) std::snprintf(buf, static_cast<size_t>(buf_size), "down");
@@ -149,8 +149,11 @@ void mix_param_set_text(mixer_param* row, const char* text) {
     if (!std::strcmp(text, "0") || !std::strcmp(text, "off")) v = 0;
     else if (!std::strcmp(text, "1") || !std::strcmp(text, "on")) v = 1;
   } else if (row->min == -1 && row->max == 1) {
-    // A direction is "down" or upwards: any other text, "-1" and "0" too, turns it up.
-    v = std::strcmp(text, "down") == 0 ? -1 : 1;
+    // A direction: "down" or a number (-1 down, 0 still, 1 up; larger ones clamped); any
+    // other word turns it up.
+    if (!std::strcmp(text, "down")) v = -1;
+    else if (str_is_int(text)) v = str_atoi_clamped(text, -1, 1);
+    else v = 1;
   } else if (row->value == &mix_state.time_distort_type) {
     if (!std::strcmp(text, "norm")) v = 1;
     else if (!std::strcmp(text, "fast")) v = 2;

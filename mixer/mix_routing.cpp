@@ -55,6 +55,16 @@ void app_ctx_set_mouse(input_record* rec, int view) {
   if (!rec || own_pointer) return;
   if (view == -1) view = app_view_input_index();
   if (view < 0 || view > 7) return;  // the split panel has no single view
+  if (rec->line_left || rec->line_right || rec->line_middle) {
+    // A button a replayed line holds down: the lines' pointer, as the line's own frame had it.
+    rec->mouse_x = rec->line_x;
+    rec->mouse_y = rec->line_y;
+    rec->wheel = rec->view_wheel[view];
+    rec->left = rec->line_left;
+    rec->right = rec->line_right;
+    rec->middle = rec->line_middle;
+    return;
+  }
   // The mouse generator's outputs move the pointer every source and mode sees.
   const int64_t x = int64_t{rec->view_x[view]} + mix_state.mouse_gen.out1;
   const int64_t y = int64_t{rec->view_y[view]} + mix_state.mouse_gen.out2;

@@ -39,6 +39,11 @@ inline constexpr int32_t emulated_flash = 32 << 16;
 inline constexpr int32_t stall_ms = 3000;           // a page silent this long is stuck
 inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its picture (a first load too)
 inline constexpr int32_t http_timeout_ms = 20000;
+// Each row's requests are served by threads of their own, so a slow host of one movie holds
+// neither another row nor the row's next movie; what waits beyond them is bounded.
+inline constexpr int serve_threads_per_row = 3;
+inline constexpr size_t max_row_requests = 32;   // a row's requests waiting to be served
+inline constexpr int serve_lanes = plat_flash_instance_count + 1;  // the rows', the first page's
 
 using clock_type = std::chrono::steady_clock;
 
@@ -76,6 +81,7 @@ struct instance {
   int32_t mouse_x = -1, mouse_y = -1, mouse_b = -1;
   std::atomic<int32_t> gen{0};
   std::atomic<int32_t> total_frames{0};
+  std::atomic<int32_t> meta_gen{-1};  // the load whose movie's header the player has read
   std::atomic<int32_t> bg_override{-1};
   // The engine's clock drives the player's (an export): steps sent and answered.
   std::atomic<bool> stepped{false};
@@ -135,6 +141,13 @@ struct serve_job {
   std::string shown;   // the name lines give it
 };
 
+// A process as /proc tells it: its parent, its group and when it started (which tells it from a
+// later process that got its number).
+struct proc_entry {
+  pid_t pid = 0, parent = 0, group = 0;
+  unsigned long long start = 0;
+};
+
 struct browser {
   pid_t pid = 0;
   int to_fd = -1, from_fd = -1;
@@ -143,8 +156,10 @@ struct browser {
   std::atomic<int64_t> next_id{1};
   std::atomic<bool> dead{false};
   std::atomic<bool> closing{false};
+  std::atomic<bool> started{false};  // its start-up is over (a death before is the start's to name)
   bool ended = false;  // end_browser ran (under g_browser_mutex or the keeper)
-  std::thread reader, writer, server;
+  std::thread reader, writer;
+  std::vector<std::thread> servers;
   // Outgoing messages.
   std::mutex qm;
   std::condition_variable qcv;
@@ -164,16 +179,28 @@ struct browser {
   std::mutex am;
   std::map<std::string, std::string> movies;  // "<i>/<gen>" -> the movie's folder (real path)
   std::set<std::string> http_origins[plat_flash_instance_count];
-  // Requests served off the reader's thread, and what they hold in memory meanwhile.
+  // Requests served off the reader's thread, one lane a row (and one for the first page), and
+  // what they hold in memory meanwhile: answers on their way and web bodies coming in.
   std::mutex sm;
-  std::condition_variable scv;
-  std::deque<serve_job> jobs;
-  bool stop_server = false;
+  std::condition_variable scv[serve_lanes];
+  std::deque<serve_job> jobs[serve_lanes];
+  std::atomic<bool> stop_server{false};
   std::atomic<int64_t> flight_all{0};
   std::atomic<int64_t> flight_row[plat_flash_instance_count] = {};
+  std::atomic<int64_t> fetching_all{0};
+  std::atomic<int64_t> fetching_row[plat_flash_instance_count] = {};
+  // Under sm.
   int64_t rate_start[plat_flash_instance_count] = {};
   int64_t rate_bytes[plat_flash_instance_count] = {};
   int32_t refused_gen[plat_flash_instance_count] = {-1, -1, -1, -1};
+  // Its processes as last seen (see browser_tree), for those that outlive it.
+  std::mutex tm;
+  std::vector<proc_entry> tree;
+  std::atomic<int64_t> tree_ms{0};
+  // The keeper's question whether the browser itself answers (see browser_answers).
+  int64_t ping_id = 0, ping_ms = 0;
+  int64_t answered_ms = 0;  // when the last question it answered was put
+  bool silent_said = false;
 };
 using browser_ptr = std::shared_ptr<browser>;
 
@@ -236,14 +263,20 @@ std::string http_origin(const std::string& url);
 std::string key_of(int32_t i, int32_t gen);
 int row_of_session(browser* b, const std::string& session);
 void on_request(browser* b, int row, const std::string& session, const json& params);
-void server_main(browser* b);
+// The serving threads of lane `lane` (a row, or serve_lanes - 1 for the first page).
+void server_main(browser* b, int lane);
+void start_servers(browser* b);
+void stop_servers(browser* b);
 
 // ---- the browser process (plat_flash_process) ----
 browser_ptr start_browser(int32_t w, int32_t h, std::string* why);
 void end_browser(browser* b);
 void wake_keeper();
 void start_keeper();
+// Stops the keeper: its waits for the browser give up at once (see keeper_quitting).
 void stop_keeper();
+// True on the keeper's thread once it is told to stop: whatever it waits for is given up.
+bool keeper_quitting();
 // With g_browser_mutex held, the keeper stopped.
 void stop_browser_locked();
 }  // namespace plat_flash_impl

@@ -134,10 +134,23 @@ const sorm = (() => {
   }
 
   function failed(s, gen) {
-    if (gen !== s.gen) return;
+    if (gen !== s.gen || s.failedGen === gen) return;
+    s.failedGen = gen;
     settle(s);
     damagedFile().then((file) => { if (gen === s.gen) event({ i: s.i, gen, kind: "error", file }); });
   }
+
+  // An error that no one caught while a movie plays comes from its player (a movie's own
+  // scripts throw nothing here): a call stack run out in its compiled part, say. That part is
+  // shared by the page's players and may be past use now, so the movie that broke it is named
+  // and the next one gets a fresh page.
+  function playerBroke() {
+    for (const s of inst) if (s && s.player && s.url) failed(s, s.gen);
+  }
+  window.addEventListener("error", playerBroke);
+  window.addEventListener("unhandledrejection", (e) => {
+    if (e.reason instanceof RangeError || e.reason instanceof WebAssembly.RuntimeError) playerBroke();
+  });
 
   function newPlayer(s) {
     if (s.player) s.player.remove();
@@ -311,6 +324,7 @@ const sorm = (() => {
       s.token = null;
       s.bufs = null;
       s.ready = !url;
+      s.url = url;
       event({ i, gen, kind: "clear" });
       const p = newPlayer(s);
       if (!url) { settle(s); return 1; }

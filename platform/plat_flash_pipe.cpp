@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -58,13 +59,16 @@ void run_js(browser* b, int32_t i, const std::string& expr, bool must) {
   send(b, "Runtime.evaluate", {{"expression", expr}}, session, must);
 }
 
+// Waits in slices, so a keeper told to stop gives up within one.
 bool wait_reply(browser* b, int64_t id, clock_type::time_point until, json* out) {
   std::unique_lock<std::mutex> l(b->rm);
   while (b->replies.find(id) == b->replies.end()) {
-    if (b->dead.load()) return false;
-    if (b->rcv.wait_until(l, until) == std::cv_status::timeout &&
-        b->replies.find(id) == b->replies.end())
+    const auto now = clock_type::now();
+    if (b->dead.load() || keeper_quitting() || now >= until) {
+      b->wanted.erase(id);
       return false;
+    }
+    b->rcv.wait_until(l, std::min(until, now + std::chrono::milliseconds(50)));
   }
   if (out) *out = std::move(b->replies[id]);
   b->replies.erase(id);
@@ -270,13 +274,14 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
     if (!wait_reply(b, k, until, nullptr)) return fail("the browser did not answer");
   {
     std::unique_lock<std::mutex> l(b->rm);
-    const bool loaded = b->rcv.wait_until(l, until, [b, &rows] {
-      if (b->dead.load()) return true;
+    const auto loaded = [b, &rows] {
       for (const int i : rows)
         if (!b->pages[i].loaded) return false;
       return true;
-    });
-    if (!loaded || b->dead.load()) return fail("the player's page did not load");
+    };
+    while (!loaded() && !b->dead.load() && !keeper_quitting() && clock_type::now() < until)
+      b->rcv.wait_until(l, std::min(until, clock_type::now() + std::chrono::milliseconds(50)));
+    if (!loaded() || b->dead.load()) return fail("the player's page did not load");
   }
   // The player's compiled parts, which the page checks when a movie fails.
   json files = json::array();

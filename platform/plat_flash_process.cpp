@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,10 @@ std::condition_variable g_keeper_cv;
 bool g_keeper_stop = false;
 bool g_keeper_wake = false;
 std::thread g_keeper;
+std::atomic<bool> g_keeper_quit{false};
+thread_local bool t_keeper = false;
+
+bool keeper_quitting() { return t_keeper && g_keeper_quit.load(); }
 
 void wake_keeper() {
   {
@@ -191,18 +196,66 @@ std::string tail_of(const std::string& file) {
   return text.size() > 200 ? text.substr(text.size() - 200) : text;
 }
 
-// Every process that names the profile (the browser's helpers, its crash handler, which runs
-// in a process group of its own) gets SIGKILL.
-void kill_profile_processes(const std::string& profile) {
+bool read_proc(pid_t pid, proc_entry* out) {
+  std::string text;
+  if (!read_file("/proc/" + std::to_string(pid) + "/stat", 4096, &text).empty()) return false;
+  // The command's name, in parentheses, may hold anything: the fields follow its last ')'.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  int parent = 0, group = 0;
+  unsigned long long start = 0;
+  if (std::sscanf(text.c_str() + close + 1,
+                  " %*c %d %d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu", &parent,
+                  &group, &start) != 3)
+    return false;
+  *out = proc_entry{pid, static_cast<pid_t>(parent), static_cast<pid_t>(group), start};
+  return true;
+}
+
+// The browser's processes: its group, and every process below it, whatever group or session it
+// went to (its crash handler makes a group of its own). The browser is the reaper of what its
+// children leave behind, so while it lives they all stay below it. Nothing else: a process that
+// only names its profile is not the browser's.
+std::vector<proc_entry> browser_tree(pid_t browser_pid) {
+  std::vector<proc_entry> all;
   std::error_code ec;
   for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmd;
-    if (!read_file(it->path().string() + "/cmdline", 1 << 20, &cmd).empty()) continue;
-    if (cmd.find(profile) == std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
-    if (pid > 1 && pid != ::getpid()) ::kill(pid, SIGKILL);
+    proc_entry e;
+    if (read_proc(static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)), &e)) all.push_back(e);
+  }
+  std::set<pid_t> in = {browser_pid};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const proc_entry& e : all)
+      if (!in.count(e.pid) && (in.count(e.parent) || e.group == browser_pid)) grew = in.insert(e.pid).second;
+  }
+  std::vector<proc_entry> tree;
+  for (const proc_entry& e : all)
+    if (in.count(e.pid) && e.pid != browser_pid && e.pid != ::getpid() && e.pid > 1) tree.push_back(e);
+  return tree;
+}
+
+// The browser's processes seen now, kept with those seen before (the keeper looks now and then):
+// one that leaves its group and outlives the browser is no longer below it when it ends.
+void track_tree(browser* b) {
+  std::vector<proc_entry> now = browser_tree(b->pid);
+  std::lock_guard<std::mutex> l(b->tm);
+  for (const proc_entry& e : now) {
+    bool known = false;
+    for (const proc_entry& k : b->tree) known = known || (k.pid == e.pid && k.start == e.start);
+    if (!known) b->tree.push_back(e);
+  }
+  b->tree_ms.store(now_ms());
+}
+
+// SIGKILL to the processes of the browser's tree that are still the same processes.
+void kill_tree(browser* b) {
+  std::lock_guard<std::mutex> l(b->tm);
+  for (const proc_entry& e : b->tree) {
+    proc_entry now;
+    if (read_proc(e.pid, &now) && now.start == e.start) ::kill(e.pid, SIGKILL);
   }
 }
 
@@ -212,8 +265,11 @@ void end_browser(browser* b) {
   b->ended = true;
   b->closing.store(true);
   if (b->pid > 0) {
+    track_tree(b);
     ::kill(-b->pid, SIGTERM);
     ::kill(b->pid, SIGTERM);
+    // A browser stopped (by a debugger, a job control key) ends as well.
+    ::kill(-b->pid, SIGCONT);
     bool reaped = false;
     for (int k = 0; k < 100 && !reaped; ++k) {
       reaped = ::waitpid(b->pid, nullptr, WNOHANG) == b->pid;
@@ -224,7 +280,7 @@ void end_browser(browser* b) {
       ::kill(b->pid, SIGKILL);
       ::waitpid(b->pid, nullptr, 0);
     }
-    kill_profile_processes(b->profile + "/");
+    kill_tree(b);
   }
   b->dead.store(true);
   {
@@ -232,13 +288,7 @@ void end_browser(browser* b) {
     b->stop_writer = true;
     b->qcv.notify_all();
   }
-  {
-    std::lock_guard<std::mutex> l(b->sm);
-    b->stop_server = true;
-    b->jobs.clear();
-    b->scv.notify_all();
-  }
-  if (b->server.joinable()) b->server.join();
+  stop_servers(b);
   if (b->writer.joinable()) b->writer.join();
   if (b->to_fd >= 0) ::close(b->to_fd);
   b->to_fd = -1;
@@ -330,7 +380,7 @@ browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
     return nullptr;
   }
   b->writer = std::thread(writer_main, b.get());
-  b->server = std::thread(server_main, b.get());
+  start_servers(b.get());
   std::string page_why;
   const bool ok = probe_player(b.get(), until, &page_why);
   if (!ok) {
@@ -349,7 +399,41 @@ browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
     end_browser(b.get());
     return nullptr;
   }
+  track_tree(b.get());
+  b->started.store(true);
   return b;
+}
+
+// The browser itself is asked now and then. While it does not answer (stopped, or given no
+// time) that is said once, and its pages' silence is not put down to their movies; once it
+// answers again they get a fresh start. False while it does not answer.
+bool browser_answers(browser* b, int64_t t) {
+  bool answered = false;
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    if (b->ping_id != 0 && b->replies.erase(b->ping_id) != 0) {
+      b->ping_id = 0;
+      b->answered_ms = b->ping_ms;
+      answered = true;
+    }
+  }
+  if (b->ping_id == 0 && t - b->ping_ms >= 1000) {
+    b->ping_ms = t;
+    b->ping_id = send(b, "Browser.getVersion", json::object(), std::string(), true, true);
+  }
+  if (b->ping_id != 0 && t - b->ping_ms > stall_ms) {
+    if (!b->silent_said) say("flash: the player's browser does not answer (stopped, or given no time); the Flash rows "
+                             "stand still until it does");
+    b->silent_said = true;
+    return false;
+  }
+  if (answered && b->silent_said) {
+    b->silent_said = false;
+    say("flash: the player's browser answers again");
+    std::lock_guard<std::mutex> l(b->rm);
+    for (page& pg : b->pages) pg.alive_ms = t;
+  }
+  return true;
 }
 
 void keeper_pass() {
@@ -373,6 +457,7 @@ void keeper_pass() {
     if (w == 0 || !any_pending()) return;
     std::string why;
     browser_ptr nb = start_browser(w, h, &why);
+    if (!nb && keeper_quitting()) return;
     if (!nb) {
       say("flash: can't start a new browser for the Flash rows: %s", why.c_str());
       std::lock_guard<std::mutex> l(g_names);
@@ -419,29 +504,39 @@ void keeper_pass() {
   }
   if (!rows.empty()) make_pages(b.get(), rows, fresh);
   apply_pending(b.get());
-  // A page that stopped answering (a movie's script that runs on holds it) is named once.
   const int64_t t = now_ms();
+  if (t - b->tree_ms.load() >= 5000 && !b->dead.load()) track_tree(b.get());
+  if (!browser_answers(b.get(), t)) return;
+  // A page that stopped answering while the browser answers (it answered a question put after
+  // the page had been silent a while) is named once: a movie's script that runs on holds it,
+  // or, before its movie's header was read, the loading of the movie.
   for (int i = 0; i < plat_flash_instance_count; ++i) {
     bool stalled = false, back = false;
     {
       std::lock_guard<std::mutex> l(b->rm);
       page& pg = b->pages[i];
       if (pg.state != page_ready) continue;
-      if (t - pg.alive_ms > stall_ms && !pg.stall_said) stalled = pg.stall_said = true;
+      if (t - pg.alive_ms > stall_ms && b->answered_ms - pg.alive_ms > stall_ms && !pg.stall_said)
+        stalled = pg.stall_said = true;
       if (t - pg.alive_ms <= stall_ms && pg.stall_said) {
         pg.stall_said = false;
         back = true;
       }
     }
-    if (stalled && g_inst[i].created)
+    const instance& f = g_inst[i];
+    if (stalled && f.created && f.meta_gen.load() != f.gen.load())
+      say("flash: row %d: the player does not answer while it loads %s; the other rows play on", i,
+          movie_of(i).c_str());
+    else if (stalled && f.created)
       say("flash: row %d: the player of %s does not answer (a script of the movie runs on); the other rows "
           "play on",
           i, movie_of(i).c_str());
-    if (back && g_inst[i].created) say("flash: row %d: the player of %s answers again", i, movie_of(i).c_str());
+    if (back && f.created) say("flash: row %d: the player of %s answers again", i, movie_of(i).c_str());
   }
 }
 
 void keeper_main() {
+  t_keeper = true;
   for (;;) {
     {
       std::unique_lock<std::mutex> l(g_keeper_mutex);
@@ -457,6 +552,7 @@ void start_keeper() {
   std::lock_guard<std::mutex> l(g_keeper_mutex);
   if (g_keeper.joinable()) return;
   g_keeper_stop = false;
+  g_keeper_quit.store(false);
   g_keeper = std::thread(keeper_main);
 }
 
@@ -464,6 +560,7 @@ void stop_keeper() {
   {
     std::lock_guard<std::mutex> l(g_keeper_mutex);
     g_keeper_stop = true;
+    g_keeper_quit.store(true);
   }
   g_keeper_cv.notify_all();
   if (g_keeper.joinable() && g_keeper.get_id() != std::this_thread::get_id()) g_keeper.join();

@@ -212,6 +212,7 @@ void on_event(browser* b, int row, const std::string& p) {
     if (n >= f.ticks_sent.load()) f.tick_late.store(false);
     f.tcv.notify_all();
   } else if (*kind == "meta") {
+    f.meta_gen.store(static_cast<int32_t>(gen));
     f.total_frames.store(static_cast<int32_t>(std::clamp<int64_t>(int_at(e, "frames", 0), 0, 65535)));
     const std::string* bg = str_at(e, "bg");
     unsigned rgb = 0xFFFFFF;  // a movie without a background colour shows white
@@ -248,7 +249,8 @@ void browser_gone(browser* b, const char* why) {
     b->rcv.notify_all();
   }
   for (instance& f : g_inst) release_ticks(f);
-  if (b->closing.load()) return;
+  // One that ends while it starts is named by its start, with what it knows (see start_browser).
+  if (b->closing.load() || !b->started.load()) return;
   bool showing = false;
   {
     std::lock_guard<std::mutex> l(g_names);
@@ -365,7 +367,7 @@ void make_pages(browser* b, const std::vector<int>& rows, const std::vector<bool
       std::lock_guard<std::mutex> l(g_names);
       g_inst[i].pending = false;
     }
-    if (b->dead.load()) continue;
+    if (b->dead.load() || keeper_quitting()) continue;
     if (fresh[k]) {
       say("flash: row %d: no fresh player: %s", i, why.c_str());
     } else {

@@ -59,6 +59,8 @@ std::string http_origin(const std::string& url) {
   return "http://" + host;
 }
 
+void enqueue_job(browser* b, serve_job job);
+
 void fail_request(browser* b, const std::string& session, const std::string& id) {
   send(b, "Fetch.failRequest", {{"requestId", id}, {"errorReason", "AccessDenied"}}, session, true);
 }
@@ -223,31 +225,66 @@ void on_request(browser* b, int row, const std::string& session, const json& par
       return fail_request(b, session, *id);
     }
   }
-  {
-    std::lock_guard<std::mutex> l(b->sm);
-    b->jobs.push_back(std::move(job));
-  }
-  b->scv.notify_one();
+  enqueue_job(b, std::move(job));
 }
 
 // One line for a movie that goes over what it may be served, once a movie.
 void refuse_once(browser* b, const serve_job& j, const std::string& why) {
   if (j.row >= 0 && j.movie) {
-    if (b->refused_gen[j.row] == j.gen) return;
-    b->refused_gen[j.row] = j.gen;
+    {
+      std::lock_guard<std::mutex> l(b->sm);
+      if (b->refused_gen[j.row] == j.gen) return;
+      b->refused_gen[j.row] = j.gen;
+    }
     say("flash: row %d: %s: refused %s (%s)", j.row, movie_of(j.row).c_str(), j.shown.c_str(), why.c_str());
   } else {
     say("flash: can't serve %s: %s", j.shown.c_str(), why.c_str());
   }
 }
 
-// A compressed movie is measured before the player gets it: one whose stream unpacks past
-// the length its header gives is refused (the player would unpack all of it).
+// A request of a movie the row has left (its player went with it).
+bool stale(const serve_job& j) { return j.movie && j.row >= 0 && g_inst[j.row].gen.load() != j.gen; }
+
+// Into the lane of its row: what waits there of the row's earlier movies is dropped, and a row
+// that asks for more than its threads and its waiting room hold is refused at once, so the
+// browser holds no pile of paused requests either.
+void enqueue_job(browser* b, serve_job job) {
+  const int lane = job.row >= 0 ? job.row : serve_lanes - 1;
+  std::vector<serve_job> dropped;
+  bool full = false;
+  {
+    std::lock_guard<std::mutex> l(b->sm);
+    std::deque<serve_job>& q = b->jobs[lane];
+    for (auto it = q.begin(); it != q.end();) {
+      if (stale(*it)) {
+        dropped.push_back(std::move(*it));
+        it = q.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    full = q.size() >= max_row_requests;
+    if (!full) q.push_back(std::move(job));
+  }
+  for (const serve_job& d : dropped) fail_request(b, d.session, d.request_id);
+  if (full) {
+    refuse_once(b, job, "more requests at once than a row is served");
+    return fail_request(b, job.session, job.request_id);
+  }
+  b->scv[lane].notify_one();
+}
+
+// A compressed movie is measured before the player gets it: one whose header declares more
+// than a movie may unpack to, or whose stream unpacks past the length its header gives, is
+// refused (the player would unpack all of it).
 std::string unpack_fault(const std::string& body) {
   if (body.size() < 8 || (body[0] != 'C' && body[0] != 'Z') || body[1] != 'W' || body[2] != 'S')
     return std::string();
   const auto* p = reinterpret_cast<const uint8_t*>(body.data());
   const uint32_t declared = static_cast<uint32_t>(p[4] | p[5] << 8 | p[6] << 16) | static_cast<uint32_t>(p[7]) << 24;
+  if (declared > max_served_file)
+    return "its header declares " + std::to_string(declared) + " bytes unpacked, over the " +
+           std::to_string(max_served_file >> 20) + " MB a movie may be";
   const int64_t got = plat_swf_unpacked_length(p, body.size(), declared);
   if (got < 0) return "its compressed stream can't be unpacked";
   if (got > static_cast<int64_t>(declared))
@@ -255,32 +292,58 @@ std::string unpack_fault(const std::string& body) {
   return std::string();
 }
 
-void serve(browser* b, serve_job& j) {
-  // What the row may still take: its share in flight, everyone's, and its rate.
-  int64_t size = j.cap;
-  if (!j.file.empty()) {
-    struct stat st {};
-    if (::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) size = st.st_size;
-  }
+// An answer of `size` bytes for row j.row, within its share of what is in flight, everyone's,
+// and its rate; empty, or why not.
+std::string admit(browser* b, const serve_job& j, int64_t size) {
   const int64_t wire = size / 3 * 4 + 4096;
-  if (j.movie && j.row >= 0) {
-    const int64_t t = now_ms();
-    if (t - b->rate_start[j.row] >= 1000) {
-      b->rate_start[j.row] = t;
-      b->rate_bytes[j.row] = 0;
-    }
-    const char* over = nullptr;
-    if (b->flight_row[j.row].load() + wire > max_row_in_flight) over = "more at once than a row is served";
-    else if (b->flight_all.load() + wire > max_all_in_flight) over = "more at once than the rows are served";
-    else if (b->rate_bytes[j.row] + size > max_row_per_second) over = "more a second than a row is served";
-    if (over) {
-      refuse_once(b, j, over);
-      return fail_request(b, j.session, j.request_id);
-    }
-    b->rate_bytes[j.row] += size;
+  const int64_t t = now_ms();
+  std::lock_guard<std::mutex> l(b->sm);
+  if (t - b->rate_start[j.row] >= 1000) {
+    b->rate_start[j.row] = t;
+    b->rate_bytes[j.row] = 0;
   }
-  std::string body;
-  int status = 200;
+  if (b->flight_row[j.row].load() + wire > max_row_in_flight) return "more at once than a row is served";
+  if (b->flight_all.load() + wire > max_all_in_flight) return "more at once than the rows are served";
+  if (b->rate_bytes[j.row] + size > max_row_per_second) return "more a second than a row is served";
+  b->rate_bytes[j.row] += size;
+  return std::string();
+}
+
+// The movie's web host: the body counts against the row's share as it comes in, and the fetch
+// ends at once when its movie goes or the browser stops. Empty, or why it is not served (empty
+// with *quiet when nobody needs to hear of it).
+std::string fetch(browser* b, const serve_job& j, plat_http_reply* r, bool* quiet) {
+  int64_t held = 0;
+  std::string over;
+  const plat_http_go_on go_on = [b, &j, &held, &over](int64_t got) {
+    if (b->stop_server.load() || stale(j)) return false;
+    const int64_t more = got - held;
+    held = got;
+    const int64_t row = b->fetching_row[j.row].fetch_add(more) + more;
+    const int64_t all = b->fetching_all.fetch_add(more) + more;
+    if (b->flight_row[j.row].load() + row / 3 * 4 > max_row_in_flight) {
+      over = "more at once than a row is served";
+    } else if (b->flight_all.load() + all / 3 * 4 > max_all_in_flight) {
+      over = "more at once than the rows are served";
+    }
+    return over.empty();
+  };
+  std::string why = plat_http_get(j.url, j.cap, http_timeout_ms, r, go_on);
+  b->fetching_row[j.row].fetch_sub(held);
+  b->fetching_all.fetch_sub(held);
+  if (why == plat_http_stopped) {
+    *quiet = over.empty();
+    return over.empty() ? why : over;
+  }
+  if (!why.empty()) return why;
+  if (r->status >= 300 && r->status < 400)
+    return "its host answers " + std::to_string(r->status) + ", a redirect" +
+           (r->location.empty() ? std::string() : " to " + r->location) + ", which is not followed";
+  return admit(b, j, static_cast<int64_t>(r->body.size()));
+}
+
+void serve(browser* b, serve_job& j) {
+  if (stale(j)) return fail_request(b, j.session, j.request_id);
   std::string type = j.type;
   std::string why;
   if (!j.file.empty() && !j.movie) {
@@ -292,34 +355,61 @@ void serve(browser* b, serve_job& j) {
     }
     return fulfil_encoded(b, j.session, j.request_id, 200, type, body64, -1);
   }
+  std::string body;
+  int status = 200;
+  bool quiet = false;
   if (!j.file.empty()) {
-    why = read_file(j.file, j.cap, &body);
+    // A file over the bound is named as such before what it would take in flight.
+    struct stat st {};
+    const int64_t size = ::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    if (size > j.cap) why = "larger than " + std::to_string(j.cap >> 20) + " MB";
+    if (why.empty()) why = admit(b, j, size);
+    if (why.empty()) why = read_file(j.file, j.cap, &body);
   } else {
     plat_http_reply r;
-    why = plat_http_get(j.url, j.cap, http_timeout_ms, &r);
+    why = fetch(b, j, &r, &quiet);
     status = r.status;
     type = r.type.empty() ? "application/octet-stream" : r.type;
     body = std::move(r.body);
   }
-  if (why.empty() && j.movie) why = unpack_fault(body);
+  if (why.empty()) why = unpack_fault(body);
   if (!why.empty()) {
-    refuse_once(b, j, why);
+    if (!quiet) refuse_once(b, j, why);
     return fail_request(b, j.session, j.request_id);
   }
-  fulfil(b, j.session, j.request_id, status, type, body, j.movie ? j.row : -1);
+  fulfil(b, j.session, j.request_id, status, type, body, j.row);
 }
 
-void server_main(browser* b) {
+void server_main(browser* b, int lane) {
   for (;;) {
     serve_job j;
     {
       std::unique_lock<std::mutex> l(b->sm);
-      b->scv.wait(l, [b] { return b->stop_server || !b->jobs.empty(); });
-      if (b->stop_server) return;
-      j = std::move(b->jobs.front());
-      b->jobs.pop_front();
+      b->scv[lane].wait(l, [b, lane] { return b->stop_server.load() || !b->jobs[lane].empty(); });
+      if (b->stop_server.load()) return;
+      j = std::move(b->jobs[lane].front());
+      b->jobs[lane].pop_front();
     }
     serve(b, j);
   }
+}
+
+void start_servers(browser* b) {
+  for (int lane = 0; lane < serve_lanes; ++lane)
+    for (int k = 0; k < (lane < plat_flash_instance_count ? serve_threads_per_row : 1); ++k)
+      b->servers.emplace_back(server_main, b, lane);
+}
+
+// The fetches under way see the flag within a slice of their wait (see plat_http_get).
+void stop_servers(browser* b) {
+  {
+    std::lock_guard<std::mutex> l(b->sm);
+    b->stop_server.store(true);
+    for (std::deque<serve_job>& q : b->jobs) q.clear();
+  }
+  for (std::condition_variable& cv : b->scv) cv.notify_all();
+  for (std::thread& t : b->servers)
+    if (t.joinable()) t.join();
+  b->servers.clear();
 }
 }  // namespace plat_flash_impl

@@ -2,18 +2,35 @@
 // host, so a movie's own web address is fetched here and handed to the page.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct plat_http_reply {
   int status = 0;
-  std::string type;  // Content-Type, empty when none
+  std::string type;      // Content-Type, empty when none
+  std::string location;  // Location (where a redirect points), empty when none
+  int64_t length = -1;   // Content-Length, -1 when none
   std::string body;
 };
 
-// Reads a whole HTTP/1.x answer (status line, headers, body). Empty: *out holds it; else why
-// it is none.
+// The status line and headers of an HTTP/1.x answer (up to its blank line, which may follow).
+// Empty: *out holds status, type, location and length (0 for answers that have no body: 1xx,
+// 204, 304); else why it is none.
+std::string plat_http_parse_head(const std::string& head, plat_http_reply* out);
+// Reads a whole HTTP/1.x answer (status line, headers, body). A body longer than its
+// Content-Length is cut there; a shorter one broke off. Empty: *out holds it; else why it is
+// none.
 std::string plat_http_parse(const std::string& data, plat_http_reply* out);
-// GETs `url` ("http://host[:port]/path") with HTTP/1.0, the whole exchange within timeout_ms;
-// a body longer than max_body is refused. Empty: *out holds the reply; else why it failed.
-std::string plat_http_get(const std::string& url, int64_t max_body, int32_t timeout_ms,
-                          plat_http_reply* out);
+
+// Asked while a fetch waits (at least every 100 ms) and as its body comes, with the body's
+// bytes received so far: false stops the fetch at once.
+using plat_http_go_on = std::function<bool(int64_t received)>;
+// The reason plat_http_get gives for a fetch its go_on stopped.
+inline constexpr char plat_http_stopped[] = "stopped";
+
+// GETs `url` ("http://host[:port]/path") with HTTP/1.0, the whole exchange (the host name's
+// look-up too) within timeout_ms; the answer is complete at its Content-Length or when the
+// host closes. A body longer than max_body is refused. Empty: *out holds the reply; else why
+// it failed.
+std::string plat_http_get(const std::string& url, int64_t max_body, int32_t timeout_ms, plat_http_reply* out,
+                          const plat_http_go_on& go_on = nullptr);

@@ -26,13 +26,15 @@ std::string first_line(const char* log) {
   return s.size() > 100 ? s.substr(0, 100) : s;
 }
 
-// Prints the shader's log; returns its first line.
+// Prints the shader's log, ended by one line break; an empty log prints nothing (no empty
+// line under each shader name). Returns its first line.
 std::string print_log(GLuint shader) {
   char log[1001];
   GLsizei len = 0;
   glGetShaderInfoLog(shader, 1000, &len, log);
   log[len >= 0 && len <= 1000 ? len : 0] = 0;
-  std::printf("%s\n", log);
+  const size_t n = std::strlen(log);
+  if (n > 0) std::printf(log[n - 1] == '\n' ? "%s" : "%s\n", log);
   return first_line(log);
 }
 

@@ -18,7 +18,7 @@ field of the combo cross-fade at its turning points (combo_fade_worked.h, printe
 (spectrum_scenes_test.cpp), zq-3d's placement, fold and scatter (zq3d_place_test.cpp), extra3d's
 model placements (extra3d_test.cpp), gridconnect's layers and frames (gridconnect_test.cpp) and
 the logo ribbon's frames (kiwologo_test.cpp). Frames are held as FNV-1a hashes of their 32-bit
-pixels (tests/pixels_fnv.h) with a few pixels.
+pixels (tests/pixels_fnv.h) with a few pixels. More sources' values: worked_values_sources.py.
 Run: python3 worked_values.py (the twister's maps take a few seconds)."""
 import math
 import struct
@@ -1948,7 +1948,8 @@ if __name__ == '__main__':
                             (4, (0, 1000, 0, 1000), 1100, 100, 60), (4, (0, 1000, 0, 3000), 2500, 100, 60),
                             (5, (0, 1000, 0, 3000), 1100, 100, 60), (5, (0, 777, 0, 2000), 1999, 100, 60),
                             (1, (0, 0, 0, 20, 30, 1000, 2000, 1000, 2000), 1250, 200, 150),
-                            (1, (0, 0, 0, 24, 6, 700, 1100, 1300, 900), 4321, 200, 150)):
+                            (1, (0, 0, 0, 24, 6, 700, 1100, 1300, 900), 4321, 200, 150),
+                            (1, (0, 0, 0, 24, 300, 700, 1100, 1300, 900), 4321, 200, 150)):
         x, y, ww, wh, px = scheme_window(typ, v, t, W, H)
         print('scheme window', typ, v, t, (x, y, ww, wh), ', '.join('0x%08X' % q for q in px))
     for args in ((200, 3, 2, 1000, 77, 1234), (180, 2, 2, 700, 1000, 4321), (0, 3, 2, 1000, 0, 10)):

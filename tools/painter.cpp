@@ -128,6 +128,9 @@ void painter_render(painter_params* p, uint32_t* frame, int32_t row) {
     p->save = 0;
     p->put = 0;
   }
+  // Live in the tool row (row 4, rendered on the engine thread): its next render is asked for,
+  // so the map follows the canvas whichever view the GUI shows.
+  if (p->live && row == 4) src_tool_render_asked = 1;
   if (p->x != p->last_x || p->y != p->last_y) {
     painter_dab(p, frame, &r.brush);
     p->last_x = p->x;

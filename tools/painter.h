@@ -69,3 +69,6 @@ void painter_blob_make(uint8_t* out);
 gui_window* painter_build_panel(int32_t n);
 void painter_clear_button();
 void painter_map_buttons(int32_t index);
+// The "live" switch: on, the tool row renders at the next frame whichever view is shown, and
+// keeps rendering while it stays on.
+void painter_live_set(int32_t on);

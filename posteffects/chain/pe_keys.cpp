@@ -24,6 +24,7 @@ pe_picture_list pe_overlay_pictures{};
 pe_picture_list pe_fader_map_pictures{fader_maps_count, fader_maps_name, fader_map_find_name};
 int32_t pe_font_face_count = 0;
 int32_t pe_offset_entry_count = 0;
+int32_t pe_offset_cut_for_room = 0;
 
 namespace {
 
@@ -437,6 +438,17 @@ const pe_picture_list& list_of(const key_row& r) {
   return (r.flags & K_FADERMAP) ? pe_fader_map_pictures : pe_overlay_pictures;
 }
 
+// An offset pair the list holds but that was left out for room at this frame size is refused
+// with one line: the line must not show another pair's map in its place. Past a list that was
+// read whole, the number is taken into range as every number key is.
+bool offset_pair_missing(const char* v) {
+  const int32_t n = str_atoi(v);
+  if (!pe_offset_cut_for_room || pe_offset_entry_count <= 0 || n < pe_offset_entry_count) return false;
+  log_msg(". posteffects: offset_map %d refused: offset pairs past the first %d are not there at %dx%d", n,
+          pe_offset_entry_count, screen_width, screen_height);
+  return true;
+}
+
 // Applies value `v` (values 2 and 3 in v2, v3) by the row's form.
 void apply_row(const key_row& r, pe_settings* b, const char* v, const char* v2, const char* v3) {
   int32_t lo, hi;
@@ -470,6 +482,7 @@ void apply_row(const key_row& r, pe_settings* b, const char* v, const char* v2, 
       break;
     }
     case P_INT:
+      if (r.dyn == R_OFFS && offset_pair_missing(v)) return;
       put(b, r.off, r.width, eng_clamp(str_atoi(v), lo, hi));
       break;
     case P_ONOFF:

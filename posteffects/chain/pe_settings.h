@@ -207,6 +207,8 @@ extern pe_picture_list pe_fader_map_pictures;
 // Sizes of the start-up lists the key ranges depend on.
 extern int32_t pe_font_face_count;
 extern int32_t pe_offset_entry_count;
+// 1 when the offset list goes on past the pairs the memory budget holds at this frame size.
+extern int32_t pe_offset_cut_for_room;
 
 // A read-only look at the key table (the editor's ranges, tests).
 struct pe_key_view {

@@ -173,6 +173,7 @@ int32_t offset_entries_fitting() {
 
 void read_offsets() {
   pe_offset_entry_count = 0;
+  pe_offset_cut_for_room = 0;
   const int32_t room = offset_entries_fitting();
   list_file list{"POSTEFFECTS-OFFSET", "sormandelix/posteffects/offset/", "list.txt", nullptr, pe_offset_max, 0, nullptr, 0, {}};
   if (cfg_list_open(&list)) {
@@ -180,6 +181,7 @@ void read_offsets() {
       off_file1[0] = off_file2[0] = 0;
       if (!cfg_list_read(&list, offset_schema)) break;
       if (pe_offset_entry_count >= room) {
+        pe_offset_cut_for_room = 1;
         log_msg(". posteffects: offset pairs past the first %d left out at %dx%d: no room for their maps", room,
                 screen_width, screen_height);
         break;
@@ -320,6 +322,7 @@ void pe_release() {
     pe_offsets[i].map = nullptr;
   }
   pe_offset_entry_count = 0;
+  pe_offset_cut_for_room = 0;
   img_free(&pe_emboss_light);
   pe_overlay_count = 0;
   pe_vectorize_mesh_free();

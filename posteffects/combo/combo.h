@@ -61,7 +61,18 @@ void combo_free_row(int32_t row);
 // plus the icon (a 64 x 24 32-bit picture, or null for a blank one). The row, or -1. An icon
 // that cannot be written is logged and the file names none (the row keeps the picture).
 int32_t combo_save(int32_t stage, const char* name, const char* description, const image* icon);
-// The icon's writer, tga_save's form; a test puts one here that fails.
+// How the last combo_save ended, for the page that asked for it (each fault is logged once).
+enum : int32_t {
+  combo_saved = 0,
+  combo_saved_without_icon = 1,  // the icon's file could not be written
+  combo_unsaved_no_name = 2,
+  combo_unsaved_table_full = 3,
+  combo_unsaved_no_file = 4,  // the .cmb file could not be written
+  combo_unsaved_no_memory = 5,
+};
+extern int32_t combo_save_result;
+// The icon's writer, tga_save's form without its own log line (the save logs the failure);
+// a test puts one here that fails.
 extern int (*combo_icon_writer)(const char* name, const uint8_t* pixels, int32_t width, int32_t height,
                                 int kind, bool in_dat);
 

@@ -15,7 +15,8 @@
 #include "posteffects/combo/combo_file.h"
 #include "sources/host/source_host.h"
 
-int (*combo_icon_writer)(const char*, const uint8_t*, int32_t, int32_t, int, bool) = tga_save;
+int (*combo_icon_writer)(const char*, const uint8_t*, int32_t, int32_t, int, bool) = tga_save_quiet;
+int32_t combo_save_result = combo_saved;
 
 namespace {
 constexpr int32_t icon_w = 64, icon_h = 24;
@@ -55,12 +56,14 @@ bool write_whole(const char* path, const std::string& text) {
 }  // namespace
 
 int32_t combo_save(int32_t stage, const char* name, const char* description, const image* icon) {
+  combo_save_result = combo_unsaved_no_name;
   if (!name || !name[0]) return -1;
   int32_t row = -1;
   for (int32_t r = 0; r < combo_rows && row < 0; ++r)
     if (!combo_table[r].used) row = r;
   if (row < 0) {
     log_fmt("ERROR (combo_save) >> maximum %d combos", combo_rows);
+    combo_save_result = combo_unsaved_table_full;
     return -1;
   }
   combo_header h{};
@@ -77,6 +80,7 @@ int32_t combo_save(int32_t stage, const char* name, const char* description, con
                                        ? reinterpret_cast<const pe_settings*>(stage_blocks[stage])
                                        : &pe_live_block;
   image pic{};
+  combo_save_result = combo_unsaved_no_memory;
   if (!img_alloc32(&pic, icon_w, icon_h)) return -1;
   if (icon && icon->pixels && icon->kind == 2 && icon->width == icon_w && icon->height == icon_h)
     std::memcpy(pic.pixels, icon->pixels, static_cast<size_t>(icon_w) * icon_h * 4);
@@ -86,18 +90,21 @@ int32_t combo_save(int32_t stage, const char* name, const char* description, con
   plat_mkdir_p("dat/sormandelix/combos");
   char icon_path[160];
   std::snprintf(icon_path, sizeof icon_path, "sormandelix/combos/%s", h.icon);
-  if (!combo_icon_writer || combo_icon_writer(icon_path, pic.pixels, icon_w, icon_h, 2, true) != 0) {
-    log_fmt("ERROR (combo_save) >> can't create dat/%s file", icon_path);
-    h.icon[0] = 0;
-  }
+  const bool icon_written =
+      combo_icon_writer && combo_icon_writer(icon_path, pic.pixels, icon_w, icon_h, 2, true) == 0;
+  if (!icon_written) h.icon[0] = 0;
   char path[160];
   std::snprintf(path, sizeof path, "dat/sormandelix/combos/vexa-%s.cmb", stamp);
   if (!write_whole(path, combo_write_text(h, *lines_block))) {
+    // One line for the fault: a folder that refuses both files is named by the combo file's.
     log_fmt("ERROR (combo_save) >> can't create %s file", path);
-    if (h.icon[0]) file_delete(icon_path, 1);
+    if (icon_written) file_delete(icon_path, 1);
     img_free(&pic);
+    combo_save_result = combo_unsaved_no_file;
     return -1;
   }
+  const int32_t saved_as = icon_written ? combo_saved : combo_saved_without_icon;
+  if (!icon_written) log_fmt("ERROR (combo_save) >> can't create dat/%s file", icon_path);
 
   pe_settings* copy = nullptr;
   if (!mem_alloc(&copy, sizeof(pe_settings), 1) || !copy) {
@@ -115,5 +122,6 @@ int32_t combo_save(int32_t stage, const char* name, const char* description, con
   gui_pfx_make_label(&s.label, s.name);
   s.icon = pic;
   log_fmt("> COMBO SAVE < %s", path);
+  combo_save_result = saved_as;
   return row;
 }

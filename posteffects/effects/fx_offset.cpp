@@ -13,7 +13,10 @@ void pe_offset_process(source_ctx* ctx) {
   if (stage < 0 || stage > 3 || pe_offset_entry_count < 1 || !*ctx->frame || !pe_work_frame(stage)) return;
   const int32_t lv = pe_mod_value(b, stage, &b->offset_level, b->offset_level_gen, 0, 255);
   if (lv <= 0) return;
-  const int32_t e = b->offset_map < 0 ? 0 : b->offset_map >= pe_offset_entry_count ? pe_offset_entry_count - 1 : b->offset_map;
+  // A pair that is not there (the settings refuse one; a block from elsewhere may still name
+  // one) draws nothing rather than another pair's map.
+  const int32_t e = b->offset_map;
+  if (e < 0 || e >= pe_offset_entry_count) return;
   const pe_offset_entry& o = pe_offsets[e];
   const int32_t* map = nullptr;
   if (lv >= 255) {

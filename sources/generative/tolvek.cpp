@@ -236,6 +236,25 @@ void tolvek_draw_dotted(uint32_t* frame, int32_t, face* f) {
   gfx_line_step(frame, f->c->sx, f->c->sy, f->b->sx, f->b->sy, step, colour);
 }
 
+int32_t tolvek_blur_radius(float blur_phase) {
+  const double wave = 0.5 + 0.5 * std::sin(static_cast<double>(blur_phase));
+  return static_cast<int32_t>(wave * 64 + 32);
+}
+
+// Each row's sideways move for S: an offset that follows C's brightness at column 320.
+void tolvek_row_shifts(const uint32_t* c, int32_t w, int32_t h, float blur_phase, int32_t* shift) {
+  const double phase = static_cast<double>(blur_phase);
+  const int32_t a = 256 - std::abs(static_cast<int32_t>(256.0 * std::sin(phase)));
+  const int32_t probe = w > 320 ? 320 : w - 1;
+  int32_t k = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t p = c[int64_t{y} * w + probe];
+    const int32_t lum = static_cast<int32_t>(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
+    k = (k - lum + 24) / 2;
+    shift[y] = (a * k) >> 10;
+  }
+}
+
 namespace {
 // The three frames of a render: [F] the row's frame, [S1] and [S2] the row's work frames.
 struct tolvek_frames {
@@ -301,25 +320,13 @@ void draw_logo_streak_dots(const tolvek_frames& t, bool plain) {
 
 // The blurred logo B in [S1]; afterwards the work frame holds [F] again.
 void blur_logo(const tolvek_frames& t) {
-  const double wave = 0.5 + 0.5 * std::sin(static_cast<double>(tolvek_state.blur_phase));
-  const int32_t radius = static_cast<int32_t>(wave * 64 + 32);
   uint32_t* var = t.bf;
-  pe_luma_blur_kernel(&var, t.r, 0, radius);  // var = [S1] blurred, work frame = [F]
+  // var = [S1] blurred, work frame = [F]
+  pe_luma_blur_kernel(&var, t.r, 0, tolvek_blur_radius(tolvek_state.blur_phase));
 }
 
-// Each row's sideways move for S: an offset that follows C's brightness at column 320.
 void row_shifts(const tolvek_frames& t, int32_t* shift) {
-  const int32_t W = t.W;
-  const double phase = static_cast<double>(tolvek_state.blur_phase);
-  const int32_t a = 256 - std::abs(static_cast<int32_t>(256.0 * std::sin(phase)));
-  const int32_t probe = W > 320 ? 320 : W - 1;
-  int32_t k = 0;
-  for (int32_t y = 0; y < t.H; ++y) {
-    const uint32_t p = t.bs2[int64_t{y} * W + probe];
-    const int32_t lum = static_cast<int32_t>(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
-    k = (k - lum + 24) / 2;
-    shift[y] = (a * k) >> 10;
-  }
+  tolvek_row_shifts(t.bs2, t.W, t.H, tolvek_state.blur_phase, shift);
 }
 
 // Terminal lines and the product logo on S, S enlarged into O in [F], O's bright parts on C

@@ -43,6 +43,12 @@ void tolvek_draw_textured(uint32_t* frame, int32_t slot, face* f);
 void tolvek_draw_outline(uint32_t* frame, int32_t slot, face* f);
 void tolvek_draw_dotted(uint32_t* frame, int32_t slot, face* f);
 
+// The largest radius of the logo's brightness blur at a blur phase: 32 .. 96.
+int32_t tolvek_blur_radius(float blur_phase);
+// The sideways move of each of the h rows of the shifted logo, from the brightness of the
+// composite `c` (w x h) at column 320 (the last column of narrower frames) and the blur phase.
+void tolvek_row_shifts(const uint32_t* c, int32_t w, int32_t h, float blur_phase, int32_t* shift);
+
 // The enlarged layer: the top-left 640 x 360 of `src` (less on smaller frames) over the whole
 // screen-size `dst`; at 640 x 360 a plain copy.
 void tolvek_enlarge(uint32_t* dst, const uint32_t* src);

@@ -7,6 +7,7 @@
 
 #include "core/cfg.h"
 #include "core/eng_settings.h"
+#include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui.h"
@@ -113,6 +114,9 @@ void src_load_all() {
   eng_tool_count = 0;
   eng_overcontrol_row = 0;
   for (int32_t i = 0; i < src_registry_count; ++i) {
+    // A quit (SIGINT, the close box) between sources ends the loading: the start-up goes on
+    // to the ordered shutdown with the sources loaded so far, the rest untouched.
+    if (eng_state.load(std::memory_order_acquire) == 2) break;
     source_entry& e = source_registry[i];
     if (!e.name) continue;  // a free place in the table
     const bool is_source = (e.kind & src_kind_source) != 0;

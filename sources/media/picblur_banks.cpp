@@ -1,10 +1,13 @@
 // The picture table of "picblur": list files with nested banks, run-time additions, the
 // switch between pictures with its row references, and the four work pictures.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/cfg.h"
 #include "core/file.h"
+#include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/str.h"
@@ -12,6 +15,7 @@
 #include "gfx/gif_frames.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
+#include "platform/plat_file.h"
 #include "sources/media/picblur.h"
 
 picblur_pic picblur_pics[picblur_max_pics];
@@ -22,8 +26,18 @@ int64_t picblur_work_cap[4];
 
 namespace {
 constexpr const char* kGroup = "picblur";
-// A list naming itself (directly or in a ring) would be read without end.
+// Lists nest at most this deep (each list is read once a load, see lists_read).
 constexpr int32_t kMaxListDepth = 8;
+// Which file a list name opened: the pack entry's place, or the loose file whatever name
+// reached it ("a//list.txt", a link).
+struct list_id {
+  uint64_t device = 0, inode = 0;
+  int64_t position = 0;
+  bool operator==(const list_id&) const = default;
+};
+// The lists read this load: a list naming itself or one above it (an empty folder names the
+// top list) would otherwise be read again for every such line, exponentially in the depth.
+std::vector<list_id> lists_read;
 uint8_t table_full_logged = 0;
 // The work pictures' own blocks; picblur_work borrows their pixels.
 image work_store[4];
@@ -62,6 +76,18 @@ int32_t loaded_before(const char* name) {
   }
   return -1;
 }
+
+bool list_identity(const char* name, list_id* out) {
+  const int fd = file_open_read(name);
+  if (fd < 0) return false;
+  plat_file_status st;
+  const bool ok = plat_file_status_fd(fd, &st) == 0;
+  *out = list_id{st.device, st.inode, plat_tell(fd)};
+  plat_close(fd);
+  return ok;
+}
+
+bool quit_asked() { return eng_state.load(std::memory_order_acquire) == 2; }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -204,9 +230,18 @@ void picblur_list_read(const char* prefix, uint8_t bank, uint8_t noload, int32_t
   char list[400];
   if (dir) std::snprintf(list, sizeof list, "pictures/%s/%slist.txt", dir, prefix);
   else std::snprintf(list, sizeof list, "pictures/%slist.txt", prefix);
+  if (depth == 0) lists_read.clear();
   if (depth > kMaxListDepth) {
     log_fmt("picblur: list %s nested too deep, skipped", list);
     return;
+  }
+  list_id id;
+  if (list_identity(list, &id)) {
+    if (std::find(lists_read.begin(), lists_read.end(), id) != lists_read.end()) {
+      log_fmt("picblur: list %s was read already in this load, skipped", list);
+      return;
+    }
+    lists_read.push_back(id);
   }
   uint8_t* text = nullptr;
   const int32_t size = file_load_max(list, &text, 0, file_max_text);
@@ -216,7 +251,8 @@ void picblur_list_read(const char* prefix, uint8_t bank, uint8_t noload, int32_t
   }
   int32_t pos = 0;
   char line[256];
-  while (picblur_count < picblur_max_pics &&
+  // A quit (SIGINT, the close box) during start-up leaves the rest of the lists unread.
+  while (picblur_count < picblur_max_pics && !quit_asked() &&
          file_read_line_mem(reinterpret_cast<const char*>(text), size, &pos, line, sizeof line, 0)) {
     picblur_trim(line);
     if (line[0] == 0 || line[0] == '#' || line[0] == ';') continue;

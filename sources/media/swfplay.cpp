@@ -37,12 +37,20 @@ std::string start_dir() {
   return std::filesystem::current_path(ec).string();
 }
 
-// "file://<start>/dat/swfplay/<name>", or the name as it is when it is a web address. A
-// formed address that does not fit leaves the entry empty, so its key loads nothing.
+std::string lowered(const char* s) {
+  std::string out = s;
+  for (char& c : out) c = str_lower_char(c);
+  return out;
+}
+
+// "file://<start>/dat/swfplay/<name>", or the name as it is when it is a web address (its
+// scheme in any case). A formed address that does not fit leaves the entry empty, so its key
+// loads nothing.
 void form_address(swfplay_movie& m, const char* name) {
-  const std::string url = std::strstr(name, "http://")
-                              ? std::string(name)
-                              : "file://" + start_dir() + "/dat/swfplay/" + name;
+  const std::string low = lowered(name);
+  std::string url = low.find("http://") != std::string::npos ? std::string(name)
+                                                               : "file://" + start_dir() + "/dat/swfplay/" + name;
+  if (low.compare(0, 7, "http://") == 0) url.replace(0, 7, "http://");
   if (url.size() >= sizeof m.file) {
     log_msg("swfplay: movie address too long: %s", name);
     m.file[0] = 0;
@@ -67,8 +75,8 @@ bool plain_name(const char* name) {
 
 // Web addresses go to the player as they are; a file goes only when it lies in the movie
 // folder and its kind, size and header hold. Anything else gets one line and is not loaded.
-// The list's names are lower case and Linux names are not: a file with no exact match is
-// looked up without regard to case. *use: the address to hand over.
+// A name with no exact match is looked up without regard to case. *use: the address to hand
+// over.
 bool playable(const char* url, std::string* use) {
   *use = url;
   if (std::strncmp(url, "http://", 7) == 0) return true;
@@ -119,6 +127,33 @@ void write_defaults(swfplay_params* p) {
   p->bank = 1;
 }
 
+// The third field of a list line (the movie's name) as the line writes it: in quotes when it
+// holds blanks, trimmed.
+std::string name_field(const std::string& line) {
+  const char* p = line.c_str();
+  for (int k = 0; k < 2 && p; ++k) {
+    p = std::strchr(p, ' ');
+    if (p) ++p;
+  }
+  if (!p) return std::string();
+  const bool quoted = *p == '"';
+  if (quoted) ++p;
+  const char* e = std::strchr(p, quoted ? '"' : ' ');
+  std::string name(p, e ? static_cast<size_t>(e - p) : std::strlen(p));
+  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+// The list line that starts at `at` in the list's text.
+std::string line_at(const list_file& list, int32_t at) {
+  if (!list.text || at < 0 || at >= list.size) return std::string();
+  std::string line(reinterpret_cast<const char*>(list.text) + at, static_cast<size_t>(list.size - at));
+  line.resize(std::min(line.find('\n'), line.size()));
+  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  return line;
+}
+
 void read_list() {
   std::memset(swfplay_movies, 0, sizeof swfplay_movies);
   swfplay_movie_count = 0;
@@ -134,21 +169,30 @@ void read_list() {
           {list_quoted, "file", m.file, 0, 0, static_cast<int32_t>(sizeof m.file)},
           {list_text, "bgcolor", colour, 0, 0, static_cast<int32_t>(sizeof colour)},
           {list_end, nullptr, nullptr, 0, 0, 0}};
+      const int32_t at = list.reader.position;
       if (cfg_list_read(&list, schema) != 1) break;
       // Without the field the player keeps the movie's own background.
       m.bgcolor = colour[0] ? bgcolor_of(colour, m.file) : -1;
+      // The reader lower-cases its fields and Linux names are not: the name as the line writes
+      // it, so an exact match wins. One too long for an entry is refused whole (its key loads
+      // nothing), never cut into another name or left to stand for the folder.
+      const std::string written = name_field(line_at(list, at));
+      if (!m.file[0] && written.size() >= sizeof m.file) {
+        log_msg("swfplay: movie address too long: %.80s...", written.c_str());
+      } else {
+        if (written.size() < sizeof m.file && lowered(written.c_str()) == m.file)
+          std::memcpy(m.file, written.c_str(), written.size() + 1);
+        char name[sizeof m.file];
+        std::memcpy(name, m.file, sizeof name);
+        name[sizeof name - 1] = 0;
+        form_address(m, name);
+      }
       ++swfplay_movie_count;
     }
     cfg_list_close(&list);
     if (swfplay_movie_count == 0)
       log_msg("swfplay: the movie list holds no movie (a list ends at its first line that starts "
               "with # or ;)");
-  }
-  for (int32_t i = 0; i < swfplay_movie_count; ++i) {
-    char name[sizeof swfplay_movies[i].file];
-    std::memcpy(name, swfplay_movies[i].file, sizeof name);
-    name[sizeof name - 1] = 0;
-    form_address(swfplay_movies[i], name);
   }
 }
 

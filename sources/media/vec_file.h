@@ -43,7 +43,8 @@ void aviplay_vec_file_name(char* out, int32_t size);
 
 // --- Readers. A frame: where its items start, their length in bytes, the item count, and
 // its thumbnail (offset of the first cell, -1 for none, and its size). Only frames whose end
-// (thumbnail included) lies inside the data count; bytes after the last one are ignored.
+// lies inside the data count (for line files, their thumbnail too); bytes after the last one
+// are ignored.
 struct vec_frame {
   int32_t start;
   int32_t length;
@@ -52,9 +53,11 @@ struct vec_frame {
   uint8_t thumb_w, thumb_h;
 };
 
-// Triangle file: 7-byte records (x1, y1, x2, y2, x3, y3, shade); seven 0xFF end a frame and
-// are followed by the recorder's thumbnail (w, h, 3 w h bytes), which is skipped. At most
-// `max` (up to vec_max_frames) frames; returns the count.
+// Triangle file: 7-byte records (x1, y1, x2, y2, x3, y3, shade); seven 0xFF end a frame.
+// In a file the recorder wrote each frame end is followed by its thumbnail (w, h, 3 w h
+// bytes), which is skipped; in a plain file the next record follows. A file is read in the
+// form that accounts for all its frame ends. At most `max` (up to vec_max_frames) frames;
+// returns the count.
 int32_t vec_split_triangles(const uint8_t* data, int64_t n, vec_frame* frames, int32_t max);
 // Line file: strip starts (0xFF, 0xFF, x1, y1, x2, y2, r, g, b, opacity), strip points (x, y)
 // and frame ends (seven 0xFF, w, h, thumbnail). Returns the frame count (at most `max`).

@@ -63,6 +63,7 @@ class ControlRun : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories("dat"); }
   void TearDown() override {
     eng_shutdown();
+    rec_list_max = rec_list_max_default;
     src_set_test_render(nullptr);
   }
   // Starts a run with the base keys, the extra keys and the replay text as dat/run.ctl.
@@ -146,6 +147,38 @@ TEST_F(ControlRun, InsertFindsAStateInTheWorkingFolder) {
   ASSERT_EQ(eng_run_frames(10), 10);
   EXPECT_EQ(logged(mark, "from state"), 1);
   EXPECT_EQ(logged(mark, "two"), 1);
+}
+
+// A replay that inserts a large state every frame runs on without filling the record list: the
+// played lines are freed as the run goes on, and the state inserted at its end still applies.
+TEST_F(ControlRun, RepeatedLargeStatesLeaveTheListRoom) {
+  rec_list_max = 20000;
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += "mixer,cross_fade," + std::to_string(i % 256) + "\n";
+  testsup::write_file("dat/big.crs", big);
+  testsup::write_file("dat/last.crs", "mixer,brightness,99\nlog,last state applied\n");
+  std::string replay;
+  char stamp[16];
+  for (int f = 1; f <= 100; ++f) {
+    rec_format_time(stamp, 40 * f);
+    replay += std::string(stamp) + ",insert,big.crs\n";
+  }
+  rec_format_time(stamp, 4100);
+  replay += std::string(stamp) + ",insert,last.crs\n";
+  const int mark = log_count();
+  ASSERT_TRUE(start("fps25\n", replay));
+  int32_t most = 0;
+  for (int f = 0; f < 110; ++f) {
+    ASSERT_EQ(eng_run_frames(1), 1);
+    most = std::max(most, rec_list.count);
+  }
+  // The 100,000 state lines passed through; what stays is the replay's 101 lines and a few
+  // of the newest.
+  EXPECT_LT(most, 1000);
+  EXPECT_EQ(logged(mark, "last state applied"), 1);
+  EXPECT_EQ(mix_state.brightness, 99);
+  EXPECT_FALSE(testsup::log_has_since(mark, "! record list full"));
+  rec_list_max = rec_list_max_default;
 }
 
 TEST_F(ControlRun, ReplayLoopJumpsBackUnderExport) {

@@ -58,11 +58,12 @@ class EventBoundsRun : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories("dat"); }
   void TearDown() override { eng_shutdown(); }
-  // Starts a run with OSC on a free port and the replay text as dat/run.ctl.
-  bool start(const std::string& replay = "00:00:00.000,log,begin\n") {
+  // Starts a run with OSC on a free port and the replay text as dat/run.ctl; `keys` are added
+  // to the configuration.
+  bool start(const std::string& replay = "00:00:00.000,log,begin\n", const std::string& keys = "") {
     testsup::write_file("dat/run.ctl", replay);
     // append: gcc 12 takes `string + text` here for a write past the string
-    testsup::write_file("sormandelix.ini", std::string(kBase).append("replay=run.ctl\n"));
+    testsup::write_file("sormandelix.ini", std::string(kBase).append("replay=run.ctl\n").append(keys));
     if (eng_run_start(eng_run_options{.light = 1}) != 1) return false;
     port = osc_bound_port();
     return port > 0;
@@ -78,8 +79,9 @@ class EventBoundsRun : public ::testing::Test {
 };
 
 // A trigger whose event fires it again: one play a frame, never a frame without end.
+// The take keeps every played event in the list, where they are counted.
 TEST_F(EventBoundsRun, TriggerLoopPlaysOnceAFrame) {
-  ASSERT_TRUE(start());
+  ASSERT_TRUE(start("00:00:00.000,log,begin\n", "record=take.ctl\n"));
   ASSERT_EQ(eng_run_frames(2), 2);
   send("trigger,module_position,1,1,module_position,1,1");
   send("module_position,1,1");
@@ -92,8 +94,9 @@ TEST_F(EventBoundsRun, TriggerLoopPlaysOnceAFrame) {
 }
 
 // Macros after the first cannot multiply a line: it makes at most 20,480 events, with a line.
+// (The take keeps the played products in the list, where they are counted.)
 TEST_F(EventBoundsRun, MacroProductsAreCapped) {
-  ASSERT_TRUE(start());
+  ASSERT_TRUE(start("00:00:00.000,log,begin\n", "record=take.ctl\n"));
   const int mark = log_count();
   send("nop,{for,0,10240,1,0}{for,0,10240,1,0}");
   ASSERT_EQ(eng_run_frames(10), 10);

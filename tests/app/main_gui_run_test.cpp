@@ -22,6 +22,7 @@
 #include "gui/gui_font.h"
 #include "gui/gui.h"
 #include "console/gui_main.h"
+#include "console/pfx_windows.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mix_routing.h"
 #include "platform/plat_midi.h"
@@ -173,6 +174,40 @@ TEST_F(MainGuiRun, RecordButtonTwiceWritesAFinishedFile) {
       &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(std::atoi(probe.c_str()), counted) << probe;
+}
+
+// A click takes the widget under the pointer at the press, however the frames fall: the
+// pointer arriving, the press and the release all within one frame (a frame slower than the
+// click) select the tab as surely as a press and release a frame apart. The post-effect
+// editor's page tabs of stage 0 lie on row 5 from pixel 780 (SET 1 over 780..819, COMBO over
+// 976..1019).
+TEST_F(MainGuiRun, AClickWithinOneFrameTakesTheWidgetUnderThePointer) {
+  testsup::ScratchDir dir;
+  start("display_secondary=gui\n");
+  ASSERT_EQ(gui_present, 1);
+  ASSERT_EQ(eng_run_frames(3), 3);
+  struct c {
+    int32_t x;
+    int32_t tab;
+    bool release_next_frame;
+  };
+  const c cases[] = {{1000, 4, false}, {790, 0, false}, {1000, 4, true}, {790, 0, true}};
+  const int32_t handle = gui_window_handle.load();
+  auto at = [](int32_t x, int32_t y) { return uint32_t(y) << 16 | uint32_t(x); };
+  for (const c& k : cases) {
+    // The pointer comes from elsewhere on the GUI.
+    app_queue_win_event(win_event{handle, wm_mousemove, 0, at(300, 700)});
+    ASSERT_EQ(eng_run_frames(1), 1);
+    app_queue_win_event(win_event{handle, wm_mousemove, 0, at(k.x, 44)});
+    app_queue_win_event(win_event{handle, wm_lbuttondown, 1, at(k.x, 44)});
+    if (k.release_next_frame) {
+      ASSERT_EQ(eng_run_frames(1), 1);
+    }
+    app_queue_win_event(win_event{handle, wm_lbuttonup, 0, at(k.x, 44)});
+    ASSERT_EQ(eng_run_frames(1), 1);
+    EXPECT_EQ(gui_pfx_tab[0], k.tab) << k.x << " " << k.release_next_frame;
+    EXPECT_EQ(app_raw_mouse.left, 0);
+  }
 }
 
 // The information view's MIDI page in a run with a test port: the injected controller's line.

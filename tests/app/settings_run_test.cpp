@@ -2,9 +2,11 @@
 // average, and a quit that arrives during start-up.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/eng_run.h"
@@ -13,6 +15,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "platform/plat_process.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
 
@@ -187,5 +190,49 @@ TEST_F(SettingsRun, QuitDuringStartUpStopsBetweenSteps) {
     ASSERT_GE(logo, 0);
     EXPECT_EQ(source_registry[logo].load_state, 4) << c.step;
   }
+}
+
+// SIGINT while the sources load (a start-up step that can take long) ends the start-up before
+// the next source: the ordered shutdown runs from there, the loaded source is shut down and
+// the take is saved, as a quit leaves them.
+TEST_F(SettingsRun, SigintWhileSourcesLoadEndsTheStartUp) {
+  testsup::ScratchDir dir;
+  int32_t first = src_registry_find("noise"), second = src_registry_find("picplasma");
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  if (first > second) std::swap(first, second);
+  static std::vector<int32_t> first_got, second_got;
+  first_got.clear();
+  second_got.clear();
+  const source_entry keep_first = source_registry[first], keep_second = source_registry[second];
+  source_registry[first].proc = [](int32_t msg, source_ctx*) -> int {
+    first_got.push_back(msg & 0xFF);
+    if ((msg & 0xFF) == SRC_MSG_INIT) std::raise(SIGINT);
+    return 0;
+  };
+  source_registry[second].proc = [](int32_t msg, source_ctx*) -> int {
+    second_got.push_back(msg & 0xFF);
+    return 0;
+  };
+  fs::create_directory("dat");
+  testsup::write_file("sormandelix.ini", std::string("record=take.ctl\nsource_") + keep_first.name +
+                                             "\nsource_" + keep_second.name + "\n" + kBase);
+  plat_quit_signals(&eng_state, 2);
+  const int mark = log_count();
+  const int started = eng_run_start(eng_run_options{.light = 1});
+  eng_shutdown();
+  plat_quit_signals(nullptr, 0);
+  source_registry[first] = keep_first;
+  source_registry[second] = keep_second;
+  EXPECT_EQ(started, 0);
+  ASSERT_FALSE(first_got.empty());
+  EXPECT_EQ(first_got.front(), SRC_MSG_INIT);
+  EXPECT_EQ(first_got.back(), SRC_MSG_SHUTDOWN);
+  EXPECT_TRUE(second_got.empty());
+  EXPECT_TRUE(testsup::log_has_since(mark, "> core < quit during start-up"));
+  EXPECT_FALSE(testsup::log_has_since(mark, "> posteffects < init"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "> core < average fps: "));
+  EXPECT_TRUE(testsup::log_has_since(mark, "> records < the take is saved as dat/take.ctl"));
+  EXPECT_TRUE(fs::exists("dat/take.ctl"));
 }
 }  // namespace

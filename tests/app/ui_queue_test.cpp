@@ -220,10 +220,18 @@ TEST_F(UiQueueTest, ReplayReadsMouseAndWheel) {
     int steps;
   };
   for (const auto& t : {w{240u << 16, 2}, w{0xFF88u << 16, -1}, w{60u << 16, 0}}) {
+    app_raw_mouse.wheel = 0;  // as the frame's mouse step leaves it
     app_queue_win_event(win_event{1, wm_mousewheel, t.wparam, 0});
     app_win_events_replay();
     EXPECT_EQ(app_raw_mouse.wheel, t.steps);
   }
+  // Notches that come within one frame add up: one up, two up, one down is two up.
+  app_raw_mouse.wheel = 0;
+  for (const uint32_t wparam : {120u << 16, 240u << 16, 0xFF88u << 16})
+    app_queue_win_event(win_event{1, wm_mousewheel, wparam, 0});
+  app_win_events_replay();
+  EXPECT_EQ(app_raw_mouse.wheel, 2);
+  app_raw_mouse.wheel = 0;
   app_queue_win_event(win_event{1, wm_mousemove, 0x13, (7u << 16) | 0xFFFEu});
   app_win_events_replay();
   EXPECT_EQ(app_raw_mouse.x, -2);

@@ -229,6 +229,36 @@ TEST_F(MixerPanel, InvertButtonTwiceRestoresTheMap) {
   fader_map_count = keep_count;
 }
 
+// At the panel's start every fader shows its map's thumbnail, map 0 included: a thumbnail of
+// grey 77 gives pixels 0x4D4D4D in fader 1's window, not the black of a picture never copied.
+TEST_F(MixerPanel, ThumbnailsShowFromTheStartAtMapZero) {
+  fader_map_entry& e = fader_maps[0];
+  const fader_map_entry keep = e;
+  int32_t keep_maps[3];
+  for (int32_t f = 0; f < 3; ++f) keep_maps[f] = *mix_fader(f).map;
+  e.thumb = image{};
+  e.picture = image{};
+  ASSERT_EQ(img_alloc8(&e.thumb, 32, 24), 1);
+  ASSERT_EQ(img_alloc8(&e.picture, 64, 48), 1);
+  std::memset(e.thumb.pixels, 77, 32 * 24);
+  fader_map_count = 1;
+  for (int32_t f = 0; f < 3; ++f) *mix_fader(f).map = 0;
+  gui_main_shutdown();
+  bring_up();
+  step();
+  step();
+  for (int32_t f = 0; f < 3; ++f) {
+    if (!gui_mixer_fader_windows[f].open) continue;
+    for (int32_t i = 0; i < 32 * 24; ++i) ASSERT_EQ(gui_fader_thumbs[f].pixels[i], 77) << f << " " << i;
+  }
+  EXPECT_EQ(px(8 * 15 + 2, 8 * (62 + 19) + 3), 0x4D4D4Du);
+  EXPECT_EQ(px(8 * 35 + 30, 8 * (62 + 19) + 20), 0x4D4D4Du);  // fader 2's, its last column and row
+  img_free(&e.thumb);
+  img_free(&e.picture);
+  e = keep;
+  for (int32_t f = 0; f < 3; ++f) *mix_fader(f).map = keep_maps[f];
+}
+
 // A snap of the frame into the map the faders show draws its thumbnail anew: every fader
 // panel shown copies it again on its next passes.
 TEST_F(MixerPanel, FaderSnapRedrawsEveryPanelsThumbnail) {

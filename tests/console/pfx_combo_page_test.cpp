@@ -181,6 +181,58 @@ TEST_F(PfxComboPage, FullTableIsRefusedAndTheNameStays) {
   EXPECT_TRUE(testsup::log_lines_since(mark2).empty());
 }
 
+// Every end of a save shows on the page, in the row under the entries (page row 49), not only
+// in the log: an empty name, a full table, a combo file that can't be written, an icon that
+// can't be written (the combo saved without it, one log line for the fault) and a save.
+int (*real_icon_writer)(const char*, const uint8_t*, int32_t, int32_t, int, bool) = nullptr;
+int icon_of_no_height(const char* name, const uint8_t* pixels, int32_t w, int32_t, int kind, bool in_dat) {
+  return real_icon_writer(name, pixels, w, -1, kind, in_dat);
+}
+
+TEST_F(PfxComboPage, EverySaveOutcomeShowsOnThePage) {
+  enum setup { plain, full_table, folder_is_a_file, icon_refused };
+  struct c {
+    const char* name;
+    setup how;
+    const char* shown;
+    int log_lines;  // lines naming a fault
+  };
+  const c cases[] = {
+      {"", plain, "no name: type one in the name field first", 0},
+      {"more", full_table, "not saved: all 450 combo slots are used", 1},
+      {"more", folder_is_a_file, "not saved: can't write its file, see the log", 1},
+      {"dim", icon_refused, "saved DIM without icon, see the log", 1},
+      {"a#01#b", plain, "saved A_01_B", 0},
+  };
+  show(0);
+  real_icon_writer = combo_icon_writer;
+  for (const c& k : cases) {
+    std::filesystem::remove_all("dat/sormandelix/combos");
+    if (k.how == folder_is_a_file)
+      testsup::write_file("dat/sormandelix/combos", "a file where the folder goes");
+    else
+      std::filesystem::create_directories("dat/sormandelix/combos");
+    for (int32_t r = 0; r < combo_rows; ++r)
+      if (combo_table[r].used) combo_free_row(r);
+    if (k.how == full_table)
+      for (int32_t r = 0; r < combo_rows; ++r) fill_slot(r);
+    if (k.how == icon_refused) combo_icon_writer = icon_of_no_height;
+    std::snprintf(gui_combo_name, sizeof gui_combo_name, "%s", k.name);
+    const int mark = log_count();
+    press_save();
+    combo_icon_writer = real_icon_writer;
+    frames(2);
+    const std::string want = std::string(k.shown) + std::string(45 - std::strlen(k.shown), ' ');
+    const uint8_t* row = gui_cell.chr + (kRow + 49) * gui_cols + kCol + 1;
+    const std::string got(reinterpret_cast<const char*>(row), 45);
+    EXPECT_EQ(got, want) << k.name;
+    int faults = 0;
+    for (const std::string& l : testsup::log_lines_since(mark))
+      faults += l.find("ERROR") != std::string::npos || l.find("error") != std::string::npos;
+    EXPECT_EQ(faults, k.log_lines) << k.shown;
+  }
+}
+
 TEST_F(PfxComboPage, LeftPressOnAnIconAppliesToTheStageShownOnly) {
   fill_slot(0, 1);
   fill_slot(6, 0);

@@ -9,7 +9,7 @@ namespace {
 using TimelinePanel = PanelTest;
 
 constexpr int32_t ruler_x = 8, ruler_y = 8 * 100;  // the ruler's cell 1, 4 of the window at 0, 96
-constexpr uint32_t loop_end_colour = 0xA0E0FF, loop_start_colour = 0xA0FFCD;
+constexpr uint32_t loop_end_colour = 0xA0E0FF;
 
 TEST_F(TimelinePanel, CueIsDrawnAtItsPixel) {
   put_slot(0, 0, "one.crs", "mixer,blur,1\r\n", 0x12AB34);

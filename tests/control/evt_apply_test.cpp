@@ -18,6 +18,7 @@
 #include "core/mem.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mix_params.h"
+#include "mixer/mix_routing.h"
 #include "mixer/mixer_state.h"
 #include "mixer/overlays/overlay_gen.h"
 #include "mixer/xfade/xfade.h"
@@ -137,12 +138,19 @@ TEST_F(EvtMixer, EventsWithoutValueDoNothing) {
 }
 
 TEST_F(EvtMixer, ParameterValuesByRange) {
+  // A whole number read past the interpreter's 128-character fields.
+  const std::string long_down = "-" + std::string(200, '0') + "1";
+  const std::string long_number = std::string(200, '0') + "300";
   struct {
     const char* name;
     int32_t start;
     const char* text;
     int32_t want;
   } cases[] = {
+      {"fader_rotate_dir", 1, "-1", -1},     {"fader2_outline_fade_dir", 1, "0", 0},
+      {"fader3_rotate_dir", 1, "down", -1},  {"fader_outline_fade_dir", -1, "up", 1},
+      {"fader2_rotate_dir", 0, "-5", -1},    {"fader3_outline_fade_dir", 0, "left", 1},
+      {"fader_rotate_dir", 1, long_down.c_str(), -1}, {"cross_fade", 0, long_number.c_str(), 255},
       {"cross_fade", 0, "300", 255},         {"cross_fade", 9, "-4", 0},
       {"cross_fade", 9, "abc", 0},           {"blur_gen", 0, "on", 1},
       {"blur_gen", 0, "yes", 0},             {"blur_gen", 1, "2", 1},
@@ -530,8 +538,8 @@ TEST_F(EvtRows, KeysReachTheTargetWithTheirModifiers) {
 
 namespace {
 // The mouse lines set the record's kind and reach the focus rows with their own numbers (the
-// position kept inside the frame), not the live mouse of the receivers' views; the live mouse
-// is back for the next input.
+// position kept inside the frame), not the live mouse of the receivers' views; once the lines
+// hold no button, the live mouse is back for the next input.
 TEST_F(EvtRows, MouseLinesReachTheFocusWithTheirOwnValues) {
   const int32_t w = screen_width, h = screen_height;
   screen_width = 64;
@@ -567,11 +575,45 @@ TEST_F(EvtRows, MouseLinesReachTheFocusWithTheirOwnValues) {
     apply(c.name, c.value);
     EXPECT_EQ(pointers, c.pointers) << c.name << "," << c.value;
   }
+  // Once the lines let go of their buttons the live mouse is back for the next input.
+  apply("mouse_wheel_button", "0");
   pointers.clear();
   input_focus = 1;
   mix_input_to_focus();
   EXPECT_EQ(pointers, "s1:3 40,9 0,1 -2 0 ");
   input_focus = 0;
+  screen_width = w;
+  screen_height = h;
+}
+
+// A button a line presses stays down over the frames until a line lets it go: after the fader
+// pass has written its view's pointer back, a key line of a later frame still finds the lines'
+// pointer with the button held; once released, the live mouse is back.
+TEST_F(EvtRows, ALineHeldButtonStaysDownUntilALineLetsGo) {
+  const int32_t w = screen_width, h = screen_height;
+  screen_width = 64;
+  screen_height = 32;
+  for (int v = 0; v < 8; ++v) {
+    app_input.view_x[v] = 40;
+    app_input.view_y[v] = 9;
+    app_input.view_right[v] = 1;
+    app_input.view_wheel[v] = -2;
+  }
+  input_focus = 0;
+  auto key_in_next_frame = [] {
+    mix_input_reset();
+    app_ctx_set_mouse(&app_input, 1);  // the fader pass
+    pointers.clear();
+    apply("key_down", "down,A");
+    return pointers;
+  };
+  apply("mouse_position", "10,20");
+  apply("mouse_buttons", "1,0");
+  EXPECT_EQ(key_in_next_frame(), "s0:2 10,20 1,0 -2 0 ");
+  apply("mouse_position", "30,5");
+  EXPECT_EQ(key_in_next_frame(), "s0:2 30,5 1,0 -2 0 ");
+  apply("mouse_buttons", "0,0");
+  EXPECT_EQ(key_in_next_frame(), "s0:2 40,9 0,1 -2 0 ");
   screen_width = w;
   screen_height = h;
 }

@@ -38,6 +38,8 @@ void reset_all() {
   rec_recording_off = 0;
   rec_fail_allocs = 0;
   rec_list_max = rec_list_max_default;
+  rec_take_on = 0;
+  rec_range_loop = {};
   rec_insert_origin = rec_origin_live;
   rec_insert_marks = {};
   trig_free_all();
@@ -157,6 +159,105 @@ TEST_F(Records, FullListRefusesEventsWithOneLine) {
   rec_clear();
   rec_insert(7, "f", nullptr, 0);
   EXPECT_EQ(dump(), "7 f");
+}
+
+// Names of the events in list order, '*' after played ones.
+std::string names() {
+  std::string s;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
+    if (!s.empty()) s += ' ';
+    s += std::string(e->name) + (e->played ? "*" : "");
+  }
+  return s;
+}
+
+// A played event goes once nothing can play or save it again: the replay's own lines stay for a
+// seek back, the newest 32 played stay for the displays, the range loop keeps its stretch and a
+// take keeps everything. A long run then holds what waits to play, and no more.
+TEST_F(Records, PlayedEventsAreFreedUnlessASeekLoopOrTakeNeedsThem) {
+  // "a" and "b" are the replay's lines; "p" lines come from an insert at 1500, "r" lines are
+  // live input recorded at 1600; "late" waits.
+  auto scene = [] {
+    const char text[] = "00:00:01.000,a\r\n00:00:02.000,b\r\n00:00:09.000,late\r\nEOF";
+    rec_load_text(text, sizeof text - 1);
+    for (int i = 0; i < 40; ++i) rec_insert(1500, ("p" + std::to_string(i)).c_str(), nullptr, 0);
+    for (int i = 0; i < 40; ++i) rec_insert(1600, ("r" + std::to_string(i)).c_str(), nullptr, 1);
+    rec_play_due(3000, no_special, nullptr);
+    rec_free_played();
+  };
+  auto run = [](const char* prefix, int from, int to) {
+    std::string s;
+    for (int i = from; i < to; ++i) s += std::string(" ") + prefix + std::to_string(i) + "*";
+    return s;
+  };
+  // The 32 newest played behind "late": "b" and r9..r39.
+  scene();
+  EXPECT_EQ(names(), "a*" + run("r", 9, 40) + " b* late");
+  EXPECT_EQ(rec_list.count, 34);
+  // A seek back plays again what is left: the replay's lines and the kept live input.
+  rec_unmark_from(0);
+  applied.clear();
+  rec_play_due(2000, no_special, record_apply);
+  ASSERT_EQ(applied.size(), 33u);
+  EXPECT_EQ(applied.front(), "1000 a");
+  EXPECT_EQ(applied[1], "1600 r9");
+  EXPECT_EQ(applied.back(), "2000 b");
+
+  // With the range loop on from 1550, all it replays stays.
+  rec_clear();
+  rec_range_loop.on = 1;
+  rec_range_loop.start = 1550;
+  scene();
+  EXPECT_EQ(names(), "a*" + run("r", 0, 40) + " b* late");
+  rec_range_loop = {};
+
+  // A take keeps every event.
+  rec_clear();
+  rec_take_on = 1;
+  scene();
+  EXPECT_EQ(names(), "a*" + run("p", 0, 40) + run("r", 0, 40) + " b* late");
+  rec_take_on = 0;
+
+  // A long run: a frame at a time, a line inserts 100 events that play; the list stays at the
+  // waiting line, the replay's three lines and the 32 kept.
+  rec_clear();
+  scene();
+  for (int32_t f = 0; f < 2000; ++f) {
+    const int32_t now = 3000 + f;
+    for (int i = 0; i < 100; ++i) rec_insert(now, "s", nullptr, 0);
+    rec_play_due(now, no_special, nullptr);
+    rec_free_played();
+    ASSERT_LE(rec_list.count, 3 + 32 + 1) << f;
+  }
+  // The first node is the list's own and stays; the links hold both ways.
+  EXPECT_EQ(rec_list.head.name, std::string("a"));
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) ASSERT_EQ(e->next->prev, e);
+}
+
+// Each burst of refusals of a full list says how many events wait and how many played ones are
+// kept; refusals in frames that follow each other are one burst.
+TEST_F(Records, EachRefusalBurstOfAFullListIsLogged) {
+  rec_list_max = 40;
+  const int mark = log_count();
+  for (int i = 0; i < 41; ++i) rec_insert(i, "e", nullptr, 0);  // the 41st is refused
+  EXPECT_EQ(rec_list.count, 40);
+  rec_play_due(100, no_special, nullptr);
+  rec_play_due(100, no_special, nullptr);
+  rec_free_played();  // the first node and the newest 32 stay
+  EXPECT_EQ(rec_list.count, 33);
+  for (int i = 0; i < 8; ++i) rec_insert(200, "w", nullptr, 0);  // the eighth is refused
+  EXPECT_EQ(rec_list.count, 40);
+  rec_play_due(150, no_special, nullptr);  // the next frame: the same burst
+  rec_insert(200, "w", nullptr, 0);
+  rec_play_due(200, no_special, nullptr);
+  rec_play_due(200, no_special, nullptr);
+  rec_insert(300, "w", nullptr, 0);  // a frame without a refusal between: a new burst
+  EXPECT_EQ(rec_list.count, 40);
+  const std::vector<std::string> want = {
+      "! record list full (40 events): further events refused (40 waiting to play, 0 played kept)",
+      "! record list full (40 events): further events refused (7 waiting to play, 33 played kept)",
+      "! record list full (40 events): further events refused (0 waiting to play, 40 played kept)"};
+  EXPECT_EQ(testsup::log_lines_since(mark), want);
 }
 
 TEST_F(Records, PlaybackPlaysEachDueEventOnce) {

@@ -61,6 +61,8 @@ TEST(Curves, ResetMakesPathsThroughMidpointsOfPointsOverTwiceTheFrame) {
     EXPECT_EQ(cv.points[0].y, py[0]);
     for (int i = 0; i < 29; ++i) {
       EXPECT_EQ(cv.points[2 * i + 1].x, px[i + 1]);
+      EXPECT_EQ(cv.points[2 * i + 1].y, py[i + 1]);
+      EXPECT_EQ(cv.points[2 * i + 2].x, (px[i + 1] + px[i + 2]) * 0.5f);
       EXPECT_EQ(cv.points[2 * i + 2].y, (py[i + 1] + py[i + 2]) * 0.5f);
     }
     EXPECT_EQ(cv.points[59].x, 0.0f);

@@ -1,6 +1,7 @@
 // The "izocube" source: parameter lines and their bounds, the box drawn at its place on a small
-// frame and its outline, frames that depend on the row's block and the clock alone, and far
-// clock values.
+// frame and its outline, a field of boxes waving by their index (worked out in
+// tests/worked_values_sources.py), frames that depend on the row's block and the clock alone,
+// and far clock values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +123,47 @@ TEST(Izocube, OneBoxAtItsPlace) {
   for (int i = 0; i < 1000; ++i) gfx_rand();
   sc.send(izocube_proc, SRC_MSG_RENDER, &b);
   EXPECT_EQ(sc.frame, first);
+  eng_time_ms = keep_t;
+}
+
+// A field of 60 boxes of extents 16 on a 160 x 120 frame, placed as tests/worked_values_sources.py
+// (izocube_boxes) works out: box i's draws r1, r2 after seeding with 4919, scrolled by mov x T / 64
+// and mov y T / 64 through the band 512 wider and higher than the frame, and moved by moveX and
+// moveY, whose waves run i x 100 and i x 60 ms ahead with phase steps 7 and 3 per box. Each probe
+// lies inside the right (1), left (2) or top (3) face of a box whole on the frame that no later
+// box covers.
+TEST(Izocube, FieldOfBoxesWavesByTheirIndex) {
+  struct probe {
+    int x, y, face;
+  };
+  struct field_case {
+    int32_t t;
+    std::vector<probe> probes;
+  };
+  // Boxes in view at 12345: 6 (135, 102), 8 (69, 116), 29 (64, 80), 30 (87, 92), 51 (104, 64),
+  // 56 (20, 81); at 777, among others 4 (47, 84), 16 (66, 40), 25 (53, 38), 43 (11, 113), 44
+  // (103, 26).
+  const field_case cases[] = {
+      {12345, {{141, 94, 1}, {129, 94, 2}, {135, 78, 3}, {70, 72, 1}, {58, 72, 2}, {64, 56, 3},
+               {93, 84, 1},  {81, 84, 2},  {87, 68, 3},  {110, 56, 1}, {98, 56, 2}, {104, 40, 3},
+               {26, 73, 1},  {14, 73, 2},  {20, 57, 3}}},
+      {777, {{53, 76, 1}, {41, 76, 2}, {47, 60, 3}, {72, 32, 1}, {59, 30, 1}, {47, 30, 2}, {53, 14, 3}}},
+  };
+  const uint32_t colour[4] = {0x090909u, 0xC80000u, 0x00C800u, 0x0000C8u};
+  SmallScreen sc(160, 120);
+  izocube_block b = reset_block(sc);
+  for (const char* l : {"num,60", "size,16", "mov,5,-3", "sizea,2000,32,1,0", "sizex,2000,32,1,0",
+                        "sizey,2000,32,1,0", "sizez,2000,32,1,0", "movex,3000,7,100,40", "movey,2000,3,60,30",
+                        "col1,200,0,0", "col2,0,200,0", "col3,0,0,200", "col4,9,9,9"})
+    sc.send(izocube_proc, SRC_MSG_LOAD_LINE, &b, 0, l);
+  const int32_t keep_t = eng_time_ms;
+  for (const field_case& c : cases) {
+    eng_time_ms = c.t;
+    sc.send(izocube_proc, SRC_MSG_RENDER, &b);
+    for (const probe& p : c.probes)
+      EXPECT_EQ(sc.at(p.x, p.y), colour[p.face]) << p.x << "," << p.y << " t " << c.t;
+    EXPECT_EQ(sc.at(0, 0), colour[0]) << c.t;
+  }
   eng_time_ms = keep_t;
 }
 

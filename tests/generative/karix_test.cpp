@@ -1,6 +1,7 @@
 // The "karix" voxel world: scene files written and read back (crafted and damaged lines among
 // them), the editor's cursor, pen and object commands through its callbacks, the level keys,
-// knobs and lines, and the render of the start-up world with and without the row index.
+// knobs and lines, a box's faces on their axes, and the render of the start-up world with and
+// without the row index.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -380,6 +381,28 @@ TEST(Karix, StartUpRenderSameWithAndWithoutTheIndex) {
     if (karix_world[i].obj && (i >> 8) <= 90) karix_cell_w(i).obj = 0;
   karix_draw(&row, sc.frame.data(), true);
   EXPECT_EQ(a, sc.frame);
+}
+
+// A box 400 x 400 x 100 anchored at (400, 560): a = trunc(0.8660253965 x 400) = 346, b = -200,
+// c = -346, e = -200. At column 400 + u the right face covers rows 460 - 200 u / 346 .. 560 -
+// 200 u / 346 (rows 262 .. 361 at u = 343), the left face mirrors it, the top face spans from
+// row 60 to row 460 down its middle column; past column 746 nothing is drawn.
+TEST(Karix, BoxFacesLieOnTheThirtyDegreeAxes) {
+  karix_params p{};
+  const uint8_t colours[3][3] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+  for (int t = 0; t < 3; ++t) std::memcpy(p.palette[t][5], colours[t], 3);
+  std::vector<uint32_t> frame(800 * 600, 0);
+  SmallScreen sc(800, 600);
+  karix_draw_box(&p, frame.data(), 400, 560, 400.0f, 400.0f, 100.0f, 5);
+  struct probe {
+    int x, y;
+    uint32_t want;
+  };
+  for (const probe& q : {probe{743, 311, 0xC80000u}, probe{500, 440, 0xC80000u}, probe{57, 311, 0x00C800u},
+                         probe{300, 440, 0x00C800u}, probe{400, 260, 0x0000C8u}, probe{400, 100, 0x0000C8u},
+                         probe{550, 250, 0x0000C8u}, probe{750, 311, 0u}, probe{50, 311, 0u}, probe{400, 570, 0u},
+                         probe{400, 50, 0u}})
+    EXPECT_EQ(frame[size_t(q.y) * 800 + q.x] & 0xFFFFFFu, q.want) << q.x << "," << q.y;
 }
 
 TEST(Karix, FaceOutlineTable) {

@@ -1,6 +1,7 @@
 // The client-logo source: disc packing into a mask, the disc cloud, the motion curves, the
 // flight's frames, the source's messages, and the mesh walks, path line, tiles and ribbon.
-// Values the tests call worked out come from tests/worked_values.py.
+// Values the tests call worked out come from tests/worked_values.py and
+// tests/worked_values_sources.py.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -504,6 +505,45 @@ TEST(KiwologoPeriphery, PathLinePieces) {
     }
     pm.m.vertices[1].outside = 0;
   }
+}
+
+// The 64-vertex path drawn whole, worked out in tests/worked_values_sources.py (kiwologo_path):
+// 125 points swelled about the first by 1 + w / 100, turned by the three time waves of the phase
+// number and moved w / 3000 of the way to the turned place (w rising by one a point to the
+// middle), 61 curve pieces stepped by 0.1 (the mean depth is about 2000), projected at focal
+// 4096 and joined by anti-aliased lines without their first pixel, colour (0, 64, 192) at
+// opacity 127. The frame's hash, its lit count and six of its lit pixels are held.
+TEST(KiwologoPeriphery, PathLineSwellsAndWobbles) {
+  struct path_case {
+    int32_t phase, t;
+    uint64_t hash;
+    int lit;
+    uint32_t probes[6][3];
+  };
+  const path_case cases[] = {
+      {3, 777, 0xEBA5DC3D08961A50ull, 1936,
+       {{44, 0, 0x040C}, {23, 27, 0x1237}, {13, 45, 0x1848}, {50, 64, 0x194C}, {7, 76, 0x0E2A}, {85, 100, 0x2E8E}}},
+      {40, 777, 0x8B2858D361FEA5D6ull, 1711,
+       {{129, 1, 0x0A1F}, {73, 23, 0x1C54}, {24, 40, 0x1A4F}, {101, 55, 0x1030}, {86, 73, 0x0715}, {119, 106, 0x2E8E}}},
+      {7, 123456, 0x3B806A071B248C02ull, 1723,
+       {{134, 1, 0x0716}, {59, 20, 0x2060}, {42, 46, 0x0C28}, {23, 68, 0x1D57}, {32, 77, 0x1134}, {67, 104, 0x2F8F}}},
+  };
+  SmallScreen sc(160, 120);
+  PathMesh pm(64);
+  std::vector<int32_t> path(64);
+  for (int i = 0; i < 64; ++i) path[i] = i;
+  const int32_t keep_t = eng_time_ms;
+  for (const path_case& c : cases) {
+    eng_time_ms = c.t;
+    std::vector<uint32_t> f(160 * 120, 0);
+    EXPECT_EQ(kiwologo_draw_path(f.data(), c.phase, &pm.m, path.data(), 64, 255), 61);
+    EXPECT_EQ(testsup::pixels_fnv(f.data(), f.size()), c.hash) << "phase " << c.phase;
+    int lit = 0;
+    for (uint32_t v : f) lit += v != 0;
+    EXPECT_EQ(lit, c.lit) << "phase " << c.phase;
+    for (const auto& q : c.probes) EXPECT_EQ(f[q[1] * 160 + q[0]], q[2]) << q[0] << "," << q[1];
+  }
+  eng_time_ms = keep_t;
 }
 
 // A fresh state whose logo picture is w x h of scattered colours, opaque or with fourth bytes

@@ -698,9 +698,16 @@ TEST(MsdosPage, CellColoursAndCursor) {
         lit += p == 0xFFFF55u;
       }
     EXPECT_GT(lit, 0);
-    EXPECT_EQ(sc.at(16 * 3 + 2, 28 + 26), 0xC0C0C0u);
-    EXPECT_EQ(sc.at(16 * 3 + 14, 28 + 28), 0xC0C0C0u);
-    EXPECT_EQ(sc.at(16 * 3 + 15, 28 + 27), 0u);
+    // The cursor bar: columns 16 x + 2 .. 16 x + 14 of rows 28 y + 26 .. 28 y + 28, no more.
+    struct bar_pixel {
+      int x, y;
+      uint32_t want;
+    };
+    for (const bar_pixel& b : {bar_pixel{16 * 3 + 2, 28 + 26, 0xC0C0C0u}, bar_pixel{16 * 3 + 14, 28 + 28, 0xC0C0C0u},
+                               bar_pixel{16 * 3 + 8, 28 + 27, 0xC0C0C0u}, bar_pixel{16 * 3 + 15, 28 + 27, 0u},
+                               bar_pixel{16 * 3 + 1, 28 + 27, 0u}, bar_pixel{16 * 3 + 2, 28 + 25, 0u},
+                               bar_pixel{16 * 3 + 14, 28 + 25, 0u}, bar_pixel{16 * 3 + 8, 28 + 29, 0u}})
+      EXPECT_EQ(sc.at(b.x, b.y), b.want) << b.x << "," << b.y;
   }
   // A cursor far outside the page stays out of the frame.
   m.cur_x = 250;

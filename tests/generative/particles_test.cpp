@@ -1,4 +1,5 @@
-// The particle-logo source: emitters, integration, shapes and hit test, the timing of the
+// The particle-logo source: emitters (a spawned piece against values worked out in
+// tests/worked_values_sources.py), integration, shapes, colours and hit test, the timing of the
 // composition, and whole frames on a small canvas.
 #include <gtest/gtest.h>
 
@@ -67,6 +68,44 @@ TEST(ParticlesMotion, ResetRepeatsAndSeedsTheFirstCountdown) {
     EXPECT_TRUE(f.y >= 0 && f.y < 240) << j;
     EXPECT_TRUE(f.z >= 0 && f.z < 16) << j;
   }
+}
+
+// One piece spawned from a seeded generator, worked out in tests/worked_values_sources.py
+// (particles_spawn): countdown, place spread back along 1.2 x the direction and jittered,
+// impulse, speed (s % 256) / 32 along twice a random angle, depth drift, ageing and the two
+// wandering pushes, each from its own draw in the order of the rules. Seed 5 draws the drift.
+TEST(ParticlesMotion, SpawnTakesItsValuesFromTheDrawsInOrder) {
+  struct spawn_case {
+    uint32_t seed;
+    float x, y, dir_x, dir_y;
+    int32_t delay, countdown;
+    float want[16];  // x, y, ax, ay, vx, vy, vz, age_rate, angle_a, turn_a, pull_a, angle_b, turn_b, pull_b, wobble, spare
+  };
+  const spawn_case cases[] = {
+      {7, -100.0f, 520.0f, 0.4f, -1.2f, 777, 6,
+       {-191.720001f, 1028.16003f, 1.45171869f, -4.08562517f, -0.215259522f, -0.519682169f, -0.00295833335f,
+        0.818000019f, 6.11137962f, 0.00846666656f, 0.00836181641f, 0.245436922f, 0.00773333339f, 0.00384521484f,
+        3.06796169f, 4.81056356f}},
+      {5, 160.0f, 280.0f, -0.1f, -1.44f, 1501, 6,
+       {321.519989f, 565.288025f, -0.219374985f, -5.11368752f, -3.22002506f, 6.80816889f, 0.0477499999f,
+        0.82099998f, 5.42415619f, 0.00753333326f, 0.0103759766f, 5.17871904f, 0.00693333335f, 0.00848388672f,
+        2.89615583f, 5.08054447f}},
+  };
+  const std::vector<particles_piece> keep = snapshot();
+  for (const spawn_case& c : cases) {
+    gfx_srand(c.seed);
+    particles_spawn(100, c.x, c.y, c.dir_x, c.dir_y, c.delay);
+    const particles_piece& p = particles_pieces[100];
+    const float got[16] = {p.x,       p.y,      p.ax,      p.ay,     p.vx,      p.vy,     p.vz,   p.age_rate,
+                           p.angle_a, p.turn_a, p.pull_a,  p.angle_b, p.turn_b, p.pull_b, p.wobble, p.spare_angle};
+    for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(got[k], c.want[k]) << "seed " << c.seed << " field " << k;
+    EXPECT_EQ(p.countdown, c.countdown) << c.seed;
+    EXPECT_EQ(p.delay_ms, c.delay) << c.seed;
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(p.az, 0.0f);
+    EXPECT_EQ(p.age, 0.0f);
+  }
+  std::copy(keep.begin(), keep.end(), particles_pieces);
 }
 
 TEST(ParticlesMotion, TicksMoveOnlyPiecesDueAndFree) {
@@ -266,6 +305,17 @@ TEST(ParticlesTiming, IntroFlakesRevealAndFade) {
   particles_reveal_table(13000 + 30 * 269, t);
   EXPECT_EQ(t[1], 255);
   EXPECT_EQ(t[0], 0);
+  // Level t = (elapsed - 13000) / 30; entry v is 17 (v + t - 255) held in 0 .. 255.
+  struct Level {
+    int32_t elapsed, v, want;
+  };
+  for (const Level& l : {Level{16029, 155, 0}, Level{16029, 156, 17}, Level{16029, 169, 238},  // t 100
+                         Level{16029, 170, 255}, Level{13359, 244, 0}, Level{13359, 245, 17},   // t 11
+                         Level{13359, 250, 102}, Level{13359, 255, 187}, Level{20000, 22, 0},   // t 233
+                         Level{20000, 23, 17}, Level{20000, 30, 136}, Level{20000, 37, 255}}) {
+    particles_reveal_table(l.elapsed, t);
+    EXPECT_EQ(t[l.v], l.want) << l.elapsed << " level " << l.v;
+  }
   struct Fade {
     int32_t elapsed, pos, opacity;
   };
@@ -282,6 +332,36 @@ image picture(int32_t w, int32_t h, uint32_t v) {
   mem_alloc(&img.pixels, int64_t{w} * h * 4, 1);
   for (int64_t i = 0; i < int64_t{w} * h; ++i) reinterpret_cast<uint32_t*>(img.pixels)[i] = v;
   return img;
+}
+
+// Piece p takes palette pixel p mod the width, each channel x 220 / 255 rounded down; black
+// without a palette.
+TEST(ParticlesShapes, PieceColoursScaleThePaletteBy220Of255) {
+  const image keep = particles_img.palette;
+  const uint32_t px[3] = {0x00FF8001u, 0x0010FE7Fu, 0x00000000u};
+  particles_img.palette = image{};
+  particles_img.palette.kind = 2;
+  particles_img.palette.width = 3;
+  particles_img.palette.height = 1;
+  particles_img.palette.pixels = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(px));
+  struct Colour {
+    int32_t p;
+    uint8_t r, g, b;
+  };
+  // 255 -> 220, 128 -> 110, 16 -> 13, 254 -> 219, 127 -> 109, 1 -> 0.
+  for (const Colour& c : {Colour{0, 220, 110, 0}, Colour{4, 13, 219, 109}, Colour{8, 0, 0, 0},
+                          Colour{9, 220, 110, 0}}) {
+    uint8_t rgb[3] = {1, 1, 1};
+    particles_piece_colour(c.p, rgb);
+    EXPECT_EQ(rgb[0], c.r) << c.p;
+    EXPECT_EQ(rgb[1], c.g) << c.p;
+    EXPECT_EQ(rgb[2], c.b) << c.p;
+  }
+  particles_img.palette = image{};
+  uint8_t rgb[3] = {1, 1, 1};
+  particles_piece_colour(4, rgb);
+  EXPECT_EQ(rgb[0] | rgb[1] | rgb[2], 0);
+  particles_img.palette = keep;
 }
 
 TEST(ParticlesShapes, FlakeHitTestAndStickColour) {

@@ -1,11 +1,13 @@
-// The "sarvelo" source: layer drift, wraps and rises over ticks, the six layers drawn back to
-// front from small pictures, a missing picture, and the pad's pan.
+// The "sarvelo" source: layer drift, wraps and rises over ticks (worked out in
+// tests/worked_values_sources.py), the six layers drawn back to front from small pictures, a
+// missing picture, and the pad's pan.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/pack.h"
 #include "gfx/coltab.h"
 #include "sources/generative/sarvelo.h"
@@ -49,6 +51,42 @@ TEST(Sarvelo, TicksDriftWrapAndRise) {
   // The slides reached 200, held 2 s and moved on.
   EXPECT_LT(run.slide[0], 200.0f);
   EXPECT_LE(run.hold[0], 0);
+}
+
+// Three ticks from the reset, worked out in tests/worked_values_sources.py (sarvelo_ticks): each
+// layer moves left by dt x its speed (0.015, 0.0005, 0.005, 0.025, 0.05, 0.075 pixels per ms),
+// the sky and the moon rise by dt x 0.002 and the rock by dt x 0.001, each product in double
+// and each result kept as a float; effect mode 3 adds dt x (0.002 + (t - start) x 0.007 / 22000)
+// to its level and takes 96 off past 96 (96 + 0.40 on the first tick).
+TEST(Sarvelo, TicksMoveEachLayerAtItsOwnSpeed) {
+  struct tick_case {
+    int32_t dt, now;
+    float x[6], rise[3], level;
+  };
+  const tick_case cases[] = {
+      {123, 5000, {-1.84500003f, -0.0615000017f, -0.61500001f, -3.07500005f, -6.1500001f, -9.22500038f},
+       {-0.246000007f, -0.246000007f, -0.123000003f}, 0.402545452f},
+      {255, 9000, {-5.67000008f, -0.188999996f, -1.88999999f, -9.44999981f, -18.8999996f, -28.3500004f},
+       {-0.755999982f, -0.755999982f, -0.377999991f}, 1.56163633f},
+      {40, 30000, {-6.26999998f, -0.208999991f, -2.08999991f, -10.4499998f, -20.8999996f, -31.3500004f},
+       {-0.835999966f, -0.835999966f, -0.417999983f}, 2.01072717f},
+  };
+  SmallScreen sc(64, 48);
+  sarvelo_block b = reset_block(sc);
+  b.start_ms = 1000;
+  b.fx_mode = 3;
+  const int32_t keep_t = eng_time_ms;
+  for (const tick_case& c : cases) {
+    eng_time_ms = c.now;
+    sc.send(sarvelo_proc, SRC_MSG_TICK, &b, c.dt);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(b.x[i], c.x[i]) << "layer " << i << " step " << c.dt;
+    EXPECT_EQ(b.drift[0], c.rise[0]) << c.dt;
+    EXPECT_EQ(b.drift[2], c.rise[1]) << c.dt;
+    EXPECT_EQ(b.drift[5], c.rise[2]) << c.dt;
+    EXPECT_EQ(b.drift[1] + b.drift[3] + b.drift[4], 0.0f) << c.dt;
+    EXPECT_EQ(b.fx_level, c.level) << c.dt;
+  }
+  eng_time_ms = keep_t;
 }
 
 TEST(Sarvelo, LinesAndKeysKeepTheEffectMode) {

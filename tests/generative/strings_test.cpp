@@ -1,6 +1,7 @@
 // The "strings" source: parameter lines, the band history and string paths, the five strings'
-// shader choice, the blades' wipe and growth, and the grid.
-// Values the tests call worked out come from tests/worked_values.py.
+// shader choice and frame, the single string's blades, their wipe and growth, and the grid.
+// Values the tests call worked out come from tests/worked_values.py and
+// tests/worked_values_sources.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "glout/glout.h"
 #include "sources/generative/strings.h"
 #include "tests/generative/gen_test_frame.h"
+#include "tests/pixels_fnv.h"
 
 namespace {
 using gentest::SmallScreen;
@@ -118,6 +120,18 @@ TEST(Strings, SilenceGivesFiveStraightStrings) {
     EXPECT_EQ(s[0], x);
     EXPECT_EQ(s[1], y);
   }
+  // The frame, worked out in tests/worked_values_sources.py (strings_five_silent): each string
+  // walked from its far end by 0.01, samples joined by opaque lines and ringed with radius 1536 /
+  // depth at opacity (trunc(y x 255 / 1080) & 255) / 2 of the sample's screen row y.
+  EXPECT_EQ(testsup::pixels_fnv(sc.frame.data(), 320 * 180), 0x003EC596FB4AA97Full);
+  EXPECT_EQ(sc.lit(), 2380);
+  struct probe {
+    int x, y;
+    uint32_t want;
+  };
+  for (const probe& q : {probe{157, 0, 0xB9B9B9u}, probe{160, 47, 0xF6F6F6u}, probe{155, 84, 0x1F1F1Fu},
+                         probe{160, 116, 0xF6F6F6u}, probe{156, 148, 0x2C2C2Cu}, probe{167, 179, 0x8E8E8Eu}})
+    EXPECT_EQ(sc.at(q.x, q.y), q.want) << q.x << "," << q.y;
 }
 
 TEST(Strings, FiveStringFramesSelectTheirShaderAtOnceOffTheRows) {
@@ -238,6 +252,49 @@ TEST(Strings, BladesBehindTheWipeAndGrowing) {
   sc.send(strings_proc, SRC_MSG_LOAD_LINE, b.get(), 0, "fade,0");
   eng_time_ms = 100;
   EXPECT_LT(strings_single_draw(f, b.get(), 0).drawn_max_x, -16180.0f);
+}
+
+// The single string of a silent spectrum drawn alone over black at 320 x 180, worked out in
+// tests/worked_values_sources.py (strings_single_silent): the tube's black rings; then per sample
+// a line at opacity 64, a blade (its angle from the generator seeded 291, 1.5 off the string along
+// the plane normal, 5 long behind a wipe at 3 dt - 100, else dt / 160 long) filled black and edged
+// at opacity (255 - x / 12) & 255 of its first corner's screen x, and the sample's ring.
+TEST(Strings, SingleStringBladesAsWorkedOut) {
+  struct single_case {
+    const char* fade;
+    int32_t dt;
+    int drawn, hidden;
+    uint64_t hash;
+    int lit;
+    uint32_t probes[6][3];
+  };
+  const single_case cases[] = {
+      {"fade,0", 100, 570, 8928, 0xE9AE40B3817EA489ull, 31277,
+       {{21, 0, 0xF8F8F8}, {312, 65, 0x111111}, {264, 96, 0x0C0C0C}, {145, 121, 0x0C0C0C}, {195, 146, 0x0C0C0C},
+        {168, 179, 0x4C4C4C}}},
+      {"fade,1", 1600, 9498, 0, 0x5DBBA3477DC7437Aull, 23185,
+       {{12, 0, 0xF2F2F2}, {267, 52, 0xC6C6C6}, {242, 95, 0xB3B3B3}, {68, 123, 0x010101}, {95, 156, 0xBCBCBC},
+        {136, 179, 0x0E0E0E}}},
+  };
+  Keep keep;
+  SmallScreen sc(320, 180);
+  for (const single_case& c : cases) {
+    auto b = reset_block(sc);
+    eng_time_ms = 5000;
+    sc.send(strings_proc, SRC_MSG_LOAD_LINE, b.get(), 0, "type,1");
+    sc.send(strings_proc, SRC_MSG_LOAD_LINE, b.get(), 0, c.fade);
+    float silent[256] = {};
+    strings_update(b.get(), silent);
+    eng_time_ms = 5000 + c.dt;
+    std::fill(sc.frame.begin(), sc.frame.begin() + 320 * 180, 0u);
+    const strings_blade_stats st = strings_single_draw(sc.frame.data(), b.get(), 0);
+    EXPECT_EQ(st.drawn, c.drawn) << c.fade;
+    EXPECT_EQ(st.hidden, c.hidden) << c.fade;
+    EXPECT_EQ(st.flat, 0) << c.fade;
+    EXPECT_EQ(testsup::pixels_fnv(sc.frame.data(), 320 * 180), c.hash) << c.fade;
+    EXPECT_EQ(sc.lit(), c.lit) << c.fade;
+    for (const auto& q : c.probes) EXPECT_EQ(sc.at(int(q[0]), int(q[1])), q[2]) << q[0] << "," << q[1];
+  }
 }
 
 TEST(Strings, BladesWithoutANormalAreLeftOut) {

@@ -1,6 +1,6 @@
-// The maker-logo screen: its animation step, the dotted step, the fire kernel against its
-// reference, the enlarged layer, the terminal lines and whole renders on small frames with and
-// without its pictures.
+// The maker-logo screen: its animation step, the blur radius, the dotted step, the fire kernel
+// against its reference, the rows' shifts, the enlarged layer, the terminal lines and whole
+// renders on small frames with and without its pictures.
 // Values the tests call worked out come from tests/worked_values.py.
 #include <gtest/gtest.h>
 
@@ -48,6 +48,19 @@ TEST(Tolvek, ResetThenOneTick) {
   // The camera sits 200 units back.
   EXPECT_EQ(tolvek_state.logo_camera.m[14], -200.0f);
   EXPECT_EQ(tolvek_state.logo_camera.m[0], 1.0f);
+}
+
+// The blur's largest radius: trunc((0.5 + 0.5 sin(blur phase)) x 64 + 32), from 32 to 96; the
+// phase after one 16 ms tick from the reset is -0.12 (0.44011 x 64 = 28.17); at pi (as a float)
+// the sine is just below 0.
+TEST(Tolvek, BlurRadiusFollowsThePhaseFrom32To96) {
+  struct radius_case {
+    float phase;
+    int32_t radius;
+  };
+  for (const radius_case& c : {radius_case{0.0f, 64}, radius_case{1.4f, 95}, radius_case{-1.5707964f, 32},
+                               radius_case{1.0f, 90}, radius_case{-0.12f, 60}, radius_case{3.1415927f, 63}})
+    EXPECT_EQ(tolvek_blur_radius(c.phase), c.radius) << c.phase;
 }
 
 TEST(Tolvek, CountersWrap) {
@@ -202,6 +215,36 @@ TEST(TolvekAdd, TwiceInOnePassMatchesTwoAdds) {
         }
       }
     }
+}
+
+// The rows' sideways moves: lum = (r + g + b) >> 4 of the composite at column 320 (the last
+// column when narrower), k = (k - lum + 24) / 2 toward zero from k = 0, shift = (a k) >> 10 with
+// a = 256 - |trunc(256 sin(blur phase))|: 256 at phase 0, 256 - 36 = 220 at phase -3. With
+// lums 0, 9, 47, 6, 0, 24, 0, 0 the k run 12, 13, -5, 6, 15, 7, 15, 19.
+TEST(TolvekShift, RowOffsetsFollowTheCompositesBrightness) {
+  struct shift_case {
+    int32_t w;
+    float phase;
+    std::vector<uint32_t> column;
+    std::vector<int32_t> want;
+  };
+  const std::vector<uint32_t> lums = {0, 0x303030, 0xFFFFFF, 0x102030, 0, 0x808080, 0, 0x010203};
+  const shift_case cases[] = {
+      {330, 0.0f, lums, {3, 3, -2, 1, 3, 1, 3, 4}},
+      {330, -3.0f, lums, {2, 2, -2, 1, 3, 1, 3, 4}},
+      // k -11, -17 (halves toward zero), 3; the shift rounds toward minus infinity.
+      {40, 0.0f, {0xFFFFFF, 0xFFFFFF, 0}, {-3, -5, 0}},
+  };
+  for (const shift_case& c : cases) {
+    const int32_t h = static_cast<int32_t>(c.column.size());
+    std::vector<uint32_t> frame(size_t(c.w) * h, 0x00FFFFFFu);
+    const int32_t probe = c.w > 320 ? 320 : c.w - 1;
+    // White elsewhere: a read of another column would count 47 there.
+    for (int32_t y = 0; y < h; ++y) frame[size_t(y) * c.w + probe] = c.column[size_t(y)];
+    std::vector<int32_t> shift(size_t(h), 99);
+    tolvek_row_shifts(frame.data(), c.w, h, c.phase, shift.data());
+    EXPECT_EQ(shift, c.want) << c.w << " phase " << c.phase;
+  }
 }
 
 // The screen's rows move as the post-effects' channel row shift moves each of B, G and R: one

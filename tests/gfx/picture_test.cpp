@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -62,6 +64,68 @@ std::string write_with(int (*fn)(stbi_write_func*, void*, int, int, int, const v
      },
      &out, w, h, comps, px.data());
   return out;
+}
+
+// The sanitizers' allocator reports each block it hands out; without them there is no report.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+
+std::atomic<bool> watching{false};
+std::atomic<size_t> largest_block{0};
+
+void note_block(const volatile void*, size_t n) {
+  if (!watching.load(std::memory_order_relaxed)) return;
+  size_t seen = largest_block.load(std::memory_order_relaxed);
+  while (n > seen && !largest_block.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+  }
+}
+
+void note_free(const volatile void*) {}
+
+// The largest block allocated while fn runs; false when the allocator reports nothing.
+template <class Fn>
+bool largest_block_during(Fn fn, size_t* out) {
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
+                             __sanitizer_install_malloc_and_free_hooks(note_block, note_free) != 0;
+  largest_block.store(0);
+  watching.store(true);
+  fn();
+  watching.store(false);
+  *out = largest_block.load();
+  return hooked;
+}
+
+std::string be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string le32(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+uint32_t crc32_of(const std::string& s) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+std::string png_chunk(const char* type, const std::string& data) {
+  const std::string body = std::string(type, 4) + data;
+  return be32(static_cast<uint32_t>(data.size())) + body + be32(crc32_of(body));
+}
+
+// A PNG whose header declares w x h at the bit depth and colour type given, holding only a
+// 5-byte stored zlib stream of zero bytes.
+std::string png_declaring(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour) {
+  const std::string ihdr = be32(w) + be32(h) + std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
+  // zlib header, one final stored block of 5 zero bytes, the Adler-32 of five zeros (1, 5).
+  const std::string zlib = std::string("\x78\x01\x01\x05\x00\xfa\xff", 7) + std::string(5, '\0') +
+                           std::string("\x00\x05\x00\x01", 4);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", zlib) +
+         png_chunk("IEND", "");
 }
 
 uint32_t px32(const image& img, int x, int y) {
@@ -329,4 +393,80 @@ TEST_F(PictureTest, PackEntries) {
   EXPECT_EQ(info.pixels, nullptr);
   for (image* x : {&a, &b, &c}) img_free(x);
   pack_close();
+}
+
+// A few bytes whose header declares a large picture are refused before the decoder reserves
+// its blocks; the decoder's largest block stays small. Each header is one the decoder's size
+// query accepts (checked below), made here byte by byte.
+TEST_F(PictureTest, SmallFilesDeclaringLargePicturesReserveNothing) {
+  const std::string bmp = std::string("BM") + le32(54 + 16) + le32(0) + le32(54) + le32(40) + le32(2048) +
+                          le32(2048) + std::string("\x01\x00\x18\x00", 4) + std::string(24, '\0') +
+                          std::string(16, '\x7f');
+  const std::string gif = std::string("GIF89a\x00\x08\x00\x08\x00\x00\x00", 13) +
+                          std::string("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 16);
+  const std::string psd = std::string("8BPS\x00\x01", 6) + std::string(6, '\0') + std::string("\x00\x03", 2) +
+                          be32(2048) + be32(2048) + std::string("\x00\x08\x00\x03", 4) + be32(0) + be32(0) +
+                          be32(0) + std::string("\x00\x00", 2) + std::string(16, '\x7f');
+  const std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2048 +X 2048\n" + std::string(16, '\x7f');
+  const std::string pic = std::string("\x53\x80\xF6\x34", 4) + std::string(84, '\0') + "PICT" +
+                          std::string("\x08\x00\x08\x00", 4) + std::string(8, '\0') +
+                          std::string("\x00\x08\x00\xf0", 4) + std::string(16, '\x7f');
+  struct declared {
+    const char* what;
+    std::string bytes;
+    int w, h;
+  } cases[] = {
+      {"PNG 16384x16384, 16-bit RGBA", png_declaring(16384, 16384, 16, 6), 16384, 16384},
+      {"PNG 16384x16384, 8-bit RGBA", png_declaring(16384, 16384, 8, 6), 16384, 16384},
+      {"PNG 4096x4096, 1-bit grey", png_declaring(4096, 4096, 1, 0), 4096, 4096},
+      {"BMP 2048x2048, 24-bit", bmp, 2048, 2048},
+      {"GIF 2048x2048 screen", gif, 2048, 2048},
+      {"PSD 2048x2048 RGB", psd, 2048, 2048},
+      {"HDR 2048x2048", hdr, 2048, 2048},
+      {"PIC 2048x2048", pic, 2048, 2048},
+  };
+  EXPECT_EQ(cases[0].bytes.size(), 73u);
+  for (const declared& c : cases) {
+    const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    int w = 0, h = 0, n = 0;
+    ASSERT_TRUE(stbi_info_from_memory(data, static_cast<int>(c.bytes.size()), &w, &h, &n)) << c.what;
+    EXPECT_EQ(w, c.w) << c.what;
+    EXPECT_EQ(h, c.h) << c.what;
+    image img{};
+    int r = 0;
+    size_t largest = 0;
+    const bool seen = largest_block_during([&] { r = img_decode_stb_mem(data, c.bytes.size(), &img); }, &largest);
+    EXPECT_EQ(r, -1) << c.what;
+    EXPECT_EQ(img.pixels, nullptr) << c.what;
+    if (seen) { EXPECT_LT(largest, size_t{1} << 20) << c.what; }
+  }
+  // The allocator's report works here: a real decode's block is seen.
+  size_t largest = 0;
+  const std::string small = png(512, 512, 4, std::vector<uint8_t>(512 * 512 * 4, 9));
+  image ok{};
+  if (largest_block_during([&] { img_decode_stb_mem(reinterpret_cast<const uint8_t*>(small.data()), small.size(), &ok); }, &largest)) {
+    EXPECT_GE(largest, size_t{512} * 512 * 4);
+  }
+  mem_free(ok.pixels, 0);
+}
+
+// Files near the best their compression can do still load: a 2000 x 2000 grey PNG of zeros
+// (stb_image_write's deflate, far from the limit), and a 1-bit wide white BMP.
+TEST_F(PictureTest, WellPackedPicturesStillLoad) {
+  const std::string zeros = png(2000, 2000, 1, std::vector<uint8_t>(2000 * 2000, 0));
+  EXPECT_LT(zeros.size(), 2000u * 2000u / 100u);
+  image img{};
+  ASSERT_EQ(img_decode_stb_mem(reinterpret_cast<const uint8_t*>(zeros.data()), zeros.size(), &img), 0);
+  EXPECT_EQ(img.width, 2000);
+  EXPECT_EQ(img.pixels[1999 * 2000 + 1999], 0);
+  mem_free(img.pixels, 0);  // the decoders' blocks are not counted
+  // 64 x 2, 1 bit a pixel: rows of 8 bytes, two palette entries (black, white), all white.
+  const std::string bmp1 = std::string("BM") + le32(62 + 16) + le32(0) + le32(62) + le32(40) + le32(64) +
+                           le32(2) + std::string("\x01\x00\x01\x00", 4) + std::string(24, '\0') +
+                           std::string("\0\0\0\0\xff\xff\xff\0", 8) + std::string(16, '\xff');
+  image b{};
+  ASSERT_EQ(img_decode_stb_mem(reinterpret_cast<const uint8_t*>(bmp1.data()), bmp1.size(), &b), 0);
+  EXPECT_EQ(b.width, 64);
+  EXPECT_EQ(b.height, 2);
+  mem_free(b.pixels, 0);
 }

@@ -107,9 +107,8 @@ TEST(MixParams, EveryRowRoundTripsThroughItsText) {
   mix_reset();
   for (mixer_param* p = mixer_params; p->name; ++p) {
     const bool map_row = p->from_text == fadermap_from_text;
-    const bool direction = p->min == -1 && p->max == 1;  // -1 or 1, never 0
     const int32_t hi = map_row ? 9 : p->max;
-    for (int32_t v : {p->min, hi, direction ? hi : (p->min + hi) / 2}) {
+    for (int32_t v : {p->min, hi, (p->min + hi) / 2}) {
       *p->value = v;
       char text[mix_param_text_size];
       mix_param_text(p, text, sizeof text);
@@ -146,8 +145,9 @@ TEST(MixParams, NumbersClampAndWordsMap) {
 }
 
 // The one rule for the six direction rows, whatever road the text comes by (the "mixer" and
-// "value" event lines of scripts and states, the setter): "down" is -1, any other text 1.
-TEST(MixParams, DirectionTextsAreDownOrUp) {
+// "value" event lines of scripts and states, the setter): "down" is -1, a whole number is
+// itself held to -1..1 (the empty text reads as the number 0), and any other text is 1.
+TEST(MixParams, DirectionTextsAreDownOrANumber) {
   mix_reset();
   struct Case {
     const char* name;
@@ -159,9 +159,12 @@ TEST(MixParams, DirectionTextsAreDownOrUp) {
       {"fader_rotate_dir", 1, "down", -1},         {"fader_outline_fade_dir", 1, "down", -1},
       {"fader2_outline_fade_dir", 1, "down", -1},  {"fader3_rotate_dir", 1, "down", -1},
       {"fader_rotate_dir", -1, "up", 1},           {"fader_rotate_dir", -1, "1", 1},
-      {"fader_rotate_dir", -1, "-1", 1},           {"fader2_rotate_dir", -1, "0", 1},
-      {"fader3_outline_fade_dir", -1, "-7", 1},    {"fader_rotate_dir", -1, "sideways", 1},
-      {"fader3_rotate_dir", -1, "", 1},            {"fader_rotate_dir", -1, "Down", 1},
+      {"fader_rotate_dir", 1, "-1", -1},           {"fader2_rotate_dir", -1, "0", 0},
+      {"fader3_outline_fade_dir", 1, "-7", -1},    {"fader2_rotate_dir", -1, "12", 1},
+      {"fader_outline_fade_dir", 1, "-0", 0},      {"fader_rotate_dir", -1, "sideways", 1},
+      {"fader3_rotate_dir", -1, "", 0},            {"fader_rotate_dir", -1, "Down", 1},
+      {"fader2_rotate_dir", 0, "1x", 1},           {"fader3_rotate_dir", 0, "--1", 1},
+      {"fader_rotate_dir", 1, "-99999999999", -1},
   };
   for (const Case& c : cases) {
     *row(c.name)->value = c.before;

@@ -1,4 +1,4 @@
-// The one-colour source: lines, keys, knobs and the fill.
+// The one-colour source: lines, keys (all fifteen), knobs and the fill.
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -61,5 +61,27 @@ TEST_F(Pictures, BlackFillsEveryPixelAndClampsKnobsAtRender) {
   EXPECT_EQ(row.as<black_block>().r, 239);
   row.key('E');
   EXPECT_EQ(row.as<black_block>().r, 128);
+}
+// The keyboard's block of fifteen keys: rows Q..T, A..G, Z..B set red, green, blue to 0, 64,
+// 128, 192, 255; each key is pressed over a fill of (1, 2, 3) and the frame shows the result.
+TEST_F(Pictures, BlackKeysSetTheFiveLevelsOfTheirRow) {
+  struct key_case {
+    uint8_t key;
+    uint32_t colour;
+  };
+  const key_case cases[] = {
+      {'Q', 0x000203}, {'W', 0x400203}, {'E', 0x800203}, {'R', 0xC00203}, {'T', 0xFF0203},
+      {'A', 0x010003}, {'S', 0x014003}, {'D', 0x018003}, {'F', 0x01C003}, {'G', 0x01FF03},
+      {'Z', 0x010200}, {'X', 0x010240}, {'C', 0x010280}, {'V', 0x0102C0}, {'B', 0x0102FF},
+  };
+  Row row(black_proc, "black", &frame);
+  row.reset();
+  for (const key_case& c : cases) {
+    for (const char* l : {"red_level,1", "green_level,2", "blue_level,3"}) row.load(l);
+    row.key(c.key);
+    row.render();
+    EXPECT_EQ(frame[0], c.colour) << c.key;
+    EXPECT_EQ(frame[64 * 48 - 1], c.colour) << c.key;
+  }
 }
 }  // namespace

@@ -1,7 +1,10 @@
 // copper: bars across uniform rows, their thickness and peak, the 32-colour cap, trails under
-// levels, erase between the passes, its lines and periods a line sets to 0.
+// levels, erase between the passes, its lines and periods a line sets to 0, and swinging bars
+// against worked values (tests/worked_values_sources.py).
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gfx/lines.h"
 #include "sources/pictures/copper_kernels.h"
@@ -319,5 +322,60 @@ TEST_F(Copper, ZeroPeriodsShadesAndFarRectanglesDoNotFault) {
   EXPECT_LT(peak[16] & 255, peak[31] & 255);
   EXPECT_EQ(peak[31], peak[32]);
   EXPECT_EQ(peak[63], 0u);
+}
+}  // namespace
+
+namespace {
+// One horizontal pass on a 32 x 40 black frame, worked out in tests/worked_values_sources.py
+// (copper_column): the rectangle from x, y, w, h and their waves; the half thickness hs =
+// (bar_size + amp2 x wave(time2)) >> 1 = 7; the peak A = alfa + alfa_amp / 2 (1 + wave(alfa_time));
+// bar i's colour on its three waves, i x col_m ms behind; its centre c = Y + H / 2 + (H / 2 - hs)
+// x wave(time1, i x mul1), lines c - hs + j rising to A and c + j falling from it, each blended
+// over the row at its level. Every row is uniform across the rectangle; column 3 is held.
+TEST_F(Copper, BarsSwingByTheirPhaseAndBlendOverEachOther) {
+  struct bars_case {
+    int32_t t;
+    std::vector<std::string> lines;
+    uint32_t column[40];
+  };
+  const std::vector<std::string> common = {
+      "x,0",         "ax,0",       "sx,5000",      "sy,5000",     "w,32",        "aw,0",
+      "sw,5000",     "bar_size,12", "amp2,4",      "time2,10000", "alfa,100",    "alfa_amp,40",
+      "alfa_time,2000", "time1,5000", "col_r,200", "col_ra,40",   "col_rs,5000", "col_rm,500",
+      "col_g,20",    "col_ga,60",  "col_gs,6000",  "col_gm,900",  "col_b,90",    "col_ba,30",
+      "col_bs,7000", "col_bm,100", "keep_bg,0",    "clear_bg,0",  "erase,1",     "dir_h,1",
+      "dir_v,0",     "shade,0",    "levels,255"};
+  const bars_case cases[] = {
+      // The whole frame; A 120; bars 0 and 1 centred on rows 32 and 23 overlap on rows 25 .. 31.
+      {1000,
+       {"y,0", "ay,0", "h,40", "ah,0", "sh,5000", "bar_cnt,2", "mul1,1300"},
+       {0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000,
+        0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000,
+        0x000000, 0x1E070F, 0x3D0E1E, 0x5C152E, 0x7B1C3D, 0x9A234C, 0xB92A5C, 0xDA326C,
+        0xBB2A5D, 0x9C234D, 0x8B2044, 0x832041, 0x832340, 0x8D2945, 0x9F324D, 0xBF3C5D,
+        0xE1466D, 0xC13C5E, 0xA1324E, 0x81283F, 0x611E2F, 0x41141F, 0x210A10, 0x000000}},
+      // A moving rectangle Y 2, H 27; A 107; three bars centred on rows 10, 9 and 12.
+      {3210,
+       {"y,4", "ay,3", "sy,900", "h,30", "ah,6", "sh,1100", "bar_cnt,3", "mul1,700"},
+       {0x000000, 0x000000, 0x000000, 0x19080C, 0x441322, 0x691E36, 0x942C4B, 0xB3375A,
+        0xC83F64, 0xD5456B, 0xD8466B, 0xD6476A, 0xD9496A, 0xCA4263, 0xB33958, 0x902E47,
+        0x611F30, 0x37131B, 0x1C090D, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000,
+        0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000,
+        0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000}},
+  };
+  screen(32, 40);
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  for (const bars_case& k : cases) {
+    for (const std::string& l : common) c.load(l);
+    for (const std::string& l : k.lines) c.load(l);
+    eng_time_ms = k.t;
+    std::fill(frame.begin(), frame.end(), 0u);
+    c.render();
+    for (int y = 0; y < 40; ++y) {
+      EXPECT_EQ(frame[size_t(y) * 32 + 3], k.column[y]) << "row " << y << " t " << k.t;
+      EXPECT_TRUE(row_uniform(y)) << "row " << y << " t " << k.t;
+    }
+  }
 }
 }  // namespace

@@ -1,6 +1,10 @@
 // Exact frames of noise and picplasma over a numbered 1280 x 720 picture, noise's burn and
-// its refusal of short pictures, and both sources' lines round-tripping.
+// its refusal of short pictures, and both sources' lines round-tripping; noise's scroll and
+// picplasma's jumping walks on a small screen against values worked out apart from the code
+// (tests/worked_values_sources.py).
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "sources/pictures/noise_kernels.h"
@@ -35,6 +39,64 @@ TEST_F(Frames, NoiseSlantsTheStaticPictureOnePixelPerRow) {
       const int64_t want = y < 719 ? 1281 * int64_t{y} + x : 719 + x;
       ASSERT_EQ(frame[size_t(y) * 1280 + x], pictest::pixel_of(want)) << x << "," << y;
     }
+}
+
+// The wobble: d = trunc(attr_hadd_amp x sin(2 pi (t mod attr_hadd_freq) / attr_hadd_freq)) is
+// added up in 1/256 pixels from row to row, so row y starts (d y) >> 8 pixels on. Amplitude 300,
+// period 1000: at t mod 1000 = 100, 300 sin(0.2 pi) = 176.3; at 700, 300 sin(1.4 pi) = -285.3.
+TEST_F(Frames, NoiseWobbleSlantsTheWholeFrame) {
+  Row noise(noise_proc, "noise", &frame);
+  noise.send(SRC_MSG_INIT);
+  noise.reset();
+  for (const char* l : {"pic,0", "attr_blur,0", "attr_static,1", "attr_hadd,0", "attr_solid,1", "attr_add,0",
+                        "attr_addw,0", "attr_hadd_amp,300", "attr_hadd_freq,1000"})
+    noise.load(l);
+  struct wobble_case {
+    int32_t t;
+    int64_t d;
+  };
+  for (const wobble_case& c : {wobble_case{3100, 176}, wobble_case{3700, -285}}) {
+    eng_time_ms = c.t;
+    noise.render();
+    for (int64_t y : {0, 1, 2, 3, 100, 555, 718}) {
+      const int64_t start = 1280 * y + ((c.d * y) >> 8);
+      for (int64_t x = 0; x < 1280; ++x)
+        ASSERT_EQ(frame[size_t(y * 1280 + x)], pictest::pixel_of(start + x)) << x << "," << y << " t " << c.t;
+    }
+  }
+}
+
+// A tick moves the scroll by step x (attr_add x attr_addw / 19.0) and wraps it into the range
+// (720 - 8) x 1280 = 911360 of the 1280 x 720 picture (tests/worked_values_sources.py,
+// noise_tick): 19 x 640 / 19 = 640; 900000 + 255 x 896000 / 19 = 12925263.157895, less 14
+// ranges; 50 - 100 x 3840 / 19, plus one range.
+TEST_F(Frames, NoiseTickScrollsByTheProductOverNineteen) {
+  struct tick_case {
+    const char* pos;
+    const char* add;
+    const char* addw;
+    int32_t step;
+    const char* want;
+  };
+  const tick_case cases[] = {
+      {"attr_pos,0", "attr_add,10", "attr_addw,64", 19, "attr_pos,640.000000"},
+      {"attr_pos,900000", "attr_add,700", "attr_addw,1280", 255, "attr_pos,166223.157895"},
+      {"attr_pos,50", "attr_add,-3", "attr_addw,1280", 100, "attr_pos,891199.473684"},
+      {"attr_pos,1234.5", "attr_add,7", "attr_addw,3", 1, "attr_pos,1235.605263"},
+  };
+  Row noise(noise_proc, "noise", &frame);
+  noise.send(SRC_MSG_INIT);
+  noise.reset();
+  noise.load("pic,0");
+  for (const tick_case& c : cases) {
+    for (const char* l : {c.pos, c.add, c.addw}) noise.load(l);
+    noise.send(SRC_MSG_TICK, nullptr, nullptr, c.step);
+    const auto lines = noise.save();
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("attr_pos,", 0) == 0; });
+    ASSERT_NE(it, lines.end());
+    EXPECT_EQ(*it, c.want) << c.pos << " " << c.add << " " << c.addw << " step " << c.step;
+  }
 }
 
 TEST_F(Frames, NoiseBurnWrapsAndShortPicturesNeverJoin) {
@@ -190,6 +252,64 @@ TEST_F(Frames, PicplasmaWithoutJumpsCopiesFromTheSwingColumn) {
   plasma.render();
   EXPECT_EQ(frame[0], 7u);
   EXPECT_EQ(frame[1280 * 720 - 1], 7u);
+}
+
+// A 16 x 8 picture whose pixel i holds i above its blue byte, the blues repeating 0, 127, 64,
+// 200, 127, 30, 255, 128, 1, 127; on a 10 x 4 screen every output pixel names the picture pixel
+// the walk took (tests/worked_values_sources.py, picplasma). Per row: x0 the swing column, u the
+// row phase, w the jump wave, d = v3 + (v8 w >> 10) the depth of the jump table, whose entry b
+// is b d / 127 rising and (255 - b) d / 127 falling. Row 0 of the first case: from 6 (blue 255,
+// jump 0) to 7; blue 128 jumps 24 + 1 to 32; blue 64 jumps 64 x 24 / 127 = 12 + 1 to 45; ...
+TEST_F(Frames, PicplasmaWalksJumpByTheBlueOfEachPixel) {
+  struct plasma_case {
+    const char* lines[8];
+    int32_t t;
+    int32_t offsets[4][10];
+  };
+  const plasma_case cases[] = {
+      // x0 6; (u, w, d) by row (0, 22, 24), (61, 9, 11), (123, 0, 2), (184, 8, 10).
+      {{"v1,1000", "v2,6", "v3,2", "v4,300", "v5,4000", "v6,64", "v7,24", "v8,1024"},
+       1250,
+       {{6, 7, 32, 45, 51, 76, 77, 102, 115, 121},
+        {22, 28, 29, 41, 53, 58, 59, 71, 83, 88},
+        {38, 39, 42, 44, 47, 50, 51, 54, 57, 60},
+        {54, 65, 68, 69, 80, 81, 92, 98, 99, 110}}},
+      // x0 0, d 7 on every row (u 0, 5, 10, 15; w 5).
+      {{"v1,1000", "v2,6", "v3,2", "v4,3000", "v5,4000", "v6,16", "v7,24", "v8,1024"},
+       7777,
+       {{0, 1, 9, 17, 25, 27, 35, 37, 45, 47},
+        {16, 17, 25, 27, 35, 37, 45, 47, 55, 57},
+        {32, 36, 37, 45, 47, 55, 57, 65, 67, 75},
+        {48, 49, 57, 65, 67, 75, 77, 85, 87, 95}}},
+      // x0 126: rows 1 to 3 start past the picture's end and so at its first pixel, and row 0
+      // runs off its end after two pixels; d 19, 17, 8, 1.
+      {{"v1,5000", "v2,1024", "v3,0", "v4,250", "v5,700", "v6,40", "v7,40", "v8,512"},
+       4321,
+       {{126, 127, 0, 1, 21, 41, 61, 81, 101, 121},
+        {0, 1, 19, 37, 55, 60, 61, 79, 97, 115},
+        {0, 1, 10, 11, 20, 21, 30, 31, 40, 41},
+        {0, 1, 3, 4, 6, 7, 9, 11, 13, 14}}},
+  };
+  const uint8_t blues[10] = {0, 127, 64, 200, 127, 30, 255, 128, 1, 127};
+  image pic{};
+  img_alloc32(&pic, 16, 8);
+  auto* px = reinterpret_cast<uint32_t*>(pic.pixels);
+  for (uint32_t i = 0; i < 128; ++i) px[i] = i << 8 | blues[i % 10];
+  imgcache_add(&pic, "walked", "test");
+  screen(10, 4);
+  Row plasma(picplasma_proc, "picplasma", &frame);
+  plasma.send(SRC_MSG_POOL_READY);
+  plasma.reset();
+  plasma.load("pic,walked");
+  for (const plasma_case& c : cases) {
+    for (const char* l : c.lines) plasma.load(l);
+    eng_time_ms = c.t;
+    plasma.render();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(frame[size_t(y) * 10 + x], px[c.offsets[y][x]]) << x << "," << y << " t " << c.t;
+  }
+  img_free(&pic);
 }
 
 TEST_F(Frames, LinesRoundTripThroughAFreshRow) {

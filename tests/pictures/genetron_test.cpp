@@ -1,5 +1,8 @@
 // genetron at 1280 x 720 with screen-size pictures: the sample grid, an all-zero map, a row of
-// texture blocks, the time step, lines, keys, and a texture left as it was.
+// texture blocks, the time step, lines, keys, and a texture left as it was; at 64 x 48, the
+// turned rectangles of a small grid against worked values (tests/worked_values_sources.py).
+#include <algorithm>
+
 #include "tests/pictures/pic_fixture.h"
 
 namespace {
@@ -201,5 +204,72 @@ TEST_F(Genetron, OneColourTextureDrawnBackwardsAsForwards) {
     }
   }
   genetron_backfill = true;
+}
+}  // namespace
+
+namespace {
+// The grid type turned in 3D, at 64 x 48 with a 2 x 2 grid (samples at x 0, 32 and y 0, 24)
+// over a map of two colours: bytes (130, 0, 126) over the top-left and bottom-right quarters,
+// (140, 1, 120) over the rest; a black texture lays no blocks. Each sample's rectangle, from
+// tests/worked_values_sources.py (genetron_grid): displaced to px = (x + pos_x + ((a0 - 128) |
+// a1 << 8)) mod 64, py = (pos_y + y + a1 - 128 + 256 a2) mod 48, sized w = (a0 + a1 + a2) x 32
+// >> 9 and h = (a0 ^ a1 ^ a2) x 32 >> 9 (16 x 15), turned about y, x and z by rot_ang_k x 2 pi /
+// 512 x sin(2 pi ((a_k + t) mod rot_time_k) / rot_time_k) with depth o mod 100 + 1 + rot_zpos,
+// scaled by scale / 256 about the centre, then clipped. The turned point is noted beside it.
+TEST_F(Genetron, GridRectanglesTurnByTheirMapBytesAndTheClock) {
+  struct rect {
+    int x0, y0, x1, y1;
+    uint32_t colour;
+  };
+  struct grid_case {
+    int32_t t;
+    std::vector<std::string> lines;
+    rect rects[4];
+  };
+  const std::vector<std::string> common = {"len_x,2",     "len_y,2",     "rot_zrnd,100", "rot_time1,1000",
+                                           "rot_time2,1500", "rot_time3,2000"};
+  const grid_case cases[] = {
+      {700,
+       {"rot_ang1,20", "rot_ang2,-24", "rot_ang3,25", "rot_zpos,0", "scale,256"},
+       {{2, 21, 18, 36, 0x7E0082},     // turned -30.8406, -3.5682
+        {43, 10, 59, 25, 0x78018C},    // turned 11.4617, -14.7324
+        {17, 33, 33, 47, 0x78018C},    // turned -15.8619, 9.8763
+        {38, 24, 54, 39, 0x7E0082}}},  // turned 6.3985, -0.9210
+      {1234,
+       {"rot_ang1,-10", "rot_ang2,12", "rot_ang3,256", "rot_zpos,16", "scale,200"},
+       {{54, 24, 63, 39, 0x7E0082},    // turned 29.1907, 1.3503; cut at the right edge
+        {21, 35, 37, 47, 0x78018C},    // turned -13.4614, 15.8488
+        {37, 13, 53, 28, 0x78018C},    // turned 7.5393, -14.6007
+        {20, 21, 36, 36, 0x7E0082}}},  // turned -15.4018, -3.4163
+      {0,
+       {"rot_ang1,0", "rot_ang2,0", "rot_ang3,0", "rot_zpos,0", "scale,256", "pos_x,5", "pos_y,3"},
+       {{7, 19, 23, 34, 0x7E0082},     // not turned: the displaced place, -25, -5 from the centre
+        {49, 20, 63, 35, 0x78018C},
+        {17, 44, 33, 47, 0x78018C},
+        {39, 43, 55, 47, 0x7E0082}}},
+  };
+  constexpr int w = 64, h = 48;
+  screen(w, h);
+  genetron_pool_release();
+  for (image* p : {&map, &tex, &third}) {
+    img_free(p);
+    img_alloc32(p, w, h);
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px(map)[y * w + x] = (x / 32 + y / 24) % 2 == 0 ? 0xFF7E0082u : 0xFF78018Cu;
+  std::fill(px(tex), px(tex) + w * h, 0u);
+  for (const grid_case& c : cases) {
+    Row g = row();
+    for (const std::string& l : common) g.load(l);
+    for (const std::string& l : c.lines) g.load(l);
+    eng_time_ms = c.t;
+    g.render();
+    std::vector<uint32_t> want(size_t(w) * h, 0u);
+    for (const rect& r : c.rects)
+      for (int y = r.y0; y <= r.y1; ++y)
+        for (int x = r.x0; x <= r.x1; ++x) want[size_t(y) * w + x] = r.colour;
+    for (int i = 0; i < w * h; ++i)
+      ASSERT_EQ(frame[size_t(i)] & 0xFFFFFFu, want[size_t(i)]) << i % w << "," << i / w << " t " << c.t;
+  }
 }
 }  // namespace

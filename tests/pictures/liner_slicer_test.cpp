@@ -1,7 +1,12 @@
 // picliner's sweeping column and bands with their mirrors, its picture-offset and opacity waves,
 // its lines and name-first pictures;
-// picslicer's slices, skip pattern, "dir" line and empty list.
-// Values the tests call worked out come from tests/worked_values.py.
+// picslicer's slices, their thickness and pan waves, skip pattern, "dir" line and empty list.
+// Values the tests call worked out come from tests/worked_values.py and
+// tests/worked_values_sources.py.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "gfx/blit.h"
 #include "tests/line_cases.h"
 #include "tests/pictures/pic_fixture.h"
@@ -246,6 +251,59 @@ TEST_F(LinerSlicer, PicslicerSkipKeepsOldSlicesAndDirSetsOneFlag) {
   s.load("v1,0");
   s.render();
   s.send(SRC_MSG_12);
+}
+
+// Slices worked out in tests/worked_values_sources.py (slicer_slices): a slice at position p is
+// v1 + v3 / 2 (1 + sin(2 pi ((t - p v4) mod v2) / v2)) thick (at least 1), and pans through the
+// picture by int(int(A + A s2) + A + A s3), s2 and s3 the waves of periods v5 and v7 running p v6
+// and p v8 ms late, A a quarter of the picture's excess over the screen (16 rows, A 4; or 26
+// columns, A 6). Each slice is (start, thickness, offset); every pixel of the frame is checked.
+TEST_F(LinerSlicer, PicslicerSlicesPanByTheirOwnWaves) {
+  struct slice {
+    int at, size, off;
+  };
+  struct slicer_case {
+    int w, h, pw, ph;
+    bool vertical;
+    std::vector<std::string> lines;
+    int32_t t;
+    std::vector<slice> slices;
+  };
+  const slicer_case cases[] = {
+      {40, 20, 40, 36, true, {"v1,6", "v2,1000", "v3,4", "v4,200", "v5,10000", "v6,1", "v7,6000", "v8,2"}, 2500,
+       {{0, 8, 14}, {8, 6, 13}, {14, 6, 13}, {20, 7, 13}, {27, 9, 13}, {36, 9, 13}}},
+      {40, 20, 40, 36, true, {"v1,5", "v2,700", "v3,6", "v4,90", "v5,3000", "v6,40", "v7,2000", "v8,70"}, 12345,
+       {{0, 5, 13}, {5, 7, 8}, {12, 9, 2}, {21, 6, 5}, {27, 10, 7}, {37, 5, 2}}},
+      // Horizontal slices over a wider picture.
+      {24, 30, 50, 30, false,
+       {"v1,4", "v2,900", "v3,5", "v4,150", "v5,2500", "v6,60", "v7,1700", "v8,30", "dir_v,0", "dir_h,1"}, 777,
+       {{0, 4, 18}, {4, 7, 20}, {11, 6, 18}, {17, 6, 13}, {23, 6, 7}, {29, 6, 5}}},
+  };
+  for (const slicer_case& c : cases) {
+    screen(c.w, c.h);
+    picslicer_pool_release();
+    imgcache_clear();
+    for (image& p : pics) img_free(&p);
+    pictures(1, c.pw, c.ph);
+    Row s(picslicer_proc, "picslicer", &frame);
+    s.send(SRC_MSG_POOL_READY);
+    s.reset();
+    for (const std::string& l : c.lines) s.load(l);
+    eng_time_ms = c.t;
+    std::fill(frame.begin(), frame.end(), 7u);
+    s.render();
+    const bool vertical = c.vertical;
+    for (const slice& sl : c.slices)
+      for (int k = 0; k < sl.size; ++k) {
+        const int across = sl.at + k;
+        if (across >= (vertical ? c.w : c.h)) break;
+        for (int along = 0; along < (vertical ? c.h : c.w); ++along) {
+          const int x = vertical ? across : along, y = vertical ? along : across;
+          const uint32_t want = vertical ? pic_px(0, x, sl.off + y) : pic_px(0, sl.off + x, y);
+          ASSERT_EQ(frame[size_t(y) * c.w + x] & 0xFFFFFFu, want & 0xFFFFFFu) << x << "," << y << " t " << c.t;
+        }
+      }
+  }
 }
 
 TEST_F(LinerSlicer, PicslicerWithoutPicturesSavesUnknown) {

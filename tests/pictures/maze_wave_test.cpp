@@ -1,10 +1,15 @@
 // picmaze's slides, strips, keys and rings, and picwave's lines, keys, walk and overlay, on
-// small frames with two numbered pictures.
+// small frames with two numbered pictures; picwave's strips against worked values
+// (tests/worked_values_sources.py).
 #include "sources/pictures/picmaze.h"
 #include "tests/line_cases.h"
+#include "tests/pixels_fnv.h"
 #include "tests/pictures/pic_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 using pictest::Pictures;
@@ -203,6 +208,78 @@ TEST_F(MazeWave, PicwaveScreenHighPictureTwoTakesRowY) {
     w.load(l);
     w.render();
   }
+}
+
+// The strip walk over two 64 x 56 pictures on the 64 x 48 frame (keep_bg off, over 0x203040),
+// worked out in tests/worked_values_sources.py (picwave): steps of v5 / 2 (1 + wave(v4)) on
+// phase A, a wrap past the picture's width moving the walk down, each strip from x - 20 on
+// slid by d = v9 x wave(v6), taken from a row that waves by A = (56 - 48) / 4 on both phases,
+// picture 2 blended at a = 100 + 100 wave(v1) + 27 + 27 sin(2 pi ((t mod 100) + 3y) / 100 + 3y)
+// + cros (held in 0 .. 255) and picture 1 over it at 255 - a. The row table, the frame's hash
+// and a few pixels are held.
+TEST_F(MazeWave, PicwaveStripsFollowTheirWalk) {
+  struct wave_case {
+    std::vector<std::string> lines;
+    int32_t cros, t;
+    int32_t table[48];
+    uint64_t hash;
+    uint32_t probes[8][3];
+  };
+  const wave_case cases[] = {
+      // d 4; the opacities run 120 .. 173.
+      {{"v1,1000", "v2,5", "v3,10", "v4,700", "v5,60", "v6,7000", "v7,8000", "v8,8000", "v9,6"},
+       20,
+       1000,
+       {2,  13, 3,  17, 8, 3, 18, 11, 5, 3,  22, 18, 14, 10, 7, 4,  2,  2, 3,  22, 20, 17, 15, 13,
+        10, 8,  5,  3,  2, 3, 22, 19, 15, 10, 6, 3,  21, 15, 8, 3,  16, 5, 19, 6,  13, 23, 6,  8},
+       0x0C9D1E14FCE73904ull,
+       {{0, 0, 0x203040}, {5, 0, 0x5D4969}, {30, 7, 0xBC9968}, {63, 20, 0x203040},
+        {12, 33, 0x203040}, {40, 47, 0x8749A1}, {20, 19, 0x203040}, {50, 2, 0xBD7889}}},
+      // d 0; the opacities run 96 .. 149.
+      {{"v1,1500", "v2,3", "v3,7", "v4,2000", "v5,64", "v6,500", "v7,3000", "v8,2500", "v9,30"},
+       -90,
+       250,
+       {0,  17, 12, 7,  1, 0,  17, 11, 5, 0,  19, 13, 6, 0,  18, 11, 4,  0, 14, 7,  0, 15, 7, 0,
+        14, 3,  20, 11, 1, 16, 3,  19, 4, 21, 5,  21, 5, 21, 5,  19, 3,  16, 2, 5,  18, 2, 5,  17},
+       0xF6703CBC894540F1ull,
+       {{0, 0, 0x325F58}, {5, 0, 0x42A7AF}, {30, 7, 0xBB3684}, {63, 20, 0x203040},
+        {12, 33, 0x203040}, {40, 47, 0x203040}, {20, 19, 0x203040}, {50, 2, 0x203040}}},
+      // d -28 pushes the strips' starts off the left edge; a held at 255 shows picture 2 alone.
+      {{"v1,1500", "v2,3", "v3,7", "v4,2000", "v5,64", "v6,500", "v7,3000", "v8,2500", "v9,30"},
+       60,
+       400,
+       {-14, 7,  6,  5,  4,  3,  1,   0,  -2, -3, -5, -6, -8,  -9, -11, -13, -14, -14, -14, -21, 7,  4,  2,   -1,
+        -3,  -6, -8, -11, -14, -14, -21, 6, 2, -1, -5, -8, -12, -14, -21, 5,   1,   -3,  -8,  -12, -21, 6, 1, -4},
+       0x1225D5518BDAB24Aull,
+       {{0, 0, 0x35F9BC}, {5, 0, 0x4B5A31}, {30, 7, 0x203040}, {63, 20, 0x203040},
+        {12, 33, 0x203040}, {40, 47, 0x203040}, {20, 19, 0x2F1810}, {50, 2, 0x203040}}},
+  };
+  image tall[2]{};
+  for (int k = 0; k < 2; ++k) {
+    img_alloc32(&tall[k], 64, 56);
+    auto* px = reinterpret_cast<uint32_t*>(tall[k].pixels);
+    for (int i = 0; i < 64 * 56; ++i) px[i] = pictest::pixel_of(i + 100000 * k) | 0xFF000000u;
+    imgcache_add(&tall[k], k ? "tall2" : "tall1", "test");
+  }
+  Row w(picwave_proc, "picwave", &frame);
+  w.send(SRC_MSG_POOL_READY);
+  w.reset();
+  for (const char* l : {"pic1,tall1", "pic2,tall2", "keep_bg,0"}) w.load(l);
+  for (const wave_case& c : cases) {
+    for (const std::string& l : c.lines) w.load(l);
+    w.as<wave_params>().cros = c.cros;
+    eng_time_ms = c.t;
+    std::fill(frame.begin(), frame.end(), 0x00203040u);
+    w.render();
+    const int32_t* table = picwave_row_table(w.params.data());
+    for (int y = 0; y < H; ++y) EXPECT_EQ(table[y], c.table[y]) << "row " << y << " t " << c.t;
+    std::vector<uint32_t> shown(frame.begin(), frame.begin() + W * H);
+    for (uint32_t& v : shown) v &= 0xFFFFFFu;
+    EXPECT_EQ(testsup::pixels_fnv(shown.data(), shown.size()), c.hash) << "t " << c.t;
+    for (const auto& p : c.probes) EXPECT_EQ(at(int(p[0]), int(p[1])) & 0xFFFFFFu, p[2]) << p[0] << "," << p[1];
+  }
+  Pictures::release_pools();
+  for (image& img : tall) img_free(&img);
 }
 
 TEST_F(MazeWave, PicwaveOverlayNeedsPolylines) {

@@ -1,5 +1,6 @@
-// rotozoom: its two tiled layers against the kernel drawn here, the buffer exchange at full
-// opacity, the blends (displacement shown, keying through its own tables), lines and keys.
+// rotozoom: its two tiled layers against the kernel drawn here, the layer's angle and zoom with
+// their spin and wobbles, the buffer exchange at full opacity, the blends (displacement shown,
+// keying through its own tables), lines and keys.
 #include "mixer/kernels/mix_kernels.h"
 #include "posteffects/kernels/rotozoom_tiled.h"
 #include "tests/pictures/pic_fixture.h"
@@ -73,6 +74,12 @@ class Rotozoom : public Pictures {
                           static_cast<float>(zms * 0.0078125));
     return out;
   }
+  // A layer drawn by the kernel at an angle and zoom worked out apart from the source.
+  std::vector<uint32_t> layer_at(int k, int x, int y, float angle, float zoom) {
+    std::vector<uint32_t> out(size_t(screen_width) * (screen_height + 1), 0);
+    pe_rotozoom_tiled_ref(out.data(), &pics[size_t(k)], y, x, angle, zoom);
+    return out;
+  }
   bool frame_is(const uint32_t* a, const std::vector<uint32_t>& b) {
     return std::equal(a, a + size_t(screen_width) * screen_height, b.begin());
   }
@@ -95,6 +102,37 @@ TEST_F(Rotozoom, FullOpacityExchangesLayerOneIntoTheFrame) {
   send(SRC_MSG_RENDER);
   EXPECT_EQ(F, before);
   EXPECT_TRUE(frame_is(F, layer(1, -3, 9, 33, 200)));
+}
+
+// Layer 1 at full opacity, its angle and zoom worked out from the rules: angle = ans x pi / 128,
+// plus 2 (t mod anp) pi / anp, negated with adir, plus ana x 0.0078125 x sin(2 pi (t mod ant) /
+// ant); zoom = zms / 128 + zma / 256 x sin(2 pi (t mod zmt) / zmt), each step kept as a float.
+TEST_F(Rotozoom, AnglesSpinAndWobbleZoomsWobble) {
+  struct wobble_case {
+    std::vector<std::string> lines;
+    int32_t t;
+    float angle, zoom;
+  };
+  const wobble_case cases[] = {
+      // pi / 4 + 0.5 sin(pi / 2); 0.75 + 0.25 sin(pi / 4).
+      {{"ans1,32", "anp1,0", "adir1,0", "ant1,1000", "ana1,64", "zms1,96", "zmt1,2000", "zma1,64"}, 250,
+       1.28539824f, 0.926776707f},
+      // -(10 pi / 128 + 2468 pi / 3000) + 1.5625 sin(2 pi 534 / 700) = -2.82993 - 1.55740; zoom 1.
+      {{"ans1,10", "anp1,3000", "adir1,1", "ant1,700", "ana1,200", "zms1,128", "zmt1,0", "zma1,0"}, 1234,
+       -4.38732481f, 1.0f},
+      // 200 pi / 128 - 0.78125 sin(2 pi 721 / 900); 1.5625 - 0.3125 sin(2 pi 321 / 500).
+      {{"ans1,200", "anp1,0", "adir1,0", "ant1,900", "ana1,-100", "zms1,200", "zmt1,500", "zma1,-80"}, 4321,
+       5.65004778f, 1.80576944f},
+  };
+  pictures(2);
+  reset();
+  for (const char* l : {"alfa,255", "x1,6", "y1,-4"}) load(l);
+  for (const wobble_case& c : cases) {
+    for (const std::string& l : c.lines) load(l);
+    eng_time_ms = c.t;
+    send(SRC_MSG_RENDER);
+    EXPECT_TRUE(frame_is(F, layer_at(0, 6, -4, c.angle, c.zoom))) << "t " << c.t;
+  }
 }
 
 TEST_F(Rotozoom, BlendsMixTheLayers) {

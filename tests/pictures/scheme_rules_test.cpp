@@ -118,6 +118,9 @@ TEST_F(SchemeRules, CropAndWanderingWindows) {
        {0xFF635126, 0xFFABA0BD, 0xFF8F677F, 0xFF969461, 0xFF5B6482}},
       {2, 1, {0, 0, 0, 24, 6, 700, 1100, 1300, 900}, 4321, 54, 40, 88, 64,
        {0xFFD1D96C, 0xFF1A7854, 0xFF43EFC9, 0xFFA1729D, 0xFF775458}},
+      // v5 300 grows the window's height by (300 x 48 / 900) / 2 = 8 on its wave.
+      {2, 1, {0, 0, 0, 24, 300, 700, 1100, 1300, 900}, 4321, 13, 38, 171, 69,
+       {0xFF413783, 0xFFD176B3, 0xFFB85086, 0xFF8098B0, 0xFF727E98}},
   };
   const int at[5][2] = {{0, 0}, {1, 0}, {0, 1}, {37, 29}, {63, 47}};
   for (const window_case& c : cases) {

@@ -1,5 +1,6 @@
-// The shifter's clears, fade, scroll, maps, fire, keys, knobs and lines, and lumatron's luma
-// layers, ticks, keys and lines, each driven through its procedure on a small screen.
+// The shifter's clears, fade, scroll (weakened by smooth), maps, fire, keys, knobs and lines, and
+// lumatron's luma layers, ticks and their wraps, keys and lines, each driven through its
+// procedure on a small screen.
 #include <random>
 
 #include "gfx/coltab.h"
@@ -153,6 +154,39 @@ TEST_F(Feedback, ShifterFadeRowsControlAndKnobs) {
     EXPECT_EQ(p.shift_y, k.shift_y) << k.key;
     EXPECT_EQ(p.pulse_x, k.pulse_x) << k.key;
     EXPECT_EQ(p.pulse_y, k.pulse_y) << k.key;
+  }
+}
+
+// The scroll of a frame: k = (64 - smooth) x 0.015625, sx = int(pos_x + shift_x k) and sy =
+// int(pos_y - shift_y k), each taken into the frame by a true modulo; output pixel (x, y) is
+// input pixel ((x - sx) mod 64, (y + sy) mod 48).
+TEST_F(Feedback, ShifterScrollWeakensTheShiftBySmooth) {
+  struct scroll_case {
+    const char* pos_x;
+    const char* pos_y;
+    const char* shift_x;
+    const char* shift_y;
+    int32_t smooth;
+    int sx, sy;
+  };
+  const scroll_case cases[] = {
+      {"pos_x,0.5", "pos_y,0", "shift_x,40", "shift_y,0", 0, 40, 0},          // k 1: 40.5
+      {"pos_x,10.25", "pos_y,2", "shift_x,-7", "shift_y,9", 16, 5, 44},      // k 0.75: 10.25 - 5.25; 2 - 6.75 = -4.75
+      {"pos_x,0.75", "pos_y,0", "shift_x,64", "shift_y,-64", 48, 16, 16},    // k 0.25: 16.75; 16
+      {"pos_x,3.6", "pos_y,40.5", "shift_x,-20", "shift_y,-30", 24, 56, 11}};  // k 0.625: -8.9; 59.25
+  Row s(shifter_proc, "shifter", &frame);
+  s.reset();
+  for (const scroll_case& c : cases) {
+    for (const char* l : {c.pos_x, c.pos_y, c.shift_x, c.shift_y}) s.load(l);
+    s.as<shifter_params>().smooth = c.smooth;
+    numbered();
+    const auto before = shown(s);
+    uint32_t* f = frame.data();
+    const uint32_t* out = shifter_render(s, f);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(out[y * 64 + x], before[size_t(((y + c.sy) % 48) * 64 + (x - c.sx + 64) % 64)])
+            << x << "," << y << " smooth " << c.smooth;
   }
 }
 
@@ -374,6 +408,42 @@ TEST_F(Luma, LayersKeyByTheFirstPicturesLuma) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x)
       ASSERT_EQ(frame[size_t(y * 64 + x)] & 0xFFFFFF, x == 63 ? pb[y * 64] & 0xFFFFFF : 0u) << x << "," << y;
+}
+
+// A tick moves each coordinate by the time step x its speed and wraps it once into the 64 x 48
+// screen: x by the width, y by the height.
+TEST_F(Luma, TickWrapsXByTheWidthAndYByTheHeight) {
+  struct tick_case {
+    int32_t dt, dx1, dy1, dx2, dy2;
+    int32_t want[4];  // x1, y1, x2, y2
+  };
+  const tick_case cases[] = {
+      {30, 0, 2, -2, 1, {0, 12, 4, 30}},    // y1 60 - 48; x2 -60 + 64
+      {7, 8, -1, -2, 1, {56, 5, 54, 37}},   // x2 4 - 14 + 64
+      {2, 16, 0, 0, 5, {24, 5, 54, 47}},    // x1 88 - 64; y2 47 stays
+      {1, 0, 0, 0, 1, {24, 5, 54, 0}},      // y2 48 - 48
+  };
+  Row l(lumatron_proc, "lumatron", &frame);
+  l.send(SRC_MSG_POOL_READY);
+  l.reset();
+  auto& h = l.as<luma_head>();
+  for (const tick_case& c : cases) {
+    h.dx1 = c.dx1, h.dy1 = c.dy1, h.dx2 = c.dx2, h.dy2 = c.dy2;
+    l.send(SRC_MSG_TICK, nullptr, nullptr, c.dt);
+    EXPECT_EQ(h.x1, c.want[0]) << "step " << c.dt;
+    EXPECT_EQ(h.y1, c.want[1]) << "step " << c.dt;
+    EXPECT_EQ(h.x2, c.want[2]) << "step " << c.dt;
+    EXPECT_EQ(h.y2, c.want[3]) << "step " << c.dt;
+  }
+  // The whole byte of the step counts: 200 x 3 on a 1280 x 720 screen.
+  screen(1280, 720);
+  h.x2 = h.y2 = 0;
+  h.dx1 = h.dy1 = 0;
+  h.dx2 = 3;
+  h.dy2 = -3;
+  l.send(SRC_MSG_TICK, nullptr, nullptr, 200);
+  EXPECT_EQ(h.x2, 600);
+  EXPECT_EQ(h.y2, 120);  // -600 + 720
 }
 
 TEST_F(Luma, TicksKeysAndLines) {

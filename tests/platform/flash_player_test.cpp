@@ -233,10 +233,10 @@ class FlashPlayer : public ::testing::Test {
   static uint32_t px(int32_t i, int32_t x, int32_t y) {
     return flash_bits(i)[static_cast<size_t>(H - 1 - y) * W + x] & 0xFFFFFF;
   }
-  // Renders until `ok` holds; false after 60 s (a browser that never delivers: the first
+  // Renders until `ok` holds; false after `seconds` (a browser that never delivers: the first
   // pages of a loaded machine's browser take tens of seconds).
-  static bool until(int32_t i, const std::function<bool()>& ok) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  static bool until(int32_t i, const std::function<bool()>& ok, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       flash_render(i);
       if (ok()) return true;
@@ -482,6 +482,9 @@ TEST_F(FlashPlayer, AMovieThatAsksForTooMuchIsRefusedOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it asks again and again
   EXPECT_EQ(count_lines(mark, "refused"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_TRUE(testsup::log_has_since(mark, "flash: row 3: " + movies + "/greedy.swf: refused"));
+  // A file over the bound of one answer is named as such, whatever it would take at once.
+  EXPECT_TRUE(testsup::log_has_since(mark, "huge.bin (larger than 64 MB)"))
+      << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_TRUE(until(3, [] { return px(3, 5, 5) == grey; })) << row(3, 5);
 }
 
@@ -575,6 +578,243 @@ TEST_F(FlashPlayer, AMoviesRelativeLoadsResolveAgainstItsOwnLocation) {
         << "row " << i << ": " << row(i, 80) << "\n" << testing::PrintToString(web.asked());
   const std::vector<std::string> asked = web.asked();
   EXPECT_NE(std::find(asked.begin(), asked.end(), "/dir/other.swf"), asked.end()) << testing::PrintToString(asked);
+}
+
+// A web host of the test's own on the loopback address that answers as hostile hosts do: paths
+// that start with "/hang" get no answer (their connections are held open until it ends),
+// "/moved" paths a redirect to "/still.swf", any other its file or 404. One thread, which never
+// waits on a connection; it stops by itself.
+class hostile_web {
+ public:
+  explicit hostile_web(std::map<std::string, std::string> files) : files_(std::move(files)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~hostile_web() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int count(const std::string& prefix) {
+    std::lock_guard<std::mutex> l(m_);
+    int n = 0;
+    for (const std::string& p : asked_) n += p.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+ private:
+  struct conn {
+    int fd;
+    std::string req;
+  };
+  void answer(conn& c) {
+    const size_t a = c.req.find(' '), b = a == std::string::npos ? a : c.req.find(' ', a + 1);
+    const std::string path = b == std::string::npos ? std::string() : c.req.substr(a + 1, b - a - 1);
+    {
+      std::lock_guard<std::mutex> l(m_);
+      asked_.push_back(path);
+    }
+    if (path.rfind("/hang", 0) == 0) {
+      held_.push_back(c.fd);
+      c.fd = -1;
+      return;
+    }
+    std::string reply;
+    const auto it = files_.find(path);
+    if (path.rfind("/moved", 0) == 0) {
+      reply = "HTTP/1.0 302 Found\r\nLocation: /still.swf\r\nContent-Length: 0\r\n\r\n";
+    } else if (it == files_.end()) {
+      reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    } else {
+      reply = "HTTP/1.0 200 OK\r\nContent-Type: application/x-shockwave-flash\r\nContent-Length: " +
+              std::to_string(it->second.size()) + "\r\n\r\n" + it->second;
+    }
+    // Small answers: the socket's buffer takes them whole.
+    for (size_t off = 0; off < reply.size();) {
+      const ssize_t n = ::send(c.fd, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+    ::close(c.fd);
+    c.fd = -1;
+  }
+  void serve() {
+    std::vector<conn> open;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+      std::vector<pollfd> p{{fd_, POLLIN, 0}};
+      for (const conn& c : open) p.push_back({c.fd, POLLIN, 0});
+      if (::poll(p.data(), p.size(), 20) <= 0) continue;
+      if (p[0].revents & POLLIN) {
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0) open.push_back({c, std::string()});
+      }
+      for (size_t k = 1; k < p.size(); ++k) {
+        if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        conn& c = open[k - 1];
+        char buf[4096];
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+          ::close(c.fd);
+          c.fd = -1;
+          continue;
+        }
+        c.req.append(buf, static_cast<size_t>(n));
+        if (c.req.find("\r\n\r\n") != std::string::npos) answer(c);
+      }
+      std::erase_if(open, [](const conn& c) { return c.fd < 0; });
+    }
+    for (const conn& c : open) ::close(c.fd);
+    for (const int fd : held_) ::close(fd);
+  }
+  std::map<std::string, std::string> files_;
+  int fd_ = -1, port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex m_;
+  std::vector<std::string> asked_;
+  std::vector<int> held_;
+};
+
+// A grey stage that asks its own host for `path` four times a frame (into levels 1 to 4).
+swf_movie asks_four_times(const char* path) {
+  swf_movie m = stage(grey);
+  m.frames.resize(2);
+  std::vector<uint8_t> all;
+  for (int k = 1; k <= 4; ++k) {
+    const std::vector<uint8_t> a = swf_get_url_action(path, ("_level" + std::to_string(k)).c_str());
+    all.insert(all.end(), a.begin(), a.end());
+  }
+  m.scripts.push_back({0, all});
+  return m;
+}
+
+// A web movie that asks its host, four times a frame, for an address that never answers holds
+// neither another row, nor the row's next movie.
+TEST_F(FlashPlayer, OneRowsHangingHostHoldsNoOtherRowNorItsNextMovie) {
+  hostile_web web({{"/m.swf", movie_bytes(asks_four_times("hang"))}});
+  const int mark = log_count();
+  ASSERT_EQ(flash_load(0, web.url("/m.swf").c_str()), 1);
+  ASSERT_TRUE(until(0, [&] { return web.count("/hang") >= 1; }))
+      << web.count("/hang") << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(1, ("file://" + movies + "/still.swf").c_str()), 1);
+  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/other.swf").c_str()), 1);
+  EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == 0xFF00FF && px(0, 5, 5) == 0x004000; })) << row(0, 80);
+}
+
+// A web movie that loads three small movies of its host at once gets all three: what a request
+// is counted as is what came.
+TEST_F(FlashPlayer, AMovieLoadingThreeSmallFilesAtOnceGetsThemAll) {
+  swf_movie three = stage(grey);
+  three.frames.resize(1);
+  std::vector<uint8_t> all;
+  for (const char* name : {"a", "b", "c"}) {
+    const std::vector<uint8_t> a =
+        swf_get_url_action((std::string(name) + ".swf").c_str(), (std::string("_level") + (name[0] == 'a' ? "1" : name[0] == 'b' ? "2" : "3")).c_str());
+    all.insert(all.end(), a.begin(), a.end());
+  }
+  three.scripts.push_back({0, all});
+  const std::string small = movie_bytes(stage(dark));
+  hostile_web web({{"/three.swf", movie_bytes(three)}, {"/a.swf", small}, {"/b.swf", small}, {"/c.swf", small}});
+  const int mark = log_count();
+  ASSERT_EQ(flash_load(2, web.url("/three.swf").c_str()), 1);
+  EXPECT_TRUE(until(2, [&] { return web.count("/a.swf") >= 1 && web.count("/b.swf") >= 1 && web.count("/c.swf") >= 1; }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+}
+
+// A packed movie whose header declares more than a movie may be (4 GB here, with a small
+// stream) is refused with one line, however it comes: as a web movie of the list, or loaded by
+// a movie of the folder; a web host's redirect is named as one that is not followed.
+TEST_F(FlashPlayer, MoviesThatCannotBeServedAreNamedForWhatTheyAre) {
+  std::string big = packed_past_its_length(still_rect(dark, yellow), 'C', 0);
+  ASSERT_GE(big.size(), 8u);
+  for (int k = 4; k < 8; ++k) big[static_cast<size_t>(k)] = '\xFF';
+  testsup::write_file(movies + "/big4g.swf", big);
+  write_movie(movies + "/bigloader.swf", loader("big4g.swf", 1));
+  hostile_web web({{"/big4g.swf", big}});
+  const std::string declares = "(its header declares 4294967295 bytes unpacked, over the 64 MB a movie may be)";
+  struct arrival {
+    std::string url, line;
+  };
+  const arrival arrivals[] = {
+      {web.url("/big4g.swf"), "refused " + web.url("/big4g.swf") + " " + declares},
+      {"file://" + movies + "/bigloader.swf", "refused " + movies + "/big4g.swf " + declares},
+      {web.url("/moved.swf"), "refused " + web.url("/moved.swf") +
+                                  " (its host answers 302, a redirect to /still.swf, which is not followed)"},
+  };
+  for (const arrival& a : arrivals) {
+    const int mark = log_count();
+    ASSERT_EQ(flash_load(2, a.url.c_str()), 1);
+    EXPECT_TRUE(until(2, [&] { return testsup::log_has_since(mark, a.line); }))
+        << a.url << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+    EXPECT_EQ(count_lines(mark, "refused"), 1) << a.url;
+    EXPECT_NE(px(2, 120, 80), yellow) << a.url;
+  }
+}
+
+// Sprites nested `depth` deep, the deepest placed on a one-frame stage of colour 0x303030.
+std::string nested_sprites(int depth) {
+  swf_movie m = stage(0x303030);
+  m.frames.push_back({});
+  std::vector<uint8_t> b = swf_write(m);
+  std::vector<uint8_t> tags;
+  const auto u16 = [&tags](uint32_t v) {
+    tags.push_back(static_cast<uint8_t>(v));
+    tags.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  // A place of character `id` at depth 1 with an empty matrix.
+  const auto place = [&](uint32_t id) {
+    u16(26 << 6 | 6);
+    tags.push_back(0x06);
+    u16(1);
+    u16(id);
+    tags.push_back(0);
+  };
+  for (int id = 1; id <= depth; ++id) {
+    u16(39 << 6 | (id > 1 ? 16 : 8));  // DefineSprite: id, one frame, the inner one, ShowFrame, End
+    u16(static_cast<uint32_t>(id));
+    u16(1);
+    if (id > 1) place(static_cast<uint32_t>(id - 1));
+    u16(1 << 6);
+    u16(0);
+  }
+  place(static_cast<uint32_t>(depth));
+  b.insert(b.end() - 4, tags.begin(), tags.end());  // before the stage's ShowFrame and End
+  const auto n = static_cast<uint32_t>(b.size());
+  for (int k = 0; k < 4; ++k) b[static_cast<size_t>(4 + k)] = static_cast<uint8_t>(n >> (8 * k));
+  return std::string(b.begin(), b.end());
+}
+
+// A movie that breaks its player (sprites nested deeper than its call stack goes: the player's
+// compiled part runs out of stack, or its page's renderer crashes) is the one named, and the
+// next movie chosen in the row plays.
+TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerIsNamedAndTheNextPlays) {
+  testsup::write_file(movies + "/deep.swf", nested_sprites(60000));
+  const int mark = log_count();
+  ASSERT_EQ(flash_load(1, ("file://" + movies + "/deep.swf").c_str()), 1);
+  const auto named = [&](const std::string& name) {
+    return count_lines(mark, "row 1: the player could not play " + movies + "/" + name) +
+           count_lines(mark, "row 1: the player's page crashed playing " + movies + "/" + name);
+  };
+  // The player reads the whole nest before it breaks: minutes on two busy cores.
+  EXPECT_TRUE(until(1, [&] { return named("deep.swf") > 0; }, 240))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  load(1, "still.swf");
+  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
+  EXPECT_EQ(named("deep.swf"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(named("still.swf"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
 // Last of the suite's own: it ends the suite's browser.
@@ -713,11 +953,28 @@ TEST_F(FlashPlayerOwnBrowser, ABrowserThatDiesShowingNoMovieSaysTheNextMovieStar
   flash_host_shutdown();
 }
 
-// A process that names the browser's profile but left its process group (as the browser's
-// crash handler does) goes when the module stops.
+// A process the browser started that left its process group and session (as its crash
+// handler does) goes when the module stops; one that only names the browser's profile, which
+// the engine never started, stays.
 TEST_F(FlashPlayerOwnBrowser, AProcessNamingTheProfileOutsideTheBrowsersGroupGoesWithIt) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh", pid_file = dir.path() + "/stray.pid";
+  // The browser's own stray: started by the browser's process before it becomes the browser,
+  // with the browser's arguments (its profile among them).
+  testsup::write_file(wrapper, "#!/bin/sh\nsetsid sh -c 'while :; do sleep 1; done' handler \"$@\" >/dev/null 2>&1 &\n"
+                               "echo $! > '" + pid_file + "'\nexec /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  plat_flash_set_browser(wrapper.c_str());
   const int mark = log_count();
   ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  plat_flash_set_browser(nullptr);
+  std::string text;
+  ASSERT_TRUE(until(0, [&] {
+    std::ifstream in(pid_file);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !text.empty() && text.back() == '\n';
+  }));
+  const pid_t browsers = static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10));
   std::ifstream cmdline("/proc/" + std::to_string(plat_flash_browser_pid()) + "/cmdline");
   const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
   const std::string key = "--user-data-dir=";
@@ -727,25 +984,62 @@ TEST_F(FlashPlayerOwnBrowser, AProcessNamingTheProfileOutsideTheBrowsersGroupGoe
   int status = -1;
   const std::string out = testsup::run_command(
       "setsid sh -c 'while :; do sleep 1; done' '" + data_dir + "/handler' >/dev/null 2>&1 & echo $!", &status);
-  const pid_t stray = static_cast<pid_t>(std::strtol(out.c_str(), nullptr, 10));
-  ASSERT_GT(stray, 1) << out;
+  const pid_t others = static_cast<pid_t>(std::strtol(out.c_str(), nullptr, 10));
+  ASSERT_GT(browsers, 1) << text;
+  ASSERT_GT(others, 1) << out;
   flash_host_shutdown();
   // Gone: no process, or a zombie left to this process as the tree's reaper.
-  const auto gone = [stray] {
-    if (::waitpid(stray, nullptr, WNOHANG) == stray || ::kill(stray, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(stray) + "/stat");
+  const auto gone = [](pid_t p) {
+    if (::waitpid(p, nullptr, WNOHANG) == p || ::kill(p, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
   };
   bool went = false;
   for (int k = 0; k < 200 && !went; ++k) {
-    went = gone();
+    went = gone(browsers);
     if (!went) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(went);
-  ::kill(stray, SIGKILL);
-  ::waitpid(stray, nullptr, WNOHANG);
+  EXPECT_FALSE(gone(others));
+  for (const pid_t p : {browsers, others}) {
+    ::kill(p, SIGKILL);
+    ::waitpid(p, nullptr, WNOHANG);
+  }
+}
+
+// Quitting ends the module within about a second, whatever the browser and its fetches are
+// doing: a movie's fetch that never answers, or a browser stopped after a movie was chosen (the
+// stop is named as the browser's, not the movie's).
+TEST_F(FlashPlayerOwnBrowser, QuittingEndsWithinASecondWhateverTheBrowserDoes) {
+  for (const bool stopped : {false, true}) {
+    hostile_web web({{"/m.swf", movie_bytes(asks_four_times("hang"))}});
+    const int mark = log_count();
+    ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+    const int64_t pid = plat_flash_browser_pid();
+    if (!stopped) {
+      ASSERT_EQ(flash_load(0, web.url("/m.swf").c_str()), 1);
+      ASSERT_TRUE(until(0, [&] { return web.count("/hang") >= 1; }))
+          << testing::PrintToString(testsup::log_lines_since(mark));
+    } else {
+      load(0, "still.swf");
+      ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+      ::kill(static_cast<pid_t>(-pid), SIGSTOP);
+      EXPECT_TRUE(until(0, [&] { return testsup::log_has_since(mark, "flash: the player's browser does not answer"); }))
+          << testing::PrintToString(testsup::log_lines_since(mark));
+      EXPECT_EQ(count_lines(mark, "runs on"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+      // A movie chosen in a row with no page yet: its page waits for the browser.
+      ASSERT_EQ(flash_load(3, ("file://" + movies + "/other.swf").c_str()), 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const auto t = std::chrono::steady_clock::now();
+    flash_host_shutdown();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    ::kill(static_cast<pid_t>(-pid), SIGCONT);
+    EXPECT_LT(took, 10.0) << (stopped ? "stopped" : "fetching");  // a hang detector: it was 15 s and more
+    EXPECT_EQ(plat_flash_browser_pid(), 0);
+  }
 }
 
 // A browser that cannot start under the engine's address-space limit ("ulimit -v") is named
@@ -805,6 +1099,8 @@ TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNam
   int named = 0;
   for (std::string l; std::getline(lines, l);) named += l.find(want) != std::string::npos;
   EXPECT_EQ(named, 1) << said;
+  // Its start names it: no line before that puts it down to a browser that ended.
+  EXPECT_EQ(said.find("the player's browser ended"), std::string::npos) << said;
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's

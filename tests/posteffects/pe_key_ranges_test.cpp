@@ -173,8 +173,8 @@ const std::vector<range_row>& switch_keys() {
 }
 #undef FIELD
 
-std::vector<std::string>* sink = nullptr;
-void collect(const char* line) { sink->push_back(line); }
+std::vector<std::string>* written_sink = nullptr;
+void collect_written(const char* line) { written_sink->push_back(line); }
 
 class PeKeyRanges : public ::testing::Test {
  protected:
@@ -199,9 +199,9 @@ class PeKeyRanges : public ::testing::Test {
     if (before) pe_parse_line(before, read, 0);
     pe_parse_line(line.c_str(), read, 0);
     std::vector<std::string> lines;
-    sink = &lines;
-    pe_write_block(read, collect);
-    sink = nullptr;
+    written_sink = &lines;
+    pe_write_block(read, collect_written);
+    written_sink = nullptr;
     std::memset(reloaded, 0x5A, sizeof *reloaded);
     for (const std::string& l : lines) pe_parse_line(l.c_str(), reloaded, 0);
   }

@@ -124,7 +124,9 @@ TEST_F(PeLines, GrammarCases) {
       {{"kaleido_size,900"}, [](const pe_settings& b) { return b.kaleido_size; }, 200},
       {{"pos_x,-4", "pos_y,999"}, [](const pe_settings& b) { return b.pos_x * 1000 + b.pos_y; }, 199},
       {{"font,9"}, [](const pe_settings& b) { return b.font * 10 + b.font_face; }, 13},
+      // Three offset pairs, the whole list: a number past them is taken into range.
       {{"offset_map,9"}, [](const pe_settings& b) { return b.offset_map; }, 2},
+      {{"offset_map,-4"}, [](const pe_settings& b) { return b.offset_map; }, 0},
       {{"overlay_pic,beta.tga"}, [](const pe_settings& b) { return b.overlay_pic; }, 1},
       {{"overlay_pic,7"}, [](const pe_settings& b) { return b.overlay_pic; }, 2},
       {{"plusfx_pos,9", "plusfx_on"}, [](const pe_settings& b) { return b.plusfx * 10 + b.plusfx_pos; }, 13},

@@ -194,6 +194,11 @@ TEST_F(PeStartup, FullLevelOffsetMapsAreBuiltAtStartUp) {
   pe_offset_process(&c);
   EXPECT_EQ(mem_total.load(), before);
   EXPECT_EQ(f, work.data());  // the looked-up frame was handed on
+  // A block naming a pair that is not there draws nothing, not another pair's map.
+  uint32_t* const shown = f;
+  b.offset_map = 7;
+  pe_offset_process(&c);
+  EXPECT_EQ(f, shown);
   pe_work_frame(0) = keep;
 }
 
@@ -208,6 +213,15 @@ TEST_F(PeStartup, OffsetListStopsAtItsMemoryBudget) {
   EXPECT_EQ(pe_offset_entry_count, 2);
   EXPECT_NE(pe_offsets[1].map, nullptr);
   EXPECT_TRUE(testsup::log_has_since(mark, ". posteffects: offset pairs past the first 2 left out at 320x200: no room for their maps"));
+  // A line naming a pair left out is refused in one line; the pair chosen before stays.
+  pe_settings b;
+  pe_settings_defaults(&b);
+  pe_parse_line("offset_map,1", &b, 0);
+  const int before = log_count();
+  pe_parse_line("offset_map,3", &b, 0);
+  EXPECT_EQ(b.offset_map, 1);
+  EXPECT_EQ(log_count(), before + 1);
+  EXPECT_TRUE(testsup::log_has_since(before, ". posteffects: offset_map 3 refused: offset pairs past the first 2 are not there at 320x200"));
 }
 
 TEST_F(PeStartup, EmptyOffsetListWarns) {

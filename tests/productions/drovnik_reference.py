@@ -8,7 +8,9 @@ and prints the first 8 nodes of scenes 0 and 1 and node 2047 of scene 0 as C++ i
 (the 69 million single-precision distances of scene 0 take a few seconds); on standard error,
 the median nearest distance of scene 0.
 "frame": the frame's view transform, projection, face depth keys and particle strike test
-for the cases of the frame tests."""
+for the cases of the frame tests.
+"tick": one node's current position after a tick of each scene, from chosen store values, at
+chosen scene times, for the tick's table."""
 import ctypes
 import math
 import sys
@@ -307,7 +309,73 @@ def frame():
         print("{%s, %s}," % (fls(qx, qy, qz), "true" if d < f32(2000.0) else "false"))
 
 
+# ---- the tick ----
+
+def tick():
+    # One node with scene column X, Y, Z = 1000, -2000, 3000 and direction codes 100 and -50.
+    X, Y, Z = f32(1000), f32(-2000), f32(3000)
+    dxy, dyz = f32(100), f32(-50)
+    # Each tick steps 20 ms: shift_z moves in scenes 0 (-0.4 dt), 1 (from 7000 ms) and 3 (+0.11 dt).
+    print("// scene, t, fade_time -> x, y, z, shift_z")
+    for t in (1000, 9200):
+        tf = f32(t)
+        scale = f32(1)
+        a = f32(0)
+        if t > 7000:
+            scale = f32(1.0 + (t - 7000) / 2200.0)
+            a = f32(f32(tf - f32(7000)) / f32(50))
+        o = f32(tf - f32(7000))
+        ox = f32(sinf(f32(tf / f32(f32(o / f32(4000)) + f32(170)))) * a)
+        oy = f32(cosf(f32(tf / f32(f32(o / f32(5000)) + f32(220)))) * a)
+        oz = f32(math.sin(float(tf) * 150.5) * float(a))
+        k = max(f32(24), f32(f32(70) - f32(tf / f32(500))))
+        m = max(f32(4), f32(f32(8) - f32(tf / f32(5000))))
+        w1 = f32(f32(1) + f32(sinf(f32(f32(dxy / k) + f32(abs(tf) / f32(700)))) / m))
+        w2 = f32(f32(1) + f32(sinf(f32(f32(dyz / k) + f32(abs(tf) / f32(1200)))) / m))
+        f = f32(f32(scale * w1) * w2)
+        cam = f32(-14000.0 - math.sqrt(20.0 * (t - 7000) * (t - 7000))) if t > 7000 else f32(-14000)
+        print("{1, %d, 0, %s}," % (t, fls(f32(f * X) + ox, f32(f * Y) + oy, f32(f * Z) + oz, cam)))
+    for t in (1500, 4000):
+        tf = f32(t)
+        scale = min(f32(1.5), f32(f32(0.5) + f32(tf / f32(3000))))
+        w1 = f32(f32(1) + f32(f32(0.25) * sinf(f32(f32(dxy / f32(16)) + f32(tf / f32(700))))))
+        w2 = f32(f32(1) + f32(f32(0.25) * sinf(f32(f32(dyz / f32(16)) + f32(tf / f32(1200))))))
+        f = f32(f32(scale * w1) * w2)
+        print("{4, %d, 0, %s}," % (t, fls(f * X, f * Y, f * Z, -14000)))
+    # Scene 2, vertex 0: before the fade time with type 0, max(1, 1.3 - t / 2000); from it,
+    # 1 + (t - F) / 2000.
+    for t, F in ((300, 7777777), (1500, 1000)):
+        f = f32(max(1.0, 1.3 - t / 2000.0)) if t < F else f32(1.0 + (t - F) / 2000.0)
+        print("{2, %d, %d, %s}," % (t, F, fls(f * X, f * Y, Z, -520)))
+    # Scene 0 at t = 12500 (A = 8000 / 5), the engine clock at 20000 (T = 5000), the node's last
+    # view position (700, -600): p1 = 100 + T, p2 = -100 + T, p3 = trunc(100 / 6) + T.
+    A, T = 1600.0, 5000
+    p1, p2, p3 = 100 + T, -100 + T, 16 + T
+    w = 6.283185306
+    z = f32(A * math.sin(w * (p1 % 4000) / 4000))
+    z = f32(float(z) + A * math.sin(w * (p2 % 5000) / 5000))
+    z = f32(float(z) + A * math.sin(w * (p3 % 8000) / 8000))
+    print("// scene 0, t 12500, clock 20000, view (700, -600) -> x, y, z, shift_z")
+    print("{0, 12500, 0, %s}," % fls(X, Y, z, -2048.0 - 0.4 * 20))
+    # Scene 3: every bin 0.25 but bin 0 (0.5), bin 1 (1.0) and the bin j the node's new radius
+    # picks (0.75): lo 0.25, range 0.75, k = 512 / 0.75, b = k / 512.
+    lo, rng = f32(0.25), f32(0.75)
+    k = f32(f32(512) / rng)
+    b = f32(f32(0.001953125) * k)
+    v = f32(f32(0.5) - lo)
+    a = f32(v * f32(10000))
+    x = f32(f32(sinf(a) * b) + X)
+    y = f32(f32(cosf(a) * b) + Y)
+    r = f32(np.sqrt(f32(f32(x * x) + f32(y * y))))
+    j = int(math.trunc(float(f32(r * f32(0.03125))))) & 255
+    z = f32(f32(f32(0.75) * k) / f32(10))
+    print("// scene 3 -> bin j, x, y, z, shift_z")
+    print("{3, 0, %d, %s}," % (j, fls(x, y, z, -1024.0 + 0.11 * 20)))
+
+
 if len(sys.argv) > 1 and sys.argv[1] == "frame":
     frame()
+elif len(sys.argv) > 1 and sys.argv[1] == "tick":
+    tick()
 else:
     store()

@@ -2,6 +2,7 @@
 // the depth comparator and the curve chains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -246,16 +247,94 @@ TEST(DrovnikTick, SceneTimelines) {
   send(&b, "scene,0");
   b.start_ms = eng_time_ms - 4501;
   drovnik_tick(&b, 0);
-  EXPECT_NEAR(b.wave_amp, 1.0 / 24.9975, 1e-6);
+  EXPECT_NEAR(drovnik_wave_amp, 1.0 / 24.9975, 1e-6);
   b.start_ms = eng_time_ms - 12500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(b.wave_amp, 1600.0f);
+  EXPECT_EQ(drovnik_wave_amp, 1600.0f);
   b.start_ms = eng_time_ms - 4500;
   drovnik_tick(&b, 0);
-  EXPECT_EQ(b.wave_amp, 1600.0f);  // kept until past 4500 ms
+  EXPECT_EQ(drovnik_wave_amp, 1600.0f);  // kept until past 4500 ms
   EXPECT_EQ(drovnik_scene4_scale(0), 0.5f);
   EXPECT_EQ(drovnik_scene4_scale(3000), 1.5f);
   EXPECT_EQ(drovnik_scene4_scale(9000), 1.5f);
+}
+
+// One node's position after a tick of each scene, its scene columns set to (1000, -2000, 3000)
+// with direction codes 100 and -50; the values are worked out from the written rules by an
+// independent program (drovnik_reference.py tick). Scene 1 at 1000 ms still wobbles at scale 1
+// without shaking; at 9200 ms it has grown to scale 2 and shakes by (t - 7000) / 50. Scene 4
+// breathes at scale 1 (1500 ms) and 1.5 (4000 ms). Scene 2 settles from 1.3 (300 ms, type 0) and
+// grows after its fade time. Scene 0 waves with height 1600 at the engine clock 20000 from the
+// node's last view position (700, -600). Scene 3 swirls by 10000 x (bin 0 - lowest) and rises
+// by the bin its new radius picks. Each tick steps 20 ms, which moves shift_z in scenes 0 and 3.
+TEST(DrovnikTick, OneNodeInEverySceneAtChosenTimes) {
+  built_store();
+  struct Case {
+    int32_t scene, t, fade;  // fade: the fade time (scene 2) or the bin raised (scene 3)
+    float x, y, z, shift_z;
+  };
+  const Case cases[] = {
+      {1, 1000, 0, 1043.712890625f, -2087.42578125f, 3131.138671875f, -14000.0f},
+      {1, 9200, 0, 2311.26220703125f, -4695.02685546875f, 6983.5283203125f, -23838.69921875f},
+      {4, 1500, 0, 924.8701782226562f, -1849.7403564453125f, 2774.610595703125f, -14000.0f},
+      {4, 4000, 0, 1354.193603515625f, -2708.38720703125f, 4062.580810546875f, -14000.0f},
+      {2, 300, 7777777, 1150.0f, -2300.0f, 3000.0f, -520.0f},
+      {2, 1500, 1000, 1250.0f, -2500.0f, 3000.0f, -520.0f},
+      {0, 12500, 0, 1000.0f, -2000.0f, 234.2698211669922f, -2056.0f},
+      {3, 0, 69, 999.1331787109375f, -1998.9869384765625f, 51.20000076293945f, -1021.7999877929688f},
+  };
+
+  const drovnik_node kept = drovnik_node_store[0];
+  const int32_t clock = eng_time_ms;
+  std::vector<float> spectrum(sound_spectrum, sound_spectrum + sound_spectrum_size);
+  for (const Case& c : cases) {
+    drovnik_node& n = drovnik_node_store[0];
+    n.base_x[c.scene] = 1000.0f;
+    n.base_y[c.scene] = -2000.0f;
+    n.base_z[c.scene] = 3000.0f;
+    n.phase_a[c.scene] = 100;
+    n.phase_b[c.scene] = -50;
+    std::fill(sound_spectrum, sound_spectrum + sound_spectrum_size, 0.25f);
+    sound_spectrum[0] = 0.5f;
+    sound_spectrum[1] = 1.0f;
+    if (c.scene == 3) sound_spectrum[c.fade] = 0.75f;
+    eng_time_ms = 20000;
+    drovnik_block b = fresh_block();
+    send(&b, ("scene," + std::to_string(c.scene)).c_str());
+    if (c.scene == 2) b.fade_time = c.fade;
+    b.start_ms = eng_time_ms - c.t;
+    b.nodes[0].view_x = 700.0f;
+    b.nodes[0].view_y = -600.0f;
+    drovnik_tick(&b, 20);
+    EXPECT_NEAR(b.nodes[0].x, c.x, 0.01f) << "scene " << c.scene << " at " << c.t;
+    EXPECT_NEAR(b.nodes[0].y, c.y, 0.01f) << "scene " << c.scene << " at " << c.t;
+    EXPECT_NEAR(b.nodes[0].z, c.z, 0.01f) << "scene " << c.scene << " at " << c.t;
+    EXPECT_NEAR(b.cam_z, c.shift_z, 0.01f) << "scene " << c.scene << " at " << c.t;
+  }
+  drovnik_node_store[0] = kept;
+  eng_time_ms = clock;
+  std::copy(spectrum.begin(), spectrum.end(), sound_spectrum);
+}
+
+// The wave height outlives a reset: scene 0 right after one still waves with the height the
+// last run reached. Node 0 after a reset has view (0, 0), so at T = 16000 its three phases are
+// 1000 of 4000, 5000 and 8000: z = 1600 (1 + sin 72 deg + sin 45 deg), in three f32 steps.
+TEST(DrovnikTick, WaveHeightOutlivesReset) {
+  built_store();
+  const int32_t old_time = eng_time_ms;
+  eng_time_ms = 16000;
+  drovnik_block b = fresh_block();
+  send(&b, "scene,0");
+  b.start_ms = eng_time_ms - 12500;
+  drovnik_tick(&b, 0);
+  ASSERT_EQ(drovnik_wave_amp, 1600.0f);
+  b = fresh_block();
+  send(&b, "scene,0");
+  b.start_ms = eng_time_ms - 100;
+  drovnik_tick(&b, 0);
+  EXPECT_EQ(drovnik_wave_amp, 1600.0f);
+  EXPECT_FLOAT_EQ(b.nodes[0].z, 4253.0615234375f);
+  eng_time_ms = old_time;
 }
 
 TEST(DrovnikTick, SilenceAndStepZero) {

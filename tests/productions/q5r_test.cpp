@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "core/clock.h"
@@ -19,7 +20,9 @@
 #include "core/pack.h"
 #include "core/pack_writer.h"
 #include "gfx/coltab.h"
+#include "gfx/lines.h"
 #include "gfx/random.h"
+#include "gfx/rings.h"
 #include "sources/productions/q5r/q5r.h"
 #include "tests/test_support.h"
 
@@ -386,6 +389,112 @@ TEST(Q5rKinds, BoltTreesStayWithinTheirBounds) {
   EXPECT_EQ(q5r_slots[10].active, 0);
 }
 
+// Worked out from the written rules apart from the code (q5r_reference.py): a bolt from seed
+// 4321 at 1280 x 720 starts at a0 = (draw mod 512) / 128 with length 30, each child 1.1 times
+// its parent, turned by (draw mod 64) / 64 +- 0.04; the star's points turn by (i + 1) 0.005 in
+// one step while S falls from 64 to 62; a burst from seed 2024 lays arm i at i x 0.19634954 with
+// bend (draw mod 256) / 512 and bend speed (draw mod 128) / 3200 - 0.02, then two steps turn it
+// by 2 x 0.005; the spiral's phase falls by 0.11 a step; a target lies W / 64 + (draw mod W / 8)
+// from the left or W - W / 8 - W / 64 + (draw mod W / 8) from the right (y likewise with H / 48),
+// drawn again while its corner repeats; the fractal's divisor falls from 4 by 0.025 a step while
+// its size grows by 8, 7.5, ... 5; pinwheel i's corner k lies at (k - i) x 0.392699081625 + T,
+// 15 out or 10 in, and its scale grows by 720 x 0.15 / 480 a step; a drifting ring moves away
+// from the centre by (age + 256) / 256 and grows by h / 480 every 8 steps of age.
+TEST(Q5rKinds, FiguresTakeTheirWorkedValues) {
+  Q5rScreen s(1280, 720);
+  gfx_srand(4321);
+  q5r_draw_bolt(s.block.get(), s.frame.data(), 1, 0);
+  EXPECT_EQ(s.block->bolt_count, 220);
+  const struct {
+    int32_t index;
+    q5r_bolt_segment want;
+  } segments[] = {{0, {640, 360, 657, 335, 659, 331, 0}},
+                  {1, {657, 335, 689, 336, 693, 337, 1}},
+                  {2, {689, 336, 713, 362, 716, 365, 2}},
+                  {3, {713, 362, 703, 400, 702, 404, 3}},
+                  {11, {385, 623, 317, 569, 314, 567, 11}}};
+  for (const auto& c : segments) {
+    const q5r_bolt_segment& g = q5r_bolt_segments[c.index];
+    EXPECT_EQ(std::make_tuple(g.x0, g.y0, g.x1, g.y1, g.x2, g.y2, g.depth),
+              std::make_tuple(c.want.x0, c.want.y0, c.want.x1, c.want.y1, c.want.x2, c.want.y2, c.want.depth))
+        << "segment " << c.index;
+  }
+  s.block->star_points[0] = {30.0, -20.0, 10.0, 0.0, 0.0, 0.7};
+  s.block->star_points[1] = {-15.0, 25.0, 40.0, 0.0, 0.0, 2.0};
+  q5r_star_scale = 64;
+  EXPECT_EQ(q5r_draw_star(s.block.get(), s.frame.data(), 0, 0, 1), 1);
+  EXPECT_EQ(q5r_star_scale, 62);
+  EXPECT_NEAR(s.block->star_points[0].dx, 32.913800396812476, 1e-9);
+  EXPECT_NEAR(s.block->star_points[0].dy, -3.1725398989561082, 1e-9);
+  EXPECT_NEAR(s.block->star_points[1].dx, -27.430211032005719, 1e-9);
+  EXPECT_NEAR(s.block->star_points[1].dy, -25.100721479886538, 1e-9);
+  q5r_burst_fade = 0;
+  q5r_burst_count = 0;
+  gfx_srand(2024);
+  q5r_draw_ray_burst(s.block.get(), s.frame.data(), 1, 2, 0);
+  const struct {
+    int32_t arm;
+    q5r_burst_arm want;
+  } arms[] = {{0, {0.00999999978f, 0.005f, 0.483124971f, -0.00062499987f, 85.0f}},
+              {5, {0.991747677f, 0.005f, 0.215234369f, -0.0125000002f, 113.0f}},
+              {31, {6.09683609f, 0.005f, 0.01953125f, 0.00781249953f, 120.0f}}};
+  for (const auto& c : arms) {
+    const q5r_burst_arm& a = s.block->burst_arms[c.arm];
+    EXPECT_FLOAT_EQ(a.angle, c.want.angle) << "arm " << c.arm;
+    EXPECT_EQ(a.spin, c.want.spin) << "arm " << c.arm;
+    EXPECT_FLOAT_EQ(a.bend, c.want.bend) << "arm " << c.arm;
+    EXPECT_FLOAT_EQ(a.bend_speed, c.want.bend_speed) << "arm " << c.arm;
+    EXPECT_EQ(a.length, c.want.length) << "arm " << c.arm;
+  }
+  EXPECT_EQ(q5r_burst_fade, 248);
+  q5r_spiral_phase = 0.0f;
+  q5r_draw_spiral(s.block.get(), s.frame.data(), 1, 3);
+  EXPECT_FLOAT_EQ(q5r_spiral_phase, -0.330000013f);
+  const struct {
+    uint32_t seed;
+    int32_t last_corner, x, y, corner;
+  } targets[] = {{99, 0, 1135, 644, 3}, {5, 3, 73, 674, 2}};
+  for (const auto& c : targets) {
+    q5r_target_corner = c.last_corner;
+    gfx_srand(c.seed);
+    q5r_draw_targets(s.block.get(), s.frame.data(), 1, 0);
+    const q5r_target& t = s.block->targets[(q5r_target_head + 15) % 16];
+    EXPECT_EQ(t.x, c.x) << "seed " << c.seed;
+    EXPECT_EQ(t.y, c.y) << "seed " << c.seed;
+    EXPECT_EQ(q5r_target_corner, c.corner) << "seed " << c.seed;
+  }
+  q5r_draw_ring_fractal(s.block.get(), s.frame.data(), 1, 10);
+  EXPECT_EQ(q5r_fractal_size, 60.5f);
+  EXPECT_EQ(q5r_fractal_growth, 5.0f);
+  EXPECT_FLOAT_EQ(q5r_fractal_divisor, 3.74999905f);
+  q5r_pinwheel_steps = 9;
+  q5r_pinwheel_next = 3;
+  q5r_pinwheel_turn = 0.5f;
+  q5r_draw_pinwheel_tunnel(s.block.get(), s.frame.data(), 1, 2);
+  const q5r_pinwheel& w = s.block->pinwheels[3];
+  const struct {
+    int k;
+    float x, y;
+  } corners[] = {{0, -9.40968513f, 11.6815166f}, {4, 11.6815166f, 9.40968513f}, {7, 8.7758255f, -4.79425526f}};
+  for (const auto& c : corners) {
+    EXPECT_FLOAT_EQ(w.shape_x[c.k], c.x) << "corner " << c.k;
+    EXPECT_FLOAT_EQ(w.shape_y[c.k], c.y) << "corner " << c.k;
+  }
+  EXPECT_FLOAT_EQ(w.scale, 1.45000005f);
+  EXPECT_FLOAT_EQ(q5r_pinwheel_turn, 0.598174751f);
+  EXPECT_EQ(q5r_pinwheel_next, 4);
+  // One drifting ring at (700, 300), age 20, four steps on: g = 24 + 256, so it moves to
+  // (60 x 280 / 256 + 640, -60 x 280 / 256 + 360) = (705, 295), radius (24 / 8 + 4) x 720 / 480 = 10.
+  s.block->drift_x[5] = 700;
+  s.block->drift_y[5] = 300;
+  s.block->drift_age[5] = 20;
+  std::fill(s.frame.begin(), s.frame.end(), 0u);
+  q5r_draw_drift_rings(s.block.get(), s.frame.data(), 0, 4);
+  std::vector<uint32_t> want(s.frame.size(), 0u);
+  gfx_ring_aa(want.data(), 705, 295, 10, q5r_white, 255);
+  EXPECT_EQ(s.frame, want);
+}
+
 TEST(Q5rKinds, TargetsNeverRepeatACornerNorStartTopLeft) {
   Q5rScreen s(1280, 720);
   gfx_srand(99);
@@ -567,6 +676,31 @@ TEST_F(Q5rIntro, GrowsFromTheCentreAndEndsBlack) {
   at_ms(-800);
   EXPECT_LE(box()[0], box()[2]);
   at_ms(-2000000000);
+}
+
+// At t = 120 (1920 ms) and width 1280 the title is drawn at s = 120 / 10 = 12 pixels a unit
+// about (640, 360); each stroke takes its draws in turn. Which strokes show as lines and which
+// flash their two rings (radius (120 - 100) / 2 + 1280 / 80 = 26) from seed 3 was worked out
+// from the rules apart from the code (q5r_reference.py).
+TEST_F(Q5rIntro, FlickerAndRingsFollowTheirDraws) {
+  size(1280, 720);
+  const char* kinds = "--L-LL--LLLLLLL-LLR-LLLLLLLL--LLL-L-LLLRLLLLLL-L-L";
+  std::vector<uint32_t> want(frame.size(), 0);
+  const uint8_t green[3] = {0, 255, 0};
+  auto px = [](int32_t x) { return (x - 64) * 12 + 640; };
+  auto py = [](int32_t y) { return (y - 8) * 12 + 360; };
+  int k = 0;
+  for (const int32_t* g = q5rintro_segments; *g != -1; g += 4, ++k) {
+    if (kinds[k] == 'L') gfx_line_aa(want.data(), px(g[0]), py(g[1]), px(g[2]), py(g[3]), green, 255, 0);
+    if (kinds[k] == 'R') {
+      gfx_ring_alpha(want.data(), px(g[0]), py(g[1]), 26, green, 255);
+      gfx_ring_alpha(want.data(), px(g[2]), py(g[3]), 26, green, 255);
+    }
+  }
+  ASSERT_EQ(k, 50);
+  gfx_srand(3);
+  at_ms(120 * 16);
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + 1280 * 720, frame.begin()));
 }
 
 TEST_F(Q5rIntro, ClipsAtFullHdFromSixtyOne) {

@@ -90,6 +90,9 @@ TEST_F(ScenePart, StartUpPrintsTheProgramsAndMeshesInOrder) {
     ASSERT_NE(found, std::string::npos) << l << " in\n" << out;
     at = found + 1;
   }
+  // The shaders compile without a word from the driver: no empty line under their names.
+  EXPECT_EQ(out.find("\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.rfind("\n", 0), 0u) << out;
   EXPECT_EQ(bang_lines_since(mark), 0);
   auto* part = static_cast<Prototype_Part_main*>(scene_app_main.part);
   ASSERT_NE(part, nullptr);

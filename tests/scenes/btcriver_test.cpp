@@ -260,6 +260,38 @@ TEST_F(Btcriver, FlashAndTrail) {
   EXPECT_EQ(r.as<btcriver_params>().trail[0], -1);
 }
 
+// Whole units and both amounts at a place worked out by hand: the identifier of 'f's puts the
+// record at (353, 433) and its text "a" gives the left shift (353 x 97) mod 1280 = 961. Amount A
+// (2.5 units) is a disc of radius 4 x 2 and a ring of radius 50; amount B (1.3 units) a disc of
+// radius 4 and a ring of radius 30, starting 961 / 4 + 50 = 290 pixels left of the record.
+// At age 2500 both have drifted 25 pixels apart at opacity 64 - 2500 x 64 / 5000 = 32.
+TEST_F(Btcriver, WholeUnitsAndTheSecondAmountDriftLeft) {
+  screen(1280, 720);
+  ASSERT_TRUE(load(river_line(0, kEffs, 250000000, "a", 130000000) + river_line(1000, kZeros, 0, "", 0)));
+  ASSERT_EQ(btcriver_table.records[0].x, 353);
+  ASSERT_EQ(btcriver_table.records[0].y, 433);
+  const uint8_t white[3] = {255, 255, 255};
+  std::vector<uint32_t> want(frame.size(), 0);
+  auto amount = [&](int32_t x, int32_t disc, int32_t ring, int32_t opacity) {
+    gfx_disc_aa(want.data(), x, 433, disc, white, opacity);
+    gfx_ring_alpha(want.data(), x, 433, ring, white, opacity);
+  };
+  eng_time_ms = 0;
+  Row r = river(0);
+  eng_time_ms = 1;
+  r.render();
+  amount(353, 8, 50, 255);
+  amount(353, 8, 50, 64);
+  amount(353 - 290, 4, 30, 64);
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + 1280 * 720, frame.begin()));
+  eng_time_ms = 2501;
+  r.render();
+  std::fill(want.begin(), want.end(), 0);
+  amount(353 + 25, 8, 50, 32);
+  amount(353 - 25 - 290, 4, 30, 32);
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + 1280 * 720, frame.begin()));
+}
+
 TEST_F(Btcriver, FullTrailsStillFlashAndSound) {
   ports();
   screen(320, 240);

@@ -93,6 +93,39 @@ class Crypto : public pictest::Pictures {
   }
 };
 
+// A step's line is shifted off the nodes by an offset of its position p: the angle
+// 3.141592653 - (p mod 128) x 0.049087385203125 at radius 32 below position 128 and 16 from
+// it, x by the sine and y by the cosine. Worked by hand: p = 127 gives the angle
+// -3.0925052678 and (-1.5701656, -31.9614546); p = 128 the angle 3.141592653 and (0, -16);
+// p = 200 the angle -0.392699081625 and (-6.1229349, 14.7820725).
+TEST_F(Crypto, WalkLinesSitOffTheirNodesByThePositionsAngle) {
+  Row m = ready();
+  board(m);
+  auto& s = m.as<crypto_state>();
+  const struct {
+    int32_t pos;
+    float ox, oy;
+  } cases[] = {{127, -1.5701656f, -31.9614546f}, {128, 0.0f, -16.0f}, {200, -6.1229349f, 14.7820725f}};
+  for (const auto& c : cases) {
+    crypto_walk_start(&s, c.pos);
+    for (int step = 0; step < 4; ++step) {
+      const crypto_node a = s.nodes[s.cur_node];
+      const size_t before = std::strlen(s.svg_walk);
+      crypto_walk_step(&s);
+      const crypto_node& b = s.nodes[s.cur_node];
+      float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      const bool line = std::sscanf(s.svg_walk + before, "<line x1=\"%f\" y1=\"%f\" x2=\"%f\" y2=\"%f\"", &x1, &y1,
+                                    &x2, &y2) == 4;
+      ASSERT_EQ(line, step >= 2) << c.pos << " step " << step;
+      if (!line) continue;
+      EXPECT_NEAR(x1, float(a.x) + c.ox, 0.002f) << c.pos;
+      EXPECT_NEAR(y1, float(a.y) + c.oy, 0.002f) << c.pos;
+      EXPECT_NEAR(x2, float(b.x) + c.ox, 0.002f) << c.pos;
+      EXPECT_NEAR(y2, float(b.y) + c.oy, 0.002f) << c.pos;
+    }
+  }
+}
+
 TEST_F(Crypto, LinesKeysKnobsAndBlock) {
   Row m = ready();
   auto& s = m.as<crypto_state>();
@@ -284,6 +317,16 @@ TEST_F(Crypto, SpotsAndFullBar) {
   crypto_draw_stroke_bars(frame.data(), &s, 0, 0, 3, -1, -8, 192);
   EXPECT_EQ(frame[size_t(468) * kCw + 410] & 0xFFFFFF, 0u);
   EXPECT_GE(frame[size_t(472) * kCw + 410] & 0xFF, 0xF0u);
+  // Position 5 of 6: the stroke runs from (393, 472) to (498, 472), L = 105, each cell 35; the
+  // bar is h = 5 / 6 x 105 / 3 = 29.17 long and starts o = (35 - 29.17) / 2 = 2.92 into the cell,
+  // so it spans x 395.9 .. 425.1 and y 467 .. 477.
+  s.groups[0].position = 5;
+  std::fill(frame.begin(), frame.end(), 0u);
+  crypto_draw_stroke_bars(frame.data(), &s, 0, 0, 3, -1, -8, 192);
+  for (int y : {469, 475}) {
+    for (int xx : {397, 410, 423}) EXPECT_EQ(frame[size_t(y) * kCw + xx] & 0xFFFFFF, 0xFFFFFFu) << xx << "," << y;
+    for (int xx : {393, 394, 427, 428}) EXPECT_EQ(frame[size_t(y) * kCw + xx] & 0xFFFFFF, 0u) << xx << "," << y;
+  }
 }
 
 TEST_F(Crypto, SvgDocuments) {

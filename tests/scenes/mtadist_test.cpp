@@ -61,6 +61,26 @@ TEST_F(Mtadist, ColumnsScrollOnePlaceEvery25Ms) {
   EXPECT_EQ(at0[size_t(719) * W + 5], pictest::pixel_of(int64_t{1079} * PW + 5));
 }
 
+// The defaults with two loud bins (3: 0.5, 70: 2.5) at t = 12345: the sum 3 makes the divisors
+// trunc(10 + 256 / 256 x 3) = 13 and 3, the scroll is 12345 / 25 = 493 columns, and each
+// column's window height swings with both waves. The picture row and column of each pixel were
+// worked out from the written rules apart from the code (scenes_reference.py): column 10 reads
+// bin 3 and shifts by trunc(0.5 x 5) = 2 more, column 211 bin 70 and 12 more, column 915 takes
+// bin 70 into its second wave's phase, column 1279 is mirrored.
+TEST_F(Mtadist, WavesAndSpectrumPlaceEachColumnsWindow) {
+  Row m = ready();
+  sound_spectrum[3] = 0.5f;
+  sound_spectrum[70] = 2.5f;
+  eng_time_ms = 12345;
+  m.render();
+  const struct {
+    int x, y, row, col;
+  } cases[] = {{0, 0, 204, 493},     {0, 719, 1234, 493}, {10, 100, 341, 505},   {211, 359, 717, 716},
+               {915, 0, 472, 1408}, {915, 719, 966, 1408}, {1279, 719, 1192, 1427}};
+  for (const auto& c : cases)
+    EXPECT_EQ(frame[size_t(c.y) * W + c.x], pictest::pixel_of(int64_t{c.row} * PW + c.col)) << c.x << "," << c.y;
+}
+
 TEST_F(Mtadist, LinesKeysAndOwnRow) {
   Row m = ready();
   auto lines = m.save();

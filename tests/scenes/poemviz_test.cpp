@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/log.h"
+#include "gfx/blitters.h"
+#include "gfx/resample.h"
+#include "gfx/rings.h"
 #include "gui/gui_widgets.h"
 #include "gui/gui_pickers.h"
 #include "tests/gui/gui_fixture.h"
@@ -254,6 +257,107 @@ TEST_F(PoemvizRender, SizesAndOpacitiesByDepth) {
   EXPECT_EQ(std::vector<int>(e, e + 4), (std::vector<int>{10, 20, 50, 60}));
   poemviz_line_ends(-128, 10, 20, 50, 60, e);
   EXPECT_EQ(std::vector<int>(e, e + 4), (std::vector<int>{50, 60, 90, 100}));
+}
+
+// The circle's place and size worked out by hand: the word at (-8, 4, 256) with scale 512 and
+// middle (32, 24) projects to (32 - 16, 24 - 8) = (16, 16); alone in its depth range it has
+// dz = 0, so k = (3 - 0) x 64 / 256 = 0.75 and w = trunc(picture width x 0.75); circ_scale 256
+// makes the radius ((256 + 256) x (w >> 1)) >> 8 = 2 (w >> 1); the centre is lifted by
+// 8 x 0.75 = 6 to (16, 10).
+TEST_F(PoemvizRender, CircleSitsAboveTheWordByItsScale) {
+  one_word_at(-8, 4, 256);
+  p.mid_x = 32;
+  p.mid_y = 24;
+  p.scale = 512;
+  p.scale_time = 0;
+  p.mid_x_freq = p.mid_y_freq = 0;
+  p.global_z = 0;
+  p.font_scale = 64;
+  p.font_scale_freq = 0;
+  p.alfa_max = 0;  // the circle alone
+  p.line = 0;
+  p.circ = p.circ_full = 1;
+  p.circ_alfa = 255;
+  p.circ_alfa_glob = 0;
+  p.circ_scale = 256;
+  p.col4 = poem_rgb{255, 255, 255};
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+  const poem_word_frame* f = poemviz_row_frames(0);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->sx, 16.0f);
+  ASSERT_EQ(f->sy, 16.0f);
+  const int32_t w = static_cast<int32_t>(static_cast<float>(poem_entries[0].words->picture.width) * 0.75f);
+  ASSERT_GT(w >> 1, 0);
+  std::vector<uint32_t> want(frame.size(), 0);
+  const uint8_t white[3] = {255, 255, 255};
+  gfx_disc_aa(want.data(), 16, 10, 2 * (w >> 1), white, 255);
+  EXPECT_EQ(frame, want);
+}
+
+// Worked by hand (float sines): rot_y 128 turns by 6.283185306 x 128 / 1024 = 0.78539816 about
+// y, so the word at (100, 50, 256) gets rx = 100 cos - 256 sin = -110.3087, ry = 50 and depth
+// 100 sin + 256 cos = 251.73, and lands at (trunc(20 + 512 x -110.3087 / 251.73),
+// trunc(30 - 50 x 512 / 251.73)) = (-204, -71). With a gradient by opacity (255, the word alone
+// at full alfa) each channel of the tint is c1 + (((c2 - c1) x 255) >> 8): from (10, 200, 0) to
+// (250, 40, 128) that is (10 + 239, 200 - 160, 0 + 127) = (249, 40, 127).
+TEST_F(PoemvizRender, TurnedWordAndGradientTint) {
+  testsup::write_file("dat/poemviz/a.txt", utf16("W"));
+  start("a a.txt font=default.ttf size=24\n");
+  p.banner = 0;
+  poem_entries[0].words->x = 100;
+  poem_entries[0].words->y = 50;
+  poem_entries[0].words->z = 256;
+  p.mid_x = 20;
+  p.mid_y = 30;
+  p.rot_y = 128;
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+  const poem_word_frame* f = poemviz_row_frames(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_NEAR(f->rx, -110.308655f, 1e-3f);
+  EXPECT_NEAR(f->depth, 251.73001f, 1e-3f);
+  EXPECT_EQ(f->sx, -204.0f);
+  EXPECT_EQ(f->sy, -71.0f);
+  poem_entries[0].words->x = -8;
+  poem_entries[0].words->y = 4;
+  poem_entries[0].words->z = 256;
+  p.rot_y = 0;
+  p.mid_x = 32;
+  p.mid_y = 24;
+  p.global_z = 0;
+  p.font_scale = 64;
+  p.font_scale_freq = 0;
+  p.alfa_max = 255;
+  p.alfa_freq = 0;
+  p.alfa_mid = p.alfa_inv = 0;
+  p.line = p.circ = 0;
+  p.col_grad = 1;
+  p.grad_type = 0;
+  p.grad_swap = 0;
+  p.col1 = poem_rgb{10, 200, 0};
+  p.col2 = poem_rgb{250, 40, 128};
+  send(poemviz_proc, SRC_MSG_RENDER, &p);
+  ASSERT_EQ(poemviz_row_frames(0)->sx, 16.0f);
+  ASSERT_EQ(poemviz_row_frames(0)->sy, 16.0f);
+  const image& pic = poem_entries[0].words->picture;
+  // The row's scratch picture is 2 x 64 by 48 / 2: a larger size is held one below it.
+  int32_t w = static_cast<int32_t>(static_cast<float>(pic.width) * 0.75f);
+  int32_t h = static_cast<int32_t>(static_cast<float>(pic.height) * 0.75f);
+  if (w > 128) w = 127;
+  if (h > 24) h = 23;
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  std::vector<uint8_t> scaled_px(static_cast<size_t>(w) * h);
+  img_downscale_box4_8(scaled_px.data(), w, h, pic.pixels, pic.width, pic.height, 0);
+  image scaled{};
+  scaled.kind = 1;
+  scaled.width = w;
+  scaled.height = h;
+  scaled.pixels = scaled_px.data();
+  std::vector<uint32_t> want(frame.size(), 0);
+  const uint8_t tint[3] = {249, 40, 127};
+  gfx_blit_add_mask8(want.data(), 16 - (w >> 1), 16 - (h >> 1), w, h, &scaled, 0, 0, 255, tint);
+  EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint32_t v) { return v != 0; }), 20);
+  EXPECT_EQ(frame, want);
 }
 
 TEST_F(PoemvizRender, DrawsInsideTheWindowOnly) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gfx/blit.h"
 #include "gfx/coltab.h"
 #include "sources/scenes/scene_colours.h"
 #include "sources/scenes/zq3d/zq3d.h"
@@ -90,4 +91,37 @@ TEST_F(Zq3dTest, MergeJoinsEachVertexOfOneModelInBothLayers) {
     EXPECT_NE(best, 0u) << i;
   }
   EXPECT_GE(pairs, 8);
+}
+
+// The merge's dot sprites take their size from the dot set less zsub x the layer-1 vertex's depth
+// / 1024, worked by hand: size 30, zsub 512 and depth 40 give 30 - 512 x 40 / 1024 = 10; colour 5;
+// with both waves still (amplitudes 0) both ends get sprite (5, 10) at the merge's opacity.
+TEST_F(Zq3dTest, MergeDotsShrinkWithTheFirstLayersDepth) {
+  const dot_set_t kept = dot_set[2];
+  dot_set[2] = dot_set_t{5, 30, 0, 1000, 0, 0, 512, 1000, 0, 0};
+  zq3d_params p{};
+  zq3d_reset_block(&p);
+  p.merge_on = 0;
+  p.merge_dots = 1;
+  p.merge_dots_alfa = 200;
+  eng_time_ms = 1234;
+  vertex va{}, vb{};
+  va.index = vb.index = 7;
+  va.sx = 20, va.sy = 20, va.tz = 40.0f;
+  vb.sx = 44, vb.sy = 28, vb.tz = 900.0f;
+  vertex* la[1] = {&va};
+  vertex* lb[1] = {&vb};
+  mesh a{}, b{};
+  a.work_vertices = la;
+  a.work_vertex_count = 1;
+  b.work_vertices = lb;
+  b.work_vertex_count = 1;
+  std::vector<uint32_t> got(64 * 49, 0), want(64 * 49, 0);
+  zq3d_merge(got.data(), 1, &a, &b, &p);
+  const image* s = gfx_dot_sprite(5, 10);
+  ASSERT_NE(s, nullptr);
+  gfx_blit(want.data(), 20 - (s->width >> 1), 20 - (s->height >> 1), -1, -1, s, 0, 0, 1, 0, 200);
+  gfx_blit(want.data(), 44 - (s->width >> 1), 28 - (s->height >> 1), -1, -1, s, 0, 0, 1, 0, 200);
+  EXPECT_EQ(got, want);
+  dot_set[2] = kept;
 }

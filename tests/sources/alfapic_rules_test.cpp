@@ -11,6 +11,7 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "gfx/coltab.h"
+#include "gfx/icon.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "mixer/xfade/lumakey_tables.h"
@@ -213,6 +214,47 @@ TEST_F(AlfapicRules, PanOffsetInsideALargerPicture) {
 // Layer 1 (columns of four colours) and layer 2 (rows of four colours) in blend mode: the
 // frame and the work frame at the middle of each of the 4 x 4 cells, left to right, top to
 // bottom, fourth bytes included (both frames were cleared before the layers were drawn).
+// A rotated layer is drawn about ((64 >> 1) + x + px - 512, (48 >> 1) + y + py - 512) at zoom
+// scale / 102.4 and angle units x 2 pi / 1024, worked by hand: layer 1 at x 517, y 509 turns
+// about (37, 21) by 128 units, 0.78539816325 rad, at 51 / 102.4 = 0.498046875; layer 2 at
+// x 500, y 530 and path rest (3, -2) about (23, 40) by -256 units, -1.5707963265 rad, at
+// 205 / 102.4 = 2.001953125.
+TEST_F(AlfapicRules, RotatedLayerTakesItsCentreScaleAndAngle) {
+  struct roto_case {
+    int layer;
+    int32_t x, y, xx, yy, angle, scale;
+    int32_t cx, cy;
+    float zoom, radians;
+  };
+  const roto_case cases[] = {{1, 517, 509, 0, 0, 128, 51, 37, 21, 0.498046875f, 0.78539816325f},
+                             {2, 500, 530, 3, -2, -256, 205, 23, 40, 2.001953125f, -1.5707963265f}};
+  for (const roto_case& c : cases) {
+    fresh();
+    const bool one = c.layer == 1;
+    p.on1 = one;
+    p.on2 = !one;
+    p.pic1 = p.pic2 = 2;
+    (one ? p.roto1 : p.roto2) = 1;
+    (one ? p.x1 : p.x2) = c.x;
+    (one ? p.y1 : p.y2) = c.y;
+    (one ? p.xx1 : p.xx2) = c.xx;
+    (one ? p.yy1 : p.yy2) = c.yy;
+    (one ? p.roto1_angle : p.roto2_angle) = c.angle;
+    (one ? p.roto1_scale : p.roto2_scale) = c.scale;
+    eng_time_ms = 10000;
+    const uint32_t* f = render();
+    std::vector<uint32_t> want(size_t(W) * (H + 1), 0);
+    gfx_sprite_rotozoom(want.data(), 0, c.cx, c.cy, c.zoom, c.radians, &pics[2]);
+    int lit = 0;
+    for (int i = 0; i < W * H; ++i) {
+      lit += (want[size_t(i)] & kRgb) != 0;
+      ASSERT_EQ(f[i] & kRgb, want[size_t(i)] & kRgb)
+          << "layer " << c.layer << " at " << i % W << "," << i / W;
+    }
+    EXPECT_GT(lit, 100) << c.layer;
+  }
+}
+
 TEST_F(AlfapicRules, EveryBlendRowMixesTheLayers) {
   struct blend_case {
     int32_t blend, level;

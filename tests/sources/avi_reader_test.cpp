@@ -369,7 +369,6 @@ TEST_P(CutClip, GivesCompleteFramesOnly) {
   ASSERT_EQ(avi_open("cut.avi", &r), 0);
   EXPECT_GT(r.length, 0);
   EXPECT_LT(r.length, full.length);
-  fprintf(stderr, "DBG length %d of %d\n", r.length, full.length);
   EXPECT_TRUE(testsup::log_has_since(mark, "damaged"));
   const size_t bytes = static_cast<size_t>(r.width) * r.height * 4;
   for (int n = r.length - 1; n >= 0; --n) {

@@ -526,16 +526,21 @@ TEST_F(ClipPlayer, FrameChoiceOffsetsAndGroupChange) {
             "0 e clip_raw_160.avi group=other\n");
   aviplay_params p = fresh();
   avi_clip_select(&p, 0);
+  // f += (hi - lo) (width / 2 - x) / (width - 1) over the loop range 0..99: on a frame 3 wide,
+  // x = 0 gives 99 x 1 / 2 = 49 and x = 2 gives -49, wrapped by 99 to 20 - 49 + 99.
   struct Case {
-    int32_t x, shown;
-  } mouse[] = {{0, 20 + 49}, {1279, 20 - 49 + 99}, {640, 20}};
+    int32_t width, x, shown;
+  } mouse[] = {{1280, 0, 20 + 49}, {1280, 1279, 20 - 49 + 99}, {1280, 640, 20},
+               {3, 0, 20 + 49},    {3, 2, 20 - 49 + 99}};
   p.mouse_pos = 1;
   for (const Case& c : mouse) {
+    screen_width = c.width;
     p.frame = 20;
     int32_t pos, src;
     avi_frame_choose(&p, c.x, &pos, &src);
-    EXPECT_EQ(pos, c.shown) << c.x;
+    EXPECT_EQ(pos, c.shown) << c.width << " wide, x " << c.x;
   }
+  screen_width = 1280;
   p.mouse_pos = 0;
   p.rand_frame = 1;
   for (int i = 0; i < 200; ++i) {
@@ -567,7 +572,8 @@ TEST_F(ClipPlayer, FrameChoiceOffsetsAndGroupChange) {
 TEST_F(ClipPlayer, ScaleTablesForTheClipSizes) {
   screen_width = 1280;
   screen_height = 720;
-  list_text("0 q clip_field_720.avi\n0 w clip_hd_1280.avi\n0 e clip_hd_1280.avi zoom_all\n");
+  list_text("0 q clip_field_720.avi\n0 w clip_hd_1280.avi\n0 e clip_hd_1280.avi zoom_all\n"
+            "0 r clip_mjpeg_320.avi\n");
   aviplay_params p = fresh();
   avi_clip_select(&p, 0);
   const int32_t* t = avi_clips[0].scale_buffer;
@@ -583,6 +589,51 @@ TEST_F(ClipPlayer, ScaleTablesForTheClipSizes) {
   avi_clip_select(&p, 2);
   ASSERT_NE(avi_clips[2].scale_buffer, nullptr);  // zoom_all: a table all the same
   EXPECT_EQ(avi_clips[2].scale_buffer[0], 719 * 1280 * 4);
+  avi_clip_release(&p);
+  // Wider than the output's proportions: 320 x 240 on 1280 x 1000 (sfit 960 < 1000, wfit 1333)
+  // stretches the whole clip; output row r shows source row (239 << 16 - r x ystep) >> 16 with
+  // ystep = (239 << 16) / 1000 = 15663, worked by hand: rows 0, 67, 113, 300, 996 show 239, 222,
+  // 211, 167, 0; the last column reads pixel 319.
+  screen_height = 1000;
+  avi_clip_select(&p, 3);
+  const int32_t* wide = avi_clips[3].scale_buffer;
+  ASSERT_NE(wide, nullptr);
+  const int32_t rows[][2] = {{0, 239}, {67, 222}, {113, 211}, {300, 167}, {996, 0}, {999, 0}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(wide[r[0] * 1280], r[1] * 320 * 4) << r[0];
+    EXPECT_EQ(wide[r[0] * 1280 + 1279], r[1] * 320 * 4 + 319 * 4) << r[0];
+  }
+  avi_clip_release(&p);
+}
+
+// Worked by hand: a start time of 1.999 s at 25 frames a second starts at trunc(1999 x 25 /
+// 1000) = frame 49; the 160 x 120 clip without stretching sits in a 200 x 150 frame at
+// ((200 - 160) / 2, (150 - 120) / 2) = (20, 15), its bitmap rows bottom-up, the rest black.
+TEST_F(ClipPlayer, StartTimeAndUnstretchedPlace) {
+  list_text("0 q clip_mjpeg_320.avi start_time=00:00:01.999\n0 w clip_raw_160.avi nostretch\n");
+  aviplay_params p = fresh();
+  avi_clip_select(&p, 0);
+  EXPECT_EQ(avi_clips[0].start_frame, 49);
+  EXPECT_EQ(p.clip_start, 49);
+  screen_width = 200;
+  screen_height = 150;
+  avi_clip_select(&p, 1);
+  std::vector<uint32_t> frame(200 * 151, 0x55u);
+  uint32_t* fp = frame.data();
+  source_ctx ctx{};
+  ctx.frame = &fp;
+  ctx.row = 0;
+  p.frame = 3;
+  avi_render(&ctx, &p);
+  avi_reader r{};
+  ASSERT_EQ(avi_open(built_clip("clip_raw_160.avi").c_str(), &r), 0);
+  const uint32_t* src = avi_bitmap_pixels(avi_get_frame(&r, 3));
+  for (int y : {0, 1, 60, 119})
+    for (int x : {0, 1, 80, 159})
+      EXPECT_EQ(frame[(15 + y) * 200 + 20 + x], src[(119 - y) * 160 + x]) << x << "," << y;
+  for (int y : {0, 14, 135, 149}) EXPECT_EQ(frame[y * 200 + 100], 0u) << y;
+  for (int x : {0, 19, 180, 199}) EXPECT_EQ(frame[75 * 200 + x], 0u) << x;
+  avi_close(&r);
   avi_clip_release(&p);
 }
 

@@ -416,6 +416,24 @@ TEST_F(Geoplay, StrokesFillEveryNthStroke) {
   EXPECT_NE(px(25, 10), 0u);
 }
 
+// A byte coordinate b becomes W x b / 255 across: on the 64-wide frame 240 gives
+// 64 x 240 / 255 = 60 and 255 gives 64, one column past the frame, so a stroke there shows
+// nothing.
+TEST_F(Geoplay, StrokeBytesScaleBy255) {
+  bytes b;
+  stroke(b, 240, 0, 240, 255, 255, 0, 0, 255);
+  stroke(b, 255, 0, 255, 255, 0, 255, 0, 255);
+  frame_end(b);
+  start("s.vec\n", {{"s.vec", b}});
+  send(SRC_MSG_LOAD_LINE, 0, "disp_type,1");
+  send(SRC_MSG_LOAD_LINE, 0, "fill,0");
+  send(SRC_MSG_RENDER);
+  for (int y = 2; y < 46; ++y) {
+    EXPECT_GE(px(60, y), 0xF00000u) << y;
+    for (int x : {59, 61, 62, 63}) EXPECT_EQ(px(x, y), 0u) << x << "," << y;
+  }
+}
+
 TEST_F(Geoplay, EmptyVideoShowsAClearedFrame) {
   start("none.vec\nx.vec\n", {{"x.vec", simple_frames(2)}});
   frame.assign(frame.size(), 0x123456u);

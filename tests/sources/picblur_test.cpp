@@ -17,6 +17,7 @@
 #include "core/midi_controls.h"
 #include "core/cfg.h"
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
@@ -46,6 +47,20 @@ std::string tga(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     s.push_back(static_cast<char>(g));
     s.push_back(static_cast<char>(r));
   }
+  return s;
+}
+
+// A w x h 8-bit grey TGA of one value.
+std::string tga_grey(int w, int h, uint8_t v) {
+  std::string s(18, '\0');
+  s[2] = 3;
+  s[12] = static_cast<char>(w & 255);
+  s[13] = static_cast<char>(w >> 8);
+  s[14] = static_cast<char>(h & 255);
+  s[15] = static_cast<char>(h >> 8);
+  s[16] = 8;
+  s[17] = 0x20;  // top-down
+  s.append(static_cast<size_t>(w) * h, static_cast<char>(v));
   return s;
 }
 
@@ -161,7 +176,7 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
                       "m missing.tga\n"     // fails to load: nothing added
                       "bank,300,sub\n"
                       "bank,5,caps,NOLOAD\n"
-                      "bank,7,\n"           // names the top list again: the depth guard ends it
+                      "bank,7,\n"           // names the top list again: refused, it was read
                       "q <browse> nowhere\n");
   testsup::write_file("dat/pictures/t/sub/list.txt", "b b.tga\nc c.tga\nbank,9,sub\n");
   testsup::write_file("dat/pictures/t/caps/list.txt", "d d.tga\n");
@@ -185,8 +200,9 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
   }
   EXPECT_STREQ(picblur_pics[0].path, "pictures/t/a.tga");
   EXPECT_EQ(find("missing.tga"), -1);
-  // The self-naming bank line is cut off by the depth limit, with a log line.
-  EXPECT_TRUE(testsup::log_has_since(mark, "nested too deep"));
+  // The lines naming a list read already (the top list, sub itself) are refused, a line each.
+  EXPECT_TRUE(testsup::log_has_since(mark, "picblur: list pictures/t//list.txt was read already in this load, skipped"));
+  EXPECT_TRUE(testsup::log_has_since(mark, "picblur: list pictures/t/sub/list.txt was read already in this load, skipped"));
   EXPECT_LT(picblur_count, picblur_max_pics);
   // The folder entry without JPEG files holds a record of width 0.
   bool found_browse = false;
@@ -199,6 +215,56 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
   EXPECT_TRUE(found_browse);
   EXPECT_TRUE(testsup::log_has_since(mark, "picblur access error: pictures/t/nope") ||
               !testsup::log_has_since(mark, "access error"));
+}
+
+// Lists naming themselves or a list above them (an empty folder names the top list) are read
+// once a load: each such line is refused with one line, so the pictures come in once each.
+TEST_F(Picblur, EachListIsReadOnceALoad) {
+  testsup::write_file("dat/pictures/t/a.tga", tga(4, 4, 200, 0, 0));
+  testsup::write_file("dat/pictures/t/r/b.tga", tga(4, 4, 0, 200, 0));
+  testsup::write_file("dat/pictures/t/list.txt", "a a.tga\nbank,0,\nbank,0,\nbank,1,r\n");
+  testsup::write_file("dat/pictures/t/r/list.txt", "b b.tga\nbank,2,\nbank,3,r\n");
+  const int mark = log_count();
+  init();
+  ASSERT_EQ(picblur_count, 2);
+  EXPECT_STREQ(picblur_pics[0].name, "a.tga");
+  EXPECT_STREQ(picblur_pics[1].name, "b.tga");
+  EXPECT_EQ(picblur_pics[1].bank, 1);
+  int refused = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    refused += l.find("was read already in this load, skipped") != std::string::npos;
+  EXPECT_EQ(refused, 4);
+  // The next load reads them all again.
+  imgcache_clear();
+  picblur_banks_load();
+  EXPECT_EQ(picblur_count, 2);
+}
+
+// The list whose eight lines each name the top list again: read once, eight lines refused.
+TEST_F(Picblur, EightSelfNamingLinesLoadAtOnce) {
+  std::string list;
+  for (int i = 0; i < 8; ++i) list += "bank,0,\n";
+  ASSERT_EQ(list.size(), 64u);
+  testsup::write_file("dat/pictures/t/list.txt", list);
+  const int mark = log_count();
+  init();
+  EXPECT_EQ(picblur_count, 0);
+  int refused = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    refused += l.find("was read already in this load, skipped") != std::string::npos;
+  EXPECT_EQ(refused, 8);
+}
+
+// A quit asked during start-up (SIGINT) leaves the rest of the lists unread.
+TEST_F(Picblur, AQuitLeavesTheListsUnread) {
+  testsup::write_file("dat/pictures/t/a.tga", tga(4, 4, 200, 0, 0));
+  testsup::write_file("dat/pictures/t/list.txt", "a a.tga\nb a.tga\n");
+  eng_state.store(2);
+  init();
+  eng_state.store(0);
+  EXPECT_EQ(picblur_count, 0);
+  picblur_banks_load();
+  EXPECT_EQ(picblur_count, 2);
 }
 
 TEST_F(Picblur, WorkPictureSizesFollowTheTable) {
@@ -700,6 +766,72 @@ TEST_F(Picblur, GifPlaysAllItsFrames) {
   EXPECT_EQ(mem_total.load(), before);
 }
 
+// Each millisecond of a tick turns the orbit by rot_speed x 0.000078125 / 20 (0.0005 at 128,
+// 0.00117 at 300) and moves a GIF on by gif_speed x 0.0001220703125 frames (128 / 8192), worked by
+// hand: a 20 ms tick gives 0.01, 0.0234375 and 0.3125.
+TEST_F(Picblur, TickTurnsTheOrbitAndPlaysTheGifBySpeed) {
+  std::filesystem::create_directories("dat/pictures/t");
+  std::filesystem::copy_file(testsup::build_dir() + "/dat/pictures/marvolen/anim.gif",
+                             "dat/pictures/t/anim.gif");
+  testsup::write_file("dat/pictures/t/list.txt", "g anim.gif\n");
+  init();
+  reset(0);
+  send(0, SRC_MSG_RENDER);
+  ASSERT_EQ(picblur_pics[0].frame_count, 12);
+  const struct {
+    int32_t rot_speed;
+    float rot_pos;
+  } cases[] = {{128, 0.010000001f}, {300, 0.023437504f}};
+  for (const auto& c : cases) {
+    rows[0].rot_pos = 0.0f;
+    rows[0].gif_pos = 0.0f;
+    rows[0].rot_speed = c.rot_speed;
+    rows[0].gif_speed = 128;
+    send(0, SRC_MSG_TICK, 20);
+    EXPECT_FLOAT_EQ(rows[0].rot_pos, c.rot_pos) << c.rot_speed;
+    EXPECT_FLOAT_EQ(rows[0].gif_pos, 0.3125f);
+  }
+}
+
+// A GIF frame is placed with its top-left corner at the centre less half its size: the
+// 100-wide frames at (160 - 50, 120 - h / 2) on 320 x 240; with blur 0 each byte of a black
+// buffer becomes s x 254 >> 8.
+TEST_F(Picblur, GifFramePlacedAtTheCentreLessHalfItsSize) {
+  std::filesystem::create_directories("dat/pictures/t");
+  std::filesystem::copy_file(testsup::build_dir() + "/dat/pictures/marvolen/anim.gif",
+                             "dat/pictures/t/anim.gif");
+  testsup::write_file("dat/pictures/t/list.txt", "g anim.gif\n");
+  init();
+  reset(0);
+  send(0, SRC_MSG_RENDER);
+  ASSERT_EQ(picblur_pics[0].frame_count, 12);
+  rows[0].blur = 0;
+  rows[0].rand_size = 1;
+  rows[0].rot_size = 0;
+  rows[0].shift_size = 0;
+  rows[0].gif_frame = 0;
+  rows[0].pos_x = rows[0].pos_y = 0.5f;
+  std::fill(frame_pool.frame_chan[0], frame_pool.frame_chan[0] + 320 * 240, 0u);
+  send(0, SRC_MSG_RENDER);
+  const image* g = picblur_pics[0].frames[0];
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->width, 100);
+  const int x0 = 110, y0 = 120 - g->height / 2;
+  const auto* px = reinterpret_cast<const uint32_t*>(g->pixels);
+  int lit = 0;
+  for (int j = 0; j < g->height; ++j)
+    for (int i = 0; i < 100; ++i) {
+      const uint32_t s = px[j * g->width + i];
+      uint32_t want = 0;
+      for (int k = 0; k < 24; k += 8) want |= ((((s >> k) & 255u) * 254u) >> 8) << k;
+      lit += want != 0;
+      ASSERT_EQ(frame[(y0 + j) * 320 + x0 + i] & 0xFFFFFFu, want) << i << "," << j;
+    }
+  EXPECT_GT(lit, 100);
+  EXPECT_EQ(frame[(y0 + 5) * 320 + x0 - 1] & 0xFFFFFFu, 0u);
+  EXPECT_EQ(frame[(y0 + 5) * 320 + x0 + 100] & 0xFFFFFFu, 0u);
+}
+
 TEST_F(Picblur, BrowsedLargerFileGrowsTheWorkPicture) {
   testsup::write_file("dat/pictures/t/list.txt", "a a.tga\nb <browse> w\n");
   testsup::write_file("dat/pictures/t/a.tga", tga(40, 30, 200, 0, 0));
@@ -804,10 +936,38 @@ TEST_F(Picblur, BlendAndStillRegimes) {
   for (int i = 0; i < 8; ++i) send(0, SRC_MSG_RENDER);
   EXPECT_EQ(frame[10 * 320 + 10] & 0xFFFFFF, 0u);       // black band above
   EXPECT_GT(frame[120 * 320 + 160] & 0xFF, 200u);       // blue picture in the middle
+  // The bands are (240 - 120) / 2 = 60 rows: the picture spans rows 60 .. 179.
+  EXPECT_EQ(frame[55 * 320 + 160] & 0xFFFFFF, 0u);
+  EXPECT_GT(frame[62 * 320 + 160] & 0xFF, 200u);
+  EXPECT_GT(frame[177 * 320 + 160] & 0xFF, 200u);
+  EXPECT_EQ(frame[184 * 320 + 160] & 0xFFFFFF, 0u);
   // Flash inverts the buffer.
   rows[0].flash = 1;
   send(0, SRC_MSG_RENDER);
   EXPECT_GT(frame[10 * 320 + 10] & 0xFF, 200u);
+}
+
+// A grey picture blends through the colour table, whose row k scales v by k / 127 rounded
+// down: from a buffer of 100 with blur 40 and grey 200, each of B, G and R becomes
+// 100 x 40 / 127 + 200 x 87 / 127 = 31 + 137 = 168, with the flash level one higher
+// 31 + 200 x 88 / 127 = 31 + 138 = 169; the fourth byte takes the grey, 200.
+TEST_F(Picblur, GreyPictureBlendsThroughTheColourTable) {
+  testsup::write_file("dat/pictures/t/list.txt", "g g.tga\n");
+  testsup::write_file("dat/pictures/t/g.tga", tga_grey(320, 240, 200));
+  init();
+  reset(0);
+  const struct {
+    uint8_t flash;
+    uint32_t want;
+  } cases[] = {{0, 0xC8A8A8A8u}, {1, 0xC8A9A9A9u}};
+  for (const auto& c : cases) {
+    std::fill(frame_pool.frame_chan[0], frame_pool.frame_chan[0] + 320 * 240, 0x00646464u);
+    rows[0].blur = 40;
+    rows[0].blur_flash = c.flash;
+    send(0, SRC_MSG_RENDER);
+    EXPECT_EQ(frame[0], c.want) << int(c.flash);
+    EXPECT_EQ(frame[239 * 320 + 319], c.want) << int(c.flash);
+  }
 }
 
 TEST_F(Picblur, KeysChangeTheBlock) {

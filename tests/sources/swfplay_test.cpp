@@ -264,12 +264,15 @@ TEST_F(Swfplay, ZoomKeysStayInTheZoomsRange) {
   EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 0 0 0", "zoom 0 0", "zoom 0 100", "pan 0 -4 -4"}));
 }
 
-// A name of the list with no exact match in the movie folder is found without regard to case.
+// A name of the list with no exact match in the movie folder is found without regard to case;
+// one with an exact match is that file, whatever other files differ from it in case alone.
 TEST_F(Swfplay, MovieNamesAreFoundWithoutRegardToCase) {
-  testsup::write_file("dat/swfplay/list.txt", "1 A intro.swf\n1 B sub/clip.swf\n");
+  testsup::write_file("dat/swfplay/list.txt", "1 A intro.swf\n1 B sub/clip.swf\n1 C Twin.swf\n1 D \"twin.swf\"\n");
   testsup::write_file("dat/swfplay/Intro.swf", movie_bytes());
   std::filesystem::create_directories("dat/swfplay/Sub");
   testsup::write_file("dat/swfplay/Sub/CLIP.swf", movie_bytes());
+  testsup::write_file("dat/swfplay/Twin.swf", movie_bytes());
+  testsup::write_file("dat/swfplay/twin.swf", movie_bytes());
   swfplay_set_start_dir(dir.path().c_str());
   flash_set_backend(&kFake);
   ASSERT_EQ(send(SRC_MSG_INIT), 0);
@@ -277,14 +280,43 @@ TEST_F(Swfplay, MovieNamesAreFoundWithoutRegardToCase) {
   params = swfplay_live;
   const std::string folder = "file://" + dir.path() + "/dat/swfplay/";
   const int mark = log_count();
-  for (const char k : {'A', 'B'}) {
+  const char* found[] = {"Intro.swf", "Sub/CLIP.swf", "Twin.swf", "twin.swf"};
+  for (const char k : {'A', 'B', 'C', 'D'}) {
     calls.clear();
     key(k);
     EXPECT_EQ(params.movie, k - 'A');
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "load 0 " + folder + (k == 'A' ? "Intro.swf" : "Sub/CLIP.swf"));
+    EXPECT_EQ(calls[0], "load 0 " + folder + found[k - 'A']);
   }
   EXPECT_FALSE(testsup::log_has_since(mark, "can't play"));
+}
+
+// A name too long for a list entry (two hundred folders deep) is refused with one line as the
+// list is read; its key then loads nothing, the folder least of all.
+TEST_F(Swfplay, ANameTooLongForAnEntryIsRefusedWithOneLine) {
+  std::string deep;
+  for (int k = 0; k < 199; ++k) deep += "d/";
+  deep += "m.swf";
+  testsup::write_file("dat/swfplay/list.txt", "1 A " + deep + "\n1 B one.swf\n");
+  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+  swfplay_set_start_dir(dir.path().c_str());
+  flash_set_backend(&kFake);
+  const int mark = log_count();
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  ASSERT_EQ(swfplay_movie_count, 2);
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  calls.clear();
+  key('A');
+  EXPECT_TRUE(calls.empty()) << testing::PrintToString(calls);
+  EXPECT_EQ(params.movie, -1);
+  std::vector<std::string> said;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (l.find("swfplay: ") != std::string::npos) said.push_back(l);
+  ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+  EXPECT_NE(said[0].find("swfplay: movie address too long: d/d/d/"), std::string::npos) << said[0];
+  key('B');
+  EXPECT_EQ(params.movie, 1);
 }
 
 // A list that gives no movie (its first line a comment, which ends a list) says so once.

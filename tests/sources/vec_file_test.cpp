@@ -315,6 +315,53 @@ TEST(VecReaders, LineMarkers) {
   EXPECT_EQ(vec_walk_lines(lone.data(), f[0], nullptr, nullptr), 1);
 }
 
+struct tri_case {
+  const char* what;
+  bytes data;
+  std::vector<vec_frame> want;  // start, length, items, thumb (thumb size not compared)
+};
+
+bytes cat(std::initializer_list<bytes> parts) {
+  bytes out;
+  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Triangle files with frame ends alone (each frame end followed by the next record) and with
+// the recorder's thumbnails; the frames worked out by hand from the record layout.
+TEST(VecReaders, TriangleFramesInBothForms) {
+  const bytes end(7, 0xFF);
+  const bytes a = {10, 20, 30, 40, 50, 60, 70}, b = {0, 3, 9, 9, 4, 4, 128};
+  const bytes white_last = {1, 2, 3, 4, 5, 6, 255};
+  const bytes thumb2x1 = {2, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const tri_case cases[] = {
+      {"three plain frames, the middle one empty",
+       cat({a, a, end, end, b, end}),
+       {{0, 14, 2, -1, 0, 0}, {21, 0, 0, -1, 0, 0}, {28, 7, 1, -1, 0, 0}}},
+      {"a plain last frame end with nothing after it", cat({a, end}), {{0, 7, 1, -1, 0, 0}}},
+      {"a plain last frame end with a cut record after it", cat({a, end, bytes{1, 2, 3, 4, 5}}),
+       {{0, 7, 1, -1, 0, 0}}},
+      {"plain, a record after a frame end reads as a small thumbnail header",
+       cat({a, end, b, end, a, a, end}),
+       {{0, 7, 1, -1, 0, 0}, {14, 7, 1, -1, 0, 0}, {28, 14, 2, -1, 0, 0}}},
+      {"recorded, white 2x1 thumbnails, a shade of 255 before the second frame end",
+       cat({a, end, thumb2x1, white_last, end, thumb2x1}),
+       {{0, 7, 1, 16, 2, 1}, {22, 7, 1, 38, 2, 1}}},
+  };
+  for (const tri_case& c : cases) {
+    vec_frame f[vec_max_frames];
+    const int32_t n = vec_split_triangles(c.data.data(), static_cast<int64_t>(c.data.size()), f,
+                                          vec_max_frames);
+    ASSERT_EQ(n, static_cast<int32_t>(c.want.size())) << c.what;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(f[i].start, c.want[i].start) << c.what << " frame " << i;
+      EXPECT_EQ(f[i].length, c.want[i].length) << c.what << " frame " << i;
+      EXPECT_EQ(f[i].items, c.want[i].items) << c.what << " frame " << i;
+      EXPECT_EQ(f[i].thumb, c.want[i].thumb) << c.what << " frame " << i;
+    }
+  }
+}
+
 // Every cut of a recorded file gives exactly the frames whose end and thumbnail lie before
 // the cut, from an exact-size copy (the sanitizer sees any read past it).
 TEST_F(VecWriter, CutFilesGiveCompleteFramesOnly) {

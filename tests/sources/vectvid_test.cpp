@@ -163,6 +163,37 @@ TEST_F(Vectvid, MissingClipLogsAndDrawsTheModelAlone) {
   EXPECT_FALSE(black());  // the model
 }
 
+// Clips of our own, without the model: one triangle a frame on black. Worked by hand at
+// 320 x 240: the corner bytes (51, 25), (51, 230), (204, 127) become (51 x 320 / 255,
+// 25 x 240 / 255) = (64, 23), (64, 216) and (256, 119); clip 0 fills it in its shade 100, clip 1
+// in trunc(sqrt(2.5 x 100 x 100)) = 158. Its left edge is the column x = 64.
+TEST_F(Vectvid, OwnClipsTrianglesInTheirGreys) {
+  pack_close();
+  // The frame end with an empty thumbnail (0 x 0): one frame whether or not a reader skips one.
+  const std::string frame_end = std::string(7, '\xFF') + std::string(2, '\0');
+  const std::string tri = {51, 25, 51, static_cast<char>(230), static_cast<char>(204), 127, 100};
+  testsup::write_file("dat/demos/drovnik/aviplay.vec", tri + frame_end);
+  testsup::write_file("dat/demos/drovnik/aviplay3.vec", tri + frame_end);
+  send(SRC_MSG_INIT);
+  ASSERT_EQ(vectvid_clip_frames(0), 1);
+  const struct {
+    const char* line;
+    uint32_t grey;
+  } cases[] = {{"vid,0", 100}, {"vid,1", 158}};
+  for (const auto& c : cases) {
+    eng_time_ms = 1000;
+    send(SRC_MSG_LOAD_LINE, 0, c.line);
+    send(SRC_MSG_RENDER);
+    auto at = [&](int x, int y) { return frame[size_t(y) * 320 + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(150, 119), c.grey * 0x010101u) << c.line;
+    EXPECT_EQ(at(66, 119), c.grey * 0x010101u) << c.line;
+    EXPECT_EQ(at(250, 119), c.grey * 0x010101u) << c.line;
+    EXPECT_EQ(at(61, 119), 0u) << c.line;
+    EXPECT_EQ(at(150, 15), 0u) << c.line;
+    EXPECT_EQ(at(262, 119), 0u) << c.line;
+  }
+}
+
 TEST_F(Vectvid, NoModelStillRendersTheTriangles) {
   const std::string clip0 = packed("demos/drovnik/aviplay.vec");
   const std::string clip1 = packed("demos/drovnik/aviplay3.vec");

@@ -2,8 +2,10 @@
 // message 11, drawn, and edited with pointer events; and the level that scales generators.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "core/mem.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 #include "mixer/mixer_state.h"
@@ -177,6 +179,47 @@ TEST_F(PaintToolPanels, PainterPanelButtonsAndMapWheel) {
   fader_map_count = 0;
   painter_live = painter_params{};
 }
+// A put, save or live write draws the shown map's thumbnail anew in place (the map index stays
+// the same): the panel's thumbnail at cell (30, 7) shows the new picture at its next passes,
+// grey 20 (0x141414) becoming grey 77 (0x4D4D4D).
+TEST_F(PaintToolPanels, PainterThumbnailFollowsTheMapWrittenAnew) {
+  const int32_t sw = screen_width, sh = screen_height;
+  screen_width = 64;
+  screen_height = 48;
+  fader_map_entry& e = fader_maps[0];
+  const fader_map_entry keep = e;
+  const int32_t keep_count = fader_map_count;
+  e = fader_map_entry{};
+  ASSERT_EQ(img_alloc8(&e.picture, 64, 48), 1);
+  ASSERT_EQ(img_alloc8(&e.thumb, 32, 24), 1);
+  std::memset(e.picture.pixels, 20, 64 * 48);
+  fader_map_thumb_redraw(e);
+  fader_map_count = 1;
+  source_ctx ctx = build(painter_proc);
+  ASSERT_NE(ctx.panel1, nullptr);
+  painter_live = painter_params{};
+  painter_live.shown_map = -1;
+  show(ctx.panel1);
+  frame();
+  const int32_t x = 8 * (shown->x + 30), y = 8 * (shown->y + 7);
+  EXPECT_EQ(px(x + 3, y + 4) & 0xFFFFFF, 0x141414u);
+  // What the painter's render does with a put, save or live request.
+  std::memset(e.picture.pixels, 77, 64 * 48);
+  fader_map_thumb_redraw(e);
+  frame();
+  frame();
+  EXPECT_EQ(px(x + 3, y + 4) & 0xFFFFFF, 0x4D4D4Du);
+  EXPECT_EQ(px(x + 31, y + 23) & 0xFFFFFF, 0x4D4D4Du);
+  gui_windows_reset();
+  img_free(&e.picture);
+  img_free(&e.thumb);
+  e = keep;
+  fader_map_count = keep_count;
+  painter_live = painter_params{};
+  screen_width = sw;
+  screen_height = sh;
+}
+
 // The launchpad's one panel and the shaders' two draw and edit their bound values.
 TEST_F(PaintToolPanels, LaunchpadAndShadersPanelsEditTheirValues) {
   const launchpad_params keep_lp = launchpad_live;

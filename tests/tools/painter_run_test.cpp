@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/eng_run.h"
+#include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
 #include "core/pack.h"
@@ -110,6 +111,34 @@ TEST_F(PainterRun, DragPaintsPutAndSaveReachTheMap) {
   ASSERT_GE(fader_map_count, 1);
   EXPECT_EQ(std::vector<uint8_t>(fader_maps[0].picture.pixels, fader_maps[0].picture.pixels + 160 * 120), kept);
 }
+// A scripted drag in row 0 (the focus): the button a line presses stays down over the frames
+// until a line lets it go, so each position line between paints a dab, and a position after
+// the release paints none. The canvas is read through ">put<" into fader map 0 (its grey
+// plane): a dab's centre is bright, a place 30 pixels from every dab black.
+TEST_F(PainterRun, ScriptedDragPaintsAStrokeUntilReleased) {
+  testsup::write_file("dat/drag.ctl",
+                      "00:00:00.200,mouse_position,20,60\n00:00:00.200,mouse_buttons,1,0\n"
+                      "00:00:00.300,mouse_position,50,60\n00:00:00.400,mouse_position,80,60\n"
+                      "00:00:00.500,mouse_position,110,60\n00:00:00.600,mouse_position,140,60\n"
+                      "00:00:00.700,mouse_buttons,0,0\n00:00:00.800,mouse_position,80,100\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\nres_x=160\nres_y=120\n"
+                                         "render_mth=0\nsource_painter\nreplay=drag.ctl\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  ASSERT_EQ(painter_blob_ok, 1);
+  ASSERT_EQ(src_row_load(0, src_registry_find("painter")), 1);
+  ASSERT_EQ(eng_run_frames(25), 25);
+  ASSERT_GE(eng_time_ms, 900);
+  ASSERT_GE(fader_map_count, 1);
+  auto* p = reinterpret_cast<painter_params*>(source_rows[0].params);
+  p->map = 0;
+  p->put = 1;
+  ASSERT_EQ(eng_run_frames(1), 1);
+  const uint8_t* plane = fader_maps[0].picture.pixels;
+  for (int32_t x : {20, 50, 80, 110, 140}) EXPECT_GT(plane[60 * 160 + x], 100) << x;
+  EXPECT_EQ(plane[100 * 160 + 80], 0);  // after the release
+  EXPECT_EQ(plane[20 * 160 + 80], 0);   // above the stroke
+}
+
 // The map buttons of the painter in the tool row act while the GUI shows another view: ">clear<"
 // then ">put<" make the map black at the next frame. The buttons work on the live block, which
 // the panel loads from the row and saves back around each pass.
@@ -141,5 +170,46 @@ TEST_F(PainterRun, ToolRowButtonsActWhileAnotherViewIsShown) {
   gui_view_mode = view;
   EXPECT_EQ(lit(), 0);
   EXPECT_EQ(reinterpret_cast<painter_params*>(source_rows[4].params)->put, 0);
+}
+
+// "live" switched on in the tool row's panel while the GUI shows another view acts at once and
+// keeps acting: the map follows the row's canvas at every frame. C clears the canvas (a key asks
+// for no render), so the first frame leaves the map black; a dab painted then reaches the map
+// in the renders after (a render puts the canvas before its own dab), which no button asked for.
+TEST_F(PainterRun, LiveActsWhileAnotherViewIsShown) {
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  int32_t tool = -1;
+  for (int32_t i = 0; i < src_registry_count; ++i) {
+    const source_entry& e = source_registry[i];
+    if (e.name && std::strcmp(e.name, "painter") == 0 && (e.kind & src_kind_tool) && e.load_state) tool = i;
+  }
+  ASSERT_GE(tool, 0);
+  ASSERT_EQ(src_row_load(4, tool), 1);
+  ASSERT_GE(fader_map_count, 1);
+  const uint8_t* plane = fader_maps[0].picture.pixels;
+  const auto lit = [plane] {
+    int n = 0;
+    for (int i = 0; i < 160 * 120; ++i) n += plane[i] != 0;
+    return n;
+  };
+  ASSERT_GT(lit(), 0);
+  const int32_t view = gui_view_mode;
+  gui_view_mode = 0;  // the output, not the tool's view
+  app_input.kind = 2;
+  app_input.key = 'C';
+  source_ctx key{};
+  src_row_send(4, SRC_MSG_INPUT, &key);
+  app_input = input_record{};
+  src_row_load_params(4);
+  painter_live.map = 0;
+  painter_live_set(1);
+  src_row_save_params(4);
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_EQ(lit(), 0);
+  drag_to(4, 80, 60);
+  ASSERT_EQ(eng_run_frames(2), 2);
+  EXPECT_GT(plane[60 * 160 + 80], 0);
+  EXPECT_EQ(plane[119 * 160 + 159], 0);
+  gui_view_mode = view;
 }
 }  // namespace

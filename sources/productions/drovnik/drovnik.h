@@ -1,7 +1,8 @@
 // The "drovnik" source: 2,048 nodes, 400 spiked faces and 256 particles over five timed scenes,
 // turned, projected, sorted by depth and drawn back to front. The scene store is built once at
 // init and shared by every row; each row's block keeps its own settings and its own pose of the
-// records (positions, view and screen fields, normals, particle hits, wave height).
+// records (positions, view and screen fields, normals, particle hits). Scene 0's wave height
+// is one value for the program: it starts at 0 and no reset clears it.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -22,7 +23,7 @@ struct drovnik_item {
 };
 
 // What a row's tick and frame move, kept in the row's block so that two rows in different
-// scenes never draw each other's positions, normals, hits or wave.
+// scenes never draw each other's positions, normals or hits.
 struct drovnik_node_pose {
   float x, y, z;  // current position
   float view_x, view_y, view_z;
@@ -65,7 +66,6 @@ struct drovnik_block {
   drovnik_item items[drovnik_sorted + 1];
   int32_t fade_time;
   int32_t overlay_frames;
-  float wave_amp;  // scene 0's wave height, kept from tick to tick
   drovnik_node_pose nodes[drovnik_nodes];
   drovnik_face_pose faces[drovnik_faces];
   drovnik_particle_pose particles[drovnik_particles];
@@ -95,13 +95,16 @@ struct drovnik_particle {
 // particles_on, divider = the overlay item (kind 3), scene_x/y/z = base_x/y/z, near_idx =
 // links, near_dist = link_dist, tri = corners, dir_xy = phase_a, dir_yz = phase_b, hit_ms =
 // state_ms; a record's moving fields (pos_x/y/z = x/y/z, view_*, scr_x/y = screen_x/y,
-// ctr_x/y/z = cx/cy/cz, the normals, ball_radius, state) are the row's pose of it, and
-// drovnik_wave_amp is the row's wave_amp. The drawn stem (1000..1249) is stem_len, elsewhere
-// called spike_len; the depth-key term (2500 minus it) is spike_len, elsewhere spike_rest.
+// ctr_x/y/z = cx/cy/cz, the normals, ball_radius, state) are the row's pose of it. The drawn
+// stem (1000..1249) is stem_len, elsewhere called spike_len; the depth-key term (2500 minus
+// it) is spike_len, elsewhere spike_rest.
 using drovnik_params = drovnik_block;
 using drovnik_vertex = drovnik_node;
 
 extern drovnik_block drovnik_live;
+// Scene 0's wave height: 0 at start, set by scene 0's tick past 4500 ms, kept across resets and
+// runs (engine thread: ticks run there).
+extern float drovnik_wave_amp;
 extern drovnik_node drovnik_node_store[drovnik_nodes];
 extern drovnik_face drovnik_face_store[drovnik_faces];
 extern drovnik_particle drovnik_particle_store[drovnik_particles];

@@ -6,6 +6,8 @@
 #include "core/clock.h"
 #include "sources/productions/drovnik/drovnik.h"
 
+float drovnik_wave_amp = 0.0f;
+
 namespace {
 // Centroid of the current scene's corners and the unit normal; a face on one line gets
 // (0, 0, 0).
@@ -47,9 +49,9 @@ void scene0(drovnik_block* b, int32_t step, int32_t t) {
   b->shift_x = static_cast<float>(b->shift_x + 0.1 * step);
   if (t > 4500) {
     const double d = t - 4500;
-    b->wave_amp = static_cast<float>(d / std::max(5.0, 25.0 - d / 400.0));
+    drovnik_wave_amp = static_cast<float>(d / std::max(5.0, 25.0 - d / 400.0));
   }
-  const double w = b->wave_amp;
+  const double w = drovnik_wave_amp;
   const int64_t now = eng_time_ms;
   for (int32_t i = 0; i < drovnik_nodes; ++i) {
     const drovnik_node& base = drovnik_node_store[i];
