@@ -82,6 +82,13 @@ int logged(int mark, const std::string& needle) {
 uint32_t fake_now = 0;
 uint32_t fake_timer() { return fake_now; }
 
+// Puts the engine's time back when a test that moves it ends, however it ends: later tests
+// that write events at the time they find would otherwise inherit ours.
+struct KeepEngineTime {
+  int32_t saved = eng_time_ms;
+  ~KeepEngineTime() { eng_time_ms = saved; }
+};
+
 class OscReceiver : public ::testing::Test {
  protected:
   int port = 0;
@@ -226,6 +233,7 @@ TEST_F(OscReceiver, ReceiveErrorClosesTheReceiver) {
 }
 
 TEST(OscReceiverSetup, ConfigurationChoosesTheSocket) {
+  const KeepEngineTime keep_time;
   const int mark = log_count();
   cfg_reset();
   EXPECT_EQ(osc_open(), 0);  // no "osc_port": no receiver
@@ -336,6 +344,7 @@ TEST_F(OscReceiver, MessagesWithoutTextFirstAreLoggedOncePerAddress) {
 
 // Bound beyond loopback: a warning at start, and only the senders "osc_allow" lists are heard.
 TEST(OscReceiverSenders, AllowListDecides) {
+  const KeepEngineTime keep_time;
   const int mark = log_count();
   rec_clear();
   cfg_reset();
@@ -384,6 +393,7 @@ TEST(OscReceiverSenders, AllowListDecides) {
 }
 
 TEST(OscReceiverSenders, HostNamesAreResolved) {
+  const KeepEngineTime keep_time;
   uint32_t a = 0;
   ASSERT_TRUE(plat_ipv4_lookup("localhost", &a));
   EXPECT_TRUE(plat_ipv4_is_loopback(a));

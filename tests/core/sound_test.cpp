@@ -103,6 +103,12 @@ int64_t first_sound(const std::vector<float>& s) {
   return -1;
 }
 
+// The slots' clocks in the playback tests: the waits below move it on by the device output
+// they waited for, so the spectrum is taken where the device has got to, however late a busy
+// machine lets the test look (on the wall clock a short file could be over by then).
+uint32_t heard_ms = 0;
+uint32_t heard_timer() { return heard_ms; }
+
 // Every test plays into a file through SDL's disk driver: no sound card needed, none used.
 class Sound : public ::testing::Test {
  protected:
@@ -112,8 +118,11 @@ class Sound : public ::testing::Test {
     ::setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
     plat_audio_quit();
     snd_init();
+    heard_ms = 1000;
+    clock_set_timer(heard_timer);
   }
   void TearDown() override {
+    clock_set_timer(nullptr);
     snd_release_all();
     plat_audio_quit();
     ::unsetenv("SDL_AUDIODRIVER");
@@ -124,7 +133,7 @@ class Sound : public ::testing::Test {
     for (int i = 0; i < 1500; ++i) {
       const std::vector<float> s = read_floats(out_);
       const int64_t first = first_sound(s);
-      if (first >= 0 && static_cast<int64_t>(s.size() / 2) - first >= frames) return true;
+      if (first >= 0 && static_cast<int64_t>(s.size() / 2) - first >= frames) return heard(frames);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -133,10 +142,14 @@ class Sound : public ::testing::Test {
   bool wait_for_more(int64_t frames) {
     const int64_t before = file_bytes(out_);
     for (int i = 0; i < 1500; ++i) {
-      if (file_bytes(out_) - before >= frames * 8) return true;
+      if (file_bytes(out_) - before >= frames * 8) return heard(frames);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+  bool heard(int64_t frames) {
+    heard_ms += static_cast<uint32_t>(frames * 1000 / plat_audio_rate());
+    return true;
   }
   ScratchDir dir_;
   std::string out_;

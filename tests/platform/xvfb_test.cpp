@@ -21,6 +21,7 @@
 #include "app/entry.h"
 #include "app/ui.h"
 #include "core/cfg.h"
+#include "core/clock.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
@@ -291,8 +292,10 @@ size_t lit_pixels(const std::vector<uint32_t>& px) {
   return n;
 }
 
-// "win" with the built-in show in real time for 10 s at 320 x 180: the desktop shows the
-// window lit at 5 s and at 10 s, with a different picture.
+// "win" with the built-in show in real time at 320 x 180: the desktop shows the window lit at
+// 5 s and again 5 s or more later, with a different picture. The shots go by the show's own
+// time, not the test's: a loaded machine may spend seconds on one frame, and two shots taken
+// on the wall clock would then both show that frame.
 TEST_F(XvfbTest, WindowedShowPlaysOnTheDesktop) {
   testsup::ScratchDir dir;
   std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
@@ -319,12 +322,13 @@ TEST_F(XvfbTest, WindowedShowPlaysOnTheDesktop) {
   ASSERT_EQ(W, 320);
   ASSERT_EQ(H, 180);
   std::vector<std::vector<uint32_t>> shots;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int s = 5; s <= 10; s += 5) {
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(s)) {
+  int32_t shot_at = 0;
+  for (int32_t want = 5000; shots.size() < 2; want = shot_at + 5000) {
+    do {
       ASSERT_EQ(eng_run_frames(1), 1);
       app_ui_pump_once();
-    }
+    } while (eng_time_ms < want);
+    shot_at = eng_time_ms;
     shots.push_back(grab_from_desktop(gui_window_handle, W, H));
     ASSERT_EQ(shots.back().size(), static_cast<size_t>(W) * H) << "could not read the desktop back";
   }
