@@ -45,7 +45,7 @@ static_assert(sizeof(sound_spectrum) / sizeof(sound_spectrum[0]) >= spectrum_bin
               "the spectrum holds every bin of the analyser");
 
 namespace {
-// The documents' slots are 0..67; anything else is refused (once logged per call).
+// The slots are 0..67; anything else is refused (once logged per call).
 bool slot_ok(int32_t slot) {
   if (slot >= 0 && slot < snd_slot_count) return true;
   log_msg("> sound < slot %d refused", static_cast<int>(slot));

@@ -296,7 +296,7 @@ TEST_F(Sound, SeekWhilePlayingMovesAtOnce) {
   ASSERT_TRUE(wait_for_more(rate / 3));
   snd_spectrum_update();
   EXPECT_NEAR(peak_bin(), 3000.0 * 2048.0 / plat_audio_follow_rate, 1.0);
-  // Seeking a stopped slot and playing starts there (the documents' 12.5 s case, in small).
+  // Seeking a stopped slot and playing starts there (a 12.5 s seek, in small).
   snd_stop(3);
   snd_seek(3, 4.2);
   snd_play(3);

@@ -21,7 +21,7 @@ class Copper : public Pictures {
     copper_release();
     Pictures::TearDown();
   }
-  // The colour the documents' formula gives bar i's channel at time t.
+  // The colour the copper formula gives bar i's channel at time t.
   static int channel(int base, int amp, int period, int64_t d) {
     const double w = std::sin(6.283185306 * static_cast<double>(static_cast<float>((eng_time_ms + d) % period)) / period);
     const int v = static_cast<int>(base + (amp / 2) + (amp / 2) * w);
