@@ -100,7 +100,8 @@ std::vector<std::string> browser_env(const browser& b) {
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
     const std::string name = v.substr(0, v.find('='));
-    if (name == "HOME" || name == "TMPDIR" || name.compare(0, 4, "XDG_") == 0) continue;
+    if (name == "HOME" || name == "TMPDIR" || name.compare(0, 4, "XDG_") == 0 || name.compare(0, 5, "DBUS_") == 0)
+      continue;
     env.push_back(v);
   }
   env.push_back("HOME=" + b.profile + "/home");
@@ -109,6 +110,10 @@ std::vector<std::string> browser_env(const browser& b) {
   env.push_back("XDG_CACHE_HOME=" + b.profile + "/home/cache");
   env.push_back("XDG_DATA_HOME=" + b.profile + "/home/data");
   env.push_back("XDG_RUNTIME_DIR=" + b.profile + "/tmp");
+  // No message bus: the browser asks no service of the desktop or the system, and a bus that is
+  // slow to answer (its calls wait up to 25 s each) cannot hold its start.
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + b.profile + "/tmp/no-bus");
+  env.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + b.profile + "/tmp/no-bus");
   return env;
 }
 
@@ -392,7 +397,8 @@ browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
     } else if (died) {
       *why = "the browser ended while starting" + (tail.empty() ? "" : ": " + tail);
     } else if (clock_type::now() >= until) {
-      *why = "the browser did not start within " + std::to_string(start_seconds) + " s";
+      *why = "the browser did not start within " + std::to_string(start_seconds) + " s (" + page_why + ")" +
+             (tail.empty() ? "" : ": " + tail);
     } else {
       *why = page_why;
     }

@@ -975,7 +975,8 @@ TEST_F(FlashPlayerOwnBrowser, ACutOrDamagedPlayerFileIsNamed) {
 // The browser resolves no name and leaves nothing in its home or temporary folder: a run with
 // HOME and TMPDIR set to empty folders leaves both empty, and no process of the browser's tree
 // (traced whole) sends to a name server (a browser that looks up its services' hosts does so
-// as it starts). A TMPDIR too long for the browser's socket still starts it.
+// as it starts) nor connects to a message bus, the session's or the system's. A TMPDIR too long
+// for the browser's socket still starts it.
 TEST_F(FlashPlayerOwnBrowser, LeavesNoTraceAndLooksUpNoName) {
   if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace (scripts/install-deps.sh)";
   testsup::ScratchDir dir;
@@ -988,7 +989,10 @@ TEST_F(FlashPlayerOwnBrowser, LeavesNoTraceAndLooksUpNoName) {
   ::chmod(wrapper.c_str(), 0755);
   const char* old_home = std::getenv("HOME");
   const char* old_tmp = std::getenv("TMPDIR");
+  const char* old_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string keep_home = old_home ? old_home : "", keep_tmp = old_tmp ? old_tmp : "";
+  const std::string keep_bus = old_bus ? old_bus : "";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.path() + "/session-bus").c_str(), 1);
   for (const std::string& t : {tmp, long_tmp}) {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("TMPDIR", t.c_str(), 1);
@@ -1008,15 +1012,19 @@ TEST_F(FlashPlayerOwnBrowser, LeavesNoTraceAndLooksUpNoName) {
       EXPECT_EQ(left, "") << d;
     }
   }
+  keep_bus.empty() ? ::unsetenv("DBUS_SESSION_BUS_ADDRESS") : ::setenv("DBUS_SESSION_BUS_ADDRESS", keep_bus.c_str(), 1);
   std::ifstream in(trace);
-  std::string line, lookups;
+  std::string line, lookups, buses;
   int lines = 0;
   while (std::getline(in, line)) {
     ++lines;
     if (line.find("htons(53)") != std::string::npos || line.find("nscd") != std::string::npos) lookups += line + "\n";
+    if (line.find("session-bus") != std::string::npos || line.find("/run/dbus/") != std::string::npos)
+      buses += line + "\n";
   }
   EXPECT_GT(lines, 0) << "the trace caught nothing";
   EXPECT_EQ(lookups, "");
+  EXPECT_EQ(buses, "");
 }
 
 // A browser that dies while no row shows a movie is reaped with a line that has no black rows
