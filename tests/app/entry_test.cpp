@@ -208,11 +208,11 @@ TEST(EntryProgram, InterruptFinalisesTheExport) {
   testsup::write_file(dir.path() + "/sormandelix.ini",
                       "log\nnosound\ntimeline_play\nsaveavi\nres_x=320\nres_y=240\nrender_mth=2\n");
   int status = -1;
-  // SIGINT once the export file is being written (bounded wait), then the exit status.
+  // SIGINT once the export file holds frames (over 1 MB; a bounded wait), then the exit status.
   std::string rc = testsup::run_command(
       env(dir) + "sh -c '" + program() + " fs >run.out 2>&1 & pid=$!; "
-      "for i in $(seq 1 600); do grep -q \"saveavi < writing\" run.out && break; sleep 0.05; done; "
-      "sleep 0.3; kill -INT $pid; wait $pid; echo rc=$?'",
+      "for i in $(seq 1 1200); do [ $(cat avi/*.avi 2>/dev/null | wc -c) -gt 1048576 ] && break; sleep 0.05; done; "
+      "kill -INT $pid; wait $pid; echo rc=$?'",
       &status);
   std::string out = testsup::read_file(dir.path() + "/run.out") + rc;
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
@@ -221,7 +221,8 @@ TEST(EntryProgram, InterruptFinalisesTheExport) {
       "cd " + dir.path() + " && for f in avi/*.avi; do ffprobe -v error -count_frames "
       "-select_streams v:0 -show_entries stream=width,height,nb_read_frames -of csv=p=0 $f; done",
       &status);
-  EXPECT_EQ(probe.rfind("320,240,", 0), 0u) << probe << out;
+  ASSERT_EQ(probe.rfind("320,240,", 0), 0u) << probe << out;
+  EXPECT_GE(std::atoi(probe.c_str() + 8), 3) << probe << out;  // the frames written before the interrupt
 }
 }  // namespace
 

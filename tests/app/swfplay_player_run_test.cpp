@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,6 +245,7 @@ struct export_result {
   std::string raw;
   int chosen = -1;
   std::vector<int> shown[4];
+  std::string lines;  // the player's and the source's log lines
 };
 
 // The export's AVI file as raw RGB frames.
@@ -302,6 +304,7 @@ void export_once(const export_plan& plan, const std::vector<std::vector<expected
     if (out->chosen < 0 && chosen()) out->chosen = n;
   }
   EXPECT_EQ(eng_video_frames, plan.passes);
+  out->lines = flash_lines(mark);
   EXPECT_FALSE(testsup::log_has_since(mark, "swfplay: can't play")) << flash_lines(mark);
   EXPECT_FALSE(testsup::log_has_since(mark, "did not answer")) << flash_lines(mark);
   eng_shutdown();
@@ -376,6 +379,13 @@ void export_in_another_process(const std::string& plan, export_result* out) {
   ASSERT_FALSE(chosen.empty()) << log;
   out->chosen = std::atoi(chosen.c_str());
   out->raw = raw_frames(dir.path() + "/export.avi");
+  out->lines = testsup::read_file(dir.path() + "/lines");
+  std::istringstream shown(testsup::read_file(dir.path() + "/shown"));
+  std::string row;
+  for (int r = 0; r < 4 && std::getline(shown, row); ++r) {
+    std::istringstream in(row);
+    for (int f; in >> f;) out->shown[r].push_back(f);
+  }
 }
 
 // The first exported frame that differs between two exports, -1 when none does.
@@ -391,10 +401,21 @@ TEST_F(SwfplayPlayerRun, DISABLED_ExportForAnotherProcess) {
   const char* plan = std::getenv("SORM_EXPORT_PLAN");
   const char* to = std::getenv("SORM_EXPORT_TO");
   if (!plan || !to) GTEST_SKIP() << "made by another test";
-  const std::vector<std::vector<expected_pixel>> none[4];
+  const bool four = std::string(plan) == "four";
+  const export_plan p = four ? four_rows_plan() : one_row_plan();
+  std::vector<std::vector<expected_pixel>> frames[4];
+  if (four)
+    for (int r = 0; r < 4; ++r) frames[r] = expected_frames(p.own[static_cast<size_t>(r)], 320, {90});
   export_result r;
-  ASSERT_NO_FATAL_FAILURE(export_once(std::string(plan) == "four" ? four_rows_plan() : one_row_plan(), none, &r, to));
+  ASSERT_NO_FATAL_FAILURE(export_once(p, frames, &r, to));
   testsup::write_file(std::string(to) + "/chosen", std::to_string(r.chosen));
+  testsup::write_file(std::string(to) + "/lines", r.lines);
+  std::string shown;
+  for (const std::vector<int>& row : r.shown) {
+    for (const int f : row) shown += std::to_string(f) + " ";
+    shown += "\n";
+  }
+  testsup::write_file(std::string(to) + "/shown", shown);
 }
 
 // shapes.swf, key A of bank 1: a red square, a triangle and a hexagon moving over a dark blue
@@ -449,7 +470,8 @@ TEST_F(SwfplayPlayerRun, AnExportShowsTheMovieAtItsOwnRateTheSameEachTime) {
     for (size_t n = 1; n < shown[k].size(); ++n)
       EXPECT_EQ(shown[k][n], (shown[k][n - 1] + 1) % count) << "run " << k << ", frame " << n << ": "
                                                              << testing::PrintToString(shown[k]);
-    EXPECT_EQ(first_difference(runs[0].raw, runs[k].raw, frame_bytes), -1) << "run " << k << " differs from run 0";
+    EXPECT_EQ(first_difference(runs[0].raw, runs[k].raw, frame_bytes), -1)
+        << "run " << k << " differs from run 0; its player's lines:\n" << runs[k].lines;
   }
 }
 
@@ -474,10 +496,11 @@ TEST_F(SwfplayPlayerRun, FourRowsOfDifferentRatesExportTheSameEachTime) {
   for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(runs[k].raw.size(), frame_bytes * plan.passes) << "run " << k;
     EXPECT_EQ(runs[k].chosen, runs[0].chosen) << "run " << k;
-    EXPECT_EQ(first_difference(runs[0].raw, runs[k].raw, frame_bytes), -1) << "run " << k << " differs from run 0";
+    EXPECT_EQ(first_difference(runs[0].raw, runs[k].raw, frame_bytes), -1)
+        << "run " << k << " differs from run 0; its player's lines:\n" << runs[k].lines;
   }
   ASSERT_GE(runs[0].chosen, 2);
-  for (int k = 0; k < 2; ++k)
+  for (int k = 0; k < 3; ++k)
     for (int r = 0; r < 4; ++r) {
       std::vector<int> want;
       for (size_t n = 0; n < runs[k].shown[r].size(); ++n)
