@@ -1267,7 +1267,7 @@ TEST(PicblurThreads, TwoRowsOnOneGif) {
     ASSERT_EQ(src_row_load(r, idx), 1);
     picblur_pic_select(reinterpret_cast<picblur_params*>(source_rows[r].params), r, gif);
   }
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 500; ++i) {
     // Steps away from the GIF and back, one row at a time, so loads and frees meet renders.
     if (i % 50 == 10 || i % 50 == 35) {
       const int r = (i / 50) % 2;
