@@ -72,6 +72,9 @@ std::vector<std::string> log_lines_since(int mark);
 bool log_has_since(int mark, const std::string& needle);
 // Runs a shell command; returns its standard output, sets *status to the exit status.
 std::string run_command(const std::string& cmd, int* status);
+// A TCP socket listening on the loopback address at a port the system chose, `backlog`
+// connections waiting: its descriptor and *port, or -1 (nothing left open).
+int listen_loopback(int* port, int backlog = 8);
 // The build folder (holds sormandelix.dat and dat/).
 std::string build_dir();
 std::string source_dir();
