@@ -556,8 +556,14 @@ TEST_F(SwfplayThreads, RowsRenderOnWhileTheBrowserIsStopped) {
       if (row_frame(r) < 0) return false;
     return true;
   };
+  // Playing, not loading: each row shows its movie and its player has read the movie's header.
+  const auto all_rows_play = [&] {
+    for (int r = 0; r < 4; ++r)
+      if (flash_total_frames(r) <= 0) return false;
+    return all_rows_show();
+  };
   const auto deadline = clock_type::now() + std::chrono::seconds(60);
-  while (!all_rows_show()) {
+  while (!all_rows_play()) {
     ASSERT_LT(clock_type::now(), deadline) << "the rows show no movie frames in 60 s\n" << flash_lines(mark);
     ASSERT_EQ(eng_run_frames(1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
