@@ -333,9 +333,16 @@ bool probe_player(browser* b, clock_type::time_point until, std::string* why) {
     b->probe_session = session;
   }
   const json patterns = json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}});
-  if (!wait_reply(b, call(b, "Fetch.enable", {{"patterns", patterns}}, session), until, nullptr) ||
-      !wait_reply(b, call(b, "Page.navigate", {{"url", std::string(origin) + "index.html"}}, session), until, nullptr))
+  const auto navigate = [&] {
+    return wait_reply(b, call(b, "Page.navigate", {{"url", std::string(origin) + "index.html"}}, session), until, nullptr);
+  };
+  if (!wait_reply(b, call(b, "Fetch.enable", {{"patterns", patterns}}, session), until, nullptr) || !navigate())
     return fail("the browser did not answer");
+  // The browser's own first navigation (to the blank page it was started with) may still be
+  // under way on a loaded machine and end this one: a page still blank is sent again, at
+  // doubling intervals so a slow load is not cut short each time.
+  auto renavigate = clock_type::now() + std::chrono::seconds(2);
+  std::chrono::seconds gap(2);
   // Once the page is there and loaded (the player's script ran or failed by then); -1 (or no
   // answer but an error) while the blank page still is.
   const std::string loaded =
@@ -348,6 +355,11 @@ bool probe_player(browser* b, clock_type::time_point until, std::string* why) {
       return fail("the player's page did not load");
     if (r.contains("result") && value_of(r) != -1) break;
     if (clock_type::now() >= until) return fail("the player's page did not load");
+    if (r.contains("result") && clock_type::now() >= renavigate) {
+      if (!navigate()) return fail("the browser did not answer");
+      gap *= 2;
+      renavigate = clock_type::now() + gap;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (value_of(r) != 1) return fail(script_fails());
