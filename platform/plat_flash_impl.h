@@ -186,6 +186,7 @@ struct browser {
   std::map<int64_t, json> replies;
   page pages[plat_flash_instance_count];
   std::string probe_session;  // the browser's first page while it tries the player's script
+  bool probe_crashed = false;  // its renderer ended (killed, out of memory) while it loaded
   bool spawned = false;
   std::string spawn_error;
   // What each row's page may read or reach.
@@ -257,7 +258,8 @@ int64_t call(browser* b, const char* method, json params, const std::string& ses
 std::string session_of(browser* b, int32_t i);
 // Runs a line of row i's page script without waiting for it.
 void run_js(browser* b, int32_t i, const std::string& expr, bool must = false);
-bool wait_reply(browser* b, int64_t id, clock_type::time_point until, json* out);
+// False at `until`, or once *give_up (read under the browser's reply lock) holds.
+bool wait_reply(browser* b, int64_t id, clock_type::time_point until, json* out, const bool* give_up = nullptr);
 void writer_main(browser* b);
 void reader_main(browser* b);
 const std::string* str_at(const json& j, const char* key);

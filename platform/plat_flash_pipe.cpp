@@ -60,11 +60,11 @@ void run_js(browser* b, int32_t i, const std::string& expr, bool must) {
 }
 
 // Waits in slices, so a keeper told to stop gives up within one.
-bool wait_reply(browser* b, int64_t id, clock_type::time_point until, json* out) {
+bool wait_reply(browser* b, int64_t id, clock_type::time_point until, json* out, const bool* give_up) {
   std::unique_lock<std::mutex> l(b->rm);
   while (b->replies.find(id) == b->replies.end()) {
     const auto now = clock_type::now();
-    if (b->dead.load() || keeper_quitting() || now >= until) {
+    if (b->dead.load() || keeper_quitting() || now >= until || (give_up && *give_up)) {
       b->wanted.erase(id);
       return false;
     }
@@ -148,14 +148,17 @@ void dispatch(browser* b, const std::string& text) {
   }
   const int row = row_of_session(b, session);
   if (row < 0) {
-    if (*method == "Fetch.requestPaused" && !session.empty()) {
-      bool probe;
-      {
-        std::lock_guard<std::mutex> l(b->rm);
-        probe = session == b->probe_session;
+    if (session.empty()) return;
+    bool probe;
+    {
+      std::lock_guard<std::mutex> l(b->rm);
+      probe = session == b->probe_session;
+      if (probe && *method == "Inspector.targetCrashed") {
+        b->probe_crashed = true;
+        b->rcv.notify_all();
       }
-      if (probe) on_request(b, -1, session, params);
     }
+    if (probe && *method == "Fetch.requestPaused") on_request(b, -1, session, params);
     return;
   }
   if (*method == "Runtime.bindingCalled") {
@@ -350,12 +353,20 @@ bool probe_player(browser* b, clock_type::time_point until, std::string* why) {
       " const ask = () => done(typeof sorm === 'object' ? sorm.runs() : 0);"
       " if (document.readyState === 'complete') ask(); else addEventListener('load', ask); })";
   for (;;) {
-    if (!wait_reply(b, call(b, "Runtime.evaluate", {{"expression", loaded}, {"awaitPromise", true}, {"returnByValue", true}}, session),
-                    until, &r))
-      return fail("the player's page did not load");
-    if (r.contains("result") && value_of(r) != -1) break;
+    // A page whose renderer ended (killed, out of memory) answers nothing until it is sent again.
+    const bool answered = wait_reply(
+        b, call(b, "Runtime.evaluate", {{"expression", loaded}, {"awaitPromise", true}, {"returnByValue", true}}, session),
+        until, &r, &b->probe_crashed);
+    bool crashed;
+    {
+      std::lock_guard<std::mutex> l(b->rm);
+      crashed = b->probe_crashed;
+      b->probe_crashed = false;
+    }
+    if (!answered && !crashed) return fail("the player's page did not load");
+    if (answered && r.contains("result") && value_of(r) != -1) break;
     if (clock_type::now() >= until) return fail("the player's page did not load");
-    if (r.contains("result") && clock_type::now() >= renavigate) {
+    if (crashed || clock_type::now() >= renavigate) {
       if (!navigate()) return fail("the browser did not answer");
       gap *= 2;
       renavigate = clock_type::now() + gap;

@@ -40,15 +40,21 @@ ninja -C "$build" -j "$jobs"
 # after it (about a seventh of the tests' system time). Neither changes what the checks find.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800
+echo "test build done after ${SECONDS} s"
+# One test more than cores: the tests that wait on a browser, a window or a clock leave a core
+# idle for about a third of the run.
+ctest --test-dir "$build" --output-on-failure -j "$((jobs + 1))" --timeout 1800
+echo "tests done after ${SECONDS} s"
 
 # The threaded parts (engine runs with render workers, the UI queues, sound, rows on worker
 # threads, 3D render slots on four threads, shared text faces), with the test build's data.
 # What the early build left (all of it when it stopped on an error, which this one prints).
 wait "$tsan_pid" || true
 ninja -C "$tsan" -j "$jobs" test_threads sormandelix sorm_data_pack
+echo "thread-checked build done after ${SECONDS} s"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tsan" --output-on-failure \
-  -j "$jobs" --timeout 1800
+  -j "$((jobs + 1))" --timeout 1800
+echo "thread-checked tests done after ${SECONDS} s"
 
 # The header check's result (its log stays in the build folder; a failure is printed).
 if ! wait "$headers_pid"; then

@@ -387,8 +387,10 @@ TEST_F(FlashPlayer, ButtonTakesItsOverStateUnderThePointer) {
   EXPECT_TRUE(until(2, [] { return px(2, 130, 90) == blue; })) << row(2, 90);
 }
 
-// Processes whose command line names a browser switch, with the browser's profile in it.
+// Processes whose command line names a browser switch, with this process's browser profile in
+// it: the engines of other tests running beside this one have browsers of their own.
 std::vector<pid_t> browser_processes(const char* kind) {
+  const std::string profile = "sorm-flash-" + std::to_string(::getpid()) + "-";
   std::vector<pid_t> out;
   std::error_code ec;
   for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
@@ -396,7 +398,7 @@ std::vector<pid_t> browser_processes(const char* kind) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream in("/proc/" + name + "/cmdline", std::ios::binary);
     const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (cmd.find("sorm-flash-") != std::string::npos && cmd.find(kind) != std::string::npos)
+    if (cmd.find(profile) != std::string::npos && cmd.find(kind) != std::string::npos)
       out.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return out;
@@ -1029,6 +1031,34 @@ TEST_F(FlashPlayerOwnBrowser, ABrowserThatDiesShowingNoMovieSaysTheNextMovieStar
       << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_EQ(count_lines(mark, "show black"), 0);
   flash_host_shutdown();
+}
+
+// Renderers that end while the browser starts (killed, or out of memory on a loaded machine)
+// hold no start: the player's page loads again in a fresh one, and the movies play.
+TEST_F(FlashPlayerOwnBrowser, RenderersThatEndWhileTheBrowserStartsHoldNoStart) {
+  const int mark = log_count();
+  std::atomic<int> started{-1};
+  std::thread start([&] { started.store(flash_host_init(0x40000, W, H, nullptr)); });
+  // Every renderer of the browser ends as it comes, for two seconds from the first.
+  std::set<pid_t> killed;
+  std::chrono::steady_clock::time_point first{};
+  while (started.load() < 0 &&
+         (killed.empty() || std::chrono::steady_clock::now() - first < std::chrono::seconds(2))) {
+    for (const pid_t r : browser_processes("--type=renderer")) {
+      if (killed.empty()) first = std::chrono::steady_clock::now();
+      ::kill(r, SIGKILL);
+      killed.insert(r);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  start.join();
+  EXPECT_FALSE(killed.empty());
+  ASSERT_EQ(started.load(), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  up = true;
+  load(2, "still.swf");
+  EXPECT_TRUE(until(2, [] { return px(2, 120, 80) == yellow && px(2, 99, 80) == dark; })) << row(2, 80);
+  flash_host_shutdown();
+  up = false;
 }
 
 // A process the browser started that left its process group and session (as its crash
