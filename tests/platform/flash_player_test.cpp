@@ -396,8 +396,8 @@ std::vector<pid_t> browser_processes(const char* kind) {
   for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + name + "/cmdline", std::ios::binary);
-    const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A process that ends while it is read gives what was read (the stream would throw).
+    const std::string cmd = testsup::read_file("/proc/" + name + "/cmdline");
     if (cmd.find(profile) != std::string::npos && cmd.find(kind) != std::string::npos)
       out.push_back(static_cast<pid_t>(std::stol(name)));
   }
@@ -1099,8 +1099,7 @@ TEST_F(FlashPlayerOwnBrowser, AProcessNamingTheProfileOutsideTheBrowsersGroupGoe
   // Gone: no process, or a zombie left to this process as the tree's reaper.
   const auto gone = [](pid_t p) {
     if (::waitpid(p, nullptr, WNOHANG) == p || ::kill(p, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = testsup::read_file("/proc/" + std::to_string(p) + "/stat");
     const size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
   };
