@@ -192,13 +192,22 @@ void reader_thread(browser* b) {
   reader_main(b);
 }
 
+// The browser's last log line that says something: its complaints that it finds no message bus
+// (it is given none, see browser_env) come all through its start and say nothing of its end.
 std::string tail_of(const std::string& file) {
   std::string text;
   if (!read_file(file, 16 << 20, &text).empty()) return std::string();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  const size_t nl = text.rfind('\n');
-  text = nl == std::string::npos ? text : text.substr(nl + 1);
-  return text.size() > 200 ? text.substr(text.size() - 200) : text;
+  size_t end = text.size();
+  while (end > 0) {
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    const size_t nl = text.rfind('\n', end == 0 ? 0 : end - 1);
+    const size_t begin = nl == std::string::npos || end == 0 ? 0 : nl + 1;
+    const std::string line = text.substr(begin, end - begin);
+    if (!line.empty() && line.find(":ERROR:dbus/") == std::string::npos)
+      return line.size() > 200 ? line.substr(line.size() - 200) : line;
+    end = begin;
+  }
+  return std::string();
 }
 
 bool read_proc(pid_t pid, proc_entry* out) {

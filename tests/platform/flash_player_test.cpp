@@ -1149,6 +1149,30 @@ TEST_F(FlashPlayerOwnBrowser, QuittingEndsWithinASecondWhateverTheBrowserDoes) {
   }
 }
 
+// A browser that ends as it starts is named with its last log line that says something: not
+// its complaints that it finds no message bus, which it has none of by design.
+TEST_F(FlashPlayerOwnBrowser, ABrowserThatEndsAsItStartsIsNamedWithItsReason) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh";
+  testsup::write_file(wrapper,
+                      "#!/bin/sh\n"
+                      "echo '[9:9:1216/000000.000001:ERROR:dbus/bus.cc:405] Failed to connect to the bus' >&2\n"
+                      "echo '[9:9:1216/000000.000002:FATAL:zygote_host_impl_linux.cc:127] No usable sandbox!' >&2\n"
+                      "echo '[9:9:1216/000000.000003:ERROR:dbus/bus.cc:405] Failed to connect to the bus' >&2\n"
+                      "echo >&2\n"
+                      "exit 1\n");
+  ::chmod(wrapper.c_str(), 0755);
+  plat_flash_set_browser(wrapper.c_str());
+  const int mark = log_count();
+  EXPECT_EQ(flash_host_init(0x40000, W, H, nullptr), 0);
+  plat_flash_set_browser(nullptr);
+  EXPECT_EQ(count_lines(mark, "flash: the browser ended while starting: "
+                              "[9:9:1216/000000.000002:FATAL:zygote_host_impl_linux.cc:127] No usable sandbox!"),
+            1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+}
+
 // A browser that cannot start under the engine's address-space limit ("ulimit -v") is named
 // with the limit in one line. In a process of its own: the sanitizers' reservations take
 // terabytes, so that process's limit is its reservations and 1 GB more, and the browser starts
