@@ -352,23 +352,27 @@ bool probe_player(browser* b, clock_type::time_point until, std::string* why) {
       "new Promise((done) => { if (location.href !== '" + std::string(origin) + "index.html') return done(-1);"
       " const ask = () => done(typeof sorm === 'object' ? sorm.runs() : 0);"
       " if (document.readyState === 'complete') ask(); else addEventListener('load', ask); })";
+  // A page whose renderer ended (killed, out of memory) answers nothing until it is sent again;
+  // once one has, a load that the next renderer's end may have cut as it began is not waited
+  // for past the next re-send either.
+  bool ended_once = false;
   for (;;) {
-    // A page whose renderer ended (killed, out of memory) answers nothing until it is sent again.
     const bool answered = wait_reply(
         b, call(b, "Runtime.evaluate", {{"expression", loaded}, {"awaitPromise", true}, {"returnByValue", true}}, session),
-        until, &r, &b->probe_crashed);
+        ended_once ? std::min(until, renavigate) : until, &r, &b->probe_crashed);
     bool crashed;
     {
       std::lock_guard<std::mutex> l(b->rm);
       crashed = b->probe_crashed;
       b->probe_crashed = false;
     }
-    if (!answered && !crashed) return fail("the player's page did not load");
+    ended_once = ended_once || crashed;
     if (answered && r.contains("result") && value_of(r) != -1) break;
     if (clock_type::now() >= until) return fail("the player's page did not load");
     if (crashed || clock_type::now() >= renavigate) {
       if (!navigate()) return fail("the browser did not answer");
-      gap *= 2;
+      // A page sent again for its renderer's end does not lengthen the wait for a slow one.
+      if (!crashed) gap *= 2;
       renavigate = clock_type::now() + gap;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -157,9 +157,11 @@ TEST(EntryProgram, WithoutDisplayTokenOrDisplayEndsWithOneLine) {
   for (const std::string& display : {std::string(), std::string(no_server), no_server_no_runtime}) {
     for (const char* ini : {"", "log\n"}) {
       testsup::write_file(dir.path() + "/sormandelix.ini", ini);
-      // Bounded: a start that waits for input is stopped.
+      // Bounded: a start that waits for input is stopped. A hang detector, not a speed test: the
+      // start ends in about 2 s here, and over 20 s was seen on two cores shared with a build
+      // and eight other test programs.
       const std::string out = testsup::run_command(
-          env(dir) + display + "timeout -s INT 20 " + program() + " fgpu 2>&1 >/dev/null; echo rc=$?",
+          env(dir) + display + "timeout -s INT 120 " + program() + " fgpu 2>&1 >/dev/null; echo rc=$?",
           &status);
       EXPECT_EQ(out,
                 "sormandelix: the setup screen needs a display; to run headless, start with a "

@@ -1036,23 +1036,30 @@ TEST_F(FlashPlayerOwnBrowser, ABrowserThatDiesShowingNoMovieSaysTheNextMovieStar
 // Renderers that end while the browser starts (killed, or out of memory on a loaded machine)
 // hold no start: the player's page loads again in a fresh one, and the movies play.
 TEST_F(FlashPlayerOwnBrowser, RenderersThatEndWhileTheBrowserStartsHoldNoStart) {
-  const int mark = log_count();
+  int mark = 0;
   std::atomic<int> started{-1};
-  std::thread start([&] { started.store(flash_host_init(0x40000, W, H, nullptr)); });
-  // Every renderer of the browser ends as it comes, for two seconds from the first.
   std::set<pid_t> killed;
-  std::chrono::steady_clock::time_point first{};
-  while (started.load() < 0 &&
-         (killed.empty() || std::chrono::steady_clock::now() - first < std::chrono::seconds(2))) {
-    for (const pid_t r : browser_processes("--type=renderer")) {
-      if (killed.empty()) first = std::chrono::steady_clock::now();
-      ::kill(r, SIGKILL);
-      killed.insert(r);
+  // A start over before the scan of the processes saw a renderer (a loaded machine) tried
+  // nothing: it goes again.
+  for (int attempt = 0; attempt < 5 && killed.empty(); ++attempt) {
+    flash_host_shutdown();
+    mark = log_count();
+    started.store(-1);
+    std::thread start([&] { started.store(flash_host_init(0x40000, W, H, nullptr)); });
+    // Every renderer of the browser ends as it comes, for two seconds from the first.
+    std::chrono::steady_clock::time_point first{};
+    while (started.load() < 0 &&
+           (killed.empty() || std::chrono::steady_clock::now() - first < std::chrono::seconds(2))) {
+      for (const pid_t r : browser_processes("--type=renderer")) {
+        if (killed.empty()) first = std::chrono::steady_clock::now();
+        ::kill(r, SIGKILL);
+        killed.insert(r);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    start.join();
   }
-  start.join();
-  EXPECT_FALSE(killed.empty());
+  ASSERT_FALSE(killed.empty());
   ASSERT_EQ(started.load(), 1) << testing::PrintToString(testsup::log_lines_since(mark));
   up = true;
   load(2, "still.swf");
