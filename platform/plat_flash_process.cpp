@@ -197,17 +197,16 @@ void reader_thread(browser* b) {
 std::string tail_of(const std::string& file) {
   std::string text;
   if (!read_file(file, 16 << 20, &text).empty()) return std::string();
-  size_t end = text.size();
-  while (end > 0) {
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-    const size_t nl = text.rfind('\n', end == 0 ? 0 : end - 1);
-    const size_t begin = nl == std::string::npos || end == 0 ? 0 : nl + 1;
-    const std::string line = text.substr(begin, end - begin);
-    if (!line.empty() && line.find(":ERROR:dbus/") == std::string::npos)
-      return line.size() > 200 ? line.substr(line.size() - 200) : line;
-    end = begin;
+  std::string last;
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.find(":ERROR:dbus/") == std::string::npos) last = std::move(line);
+    begin = end + 1;
   }
-  return std::string();
+  return last.size() > 200 ? last.substr(last.size() - 200) : last;
 }
 
 bool read_proc(pid_t pid, proc_entry* out) {
