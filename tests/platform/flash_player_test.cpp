@@ -201,35 +201,17 @@ class FlashPlayer : public ::testing::Test {
     ASSERT_EQ(flash_load(i, ("file://" + movies + "/" + name).c_str()), 1);
     ASSERT_TRUE(until(i, [i] { return flash_total_frames(i) > 0; })) << name;
   }
-  // Waits until no picture came for 600 ms.
-  static bool settled(int32_t i) {
-    int32_t seen = -1;
-    auto quiet_since = std::chrono::steady_clock::now();
-    return until(i, [&] {
-      const int32_t now = plat_flash_current_frame(i);
-      const auto t = std::chrono::steady_clock::now();
-      if (now != seen) {
-        seen = now;
-        quiet_since = t;
-      }
-      return t - quiet_since > std::chrono::milliseconds(600);
-    });
-  }
-  // Settled and then still for 400 ms more, with the rectangle's edge in *edge. On a loaded
-  // machine the browser may send nothing for a while and then a frame that was on its way, so
-  // a picture that moves after a quiet spell is waited out again; a movie that does not stop
-  // never settles.
-  static bool stopped_at(int32_t i, int32_t* edge) {
-    for (int k = 0; k < 5; ++k) {
-      if (!settled(i)) return false;
-      flash_render(i);
-      *edge = frame_edge(i);
-      if (*edge < 0) continue;
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      flash_render(i);
-      if (frame_edge(i) == *edge) return true;
-    }
-    return false;
+  // Stops row i's movie and gives the edge of the frame it stopped at. On a loaded machine a
+  // picture drawn before the stop may come seconds after it, so no quiet spell tells the stop
+  // apart; a step of the page's clock is answered after the stop, and its picture is the frame
+  // the movie stopped at. The wall clock comes back at once: a stopped movie stays on it.
+  static bool stop_at(int32_t i, int32_t* edge) {
+    flash_control(i, 1);
+    flash_advance(i, 1);
+    flash_render(i);
+    *edge = frame_edge(i);
+    flash_advance(i, 0);
+    return *edge >= 0;
   }
   // The host's picture is bottom-up.
   static uint32_t px(int32_t i, int32_t x, int32_t y) {
@@ -309,9 +291,11 @@ TEST_F(FlashPlayer, TimelineStopsStepsPlaysOverItsBackground) {
   ASSERT_TRUE(until(0, [&] { return (edge = frame_edge(0)) >= 0; })) << row(0, 40);
   // A later picture shows the rectangle moved on by whole steps.
   ASSERT_TRUE(until(0, [&] { const int32_t e = frame_edge(0); return e >= 0 && e != edge; }));
-  // Stop holds the picture (a frame on its way may still come).
-  flash_control(0, 1);
-  ASSERT_TRUE(stopped_at(0, &edge)) << row(0, 40);
+  // Stop holds the picture.
+  ASSERT_TRUE(stop_at(0, &edge)) << row(0, 40);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  flash_render(0);
+  EXPECT_EQ(frame_edge(0), edge) << row(0, 40);
   if (edge > 200) {
     flash_control(0, 2);
     ASSERT_TRUE(until(0, [&] { return frame_edge(0) == edge - 4; })) << edge << " " << row(0, 40);
