@@ -487,9 +487,9 @@ namespace {
 // A PNG of the shape the damaged file had: 76 bytes, whose second IDAT chunk declares
 // 0x73000D16 bytes with 22 after its header. stb_image reserves an IDAT's declared length
 // before it reads the chunk.
-std::string png_with_overlong_idat() {
+std::string png_with_overlong_idat(uint32_t declared = 0x73000D16u) {
   const std::string ihdr = be32(1024) + be32(1024) + std::string("\x08\x02\x00\x00\x00", 5);
-  std::string second = be32(0x73000D16u) + "IDAT" + std::string(22, '\x5a');
+  std::string second = be32(declared) + "IDAT" + std::string(22, '\x5a');
   return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", "\x78") + second;
 }
 
@@ -522,6 +522,8 @@ TEST_F(PictureTest, PngChunksAreWeighedByTheBytesThatFollow) {
     std::string bytes;
   } cases[] = {
       {"a second IDAT declaring 0x73000D16 bytes in a 76-byte file", shape},
+      {"the same declaring 0x1F000D16 bytes, less than the largest decode block",
+       png_with_overlong_idat(0x1F000D16u)},
       {"an ancillary chunk running past the end", cut_text},
       {"no IEND", good.substr(0, iend)},
       {"IEND cut inside its header", good.substr(0, iend + 6)},
