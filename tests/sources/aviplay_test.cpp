@@ -1338,6 +1338,17 @@ std::vector<int64_t> reference_table(int w, int h, int W, int H) {
   return t;
 }
 
+// A headless run ends with its test, also after a failed assertion; the run's settings stay
+// behind in the engine's globals, and later tests expect the defaults.
+struct run_restore {
+  uint8_t with_fx = eng_master_with_fx;
+  ~run_restore() {
+    eng_shutdown();
+    eng_master_with_fx = with_fx;
+    mix_state.cross_fade = 0;
+  }
+};
+
 struct RunClip {
   const char* name;
   const char* file;
@@ -1378,14 +1389,7 @@ int output_against(const RunClip& c, const std::vector<int64_t>& table, const ui
 // of the same number after the scaling, lit, and a new one at every pass.
 void play_in_row_zero(const RunClip& c) {
   testsup::ScratchDir dir;
-  // The run's settings stay behind in the engine's globals; later tests expect the defaults.
-  struct restore {
-    uint8_t with_fx = eng_master_with_fx;
-    ~restore() {
-      eng_shutdown();  // also after a failed assertion
-      eng_master_with_fx = with_fx;
-    }
-  } keep;
+  run_restore keep;
   link_clips();
   fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
   testsup::write_file("dat/aviplay/test.txt",
@@ -1456,14 +1460,7 @@ void start_two_clip_run() {
 // to a second clip begins with the first clip's picture almost entirely.
 TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderShiftOne) {
   testsup::ScratchDir dir;
-  struct restore {
-    uint8_t with_fx = eng_master_with_fx;
-    ~restore() {
-      eng_shutdown();
-      eng_master_with_fx = with_fx;
-      mix_state.cross_fade = 0;
-    }
-  } keep;
+  run_restore keep;
   ASSERT_NO_FATAL_FAILURE(start_two_clip_run());
   const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
   auto* p = reinterpret_cast<aviplay_params*>(source_rows[0].params);
@@ -1593,13 +1590,7 @@ TEST(ClipPlayerRun, FullSizeClipInRowZero) {
 // nothing is refused with one line, and the row keeps its clip.
 TEST(ClipPlayerRun, StateFileLineNamesAClipOfTheListOrOfTheFolder) {
   testsup::ScratchDir dir;
-  struct restore {
-    uint8_t with_fx = eng_master_with_fx;
-    ~restore() {
-      eng_shutdown();
-      eng_master_with_fx = with_fx;
-    }
-  } keep;
+  run_restore keep;
   link_clips();
   fs::create_symlink(built_clip("clip_raw_160.avi"), "dat/aviplay/mine.avi");
   fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");

@@ -368,8 +368,6 @@ TEST(VecReaders, TriangleFramesInBothForms) {
        cat({a, end, at_2_2, b, end}), {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}}},
       {"plain, a frame starting at (0,0)", cat({a, end, at_0_0, b, end}),
        {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}}},
-      {"plain, a white triangle at the bottom-right corner, then one starting at (255,255)",
-       cat({white_corner, end, at_255, b, end}), {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}}},
       {"plain, a frame starting at (30,17), shorter than a thumbnail",
        cat({a, end, at_30_17, b, end}), {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}}},
       {"plain, a frame starting at (30,17), longer than a thumbnail",
@@ -398,6 +396,22 @@ TEST(VecReaders, TriangleFramesInBothForms) {
       EXPECT_EQ(f[i].thumb, c.want[i].thumb) << c.what << " frame " << i;
     }
   }
+  // Plain, a white triangle at the bottom-right corner, then a frame starting at (255,255), in
+  // a file long enough to hold a 255 x 255 thumbnail: every frame keeps its triangles.
+  bytes big = cat({white_corner, end, at_255, b, end});
+  while (big.size() < 200000) {
+    big.insert(big.end(), a.begin(), a.end());
+    big.insert(big.end(), end.begin(), end.end());
+  }
+  vec_frame f[vec_max_frames];
+  ASSERT_EQ(vec_split_triangles(big.data(), static_cast<int64_t>(big.size()), f, vec_max_frames), vec_max_frames);
+  const vec_frame want[3] = {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}, {35, 7, 1, -1, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f[i].start, want[i].start) << "long plain file, frame " << i;
+    EXPECT_EQ(f[i].items, want[i].items) << "long plain file, frame " << i;
+    EXPECT_EQ(f[i].thumb, -1) << "long plain file, frame " << i;
+  }
+  EXPECT_EQ(f[511].start, 35 + 14 * 509);
 }
 
 // Every cut of a recorded file gives exactly the frames whose end and thumbnail lie before
