@@ -28,32 +28,35 @@ constexpr size_t kStbMaxAsk = size_t{16384} * 16384 * 4 + (size_t{1} << 20);
 thread_local bool stb_listing = false;
 thread_local std::vector<void*> stb_live;
 
-void stb_listed(void* old_block, void* new_block) {
-  if (!stb_listing) return;
-  if (old_block) {
-    auto it = std::find(stb_live.begin(), stb_live.end(), old_block);
-    if (it != stb_live.end()) stb_live.erase(it);
-  }
-  if (new_block) stb_live.push_back(new_block);
+// Where a block stands in the list; the list's end when it is not listed.
+size_t stb_place(void* block) {
+  if (!stb_listing || !block) return stb_live.size();
+  return static_cast<size_t>(std::find(stb_live.begin(), stb_live.end(), block) - stb_live.begin());
 }
 
 void* stb_malloc(size_t n) {
   if (n > kStbMaxAsk) return nullptr;
   void* p = std::malloc(n);
-  stb_listed(nullptr, p);
+  if (p && stb_listing) stb_live.push_back(p);
   return p;
 }
 
 void* stb_realloc(void* p, size_t n) {
   if (n > kStbMaxAsk) return nullptr;
+  const size_t at = stb_place(p);  // found before the old block goes
   void* q = std::realloc(p, n);
-  if (q) stb_listed(p, q);
+  if (q && stb_listing) {
+    if (at < stb_live.size())
+      stb_live[at] = q;
+    else
+      stb_live.push_back(q);
+  }
   return q;
 }
 
 void stb_free(void* p) {
-  if (!p) return;
-  stb_listed(p, nullptr);
+  const size_t at = stb_place(p);
+  if (at < stb_live.size()) stb_live.erase(stb_live.begin() + static_cast<std::ptrdiff_t>(at));
   std::free(p);
 }
 }  // namespace
