@@ -20,6 +20,7 @@
 #include "core/pack.h"
 #include "core/pack_writer.h"
 #include "gfx/coltab.h"
+#include "gfx/jpeg.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "tests/jpeg_encode.h"
