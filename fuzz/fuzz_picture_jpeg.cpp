@@ -6,13 +6,14 @@
 #include "gfx/jpeg.h"
 
 namespace {
-// Frame headers asking for more than 4 M pixels only measure how fast memory is zeroed;
-// the decoder's own cap (16384 a side) is tested elsewhere.
+// The loader weighs a Huffman-coded picture against its bytes before decoding, so a fuzzer's
+// few kilobytes hold no large one. The arithmetic coder can give thousands of blocks a bit:
+// its frame headers asking for more than 4 M pixels only measure how fast memory is zeroed.
 bool frame_too_big(const uint8_t* d, size_t n) {
   for (size_t i = 0; i + 8 < n; ++i) {
     if (d[i] != 0xFF) continue;
     const uint8_t m = d[i + 1];
-    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+    if (m >= 0xC9 && m <= 0xCF && m != 0xCC) {
       const uint32_t h = d[i + 5] << 8 | d[i + 6], w = d[i + 7] << 8 | d[i + 8];
       if (static_cast<uint64_t>(w) * h > (1u << 22)) return true;
     }

@@ -352,7 +352,11 @@ int32_t read_stream(gif_stream* s, gif_file* file, bool first_only) {
   file->signature[6] = 0;
   if (std::memcmp(file->signature, "GIF", 3) != 0) return -1;
   gif_read_screen(s, file->screen);
-  if (file->screen->width > kGifMaxSide || file->screen->height > kGifMaxSide) {
+  // Every frame is a screen: a screen larger than the file's bytes could fill at LZW's best
+  // (a few thousand pixels a byte) is no picture, and its frames would cost gigabytes.
+  const int64_t screen = int64_t{file->screen->width} * file->screen->height;
+  if (file->screen->width > kGifMaxSide || file->screen->height > kGifMaxSide ||
+      screen > kGifMaxPixelsPerByte * s->size) {
     log_msg("gif screen too large %d %d", file->screen->width, file->screen->height);
     return -1;
   }

@@ -12,6 +12,8 @@
 // the logical screen or of an image, and the pixels of all images of one file together.
 constexpr int64_t kGifMaxSide = 16384;
 constexpr int64_t kGifMaxFilePixels = int64_t{1} << 28;
+// The logical screen may hold at most this many pixels for each byte of the file.
+constexpr int64_t kGifMaxPixelsPerByte = 16384;
 // The per-file budget in force (kGifMaxFilePixels unless lowered, e.g. by the fuzz harness).
 void gif_set_pixel_budget(int64_t pixels);
 int64_t gif_pixel_budget();

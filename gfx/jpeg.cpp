@@ -3,8 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -12,6 +12,7 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "gfx/picture.h"
 #include "platform/plat_file.h"
 
 namespace {
@@ -45,12 +46,131 @@ void jpeg_emit_message(j_common_ptr cinfo, int level) {
   if (cinfo->err->num_warnings++ == 0) (*cinfo->err->output_message)(cinfo);
 }
 
+// Called for every row of blocks the library reads or outputs.
 void jpeg_scan_guard(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > kMaxScans) {
     log_msg("JPEG Error: %s", "too many scans");
     std::longjmp(reinterpret_cast<jpeg_err*>(cinfo->err)->recovery, 1);
   }
+  if (img_quit_asked()) std::longjmp(reinterpret_cast<jpeg_err*>(cinfo->err)->recovery, 1);
+}
+
+// One scan as its header and its entropy-coded bytes give it.
+struct jpeg_scan {
+  uint8_t count = 0;
+  uint8_t ids[4] = {};
+  uint8_t ss = 0;       // first coefficient: 0 for a scan carrying DC values
+  uint64_t bytes = 0;   // entropy-coded bytes (stuffing and restart markers left out)
+};
+
+// The marker structure of a stream, walked the way the library walks it.
+struct jpeg_layout {
+  bool soi = false;      // starts with SOI
+  bool ended = false;    // EOI reached within the bytes
+  const char* fault = nullptr;  // a scan header the library refuses, in its words
+  int64_t end = 0;       // bytes up to and with EOI
+  std::vector<jpeg_scan> scans;
+};
+
+// at(pos) gives the byte at pos, or -1 past the stream's end. Garbage and fill bytes between
+// segments are passed over as the library passes them; standalone markers carry no length.
+template <typename At>
+jpeg_layout jpeg_walk(At at) {
+  jpeg_layout l;
+  if (at(0) != 0xFF || at(1) != 0xD8) return l;
+  l.soi = true;
+  int64_t pos = 2;
+  for (;;) {
+    int c = at(pos);
+    while (c >= 0 && c != 0xFF) c = at(++pos);
+    int m = c;
+    while (m == 0xFF) m = at(++pos);
+    if (m < 0) return l;
+    ++pos;
+    if (m == 0xD9) {
+      l.ended = true;
+      l.end = pos;
+      return l;
+    }
+    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) continue;
+    const int hi = at(pos), lo = at(pos + 1);
+    if (hi < 0 || lo < 0) return l;
+    const int len = hi << 8 | lo;
+    if (m != 0xDA) {
+      pos += len < 2 ? 2 : len;
+      continue;
+    }
+    jpeg_scan scan;
+    const int n = at(pos + 2);
+    if (n < 1 || n > 4 || len != 2 * n + 6) {
+      l.fault = "Bogus marker length";
+      return l;
+    }
+    if (static_cast<int>(l.scans.size()) >= kMaxScans) {
+      l.fault = "too many scans";
+      return l;
+    }
+    scan.count = static_cast<uint8_t>(n);
+    for (int i = 0; i < n; ++i) scan.ids[i] = static_cast<uint8_t>(at(pos + 3 + 2 * i));
+    const int ss = at(pos + 3 + 2 * n);
+    if (ss < 0) return l;
+    scan.ss = static_cast<uint8_t>(ss);
+    pos += len;
+    for (;;) {
+      c = at(pos);
+      if (c < 0) return l;
+      if (c != 0xFF) {
+        ++scan.bytes;
+        ++pos;
+        continue;
+      }
+      m = at(pos + 1);
+      if (m < 0) return l;
+      if (m == 0x00) {
+        ++scan.bytes;
+        pos += 2;
+      } else if (m >= 0xD0 && m <= 0xD7) {
+        pos += 2;
+      } else {
+        break;  // the next marker (fill bytes before it included)
+      }
+    }
+    l.scans.push_back(scan);
+  }
+}
+
+// Whether the scans' bytes can hold the picture the frame header declares. A Huffman-coded
+// block takes at least 2 bits in a sequential scan (a DC and an end-of-block code) and 1 bit
+// in a progressive DC scan; progressive AC scans can pass 32767 blocks in one run. Every
+// component needs its DC values. The arithmetic coder can give thousands of blocks a bit,
+// so its scans are held only to covering every component.
+bool jpeg_bytes_hold(const jpeg_decompress_struct* c, const std::vector<jpeg_scan>& scans) {
+  const int comps = c->num_components;
+  bool dc[MAX_COMPONENTS] = {};
+  auto index_of = [&](uint8_t id) {
+    for (int i = 0; i < comps; ++i)
+      if (c->comp_info[i].component_id == id) return i;
+    return -1;
+  };
+  const uint64_t mcus = uint64_t{(c->image_width + 8u * c->max_h_samp_factor - 1) / (8u * c->max_h_samp_factor)} *
+                        ((c->image_height + 8u * c->max_v_samp_factor - 1) / (8u * c->max_v_samp_factor));
+  for (const jpeg_scan& s : scans) {
+    uint64_t blocks = 0;
+    for (int k = 0; k < s.count; ++k) {
+      const int i = index_of(s.ids[k]);
+      if (i < 0) continue;
+      const jpeg_component_info& ci = c->comp_info[i];
+      blocks += s.count == 1 ? uint64_t{ci.width_in_blocks} * ci.height_in_blocks
+                             : mcus * static_cast<uint64_t>(ci.h_samp_factor * ci.v_samp_factor);
+      if (!c->progressive_mode || s.ss == 0) dc[i] = true;
+    }
+    const uint64_t bits = c->arith_code ? 0 : !c->progressive_mode ? 2 : s.ss == 0 ? 1 : 0;
+    if (blocks * bits > s.bytes * 8) return false;
+  }
+  for (int i = 0; i < comps; ++i)
+    if (!dc[i]) return false;
+  return true;
 }
 
 // Buffers live in the caller's frame, so a longjmp out of the decoder cannot lose them.
@@ -65,11 +185,10 @@ struct jpeg_job {
   }
 };
 
-// Decodes from the source `attach` sets up. No local that changes after setjmp is read after
-// the jump: everything the error path needs is in *job or *cinfo.
-template <typename Attach>
+// Decodes the stream `data` whose layout was walked. No local that changes after setjmp is
+// read after the jump: everything the error path needs is in *job or *cinfo.
 int decode(jpeg_decompress_struct* cinfo, jpeg_err* err, jpeg_job* job, image* img,
-           Attach attach) {
+           const uint8_t* data, size_t size, const jpeg_layout* layout) {
   cinfo->err = jpeg_std_error(&err->pub);
   err->pub.error_exit = img_jpeg_error_exit;
   err->pub.output_message = jpeg_log_message;
@@ -78,10 +197,17 @@ int decode(jpeg_decompress_struct* cinfo, jpeg_err* err, jpeg_job* job, image* i
   jpeg_create_decompress(cinfo);
   job->progress.progress_monitor = jpeg_scan_guard;
   cinfo->progress = &job->progress;
-  attach(cinfo);
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
   if (cinfo->image_width > kMaxSide || cinfo->image_height > kMaxSide) {
     log_msg("JPEG Error: picture too large (%ux%u)", cinfo->image_width, cinfo->image_height);
+    return 0;
+  }
+  // The library reserves its buffers from the frame header: a few bytes declaring a large
+  // picture would cost gigabytes and minutes of decoding nothing.
+  if (!jpeg_bytes_hold(cinfo, layout->scans)) {
+    log_msg("JPEG Error: picture too large for its data (%ux%u)", cinfo->image_width,
+            cinfo->image_height);
     return 0;
   }
   cinfo->do_fancy_upsampling = FALSE;
@@ -96,6 +222,7 @@ int decode(jpeg_decompress_struct* cinfo, jpeg_err* err, jpeg_job* job, image* i
   if (!mem_alloc(&job->block, job->block_bytes, 0)) return 0;
   if (!mem_alloc(&job->row, w * cinfo->output_components, 0)) return 0;
   while (cinfo->output_scanline < cinfo->output_height) {
+    if (img_quit_asked()) return 0;
     const int64_t y = cinfo->output_scanline;
     JSAMPROW rows[1] = {job->row};
     if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return 0;
@@ -121,80 +248,78 @@ int decode(jpeg_decompress_struct* cinfo, jpeg_err* err, jpeg_job* job, image* i
   return 1;
 }
 
-// The file's tail as the decoder asks for it, a buffer at a time: a picture in the data pack
-// reads its own bytes and stops at its end marker instead of reading every entry after it.
-// At the tail's end the decoder gets an end marker and a warning, as from a memory block; a
-// failed read fails the picture without a message, as a failed whole read did.
-struct tail_source {
-  jpeg_source_mgr pub{};
-  int fd = -1;
-  int64_t left = 0;
-  std::unique_ptr<JOCTET[]> buf{new JOCTET[kTailBuffer]};
-
-  void attach(jpeg_decompress_struct* c) {
-    pub.init_source = [](j_decompress_ptr) {};
-    pub.fill_input_buffer = fill;
-    pub.skip_input_data = skip;
-    pub.resync_to_restart = jpeg_resync_to_restart;
-    pub.term_source = [](j_decompress_ptr) {};
-    pub.bytes_in_buffer = 0;
-    pub.next_input_byte = nullptr;
-    c->src = &pub;
+// A stream that is no JPEG goes to the library for its own message; one that ends before its
+// EOI, or whose scan header the library refuses, is refused here with the library's words,
+// before anything is reserved for it. Decoding reads the bytes up to EOI and no further.
+int decode_walked(image* img, const uint8_t* data, size_t size, const jpeg_layout& layout) {
+  if (layout.soi && layout.fault) {
+    log_msg("JPEG Error: %s", layout.fault);
+    return 0;
   }
-  static boolean fill(j_decompress_ptr c) {
-    auto* s = reinterpret_cast<tail_source*>(c->src);
-    if (s->left <= 0) {
-      static const JOCTET eoi[2] = {0xFF, JPEG_EOI};
-      WARNMS(c, JWRN_JPEG_EOF);
-      s->pub.next_input_byte = eoi;
-      s->pub.bytes_in_buffer = 2;
-      return TRUE;
-    }
-    const int64_t n = plat_read(s->fd, s->buf.get(), s->left < kTailBuffer ? s->left : kTailBuffer);
-    if (n <= 0) std::longjmp(reinterpret_cast<jpeg_err*>(c->err)->recovery, 1);
-    s->left -= n;
-    s->pub.next_input_byte = s->buf.get();
-    s->pub.bytes_in_buffer = static_cast<size_t>(n);
-    return TRUE;
+  if (layout.soi && !layout.ended) {
+    if (!img_quit_asked()) log_msg("JPEG Error: %s", "Premature end of JPEG file");
+    return 0;
   }
-  static void skip(j_decompress_ptr c, long n) {
-    if (n <= 0) return;
-    jpeg_source_mgr* s = c->src;
-    while (n > static_cast<long>(s->bytes_in_buffer)) {
-      n -= static_cast<long>(s->bytes_in_buffer);
-      (*s->fill_input_buffer)(c);
-    }
-    s->next_input_byte += n;
-    s->bytes_in_buffer -= static_cast<size_t>(n);
-  }
-};
-
-template <typename Attach>
-int decode_owned(image* img, Attach attach) {
+  if (layout.ended) size = static_cast<size_t>(layout.end);
   jpeg_decompress_struct cinfo;
   jpeg_err err;
   std::memset(&cinfo, 0, sizeof cinfo);
   jpeg_job job;
-  int r = decode(&cinfo, &err, &job, img, attach);
+  int r = decode(&cinfo, &err, &job, img, data, size, &layout);
   jpeg_destroy_decompress(&cinfo);
   return r;
 }
+
+// The file's tail, read a buffer at a time as the walk asks for bytes: a picture in the data
+// pack reads up to its end marker instead of every entry after it.
+struct tail_bytes {
+  int fd = -1;
+  int64_t left = 0;
+  bool failed = false;
+  std::string data;
+
+  int at(int64_t pos) {
+    while (pos >= static_cast<int64_t>(data.size())) {
+      // Every buffer is a chance for a quit to end a long read.
+      if (left <= 0 || failed || img_quit_asked()) return -1;
+      const size_t old = data.size();
+      const int64_t want = left < kTailBuffer ? left : kTailBuffer;
+      data.resize(old + static_cast<size_t>(want));
+      const int64_t n = plat_read(fd, data.data() + old, want);
+      if (n <= 0) {
+        data.resize(old);
+        failed = true;
+        return -1;
+      }
+      data.resize(old + static_cast<size_t>(n));
+      left -= n;
+    }
+    return static_cast<uint8_t>(data[static_cast<size_t>(pos)]);
+  }
+};
 }  // namespace
 
 int img_load_jpeg(const char* path, int32_t distance, image* img) {
   if (distance < 0) return 0;
-  tail_source src;
+  tail_bytes src;
   src.fd = file_open_tail(path, distance, file_max_picture, &src.left);
   if (src.fd < 0) return 0;
   // An empty file is no picture (and no message), as for the decoder of a memory block.
-  const int r = src.left > 0 ? decode_owned(img, [&src](jpeg_decompress_struct* c) { src.attach(c); }) : 0;
+  int r = 0;
+  if (src.left > 0) {
+    const jpeg_layout layout = jpeg_walk([&src](int64_t pos) { return src.at(pos); });
+    // A failed read fails the picture without a message, as a failed whole read did.
+    if (!src.failed)
+      r = decode_walked(img, reinterpret_cast<const uint8_t*>(src.data.data()), src.data.size(), layout);
+  }
   plat_close(src.fd);
   return r;
 }
 
 int img_load_jpeg_mem(const uint8_t* data, size_t size, image* img) {
   if (!data || size == 0) return 0;
-  return decode_owned(img, [data, size](jpeg_decompress_struct* c) {
-    jpeg_mem_src(c, data, static_cast<unsigned long>(size));
+  const jpeg_layout layout = jpeg_walk([data, size](int64_t pos) {
+    return static_cast<uint64_t>(pos) < size ? static_cast<int>(data[pos]) : -1;
   });
+  return decode_walked(img, data, size, layout);
 }

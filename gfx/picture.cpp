@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/file.h"
+#include "core/globals.h"
 #include "core/log.h"
 #include "gfx/failed_files.h"
 #include "core/mem.h"
@@ -14,6 +18,51 @@
 #include "gfx/jpeg.h"
 #include "gfx/scale.h"
 #include "platform/plat_file.h"
+
+// stb_image's blocks go through these: each is held to the largest one decode may take, and
+// while a decode runs on this thread the blocks it holds are listed, so a load that a quit
+// ends can give them back.
+namespace {
+// The largest 32-bit picture the side bound allows, and a row's filter bytes beside it.
+constexpr size_t kStbMaxAsk = size_t{16384} * 16384 * 4 + (size_t{1} << 20);
+thread_local bool stb_listing = false;
+thread_local std::vector<void*> stb_live;
+
+// Where a block stands in the list; the list's end when it is not listed.
+size_t stb_place(void* block) {
+  if (!stb_listing || !block) return stb_live.size();
+  return static_cast<size_t>(std::find(stb_live.begin(), stb_live.end(), block) - stb_live.begin());
+}
+
+void* stb_malloc(size_t n) {
+  if (n > kStbMaxAsk) return nullptr;
+  void* p = std::malloc(n);
+  if (p && stb_listing) stb_live.push_back(p);
+  return p;
+}
+
+void* stb_realloc(void* p, size_t n) {
+  if (n > kStbMaxAsk) return nullptr;
+  const size_t at = stb_place(p);  // found before the old block goes
+  void* q = std::realloc(p, n);
+  if (q && stb_listing) {
+    if (at < stb_live.size())
+      stb_live[at] = q;
+    else
+      stb_live.push_back(q);
+  }
+  return q;
+}
+
+void stb_free(void* p) {
+  const size_t at = stb_place(p);
+  if (at < stb_live.size()) stb_live.erase(stb_live.begin() + static_cast<std::ptrdiff_t>(at));
+  std::free(p);
+}
+}  // namespace
+#define STBI_MALLOC(sz) stb_malloc(sz)
+#define STBI_REALLOC(p, newsz) stb_realloc(p, newsz)
+#define STBI_FREE(p) stb_free(p)
 
 // Only the formats the loader hands to stb_image; TGA and JPEG have decoders of their own.
 #define STBI_ONLY_PNG
@@ -161,6 +210,8 @@ bool decode_picture(ext_kind ext, const picture_source& src, image* img, bool in
 
 }  // namespace
 
+bool img_quit_asked() { return eng_state.load(std::memory_order_acquire) == 2; }
+
 int img_decode_tga_mem(const uint8_t* data, size_t size, image* img, int from_pack) {
   if (!data || size < kTgaHeader) return -1;
   const tga_header h = tga_parse(data);
@@ -287,12 +338,16 @@ struct png_facts {
   bool empty_first_idat = false;  // the first IDAT chunk is empty
   uint8_t depth = 0, colour = 0;  // IHDR's bit depth and colour type
   uint64_t idat_bytes = 0;        // all IDAT chunks' data (a whole walk only)
+  bool cut = false;               // a chunk before IEND declares more data than follows it
+  bool ended = false;             // IEND was reached
 };
 
-// Walks a PNG's chunks up to the first IDAT, or with `whole` to the end (summing the IDAT
-// bytes). read(pos, n, out) fetches bytes of the file and is false past its end.
+// Walks a PNG's chunks up to the first IDAT, or with `whole` to IEND (summing the IDAT bytes).
+// read(pos, n, out) fetches bytes of the file and is false past its end; `size` is the file's
+// length (whole walks only). A chunk is weighed by the bytes that follow its header, never by
+// the length it declares: stb_image reserves a declared IDAT length before reading it.
 template <class Read>
-png_facts png_scan(Read read, bool whole) {
+png_facts png_scan(Read read, bool whole, uint64_t size = 0) {
   png_facts f;
   uint8_t b[8];
   if (!read(0, 8, b) || std::memcmp(b, kPngSig, 8) != 0) return f;
@@ -301,6 +356,10 @@ png_facts png_scan(Read read, bool whole) {
   uint64_t pos = 8;
   while (read(pos, 8, b)) {
     const uint32_t len = static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    if (whole && uint64_t{len} > size - (pos + 8)) {
+      f.cut = true;
+      break;
+    }
     if (std::memcmp(b + 4, "IHDR", 4) == 0 && len >= 13) {
       uint8_t dc[2] = {0, 0};
       if (read(pos + 8 + 8, 2, dc)) {
@@ -316,6 +375,7 @@ png_facts png_scan(Read read, bool whole) {
       f.idat_bytes += len;
       if (!whole) break;
     } else if (std::memcmp(b + 4, "IEND", 4) == 0) {
+      f.ended = true;
       break;
     }
     pos += 12 + uint64_t{len};
@@ -330,7 +390,7 @@ png_facts png_scan_mem(const uint8_t* d, size_t n) {
         std::memcpy(out, d + pos, k);
         return true;
       },
-      true);
+      true, n);
 }
 
 png_facts png_scan_file(const char* path) {
@@ -406,12 +466,46 @@ bool stb_header_fits(const uint8_t* d, size_t n, const stb_shape& s, const png_f
 }
 }  // namespace
 
+namespace {
+// The bytes of a picture handed to stb_image a buffer at a time, so that a quit ends the
+// decode between two buffers (a PNG's inflate runs in one piece once its IDAT bytes are in).
+struct stb_reader {
+  const uint8_t* data;
+  size_t size, pos;
+  std::jmp_buf quit;
+};
+
+int stb_read(void* user, char* out, int n) {
+  auto* r = static_cast<stb_reader*>(user);
+  if (img_quit_asked()) std::longjmp(r->quit, 1);
+  const size_t k = std::min(static_cast<size_t>(n < 0 ? 0 : n), r->size - r->pos);
+  std::memcpy(out, r->data + r->pos, k);
+  r->pos += k;
+  return static_cast<int>(k);
+}
+
+void stb_skip(void* user, int n) {
+  auto* r = static_cast<stb_reader*>(user);
+  if (n > 0) r->pos += std::min(static_cast<size_t>(n), r->size - r->pos);
+}
+
+int stb_eof(void* user) {
+  auto* r = static_cast<stb_reader*>(user);
+  return r->pos >= r->size;
+}
+
+constexpr stbi_io_callbacks kStbReads = {stb_read, stb_skip, stb_eof};
+}  // namespace
+
 int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
   if (!data || size == 0 || size > static_cast<size_t>(INT_MAX)) return -1;
   // stb_image copies a zero-length first IDAT chunk out of a null buffer (undefined
   // behaviour that the sanitizer builds stop on); encoders never write one.
   const png_facts png = png_scan_mem(data, size);
   if (png.empty_first_idat) return -1;
+  // A PNG stb_image would give up on anyway (a chunk cut off, no IEND) is refused before it
+  // reserves the lengths its chunks declare.
+  if (png.is_png && (png.cut || !png.ended)) return -1;
   const int len = static_cast<int>(size);
   int w = 0, h = 0, n = 0;
   stb_shape shape{};
@@ -420,8 +514,25 @@ int img_decode_stb_mem(const uint8_t* data, size_t size, image* img) {
     return -1;
   const int want = shape.want;
   int w2 = 0, h2 = 0, n2 = 0;
-  stbi_uc* px = stbi_load_from_memory(data, len, &w2, &h2, &n2, want);
+  stb_reader reader{data, size, 0, {}};
+  stb_live.clear();
+  stb_listing = true;
+  if (setjmp(reader.quit) != 0) {
+    // A quit ended the decode inside stb_image: its blocks are given back here.
+    stb_listing = false;
+    for (void* p : stb_live) std::free(p);
+    stb_live.clear();
+    return -1;
+  }
+  stbi_uc* px = stbi_load_from_callbacks(&kStbReads, &reader, &w2, &h2, &n2, want);
+  stb_listing = false;
+  stb_live.clear();
   if (!px) return -1;
+  // A quit during the last stretch, which reads nothing (a PNG's inflate): the picture goes.
+  if (img_quit_asked()) {
+    stbi_image_free(px);
+    return -1;
+  }
   if (w2 <= 0 || h2 <= 0 || w2 > img_max_side || h2 > img_max_side) {
     stbi_image_free(px);
     return -1;
@@ -494,9 +605,12 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
   // A file that failed before was named by its line then: it is neither read nor logged again.
   const bool failed_before = known && failed_file_seen(bytes);
   bool failed = failed_before;
+  bool quit_ended = false;
   if (!failed) {
     failed = !decode_picture(ext_of(folded), src, img, false);
-    if (failed && known) failed_file_remember(bytes);
+    // A load a quit ended says nothing of the file: it is neither remembered nor logged.
+    quit_ended = failed && img_quit_asked();
+    if (failed && known && !quit_ended) failed_file_remember(bytes);
   }
   if (earlier.pixels && earlier.pixels != img->pixels) img_free(&earlier);
   if (!failed) {
@@ -526,7 +640,7 @@ int img_load(const char* name, image* img, int32_t width, int32_t height) {
     mem_total.fetch_add(img_bytes(img), std::memory_order_relaxed);
   }
   if (failed) {
-    if (!failed_before) log_fmt("FILEREAD ERROR: %s", name);
+    if (!failed_before && !quit_ended) log_fmt("FILEREAD ERROR: %s", name);
     app_error_flag = 0;
     return 1;
   }

@@ -22,6 +22,10 @@ int img_load32(const char* name, image* img);
 // 0 with kind, width and height filled and no pixels kept; 1 on failure.
 int img_load_info(const char* name, image* img);
 
+// A quit (SIGINT, the close box) was asked: the decoders end a load at once, and a load it
+// ended is neither logged nor remembered as failed.
+bool img_quit_asked();
+
 // Decoders: 0 done, -1 refused or damaged. Their pixel blocks are not counted in mem_total
 // and the record is written only on success.
 // offset 0: a file of its own; else the picture starts offset bytes before the file's end.

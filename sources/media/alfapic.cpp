@@ -391,7 +391,8 @@ void alfapic_pictures_release() {
 
 int alfapic_proc(int32_t msg, source_ctx* ctx) {
   if (!ctx) return 0;
-  switch (msg) {
+  // Senders may set bits above the message number: only the low 8 bits name it.
+  switch (msg & 0xFF) {
     case SRC_MSG_INIT: alfapic_load_list(ctx); break;
     case SRC_MSG_RESET: write_defaults(&alfapic_live); break;
     case SRC_MSG_INPUT: input(ctx); break;

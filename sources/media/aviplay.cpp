@@ -52,8 +52,12 @@ void load_line(aviplay_params* p, const char* text) {
     // Dropping the index alone would leave the clip counted as played and its reader open.
     avi_clip_release(p);
   } else if (!std::strcmp(name, "file")) {
-    const int32_t n = avi_clip_find(value, -1);
+    const int32_t n = avi_clip_named(value);
     if (n < 0) return;
+    if (avi_clips[n].open_failed) {
+      log_fmt("aviplay: clip %s did not open before - not played", avi_clips[n].path);
+      return;
+    }
     const bool prev = !std::strcmp(third, "prev");
     const int32_t kept = p->frame_asked;
     avi_clip_select(p, n);

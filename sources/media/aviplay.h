@@ -145,6 +145,11 @@ void avi_frame_choose(aviplay_params* p, int32_t mouse_x, int32_t* position, int
 void avi_loop_range(const aviplay_params* p, int32_t* lo, int32_t* hi);
 // First clip other than `skip` whose path or name equals text; -1 for none.
 int32_t avi_clip_find(const char* text, int32_t skip);
+// The clip a "file" line names: a clip of the table by its path or name (case aside), else a
+// clip file in "dat/aviplay/" given by its file name, "aviplay/<file>" or "dat/aviplay/<file>",
+// which then joins the table in the next free slot. A name that leaves the data folder, or
+// names nothing, gets one log line and -1.
+int32_t avi_clip_named(const char* text);
 // Opens a row's reader on clip n and fills the clip's stream facts; 0 ok.
 int avi_row_open(aviplay_params* p, int32_t n);
 

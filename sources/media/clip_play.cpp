@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/file.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/num.h"
 #include "core/rng.h"
+#include "core/str.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/vec_file.h"
 
@@ -71,6 +73,60 @@ int32_t avi_clip_find(const char* text, int32_t skip) {
     if (!std::strcmp(avi_clips[i].path, text) || !std::strcmp(avi_clips[i].name, text)) return i;
   }
   return -1;
+}
+
+namespace {
+bool same_folded(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (str_lower_char(*a) != str_lower_char(*b)) return false;
+  return *a == *b;
+}
+}  // namespace
+
+int32_t avi_clip_named(const char* text) {
+  if (!text || !text[0]) {
+    log_msg("aviplay: a file line names no clip");
+    return -1;
+  }
+  int32_t n = avi_clip_find(text, -1);
+  for (int32_t i = 0; n < 0 && i < avi_clip_count; ++i)
+    if (same_folded(avi_clips[i].path, text) || same_folded(avi_clips[i].name, text)) n = i;
+  if (n >= 0) return n;
+  // A clip file of the data folder, as the lists name it: lower case, forward slashes.
+  char file[sizeof avi_clips[0].path];
+  str_copy(file, text);
+  for (char* p = file; *p; ++p) *p = *p == '\\' ? '/' : str_lower_char(*p);
+  const char* rest = file;
+  if (!std::strncmp(rest, "dat/", 4)) rest += 4;
+  if (!std::strncmp(rest, "aviplay/", 8)) rest += 8;
+  if (!rest[0] || !file_name_is_confined(rest) || std::strchr(rest, '"')) {
+    log_fmt("AVIPLAY: %s not allowed", text);
+    return -1;
+  }
+  char path[sizeof avi_clips[0].path + 16];
+  std::snprintf(path, sizeof path, "dat/aviplay/%s", rest);
+  n = avi_clip_find(path, -1);
+  if (n >= 0) return n;
+  char lookup[sizeof path];
+  std::snprintf(lookup, sizeof lookup, "aviplay/%s", rest);
+  if (!file_exists(lookup)) {
+    log_fmt("aviplay: no clip %s - neither a clip of the list nor a file in dat/aviplay/", text);
+    return -1;
+  }
+  if (avi_clip_count >= AVI_MAX_CLIPS) {
+    log_msg("aviplay: clip table full (%d clips) - %s not added", static_cast<int>(AVI_MAX_CLIPS), text);
+    return -1;
+  }
+  // The file joins the table in the next free slot, as a list line "_ _ <file>" would put it.
+  char line[sizeof path + 8];
+  std::snprintf(line, sizeof line, "_ _ \"%s\"", rest);
+  const int32_t before = avi_clip_count;
+  avi_clip_parse_line(line, nullptr, 1);
+  if (avi_clip_count == before) {
+    log_fmt("aviplay: no free clip slot for %s", text);
+    return -1;
+  }
+  return before;
 }
 
 int avi_row_open(aviplay_params* p, int32_t n) {

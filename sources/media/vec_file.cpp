@@ -1,6 +1,5 @@
 #include "sources/media/vec_file.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -158,17 +157,44 @@ int32_t clamp_max(int32_t max) { return max < 0 ? 0 : (max > vec_max_frames ? ve
 
 namespace {
 
-// One pass over triangle records. With `thumbs`, the bytes after a frame end are the recorder's
-// thumbnail when its header's picture fits in the data; a frame end whose thumbnail is cut off
-// ends the pass (its frame counts, thumb -1). Without, the next record follows the frame end.
-// `stepped` counts the whole thumbnails passed.
-int32_t walk_triangles(const uint8_t* d, int64_t n, bool thumbs, vec_frame* frames, int32_t max,
-                       int32_t* stepped) {
+// Whether the file is one the recorder writes: whole items only, each a triangle whose corners
+// lie on the frame (coordinate bytes up to 254) or a frame end followed by the recorder's own
+// 30 x 17 thumbnail, at least one of them. Files in the plain form never pass: one that ends
+// on its frame end would have to hold a second thumbnail, whose frame end lies off the plain
+// form's 7-byte steps and would make it a record with a coordinate byte of 255.
+bool recorder_form(const uint8_t* d, int64_t n) {
+  constexpr int64_t thumb_bytes = 2 + 3 * vec_thumb_w * vec_thumb_h;
+  int64_t pos = 0;
+  int32_t thumbs = 0;
+  while (pos < n) {
+    if (n - pos < vec_triangle_size) return false;
+    if (all_ff(d + pos, 7)) {
+      if (n - pos < vec_frame_end_size || d[pos + 7] != vec_thumb_w || d[pos + 8] != vec_thumb_h)
+        return false;
+      pos += 7 + thumb_bytes;
+      ++thumbs;
+      continue;
+    }
+    for (int i = 0; i < 6; ++i)
+      if (d[pos + i] == 0xFF) return false;
+    pos += vec_triangle_size;
+  }
+  return thumbs > 0;
+}
+
+}  // namespace
+
+// A file is read in one form from its start to its end: the recorder's form, where every frame
+// end is followed by its thumbnail, when the whole file is one the recorder writes; otherwise
+// the plain form, where the next record follows each frame end.
+int32_t vec_split_triangles(const uint8_t* data, int64_t n, vec_frame* frames, int32_t max) {
+  max = clamp_max(max);
+  if (!data || n <= 0 || n > INT32_MAX) return 0;
+  const bool thumbs = recorder_form(data, n);
   int32_t count = 0, items = 0;
   int64_t pos = 0, start = 0;
-  *stepped = 0;
   while (pos + vec_triangle_size <= n && count < max) {
-    if (!all_ff(d + pos, 7)) {
+    if (!all_ff(data + pos, 7)) {
       ++items;
       pos += vec_triangle_size;
       continue;
@@ -177,56 +203,15 @@ int32_t walk_triangles(const uint8_t* d, int64_t n, bool thumbs, vec_frame* fram
     f = vec_frame{static_cast<int32_t>(start), static_cast<int32_t>(pos - start), items, -1, 0, 0};
     pos += 7;
     if (thumbs) {
-      if (pos + 2 > n) break;
-      const int64_t end = pos + 2 + 3 * int64_t{d[pos]} * d[pos + 1];
-      if (end > n) break;
       f.thumb = static_cast<int32_t>(pos + 2);
-      f.thumb_w = d[pos];
-      f.thumb_h = d[pos + 1];
-      ++*stepped;
-      pos = end;
+      f.thumb_w = vec_thumb_w;
+      f.thumb_h = vec_thumb_h;
+      pos += 2 + 3 * vec_thumb_w * vec_thumb_h;
     }
     start = pos;
     items = 0;
   }
   return count;
-}
-
-// Whether the recorder's reading accounts for every frame end the plain reading found: each
-// lies on one of its frame ends (overlapping it: a last shade of 255 starts the run early) or
-// in one of its thumbnails (white cells are runs of 0xFF; a cut-off one runs to the end).
-// Past the recorder's last frame, when its reading stopped at `max`, nothing is asked.
-bool ends_explained(const vec_frame* plain, int32_t np, const vec_frame* rec, int32_t nr, int32_t max,
-                    int64_t n) {
-  int32_t j = 0;
-  for (int32_t i = 0; i < np; ++i) {
-    const int64_t e = int64_t{plain[i].start} + plain[i].length;
-    for (; j < nr; ++j) {
-      const vec_frame& r = rec[j];
-      const int64_t to = r.thumb < 0 ? n : r.thumb + 3 * int64_t{r.thumb_w} * r.thumb_h;
-      if (e < to) break;
-    }
-    if (j == nr) return nr == max;
-    if (e <= int64_t{rec[j].start} + rec[j].length - 7) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-// Both forms are read: frame ends alone, and frame ends each followed by the recorder's
-// thumbnail. A file holds one form; the thumbnail form is taken when at least one thumbnail
-// fits and the plain reading finds no frame end that the thumbnails do not account for.
-int32_t vec_split_triangles(const uint8_t* data, int64_t n, vec_frame* frames, int32_t max) {
-  max = clamp_max(max);
-  if (!data || n <= 0 || n > INT32_MAX) return 0;
-  vec_frame plain[vec_max_frames];
-  int32_t stepped = 0;
-  const int32_t np = walk_triangles(data, n, false, plain, max, &stepped);
-  const int32_t nr = walk_triangles(data, n, true, frames, max, &stepped);
-  if (stepped > 0 && ends_explained(plain, np, frames, nr, max, n)) return nr;
-  std::copy(plain, plain + np, frames);
-  return np;
 }
 
 int32_t vec_split_lines(const uint8_t* data, int64_t n, vec_frame* frames, int32_t max) {

@@ -54,10 +54,10 @@ struct vec_frame {
 };
 
 // Triangle file: 7-byte records (x1, y1, x2, y2, x3, y3, shade); seven 0xFF end a frame.
-// In a file the recorder wrote each frame end is followed by its thumbnail (w, h, 3 w h
-// bytes), which is skipped; in a plain file the next record follows. A file is read in the
-// form that accounts for all its frame ends. At most `max` (up to vec_max_frames) frames;
-// returns the count.
+// In a plain file the next record follows a frame end. A file the recorder wrote (whole
+// records with corners on the frame, every frame end followed by its 30 x 17 thumbnail) has
+// its thumbnails skipped; any other file is read in the plain form. At most `max` (up to
+// vec_max_frames) frames; returns the count.
 int32_t vec_split_triangles(const uint8_t* data, int64_t n, vec_frame* frames, int32_t max);
 // Line file: strip starts (0xFF, 0xFF, x1, y1, x2, y2, r, g, b, opacity), strip points (x, y)
 // and frame ends (seven 0xFF, w, h, thumbnail). Returns the frame count (at most `max`).

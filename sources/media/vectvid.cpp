@@ -180,7 +180,8 @@ int32_t vectvid_clip_frames(int32_t c) { return c >= 0 && c < kClips ? clips[c].
 
 int vectvid_proc(int32_t msg, source_ctx* ctx) {
   vectvid_params* p = params_of(ctx);
-  switch (msg) {
+  // Senders may set bits above the message number: only the low 8 bits name it.
+  switch (msg & 0xFF) {
     case SRC_MSG_INIT:
       init();
       break;

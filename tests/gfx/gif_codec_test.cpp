@@ -520,6 +520,21 @@ TEST(GifRead, RefusesBadCodeSizesAndSizesOverTheLimits) {
     EXPECT_FALSE(rd.f);
     EXPECT_TRUE(testsup::log_has_since(mark, "gif screen too large 16641 4"));
   }
+  // A screen may hold 16384 pixels for each byte of the file: 16384 x n in a file of n bytes
+  // is read, one row more is refused; so is 16384 x 16384 in 21 bytes, before any frame.
+  const bytes one = file_with(cat({descriptor(1, 1), {2, 2, 0x44, 0x01, 0}}));
+  const int n = static_cast<int>(one.size());
+  for (const int h : {n, n + 1, 16384}) {
+    bytes f = one;
+    f[6] = 0x00;
+    f[7] = 0x40;  // 16384 wide
+    f[8] = static_cast<uint8_t>(h);
+    f[9] = static_cast<uint8_t>(h >> 8);
+    const int mark = log_count();
+    file_owner rd(f);
+    EXPECT_EQ(rd.f != nullptr, h == n) << h;
+    EXPECT_EQ(testsup::log_has_since(mark, "gif screen too large 16384 " + std::to_string(h)), h != n) << h;
+  }
 }
 
 TEST(GifSave, ReportsFailureAndWritesEmptyForNoObject) {

@@ -93,17 +93,28 @@ TEST(Jpeg, NotAJpegLogsOneErrorAndLeavesRecord) {
   EXPECT_EQ(img.width, 5);
 }
 
-TEST(Jpeg, TruncatedPictureWarnsOnceAndLoads) {
+// A stream cut before its end marker is refused with the library's line, before anything is
+// decoded; one whose data is damaged but whole warns once and loads.
+TEST(Jpeg, TruncatedPictureIsRefusedDamagedOneLoads) {
   std::vector<uint8_t> px(64 * 64);
   for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 13);
   const std::string j = encode(64, 64, 1, px, 90);
   const std::string cut = j.substr(0, j.size() / 2);
   Loaded l;
-  const int mark = log_count();
-  ASSERT_EQ(img_load_jpeg_mem(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), &l.img), 1);
+  int mark = log_count();
+  ASSERT_EQ(img_load_jpeg_mem(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), &l.img), 0);
   auto lines = testsup::log_lines_since(mark);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "JPEG Error: Premature end of JPEG file");
+  EXPECT_EQ(l.img.pixels, nullptr);
+  // The second half of the data replaced by the same number of other bytes, the end kept.
+  std::string damaged = j;
+  for (size_t i = j.size() / 2; i + 2 < j.size(); ++i) damaged[i] = static_cast<char>(0x5A);
+  mark = log_count();
+  ASSERT_EQ(img_load_jpeg_mem(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), &l.img), 1);
+  lines = testsup::log_lines_since(mark);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("JPEG Error: Corrupt JPEG data", 0), 0u) << lines[0];
   EXPECT_EQ(l.img.width, 64);
 }
 

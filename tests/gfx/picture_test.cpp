@@ -14,11 +14,13 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "core/pack_writer.h"
 #include "gfx/coltab.h"
+#include "gfx/jpeg.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "tests/jpeg_encode.h"
@@ -73,8 +75,12 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 
 std::atomic<bool> watching{false};
 std::atomic<size_t> largest_block{0};
+// A block of at least this size sets the quit flag, as SIGINT does (0: none).
+std::atomic<size_t> quit_at_size{0};
 
 void note_block(const volatile void*, size_t n) {
+  const size_t quit_at = quit_at_size.load(std::memory_order_relaxed);
+  if (quit_at && n >= quit_at) eng_state.store(2, std::memory_order_release);
   if (!watching.load(std::memory_order_relaxed)) return;
   size_t seen = largest_block.load(std::memory_order_relaxed);
   while (n > seen && !largest_block.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
@@ -83,11 +89,18 @@ void note_block(const volatile void*, size_t n) {
 
 void note_free(const volatile void*) {}
 
+// Installed once for the program (the allocator keeps only a few hooks); false when the
+// allocator reports nothing.
+bool block_hooks() {
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
+                             __sanitizer_install_malloc_and_free_hooks(note_block, note_free) != 0;
+  return hooked;
+}
+
 // The largest block allocated while fn runs; false when the allocator reports nothing.
 template <class Fn>
 bool largest_block_during(Fn fn, size_t* out) {
-  static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
-                             __sanitizer_install_malloc_and_free_hooks(note_block, note_free) != 0;
+  const bool hooked = block_hooks();
   largest_block.store(0);
   watching.store(true);
   fn();
@@ -469,4 +482,211 @@ TEST_F(PictureTest, WellPackedPicturesStillLoad) {
   EXPECT_EQ(b.width, 64);
   EXPECT_EQ(b.height, 2);
   mem_free(b.pixels, 0);
+}
+
+namespace {
+// A PNG of the shape the damaged file had: 76 bytes, whose second IDAT chunk declares
+// 0x73000D16 bytes with 22 after its header. stb_image reserves an IDAT's declared length
+// before it reads the chunk.
+std::string png_with_overlong_idat(uint32_t declared = 0x73000D16u) {
+  const std::string ihdr = be32(1024) + be32(1024) + std::string("\x08\x02\x00\x00\x00", 5);
+  std::string second = be32(declared) + "IDAT" + std::string(22, '\x5a');
+  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", "\x78") + second;
+}
+
+// A JPEG of 16 x 16 whose frame header then declares w x h: a few hundred bytes.
+std::string jpeg_declaring(int comps, bool progressive, uint16_t w, uint16_t h) {
+  testsup::jpeg_options o;
+  o.progressive = progressive;
+  std::vector<uint8_t> px(16 * 16 * comps, 128);
+  std::string j = testsup::jpeg_encode_with(16, 16, comps, px.data(), o);
+  const size_t sof = j.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
+  if (sof == std::string::npos) return {};
+  j[sof + 5] = static_cast<char>(h >> 8);
+  j[sof + 6] = static_cast<char>(h & 255);
+  j[sof + 7] = static_cast<char>(w >> 8);
+  j[sof + 8] = static_cast<char>(w & 255);
+  return j;
+}
+}  // namespace
+
+// A chunk that runs past the file's bytes, or a file without IEND, is refused before stb_image
+// reserves the lengths the chunks declare: the 76-byte file's shape, and its kin.
+TEST_F(PictureTest, PngChunksAreWeighedByTheBytesThatFollow) {
+  const std::string shape = png_with_overlong_idat();
+  ASSERT_EQ(shape.size(), 76u);
+  const std::string good = png(4, 4, 3, std::vector<uint8_t>(48, 7));
+  const size_t iend = good.size() - 12;
+  std::string cut_text = good.substr(0, iend) + be32(0x40000000u) + "tEXt" + "Comment";
+  struct damaged {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a second IDAT declaring 0x73000D16 bytes in a 76-byte file", shape},
+      {"the same declaring 0x1F000D16 bytes, less than the largest decode block",
+       png_with_overlong_idat(0x1F000D16u)},
+      {"an ancillary chunk running past the end", cut_text},
+      {"no IEND", good.substr(0, iend)},
+      {"IEND cut inside its header", good.substr(0, iend + 6)},
+  };
+  for (const damaged& c : cases) {
+    image img{};
+    int r = 0;
+    size_t largest = 0;
+    const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const bool seen = largest_block_during([&] { r = img_decode_stb_mem(data, c.bytes.size(), &img); }, &largest);
+    EXPECT_EQ(r, -1) << c.what;
+    EXPECT_EQ(img.pixels, nullptr) << c.what;
+    if (seen) { EXPECT_LT(largest, size_t{1} << 20) << c.what; }
+    mem_free(img.pixels, 0);
+  }
+  // The same picture whole, and without the CRC of its IEND (stb_image never reads that one).
+  for (const std::string& ok : {good, good.substr(0, good.size() - 4)}) {
+    image img{};
+    ASSERT_EQ(img_decode_stb_mem(reinterpret_cast<const uint8_t*>(ok.data()), ok.size(), &img), 0);
+    EXPECT_EQ(img.width, 4);
+    EXPECT_EQ(px32(img, 3, 3), 0xFF070707u);
+    mem_free(img.pixels, 0);
+  }
+}
+
+// A JPEG of a few hundred bytes declaring 16384 x 16384 is refused with one line before the
+// library or the loader reserves anything for it, baseline or progressive, grey or colour; so
+// is a TGA whose header declares more than its bytes, and a JPEG stream cut before its end.
+TEST_F(PictureTest, JpegAndTgaDeclaringLargePicturesReserveNothing) {
+  std::vector<uint8_t> px(64 * 64);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 13);
+  const std::string whole = testsup::jpeg_encode(64, 64, 1, px.data(), 90);
+  struct declared {
+    const char* what;
+    std::string bytes;
+    const char* line;
+  } cases[] = {
+      {"baseline grey", jpeg_declaring(1, false, 16384, 16384), "picture too large for its data (16384x16384)"},
+      {"baseline colour", jpeg_declaring(3, false, 16384, 16384), "picture too large for its data (16384x16384)"},
+      {"progressive colour", jpeg_declaring(3, true, 16384, 16384), "picture too large for its data (16384x16384)"},
+      {"progressive grey, 16384 x 64", jpeg_declaring(1, true, 16384, 64), "picture too large for its data (16384x64)"},
+      {"cut in its scan", whole.substr(0, whole.size() / 2), "Premature end of JPEG file"},
+  };
+  for (const declared& c : cases) {
+    ASSERT_LT(c.bytes.size(), 2000u) << c.what;
+    image img{};
+    int r = 0;
+    size_t largest = 0;
+    const int mark = log_count();
+    const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const bool seen = largest_block_during([&] { r = img_load_jpeg_mem(data, c.bytes.size(), &img); }, &largest);
+    EXPECT_EQ(r, 0) << c.what;
+    EXPECT_EQ(img.pixels, nullptr) << c.what;
+    if (seen) { EXPECT_LT(largest, size_t{1} << 20) << c.what; }
+    EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{std::string("JPEG Error: ") + c.line}) << c.what;
+  }
+  // From a file as from the pack: the same refusal.
+  put("huge.jpg", cases[2].bytes);
+  image img{};
+  size_t largest = 0;
+  int r = 1;
+  const bool seen = largest_block_during([&] { r = img_load("huge.jpg", &img, -1, -1); }, &largest);
+  EXPECT_EQ(r, 1);
+  if (seen) { EXPECT_LT(largest, size_t{1} << 20); }
+  // A TGA declaring 16384 x 16384 in 34 bytes.
+  put("huge.tga", tga(2, 16384, 16384, 32, std::string(16, '\x7f')));
+  image t{};
+  const bool tga_seen = largest_block_during([&] { r = img_load("huge.tga", &t, -1, -1); }, &largest);
+  EXPECT_EQ(r, 1);
+  if (tga_seen) { EXPECT_LT(largest, size_t{1} << 20); }
+}
+
+// JPEGs near the best their coding can do still load: flat pictures with tables made for them
+// (one short code for a block's DC and its end), progressive and baseline, with restart
+// markers, subsampled colour and full colour; and with a stray byte before the end marker.
+TEST_F(PictureTest, WellPackedJpegsStillLoad) {
+  struct packed {
+    const char* what;
+    int w, h, comps;
+    testsup::jpeg_options o;
+  } cases[] = {
+      {"flat grey, tables made for it", 1024, 1024, 1, {90, false, true, 0, false}},
+      {"flat grey, progressive, tables made for it", 1024, 1024, 1, {90, true, true, 0, false}},
+      {"flat colour 4:2:0, progressive", 512, 512, 3, {90, true, true, 0, false}},
+      {"flat colour 4:4:4, restart every row", 333, 77, 3, {90, false, true, 1, true}},
+      {"flat colour 4:4:4, progressive, restart every row", 333, 77, 3, {90, true, true, 1, true}},
+      {"flat grey, default tables, one pixel wide", 1, 4000, 1, {50, false, false, 0, false}},
+  };
+  for (const packed& c : cases) {
+    std::vector<uint8_t> px(static_cast<size_t>(c.w) * c.h * c.comps, 200);
+    const std::string j = testsup::jpeg_encode_with(c.w, c.h, c.comps, px.data(), c.o);
+    image img{};
+    const int mark = log_count();
+    ASSERT_EQ(img_load_jpeg_mem(reinterpret_cast<const uint8_t*>(j.data()), j.size(), &img), 1) << c.what;
+    EXPECT_TRUE(testsup::log_lines_since(mark).empty()) << c.what;
+    EXPECT_EQ(img.width, c.w) << c.what;
+    EXPECT_EQ(img.height, c.h) << c.what;
+    EXPECT_NEAR(img.pixels[img_bytes(&img) - 2], 200, 2) << c.what;
+    mem_free(img.pixels, 0);
+  }
+}
+
+namespace {
+// Runs fn with a quit asked once a block of `size` bytes is allocated; false when the
+// allocator reports nothing (no sanitizer).
+template <class Fn>
+bool quit_during(size_t size, Fn fn) {
+  if (!block_hooks()) return false;
+  quit_at_size.store(size);
+  fn();
+  quit_at_size.store(0);
+  eng_state.store(0);
+  return true;
+}
+}  // namespace
+
+// A quit (SIGINT) that comes while a picture loads ends the load at once: once the decoder
+// has reserved its picture it reads no more, gives back what it holds, and nothing is logged
+// or remembered of the file. The JPEGs carry stray bytes before their end marker, which only
+// a decode that reaches the end logs; the same loads without the quit show that.
+TEST_F(PictureTest, QuitEndsALoadAtOnce) {
+  std::vector<uint8_t> px(256 * 256 * 3);
+  for (size_t i = 0; i < px.size(); ++i) {
+    const size_t x = i / 3 % 256, y = i / 768;
+    px[i] = static_cast<uint8_t>(i % 3 == 0 ? x : i % 3 == 1 ? y : (x + y) / 2);
+  }
+  auto stray = [](std::string j) { return j.insert(j.size() - 2, std::string(10, '\x11')); };
+  testsup::jpeg_options prog;
+  prog.progressive = true;
+  put("base.jpg", stray(testsup::jpeg_encode(256, 256, 3, px.data(), 90)));
+  put("prog.jpg", stray(testsup::jpeg_encode_with(256, 256, 3, px.data(), prog)));
+  put("pic.bmp", write_with(stbi_write_bmp_to_func, 256, 256, 3, px));
+  put("pic.png", png(256, 256, 3, px));
+  // The quit comes with the first block past the file's own bytes: the JPEG output block
+  // (256 KB), a progressive file's coefficients before it (128 KB for the brightness), the
+  // stb_image decoders' picture (256 KB; the BMP file itself is 192 KB), a PNG's inflated
+  // rows (192 KB and a filter byte a row; its inflate runs in one piece, the picture then goes).
+  struct loaded {
+    const char* name;
+    size_t quit_at;
+  } cases[] = {{"base.jpg", 256 * 256 * 4}, {"prog.jpg", 32 * 32 * 64 * 2}, {"pic.bmp", 256 * 256 * 4},
+               {"pic.png", 256 * 256 * 3}};
+  for (const loaded& c : cases) ASSERT_LT(testsup::read_file("dat/" + std::string(c.name)).size(), c.quit_at) << c.name;
+  for (const loaded& c : cases) {
+    image img{};
+    int r = 0;
+    int mark = log_count();
+    if (!quit_during(c.quit_at, [&] { r = img_load(c.name, &img, -1, -1); })) GTEST_SKIP() << "no allocator hooks";
+    EXPECT_EQ(r, 1) << c.name;
+    EXPECT_EQ(img.pixels, nullptr) << c.name;
+    // Only the lookup's own line (a loose file, not in the pack).
+    const std::string looked = std::string("Datapack picture not found: ") + c.name;
+    EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{looked}) << c.name;
+    // Not remembered as failed: the next load reads it, whole (the JPEGs with their warning).
+    mark = log_count();
+    ASSERT_EQ(img_load(c.name, &img, -1, -1), 0) << c.name;
+    EXPECT_EQ(img.width, 256) << c.name;
+    const std::vector<std::string> lines = testsup::log_lines_since(mark);
+    img_free(&img);
+    if (std::strstr(c.name, ".jpg")) {
+      ASSERT_EQ(lines.size(), 2u) << c.name;
+      EXPECT_EQ(lines[1].rfind("JPEG Error: Corrupt JPEG data: ", 0), 0u) << lines[1];
+    }
+  }
 }

@@ -201,6 +201,27 @@ TEST_F(Alfapic, ParameterLinesRoundTripThroughSaveAndLoad) {
   EXPECT_EQ(params.roto1_scale, 80);
 }
 
+// The procedure reads a message number from the low 8 bits alone: bits above them, which a
+// sender may set, change nothing.
+TEST_F(Alfapic, MessagesAreTheirLowEightBits) {
+  write_list();
+  send(SRC_MSG_INIT);
+  reset_params();
+  const std::vector<std::string> plain = save();
+  for (const int32_t high : {0x100, 0x4200, 0x7FFFFF00}) {
+    send(SRC_MSG_LOAD_LINE | high, 0, "overlay,77");
+    EXPECT_EQ(params.overlay, 77) << high;
+    saved_lines.clear();
+    send(SRC_MSG_SAVE | high);
+    ASSERT_EQ(saved_lines.size(), plain.size()) << high;
+    EXPECT_EQ(saved_lines[0], "overlay,77") << high;
+    alfapic_live.overlay = 55;
+    send(SRC_MSG_RESET | high);
+    EXPECT_EQ(alfapic_live.overlay, 0) << high;  // the default, "overlay,0" above
+    params = alfapic_live;
+  }
+}
+
 TEST_F(Alfapic, EmptyListRendersBlackAndSavesUnknown) {
   reset_params();
   std::fill(frame.begin(), frame.end(), 0x00123456u);

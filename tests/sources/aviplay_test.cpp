@@ -17,6 +17,7 @@
 
 #include "app/eng_run.h"
 #include "app/engine.h"
+#include "control/evt_apply.h"
 #include "core/time_text.h"
 #include "core/midi_controls.h"
 #include "core/cfg.h"
@@ -1337,24 +1338,58 @@ std::vector<int64_t> reference_table(int w, int h, int W, int H) {
   return t;
 }
 
+// A headless run ends with its test, also after a failed assertion; the run's settings stay
+// behind in the engine's globals, and later tests expect the defaults.
+struct run_restore {
+  uint8_t with_fx = eng_master_with_fx;
+  ~run_restore() {
+    eng_shutdown();
+    eng_master_with_fx = with_fx;
+    mix_state.cross_fade = 0;
+  }
+};
+
 struct RunClip {
   const char* name;
   const char* file;
   int w, h, frames;
 };
 
+// The largest channel difference between the 1280 x 720 output and ffmpeg's frame `ref` of the
+// clip, over every third row and fifth column, after the clip player's scaling (`table`, empty
+// for a clip of the output's size); `lit` is set when a sampled pixel is not black and `hash`
+// receives the samples' hash.
+int output_against(const RunClip& c, const std::vector<int64_t>& table, const uint8_t* ref, bool* lit,
+                   uint64_t* hash) {
+  const int W = 1280, H = 720;
+  const uint32_t* out = frame_pool.frame_output;  // row 0 through fader 1 at 0
+  int worst = 0;
+  *lit = false;
+  uint64_t hsh = 1469598103934665603ull;
+  for (int y = 0; y < H; y += 3) {
+    for (int x = 0; x < W; x += 5) {
+      const uint32_t o = out[y * W + x];
+      int sx = x, sy = y;
+      if (!table.empty()) {
+        const int64_t off = table[y * W + x] / 4;  // bottom-up pixel index
+        sx = static_cast<int>(off % c.w);
+        sy = c.h - 1 - static_cast<int>(off / c.w);
+      }
+      const uint8_t* s = ref + (static_cast<size_t>(sy) * c.w + sx) * 4;
+      for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(static_cast<int>((o >> (8 * k)) & 0xFF) - s[k]));
+      *lit = *lit || (o & 0xFFFFFF) != 0;
+      hsh = (hsh ^ o) * 1099511628211ull;
+    }
+  }
+  if (hash) *hash = hsh;
+  return worst;
+}
+
 // One clip 50 passes in row 0 of a headless 1280x720 run: every shown frame is ffmpeg's frame
 // of the same number after the scaling, lit, and a new one at every pass.
 void play_in_row_zero(const RunClip& c) {
   testsup::ScratchDir dir;
-  // The run's settings stay behind in the engine's globals; later tests expect the defaults.
-  struct restore {
-    uint8_t with_fx = eng_master_with_fx;
-    ~restore() {
-      eng_shutdown();  // also after a failed assertion
-      eng_master_with_fx = with_fx;
-    }
-  } keep;
+  run_restore keep;
   link_clips();
   fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
   testsup::write_file("dat/aviplay/test.txt",
@@ -1392,27 +1427,9 @@ void play_in_row_zero(const RunClip& c) {
       ASSERT_GE(a, 0);
       ASSERT_LT(a, c.frames);
       shown.push_back(a);
-      const uint32_t* out = frame_pool.frame_output;  // row 0 through fader 1 at 0
-      const uint8_t* src = ref.data() + fbytes * a;  // top row first
-      int worst = 0;
       bool lit = false;
-      uint64_t hsh = 1469598103934665603ull;
-      for (int y = 0; y < H; y += 3) {
-        for (int x = 0; x < W; x += 5) {
-          const uint32_t o = out[y * W + x];
-          int sx = x, sy = y;
-          if (!table.empty()) {
-            const int64_t off = table[y * W + x] / 4;  // bottom-up pixel index
-            sx = static_cast<int>(off % c.w);
-            sy = c.h - 1 - static_cast<int>(off / c.w);
-          }
-          const uint8_t* s = src + (static_cast<size_t>(sy) * c.w + sx) * 4;
-          for (int k = 0; k < 3; ++k)
-            worst = std::max(worst, std::abs(static_cast<int>((o >> (8 * k)) & 0xFF) - s[k]));
-          lit = lit || (o & 0xFFFFFF) != 0;
-          hsh = (hsh ^ o) * 1099511628211ull;
-        }
-      }
+      uint64_t hsh = 0;
+      const int worst = output_against(c, table, ref.data() + fbytes * a, &lit, &hsh);
       EXPECT_LE(worst, 1) << c.file << " frame " << a;
       EXPECT_TRUE(lit) << c.file << " frame " << a;
       if (n && hsh != last_hash) ++changes;
@@ -1443,14 +1460,7 @@ void start_two_clip_run() {
 // to a second clip begins with the first clip's picture almost entirely.
 TEST(ClipPlayerRun, CrossFadeStartsFromTheClipsOwnPictureUnderShiftOne) {
   testsup::ScratchDir dir;
-  struct restore {
-    uint8_t with_fx = eng_master_with_fx;
-    ~restore() {
-      eng_shutdown();
-      eng_master_with_fx = with_fx;
-      mix_state.cross_fade = 0;
-    }
-  } keep;
+  run_restore keep;
   ASSERT_NO_FATAL_FAILURE(start_two_clip_run());
   const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
   auto* p = reinterpret_cast<aviplay_params*>(source_rows[0].params);
@@ -1571,5 +1581,73 @@ TEST(ClipPlayerRun, InterlacedClipInRowZero) {
 }
 TEST(ClipPlayerRun, FullSizeClipInRowZero) {
   play_in_row_zero({"h", "clip_hd_1280.avi", 1280, 720, 50});
+}
+
+// The event line state,<row>,file,<name> as a user types it: a clip of the list by its name
+// (case aside), a clip file of dat/aviplay/ that no list names by its file name, as
+// "dat/aviplay/<file>" or "aviplay/<file>" (it joins the table once), and then by its own name.
+// The row shows ffmpeg's picture of the clip. A name that leaves the data folder or names
+// nothing is refused with one line, and the row keeps its clip.
+TEST(ClipPlayerRun, StateFileLineNamesAClipOfTheListOrOfTheFolder) {
+  testsup::ScratchDir dir;
+  run_restore keep;
+  link_clips();
+  fs::create_symlink(built_clip("clip_raw_160.avi"), "dat/aviplay/mine.avi");
+  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  testsup::write_file("dat/aviplay/test.txt", "0 q clip_mjpeg_320.avi name=m\n");
+  testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_video=25\n"
+                                         "fps_nolimit\nrender_mth=0\naviplay_list=test.txt\n"
+                                         "source_aviplay\n");
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  ASSERT_EQ(avi_clip_count, 1);
+  ASSERT_EQ(src_row_load(0, src_registry_find("aviplay")), 1);
+  const auto* p = reinterpret_cast<const aviplay_params*>(source_rows[0].params);
+  const RunClip mjpeg{"m", "clip_mjpeg_320.avi", 320, 240, 100}, raw{"r", "clip_raw_160.avi", 160, 120, 50};
+  struct named {
+    const char* value;    // after "state,"
+    const RunClip* shown;  // null: refused
+    const char* path;      // the row's clip afterwards
+    int32_t clips;         // the table's records afterwards
+    const char* line;      // the one log line of a refusal
+  } cases[] = {
+      {"down,file,m", &mjpeg, "dat/aviplay/clip_mjpeg_320.avi", 1, nullptr},
+      {"down,file,mine.avi", &raw, "dat/aviplay/mine.avi", 2, nullptr},
+      {"down,file,M", &mjpeg, "dat/aviplay/clip_mjpeg_320.avi", 2, nullptr},
+      {"down,file,dat/aviplay/mine.avi", &raw, "dat/aviplay/mine.avi", 2, nullptr},
+      {"down,file,aviplay/clip_raw_160.avi", &raw, "dat/aviplay/clip_raw_160.avi", 3, nullptr},
+      {"down,file,mine", &raw, "dat/aviplay/mine.avi", 3, nullptr},
+      {"down,file,../sormandelix.dat", nullptr, "dat/aviplay/mine.avi", 3, "AVIPLAY: ../sormandelix.dat not allowed"},
+      {"down,file,dat/aviplay/../../sormandelix.ini", nullptr, "dat/aviplay/mine.avi", 3,
+       "AVIPLAY: dat/aviplay/../../sormandelix.ini not allowed"},
+      {"down,file,/etc/passwd", nullptr, "dat/aviplay/mine.avi", 3, "AVIPLAY: /etc/passwd not allowed"},
+      {"down,file,nothing.avi", nullptr, "dat/aviplay/mine.avi", 3,
+       "aviplay: no clip nothing.avi - neither a clip of the list nor a file in dat/aviplay/"},
+  };
+  for (const named& c : cases) {
+    const int mark = log_count();
+    std::string value = c.value;
+    rec_event ev{};
+    ev.name = const_cast<char*>("state");
+    ev.value = value.data();
+    evt_apply(&ev);
+    ASSERT_NE(p->clip, -1) << c.value;
+    EXPECT_STREQ(avi_clips[p->clip].path, c.path) << c.value;
+    EXPECT_EQ(avi_clip_count, c.clips) << c.value;
+    const std::vector<std::string> lines = testsup::log_lines_since(mark);
+    if (!c.shown) {
+      EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.value;
+      continue;
+    }
+    ASSERT_EQ(eng_run_frames(1), 1);
+    const RunClip& clip = *c.shown;
+    const std::vector<uint8_t> ref = ffmpeg_frames(built_clip(clip.file), p->frame_asked + 1);
+    const size_t fbytes = static_cast<size_t>(clip.w) * clip.h * 4;
+    ASSERT_GE(ref.size(), fbytes * (p->frame_asked + 1)) << c.value;
+    bool lit = false;
+    const int worst = output_against(clip, reference_table(clip.w, clip.h, 1280, 720),
+                                     ref.data() + fbytes * p->frame_asked, &lit, nullptr);
+    EXPECT_LE(worst, 1) << c.value;
+    EXPECT_TRUE(lit) << c.value;
+  }
 }
 }  // namespace

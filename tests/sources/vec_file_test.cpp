@@ -300,11 +300,11 @@ TEST(VecReaders, LineMarkers) {
   bytes tris;
   for (int i = 0; i < 700; ++i) {
     tris.insert(tris.end(), {1, 2, 3, 4, 5, 6, 7});
-    bytes fe = frame_end(0, 0);
+    bytes fe = frame_end(vec_thumb_w, vec_thumb_h);
     tris.insert(tris.end(), fe.begin(), fe.end());
   }
   EXPECT_EQ(vec_split_triangles(tris.data(), static_cast<int64_t>(tris.size()), f, vec_max_frames), 512);
-  EXPECT_EQ(f[511].start, 511 * 16);
+  EXPECT_EQ(f[511].start, 511 * (7 + vec_frame_end_size));
   EXPECT_EQ(f[511].items, 1);
 
   // A strip point before any strip start in its frame has no line to continue.
@@ -327,13 +327,33 @@ bytes cat(std::initializer_list<bytes> parts) {
   return out;
 }
 
-// Triangle files with frame ends alone (each frame end followed by the next record) and with
-// the recorder's thumbnails; the frames worked out by hand from the record layout.
+// The recorder's frame end: seven 0xFF, 30, 17 and 510 cells of the byte given.
+bytes recorder_end(uint8_t cell) {
+  bytes e(7, 0xFF);
+  e.push_back(vec_thumb_w);
+  e.push_back(vec_thumb_h);
+  e.insert(e.end(), 3 * vec_thumb_w * vec_thumb_h, cell);
+  return e;
+}
+
+// Triangle files in the plain form (each frame end followed by the next record) and as the
+// recorder writes them (each frame end followed by its 30 x 17 thumbnail), the ambiguous ones
+// among them: a plain frame whose first record could begin a thumbnail, shades and corners of
+// 255 next to frame ends, thumbnails of white cells. The frames are worked out by hand from the
+// record layout; a file is read in one form from its start to its end.
 TEST(VecReaders, TriangleFramesInBothForms) {
   const bytes end(7, 0xFF);
   const bytes a = {10, 20, 30, 40, 50, 60, 70}, b = {0, 3, 9, 9, 4, 4, 128};
   const bytes white_last = {1, 2, 3, 4, 5, 6, 255};
-  const bytes thumb2x1 = {2, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const bytes white_corner = {254, 254, 254, 254, 254, 254, 255};  // bottom-right, shade 255
+  const bytes at_2_2 = {2, 2, 9, 9, 4, 4, 100}, at_0_0 = {0, 0, 5, 5, 9, 9, 1};
+  const bytes at_255 = {255, 255, 10, 10, 20, 20, 50}, at_30_17 = {30, 17, 1, 2, 3, 4, 5};
+  bytes small_thumb = {4, 1};  // a 4 x 1 thumbnail: two records' bytes
+  small_thumb.insert(small_thumb.end(), 12, 0x11);
+  bytes long_frame = at_30_17;  // 220 records, more than a thumbnail's bytes
+  for (int i = 1; i < 220; ++i) long_frame.insert(long_frame.end(), b.begin(), b.end());
+  const bytes white = recorder_end(0xFF), dark = recorder_end(0);
+  const int32_t t = vec_frame_end_size;  // a recorder's frame end with its thumbnail
   const tri_case cases[] = {
       {"three plain frames, the middle one empty",
        cat({a, a, end, end, b, end}),
@@ -344,9 +364,25 @@ TEST(VecReaders, TriangleFramesInBothForms) {
       {"plain, a record after a frame end reads as a small thumbnail header",
        cat({a, end, b, end, a, a, end}),
        {{0, 7, 1, -1, 0, 0}, {14, 7, 1, -1, 0, 0}, {28, 14, 2, -1, 0, 0}}},
-      {"recorded, white 2x1 thumbnails, a shade of 255 before the second frame end",
-       cat({a, end, thumb2x1, white_last, end, thumb2x1}),
-       {{0, 7, 1, 16, 2, 1}, {22, 7, 1, 38, 2, 1}}},
+      {"plain, a frame of two records whose first corner is (2,2)",
+       cat({a, end, at_2_2, b, end}), {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}}},
+      {"plain, a frame starting at (0,0)", cat({a, end, at_0_0, b, end}),
+       {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}}},
+      {"plain, a frame starting at (30,17), shorter than a thumbnail",
+       cat({a, end, at_30_17, b, end}), {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}}},
+      {"plain, a frame starting at (30,17), longer than a thumbnail",
+       cat({a, end, long_frame, end}), {{0, 7, 1, -1, 0, 0}, {14, 220 * 7, 220, -1, 0, 0}}},
+      {"plain, a 4x1 thumbnail is no recorder's: its bytes are records",
+       cat({a, end, small_thumb, a, end}), {{0, 7, 1, -1, 0, 0}, {14, 21, 3, -1, 0, 0}}},
+      {"recorded, white thumbnails, a shade of 255 before the second frame end",
+       cat({a, white, white_last, white}), {{0, 7, 1, 16, 0, 0}, {7 + t, 7, 1, 7 + t + 16, 0, 0}}},
+      {"recorded, dark thumbnails, an empty frame between",
+       cat({a, dark, dark, b, b, dark}),
+       {{0, 7, 1, 16, 0, 0}, {7 + t, 0, 0, 7 + t + 9, 0, 0}, {7 + 2 * t, 14, 2, 7 + 2 * t + 14 + 9, 0, 0}}},
+      {"recorded, the last frame never ended: its records form no frame",
+       cat({a, dark, b, b}), {{0, 7, 1, 16, 0, 0}}},
+      {"recorded but cut inside its thumbnail: read plain",
+       cat({a, bytes(dark.begin(), dark.begin() + 100)}), {{0, 7, 1, -1, 0, 0}}},
   };
   for (const tri_case& c : cases) {
     vec_frame f[vec_max_frames];
@@ -360,6 +396,22 @@ TEST(VecReaders, TriangleFramesInBothForms) {
       EXPECT_EQ(f[i].thumb, c.want[i].thumb) << c.what << " frame " << i;
     }
   }
+  // Plain, a white triangle at the bottom-right corner, then a frame starting at (255,255), in
+  // a file long enough to hold a 255 x 255 thumbnail: every frame keeps its triangles.
+  bytes big = cat({white_corner, end, at_255, b, end});
+  while (big.size() < 200000) {
+    big.insert(big.end(), a.begin(), a.end());
+    big.insert(big.end(), end.begin(), end.end());
+  }
+  vec_frame f[vec_max_frames];
+  ASSERT_EQ(vec_split_triangles(big.data(), static_cast<int64_t>(big.size()), f, vec_max_frames), vec_max_frames);
+  const vec_frame want[3] = {{0, 7, 1, -1, 0, 0}, {14, 14, 2, -1, 0, 0}, {35, 7, 1, -1, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f[i].start, want[i].start) << "long plain file, frame " << i;
+    EXPECT_EQ(f[i].items, want[i].items) << "long plain file, frame " << i;
+    EXPECT_EQ(f[i].thumb, -1) << "long plain file, frame " << i;
+  }
+  EXPECT_EQ(f[511].start, 35 + 14 * 509);
 }
 
 // Every cut of a recorded file gives exactly the frames whose end and thumbnail lie before

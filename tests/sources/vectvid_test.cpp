@@ -193,6 +193,28 @@ TEST_F(Vectvid, KeysAndLinesRestartClips) {
   EXPECT_EQ(params.clip, 1);
 }
 
+// The procedure reads a message number from the low 8 bits alone: bits above them, which a
+// sender may set, change nothing.
+TEST_F(Vectvid, MessagesAreTheirLowEightBits) {
+  for (const int32_t high : {0x100, 0x4200, 0x7FFFFF00}) {
+    eng_time_ms = 3000;
+    params = vectvid_params{};
+    params.frame = 9;
+    send(SRC_MSG_LOAD_LINE | high, 0, "vid,1");
+    EXPECT_EQ(params.clip, 1) << high;
+    EXPECT_EQ(params.frame, 0) << high;
+    EXPECT_EQ(params.start, 3000) << high;
+    send(SRC_MSG_TICK | high, 20);
+    EXPECT_NEAR(params.position, 0.7f, 1e-4f) << high;
+    input_record in{};
+    in.kind = 2;
+    in.key = '1';
+    send(SRC_MSG_INPUT | high, 0, nullptr, &in);
+    EXPECT_EQ(params.clip, 0) << high;
+    EXPECT_EQ(params.position, 0.0f) << high;
+  }
+}
+
 TEST_F(Vectvid, RendersMovingFramesOverHalfAMinute) {
   uint64_t last = 0;
   int changes = 0;
