@@ -1,6 +1,7 @@
 // Row, source and input events: the source of each mixer row, parameter and settings lines
 // for sources and post-effect chains, combo commands, and replayed keys and mouse input.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "control/evt_apply.h"
@@ -35,6 +36,18 @@ uint8_t key_code_of(const char* text) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return static_cast<uint8_t>(c);
 }
+
+// A row word that names no mixer row: the line says so, with the words that do.
+void log_no_row(const char* word, const char* name) {
+  char words[96] = "", shorts[48] = "";
+  for (int r = 0; r < 4; ++r) {
+    const char* sep = r == 0 ? "" : ", ";
+    std::snprintf(words + std::strlen(words), sizeof words - std::strlen(words), "%s%s", sep, source_rows[r].word);
+    std::snprintf(shorts + std::strlen(shorts), sizeof shorts - std::strlen(shorts), "%s%s", sep,
+                  source_rows[r].short_word);
+  }
+  log_msg("Records: no row named %s for source %s (row words: %s or %s)", word, name, words, shorts);
+}
 }  // namespace
 
 void evt_source(rec_event* ev) {
@@ -42,22 +55,24 @@ void evt_source(rec_event* ev) {
   evt_field(ev->value, 0, word);
   evt_field(ev->value, 1, name);
   const int row = evt_row_word(word);
-  if (std::strcmp(name, "<none>") == 0) {
-    if (row >= 0) src_row_close(row);
+  if (row < 0) {
+    log_no_row(word, name);
     return;
   }
-  if (row >= 0) {
-    // The table has empty rows between its entries: the walk goes to its end row.
-    for (int32_t i = 0; i < src_registry_count; ++i) {
-      const source_entry& e = source_registry[i];
-      if (!e.name || e.load_state != 1 || std::strcmp(e.name, name) != 0) continue;
-      src_row_close(row);
-      source_rows[row].source = i;
-      src_row_reset(row);
-      return;
-    }
+  if (std::strcmp(name, "<none>") == 0) {
     src_row_close(row);
+    return;
   }
+  // The table has empty rows between its entries: the walk goes to its end row.
+  for (int32_t i = 0; i < src_registry_count; ++i) {
+    const source_entry& e = source_registry[i];
+    if (!e.name || e.load_state != 1 || std::strcmp(e.name, name) != 0) continue;
+    src_row_close(row);
+    source_rows[row].source = i;
+    src_row_reset(row);
+    return;
+  }
+  src_row_close(row);
   log_fmt("Records: can't find source %s", name);
 }
 
