@@ -1,7 +1,6 @@
 // Row, source and input events: the source of each mixer row, parameter and settings lines
 // for sources and post-effect chains, combo commands, and replayed keys and mouse input.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "control/evt_apply.h"
@@ -39,14 +38,11 @@ uint8_t key_code_of(const char* text) {
 
 // A row word that names no mixer row: the line says so, with the words that do.
 void log_no_row(const char* word, const char* name) {
-  char words[96] = "", shorts[48] = "";
-  for (int r = 0; r < 4; ++r) {
-    const char* sep = r == 0 ? "" : ", ";
-    std::snprintf(words + std::strlen(words), sizeof words - std::strlen(words), "%s%s", sep, source_rows[r].word);
-    std::snprintf(shorts + std::strlen(shorts), sizeof shorts - std::strlen(shorts), "%s%s", sep,
-                  source_rows[r].short_word);
-  }
-  log_msg("Records: no row named %s for source %s (row words: %s or %s)", word, name, words, shorts);
+  const mixer_row* r = source_rows;
+  log_msg("Records: no row named %s for source %s "
+          "(row words: %.15s, %.15s, %.15s, %.15s or %.15s, %.15s, %.15s, %.15s)",
+          word, name, r[0].word, r[1].word, r[2].word, r[3].word, r[0].short_word, r[1].short_word,
+          r[2].short_word, r[3].short_word);
 }
 }  // namespace
 
