@@ -223,9 +223,9 @@ void snap_click(gui_w_picture*) {
   if (gui_present) gui_snap_anim = 1;
 }
 void snap_update(gui_w_picture* d) { shutter(&gui_snap_anim, &pic_snap, &ico_snap, d); }
+// A pending Print Screen stays: its chord is served on its own.
 void state_click(gui_w_picture*) {
   if (!clicked(16, 15)) return;
-  app_print_request.store(0, std::memory_order_release);
   gui_state_anim = 1;
   snap_state_request = 1;
 }

@@ -35,6 +35,15 @@ uint8_t key_code_of(const char* text) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return static_cast<uint8_t>(c);
 }
+
+// A row word that names no mixer row: the line says so, with the words that do.
+void log_no_row(const char* word, const char* name) {
+  const mixer_row* r = source_rows;
+  log_msg("Records: no row named %s for source %s "
+          "(row words: %.15s, %.15s, %.15s, %.15s or %.15s, %.15s, %.15s, %.15s)",
+          word, name, r[0].word, r[1].word, r[2].word, r[3].word, r[0].short_word, r[1].short_word,
+          r[2].short_word, r[3].short_word);
+}
 }  // namespace
 
 void evt_source(rec_event* ev) {
@@ -42,22 +51,24 @@ void evt_source(rec_event* ev) {
   evt_field(ev->value, 0, word);
   evt_field(ev->value, 1, name);
   const int row = evt_row_word(word);
-  if (std::strcmp(name, "<none>") == 0) {
-    if (row >= 0) src_row_close(row);
+  if (row < 0) {
+    log_no_row(word, name);
     return;
   }
-  if (row >= 0) {
-    // The table has empty rows between its entries: the walk goes to its end row.
-    for (int32_t i = 0; i < src_registry_count; ++i) {
-      const source_entry& e = source_registry[i];
-      if (!e.name || e.load_state != 1 || std::strcmp(e.name, name) != 0) continue;
-      src_row_close(row);
-      source_rows[row].source = i;
-      src_row_reset(row);
-      return;
-    }
+  if (std::strcmp(name, "<none>") == 0) {
     src_row_close(row);
+    return;
   }
+  // The table has empty rows between its entries: the walk goes to its end row.
+  for (int32_t i = 0; i < src_registry_count; ++i) {
+    const source_entry& e = source_registry[i];
+    if (!e.name || e.load_state != 1 || std::strcmp(e.name, name) != 0) continue;
+    src_row_close(row);
+    source_rows[row].source = i;
+    src_row_reset(row);
+    return;
+  }
+  src_row_close(row);
   log_fmt("Records: can't find source %s", name);
 }
 

@@ -119,8 +119,8 @@ void midi_frame_input() {
   if (lp_latch_take(&lp_latch, &status, &data1, &data2)) lp_handle_message(status, data1, data2);
   if (lp_latch_take(&midi_note_latch, &status, &data1, &data2)) {
     const uint8_t note = static_cast<uint8_t>(data1);
-    const int32_t kind = app_input.kind;
     app_input.midi_note = note;
+    // The record speaks of the note from here on; the frame's input reset clears it.
     app_input.kind = 5;
     mix_launch_preset(note);
     for (int32_t row = 0; row < 4; ++row) {
@@ -128,8 +128,6 @@ void midi_frame_input() {
       ctx.input = &app_input;
       src_row_send(row, SRC_MSG_INPUT, &ctx);
     }
-    // The frame's own event is routed later; the note stays as the last one taken.
-    app_input.kind = kind;
   }
   // Lines recorded here came from MIDI (inserts they make later are confined).
   const uint8_t outer = rec_insert_origin;

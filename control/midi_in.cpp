@@ -30,15 +30,18 @@ struct shown_msg {
   int32_t time;
   uint32_t platform_ms;
 };
+// The newest changes of a frame kept for the engine thread: more than the monitor list holds,
+// so the monitor ends as if every change had been shown; the GUI takes these, oldest first.
 constexpr int shown_max = 256;
+static_assert(shown_max >= midi_monitor_list_max && shown_max >= midi_monitor_lines);
 
 struct midi_shared {
   std::mutex lock;
   midi_queue_entry queue[midi_queue_size];
   int32_t read = 0, write = 0;
   bool full_logged = false;
-  shown_msg shown[shown_max];
-  int32_t shown_count = 0;
+  shown_msg shown[shown_max];  // a ring: change n of the frame at n % shown_max
+  int32_t shown_count = 0;     // changes of the frame, all of them, kept or not
   // Clock state of the sync device, taken over by the engine thread.
   int32_t bpm = 0;
   bool bpm_new = false;
@@ -116,8 +119,8 @@ void controller_message(uint8_t c, uint8_t v, int device, uint32_t platform_ms) 
     ms.write = next;
     ms.queue[next] = {now, c, v, static_cast<uint8_t>(device & 0xFF)};
   }
-  if (ms.shown_count < shown_max)
-    ms.shown[ms.shown_count++] = {c, v, static_cast<uint8_t>(device & 0xFF), now, platform_ms};
+  ms.shown[ms.shown_count % shown_max] = {c, v, static_cast<uint8_t>(device & 0xFF), now, platform_ms};
+  if (ms.shown_count < INT32_MAX) ++ms.shown_count;
 }
 
 void show(const shown_msg& m) {
@@ -194,7 +197,10 @@ int app_midi_in_open_all() {
   const char* const keys[3] = {"midi_control_device", "midi_launch_device", "midi_sync_device"};
   bool wanted = false;
   for (const char* k : keys) wanted |= cfg_has(k) && cfg_get(k)[0];
-  if (!wanted) return 0;
+  if (!wanted) {
+    log_msg("> midi < no input named (midi_control_device, midi_launch_device, midi_sync_device) - no midi input");
+    return 0;
+  }
   if (!plat_midi_open("Sormandelix")) {
     log_msg("> midi < %s - no midi input", plat_midi_error());
     return 0;
@@ -235,7 +241,7 @@ void app_midi_in_close_all() {
 void app_midi_frame() {
   publish();
   shown_msg shown[shown_max];
-  int32_t n = 0, timeline = 0;
+  int32_t n = 0, skipped = 0, timeline = 0;
   {
     std::lock_guard<std::mutex> g(ms.lock);
     if (ms.bpm_new) clock_bpm = ms.bpm;
@@ -246,12 +252,15 @@ void app_midi_frame() {
     ms.bpm_new = ms.ticks_new = false;
     timeline = ms.timeline;
     ms.timeline = 0;
-    n = ms.shown_count;
-    std::memcpy(shown, ms.shown, sizeof(shown_msg) * static_cast<size_t>(n));
+    // A flood keeps its newest changes: the ones before them would scroll out of the monitor.
+    n = ms.shown_count < shown_max ? ms.shown_count : shown_max;
+    skipped = ms.shown_count - n;
+    for (int32_t i = 0; i < n; ++i) shown[i] = ms.shown[(skipped + i) % shown_max];
     ms.shown_count = 0;
   }
   if (timeline) gui_timeline_stop();
   if (timeline == 1) gui_timeline_start();
+  midi_monitor.count += static_cast<uint32_t>(skipped);
   for (int32_t i = 0; i < n; ++i) show(shown[i]);
 }
 

@@ -59,7 +59,9 @@ int app_midi_in_open_all();
 void app_midi_in_close_all();
 
 // Engine thread, once per frame: publishes the engine time to the callback, takes over the
-// tempo and tick counters of MIDI clock, the GUI input and the monitor.
+// tempo and tick counters of MIDI clock, the GUI input and the monitor. The monitor counts and
+// lists every controller change of the frame; the GUI is handed at most the newest 256 of them,
+// in arrival order, so a flood never holds the frame up and the GUI still ends on the latest.
 void app_midi_frame();
 // Takes the oldest queued controller change; 1 taken, 0 empty.
 int app_midi_queue_take(midi_queue_entry* out);

@@ -1,7 +1,9 @@
 // Fuzzes the configuration store: every line of the input goes through
 // cfg_add_line, then the lookups run on the keys the input named. Inputs whose first byte is
 // odd also go the start-up road: written as "sormandelix.ini" into a private temp folder and
-// read by cfg_fill. Checks the store's invariants after each input.
+// read by cfg_fill. Checks the store's invariants after each input: keys lower case and
+// trimmed, values too unless the key they were added under keeps case (a removed record keeps
+// its value under an empty key).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,13 +30,24 @@ void check_field(const char (&s)[N], bool keeps_case) {
   if (n) check(s[0] != ' ' && s[n - 1] != ' ');
 }
 
-void check_store() {
+// Whether each record's value may keep capitals, by the key it was added under: a removed
+// record keeps its place and its value, only its key becomes empty.
+std::vector<bool> keeps_case_of_records() {
+  std::vector<bool> keeps;
+  for (int32_t i = 0; i < cfg_count; ++i) keeps.push_back(cfg_key_keeps_case(cfg_table[i].key));
+  return keeps;
+}
+
+void check_store(const std::vector<bool>& keeps) {
   check(cfg_count >= 0 && cfg_count <= cfg_capacity);
+  check(static_cast<size_t>(cfg_count) == keeps.size());
   for (int32_t i = 0; i < cfg_count; ++i) {
     check_field(cfg_table[i].key, false);
-    check_field(cfg_table[i].value, cfg_key_keeps_case(cfg_table[i].key));
+    check_field(cfg_table[i].value, keeps[static_cast<size_t>(i)]);
   }
 }
+
+void check_store() { check_store(keeps_case_of_records()); }
 
 std::vector<std::string> split_lines(const uint8_t* data, size_t size) {
   std::vector<std::string> lines(1);
@@ -73,14 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   cfg_reset();
   for (const auto& l : lines) cfg_add_line(l.c_str());
-  check_store();
+  const std::vector<bool> keeps = keeps_case_of_records();
+  check_store(keeps);
   for (size_t i = 0; i < lines.size() && i < 32; ++i) lookups(lines[i]);
   for (size_t i = 0; i < lines.size() && i < 8; ++i) {
     char key[64];
     str_field(lines[i].c_str(), key, 0, '=', 1);
+    const int32_t before = cfg_count;
     cfg_remove(key);
+    check(cfg_count == before);  // the record keeps its place
   }
-  check_store();
+  check_store(keeps);
 
   if (size > 0 && (data[0] & 1)) {
     FILE* f = std::fopen("sormandelix.ini", "wb");

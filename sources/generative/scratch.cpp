@@ -9,10 +9,11 @@
 #include "gfx/random.h"
 #include "gfx/raster.h"
 #include "gui/gui_window.h"
+#include "gui/src_panel.h"
 
 namespace {
 scratch_state live{};
-gui_window panel1{}, panel2{};
+gui_window panel{};
 const gui_layout_row panel_rows[] = {{-1, 0, 0, nullptr}};
 const uint8_t white[3] = {255, 255, 255};
 }  // namespace
@@ -114,7 +115,10 @@ int scratch_proc(int32_t msg, source_ctx* ctx) {
       if (ctx->params && ctx->frame && *ctx->frame)
         scratch_render(static_cast<const scratch_state*>(ctx->params), *ctx->frame);
       break;
-    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel1, &panel2, "BLACK", panel_rows); break;
+    case SRC_MSG_BUILD_PANEL:  // one empty panel: the second column shows that there is none
+      src_panel_build(&panel, "BLACK", panel_rows);
+      ctx->panel1 = &panel;
+      break;
     default: break;
   }
   ctx->live_block = &live;

@@ -337,9 +337,12 @@ TEST_F(MainGui, MonoscopeAndSnapshotButtons) {
   EXPECT_EQ(snap_screen_request, 1);
   EXPECT_EQ(app_print_request.load(), 0);
   EXPECT_EQ(gui_snap_anim, 1);
+  // The state button asks for a state and leaves a pending Print Screen to its own chord.
+  app_print_request = 1;
   click_bar(29);
   EXPECT_EQ(snap_state_request, 1);
   EXPECT_EQ(gui_state_anim, 1);
+  EXPECT_EQ(app_print_request.load(), 1);
   // The shutter runs its steps and ends at 0.
   for (int i = 0; i < 20; ++i) step();
   EXPECT_EQ(gui_snap_anim, 0);

@@ -430,20 +430,26 @@ class EvtRows : public ::testing::Test {
   }
 };
 
+// A row word that names no mixer row is reported as such, with the words that do, whether
+// or not the source exists; a source no loaded entry has is reported by its name.
 TEST_F(EvtRows, SourcePlacesEmptiesAndReports) {
+  const std::string rows_named =
+      " (row words: down, up, right, master or s1, s2, s3, mst)";
   struct {
     const char* value;
     int32_t row1_after;
     const char* calls;
-    bool logs;
+    std::string log;  // the one line logged; empty: none
   } cases[] = {
-      {"up,alpha", 0, "close_b1 reset_a1 ", false},
-      {"s2,beta", beta, "close_b1 reset_b1 ", false},
-      {"up,<none>", -1, "close_b1 ", false},
-      {"up,nosuch", -1, "close_b1 ", true},
-      {"tool,alpha", beta, "", true},
-      {"tool,<none>", beta, "", false},
-      {"up,Alpha", -1, "close_b1 ", true},
+      {"up,alpha", 0, "close_b1 reset_a1 ", ""},
+      {"s2,beta", beta, "close_b1 reset_b1 ", ""},
+      {"up,<none>", -1, "close_b1 ", ""},
+      {"up,nosuch", -1, "close_b1 ", "Records: can't find source nosuch"},
+      {"up,Alpha", -1, "close_b1 ", "Records: can't find source Alpha"},
+      {"tool,alpha", beta, "", "Records: no row named tool for source alpha" + rows_named},
+      {"left,beta", beta, "", "Records: no row named left for source beta" + rows_named},
+      {"left,nosuch", beta, "", "Records: no row named left for source nosuch" + rows_named},
+      {"tool,<none>", beta, "", "Records: no row named tool for source <none>" + rows_named},
   };
   for (const auto& c : cases) {
     source_rows[1].source = beta;
@@ -452,9 +458,15 @@ TEST_F(EvtRows, SourcePlacesEmptiesAndReports) {
     apply("source", c.value);
     EXPECT_EQ(source_rows[1].source, c.row1_after) << c.value;
     EXPECT_EQ(calls, c.calls) << c.value;
-    char name[evt_field_size];
-    evt_field(c.value, 1, name);
-    EXPECT_EQ(testsup::log_has_since(mark, std::string("Records: can't find source ") + name), c.logs) << c.value;
+    std::vector<std::string> logged;
+    for (const std::string& l : testsup::log_lines_since(mark))
+      if (l.find("Records:") != std::string::npos) logged.push_back(l);
+    if (c.log.empty()) {
+      EXPECT_TRUE(logged.empty()) << c.value << ": " << (logged.empty() ? "" : logged[0]);
+    } else {
+      ASSERT_EQ(logged.size(), 1u) << c.value;
+      EXPECT_NE(logged[0].find(c.log), std::string::npos) << c.value << ": " << logged[0];
+    }
   }
   // A source that is not loaded counts as missing.
   source_registry[0].load_state = 0;

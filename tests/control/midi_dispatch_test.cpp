@@ -606,7 +606,7 @@ TEST_F(Midi, LatchedNoteLaunchesItsPreset) {
   EXPECT_EQ(int32_t(midi_note_latch.pending), 0);
   EXPECT_STREQ(lp_pending_script, lp_banks[0].slots[4].script);
   EXPECT_EQ(app_input.midi_note, 36);
-  EXPECT_EQ(app_input.kind, 2);  // the frame's own event is still there
+  EXPECT_EQ(app_input.kind, 5);  // the record now speaks of the note until the frame's end
   lp_free_banks();
   gui_presets_reset();
 }

@@ -114,6 +114,24 @@ TEST(MidiLayer, NoSequencerIsReported) {
   cfg_reset();
 }
 
+// No device named in the configuration: one line says there is no MIDI input and which keys
+// name one.
+TEST(MidiLayer, NoDeviceNamedIsLoggedOnce) {
+  plat_midi_test_clear_ports();
+  cfg_reset();
+  const int mark = log_count();
+  EXPECT_EQ(app_midi_in_open_all(), 0);
+  std::vector<std::string> midi;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    if (l.find("midi") != std::string::npos) midi.push_back(l);
+  ASSERT_EQ(midi.size(), 1u);
+  EXPECT_NE(midi[0].find("> midi < no input named (midi_control_device, midi_launch_device, "
+                         "midi_sync_device) - no midi input"),
+            std::string::npos)
+      << midi[0];
+  EXPECT_EQ(midi_in_open.load(), 0);
+}
+
 TEST_F(MidiIn, UnknownControllerShowsInTheMonitor) {
   open(true);
   cc(74, 100, 40);
@@ -269,40 +287,85 @@ TEST(MidiEngine, ExternalClockSetsTheEngineTempo) {
 namespace {
 struct gui_seen_t {
   int32_t kind = -1, controller = -1, value = -1;
+  int32_t count = 0;
 } gui_seen;
 
 void gui_field(int32_t, int32_t, gui_w_custom*) {
-  gui_seen = {gui_input.kind, gui_input.controller, gui_input.value};
+  gui_seen = {gui_input.kind, gui_input.controller, gui_input.value, gui_seen.count + 1};
+}
+
+// A GUI of one window whose only widget notes the input it is handed.
+struct SeeingGui {
+  int32_t gw = gui_display_width, gh = gui_display_height;
+  std::vector<uint32_t> surface = std::vector<uint32_t>(size_t(640) * 480, 0);
+  gui_w_custom field{0, nullptr, nullptr, gui_field, 0};
+  gui_window w{};
+  SeeingGui() {
+    gui_surface_reset(640, 480);
+    gui_surface.pixels = surface.data();
+    gui_surface.pitch = 640 * 4;
+    gui_window_create(&w, "midi", 0, 0, 4, 4);
+    gui_window_add(&w, 0, 0, &field, GUI_W_CUSTOM);
+    gui_window_enlist(&w);
+    gui_window_draw(&w);
+    gui_seen = {};
+    disp_has_gui = 1;
+    gui_input.x = 4;
+    gui_input.y = 4;
+  }
+  ~SeeingGui() {
+    disp_has_gui = 0;
+    gui_window_release(&w);
+    gui_windows_reset();
+    gui_surface.pixels = nullptr;
+    gui_display_width = gw;
+    gui_display_height = gh;
+  }
+};
+
+// A thousand controller changes within one frame: the monitor counts and lists them all, its
+// last lines and its list ending on the newest; the GUI is handed the newest of them, in order,
+// the last one last.
+TEST_F(MidiIn, AFloodWithinOneFrameShowsItsNewestChanges) {
+  SeeingGui gui;
+  open(true);
+  // Message i: controller 1 + i % 100, value i % 128, each in its own 20 ms slot.
+  for (int i = 0; i < 1000; ++i) cc(static_cast<uint8_t>(1 + i % 100), static_cast<uint8_t>(i % 128), i * 20);
+  ASSERT_EQ(app_midi_queue_count(), 1000);
+  app_midi_frame();
+  EXPECT_EQ(midi_monitor.count, 1000u);
+  EXPECT_STREQ(midi_monitor.lines[5].name, "cc 100 (64)");  // message 999
+  EXPECT_STREQ(midi_monitor.lines[5].value, "103");
+  EXPECT_STREQ(midi_monitor.lines[4].name, "cc 99 (63)");  // message 998
+  EXPECT_STREQ(midi_monitor.lines[4].value, "102");
+  ASSERT_EQ(midi_monitor.list_count, midi_monitor_list_max);
+  EXPECT_EQ(midi_monitor.list[74].controller, 100);
+  EXPECT_EQ(midi_monitor.list[74].value, 103);
+  EXPECT_EQ(midi_monitor.list[74].time, 999 * 20);
+  EXPECT_EQ(midi_monitor.list[0].controller, 26);  // message 925
+  EXPECT_EQ(midi_monitor.list[0].value, 29);
+  EXPECT_EQ(midi_monitor.list[0].time, 925 * 20);
+  EXPECT_EQ(gui_seen.kind, 5);
+  EXPECT_EQ(gui_seen.controller, 100);
+  EXPECT_EQ(gui_seen.value, 103);
+  EXPECT_EQ(gui_seen.count, 256);
+  // The next frame shows only what came after.
+  cc(3, 7, 20000);
+  app_midi_frame();
+  EXPECT_EQ(midi_monitor.count, 1001u);
+  EXPECT_STREQ(midi_monitor.lines[5].name, "cc 3 (3)");
+  EXPECT_STREQ(midi_monitor.lines[4].name, "cc 100 (64)");
+  EXPECT_EQ(gui_seen.count, 257);
 }
 
 TEST_F(MidiIn, ControllerReachesTheGuiAsKind5InItsFrame) {
-  const int32_t gw = gui_display_width, gh = gui_display_height;
-  std::vector<uint32_t> surface(size_t(640) * 480, 0);
-  gui_surface_reset(640, 480);
-  gui_surface.pixels = surface.data();
-  gui_surface.pitch = 640 * 4;
-  gui_w_custom field{0, nullptr, nullptr, gui_field, 0};
-  gui_window w{};
-  gui_window_create(&w, "midi", 0, 0, 4, 4);
-  gui_window_add(&w, 0, 0, &field, GUI_W_CUSTOM);
-  gui_window_enlist(&w);
-  gui_window_draw(&w);
-  gui_seen = {};
-  disp_has_gui = 1;
+  SeeingGui gui;
   open(true);
-  gui_input.x = 4;
-  gui_input.y = 4;
   cc(7, 99, 10);
   EXPECT_EQ(gui_seen.kind, -1);  // not before the frame takes it over
   app_midi_frame();
   EXPECT_EQ(gui_seen.kind, 5);
   EXPECT_EQ(gui_seen.controller, 7);
   EXPECT_EQ(gui_seen.value, 99);
-  disp_has_gui = 0;
-  gui_window_release(&w);
-  gui_windows_reset();
-  gui_surface.pixels = nullptr;
-  gui_display_width = gw;
-  gui_display_height = gh;
 }
 }  // namespace

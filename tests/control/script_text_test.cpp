@@ -144,7 +144,9 @@ TEST(ScriptTimeText, DigitsAreChecked) {
     int shape, digits;
   } rows[] = {{"00:00:01.000", 1, 1}, {"99:59:59.999", 1, 1}, {"ab:cd:ef.ghi", 1, 0},
               {"0a:00:00.000", 1, 0}, {"00:00:00.00x", 1, 0}, {"00:00:00-000", 0, 0},
-              {"00:00:00.0", 0, 0},   {"", 0, 0}};
+              {"00:00:00.0", 0, 0},   {"", 0, 0},
+              // Either side of the length: 11 characters are too few, 13 are enough.
+              {"00:00:00.00", 0, 0},  {"00:00:00.0000", 1, 1}};
   for (const auto& r : rows) {
     EXPECT_EQ(script_is_time(r.text), r.shape) << r.text;
     EXPECT_EQ(script_time_digits(r.text), r.digits) << r.text;

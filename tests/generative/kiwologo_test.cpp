@@ -4,6 +4,7 @@
 // tests/worked_values_sources.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -304,6 +305,42 @@ TEST(KiwologoFlight, MidFlightPlacesAreTheWorkedOutOnes) {
       EXPECT_EQ(q[i].sx, last_sx[i]) << c.elapsed << " particle " << i;
       EXPECT_EQ(q[i].sy, last_sy[i]) << c.elapsed << " particle " << i;
     }
+  }
+}
+
+// One particle at rest in front of the centre, its projected radius chosen either side of each
+// step of the painting rule: opaque below 128, 2 x trunc(255 - r) from 128, not painted from
+// 256 on. The frame is the disc and ring drawn on white with the opacity the rule gives.
+TEST(KiwologoFlight, DiscOpacityEitherSideOfItsRadii) {
+  SmallScreen sc(64, 48);
+  Prepared p({});
+  kiwologo_data& s = kiwologo_state;
+  s.disc_count = 1;
+  ASSERT_EQ(mem_alloc(&s.particles, sizeof(kiwologo_particle), 1), 1);
+  ASSERT_EQ(mem_alloc(&s.depth_order, 4, 1), 1);
+  s.depth_order[0] = 0;
+  for (kiwologo_row_scratch& r : s.rows) ASSERT_EQ(mem_alloc(&r.particles, sizeof(kiwologo_particle), 1), 1);
+  const uint8_t colour[3] = {40, 90, 200};
+  struct Case {
+    float radius;
+    int32_t opacity;  // -1: not painted
+  } cases[] = {{100.0f, 255}, {120.0f, 255}, {127.5f, 255}, {128.0f, 254}, {130.0f, 250},
+               {200.5f, 108}, {254.0f, 2},   {254.5f, 0},   {255.5f, 0},   {256.0f, -1}};
+  std::vector<uint32_t> got(static_cast<size_t>(64) * 49), want(got.size());
+  for (const Case& c : cases) {
+    // At depth 512 the size radius / 8 projects back to the radius exactly.
+    s.particles[0] = kiwologo_particle{0.0f, 0.0f, 512.0f, c.radius / 8.0f, 0, 0, 0, 0, 0, colour[0], colour[1], colour[2]};
+    std::fill(got.begin(), got.end(), 0u);
+    kiwologo_draw(got.data(), 9000, &s.rows[0]);
+    std::fill(want.begin(), want.end(), 0xFFFFFFFFu);
+    if (c.opacity >= 0) {
+      const int32_t r = static_cast<int32_t>(c.radius);
+      gfx_disc_aa(want.data(), 32, 24, r, colour, c.opacity);
+      gfx_ring_aa(want.data(), 32, 24, r, colour, c.opacity);
+    }
+    int differ = 0;
+    for (size_t i = 0; i < static_cast<size_t>(64) * 48; ++i) differ += got[i] != want[i];
+    EXPECT_EQ(differ, 0) << "radius " << c.radius << ", opacity " << c.opacity;
   }
 }
 

@@ -388,6 +388,20 @@ TEST(ParticlesShapes, FlakeHitTestAndStickColour) {
   image white = picture(80, 60, 0xFFFFFFFFu);
   EXPECT_EQ(particles_draw_flake(c, red, 0, 40, 30, 5.0f, 0, t2, 0, 0, 0, 255, &white), 0);
 
+  // The size limit and the canvas, either side: a flake hits up to 2 x size = 30; each probe
+  // truncated toward zero must lie in 0 .. canvas - 1. All four corners and so the mean point
+  // sit on the one place given.
+  struct Probe {
+    float size, x, y;
+    int hits;
+  } probes[] = {{14.5f, 20, 20, 1},  {15.0f, 20, 20, 1},  {15.01f, 20, 20, 0}, {16.0f, 20, 20, 0},
+                {5.0f, -0.5f, 20, 1}, {5.0f, -1.0f, 20, 0}, {5.0f, 79.9f, 20, 1}, {5.0f, 80.0f, 20, 0},
+                {5.0f, 20, -0.9f, 1}, {5.0f, 20, -1.0f, 0}, {5.0f, 20, 59.5f, 1}, {5.0f, 20, 60.0f, 0}};
+  for (const Probe& q : probes) {
+    const poly_point at[4] = {{q.x, q.y}, {q.x, q.y}, {q.x, q.y}, {q.x, q.y}};
+    EXPECT_EQ(particles_flake_hit(at, q.size, 80, 60, nullptr, &hit), q.hits) << q.size << " at " << q.x << "," << q.y;
+  }
+
   // Stuck 1000 ms ago: halfway to the target; 2000 ms and later: the target.
   uint8_t tg[3] = {0, 100, 255};
   eng_time_ms = 5000;

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "gfx/random.h"
+#include "gui/gui_window.h"
+#include "gui/gui_widgets.h"
+#include "gui/src_panel.h"
 #include "sources/generative/scratch.h"
 #include "tests/generative/gen_test_frame.h"
 
@@ -135,5 +138,22 @@ TEST(Scratch, ResetDrawsEverythingAndLinesDoNothing) {
   c = sc.send(scratch_proc, SRC_MSG_RESET, nullptr);
   EXPECT_NE(std::memcmp(&s, c.live_block, sizeof s), 0);
   EXPECT_EQ(c.block_size, static_cast<int32_t>(sizeof(scratch_state)));
+}
+
+// One panel, "BLACK", holding only the panel frame: the source has no controls, and the second
+// column shows its "no panel" picture rather than a second empty one.
+TEST(Scratch, OnePanelWithTheFrameOnly) {
+  source_ctx c{};
+  scratch_proc(SRC_MSG_BUILD_PANEL, &c);
+  ASSERT_NE(c.panel1, nullptr);
+  EXPECT_STREQ(c.panel1->title, "BLACK");
+  EXPECT_EQ(c.panel2, nullptr);
+  int widgets = 0;
+  for (const gui_widget* w = c.panel1->widgets; w; w = w->next) ++widgets;
+  EXPECT_EQ(widgets, 1);
+  ASSERT_NE(c.panel1->widgets, nullptr);
+  EXPECT_EQ(c.panel1->widgets->type, GUI_W_CUSTOM);
+  EXPECT_NE(c.live_block, nullptr);
+  src_panel_release(c.panel1);
 }
 }  // namespace

@@ -270,6 +270,24 @@ TEST_F(Copper, KeptBackgroundDarkensToThreeQuartersAFrame) {
             std::vector<uint32_t>(frame.begin(), frame.begin() + 64 * 48));
 }
 
+// Levels below 255 multiply every channel by levels / 256; 255 leaves the frame as it was.
+TEST_F(Copper, LevelsDarkenBelow255Only) {
+  Row c(copper_proc, "copper", &frame);
+  c.reset();
+  const struct {
+    int32_t levels;
+    uint32_t pixel;  // from 0xC86432: 200, 100, 50
+  } cases[] = {{255, 0xC86432u}, {254, 0xC66331u}, {128, 0x643219u}, {1, 0x000000u}, {0, 0x000000u}};
+  for (const auto& k : cases) {
+    for (const std::string& l : {std::string("bar_cnt,0"), std::string("keep_bg,0"), std::string("clear_bg,0"), std::string("erase,0"),
+                                 "levels," + std::to_string(k.levels)})
+      c.load(l.c_str());
+    std::fill(frame.begin(), frame.end(), 0x00C86432u);
+    c.render();
+    EXPECT_EQ(frame[size_t(24) * screen_width + 32] & 0xFFFFFFu, k.pixel) << "levels " << k.levels;
+  }
+}
+
 TEST_F(Copper, BothDirectionsWithEraseLeaveOnlyTheVerticalBarsInTheRectangle) {
   Row c(copper_proc, "copper", &frame);
   c.reset();

@@ -99,6 +99,26 @@ TEST_F(Frames, NoiseTickScrollsByTheProductOverNineteen) {
   }
 }
 
+// The blend level's keys: J sets 63, K lowers by one down to 0, L raises by one up to 127;
+// each case starts on one side of its limit.
+TEST_F(Frames, NoiseBlurKeysStopAtTheirLimits) {
+  Row noise(noise_proc, "noise", &frame);
+  noise.send(SRC_MSG_INIT);
+  noise.reset();
+  const struct {
+    int32_t from;
+    uint8_t key;
+    int32_t to;
+  } cases[] = {{126, 'L', 127}, {127, 'L', 127}, {1, 'K', 0}, {0, 'K', 0}, {5, 'J', 63}};
+  for (const auto& c : cases) {
+    noise.load("attr_blur," + std::to_string(c.from));
+    noise.key(c.key);
+    const std::vector<std::string> lines = noise.save();
+    const std::string want = "attr_blur," + std::to_string(c.to);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << c.from << " " << c.key;
+  }
+}
+
 TEST_F(Frames, NoiseBurnWrapsAndShortPicturesNeverJoin) {
   Row noise(noise_proc, "noise", &frame);
   noise.send(SRC_MSG_INIT);

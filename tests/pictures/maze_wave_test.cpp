@@ -128,6 +128,17 @@ TEST_F(MazeWave, PicmazeSlidesStayInsideAndSlidesZeroKeepsLevels) {
     ASSERT_EQ(frame[size_t(i)] & 0xFFFFFFu, 0x00643210u) << i;
     ASSERT_EQ(keep[0][size_t(i)] & 0xFFFFFFu, 0x00643210u) << i;
   }
+  // Either side of 255: below it every channel x levels / 256, at it the frame as it was.
+  const struct {
+    int32_t levels;
+    uint32_t pixel;
+  } sides[] = {{255, 0xC86420u}, {254, 0xC6631Fu}, {1, 0x000000u}};
+  for (const auto& k : sides) {
+    m.load(("levels," + std::to_string(k.levels)).c_str());
+    for (int i = 0; i < W * H; ++i) keep[0][size_t(i)] = 0x00C86420u;
+    m.render();
+    EXPECT_EQ(frame[size_t(H / 2) * W + W / 2] & 0xFFFFFFu, k.pixel) << "levels " << k.levels;
+  }
 }
 
 TEST_F(MazeWave, PicmazeZeroPeriodsAndWideRingsStayInBounds) {

@@ -141,7 +141,8 @@ TEST_F(Rotozoom, BlendsMixTheLayers) {
   for (const char* l : {"p2,pic1", "ans1,40", "zms2,90"}) load(l);
   eng_time_ms = 500;
   const auto l1 = layer(0, 0, 0, 40, 128), l2 = layer(1, 0, 0, 0, 90);
-  for (const int level : {100, 200}) {
+  // 126 and 127 either side of the displacement's switch to its second form.
+  for (const int level : {100, 126, 127, 200}) {
     load("alfa," + std::to_string(level));
     // 0: an even cross-fade at 128; here at the level.
     load("blend,0");

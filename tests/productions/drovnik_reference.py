@@ -10,7 +10,10 @@ the median nearest distance of scene 0.
 "frame": the frame's view transform, projection, face depth keys and particle strike test
 for the cases of the frame tests.
 "tick": one node's current position after a tick of each scene, from chosen store values, at
-chosen scene times, for the tick's table."""
+chosen scene times, for the tick's table.
+"nodes": scene 2's factor at several nodes (the index enters as f32, so nodes within one
+thirty differ), either side of the clamp at 1 and of the fade time; and scene 1's rise after
+n ticks of 20 ms, shift_y summed in f32."""
 import ctypes
 import math
 import sys
@@ -373,7 +376,44 @@ def tick():
     print("{3, 0, %d, %s}," % (j, fls(x, y, z, -1024.0 + 0.11 * 20)))
 
 
-if len(sys.argv) > 1 and sys.argv[1] == "frame":
+# ---- scene 2 at several nodes, scene 1's rise ----
+
+def nodes():
+    # Node i's scene-2 column is (1000 + i, -2000 - i, 3000). The index and the scene clock
+    # enter as f32: q = i / 30 in f32. Before the fade time with type 0,
+    # f = max(1, 1.3 - (q + t) / 2000), the sum and quotient in f32, the subtraction in double;
+    # with another type f = 1; from the fade time F on, f = 1 + (q + (t - F)) / 2000 in f32.
+    print("// scene 2: t, fade_time, type, node -> x, y")
+    idx = (0, 29, 31, 45, 1000, 2047)
+    for t, F, typ in ((300, 7777777, 0), (580, 7777777, 0), (300, 7777777, 5), (999, 1000, 0),
+                      (1000, 1000, 7), (1500, 1000, 0)):
+        for i in idx:
+            q = f32(f32(i) / f32(30))
+            if t >= F:
+                f = f32(f32(1) + f32(f32(q + f32(f32(t) - f32(F))) / f32(2000)))
+            elif typ == 0:
+                inner = f32(f32(q + f32(t)) / f32(2000))
+                f = f32(max(1.0, 1.3 - float(inner)))
+            else:
+                f = f32(1)
+            X, Y = f32(1000 + i), f32(-2000 - i)
+            print("{%d, %d, %d, %d, %s}," % (t, F, typ, i, fls(f32(f * X), f32(f * Y))))
+    # Scene 1 from its start state: shift_y -30000, speed 8; each tick of dt = 20 first sets
+    # shift_y = min(0, shift_y + dt x speed) in f32, then speed = max(0, speed - 0.0011 dt) in
+    # double, stored as f32.
+    print("// scene 1: ticks of 20 ms -> shift_y, speed")
+    y, v = f32(-30000.0), f32(8.0)
+    marks = (1, 100, 200, 300, 400)
+    for k in range(1, 401):
+        y = min(f32(0), f32(y + f32(f32(20) * v)))
+        v = f32(max(0.0, float(v) - 0.0011 * 20))
+        if k in marks:
+            print("{%d, %s}," % (k, fls(y, v)))
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "nodes":
+    nodes()
+elif len(sys.argv) > 1 and sys.argv[1] == "frame":
     frame()
 elif len(sys.argv) > 1 and sys.argv[1] == "tick":
     tick()

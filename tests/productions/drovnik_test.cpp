@@ -316,6 +316,104 @@ TEST(DrovnikTick, OneNodeInEverySceneAtChosenTimes) {
   std::copy(spectrum.begin(), spectrum.end(), sound_spectrum);
 }
 
+// Scene 2 at nodes across the store, node i's column set to (1000 + i, -2000 - i, 3000): the
+// index enters the factor as a float (i / 30 of node 29 is not 0, node 45's not 1), so nodes
+// within one thirty settle and grow apart. Cases either side of the clamp at 1 (580 ms: nodes
+// 0..45 still above it, 1000 and 2047 clamped), of the fade time (999 and 1000 ms with a fade
+// time of 1000) and of type 0. Values from drovnik_reference.py nodes.
+TEST(DrovnikTick, RectangleFactorAtSeveralNodes) {
+  built_store();
+  struct Case {
+    int32_t t, fade, type, node;
+    float x, y;
+  };
+  const Case cases[] = {
+      {300, 7777777, 0, 0, 1150.0f, -2300.0f},
+      {300, 7777777, 0, 29, 1182.8526611328125f, -2332.369384765625f},
+      {300, 7777777, 0, 31, 1185.1173095703125f, -2334.6005859375f},
+      {300, 7777777, 0, 45, 1200.96630859375f, -2350.21630859375f},
+      {300, 7777777, 0, 1000, 2266.666748046875f, -3400.0f},
+      {300, 7777777, 0, 2047, 3400.0966796875f, -4515.97998046875f},
+      {580, 7777777, 0, 0, 1010.0f, -2020.0f},
+      {580, 7777777, 0, 29, 1038.792724609375f, -2048.309326171875f},
+      {580, 7777777, 0, 45, 1054.666259765625f, -2063.916259765625f},
+      {580, 7777777, 0, 1000, 2000.0f, -3000.0f},
+      {580, 7777777, 0, 2047, 3047.0f, -4047.0f},
+      {300, 7777777, 5, 45, 1045.0f, -2045.0f},
+      {300, 7777777, 5, 2047, 3047.0f, -4047.0f},
+      {999, 1000, 0, 45, 1045.0f, -2045.0f},
+      {999, 1000, 0, 2047, 3047.0f, -4047.0f},
+      {1000, 1000, 7, 0, 1000.0f, -2000.0f},
+      {1000, 1000, 7, 29, 1029.497314453125f, -2029.9805908203125f},
+      {1000, 1000, 7, 31, 1031.53271484375f, -2032.04931640625f},
+      {1000, 1000, 7, 45, 1045.78369140625f, -2046.53369140625f},
+      {1000, 1000, 7, 2047, 3150.953369140625f, -4185.06982421875f},
+      {1500, 1000, 0, 0, 1250.0f, -2500.0f},
+      {1500, 1000, 0, 29, 1286.747314453125f, -2537.23046875f},
+      {1500, 1000, 0, 31, 1289.28271484375f, -2539.79931640625f},
+      {1500, 1000, 0, 45, 1307.0338134765625f, -2557.783935546875f},
+      {1500, 1000, 0, 1000, 2533.333251953125f, -3800.0f},
+      {1500, 1000, 0, 2047, 3912.703369140625f, -5196.81982421875f},
+  };
+  const int32_t nodes[] = {0, 29, 31, 45, 1000, 2047};
+  drovnik_node kept[std::size(nodes)];
+  for (size_t k = 0; k < std::size(nodes); ++k) {
+    drovnik_node& n = drovnik_node_store[nodes[k]];
+    kept[k] = n;
+    n.base_x[2] = 1000.0f + static_cast<float>(nodes[k]);
+    n.base_y[2] = -2000.0f - static_cast<float>(nodes[k]);
+    n.base_z[2] = 3000.0f;
+  }
+  const int32_t clock = eng_time_ms;
+  eng_time_ms = 20000;
+  for (const Case& c : cases) {
+    drovnik_block b = fresh_block();
+    send(&b, "scene,2");
+    b.type = c.type;
+    b.fade_time = c.fade;
+    b.start_ms = eng_time_ms - c.t;
+    drovnik_tick(&b, 20);
+    const drovnik_node_pose& p = b.nodes[c.node];
+    EXPECT_NEAR(p.x, c.x, 0.01f) << "node " << c.node << " at " << c.t << " type " << c.type;
+    EXPECT_NEAR(p.y, c.y, 0.01f) << "node " << c.node << " at " << c.t << " type " << c.type;
+    EXPECT_EQ(p.z, 3000.0f) << "node " << c.node;
+  }
+  for (size_t k = 0; k < std::size(nodes); ++k) drovnik_node_store[nodes[k]] = kept[k];
+  eng_time_ms = clock;
+}
+
+// Scene 1's rise from its start state (shift_y -30000, speed 8), ticks of 20 ms: each tick sums
+// shift_y in single precision, so after 200 ticks it sits on the float sum, one step of 0.001
+// from the sum taken in double. Values from drovnik_reference.py nodes.
+TEST(DrovnikTick, RiseSumsInSinglePrecision) {
+  built_store();
+  const struct {
+    int32_t ticks;
+    float shift_y, speed;
+  } marks[] = {
+      {1, -29840.0f, 7.978000164031982f},
+      {100, -16177.984375f, 5.800016403198242f},
+      {200, -6755.93701171875f, 3.6000282764434814f},
+      {300, -1733.88720703125f, 1.400024175643921f},
+      {400, -828.8955078125f, 0.0f},
+  };
+  const int32_t clock = eng_time_ms;
+  eng_time_ms = 0;
+  drovnik_block b = fresh_block();
+  send(&b, "scene,1");
+  b.start_ms = 0;
+  int32_t done = 0;
+  for (const auto& m : marks) {
+    for (; done < m.ticks; ++done) {
+      eng_time_ms += 20;
+      drovnik_tick(&b, 20);
+    }
+    EXPECT_EQ(b.shift_y, m.shift_y) << m.ticks << " ticks";
+    EXPECT_EQ(b.speed, m.speed) << m.ticks << " ticks";
+  }
+  eng_time_ms = clock;
+}
+
 // The wave height outlives a reset: scene 0 right after one still waves with the height the
 // last run reached. Node 0 after a reset has view (0, 0), so at T = 16000 its three phases are
 // 1000 of 4000, 5000 and 8000: z = 1600 (1 + sin 72 deg + sin 45 deg), in three f32 steps.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/model.h"
+#include "gfx/rings.h"
 #include "gfx/render_mesh.h"
 #include "mixer/mixer_state.h"
 #include "sources/scenes/scene_colours.h"
@@ -283,6 +284,44 @@ TEST_F(Zq3dRender, PrimitivesInBandsMatchTheListDrawnWhole) {
       EXPECT_TRUE(got == want) << c.w << "x" << c.h << " in " << bands;
     }
     zq3d_dots_index_clear(3);
+  }
+  screen_width = keep_w;
+  screen_height = keep_h;
+}
+
+// A disc fades within 64 pixels of each edge: f = 4 x the distance below 64 from the left or
+// top, 4 x (side - x) above side - 64, else 255, the smaller of the two; its opacity becomes
+// (opacity x f) >> 8. Cases either side of each of the four limits on a 200 x 160 frame, and a
+// corner where both fade.
+TEST_F(Zq3dRender, DiscsFadeWithin64PixelsOfEachEdge) {
+  const int32_t keep_w = screen_width, keep_h = screen_height;
+  screen_width = 200;
+  screen_height = 160;
+  ASSERT_NE(zq3d_prim_lists[3], nullptr);
+  zq3d_params& p = params[3];
+  p.col[3][0] = 200, p.col[3][1] = 90, p.col[3][2] = 30;
+  struct Case {
+    int32_t x, y;
+    int32_t opacity;  // 200 x f >> 8
+  } cases[] = {
+      {63, 80, 196},  {64, 80, 199},  {136, 80, 199}, {137, 80, 196},  // left, right (200 - 64)
+      {100, 63, 196}, {100, 64, 199}, {100, 96, 199}, {100, 97, 196},  // top, bottom (160 - 64)
+      {10, 150, 31},                                                   // f = min(40, 40)
+  };
+  const size_t n = size_t(200) * 160;
+  for (const Case& c : cases) {
+    zq3d_prim e{};
+    e.kind = 3;
+    e.x1 = c.x;
+    e.y1 = c.y;
+    e.size = 6;
+    e.opacity = 200;
+    zq3d_prim_lists[3][0] = e;
+    zq3d_prim_counts[3] = 1;
+    std::vector<uint32_t> got(n + 200, 0x00404040u), want(n + 200, 0x00404040u);
+    zq3d_draw_prims(got.data(), 3, &p);
+    gfx_disc_aa(want.data(), c.x, c.y, 6, p.col[3], c.opacity);
+    EXPECT_TRUE(got == want) << c.x << "," << c.y << " opacity " << c.opacity;
   }
   screen_width = keep_w;
   screen_height = keep_h;

@@ -75,7 +75,8 @@ void scene1(drovnik_block* b, int32_t step, int32_t t) {
   b->rot_y = static_cast<float>(b->rot_y + (0.0005 + 0.00035 * std::sin(tf / 1400.0f)) * step);
   b->rot_x = static_cast<float>(b->rot_x + (0.0003 + 0.00013 * std::cos(tf / 900.0f)) * step);
   b->rot_z = static_cast<float>(b->rot_z + (0.000175 + 0.0001 * std::sin(tf / 1250.0f)) * step);
-  b->shift_y = static_cast<float>(std::min(0.0, static_cast<double>(b->shift_y) + step * static_cast<double>(b->speed)));
+  // The rise sums in single precision; the speed's decay below in double.
+  b->shift_y = std::min(0.0f, b->shift_y + static_cast<float>(step) * b->speed);
   b->speed = static_cast<float>(std::max(0.0, b->speed - 0.0011 * step));
   float g = 1.0f, e = 0.0f;
   const float o = tf - 7000.0f;
@@ -113,11 +114,13 @@ void scene2(drovnik_block* b, int32_t t) {
   for (int32_t i = 0; i < drovnik_nodes; ++i) {
     const drovnik_node& base = drovnik_node_store[i];
     drovnik_node_pose& n = b->nodes[i];
+    // The node index enters as a float, so nodes within one thirty settle apart too.
+    const float lead = static_cast<float>(i) / 30.0f;
     float k = 1.0f;
     if (t >= fade)
-      k = static_cast<float>(1.0 + (i / 30 + static_cast<double>(t) - fade) / 2000.0);
+      k = 1.0f + (lead + (tf - static_cast<float>(fade))) / 2000.0f;
     else if (b->type == 0)
-      k = static_cast<float>(std::max(1.0, 1.3 - (i / 30 + static_cast<double>(tf)) / 2000.0));
+      k = static_cast<float>(std::max(1.0, 1.3 - static_cast<double>((lead + tf) / 2000.0f)));
     n.x = k * base.base_x[2];
     n.y = k * base.base_y[2];
     n.z = base.base_z[2];
