@@ -12,7 +12,7 @@
 
 namespace {
 curves_state live{};
-gui_window panel1{}, panel2{};
+gui_window panel{};
 const gui_layout_row panel_rows[] = {{-1, 0, 0, nullptr}};
 const uint8_t white[3] = {255, 255, 255};
 
@@ -82,7 +82,8 @@ int curves_proc(int32_t msg, source_ctx* ctx) {
       if (ctx->params && ctx->frame && *ctx->frame)
         curves_render(static_cast<const curves_state*>(ctx->params), *ctx->frame);
       break;
-    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel1, &panel2, "BLACK", panel_rows); break;
+    // One empty panel: the second column shows that there is none.
+    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel, nullptr, "BLACK", panel_rows); break;
     default: break;
   }
   ctx->live_block = &live;

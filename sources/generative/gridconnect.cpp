@@ -77,7 +77,7 @@ void line(uint32_t* frame, float x0, float y0, float x1, float y1, const uint8_t
               static_cast<int32_t>(y1), rgb, 64, 0);
 }
 
-gui_window gridconnect_panel{}, gridconnect_panel2{};
+gui_window gridconnect_panel{};  // one panel; the second column shows that there is none
 gui_w_palette picks[2] = {{&live.col_bg_r, &live.col_bg_g, &live.col_bg_b, -1, "^HELP^", 0, {}, 0, 0},
                           {&live.col_pen_r, &live.col_pen_g, &live.col_pen_b, -1, "^HELP^", 0, {}, 0, 0}};
 gui_w_slider dist{};
@@ -92,7 +92,7 @@ void build_panel(source_ctx* ctx) {
   rows[2] = {GUI_W_SLIDER, 1, 12, &dist};
   rows[3] = {GUI_W_NUMBER, 1, 10, &type_number};
   rows[4] = {-1, 0, 0, nullptr};
-  src_panel_answer(ctx, &gridconnect_panel, &gridconnect_panel2, "BLACK", rows);
+  src_panel_answer(ctx, &gridconnect_panel, nullptr, "BLACK", rows);
 }
 }  // namespace gridconnect_in
 using namespace gridconnect_in;

@@ -63,8 +63,8 @@ int32_t get_id() { return L.pen_id; }
 int32_t get_obj() { return L.pen_obj; }
 int32_t get_item() { return L.item; }
 
-// Panel.
-gui_window karix_panel{}, karix_panel2{};
+// Panel: the editor in the first column only (the second shows that there is no panel).
+gui_window karix_panel{};
 gui_w_sliderfn bars[6];
 gui_w_numberfn numbers[6];
 gui_w_number obj_numbers[3];
@@ -277,5 +277,5 @@ void karix_build_panel(source_ctx* ctx) {
   rows[n++] = {GUI_W_FLOAT, 37, 20, &scale_w};
   for (int k = 0; k < 3; ++k) rows[n++] = {GUI_W_PALETTE, 1 + 6 * k, 12, &picks[k]};
   rows[n] = {-1, 0, 0, nullptr};
-  src_panel_answer(ctx, &karix_panel, &karix_panel2, "BLACK", rows);
+  src_panel_answer(ctx, &karix_panel, nullptr, "BLACK", rows);
 }

@@ -147,8 +147,9 @@ void load(plasma_params* p, const char* text) {
   }
 }
 
-// Panel: two colour pickers, four period bars, sixteen wave editors and the two gen buttons.
-gui_window panel1{}, panel2{};
+// Panel: two colour pickers, four period bars, sixteen wave editors and the two gen buttons, in
+// the first column only (the second shows that there is no panel).
+gui_window panel{};
 gui_w_palette pick_from{&live.from_r, &live.from_g, &live.from_b, -1, "", 0, {}, 0, 0};
 gui_w_palette pick_to{&live.to_r, &live.to_g, &live.to_b, -1, "", 0, {}, 0, 0};
 constexpr int32_t pmin = plasma_period_min, pmax = plasma_period_max;
@@ -185,7 +186,7 @@ void build_panel(source_ctx* ctx) {
   }
   panel_rows[n++] = {GUI_W_BUTTONS, 18, 10, &gen_buttons};
   panel_rows[n] = {-1, 0, 0, nullptr};
-  src_panel_answer(ctx, &panel1, &panel2, "BLACK", panel_rows);
+  src_panel_answer(ctx, &panel, nullptr, "BLACK", panel_rows);
 }
 }  // namespace
 

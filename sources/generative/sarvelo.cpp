@@ -65,7 +65,7 @@ void input(sarvelo_block* b, const input_record* in) {
   if (in->key >= 0x31 && in->key <= 0x34) b->fx_mode = in->key - 0x31;
 }
 
-gui_window panel1{}, panel2{};
+gui_window panel{};
 gui_w_xypad pad{65, 65, 0, 640, 0, 360, 0, 0, &live.view_x, &live.view_y, 0, 0, "", nullptr, 0, {}};
 const gui_layout_row panel_rows[] = {{GUI_W_XYPAD, 1, 0, &pad}, {-1, 0, 0, nullptr}};
 }  // namespace
@@ -134,7 +134,8 @@ int sarvelo_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_LOAD_LINE:
       if (row && ctx->line) load(row, ctx->line);
       break;
-    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel1, &panel2, "BLACK", panel_rows); break;
+    // One panel: the pad pans the row of the first column; the second shows that there is none.
+    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel, nullptr, "BLACK", panel_rows); break;
     default: break;
   }
   ctx->live_block = &live;

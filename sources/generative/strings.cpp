@@ -8,7 +8,7 @@
 
 namespace {
 strings_block live{};
-gui_window panel1{}, panel2{};
+gui_window panel{};
 // No controls: "type" and "fade" arrive as parameter lines only.
 const gui_layout_row panel_rows[] = {{-1, 0, 0, nullptr}};
 
@@ -42,7 +42,8 @@ int strings_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_LOAD_LINE:
       if (ctx->params && ctx->line) load(static_cast<strings_block*>(ctx->params), ctx->line);
       break;
-    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel1, &panel2, "BLACK", panel_rows); break;
+    // One empty panel: the second column shows that there is none.
+    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel, nullptr, "BLACK", panel_rows); break;
     default: break;
   }
   ctx->live_block = &live;

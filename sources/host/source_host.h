@@ -184,7 +184,8 @@ using src_test_render_fn = void (*)(int32_t row, uint32_t* frame);
 void src_set_test_render(src_test_render_fn fn);
 
 // Source panels (message 11). The answer: both panels built over the same layout
-// (src_panel_build), into the context's out-fields.
+// (src_panel_build), into the context's out-fields. A null p2 answers the first panel alone,
+// and the second column then shows its no-panel picture.
 struct gui_layout_row;
 void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const char* title,
                       const gui_layout_row* rows);

@@ -9,7 +9,7 @@ void src_panel_answer(source_ctx* ctx, gui_window* p1, gui_window* p2, const cha
                       const gui_layout_row* rows) {
   if (!ctx) return;
   src_panel_build(p1, title, rows);
-  src_panel_build(p2, title, rows);
+  if (p2) src_panel_build(p2, title, rows);
   ctx->panel1 = p1;
   ctx->panel2 = p2;
 }

@@ -14,6 +14,8 @@
 
 #include "core/input.h"
 #include "data/gen/gen_karix.h"
+#include "gui/gui_window.h"
+#include "gui/src_panel.h"
 #include "sources/generative/karix.h"
 #include "tests/generative/gen_test_frame.h"
 #include "tests/test_support.h"
@@ -412,5 +414,16 @@ TEST(Karix, FaceOutlineTable) {
   EXPECT_EQ(p.face_outline[0][1].y, -50.0f);
   EXPECT_EQ(p.face_outline[2][2].y, -200.0f);
   EXPECT_EQ(p.face_outline[1][2].x, -86.0f);
+}
+
+// The editor is one panel over one cursor and pen: the second column shows that there is none
+// rather than a second editor.
+TEST(Karix, EditorIsTheFirstPanelOnly) {
+  source_ctx c{};
+  karix_proc(SRC_MSG_BUILD_PANEL, &c);
+  ASSERT_NE(c.panel1, nullptr);
+  EXPECT_STREQ(c.panel1->title, "BLACK");
+  EXPECT_EQ(c.panel2, nullptr);
+  src_panel_release(c.panel1);
 }
 }  // namespace

@@ -20,7 +20,7 @@ kiwologo_disc kiwologo_discs[kiwologo_disc_capacity];
 int32_t kiwologo_params[kiwologo_block_words];
 
 namespace kiwologo_src {
-gui_window panel1{}, panel2{};
+gui_window panel{};
 const gui_layout_row panel_rows[] = {{-1, 0, 0, nullptr}};
 
 int64_t particle_bytes(int32_t n) { return static_cast<int64_t>(n) * sizeof(kiwologo_particle); }
@@ -208,7 +208,10 @@ int kiwologo_proc(int32_t msg, source_ctx* ctx) {
         kiwologo_draw(*ctx->frame, elapsed, scratch);
       }
       break;
-    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &kiwologo_src::panel1, &kiwologo_src::panel2, "EXTRA3D", kiwologo_src::panel_rows); break;
+    // One empty panel: nothing to set, so the second column shows that there is none.
+    case SRC_MSG_BUILD_PANEL:
+      src_panel_answer(ctx, &kiwologo_src::panel, nullptr, "EXTRA3D", kiwologo_src::panel_rows);
+      break;
     default: break;
   }
   ctx->live_block = kiwologo_params;

@@ -24,7 +24,7 @@ constexpr int32_t kUnit = 100000000, kHundredth = 1000000;
 constexpr int64_t kTrailLife = 5000;
 const uint8_t kWhite[3] = {255, 255, 255};
 
-gui_window panel1{}, panel2{};
+gui_window panel{};  // one panel; the second column shows that there is none
 gui_w_slider red_w = pic_bar("  r", 0, 255, &btcriver_live.red, 5);
 gui_w_slider green_w = pic_bar("  g", 0, 255, &btcriver_live.green, 5);
 gui_w_slider blue_w = pic_bar("  b", 0, 255, &btcriver_live.blue, 5);
@@ -138,7 +138,7 @@ int btcriver_proc(int32_t msg, source_ctx* ctx) {
       if (ctx->line) colour_levels_load(&p->red, ctx->line);
       break;
     case SRC_MSG_SHUTDOWN: btcriver_midi_close(); break;
-    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel1, &panel2, "BLACK", layout); break;
+    case SRC_MSG_BUILD_PANEL: src_panel_answer(ctx, &panel, nullptr, "BLACK", layout); break;
     default: break;
   }
   ctx->live_block = &btcriver_live;
