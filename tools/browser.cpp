@@ -165,13 +165,19 @@ void browser_open_selected(browser_params* p) {
     return;
   }
   image img{};
-  if (img_load_stb_file(path, &img) != 0 || !img.pixels) {
-    log_fmt("browser: no pic file %s", path);
-    return;
+  if (img_load_stb_file(path, &img) == 0 && img.pixels) {
+    // The decoder's block is uncounted; img_free takes it off again.
+    mem_total.fetch_add(img_bytes(&img), std::memory_order_relaxed);
+    if (img.kind == 1) img_grey8_to_rgb32(&img);
+  } else {
+    // JPEG and TGA pictures, which that decoder leaves to the engine's own readers, load as
+    // every source loads them (counted, 32-bit).
+    img = image{};
+    if (img_load32(path, &img) != 0 || !img.pixels) {
+      log_fmt("browser: no pic file %s", path);
+      return;
+    }
   }
-  // The decoder's block is uncounted; img_free takes it off again.
-  mem_total.fetch_add(img_bytes(&img), std::memory_order_relaxed);
-  if (img.kind == 1) img_grey8_to_rgb32(&img);
   if (img.kind != 2) {
     img_free(&img);
     log_fmt("browser: no pic file %s", path);

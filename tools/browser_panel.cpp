@@ -2,6 +2,7 @@
 // update hook that builds the list when it is absent.
 #include <cstdio>
 
+#include "core/clock.h"
 #include "gui/gui_text.h"
 #include "gui/gui_widgets.h"
 #include "sources/host/source_host.h"
@@ -17,6 +18,20 @@ const gui_button_item buttons[] = {{0, 0, "#0a#~17~", ""},      {4, 0, "#0a#~16~
 gui_w_buttons buttons_w{6, browser_button, buttons};
 gui_window panels[2];
 
+// A second left press on the same line within this time opens it, as a double click does.
+constexpr uint32_t double_click_ms = 500;
+struct last_press_t {
+  int32_t entry = -1;  // -1: none that a second press could complete
+  uint32_t ms = 0;
+} last_press;
+
+// The list's lines start at these cells; a folder's or drive's line starts with its glyph.
+constexpr int32_t line_cells[2] = {1, 24};
+
+bool on_glyph(int32_t x, const browser_entry& e) {
+  const int32_t cell = x / 8;
+  return (cell == line_cells[0] || cell == line_cells[1]) && (e.flags & (BROWSER_FOLDER | BROWSER_DRIVE));
+}
 
 }  // namespace
 
@@ -63,7 +78,20 @@ void browser_list_click(int32_t, int32_t, gui_w_custom*) {
   const int32_t i = browser_selected_index();
   if (i >= 0) browser_move_cursor(target - i);
   browser_list.refresh = 1;
-  if (middle) browser_open_selected(&browser_live);
+  // Besides the middle button, a double click on a line or a click on a folder's glyph opens
+  // it; only a line that holds an entry counts, not the blank below the last.
+  bool open = middle;
+  if (left) {
+    const bool on_entry = i >= 0 && target >= 0 && target < browser_list.count;
+    const uint32_t now = clock_timer();
+    const bool twice = on_entry && last_press.entry == target && now - last_press.ms <= double_click_ms;
+    open = open || twice || (on_entry && on_glyph(x, browser_list.entries[target]));
+    last_press = {on_entry && !twice ? target : -1, now};
+  }
+  if (open) {
+    last_press.entry = -1;
+    browser_open_selected(&browser_live);
+  }
   if (right) browser_toggle_tag();
 }
 

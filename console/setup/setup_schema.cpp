@@ -93,7 +93,8 @@ config_key config_keys_main[] = {
     row(0x12, "bpm_sync", CFG_KEY_BPM_SYNC),
     row(0x08, "sound_device", I, "Audio Options", "%02d,0,15,0"),
     row(0x12, "music", S, nullptr, "music.mp3"),
-    row(0x08, "osc_ip", S, "Networking", "192.168.1.10"),
+    // The machine itself: a saved screen never opens the receiver to a network unasked.
+    row(0x08, "osc_ip", S, "Networking", "127.0.0.1"),
     row(0, "osc_port", I, nullptr, "%04d,0,9999,7777"),
     row(0x12, "osc_address", S, nullptr, "/sormandelix"),
     row(0, "preset_xfmotion_frames", I, "Misc Options", "%02d,1,70,1"),

@@ -242,6 +242,103 @@ void tick(source_ctx* ctx) {
   }
 }
 
+// Hands list entry i to the row's control as its key does. False when it did not load (a
+// file that can't play also leaves the row black).
+bool play_entry(swfplay_params* p, int32_t row, int32_t i) {
+  const swfplay_movie& m = swfplay_movies[i];
+  std::string use;
+  if (!playable(m.file, &use)) {
+    flash_unload(row);
+    p->movie = -1;
+    return false;
+  }
+  if (!flash_load(row, use.c_str())) return false;
+  flash_total_frames(row);
+  flash_bgcolor(row, m.bgcolor);
+  p->movie = i;
+  p->zoom = 0;
+  p->pan_x = p->pan_y = 0;
+  return true;
+}
+
+// An entry's movie as a parameter line names it: its name in the movie folder, or its web
+// address, so a saved state finds it again wherever the show's folder lies.
+std::string entry_name(const swfplay_movie& m) {
+  const std::string folder = "file://" + start_dir() + "/dat/swfplay/";
+  if (std::strncmp(m.file, folder.c_str(), folder.size()) == 0) return m.file + folder.size();
+  return m.file;
+}
+
+// The entry a "file" line names: an exact match in the row's bank, then anywhere in the list,
+// then one without regard to case; -1 when the list has none.
+int32_t entry_named(const char* name, uint8_t bank) {
+  int32_t exact = -1, blind = -1;
+  const std::string low = lowered(name);
+  for (int32_t i = 0; i < swfplay_movie_count; ++i) {
+    const std::string n = entry_name(swfplay_movies[i]);
+    if (n.empty()) continue;
+    if (n == name) {
+      if (swfplay_movies[i].bank == bank) return i;
+      if (exact < 0) exact = i;
+    } else if (blind < 0 && lowered(n.c_str()) == low) {
+      blind = i;
+    }
+  }
+  return exact >= 0 ? exact : blind;
+}
+
+void save_lines(source_ctx* ctx) {
+  const auto* p = static_cast<const swfplay_params*>(ctx->params);
+  if (!p || !ctx->write_line) return;
+  std::string line = "bank," + std::to_string(p->bank);
+  ctx->write_line(line.c_str());
+  const bool has = p->movie >= 0 && p->movie < swfplay_movie_count;
+  line = "file," + (has ? entry_name(swfplay_movies[p->movie]) : std::string("<none>"));
+  ctx->write_line(line.c_str());
+  line = "zoom," + std::to_string(zoom_held(p->zoom));
+  ctx->write_line(line.c_str());
+  line = "pan_x," + std::to_string(p->pan_x);
+  ctx->write_line(line.c_str());
+  line = "pan_y," + std::to_string(p->pan_y);
+  ctx->write_line(line.c_str());
+}
+
+// "bank", "file" (a movie of the list by its name, or "<none>"), "zoom", "pan_x", "pan_y": the
+// lines a state holds; the movie plays at once, its view follows at the next tick.
+void load_line(source_ctx* ctx) {
+  auto* p = static_cast<swfplay_params*>(ctx->params);
+  if (!p || !ctx->line || !row_ok(ctx)) return;
+  char key[32], value[32];
+  str_field_keep_case(ctx->line, 0, key, sizeof key);
+  str_field_keep_case(ctx->line, 1, value, sizeof value);
+  if (std::strcmp(key, "bank") == 0) {
+    p->bank = static_cast<uint8_t>(str_atoi_clamped(value, 0, 9));
+  } else if (std::strcmp(key, "file") == 0) {
+    // The name is the rest of the line: a web address or a file name may hold commas.
+    const char* comma = std::strchr(ctx->line, ',');
+    std::string name = comma ? comma + 1 : "";
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.pop_back();
+    if (name == "<none>") {
+      flash_unload(ctx->row);
+      p->movie = -1;
+      return;
+    }
+    const int32_t i = entry_named(name.c_str(), p->bank);
+    if (i < 0) {
+      log_msg("swfplay: row %d: no movie of the list is named %.200s", ctx->row, name.c_str());
+      return;
+    }
+    play_entry(p, ctx->row, i);
+  } else if (std::strcmp(key, "zoom") == 0) {
+    p->zoom = str_atoi_clamped(value, zoom_min, zoom_max);
+  } else if (std::strcmp(key, "pan_x") == 0) {
+    p->pan_x = str_atoi_clamped(value, -256, 256);
+  } else if (std::strcmp(key, "pan_y") == 0) {
+    p->pan_y = str_atoi_clamped(value, -256, 256);
+  }
+}
+
 void input(source_ctx* ctx) {
   auto* p = static_cast<swfplay_params*>(ctx->params);
   const input_record* in = ctx->input;
@@ -264,19 +361,7 @@ void input(source_ctx* ctx) {
     for (int32_t i = 0; i < swfplay_movie_count; ++i) {
       const swfplay_movie& m = swfplay_movies[i];
       if (m.bank != p->bank || static_cast<uint8_t>(m.key) != k || !m.file[0]) continue;
-      // The key chose this movie: one that can't play leaves the row black.
-      std::string use;
-      if (!playable(m.file, &use)) {
-        flash_unload(row);
-        p->movie = -1;
-        continue;
-      }
-      if (!flash_load(row, use.c_str())) continue;
-      flash_total_frames(row);
-      flash_bgcolor(row, m.bgcolor);
-      p->movie = i;
-      p->zoom = 0;
-      p->pan_x = p->pan_y = 0;
+      play_entry(p, row, i);
     }
     return;
   }
@@ -374,6 +459,8 @@ int swfplay_proc(int32_t msg, source_ctx* ctx) {
     case SRC_MSG_TICK: tick(ctx); break;
     case SRC_MSG_INPUT: input(ctx); break;
     case SRC_MSG_RENDER: render(ctx); break;
+    case SRC_MSG_SAVE: save_lines(ctx); break;
+    case SRC_MSG_LOAD_LINE: load_line(ctx); break;
     case SRC_MSG_CLOSE:
       if (row_ok(ctx)) flash_unload(ctx->row);
       break;

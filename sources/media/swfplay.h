@@ -2,7 +2,9 @@
 // mixer row 0..3, through the Flash control host. A movie file is checked before the player
 // gets it; one that fails its check leaves the row black. List lines: bank, key, file (in
 // double quotes when it holds blanks), and optionally "bgcolor=RRGGBB", the background shown
-// where the movie draws nothing (without it, the movie's own).
+// where the movie draws nothing (without it, the movie's own). A row's parameter lines (a
+// state) hold its bank, its movie by name ("file", "<none>" for none), zoom and pan, so
+// inserting the state plays that movie again.
 #pragma once
 #include <cstdint>
 

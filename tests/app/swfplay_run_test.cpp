@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/eng_run.h"
+#include "control/control.h"
+#include "control/state_write.h"
+#include "core/clock.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/mem.h"
@@ -92,6 +95,48 @@ TEST_F(SwfplayRun, KeyAInRowZeroPlaysTheBuiltShapesMovie) {
   const uint32_t* out = frame_pool.frame_output;
   EXPECT_EQ(out[0] & 0xFFFFFFu, 0x2060D0u);
   EXPECT_EQ(out[320 * 180 - 1] & 0xFFFFFFu, 0x2060D0u);
+}
+
+// A state saved while row 0 plays a movie holds it: inserting the state into a row that has
+// since lost its movie plays that movie there again, its picture in the output.
+TEST_F(SwfplayRun, AStateSavedWithAMovieBringsItBackOnInsert) {
+  testsup::ScratchDir dir;
+  fs::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
+  fs::create_symlink(testsup::build_dir() + "/dat", "dat");
+  fs::create_directories("state");
+  ASSERT_EQ(pack_open(""), 0);
+  testsup::write_file("sormandelix.ini", "source_swfplay\nnosound\nrender_mth=0\nres_x=320\nres_y=180\n");
+  flash_set_backend(&kStandIn);
+  swfplay_set_start_dir(dir.path().c_str());
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  const int32_t entry = src_registry_find("swfplay");
+  ASSERT_GE(entry, 0);
+  ASSERT_EQ(src_row_load(0, entry), 1);
+  input_record key{};
+  key.kind = 2;
+  key.key = 'C';  // bank 1, key C: orbit.swf
+  source_ctx c{};
+  c.row = 0;
+  c.params = source_rows[0].params;
+  c.input = &key;
+  swfplay_proc(SRC_MSG_INPUT, &c);
+  const std::string orbit = "file://" + dir.path() + "/dat/swfplay/orbit.swf";
+  ASSERT_EQ(loaded, std::vector<std::string>{orbit});
+  ASSERT_EQ(eng_run_frames(2), 2);
+  char saved[300] = {};
+  ASSERT_EQ(state_write(frame_pool.frame_output, nullptr, saved, sizeof saved), 0);
+  EXPECT_NE(testsup::read_file(saved).find("state,down,file,orbit.swf\r\n"), std::string::npos);
+  // The row starts again without a movie: black.
+  ASSERT_EQ(src_row_load(0, entry), 1);
+  ASSERT_EQ(eng_run_frames(2), 2);
+  ASSERT_EQ(frame_pool.frame_output[0] & 0xFFFFFFu, 0u);
+  loaded.clear();
+  rec_insert(eng_time_ms, "insert", saved, 0);
+  ASSERT_EQ(eng_run_frames(3), 3);
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ(loaded.back(), orbit);
+  EXPECT_EQ(frame_pool.frame_output[0] & 0xFFFFFFu, 0x2060D0u);
+  EXPECT_EQ(frame_pool.frame_output[320 * 180 - 1] & 0xFFFFFFu, 0x2060D0u);
 }
 
 uint32_t le(const std::string& b, size_t at, int n) {

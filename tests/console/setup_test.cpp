@@ -282,6 +282,24 @@ TEST_F(SetupScreen, NewConfigurationReportsNoError) {
   EXPECT_EQ(gui_setup_error_count, 0) << report;
 }
 
+// A fresh folder's screen saved as it stands keeps the event receiver on this machine: the
+// "osc_ip" line names the loopback address, and so does the line the engine reads once the
+// user switches the receiver's rows on without typing an address.
+TEST_F(SetupScreen, SavedDefaultsKeepTheReceiverOnThisMachine) {
+  cfg_setup_defaults();
+  gui_setup_rows_load(0);
+  gui_setup_pages_build();
+  ASSERT_EQ(gui_config_save(), 1);
+  EXPECT_EQ(line_of(testsup::read_file("sormandelix.ini"), ";osc_ip="), ";osc_ip=127.0.0.1");
+  gui_config_key_find(config_keys_main, "osc_ip")->active = 1;
+  gui_config_key_find(config_keys_main, "osc_port")->active = 1;
+  ASSERT_EQ(gui_config_save(), 1);
+  cfg_reset();
+  cfg_fill("sormandelix.ini");
+  EXPECT_STREQ(cfg_get("osc_ip"), "127.0.0.1");
+  EXPECT_STREQ(cfg_get("osc_port"), "7777");
+}
+
 TEST_F(SetupScreen, DeviceListsSayWhenNothingIsThere) {
   gui_setup_midi_names();
   gui_setup_midi_names();

@@ -333,6 +333,114 @@ TEST_F(Swfplay, AListWithNoMovieSaysSo) {
   EXPECT_EQ(lines, 1);
 }
 
+// A row's parameter lines (what a state holds) name its bank, its movie by its name in the
+// movie folder (or its web address), its zoom and its pan; reading them back into a fresh row
+// plays that movie again and the next tick gives the control the saved view.
+TEST_F(Swfplay, ParameterLinesKeepTheRowsMovieAndView) {
+  testsup::write_file("dat/swfplay/list.txt",
+                      "1 A one.swf\n2 A one.swf bgcolor=00FF00\n2 B \"two, words.swf\"\n3 C http://host/Web.swf\n");
+  testsup::write_file("dat/swfplay/one.swf", movie_bytes());
+  testsup::write_file("dat/swfplay/two, words.swf", movie_bytes());
+  swfplay_set_start_dir(dir.path().c_str());
+  flash_set_backend(&kFake);
+  ASSERT_EQ(send(SRC_MSG_INIT), 0);
+  const std::string folder = "file://" + dir.path() + "/dat/swfplay/";
+  static std::vector<std::string> written;
+  const auto save = [&] {
+    written.clear();
+    source_ctx ctx{};
+    ctx.row = 0;
+    ctx.params = &params;
+    ctx.write_line = [](const char* line) { written.emplace_back(line); };
+    swfplay_proc(SRC_MSG_SAVE, &ctx);
+    return written;
+  };
+  const auto load = [&](const std::string& line, uint8_t row = 0) {
+    source_ctx ctx{};
+    ctx.row = row;
+    ctx.params = &params;
+    ctx.line = line.c_str();
+    swfplay_proc(SRC_MSG_LOAD_LINE, &ctx);
+  };
+  // Saved from rows as keys and the panel left them.
+  struct Saved {
+    const char* keys;  // bank digit and movie key, or none
+    int32_t zoom, pan_x, pan_y;
+    std::vector<std::string> lines;
+  } const saved[] = {
+      {"", 200, 0, 0, {"bank,1", "file,<none>", "zoom,200", "pan_x,0", "pan_y,0"}},
+      {"1A", 0, 0, 0, {"bank,1", "file,one.swf", "zoom,100", "pan_x,0", "pan_y,0"}},
+      {"2B", 250, -30, 256, {"bank,2", "file,two, words.swf", "zoom,250", "pan_x,-30", "pan_y,256"}},
+      {"3C", 400, 5, -7, {"bank,3", "file,http://host/Web.swf", "zoom,400", "pan_x,5", "pan_y,-7"}},
+  };
+  for (const Saved& c : saved) {
+    SCOPED_TRACE(c.keys);
+    send(SRC_MSG_RESET);
+    params = swfplay_live;
+    for (const char* k = c.keys; *k; ++k) key(*k);
+    params.zoom = c.zoom;
+    params.pan_x = c.pan_x;
+    params.pan_y = c.pan_y;
+    EXPECT_EQ(save(), c.lines);
+  }
+  // Read back into a fresh row: the lines as a state gives them (an inserted script's lines
+  // come in lower case, so a name is also found without regard to case).
+  struct Loaded {
+    std::vector<std::string> lines;
+    int32_t movie;             // the row's movie after them
+    std::string first_call;    // the control's first call, or empty for none
+    int32_t zoom, pan_x, pan_y;
+    const char* said;          // a log line, or null
+  } const loaded[] = {
+      {{"bank,1", "file,one.swf", "zoom,100", "pan_x,0", "pan_y,0"}, 0, "load 0 " + folder + "one.swf", 100, 0, 0, nullptr},
+      // The same name in the saved bank is that bank's entry (its own background).
+      {{"bank,2", "file,one.swf"}, 1, "load 0 " + folder + "one.swf", 0, 0, 0, nullptr},
+      {{"bank,2", "file,two, words.swf", "zoom,250", "pan_x,-30", "pan_y,256"}, 2,
+       "load 0 " + folder + "two, words.swf", 250, -30, 256, nullptr},
+      {{"bank,3", "file,http://host/web.swf", "zoom,400"}, 3, "load 0 http://host/Web.swf", 400, 0, 0, nullptr},
+      {{"file,ONE.SWF"}, 0, "load 0 " + folder + "one.swf", 0, 0, 0, nullptr},
+      // Out of range values are held to the panel's ranges.
+      {{"bank,12", "file,one.swf", "zoom,900", "pan_x,-999", "pan_y,999"}, 0, "load 0 " + folder + "one.swf", 400,
+       -256, 256, nullptr},
+      {{"file,gone.swf"}, -1, "", 200, 0, 0, "swfplay: row 0: no movie of the list is named gone.swf"},
+      {{"file,<none>"}, -1, "load 0 file://", 200, 0, 0, nullptr},
+  };
+  for (const Loaded& c : loaded) {
+    SCOPED_TRACE(c.lines.front());
+    send(SRC_MSG_RESET);
+    params = swfplay_live;
+    calls.clear();
+    const int mark = log_count();
+    for (const std::string& l : c.lines) load(l);
+    EXPECT_EQ(params.movie, c.movie);
+    EXPECT_EQ(calls.empty() ? std::string() : calls.front(), c.first_call);
+    EXPECT_EQ(params.zoom, c.zoom);
+    EXPECT_EQ(params.pan_x, c.pan_x);
+    EXPECT_EQ(params.pan_y, c.pan_y);
+    if (c.said) {
+      EXPECT_TRUE(testsup::log_has_since(mark, c.said));
+    }
+    if (c.movie >= 0) {
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "bg 0 " + num(swfplay_movies[c.movie].bgcolor)), 1);
+    }
+  }
+  // The next tick hands the control the saved view.
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  for (const char* l : {"bank,2", "file,two, words.swf", "zoom,150", "pan_x,10", "pan_y,-2"}) load(l);
+  calls.clear();
+  send(SRC_MSG_TICK);
+  // (10 - 0 - 1) and (-2 - 0 - 1) steps of sqrt(150 / 100 x 16) = 4.899.
+  EXPECT_EQ(calls, (std::vector<std::string>{"mouse 0 0 0 0", "zoom 0 0", "zoom 0 150", "pan 0 44 -14"}));
+  // A row the host has no control for takes no line.
+  send(SRC_MSG_RESET);
+  params = swfplay_live;
+  calls.clear();
+  load("file,one.swf", 4);
+  EXPECT_EQ(params.movie, -1);
+  EXPECT_TRUE(calls.empty());
+}
+
 // While the engine exports, each tick steps the player's clock by the frame's time.
 TEST_F(Swfplay, AnExportStepsThePlayersClockEachTick) {
   ASSERT_NO_FATAL_FAILURE(one_movie_chosen());

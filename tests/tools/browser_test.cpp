@@ -16,6 +16,7 @@
 #include "core/mem.h"
 #include "gfx/coltab.h"
 #include "gfx/imgcache.h"
+#include "tests/jpeg_encode.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
 #include "tools/browser.h"
@@ -251,6 +252,55 @@ TEST_F(Browser, AFileThatIsNoPictureIsLoggedAndChangesNothing) {
   EXPECT_TRUE(testsup::log_has_since(mark, "browser: no pic file " + root + "a/bad.png"));
   EXPECT_EQ(p.picture.pixels, held);
   EXPECT_EQ(std::string(p.picture_path), root + "a/pic.png");
+}
+
+// JPEG and TGA pictures (the formats of most photographs and of the engine's own pictures)
+// load as the other formats do: 32-bit, B, G, R, opaque; a grey JPEG as grey.
+TEST_F(Browser, JpegAndTgaPicturesLoad) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 64; ++i) rgb.insert(rgb.end(), {200, 100, 50});
+  testsup::write_file("a/photo.jpg", testsup::jpeg_encode(8, 8, 3, rgb.data()));
+  testsup::write_file("a/PHOTO2.JPEG", testsup::jpeg_encode(8, 8, 3, rgb.data()));
+  const std::vector<uint8_t> grey(64, 90);
+  testsup::write_file("a/grey.jpg", testsup::jpeg_encode(8, 8, 1, grey.data()));
+  // 2 x 1, 24 bits, pixels stored B, G, R.
+  testsup::write_file("a/two.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\x18\0", 18) + "\x01\x02\x03\x04\x05\x06");
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    uint8_t first[3], last[3];  // B, G, R of the first and the last pixel
+    int tolerance;
+  } const cases[] = {
+      {"photo.jpg", 8, 8, {50, 100, 200}, {50, 100, 200}, 3},
+      {"PHOTO2.JPEG", 8, 8, {50, 100, 200}, {50, 100, 200}, 3},
+      {"grey.jpg", 8, 8, {90, 90, 90}, {90, 90, 90}, 2},
+      {"two.tga", 2, 1, {1, 2, 3}, {4, 5, 6}, 0},
+  };
+  go(root + "a/");
+  const int64_t start = mem_total.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int mark = log_count();
+    open(c.name);
+    ASSERT_TRUE(p.loaded);
+    EXPECT_FALSE(testsup::log_has_since(mark, "no pic file"));
+    EXPECT_EQ(std::string(p.picture_path), root + "a/" + c.name);
+    EXPECT_EQ(p.picture.kind, 2);
+    EXPECT_EQ(p.picture.alpha_mode, 0);
+    ASSERT_EQ(p.picture.width, c.width);
+    ASSERT_EQ(p.picture.height, c.height);
+    const uint8_t* px = p.picture.pixels;
+    const size_t last = (size_t(c.width) * size_t(c.height) - 1) * 4;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(px[k], c.first[k], c.tolerance) << k;
+      EXPECT_NEAR(px[last + size_t(k)], c.last[k], c.tolerance) << k;
+    }
+    EXPECT_EQ(px[3], 255);
+  }
+  // Each picture's block is counted once and given back when the next replaces it.
+  img_free(&p.picture);
+  p.loaded = 0;
+  EXPECT_EQ(mem_total.load(), start);
 }
 
 TEST_F(Browser, AddPutsThePictureInThePoolAndTellsTheSources) {

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/clock.h"
 #include "core/mem.h"
 #include "gfx/gif_anim.h"
 #include "gui/gui_text.h"
@@ -138,6 +140,74 @@ TEST_F(ToolPanels, BrowserListsTheFolderAndMovesItsCursor) {
   frame();
   EXPECT_TRUE(browser_list.present);
   EXPECT_EQ(browser_list.count, 1);
+}
+
+uint32_t fake_ms = 0;
+uint32_t fake_timer() { return fake_ms; }
+
+// The ways a pointer opens a line besides the middle button: a double click on it (two left
+// presses on the same line within half a second), or a click on a folder's glyph. A slow
+// second press, a press on another line, a click on a file's first cell or a double click
+// below the last line only moves the cursor. A picture opened is loaded, not yet added.
+TEST_F(ToolPanels, BrowserDoubleClickOrGlyphClickOpens) {
+  testsup::ScratchDir dir;
+  fs::create_directories("pics/sub/deeper");
+  // A 1 x 1 RGB PNG.
+  testsup::write_file("pics/one.png", std::string(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01"
+      "\x00\x00\x00\x01\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41"
+      "\x54\x78\x9c\x63\x10\x50\x30\x00\x00\x00\xa4\x00\x61\x34\x66\x7d\x72\x00\x00\x00"
+      "\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      69));
+  testsup::write_file("pics/two.txt", "x");
+  const std::string folder = fs::current_path().string() + "/pics/";
+  clock_set_timer(fake_timer);
+  browser_default_path(&browser_live);
+  show(browser_proc, "BROWSER");
+  struct Step {
+    int32_t c, r;       // window cell clicked
+    uint32_t after_ms;  // since the click before
+    const char* then;   // the folder shown after it, relative to pics/
+    int32_t cursor;     // the cursor's entry after it
+    uint8_t loaded;     // a picture held after it
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } const cases[] = {
+      // "..", one.png, sub, two.txt
+      {"double click on a folder", {{3, 5, 1000, "", 2, 0}, {3, 5, 300, "sub/", 0, 0}}},
+      {"double click at the edge of the time", {{8, 5, 1000, "", 2, 0}, {8, 5, 500, "sub/", 0, 0}}},
+      {"slow second click", {{3, 5, 1000, "", 2, 0}, {3, 5, 501, "", 2, 0}}},
+      {"second click on another line", {{3, 4, 1000, "", 1, 0}, {3, 5, 100, "", 2, 0}}},
+      {"click on the folder's glyph", {{1, 5, 1000, "sub/", 0, 0}}},
+      {"click on a picture's first cell", {{1, 4, 1000, "", 1, 0}}},
+      {"double click on a picture", {{5, 4, 1000, "", 1, 0}, {5, 4, 100, "", 1, 1}}},
+      {"double click below the last line", {{3, 12, 1000, "", 3, 0}, {3, 12, 100, "", 3, 0}}},
+      {"double click on the parent", {{3, 3, 1000, "", 0, 0}, {3, 3, 100, "..", 0, 0}}},
+      {"three clicks open once", {{3, 5, 1000, "", 2, 0}, {3, 5, 100, "sub/", 0, 0}, {3, 3, 100, "sub/", 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::snprintf(browser_live.folder, sizeof browser_live.folder, "%s", folder.c_str());
+    if (browser_live.loaded) img_free(&browser_live.picture);
+    browser_live.loaded = 0;
+    browser_list_free();
+    frame();
+    ASSERT_EQ(browser_list.count, 4);
+    for (const Step& s : c.steps) {
+      fake_ms += s.after_ms;
+      click(s.c, s.r);
+      frame();
+      const std::string want = std::string(s.then) == ".." ? fs::current_path().string() + "/" : folder + s.then;
+      EXPECT_EQ(std::string(browser_live.folder), want) << s.c << "," << s.r;
+      EXPECT_EQ(browser_selected_index(), s.cursor) << s.c << "," << s.r;
+      EXPECT_EQ(browser_live.loaded, s.loaded) << s.c << "," << s.r;
+    }
+  }
+  if (browser_live.loaded) img_free(&browser_live.picture);
+  browser_live.loaded = 0;
+  clock_set_timer(nullptr);
 }
 
 }  // namespace
