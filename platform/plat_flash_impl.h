@@ -141,6 +141,10 @@ struct out_msg {
   std::string text;
   int64_t bytes = 0;  // counted in flight until written
   int row = -1;
+  // An answer to a request of row `row`'s movie of generation `gen` (-1: none), and what goes
+  // instead when the row has left that movie by the time it is written (its player is gone).
+  int32_t gen = -1;
+  std::string instead;
 };
 
 struct serve_job {

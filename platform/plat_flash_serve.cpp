@@ -64,8 +64,10 @@ std::string http_origin(const std::string& url) {
 
 void enqueue_job(browser* b, serve_job job);
 
+json fail_params(const std::string& id) { return {{"requestId", id}, {"errorReason", "AccessDenied"}}; }
+
 void fail_request(browser* b, const std::string& session, const std::string& id) {
-  send(b, "Fetch.failRequest", {{"requestId", id}, {"errorReason", "AccessDenied"}}, session, true);
+  send(b, "Fetch.failRequest", fail_params(id), session, true);
 }
 
 // The answer to request `id` up to its body, which follows in base64, then answer_tail. Written
@@ -133,8 +135,7 @@ class reservation {
   int64_t bytes_ = 0;
 };
 
-void queue_answer(browser* b, std::string text, int row, int64_t counted) {
-  out_msg o;
+void queue_answer(browser* b, out_msg o, std::string text, int row, int64_t counted) {
   o.text = std::move(text);
   o.bytes = counted;
   o.row = row;
@@ -151,7 +152,7 @@ void fulfil_encoded(browser* b, const std::string& session, const std::string& i
   text += answer_tail;
   const auto n = static_cast<int64_t>(text.size() + 1);
   count_in_flight(b, -1, n);
-  queue_answer(b, std::move(text), -1, n);
+  queue_answer(b, out_msg{}, std::move(text), -1, n);
 }
 
 void fulfil(browser* b, const std::string& session, const std::string& id, int status, const std::string& type,
@@ -162,14 +163,20 @@ void fulfil(browser* b, const std::string& session, const std::string& id, int s
 }
 
 // Row j.row's answer, `head` then `body`, in the bytes reserved for it at its admission; the
-// body goes as soon as it is encoded.
+// body goes as soon as it is encoded. One the row's movie has left by the time it would be
+// written goes as a refusal instead.
 void fulfil_reserved(browser* b, const serve_job& j, std::string head, std::string body, reservation* held) {
   std::string text = std::move(head);
   text.reserve(static_cast<size_t>(answer_bytes(text, static_cast<int64_t>(body.size()))));
   base64_append(&text, reinterpret_cast<const uint8_t*>(body.data()), body.size());
   std::string().swap(body);
   text += answer_tail;
-  queue_answer(b, std::move(text), j.row, held->hand_over());
+  out_msg o;
+  o.gen = j.gen;
+  json refusal = {{"id", b->next_id.fetch_add(1)}, {"method", "Fetch.failRequest"}, {"params", fail_params(j.request_id)}};
+  if (!j.session.empty()) refusal["sessionId"] = j.session;
+  o.instead = refusal.dump(-1, ' ', false, json::error_handler_t::replace);
+  queue_answer(b, std::move(o), std::move(text), j.row, held->hand_over());
 }
 
 // The player's files as sent, encoded once a run: every page (each row's, each fresh one) loads

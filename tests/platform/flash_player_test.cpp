@@ -849,7 +849,9 @@ TEST_F(FlashPlayer, AnEarlierMoviesRequestThatCrossesTheNextLoadIsDropped) {
 // Three rows whose movies ask their own folders for a 40 MB file four times at once: what the
 // answers hold at once stays within the bound of the rows' answers (160 MB as the protocol's
 // text, 53 MB an answer here), each movie is named once for what it was refused, and the fourth
-// row's next movie plays meanwhile.
+// row's next movie plays meanwhile, as do the greedy rows' next ones. The answers go through the
+// one pipe to the browser, which takes seconds to read each on two busy cores: a row's movie
+// that waits behind them asks late, and the waits allow for it.
 TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   load(3, "still.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 120, 80) == yellow; })) << row(3, 80);
@@ -868,15 +870,16 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
       if (count_lines(mark, g + ": refused") == 0) return false;
     return true;
   };
-  ASSERT_TRUE(until(3, [&] { return plat_flash_in_flight_peak() > (40 << 20) && each_refused(); }))
+  ASSERT_TRUE(until(3, [&] { return plat_flash_in_flight_peak() > (40 << 20) && each_refused(); }, 240))
       << plat_flash_in_flight_peak() << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
-  load(3, "other.swf");
-  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0xFF00FF && px(3, 5, 5) == 0x004000; })) << row(3, 80);
+  ASSERT_EQ(flash_load(3, ("file://" + movies + "/other.swf").c_str()), 1);
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0xFF00FF && px(3, 5, 5) == 0x004000; }, 240)) << row(3, 80);
   EXPECT_LE(plat_flash_in_flight_peak(), 160 << 20);
-  for (int32_t r = 0; r < 3; ++r) {
+  for (int32_t r = 0; r < 3; ++r)
     EXPECT_EQ(count_lines(mark, greedy[r] + ": refused"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
-    EXPECT_EQ(flash_load(r, "file://"), 1);
-  }
+  // The greedy rows' next movies play (what was on its way to their pages went first).
+  for (int32_t r = 0; r < 3; ++r) ASSERT_EQ(flash_load(r, ("file://" + movies + "/still.swf").c_str()), 1);
+  for (int32_t r = 0; r < 3; ++r) EXPECT_TRUE(until(r, [r] { return px(r, 120, 80) == yellow; }, 240)) << row(r, 80);
 }
 
 // A name server as slow as the test likes: host names that start with "slow" are answered only
@@ -920,28 +923,34 @@ struct slow_names {
   }
 };
 
-// One row whose movies name hosts of a name server that never answers holds only its own share
-// of the look-ups: each movie chosen there leaves its look-up behind, and another row's movie
-// of a named host plays.
-TEST_F(FlashPlayer, ARowsSlowNameServerHoldsNoOtherRowsLookUps) {
+// Rows whose movies name hosts of a name server that never answers hold only their own shares
+// of the host-name look-ups: each movie chosen there leaves its look-up behind (three rows, six
+// movies each, more than all the look-ups there are), and the fourth row's movie of a named host
+// plays. A round of movies waits for each to have asked: a fresh page takes a minute or two on
+// two busy cores.
+TEST_F(FlashPlayer, RowsWithASlowNameServerHoldNoOtherRowsLookUps) {
   hostile_web web({{"/still.swf", movie_bytes(still_rect(dark, yellow))}});
   const std::string port = web.url("").substr(web.url("").rfind(':') + 1);
   slow_names names;
   const int mark = log_count();
   const char busy[] = "too many host names are being looked up";
-  for (int k = 1; k <= 16; ++k) {
-    ASSERT_EQ(flash_load(0, ("http://slow" + std::to_string(k) + ".sorm-test:" + port + "/m.swf").c_str()), 1);
-    ASSERT_TRUE(until(0, [&] { return slow_names::asked_now() + count_lines(mark, busy) >= k; }))
+  const int32_t slow_rows[] = {0, 2, 3};
+  for (int k = 1; k <= 6; ++k) {
+    for (const int32_t r : slow_rows) {
+      const std::string url = "http://slow" + std::to_string(r) + "-" + std::to_string(k) + ".sorm-test:" + port + "/m.swf";
+      ASSERT_EQ(flash_load(r, url.c_str()), 1);
+    }
+    ASSERT_TRUE(until(0, [&] { return slow_names::asked_now() + count_lines(mark, busy) >= 3 * k; }, 240))
         << k << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
   }
   ASSERT_EQ(flash_load(1, ("http://fast.sorm-test:" + port + "/still.swf").c_str()), 1);
-  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; }))
+  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; }, 240))
       << row(1, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
-  // Row 0 was held to its own share: its later movies' look-ups were refused, and only its.
+  // The slow rows were held to their own shares: their later movies' look-ups were refused.
   EXPECT_GE(count_lines(mark, busy), 1);
-  for (const std::string& l : testsup::log_lines_since(mark))
-    if (l.find(busy) != std::string::npos) EXPECT_NE(l.find("flash: row 0: "), std::string::npos) << l;
-  EXPECT_EQ(flash_load(0, "file://"), 1);
+  EXPECT_EQ(count_lines(mark, "row 1: http://fast.sorm-test:" + port + "/still.swf: refused"), 0)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  for (const int32_t r : slow_rows) EXPECT_EQ(flash_load(r, "file://"), 1);
 }
 
 // Sprites nested `depth` deep, the deepest placed on a one-frame stage of colour 0x303030.
