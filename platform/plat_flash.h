@@ -93,6 +93,16 @@ bool plat_flash_decode_band(const char* text, size_t len, uint32_t* out, size_t 
 // The browser's process id, 0 when none runs.
 int64_t plat_flash_browser_pid();
 
+// What the answers to the pages may hold at once, as the protocol's text: an answer of `wire`
+// more bytes for row `row` fits when the row then holds at most 96 MB, and the browser's answers
+// (every row's and the player's files) at most 160 MB, of which each row keeps 16 MB for itself
+// whatever the others ask. held: what each row holds now (plat_flash_instance_count values);
+// all: what all answers hold. Empty when it fits; else why not.
+const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int64_t all);
+// The most the answers to the pages held at once (as plat_flash_fits counts) since the browser
+// started; 0 without a browser. For tests and figures.
+int64_t plat_flash_in_flight_peak();
+
 // For measuring the engine's side alone: instance i set up at width x height without a
 // browser (when it is not set up yet), and `rgb` (0x00RRGGBB, top row first) delivered to it
 // as the newest picture, as a picture from the page is. 0 when i or the size does not fit,

@@ -33,7 +33,8 @@ inline constexpr int32_t start_seconds = 60;        // browser up and pages load
 inline constexpr int64_t max_player_file = 64 << 20;
 inline constexpr int64_t max_served_file = 64 << 20;     // one answer to a request of a movie
 inline constexpr int64_t max_row_in_flight = 96 << 20;   // answers of one row not yet in the pipe
-inline constexpr int64_t max_all_in_flight = 160 << 20;  // of all rows
+inline constexpr int64_t max_all_in_flight = 160 << 20;  // of all rows and the player's files,
+inline constexpr int64_t row_floor_in_flight = 16 << 20; // of which each row keeps this much
 inline constexpr int64_t max_row_per_second = 128 << 20; // what one row's movie may be served a second
 inline constexpr size_t max_message = 96u << 20;    // one message from the browser
 inline constexpr size_t max_queue = 512;            // commands waiting for the browser
@@ -48,6 +49,7 @@ inline constexpr int32_t http_timeout_ms = 20000;
 // neither another row nor the row's next movie; what waits beyond them is bounded.
 inline constexpr int serve_threads_per_row = 3;
 inline constexpr size_t max_row_requests = 32;   // a row's requests waiting to be served
+inline constexpr int row_lookups = 4;             // a row's host-name look-ups at once
 inline constexpr int serve_lanes = plat_flash_instance_count + 1;  // the rows', the first page's
 
 using clock_type = std::chrono::steady_clock;
@@ -139,6 +141,10 @@ struct out_msg {
   std::string text;
   int64_t bytes = 0;  // counted in flight until written
   int row = -1;
+  // An answer to a request of row `row`'s movie of generation `gen` (-1: none), and what goes
+  // instead when the row has left that movie by the time it is written (its player is gone).
+  int32_t gen = -1;
+  std::string instead;
 };
 
 struct serve_job {
@@ -194,7 +200,9 @@ struct browser {
   std::map<std::string, std::string> movies;  // "<i>/<gen>" -> the movie's folder (real path)
   std::set<std::string> http_origins[plat_flash_instance_count];
   // Requests served off the reader's thread, one lane a row (and one for the first page), and
-  // what they hold in memory meanwhile: answers on their way and web bodies coming in.
+  // what they hold in memory meanwhile: answers from their admission until they are written
+  // (as the protocol's text; see reservation) and web bodies coming in. What is added to them
+  // is added under sm, after a check of the bounds; the writer takes off what it wrote.
   std::mutex sm;
   std::condition_variable scv[serve_lanes];
   std::deque<serve_job> jobs[serve_lanes];
@@ -203,6 +211,7 @@ struct browser {
   std::atomic<int64_t> flight_row[plat_flash_instance_count] = {};
   std::atomic<int64_t> fetching_all{0};
   std::atomic<int64_t> fetching_row[plat_flash_instance_count] = {};
+  std::atomic<int64_t> flight_peak{0};  // the most flight_all held
   // Under sm.
   int64_t rate_start[plat_flash_instance_count] = {};
   int64_t rate_bytes[plat_flash_instance_count] = {};

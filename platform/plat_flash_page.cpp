@@ -116,13 +116,18 @@ ruffle-player { position: absolute; display: block; }
 // (sormFetch): a movie that loads another shows it at the same step however long the answer
 // took. Its answer is read here and handed over as a stream already filled, which the player
 // reads without waiting for anything but itself.
+// Each of the movie's requests names the movie of the row at the moment it is made
+// ("sormmovie=<generation>" last in its query, which the engine takes off): one that reaches
+// the engine after the row's next load is told from the next movie's own, and dropped.
 (() => {
   const realFetch = window.fetch.bind(window);
-  let open = 0, idle = [];
+  let open = 0, idle = [], movie = 0;
   window.sormFetch = {
     busy() { return open > 0; },
     // cb once no request is open and the player has taken the last answer.
     whenIdle(cb) { idle.push(cb); },
+    // The row's movie of now.
+    movie(gen) { movie = gen; },
   };
   const over = () => {
     if (--open > 0) return;
@@ -133,28 +138,47 @@ ruffle-player { position: absolute; display: block; }
       for (const cb of q) cb();
     }, 0);
   };
-  const whole = (r) => {
-    if (r.type === "opaque" || r.status < 200 || !r.body) return r;
+  // The movie sees the address it asked for, not the named one.
+  const named = (r, href) => {
+    Object.defineProperty(r, "url", { value: href });
+    return r;
+  };
+  const whole = (r, href) => {
+    if (r.type === "opaque") return r;
+    if (r.status < 200 || !r.body) return named(r, href);
     return r.arrayBuffer().then((buf) => {
       const bytes = new Uint8Array(buf);
       const body = new ReadableStream({ start(c) { if (bytes.length) c.enqueue(bytes); c.close(); } });
       const out = new Response([101, 204, 205, 304].includes(r.status) ? null : body,
                                { status: r.status, statusText: r.statusText, headers: r.headers });
-      Object.defineProperty(out, "url", { value: r.url });
       Object.defineProperty(out, "redirected", { value: r.redirected });
-      return out;
+      return named(out, href);
     });
+  };
+  // The request `input` (with `init`) made anew for the address `href`; a body it sends is read
+  // first (a request made with a stream needs more than the player gives).
+  const remade = async (input, init, href) => {
+    const r = new Request(input, init);
+    const body = r.method === "GET" || r.method === "HEAD" ? null : await r.arrayBuffer();
+    return new Request(href, { method: r.method, headers: r.headers, body, mode: r.mode, credentials: r.credentials,
+                               cache: r.cache, redirect: r.redirect, referrerPolicy: r.referrerPolicy,
+                               integrity: r.integrity, signal: r.signal });
   };
   window.fetch = (input, init) => {
     const url = new URL(input instanceof Request ? input.url : String(input), location.href);
-    const got = realFetch(input, init);
     if (url.origin === location.origin && url.pathname.startsWith("/player/")) {
+      const got = realFetch(input, init);
       if (!/^\/player\/[^/]+\.wasm$/.test(url.pathname)) return got;
       return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
                                                                { status: 200, headers: { "Content-Type": "application/wasm" } }));
     }
     ++open;
-    return got.then(whole).finally(over);
+    // data: and blob: addresses never reach the engine.
+    if (url.protocol !== "http:") return realFetch(input, init).then((r) => whole(r, r.url)).finally(over);
+    url.hash = "";
+    const href = url.href;
+    url.search = (url.search ? url.search + "&" : "?") + "sormmovie=" + movie;
+    return remade(input, init, url.href).then((r) => realFetch(r)).then((r) => whole(r, href)).finally(over);
   };
 })();
 window.RufflePlayer = { config: { publicPath: "/player/", polyfills: false } };
@@ -430,6 +454,7 @@ const sorm = (() => {
     load(i, gen, url, base) {
       const s = inst[i];
       s.gen = gen;
+      window.sormFetch.movie(gen);
       s.loaded = false;
       s.panicReported = false;
       s.pointer = null;

@@ -90,6 +90,7 @@ void writer_main(browser* b) {
       msg = std::move(b->queue.front());
       b->queue.pop_front();
     }
+    if (msg.gen >= 0 && g_inst[msg.row].gen.load() != msg.gen) msg.text.swap(msg.instead);
     msg.text.push_back('\0');
     size_t off = 0;
     while (off < msg.text.size() && !b->dead.load()) {

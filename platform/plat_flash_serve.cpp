@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 #include "platform/plat_flash_page.h"
 #include "platform/plat_http.h"
@@ -61,14 +64,16 @@ std::string http_origin(const std::string& url) {
 
 void enqueue_job(browser* b, serve_job job);
 
+json fail_params(const std::string& id) { return {{"requestId", id}, {"errorReason", "AccessDenied"}}; }
+
 void fail_request(browser* b, const std::string& session, const std::string& id) {
-  send(b, "Fetch.failRequest", {{"requestId", id}, {"errorReason", "AccessDenied"}}, session, true);
+  send(b, "Fetch.failRequest", fail_params(id), session, true);
 }
 
-// The answer to a request with its body given in base64, written without a JSON copy of it (it
-// may be large).
-void fulfil_encoded(browser* b, const std::string& session, const std::string& id, int status,
-                    const std::string& type, const std::string& body64, int row) {
+// The answer to request `id` up to its body, which follows in base64, then answer_tail. Written
+// without a JSON copy of the body (it may be large).
+std::string answer_head(browser* b, const std::string& session, const std::string& id, int status,
+                        const std::string& type) {
   const json head = {{"requestId", id},
                      {"responseCode", status},
                      {"responseHeaders", json::array({{{"name", "Content-Type"}, {"value", type}},
@@ -78,25 +83,100 @@ void fulfil_encoded(browser* b, const std::string& session, const std::string& i
                                                       {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}}})}};
   std::string h = head.dump(-1, ' ', false, json::error_handler_t::replace);
   h.pop_back();  // the closing brace: the body follows
-  out_msg o;
-  o.text = "{\"id\":" + std::to_string(b->next_id.fetch_add(1)) + ",\"method\":\"Fetch.fulfillRequest\"";
-  if (!session.empty()) o.text += ",\"sessionId\":" + json(session).dump();
-  o.text += ",\"params\":" + h + ",\"body\":\"";
-  o.text.reserve(o.text.size() + body64.size() + 4);
-  o.text += body64;
-  o.text += "\"}}";
-  o.bytes = static_cast<int64_t>(o.text.size());
+  std::string text = "{\"id\":" + std::to_string(b->next_id.fetch_add(1)) + ",\"method\":\"Fetch.fulfillRequest\"";
+  if (!session.empty()) text += ",\"sessionId\":" + json(session).dump();
+  text += ",\"params\":" + h + ",\"body\":\"";
+  return text;
+}
+
+constexpr char answer_tail[] = "\"}}";
+
+// What an answer takes as written: its head, a body of n bytes in base64, its tail and the NUL
+// that ends a message.
+int64_t answer_bytes(const std::string& head, int64_t n) {
+  return static_cast<int64_t>(head.size()) + (n + 2) / 3 * 4 + static_cast<int64_t>(sizeof answer_tail);
+}
+
+// n more bytes in flight for `row` (-1: the player's files and the page), and the peak with them.
+void count_in_flight(browser* b, int row, int64_t n) {
+  const int64_t all = b->flight_all.fetch_add(n) + n;
+  if (row >= 0) b->flight_row[row].fetch_add(n);
+  int64_t peak = b->flight_peak.load();
+  while (all > peak && !b->flight_peak.compare_exchange_weak(peak, all)) {
+  }
+}
+
+// An answer's bytes counted in flight from its admission (see admit) until the writer has
+// written it; given back when it is not sent.
+class reservation {
+ public:
+  reservation() = default;
+  reservation(const reservation&) = delete;
+  reservation& operator=(const reservation&) = delete;
+  ~reservation() { give_back(); }
+  void hold(browser* b, int row, int64_t n) {
+    b_ = b;
+    row_ = row;
+    bytes_ = n;
+    count_in_flight(b, row, n);
+  }
+  // The writer takes them off once it wrote the answer.
+  int64_t hand_over() { return std::exchange(bytes_, 0); }
+  void give_back() {
+    if (!bytes_) return;
+    b_->flight_all.fetch_sub(bytes_);
+    b_->flight_row[row_].fetch_sub(bytes_);
+    bytes_ = 0;
+  }
+
+ private:
+  browser* b_ = nullptr;
+  int row_ = -1;
+  int64_t bytes_ = 0;
+};
+
+void queue_answer(browser* b, out_msg o, std::string text, int row, int64_t counted) {
+  o.text = std::move(text);
+  o.bytes = counted;
   o.row = row;
-  b->flight_all.fetch_add(o.bytes);
-  if (row >= 0) b->flight_row[row].fetch_add(o.bytes);
   enqueue(b, std::move(o), true);
 }
 
+// The answer with its body given in base64, for the page and the player's files (bounded by
+// their own size, counted in flight as they go).
+void fulfil_encoded(browser* b, const std::string& session, const std::string& id, int status,
+                    const std::string& type, const std::string& body64) {
+  std::string text = answer_head(b, session, id, status, type);
+  text.reserve(text.size() + body64.size() + sizeof answer_tail);
+  text += body64;
+  text += answer_tail;
+  const auto n = static_cast<int64_t>(text.size() + 1);
+  count_in_flight(b, -1, n);
+  queue_answer(b, out_msg{}, std::move(text), -1, n);
+}
+
 void fulfil(browser* b, const std::string& session, const std::string& id, int status, const std::string& type,
-            const std::string& body, int row) {
+            const std::string& body) {
   std::string body64;
   base64_append(&body64, reinterpret_cast<const uint8_t*>(body.data()), body.size());
-  fulfil_encoded(b, session, id, status, type, body64, row);
+  fulfil_encoded(b, session, id, status, type, body64);
+}
+
+// Row j.row's answer, `head` then `body`, in the bytes reserved for it at its admission; the
+// body goes as soon as it is encoded. One the row's movie has left by the time it would be
+// written goes as a refusal instead.
+void fulfil_reserved(browser* b, const serve_job& j, std::string head, std::string body, reservation* held) {
+  std::string text = std::move(head);
+  text.reserve(static_cast<size_t>(answer_bytes(text, static_cast<int64_t>(body.size()))));
+  base64_append(&text, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  std::string().swap(body);
+  text += answer_tail;
+  out_msg o;
+  o.gen = j.gen;
+  json refusal = {{"id", b->next_id.fetch_add(1)}, {"method", "Fetch.failRequest"}, {"params", fail_params(j.request_id)}};
+  if (!j.session.empty()) refusal["sessionId"] = j.session;
+  o.instead = refusal.dump(-1, ' ', false, json::error_handler_t::replace);
+  queue_answer(b, std::move(o), std::move(text), j.row, held->hand_over());
 }
 
 // The player's files as sent, encoded once a run: every page (each row's, each fresh one) loads
@@ -147,15 +227,33 @@ int row_of_session(browser* b, const std::string& session) {
 
 std::string key_of(int32_t i, int32_t gen) { return std::to_string(i) + "/" + std::to_string(gen); }
 
+// Every request of a movie names the movie that made it: its page puts "sormmovie=<generation>"
+// last in the query (a request may cross the row's next load on its way here). Cut from *url,
+// with any fragment; -1 when it names none.
+int64_t cut_movie_tag(std::string* url) {
+  static constexpr char key[] = "sormmovie=";
+  url->erase(std::min(url->find('#'), url->size()));
+  const size_t at = url->rfind(key), query = url->find('?');
+  if (at == std::string::npos || query == std::string::npos || at <= query || ((*url)[at - 1] != '?' && (*url)[at - 1] != '&'))
+    return -1;
+  const std::string gen = url->substr(at + sizeof key - 1);
+  if (gen.empty() || gen.size() > 9 || gen.find_first_not_of("0123456789") != std::string::npos) return -1;
+  url->erase(at - 1);
+  return std::strtol(gen.c_str(), nullptr, 10);
+}
+
 // Answers one request of row `row`'s page: the page, the player's files, its movie's folder,
-// its movie's own web host; nothing else. Row -1, the browser's first page (see probe_player),
-// gets the page and the player's files alone. Files and web hosts are served off this thread.
+// its movie's own web host; nothing else. A movie's requests only while it is the row's movie
+// (those of an earlier one are dropped without a word). Row -1, the browser's first page (see
+// probe_player), gets the page and the player's files alone. Files and web hosts are served off
+// this thread.
 void on_request(browser* b, int row, const std::string& session, const json& params) {
   const std::string* id = str_at(params, "requestId");
   const auto req = params.find("request");
   if (!id) return;
   if (req == params.end() || !req->is_object() || !str_at(*req, "url")) return fail_request(b, session, *id);
   std::string url = *str_at(*req, "url");
+  const int64_t asked_by = cut_movie_tag(&url);
   const size_t cut = url.find_first_of("?#");
   serve_job job;
   job.row = row;
@@ -168,18 +266,18 @@ void on_request(browser* b, int row, const std::string& session, const json& par
       std::lock_guard<std::mutex> l(b->am);
       allowed = b->http_origins[row].count(http_origin(url)) != 0;
     }
-    if (!allowed) return fail_request(b, session, *id);
-    job.url = url.substr(0, url.find('#'));
+    if (!allowed || asked_by != g_inst[row].gen.load()) return fail_request(b, session, *id);
+    job.url = url;
     job.cap = max_served_file;
     job.movie = true;
-    job.gen = g_inst[row].gen.load();
+    job.gen = static_cast<int32_t>(asked_by);
     job.shown = job.url;
   } else {
     const std::string path = percent_decode(url.substr(sizeof origin - 1, cut == std::string::npos
                                                                              ? std::string::npos
                                                                              : cut - (sizeof origin - 1)));
     if (path.empty() || path == "index.html") {
-      return fulfil(b, session, *id, 200, "text/html; charset=utf-8", plat_flash_page_html, -1);
+      return fulfil(b, session, *id, 200, "text/html; charset=utf-8", plat_flash_page_html);
     }
     job.type = "application/octet-stream";
     job.cap = max_player_file;
@@ -194,12 +292,12 @@ void on_request(browser* b, int row, const std::string& session, const json& par
       job.shown = job.file;
     } else if (path.compare(0, 6, "movie/") == 0) {
       // movie/<i>/<gen>/<path in the movie's folder>: only the row's own, and only its movie
-      // of now (a request of an earlier movie of the row is dropped without a word).
+      // of now, asked for by that movie.
       const size_t a = path.find('/', 6), c = a == std::string::npos ? a : path.find('/', a + 1);
       if (row < 0 || c == std::string::npos || path.substr(6, a - 6) != std::to_string(row))
         return fail_request(b, session, *id);
       const long gen = std::strtol(path.c_str() + a + 1, nullptr, 10);
-      if (gen != g_inst[row].gen.load()) return fail_request(b, session, *id);
+      if (gen != asked_by || gen != g_inst[row].gen.load()) return fail_request(b, session, *id);
       std::string folder;
       {
         std::lock_guard<std::mutex> l(b->am);
@@ -292,92 +390,113 @@ std::string unpack_fault(const std::string& body) {
   return std::string();
 }
 
-// An answer of `size` bytes for row j.row, within its share of what is in flight, everyone's,
-// and its rate; empty, or why not.
-std::string admit(browser* b, const serve_job& j, int64_t size) {
-  const int64_t wire = size / 3 * 4 + 4096;
+// Why `wire` more bytes for row `row` would go over what is served at once (see
+// plat_flash_fits); empty when they fit. Web bodies coming in count as they will be sent. Under
+// sm.
+std::string over_bounds(browser* b, int row, int64_t wire) {
+  int64_t held[plat_flash_instance_count];
+  for (int r = 0; r < plat_flash_instance_count; ++r)
+    held[r] = b->flight_row[r].load() + b->fetching_row[r].load() / 3 * 4;
+  return plat_flash_fits(row, wire, held, b->flight_all.load() + b->fetching_all.load() / 3 * 4);
+}
+
+// Admits row j.row's answer, `head` and a body of `size` bytes, within what is served at once
+// and the row's rate, and reserves it in *held until it is written; `fetched`: the bytes of its
+// web body counted as coming in, which the reservation takes over. Empty, or why not.
+std::string admit(browser* b, const serve_job& j, const std::string& head, int64_t size, int64_t fetched,
+                  reservation* held) {
+  const int64_t wire = answer_bytes(head, size);
   const int64_t t = now_ms();
   std::lock_guard<std::mutex> l(b->sm);
+  b->fetching_row[j.row].fetch_sub(fetched);
+  b->fetching_all.fetch_sub(fetched);
   if (t - b->rate_start[j.row] >= 1000) {
     b->rate_start[j.row] = t;
     b->rate_bytes[j.row] = 0;
   }
-  if (b->flight_row[j.row].load() + wire > max_row_in_flight) return "more at once than a row is served";
-  if (b->flight_all.load() + wire > max_all_in_flight) return "more at once than the rows are served";
+  std::string why = over_bounds(b, j.row, wire);
+  if (!why.empty()) return why;
   if (b->rate_bytes[j.row] + size > max_row_per_second) return "more a second than a row is served";
   b->rate_bytes[j.row] += size;
+  held->hold(b, j.row, wire);
   return std::string();
 }
 
-// The movie's web host: the body counts against the row's share as it comes in, and the fetch
-// ends at once when its movie goes or the browser stops. Empty, or why it is not served (empty
-// with *quiet when nobody needs to hear of it).
-std::string fetch(browser* b, const serve_job& j, plat_http_reply* r, bool* quiet) {
-  int64_t held = 0;
+// A file of the movie's folder, admitted before it is read. Empty, or why it is not served.
+std::string read_movie_file(browser* b, const serve_job& j, std::string* head, std::string* body,
+                            reservation* held) {
+  // A file over the bound is named as such before what it would take in flight.
+  struct stat st {};
+  const int64_t size = ::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+  if (size > j.cap) return "larger than " + std::to_string(j.cap >> 20) + " MB";
+  *head = answer_head(b, j.session, j.request_id, 200, j.type);
+  std::string why = admit(b, j, *head, size, 0, held);
+  if (why.empty()) why = read_file(j.file, j.cap, body);
+  if (why.empty() && static_cast<int64_t>(body->size()) != size) why = "it changed as it was read";
+  return why;
+}
+
+// Per row: a slow name server of one row's movies holds no other row's look-ups.
+plat_http_lookups g_row_lookups[] = {plat_http_lookups(row_lookups), plat_http_lookups(row_lookups),
+                                     plat_http_lookups(row_lookups), plat_http_lookups(row_lookups)};
+static_assert(std::size(g_row_lookups) == plat_flash_instance_count);
+
+// The movie's web host: the body counts against what is served at once as it comes in, and the
+// fetch ends at once when its movie goes or the browser stops; then admitted as a file is.
+// Empty, or why it is not served (with *quiet when nobody needs to hear of it).
+std::string fetch(browser* b, const serve_job& j, std::string* head, std::string* body, bool* quiet,
+                  reservation* held) {
+  int64_t fetched = 0;
   std::string over;
-  const plat_http_go_on go_on = [b, &j, &held, &over](int64_t got) {
+  const plat_http_go_on go_on = [b, &j, &fetched, &over](int64_t got) {
     if (b->stop_server.load() || stale(j)) return false;
-    const int64_t more = got - held;
-    held = got;
-    const int64_t row = b->fetching_row[j.row].fetch_add(more) + more;
-    const int64_t all = b->fetching_all.fetch_add(more) + more;
-    if (b->flight_row[j.row].load() + row / 3 * 4 > max_row_in_flight) {
-      over = "more at once than a row is served";
-    } else if (b->flight_all.load() + all / 3 * 4 > max_all_in_flight) {
-      over = "more at once than the rows are served";
-    }
+    std::lock_guard<std::mutex> l(b->sm);
+    b->fetching_row[j.row].fetch_add(got - fetched);
+    b->fetching_all.fetch_add(got - fetched);
+    fetched = got;
+    over = over_bounds(b, j.row, 0);
     return over.empty();
   };
-  std::string why = plat_http_get(j.url, j.cap, http_timeout_ms, r, go_on);
-  b->fetching_row[j.row].fetch_sub(held);
-  b->fetching_all.fetch_sub(held);
+  plat_http_reply r;
+  std::string why = plat_http_get(j.url, j.cap, http_timeout_ms, &r, go_on, &g_row_lookups[j.row]);
+  if (why.empty() && r.status >= 300 && r.status < 400)
+    why = "its host answers " + std::to_string(r.status) + ", a redirect" +
+          (r.location.empty() ? std::string() : " to " + r.location) + ", which is not followed";
+  if (why.empty()) {
+    *head = answer_head(b, j.session, j.request_id, r.status, r.type.empty() ? "application/octet-stream" : r.type);
+    *body = std::move(r.body);
+    return admit(b, j, *head, static_cast<int64_t>(body->size()), fetched, held);
+  }
+  b->fetching_row[j.row].fetch_sub(fetched);
+  b->fetching_all.fetch_sub(fetched);
   if (why == plat_http_stopped) {
     *quiet = over.empty();
     return over.empty() ? why : over;
   }
-  if (!why.empty()) return why;
-  if (r->status >= 300 && r->status < 400)
-    return "its host answers " + std::to_string(r->status) + ", a redirect" +
-           (r->location.empty() ? std::string() : " to " + r->location) + ", which is not followed";
-  return admit(b, j, static_cast<int64_t>(r->body.size()));
+  return why;
 }
 
 void serve(browser* b, serve_job& j) {
   if (stale(j)) return fail_request(b, j.session, j.request_id);
-  std::string type = j.type;
-  std::string why;
   if (!j.file.empty() && !j.movie) {
     std::string body64;
-    why = player_file_encoded(j.file, j.cap, j.pack, &body64);
+    const std::string why = player_file_encoded(j.file, j.cap, j.pack, &body64);
     if (!why.empty()) {
       refuse_once(b, j, why);
       return fail_request(b, j.session, j.request_id);
     }
-    return fulfil_encoded(b, j.session, j.request_id, 200, type, body64, -1);
+    return fulfil_encoded(b, j.session, j.request_id, 200, j.type, body64);
   }
-  std::string body;
-  int status = 200;
+  std::string head, body, why;
+  reservation held;
   bool quiet = false;
-  if (!j.file.empty()) {
-    // A file over the bound is named as such before what it would take in flight.
-    struct stat st {};
-    const int64_t size = ::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
-    if (size > j.cap) why = "larger than " + std::to_string(j.cap >> 20) + " MB";
-    if (why.empty()) why = admit(b, j, size);
-    if (why.empty()) why = read_file(j.file, j.cap, &body);
-  } else {
-    plat_http_reply r;
-    why = fetch(b, j, &r, &quiet);
-    status = r.status;
-    type = r.type.empty() ? "application/octet-stream" : r.type;
-    body = std::move(r.body);
-  }
+  why = j.file.empty() ? fetch(b, j, &head, &body, &quiet, &held) : read_movie_file(b, j, &head, &body, &held);
   if (why.empty()) why = unpack_fault(body);
   if (!why.empty()) {
     if (!quiet) refuse_once(b, j, why);
     return fail_request(b, j.session, j.request_id);
   }
-  fulfil(b, j.session, j.request_id, status, type, body, j.row);
+  fulfil_reserved(b, j, std::move(head), std::move(body), &held);
 }
 
 void server_main(browser* b, int lane) {
@@ -413,3 +532,19 @@ void stop_servers(browser* b) {
   b->servers.clear();
 }
 }  // namespace plat_flash_impl
+
+const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int64_t all) {
+  using namespace plat_flash_impl;
+  if (held[row] + wire > max_row_in_flight) return "more at once than a row is served";
+  // The part of each row's floor it does not hold is kept for it.
+  int64_t kept = 0;
+  for (int32_t r = 0; r < plat_flash_instance_count; ++r)
+    kept += std::max<int64_t>(0, row_floor_in_flight - held[r] - (r == row ? wire : 0));
+  if (all + wire + kept > max_all_in_flight) return "more at once than the rows are served";
+  return "";
+}
+
+int64_t plat_flash_in_flight_peak() {
+  const plat_flash_impl::browser_ptr b = plat_flash_impl::current();
+  return b ? b->flight_peak.load() : 0;
+}

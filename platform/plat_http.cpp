@@ -24,9 +24,15 @@ using clock_type = std::chrono::steady_clock;
 
 // How often a waiting fetch asks its go_on.
 constexpr auto slice = std::chrono::milliseconds(100);
-// Look-ups of host names under way at once (each on a thread of its own, see find_host).
-constexpr int max_lookups = 16;
-std::atomic<int> g_lookups{0};
+// Look-ups of host names under way at once for callers without a share of their own (each on a
+// thread of its own, see find_host).
+plat_http_lookups g_lookups(16);
+std::atomic<plat_http_resolver> g_resolver{nullptr};
+
+int resolve(const char* host, const char* port, const addrinfo* hints, addrinfo** out) {
+  const plat_http_resolver fn = g_resolver.load();
+  return fn ? fn(host, port, hints, out) : ::getaddrinfo(host, port, hints, out);
+}
 
 enum class waited { ready, timed_out, stopped };
 
@@ -59,25 +65,25 @@ struct lookup {
 
 // The addresses of host:port within `until`; null with the reason in *why.
 addrinfo* find_host(const std::string& host, const std::string& port, clock_type::time_point until,
-                    const plat_http_go_on& go_on, std::string* why) {
+                    const plat_http_go_on& go_on, plat_http_lookups* share, std::string* why) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* list = nullptr;
   // An address as numbers needs no name server.
   if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) == 0) return list;
-  if (g_lookups.fetch_add(1) >= max_lookups) {
-    g_lookups.fetch_sub(1);
+  if (share->running.fetch_add(1) >= share->max) {
+    share->running.fetch_sub(1);
     *why = "can't find " + host + ": too many host names are being looked up";
     return nullptr;
   }
   auto l = std::make_shared<lookup>();
   try {
-    std::thread([l, host, port] {
+    std::thread([l, host, port, share] {
       addrinfo h{};
       h.ai_socktype = SOCK_STREAM;
       addrinfo* found = nullptr;
-      const int e = ::getaddrinfo(host.c_str(), port.c_str(), &h, &found);
+      const int e = resolve(host.c_str(), port.c_str(), &h, &found);
       std::lock_guard<std::mutex> g(l->m);
       l->done = true;
       l->error = e;
@@ -87,10 +93,10 @@ addrinfo* find_host(const std::string& host, const std::string& port, clock_type
         l->list = found;
       }
       l->cv.notify_all();
-      g_lookups.fetch_sub(1);
+      share->running.fetch_sub(1);
     }).detach();
   } catch (const std::system_error&) {
-    g_lookups.fetch_sub(1);
+    share->running.fetch_sub(1);
     *why = "can't find " + host + ": no thread to look it up";
     return nullptr;
   }
@@ -114,8 +120,8 @@ addrinfo* find_host(const std::string& host, const std::string& port, clock_type
 }
 
 int connect_to(const std::string& host, const std::string& port, clock_type::time_point until,
-               const plat_http_go_on& go_on, std::string* why) {
-  addrinfo* list = find_host(host, port, until, go_on, why);
+               const plat_http_go_on& go_on, plat_http_lookups* share, std::string* why) {
+  addrinfo* list = find_host(host, port, until, go_on, share, why);
   if (!list) return -1;
   int fd = -1;
   *why = "can't reach " + host;
@@ -194,7 +200,9 @@ std::string plat_http_parse_head(const std::string& head, plat_http_reply* out) 
   return std::string();
 }
 
-std::string plat_http_parse(const std::string& data, plat_http_reply* out) {
+namespace {
+// The answer in `data` (taken: its body stays where it is, not copied), as plat_http_parse.
+std::string take_answer(std::string&& data, plat_http_reply* out) {
   const size_t end = data.find("\r\n\r\n");
   if (end == std::string::npos || data.compare(0, 5, "HTTP/") != 0) return "no HTTP answer";
   const std::string why = plat_http_parse_head(data.substr(0, end + 4), out);
@@ -203,12 +211,21 @@ std::string plat_http_parse(const std::string& data, plat_http_reply* out) {
   if (out->length >= 0 && body < static_cast<uint64_t>(out->length))
     return "the answer broke off after " + std::to_string(body) + " of its " + std::to_string(out->length) +
            " bytes";
-  out->body = data.substr(end + 4, out->length >= 0 ? static_cast<size_t>(out->length) : std::string::npos);
+  data.erase(0, end + 4);
+  if (out->length >= 0) data.resize(static_cast<size_t>(out->length));
+  out->body = std::move(data);
   return std::string();
 }
+}  // namespace
+
+std::string plat_http_parse(const std::string& data, plat_http_reply* out) {
+  return take_answer(std::string(data), out);
+}
+
+void plat_http_set_resolver(plat_http_resolver fn) { g_resolver.store(fn); }
 
 std::string plat_http_get(const std::string& url, int64_t max_body, int32_t timeout_ms, plat_http_reply* out,
-                          const plat_http_go_on& go_on) {
+                          const plat_http_go_on& go_on, plat_http_lookups* lookups) {
   const auto until = clock_type::now() + std::chrono::milliseconds(timeout_ms);
   if (url.compare(0, 7, "http://") != 0) return "not an http address";
   const size_t slash = url.find('/', 7);
@@ -231,7 +248,7 @@ std::string plat_http_get(const std::string& url, int64_t max_body, int32_t time
   }
   if (host.empty() || port.empty()) return "no host";
   std::string why;
-  const int fd = connect_to(host, port, until, go_on, &why);
+  const int fd = connect_to(host, port, until, go_on, lookups ? lookups : &g_lookups, &why);
   if (fd < 0) return why;
   const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + authority +
                               "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
@@ -269,6 +286,9 @@ std::string plat_http_get(const std::string& url, int64_t max_body, int32_t time
         why = plat_http_parse_head(data.substr(0, head_end), out);
         if (!why.empty()) break;
         if (out->length > max_body) why = "larger than " + std::to_string(max_body >> 20) + " MB";
+        // The body in one piece (a string grown by appending holds up to twice its size), with
+        // room for the read that may bring more than its length.
+        if (why.empty() && out->length > 0) data.reserve(head_end + static_cast<size_t>(out->length) + buf.size());
       }
       const auto got = static_cast<int64_t>(data.size() - head_end);
       if (why.empty() && got > max_body && (out->length < 0 || out->length > max_body))
@@ -285,5 +305,5 @@ std::string plat_http_get(const std::string& url, int64_t max_body, int32_t time
   }
   ::close(fd);
   if (!why.empty()) return why;
-  return plat_http_parse(data, out);
+  return take_answer(std::move(data), out);
 }

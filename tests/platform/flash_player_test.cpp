@@ -5,6 +5,7 @@
 // the tests that end it or start browsers of their own come last.
 #include <arpa/inet.h>
 #include <lzma.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,7 +23,9 @@
 #include <fstream>
 #include <iterator>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,6 +36,7 @@
 
 #include "core/log.h"
 #include "platform/plat_flash.h"
+#include "platform/plat_http.h"
 #include "sources/media/flash_host.h"
 #include "data/gen/gen_swf.h"
 #include "tests/test_support.h"
@@ -722,10 +726,11 @@ class hostile_web {
   std::vector<int> held_;
 };
 
-// A grey stage that asks its own host for `path` four times a frame (into levels 1 to 4).
-swf_movie asks_four_times(const char* path) {
+// A grey stage that asks its own host for `path` four times a frame (into levels 1 to 4), or
+// four times once with a single frame.
+swf_movie asks_four_times(const char* path, size_t frames = 2) {
   swf_movie m = stage(grey);
-  m.frames.resize(2);
+  m.frames.resize(frames);
   std::vector<uint8_t> all;
   for (int k = 1; k <= 4; ++k) {
     const std::vector<uint8_t> a = swf_get_url_action(path, ("_level" + std::to_string(k)).c_str());
@@ -799,6 +804,153 @@ TEST_F(FlashPlayer, MoviesThatCannotBeServedAreNamedForWhatTheyAre) {
     EXPECT_EQ(count_lines(mark, "refused"), 1) << a.url;
     EXPECT_NE(px(2, 120, 80), yellow) << a.url;
   }
+}
+
+// A grey stage of two frames whose second frame loads `url` into level 1.
+swf_movie loads_in_its_second_frame(const char* url) {
+  swf_movie m = stage(grey);
+  m.frames.resize(2);
+  m.scripts.push_back({1, swf_get_url_action(url, "_level1")});
+  return m;
+}
+
+// A request a movie makes just before the row's next movie is chosen reaches the engine after
+// that choice: it is still the earlier movie's, and is dropped however late it comes. On a
+// stepped clock the step whose frame makes the request goes to the page before the next load,
+// and the load is the engine's at once.
+TEST_F(FlashPlayer, AnEarlierMoviesRequestThatCrossesTheNextLoadIsDropped) {
+  hostile_web web({{"/a.swf", movie_bytes(loads_in_its_second_frame("late.swf"))},
+                   {"/late.swf", movie_bytes(still_rect(dark, yellow))},
+                   {"/b.swf", movie_bytes(loader("b2.swf", 1))},
+                   {"/b2.swf", movie_bytes(still_rect(0x004000, 0xFF00FF))}});
+  const int32_t i = 2;
+  const int mark = log_count();
+  flash_advance(i, 40);
+  ASSERT_EQ(flash_load(i, web.url("/a.swf").c_str()), 1);
+  flash_advance(i, 40);
+  flash_render(i);
+  EXPECT_EQ(px(i, 5, 5), grey) << testing::PrintToString(testsup::log_lines_since(mark));
+  // The second frame asks for late.swf; the next movie is chosen before the page hears of it.
+  flash_advance(i, 40);
+  ASSERT_EQ(flash_load(i, web.url("/b.swf").c_str()), 1);
+  bool shown = false;
+  for (int step = 0; step < 100 && !shown; ++step) {
+    flash_advance(i, 40);
+    flash_render(i);
+    shown = px(i, 120, 80) == 0xFF00FF;
+  }
+  flash_advance(i, 0);
+  // The next movie asked for b.swf and b2.swf long after late.swf's request came.
+  EXPECT_TRUE(shown) << row(i, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(web.count("/late.swf"), 0);
+  EXPECT_EQ(web.count("/b2.swf"), 1);
+}
+
+// Three rows whose movies ask their own folders for a 40 MB file four times at once: what the
+// answers hold at once stays within the bound of the rows' answers (160 MB as the protocol's
+// text, 53 MB an answer here), each movie is named once for what it was refused, and the fourth
+// row's next movie plays meanwhile, as do the greedy rows' next ones. The answers go through the
+// one pipe to the browser, which takes seconds to read each on two busy cores: a row's movie
+// that waits behind them asks late, and the waits allow for it.
+TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
+  load(3, "still.swf");
+  ASSERT_TRUE(until(3, [] { return px(3, 120, 80) == yellow; })) << row(3, 80);
+  const int mark = log_count();
+  std::string greedy[3];
+  for (int32_t r = 0; r < 3; ++r) {
+    const std::string dir = movies + "/greedy" + std::to_string(r);
+    std::filesystem::create_directories(dir);
+    write_movie(dir + "/g.swf", asks_four_times("big.bin", 1));
+    testsup::run_command("truncate -s 40M '" + dir + "/big.bin'", nullptr);
+    greedy[r] = dir + "/g.swf";
+    ASSERT_EQ(flash_load(r, ("file://" + greedy[r]).c_str()), 1);
+  }
+  const auto each_refused = [&] {
+    for (const std::string& g : greedy)
+      if (count_lines(mark, g + ": refused") == 0) return false;
+    return true;
+  };
+  ASSERT_TRUE(until(3, [&] { return plat_flash_in_flight_peak() > (40 << 20) && each_refused(); }, 240))
+      << plat_flash_in_flight_peak() << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(3, ("file://" + movies + "/other.swf").c_str()), 1);
+  EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0xFF00FF && px(3, 5, 5) == 0x004000; }, 240)) << row(3, 80);
+  EXPECT_LE(plat_flash_in_flight_peak(), 160 << 20);
+  for (int32_t r = 0; r < 3; ++r)
+    EXPECT_EQ(count_lines(mark, greedy[r] + ": refused"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  // The greedy rows' next movies play (what was on its way to their pages went first).
+  for (int32_t r = 0; r < 3; ++r) ASSERT_EQ(flash_load(r, ("file://" + movies + "/still.swf").c_str()), 1);
+  for (int32_t r = 0; r < 3; ++r) EXPECT_TRUE(until(r, [r] { return px(r, 120, 80) == yellow; }, 240)) << row(r, 80);
+}
+
+// A name server as slow as the test likes: host names that start with "slow" are answered only
+// once released (and then not found), any other is the loopback address at once.
+struct slow_names {
+  static inline std::mutex m;
+  static inline std::condition_variable cv;
+  static inline bool released = false;
+  static inline int asked = 0, answered = 0;
+
+  static int resolve(const char* host, const char* port, const addrinfo* hints, addrinfo** out) {
+    if (std::strncmp(host, "slow", 4) != 0) {
+      addrinfo h = *hints;
+      h.ai_flags |= AI_NUMERICHOST;
+      return ::getaddrinfo("127.0.0.1", port, &h, out);
+    }
+    std::unique_lock<std::mutex> l(m);
+    ++asked;
+    cv.wait(l, [] { return released; });
+    ++answered;
+    cv.notify_all();
+    return EAI_AGAIN;
+  }
+  static int asked_now() {
+    std::lock_guard<std::mutex> l(m);
+    return asked;
+  }
+  // In place for one test; its look-ups all end with it.
+  slow_names() {
+    std::lock_guard<std::mutex> l(m);
+    released = false;
+    asked = answered = 0;
+    plat_http_set_resolver(resolve);
+  }
+  ~slow_names() {
+    std::unique_lock<std::mutex> l(m);
+    released = true;
+    cv.notify_all();
+    cv.wait_for(l, std::chrono::seconds(30), [] { return answered == asked; });
+    plat_http_set_resolver(nullptr);
+  }
+};
+
+// Rows whose movies name hosts of a name server that never answers hold only their own shares
+// of the host-name look-ups: each movie chosen there leaves its look-up behind (three rows, six
+// movies each, more than all the look-ups there are), and the fourth row's movie of a named host
+// plays. A round of movies waits for each to have asked: a fresh page takes a minute or two on
+// two busy cores.
+TEST_F(FlashPlayer, RowsWithASlowNameServerHoldNoOtherRowsLookUps) {
+  hostile_web web({{"/still.swf", movie_bytes(still_rect(dark, yellow))}});
+  const std::string port = web.url("").substr(web.url("").rfind(':') + 1);
+  slow_names names;
+  const int mark = log_count();
+  const char busy[] = "too many host names are being looked up";
+  const int32_t slow_rows[] = {0, 2, 3};
+  for (int k = 1; k <= 6; ++k) {
+    for (const int32_t r : slow_rows) {
+      const std::string url = "http://slow" + std::to_string(r) + "-" + std::to_string(k) + ".sorm-test:" + port + "/m.swf";
+      ASSERT_EQ(flash_load(r, url.c_str()), 1);
+    }
+    ASSERT_TRUE(until(0, [&] { return slow_names::asked_now() + count_lines(mark, busy) >= 3 * k; }, 240))
+        << k << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  }
+  ASSERT_EQ(flash_load(1, ("http://fast.sorm-test:" + port + "/still.swf").c_str()), 1);
+  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; }, 240))
+      << row(1, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // The slow rows were held to their own shares: their later movies' look-ups were refused.
+  EXPECT_GE(count_lines(mark, busy), 1);
+  EXPECT_EQ(count_lines(mark, "row 1: http://fast.sorm-test:" + port + "/still.swf: refused"), 0)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  for (const int32_t r : slow_rows) EXPECT_EQ(flash_load(r, "file://"), 1);
 }
 
 // Sprites nested `depth` deep, the deepest placed on a one-frame stage of colour 0x303030.
@@ -1261,6 +1413,40 @@ TEST(FlashPlayerMissing, InitFailsWithOneLineNamingIt) {
   }
   plat_flash_set_browser(nullptr);
   plat_flash_set_player_dir(nullptr);
+}
+
+// What the answers to the pages may hold at once, as the protocol's text: 96 MB a row, 160 MB in
+// all (the player's files too), of which each row keeps 16 MB whatever the others ask.
+TEST(FlashAnswers, EachRowKeepsItsShareOfWhatIsInFlight) {
+  constexpr int64_t MB = 1 << 20;
+  struct fits_case {
+    int32_t row;
+    int64_t wire;
+    int64_t held[4];
+    int64_t player;  // the player's files in flight
+    bool fits;
+    const char* why;
+  };
+  const fits_case cases[] = {
+      {0, 96 * MB, {0, 0, 0, 0}, 0, true, ""},
+      {0, 96 * MB + 1, {0, 0, 0, 0}, 0, false, "more at once than a row is served"},
+      {2, 1, {0, 0, 96 * MB, 0}, 0, false, "more at once than a row is served"},
+      {1, 48 * MB, {80 * MB, 0, 0, 0}, 0, true, ""},  // 80 + 48 and two rows' 16
+      {1, 48 * MB + 1, {80 * MB, 0, 0, 0}, 0, false, "more at once than the rows are served"},
+      {2, 16 * MB, {64 * MB, 64 * MB, 0, 0}, 0, true, ""},  // its own 16 MB, whatever the others hold
+      {3, 16 * MB, {64 * MB, 64 * MB, 8 * MB, 0}, 0, true, ""},
+      {0, 1, {64 * MB, 64 * MB, 0, 0}, 0, false, "more at once than the rows are served"},
+      {0, 1, {64 * MB, 64 * MB, 16 * MB, 16 * MB}, 0, false, "more at once than the rows are served"},
+      {3, 8 * MB, {64 * MB, 64 * MB, 0, 20 * MB}, 0, false, "more at once than the rows are served"},
+      {0, 1, {0, 0, 0, 0}, 96 * MB, true, ""},
+      {0, 1, {0, 0, 0, 0}, 96 * MB + 1, false, "more at once than the rows are served"},
+  };
+  for (const fits_case& c : cases) {
+    const int64_t all = c.held[0] + c.held[1] + c.held[2] + c.held[3] + c.player;
+    const std::string why = plat_flash_fits(c.row, c.wire, c.held, all);
+    EXPECT_EQ(why.empty(), c.fits) << "row " << c.row << " + " << c.wire << ": " << why;
+    EXPECT_EQ(why, c.why) << "row " << c.row << " + " << c.wire;
+  }
 }
 
 TEST(FlashPlayerView, ZoomAndPanPlaceTheElement) {
