@@ -423,6 +423,7 @@ void plat_flash_load(int32_t i, const char* url) {
   }
   if (stalled) release_ticks(f);
   if (b && !stalled && !session_of(b.get(), i).empty()) {
+    renew_page(b.get(), i);
     do_load(b.get(), i, u);
     return;
   }

@@ -103,6 +103,24 @@ const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int6
 // started; 0 without a browser. For tests and figures.
 int64_t plat_flash_in_flight_peak();
 
+// The player leaves a little of every movie behind in its page, which nothing in the page can
+// free: after n movies (0 or less: 32) a row moves to a fresh page, made while the old one
+// plays, at its next movie, and the old page goes.
+void plat_flash_set_page_movies(int32_t n);
+
+// What row i's page holds after a full garbage collection, for checks that a long show keeps
+// it bounded; -1 where it did not answer.
+struct plat_flash_page_use {
+  int64_t movies = -1;     // movies the page has played
+  int64_t ahead = -1;      // 1 while a fresh page waits for the row's next movie, else 0
+  int64_t nodes = -1;      // document nodes, those only scripts still hold too
+  int64_t listeners = -1;  // event listeners
+  int64_t sounds = -1;     // sound contexts, closed ones too
+  int64_t heap = -1;       // script heap in use, bytes
+};
+// Waits up to `ms` for the page (not for an engine thread). False when row i has no page.
+bool plat_flash_measure_page(int32_t i, int32_t ms, plat_flash_page_use* out);
+
 // For measuring the engine's side alone: instance i set up at width x height without a
 // browser (when it is not set up yet), and `rgb` (0x00RRGGBB, top row first) delivered to it
 // as the newest picture, as a picture from the page is. 0 when i or the size does not fit,

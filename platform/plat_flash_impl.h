@@ -135,7 +135,15 @@ struct page {
   int64_t alive_ms = 0;      // when it was last heard from
   bool stall_said = false;
   std::string broken_why;
+  int32_t movies = 0;        // movies handed to it
+  int32_t renew_at = 0;      // movies after which a page is made ahead to follow it (0: the bound)
 };
+
+// The player leaves a little of each movie behind in its page (its sound's buffers, script
+// objects) that no script can free: a row moves to a fresh page after this many movies, made
+// ahead while the old one plays (see renew_page). Set by plat_flash_set_page_movies.
+inline constexpr int32_t page_movies_default = 32;
+int32_t page_movies();
 
 struct out_msg {
   std::string text;
@@ -193,6 +201,21 @@ struct browser {
   page pages[plat_flash_instance_count];
   std::string probe_session;  // the browser's first page while it tries the player's script
   bool probe_crashed = false;  // its renderer ended (killed, out of memory) while it loaded
+  // A page made ahead, its player's compiled parts loaded, for the next row whose page has
+  // played its bound of movies; it serves the page and the player's files alone until a row
+  // moves to it (and sets it up).
+  page spare;
+  bool spare_crashed = false;
+  std::string player_files;          // the compiled parts' names, as the page's setup takes them
+  // Pages a row left, disposed by the keeper once the row's movie in its new page has come
+  // (the old page's end would take the browser's time from it meanwhile), or after a while.
+  struct retired_page {
+    std::string context;
+    int row = -1;
+    int32_t gen = 0;  // the load that went to the new page
+    int64_t ms = 0;
+  };
+  std::vector<retired_page> retired;
   bool spawned = false;
   std::string spawn_error;
   // What each row's page may read or reach.
@@ -273,7 +296,11 @@ void writer_main(browser* b);
 void reader_main(browser* b);
 const std::string* str_at(const json& j, const char* key);
 int64_t int_at(const json& j, const char* key, int64_t dflt);
-bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_point until, std::string* why);
+// The pages of `rows` made, loaded and set up, each in a context of its own; `spare`: one page
+// made ahead into b->spare (rows: one, any), its player's compiled parts loaded instead (its
+// row sets it up). False with the reason in *why.
+bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_point until, std::string* why,
+                 bool spare = false);
 bool probe_player(browser* b, clock_type::time_point until, std::string* why);
 
 // ---- serving (plat_flash_serve) ----
@@ -306,4 +333,9 @@ void stop_keeper();
 bool keeper_quitting();
 // With g_browser_mutex held, the keeper stopped.
 void stop_browser_locked();
+// Before row i's next load (with its lm held): once its page has played its bound of movies
+// and a page made ahead is ready, the row moves to that page and the old one goes.
+void renew_page(browser* b, int32_t i);
+// Row i's page was just taken from b->spare: set up for the row, on its clock.
+void adopt_spare(browser* b, int32_t i);
 }  // namespace plat_flash_impl

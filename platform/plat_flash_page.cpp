@@ -212,7 +212,11 @@ const sorm = (() => {
   // item is there (it was chosen unless it already was in the state asked for).
   function menu(s, text, wantChecked) {
     const p = s.player;
-    p.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 1, clientY: 1 }));
+    // The menu closes here, not by the click on the document that the player waits for.
+    noting([], (added) => {
+      p.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 1, clientY: 1 }));
+      forget(added);
+    });
     const items = Array.from(p.shadowRoot.querySelectorAll("#context-menu li.menu-item"));
     const item = items.find((e) => e.textContent.trim() === text);
     const usable = !!item && !item.classList.contains("disabled");
@@ -284,9 +288,30 @@ const sorm = (() => {
     if (e.reason instanceof RangeError || e.reason instanceof WebAssembly.RuntimeError) playerBroke();
   });
 
+  // A player puts listeners on the document that it never takes off (a touch check, the tab's
+  // visibility, the closing of its menu), and each keeps the player, its canvas and its parts
+  // alive after it is removed: a page would hold every movie it ever played. Those it adds
+  // while it is made go with it.
+  const addListener = EventTarget.prototype.addEventListener;
+  let noted = null;
+  EventTarget.prototype.addEventListener = function (type, fn, options) {
+    if (noted && (this === window || this === document || this === document.documentElement))
+      noted.push([this, type, fn, options]);
+    return addListener.call(this, type, fn, options);
+  };
+  function noting(into, f) {
+    const was = noted;
+    noted = into;
+    try { return f(into); } finally { noted = was; }
+  }
+  function forget(added) {
+    for (const [target, type, fn, options] of added.splice(0)) target.removeEventListener(type, fn, options);
+  }
+
   function newPlayer(s) {
     if (s.player) s.player.remove();
-    const p = window.RufflePlayer.newest().createPlayer();
+    forget(s.listeners);
+    const p = noting(s.listeners, () => window.RufflePlayer.newest().createPlayer());
     s.player = p;
     s.box.appendChild(p);
     place(s);
@@ -431,8 +456,40 @@ const sorm = (() => {
                  !!window.RufflePlayer.newest() ? 1 : 0; } catch (e) { return 0; }
   }
 
+  // A movie of one empty frame, for warm.
+  const nothing = new Uint8Array([70, 87, 83, 10, 21, 0, 0, 0, 64, 0, 160, 0, 160, 0, 25, 1, 0, 64, 0, 0, 0]);
+
   return {
     runs() { return playerRuns(); },
+    // A page made ahead of a row's next movie plays a movie of nothing first, and reads its
+    // picture as a row's are read, so the player's compiled parts are in place and the reading
+    // set up (in a new process the first read takes a while) by then. 1 once it drew (or a
+    // second passed) and went; 0 when the player failed.
+    warm() {
+      const box = document.createElement("div");
+      box.className = "box";
+      document.body.appendChild(box);
+      const added = [];
+      const p = noting(added, () => window.RufflePlayer.newest().createPlayer());
+      box.appendChild(p);
+      const done = (ok) => { p.remove(); forget(added); box.remove(); return ok; };
+      const drawn = (left) => new Promise((ok) => {
+        const c = canvasOf({ player: p });
+        if ((c && c.sormDirty) || left <= 0) ok(); else setTimeout(() => drawn(left - 1).then(ok), 50);
+      });
+      const read = () => {
+        const c = canvasOf({ player: p });
+        if (!c || !useFrames) return;
+        let frame = null;
+        try { frame = new VideoFrame(c, { timestamp: 0 }); } catch (e) { return; }
+        return frame.copyTo(new Uint32Array(c.width * c.height), { rect: { x: 0, y: 0, width: c.width, height: c.height },
+                                                                     format: "RGBA" })
+          .catch(() => {}).finally(() => frame.close());
+      };
+      return p.ruffle().load({ data: nothing, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden",
+                               preferredRenderer: "canvas", logLevel: "error" })
+        .then(() => drawn(20)).then(read).then(() => done(1), () => done(0));
+    },
     setup(i, w, h, files) {
       playerFiles = files || [];
       width = w;
@@ -447,7 +504,7 @@ const sorm = (() => {
       document.body.appendChild(box);
       inst[i] = { i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
                   loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
-                  bufs: null, ready: true, held: [] };
+                  bufs: null, ready: true, held: [], listeners: [] };
       window.sormRealRaf(loop);
       return 1;
     },

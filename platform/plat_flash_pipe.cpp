@@ -145,21 +145,38 @@ void dispatch(browser* b, const std::string& text) {
     const std::string* gone = str_at(params, "sessionId");
     const int row = gone ? row_of_session(b, *gone) : -1;
     if (row >= 0) page_broken(b, row, "the player's page closed while playing");
+    if (gone && row < 0) {
+      std::lock_guard<std::mutex> l(b->rm);
+      if (*gone == b->spare.session) {
+        b->spare_crashed = true;
+        b->rcv.notify_all();
+      }
+    }
     return;
   }
   const int row = row_of_session(b, session);
   if (row < 0) {
     if (session.empty()) return;
-    bool probe;
+    bool probe, spare;
     {
       std::lock_guard<std::mutex> l(b->rm);
       probe = session == b->probe_session;
+      spare = session == b->spare.session;
       if (probe && *method == "Inspector.targetCrashed") {
         b->probe_crashed = true;
         b->rcv.notify_all();
       }
+      if (spare && *method == "Inspector.targetCrashed") {
+        b->spare_crashed = true;
+        b->rcv.notify_all();
+      }
+      if (spare && *method == "Page.loadEventFired") {
+        b->spare.loaded = true;
+        b->rcv.notify_all();
+      }
     }
-    if (probe && *method == "Fetch.requestPaused") on_request(b, -1, session, params);
+    // Until a row moves to it, a page made ahead gets the page and the player's files alone.
+    if ((probe || spare) && *method == "Fetch.requestPaused") on_request(b, -1, session, params);
     return;
   }
   if (*method == "Runtime.bindingCalled") {
@@ -224,10 +241,12 @@ int64_t value_of(const json& r) {
              : 0;
 }
 
-// The pages of `rows` made, loaded and set up, each in a context of its own. False with the
-// reason in *why.
-bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_point until, std::string* why) {
+bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_point until, std::string* why,
+                 bool spare) {
   const auto fail = [why](const std::string& w) { *why = w; return false; };
+  // With b->rm held.
+  const auto slot = [b, spare](int i) -> page& { return spare ? b->spare : b->pages[i]; };
+  const bool* gone = spare ? &b->spare_crashed : nullptr;
   json r;
   std::map<int, int64_t> ids;
   for (const int i : rows) ids[i] = call(b, "Target.createBrowserContext", json::object());
@@ -237,7 +256,7 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
       return fail("the browser made no page");
     contexts[i] = *str_at(r["result"], "browserContextId");
     std::lock_guard<std::mutex> l(b->rm);
-    b->pages[i].context = contexts[i];
+    slot(i).context = contexts[i];
   }
   for (const int i : rows)
     ids[i] = call(b, "Target.createTarget", {{"url", "about:blank"}, {"browserContextId", contexts[i]}});
@@ -253,7 +272,7 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
       return fail("the browser made no page");
     sessions[i] = *str_at(r["result"], "sessionId");
     std::lock_guard<std::mutex> l(b->rm);
-    page& pg = b->pages[i];
+    page& pg = slot(i);
     pg.target = targets[i];
     pg.session = sessions[i];
     pg.loaded = false;
@@ -271,19 +290,19 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
       all.push_back(k);
   }
   for (const int64_t k : all)
-    if (!wait_reply(b, k, until, nullptr)) return fail("the browser did not answer");
+    if (!wait_reply(b, k, until, nullptr, gone)) return fail("the browser did not answer");
   all.clear();
   for (const int i : rows) all.push_back(call(b, "Page.navigate", {{"url", std::string(origin) + "index.html"}}, sessions[i]));
   for (const int64_t k : all)
-    if (!wait_reply(b, k, until, nullptr)) return fail("the browser did not answer");
+    if (!wait_reply(b, k, until, nullptr, gone)) return fail("the browser did not answer");
   {
     std::unique_lock<std::mutex> l(b->rm);
-    const auto loaded = [b, &rows] {
+    const auto loaded = [&slot, &rows] {
       for (const int i : rows)
-        if (!b->pages[i].loaded) return false;
+        if (!slot(i).loaded) return false;
       return true;
     };
-    while (!loaded() && !b->dead.load() && !keeper_quitting() && clock_type::now() < until)
+    while (!loaded() && !b->dead.load() && !keeper_quitting() && !(gone && *gone) && clock_type::now() < until)
       b->rcv.wait_until(l, std::min(until, clock_type::now() + std::chrono::milliseconds(50)));
     if (!loaded() || b->dead.load()) return fail("the player's page did not load");
   }
@@ -292,20 +311,28 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
   std::error_code ec;
   for (fs::directory_iterator it(player_dir(), ec), end; !ec && it != end; it.increment(ec))
     if (it->path().extension() == ".wasm") files.push_back(it->path().filename().string());
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    b->player_files = files.dump();
+  }
+  // A page made ahead loads the player's compiled parts now, so the movie of the row that moves
+  // to it starts as soon as in the page it leaves.
   for (const int i : rows)
     ids[i] = call(b, "Runtime.evaluate",
-                  {{"expression", "sorm.setup(" + std::to_string(i) + "," + std::to_string(b->w) + "," +
-                                      std::to_string(b->h) + "," + files.dump() + ")"},
+                  {{"expression", spare ? std::string("sorm.warm()")
+                                        : "sorm.setup(" + std::to_string(i) + "," + std::to_string(b->w) + "," +
+                                              std::to_string(b->h) + "," + files.dump() + ")"},
+                   {"awaitPromise", spare},
                    {"returnByValue", true}},
                   sessions[i]);
   for (const int i : rows) {
-    if (!wait_reply(b, ids[i], until, &r)) return fail("the browser did not answer");
-    if (value_of(r) != 1) return fail(script_fails());
+    if (!wait_reply(b, ids[i], until, &r, gone)) return fail("the browser did not answer");
+    if (value_of(r) != 1) return fail(spare ? "its player did not start" : script_fails());
   }
   std::lock_guard<std::mutex> l(b->rm);
   for (const int i : rows) {
-    b->pages[i].state = page_ready;
-    b->pages[i].alive_ms = now_ms();
+    slot(i).state = page_ready;
+    slot(i).alive_ms = now_ms();
   }
   return true;
 }
@@ -386,3 +413,49 @@ bool probe_player(browser* b, clock_type::time_point until, std::string* why) {
   return true;
 }
 }  // namespace plat_flash_impl
+
+bool plat_flash_measure_page(int32_t i, int32_t ms, plat_flash_page_use* out) {
+  using namespace plat_flash_impl;
+  *out = plat_flash_page_use{};
+  browser_ptr b = live(i);
+  if (!b) return false;
+  std::string session;
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    if (b->pages[i].state != page_ready) return false;
+    session = b->pages[i].session;
+    out->movies = b->pages[i].movies;
+    out->ahead = b->spare.state == page_ready ? 1 : 0;
+  }
+  browser* p = b.get();
+  const auto until = clock_type::now() + std::chrono::milliseconds(ms);
+  json r;
+  const auto ask = [&](const char* method, json params) {
+    return wait_reply(p, call(p, method, std::move(params), session), until, &r) && r.contains("result") &&
+           r["result"].is_object();
+  };
+  ask("HeapProfiler.collectGarbage", json::object());
+  if (ask("Memory.getDOMCounters", json::object())) {
+    out->nodes = int_at(r["result"], "nodes", -1);
+    out->listeners = int_at(r["result"], "jsEventListeners", -1);
+  }
+  if (ask("Runtime.getHeapUsage", json::object()) && r["result"].contains("usedSize") && r["result"]["usedSize"].is_number())
+    out->heap = r["result"]["usedSize"].get<int64_t>();
+  // Every object made from the sound contexts' prototype; the prototypes themselves have no state.
+  std::string proto, all;
+  if (ask("Runtime.evaluate", {{"expression", "BaseAudioContext.prototype"}, {"objectGroup", "sorm-use"}}) &&
+      r["result"].contains("result") && str_at(r["result"]["result"], "objectId"))
+    proto = *str_at(r["result"]["result"], "objectId");
+  if (!proto.empty() && ask("Runtime.queryObjects", {{"prototypeObjectId", proto}, {"objectGroup", "sorm-use"}}) &&
+      r["result"].contains("objects") && str_at(r["result"]["objects"], "objectId"))
+    all = *str_at(r["result"]["objects"], "objectId");
+  if (!all.empty() &&
+      ask("Runtime.callFunctionOn",
+          {{"objectId", all},
+           {"functionDeclaration", "function () { let n = 0; for (const c of this) { try { c.state; ++n; } catch (e) {} } return n; }"},
+           {"returnByValue", true}}) &&
+      r["result"].contains("result"))
+    out->sounds = int_at(r["result"]["result"], "value", -1);
+  send(p, "Runtime.releaseObjectGroup", {{"objectGroup", "sorm-use"}}, session, true);
+  return true;
+}

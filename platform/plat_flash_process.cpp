@@ -450,6 +450,46 @@ bool browser_answers(browser* b, int64_t t) {
   return true;
 }
 
+constexpr int64_t retire_ms = 10000;
+
+// A row whose page has played its bound of movies (or -1), with b->rm held.
+int renewal_due(browser* b) {
+  for (int i = 0; i < plat_flash_instance_count; ++i) {
+    const page& pg = b->pages[i];
+    if (g_inst[i].created && pg.state == page_ready && pg.movies >= std::max(page_movies(), pg.renew_at)) return i;
+  }
+  return -1;
+}
+
+// While a row's page has played its bound of movies, a page is made ahead, one at a time: the
+// next such row to load a movie plays it there (see renew_page) and its old page goes with
+// what the player left in it. A page that fails to come is named, and the row plays on in its
+// page for as many movies again before the next try.
+void make_spare(browser* b) {
+  int row;
+  std::string old;
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    if (b->dead.load() || !b->spare.context.empty() || b->spare.state != page_none) return;
+    row = renewal_due(b);
+    if (row < 0) return;
+    old = b->pages[row].context;
+    b->spare_crashed = false;
+  }
+  std::string why;
+  if (start_pages(b, {row}, clock_type::now() + std::chrono::seconds(start_seconds), &why, true)) return;
+  std::string context;
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    context = b->spare.context;
+    b->spare = page{};
+    if (b->pages[row].context == old) b->pages[row].renew_at = b->pages[row].movies + page_movies();
+  }
+  if (!context.empty()) send(b, "Target.disposeBrowserContext", {{"browserContextId", context}}, std::string(), true);
+  if (!b->dead.load() && !keeper_quitting())
+    say("flash: row %d: no fresh page for its next movies (%s); they play on in its page", row, why.c_str());
+}
+
 void keeper_pass() {
   browser_ptr b = current();
   if (b && b->dead.load()) {
@@ -491,12 +531,22 @@ void keeper_pass() {
   }
   // Pages: a broken one goes with its context; a row whose load waits for a page gets a fresh
   // one (only a broken page's row waits with no movie: its stuck picture goes with the load).
-  std::vector<int> rows;
+  std::vector<int> rows, adopted;
   std::vector<bool> fresh;
   std::vector<std::string> gone;
   {
     std::lock_guard<std::mutex> n(g_names);
     std::lock_guard<std::mutex> l(b->rm);
+    for (auto it = b->retired.begin(); it != b->retired.end();) {
+      const instance& f = g_inst[it->row];
+      const bool come = !f.created || f.meta_gen.load() >= it->gen || f.gen.load() != it->gen;
+      if (!come && now_ms() - it->ms < retire_ms) {
+        ++it;
+        continue;
+      }
+      gone.push_back(it->context);
+      it = b->retired.erase(it);
+    }
     for (int i = 0; i < plat_flash_instance_count; ++i) {
       page& pg = b->pages[i];
       const instance& f = g_inst[i];
@@ -504,13 +554,25 @@ void keeper_pass() {
       if (broken) {
         if (!pg.context.empty()) gone.push_back(pg.context);
         pg = page{};
+        // A page made ahead takes its place at once.
+        if (b->spare.state == page_ready && f.created && f.pending) {
+          pg = std::move(b->spare);
+          b->spare = page{};
+          adopted.push_back(i);
+        }
       }
       if (pg.state == page_none && pg.context.empty() && f.created && f.pending) {
         rows.push_back(i);
         fresh.push_back(broken);
       }
     }
+    // A page made ahead that no row needs any more goes.
+    if (b->spare.state == page_ready && renewal_due(b.get()) < 0) {
+      gone.push_back(b->spare.context);
+      b->spare = page{};
+    }
   }
+  for (const int i : adopted) adopt_spare(b.get(), i);
   for (const std::string& context : gone) {
     json r;
     wait_reply(b.get(), call(b.get(), "Target.disposeBrowserContext", {{"browserContextId", context}}),
@@ -518,6 +580,7 @@ void keeper_pass() {
   }
   if (!rows.empty()) make_pages(b.get(), rows, fresh);
   apply_pending(b.get());
+  make_spare(b.get());
   const int64_t t = now_ms();
   if (t - b->tree_ms.load() >= 5000 && !b->dead.load()) track_tree(b.get());
   if (!browser_answers(b.get(), t)) return;
@@ -605,4 +668,43 @@ browser_ptr live(int32_t i) {
   browser_ptr b = current();
   return b && !b->dead.load() ? b : nullptr;
 }
+
+std::atomic<int32_t> g_page_movies{page_movies_default};
+
+int32_t page_movies() { return g_page_movies.load(); }
+
+// The load that follows goes to the new page; steps the old page has not answered yet are of
+// the movie that goes (their pictures would be dropped): nobody waits for them.
+void renew_page(browser* b, int32_t i) {
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    page& pg = b->pages[i];
+    if (b->spare.state != page_ready || pg.state != page_ready || pg.movies < page_movies()) return;
+    // The load that follows (with f.lm held) is the row's next generation.
+    b->retired.push_back({pg.context, i, g_inst[i].gen.load() + 1, now_ms()});
+    pg = std::move(b->spare);
+    b->spare = page{};
+  }
+  release_ticks(g_inst[i]);
+  adopt_spare(b, i);
+  wake_keeper();
+}
+
+void adopt_spare(browser* b, int32_t i) {
+  std::string files;
+  {
+    std::lock_guard<std::mutex> l(b->rm);
+    b->pages[i].alive_ms = now_ms();
+    files = b->player_files;
+  }
+  run_js(b, i,
+         "sorm.setup(" + std::to_string(i) + "," + std::to_string(b->w) + "," + std::to_string(b->h) + "," + files + ")",
+         true);
+  send_view(b, i);
+  if (g_inst[i].stepped.load()) run_js(b, i, "sorm.clock(1)", true);
+}
 }  // namespace plat_flash_impl
+
+void plat_flash_set_page_movies(int32_t n) {
+  plat_flash_impl::g_page_movies.store(n > 0 ? n : plat_flash_impl::page_movies_default);
+}

@@ -344,6 +344,10 @@ void do_load(browser* b, int32_t i, const std::string& u) {
     f.view = plat_flash_view_reset(f.w, f.h);
     f.mouse_x = f.mouse_y = f.mouse_b = -1;
   }
+  if (!page_url.empty()) {
+    std::lock_guard<std::mutex> l(b->rm);
+    ++b->pages[i].movies;
+  }
   send_view(b, i);
   f.loading.store(!page_url.empty());
   run_js(b, i,

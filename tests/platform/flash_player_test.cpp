@@ -1025,6 +1025,102 @@ TEST_F(FlashPlayer, AMovieThatBreaksItsPlayerOnASteppedClockIsNamed) {
   EXPECT_EQ(named(), 1) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
+// How many movies a row's page plays before the row moves to a fresh one, for a scope.
+class page_movies_for {
+ public:
+  explicit page_movies_for(int32_t n) { plat_flash_set_page_movies(n); }
+  ~page_movies_for() { plat_flash_set_page_movies(0); }
+  page_movies_for(const page_movies_for&) = delete;
+  page_movies_for& operator=(const page_movies_for&) = delete;
+};
+
+plat_flash_page_use page_use(int32_t i) {
+  plat_flash_page_use u;
+  plat_flash_measure_page(i, 60000, &u);
+  return u;
+}
+
+std::string use_text(const plat_flash_page_use& u) {
+  return "movies " + std::to_string(u.movies) + ", nodes " + std::to_string(u.nodes) + ", listeners " +
+         std::to_string(u.listeners) + ", sounds " + std::to_string(u.sounds) + ", heap " + std::to_string(u.heap);
+}
+
+// A row's player goes whole with the next movie: its page holds the parts of the player of
+// now, not of every movie played there, though each player leaves listeners on the page's
+// document (its menu, used to stop and play the movie, one more), which would keep it alive.
+TEST_F(FlashPlayer, APlayerGoesWholeWithItsMovie) {
+  const page_movies_for one_page(1000);
+  plat_flash_page_use first;
+  for (int k = 0; k < 10; ++k) {
+    if (k % 2 == 0) {
+      load(2, "move.swf");
+      ASSERT_TRUE(until(2, [] { return frame_edge(2) >= 0; })) << k << ": " << row(2, 40);
+    } else {
+      load(2, "still.swf");
+      ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == yellow && px(2, 99, 80) == dark; })) << k << ": " << row(2, 80);
+    }
+    flash_control(2, 1);
+    flash_control(2, 0);
+    if (k == 1) first = page_use(2);
+  }
+  const plat_flash_page_use last = page_use(2);
+  ASSERT_GT(first.nodes, 0) << use_text(first);
+  EXPECT_EQ(last.movies, first.movies + 8) << use_text(last);
+  // Each player's parts are about a hundred nodes.
+  EXPECT_LE(last.nodes, first.nodes + 20) << "after 2 movies: " << use_text(first) << "; after 10: " << use_text(last);
+}
+
+// After its bound of movies a row moves to a fresh page, made while the old one plays: what the
+// player leaves of every movie in its page (its sound's contexts and their buffers, which no
+// script frees) goes with the old page, whose process ends. The movie shows there as in the
+// old page, on the engine's stepped clock (an export) from its first frame on as well.
+TEST_F(FlashPlayer, ARowMovesToAFreshPageAfterItsBoundOfMovies) {
+  constexpr int32_t bound = 3;
+  const page_movies_for renew(bound);
+  const auto renderers = [] { return browser_processes("--type=renderer").size(); };
+  const auto shows = [](const char* name) {
+    if (name[0] == 's') return until(3, [] { return px(3, 120, 80) == yellow && px(3, 99, 80) == dark; });
+    return until(3, [] { return px(3, 120, 80) == 0xFF00FF && px(3, 5, 5) == 0x004000; });
+  };
+  // The row's page plays up to its bound, and a fresh page is made for its next movie.
+  for (int k = 0; page_use(3).movies < bound; ++k) {
+    const char* name = k % 2 ? "still.swf" : "other.swf";
+    load(3, name);
+    ASSERT_TRUE(shows(name)) << name << ": " << row(3, 80);
+  }
+  ASSERT_TRUE(until(3, [] { return page_use(3).ahead == 1; })) << use_text(page_use(3));
+  const size_t before = renderers();
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < bound; ++k) {
+      const char* name = k % 2 ? "other.swf" : "still.swf";
+      load(3, name);
+      ASSERT_TRUE(shows(name)) << "round " << round << ", " << name << ": " << row(3, 80);
+      const plat_flash_page_use u = page_use(3);
+      // A fresh page: the movie of now and the one it started its player with.
+      EXPECT_EQ(u.movies, k + 1) << "round " << round << ": " << use_text(u);
+      EXPECT_LE(u.sounds, k + 2) << "round " << round << ": " << use_text(u);
+    }
+    ASSERT_TRUE(until(3, [] { return page_use(3).ahead == 1; })) << use_text(page_use(3));
+  }
+  // The pages left have ended: one page a row and one made ahead, as before.
+  EXPECT_TRUE(until(3, [&] { return renderers() <= before; })) << renderers() << " renderers, " << before << " before";
+  // On the stepped clock the movie in the fresh page starts at its first frame, one frame a
+  // step of 40 ms at its 25 frames a second.
+  flash_advance(3, 40);
+  ASSERT_EQ(flash_load(3, ("file://" + movies + "/move.swf").c_str()), 1);
+  std::vector<int32_t> shown, want;
+  for (int k = 0; k < 12; ++k) {
+    flash_advance(3, 40);
+    flash_render(3);
+    const int32_t edge = frame_edge(3);
+    shown.push_back(edge < 0 ? -1 : (edge - 20) / 4);
+    want.push_back(k);
+  }
+  flash_advance(3, 0);
+  EXPECT_EQ(shown, want);
+  EXPECT_EQ(page_use(3).movies, 1);
+}
+
 // Last of the suite's own: it ends the suite's browser.
 TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
   load(3, "other.swf");
