@@ -15,6 +15,7 @@
 #include "app/input.h"
 #include "app/osd.h"
 #include "control/control.h"
+#include "control/evt_apply.h"
 #include "control/state_write.h"
 #include "control/timeline.h"
 #include "control/osc.h"
@@ -310,6 +311,8 @@ void eng_frame_update() {
   }
   // The timeline's own loop: at its end the cues are posted again from the loop start.
   gui_timeline_loop_check();
+  // A replay that ended or jumped lets go of the mouse buttons its lines hold.
+  evt_line_buttons_check();
   // 9. Screenshot and state requests of this frame.
   serve_snapshots();
 }
