@@ -11,6 +11,7 @@
 
 #include "control/control.h"
 #include "control/evt_script.h"
+#include "control/launcher.h"
 #include "control/osc.h"
 #include "control/rec_line.h"
 #include "core/script_define.h"
@@ -101,6 +102,7 @@ void run_frames(int n) {
     const int32_t now = eng_time_ms;
     if (on_frame) on_frame();
     trig_fire(0, trig_test);
+    lp_run_pending();
     rec_play_due(now, evt_special, run_and_apply);
     rec_free_played(now);
   }
@@ -353,6 +355,35 @@ TEST_F(Records, ALoopReplaysWhatAMacroMadeOnEveryPass) {
   EXPECT_EQ(counts[39], counts[30]);
   EXPECT_LE(counts[39], counts[0] + rec_keep_recent);
   run_apply = nullptr;
+}
+
+// A launch made by a line of the loop ("preset") is made again by that line on every pass, so
+// its lines play once a pass; a launch from the operator is live input and plays again on every
+// pass from then on.
+TEST_F(Records, LaunchesInALoopPlayOnceAPass) {
+  testsup::ScratchDir dir;
+  testsup::write_file("by_line.crs", "log,by line\n");
+  testsup::write_file("by_hand.crs", "log,by hand\n");
+  ASSERT_EQ(lp_add_preset("by_line.crs", 0), 0);
+  ASSERT_EQ(lp_add_preset("by_hand.crs", 0), 0);
+  int32_t bank = 0, slot = 0;
+  ASSERT_EQ(lp_find_by_name("by_hand.crs", &bank, &slot), 0);
+  const char text[] = "00:00:00.100,nop\r\n00:00:01.000,preset,by_line.crs\r\n00:00:03.500,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  std::vector<std::string> logs;
+  int jumps = 0;
+  run_apply = [&](rec_event* ev) {
+    jumps += std::string(ev->name) == "goto";
+    if (std::string(ev->name) == "log") logs.push_back(std::to_string(jumps) + " " + ev->value);
+  };
+  eng_time_ms = 0;
+  run_until([] { return eng_time_ms >= 2000; });
+  lp_launch_slot(bank, slot, 0);
+  run_until([&] { return jumps >= 3; });
+  EXPECT_EQ(logs, (std::vector<std::string>{"0 by line", "0 by hand", "1 by line", "1 by hand",
+                                            "2 by line", "2 by hand"}));
+  run_apply = nullptr;
+  lp_free_banks();
 }
 
 // Live input (OSC lines here) that a seek back reaches plays again, however much came after it:
