@@ -1044,6 +1044,23 @@ TEST_F(Records, InsertsFindThePlaceTheirRuleGives) {
           break;
         default: break;
       }
+      // The cursors: no unplayed event before the hint, and aged <= swept <= hint.
+      int aged_at = -1, swept_at = -1, hint_at = -1, k = 0;
+      bool unplayed_seen = false;
+      for (rec_event* e = &rec_list.head;; e = e->next, ++k) {
+        if (e == rec_list.aged && aged_at < 0) aged_at = k;
+        if (e == rec_list.swept && swept_at < 0) swept_at = k;
+        if (e == rec_list.hint) {
+          hint_at = k;
+          break;
+        }
+        if (e == rec_list.tail) break;
+        unplayed_seen = unplayed_seen || !e->played;
+      }
+      ASSERT_GE(hint_at, 0) << "insert " << i;
+      ASSERT_FALSE(unplayed_seen) << "insert " << i;
+      ASSERT_GE(aged_at, 0) << "insert " << i;
+      ASSERT_GE(swept_at, aged_at) << "insert " << i;
     }
     int32_t n = 0, waiting = 0;
     for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
