@@ -15,6 +15,7 @@
 #include "app/input.h"
 #include "app/osd.h"
 #include "control/control.h"
+#include "control/evt_apply.h"
 #include "control/state_write.h"
 #include "control/timeline.h"
 #include "control/osc.h"
@@ -250,7 +251,7 @@ void eng_frame_update() {
   lp_run_pending();
   rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
   // A run of days holds no more than what waits to play.
-  rec_free_played();
+  rec_free_played(eng_time_ms);
   // 3. Mixer.
   mix_frame(eng_frame_delta);
   // The information overlay over the finished frame, before output and export.
@@ -303,11 +304,15 @@ void eng_frame_update() {
   // 8. Replay range loop.
   // The seek moves the fixed step's time too, so the loop jumps back in every clock mode.
   if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
+    // The live input of this frame played in it and stays played.
+    const int32_t frame = eng_time_ms;
     clock_seek(rec_range_loop.start);
-    rec_unmark_from(rec_range_loop.start);
+    rec_unmark_span(rec_range_loop.start, frame);
   }
   // The timeline's own loop: at its end the cues are posted again from the loop start.
   gui_timeline_loop_check();
+  // A replay that ended or jumped lets go of the mouse buttons its lines hold.
+  evt_line_buttons_check();
   // 9. Screenshot and state requests of this frame.
   serve_snapshots();
 }

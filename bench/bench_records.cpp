@@ -29,6 +29,39 @@ static void BM_rec_play_due(benchmark::State& state) {
 }
 BENCHMARK(BM_rec_play_due)->Arg(10000)->Arg(100000)->Arg(1000000);
 
+// Inserts among a million waiting events stamped later, as a flood of lines for the future
+// leaves them: live input at the current time, each insert finding its place before them. The
+// played inserts are swept away now and then (outside the timing), so the list stays the same.
+static void BM_rec_insert_1M_waiting(benchmark::State& state) {
+  rec_clear();
+  for (int32_t i = 0; i < 1000000; ++i) rec_insert(99 * 3600000, "nop", nullptr, 0);
+  int32_t now = 0;
+  for (auto _ : state) {
+    rec_insert(now, "mixer", "brightness,1", 1);
+    if (++now % 4096 == 0) {
+      state.PauseTiming();
+      rec_free_played(now + rec_seek_window_ms + 1);
+      state.ResumeTiming();
+    }
+  }
+  rec_clear();
+}
+BENCHMARK(BM_rec_insert_1M_waiting);
+
+// Inserts at random times among a million waiting events at a million different times: each
+// insert finds its place among them (equal times after the ones already there).
+static void BM_rec_insert_1M_waiting_random(benchmark::State& state) {
+  rec_clear();
+  for (int32_t i = 0; i < 1000000; ++i) rec_insert(1000 + i, "nop", nullptr, 0);
+  uint32_t seed = 1;
+  for (auto _ : state) {
+    seed = seed * 1103515245u + 12345u;
+    rec_insert(1000 + static_cast<int32_t>((seed >> 8) % 1000000), "mixer", "brightness,1", 0);
+  }
+  rec_clear();
+}
+BENCHMARK(BM_rec_insert_1M_waiting_random)->Iterations(200000);
+
 // 1,000 armed time triggers that are not yet due: the frame update's check every frame.
 static void BM_trig_fire_time_1000(benchmark::State& state) {
   trig_free_all();

@@ -24,7 +24,18 @@ struct rec_event {
   uint32_t hold_walk;    // a trigger's event: not played in this walk (0: none)
   int32_t expand_spent;  // of its line's rec_expand_max, what is spent or given to others
   uint32_t family;       // the line whose macros made it (0: none yet)
+  // What a seek back replays of it. A line that plays again makes its inserts, cmd parts and
+  // trigger events again, so those are `remade` by the line at time `maker`: a seek back to
+  // `maker` or before does not replay them (they come anew) and, once played, they are freed
+  // unless a seek can land between their maker and them. Everything else (live input, the
+  // replay's lines and what their macros made once for good) is made once and replays.
+  uint8_t remade;
+  uint8_t kept;    // counted in rec_list.kept: a played event held for seeks back
+  int32_t maker;   // rec_maker_outside: made again by something outside the list (the timeline)
+  uint32_t run;    // the stretch of the list in time order it lies in (see rec_list_t)
 };
+// The maker of what the timeline posts: it posts its cues again itself.
+constexpr int32_t rec_maker_outside = INT32_MAX;
 enum rec_origin : uint8_t {
   rec_origin_live = 0,
   rec_origin_file,
@@ -37,7 +48,10 @@ enum rec_origin : uint8_t {
 // `hint`: no unplayed event stands before it, so the playback starts there. `ordered`: the
 // events are in time order (a loaded file may not be), so the playback may stop at the first
 // later one. `cuts` counts removals, so a walk knows its node may be gone. `swept`: the events
-// before it are ones rec_free_played keeps; it never stands after `hint`.
+// before it are ones rec_free_played has looked at; `aged`: before it, none is kept for a live
+// seek only (aged <= swept <= hint in list order).
+// A list loaded out of time order is a chain of runs, each in time order; `runs` is the last
+// run's number (0 in a list in order). Events inserted later join the run of their place.
 struct rec_list_t {
   rec_event head;
   rec_event* tail;
@@ -46,17 +60,32 @@ struct rec_list_t {
   uint32_t cuts;
   int32_t count;  // events in the list
   rec_event* swept;
+  rec_event* aged;
+  uint32_t runs;
+  int32_t played_top;   // no played event is later (INT32_MIN: none played)
+  int32_t seek_floor;   // the earliest target a non-live goto of the list seeks to (INT32_MAX: none)
+  int32_t kept;         // played events held for seeks back (not the replay's own lines)
+  int32_t waiting[8];   // unplayed events by origin
+  uint32_t jumps;       // seeks and list replacements: where the playback stands changed
 };
 extern rec_list_t rec_list;
 // Events the list holds at most, so a flood cannot take all memory; past it an event is
 // refused, with a log line for each burst of refusals. Played events are freed as the run goes
-// on (rec_free_played), so what the list holds is what waits to play, the replay's own lines
-// and what a take or the range loop keeps. Tests lower it.
+// on (rec_free_played), so what the list holds is what waits to play, the replay's own lines,
+// what a seek can reach and what a take keeps. Tests lower it.
 constexpr int32_t rec_list_max_default = 4 * 1024 * 1024;
 extern int32_t rec_list_max;
 // The newest played events behind the playback that stay for the displays (the overlay shows
 // 32 record lines).
 constexpr int rec_keep_recent = 32;
+// What a seek back can reach, so played events before it are freed: back to the earliest target
+// of the goto lines a script, state or launch put in the list (known as they come in; one whose
+// target is a macro or "<realtime>" counts as 0), to the range loop's start while it is on, and
+// a minute of engine time for seeks sent live (typed, OSC, MIDI). Past rec_seek_keep_max held
+// events the earliest go, with a log line. The replay's own lines are always kept.
+constexpr int32_t rec_seek_window_ms = 60000;
+constexpr int32_t rec_seek_keep_max_default = 1 << 20;
+extern int32_t rec_seek_keep_max;  // tests lower it
 // 1 while the run's list is to be saved as a take ("record"): every event is kept for it.
 extern uint8_t rec_take_on;
 // On at start; the first allocation failure of an insertion turns it off for good.
@@ -70,6 +99,8 @@ struct rec_insert_marks_t {
   uint8_t held;  // 1: a trigger inserts it: it waits past the walk in progress
   int32_t expand_spent;
   uint32_t family;
+  uint8_t remade;  // 1: the line at `maker` makes it again (see rec_event)
+  int32_t maker;
 };
 extern rec_insert_marks_t rec_insert_marks;
 // Everything one line expands to, its macros' runs and their products' runs together.
@@ -80,6 +111,9 @@ constexpr int rec_insert_depth_max = 16;
 // built-in show's busiest frame plays 15 events (at 5 frames a second), a whole saved state
 // some 1,230 lines at once.
 constexpr int32_t rec_walk_budget = 4096;
+// Seeks one walk makes at most (each walks the stretch it unmarks): the events after the one
+// that made the last play in the next frame. A script's loop seeks once a pass.
+constexpr int32_t rec_walk_seek_max = 8;
 // The walk in progress (or the last one) and what it played: rec_play_due counts them.
 extern uint32_t rec_walk_serial;
 extern int32_t rec_walk_played;
@@ -136,13 +170,23 @@ void rec_clear();
 void rec_cut_after(int32_t time);
 int32_t rec_find_time(const char* name);
 void rec_set_played_until(int32_t time);
+// Plays again every played event from `time` on, except those a line at or after `time` makes
+// anew (remade) and the live input at or after `live_from`: what arrived in the seek's own
+// frame (and a seek sent live itself). rec_unmark_from excepts no live input.
+void rec_unmark_span(int32_t time, int32_t live_from);
 void rec_unmark_from(int32_t time);
+// Sets or clears an event's played flag, keeping the list's counts.
+void rec_event_set_played(rec_event* e, uint8_t played);
+// Live input: typed or recorded by the engine, OSC and MIDI.
+inline bool rec_origin_is_live(uint8_t origin) {
+  return origin == rec_origin_live || origin == rec_origin_osc || origin == rec_origin_midi;
+}
 void rec_drop_played();
 // Frees the played events that nothing can play or save again: not the replay's own lines, not
-// the newest rec_keep_recent behind the playback, not those from the range loop's start on
-// while it is on, and none while a take is kept. Once a frame, after the playback; it goes on
-// from where it stopped, so a frame costs what was played since the last.
-void rec_free_played();
+// the newest rec_keep_recent behind the playback, not what a seek can reach (rec_seek_window_ms) of
+// what was made once, and none while a take is kept. Once a frame, after the playback, with the
+// engine time; it goes on from where it stopped, so a frame costs what was played since the last.
+void rec_free_played(int32_t now);
 // Appends an event at the end whatever its time (the loader's road: no switches apply).
 rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played);
 

@@ -52,6 +52,10 @@ void evt_mouse_position(rec_event* ev);
 void evt_mouse_buttons(rec_event* ev);
 void evt_mouse_wheel(rec_event* ev);
 void evt_mouse_wheel_button(rec_event* ev);
+// A replay that ends (nothing of its origin waits to play), seeks or is replaced lets go of the
+// buttons its mouse lines hold; buttons held by live lines (OSC, MIDI, typed) stay down until a
+// line lets go. Once a frame, after the playback and the replay loop.
+void evt_line_buttons_check();
 void evt_posteffect(rec_event* ev);
 void evt_combo(rec_event* ev);
 void evt_state(rec_event* ev);

@@ -134,6 +134,18 @@ void evt_key_event(rec_event* ev) {
 }
 
 namespace {
+// Who holds the lines' buttons down: the origin of the line that pressed the last one, and where
+// the playback stood then (rec_list.jumps), so a seek or a new list since lets them go.
+struct line_hold_t {
+  uint8_t origin;
+  uint32_t jumps;
+} line_hold{};
+
+void note_press(const rec_event* ev) {
+  const input_record& in = app_input;
+  if (in.line_left || in.line_right || in.line_middle) line_hold = {ev->origin, rec_list.jumps};
+}
+
 // A mouse line goes to the focus rows with the lines' own pointer: the last position a line
 // gave (the pointer's place until one did) and the buttons lines hold. A button stays down
 // until a line lets it go, so a scripted drag paints a stroke over the frames between lines.
@@ -172,6 +184,7 @@ void evt_mouse_buttons(rec_event* ev) {
   evt_field(ev->value, 1, r);
   app_input.line_left = static_cast<uint8_t>(str_atoi(l));
   app_input.line_right = static_cast<uint8_t>(str_atoi(r));
+  note_press(ev);
   send_line_pointer();
 }
 
@@ -182,5 +195,14 @@ void evt_mouse_wheel(rec_event* ev) {
 
 void evt_mouse_wheel_button(rec_event* ev) {
   app_input.line_middle = static_cast<uint8_t>(str_atoi(ev->value));
+  note_press(ev);
   send_line_pointer();
+}
+
+void evt_line_buttons_check() {
+  input_record& in = app_input;
+  if (!(in.line_left || in.line_right || in.line_middle) || rec_origin_is_live(line_hold.origin))
+    return;
+  if (line_hold.jumps == rec_list.jumps && rec_list.waiting[line_hold.origin & 7] > 0) return;
+  in.line_left = in.line_right = in.line_middle = 0;
 }

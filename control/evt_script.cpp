@@ -144,6 +144,15 @@ void evt_cmd(rec_event* ev) {
   rec_parse_line(&t, parts.data(), 1);
 }
 
+int32_t evt_goto_reach(int32_t own, const char* value) {
+  if (!value || !value[0]) return own;
+  if (std::strcmp(value, "<realtime>") == 0 || std::strchr(value, '{')) return 0;
+  rec_event at{};
+  at.time = own;
+  const int32_t to = target_time(&at, value);
+  return to < 0 ? 0 : to > clock_time_max ? clock_time_max : to;
+}
+
 void evt_goto(rec_event* ev) {
   if (!ev || !ev->value || !ev->value[0]) return;
   int32_t to = 0;
@@ -160,8 +169,15 @@ void evt_goto(rec_event* ev) {
             eng_time_ms);
     to = eng_time_ms;
   }
+  // The live input of the seek's frame played with it and stays played: stamped at the frame's
+  // time, past the place it seeks from, it would otherwise play again whenever a later frame
+  // happens to pass that time. A seek sent live happens once: it stays played too, or it would
+  // seek again each time the clock passes it; a script's goto plays again, which is its loop.
+  const int32_t frame = rec_walk_active ? rec_walk_now : ev->time;
+  const bool live = rec_origin_is_live(ev->origin) && !ev->loaded;
+  const int32_t live_from = live && ev->time < frame ? ev->time : frame;
   if (to < ev->time)
-    rec_unmark_from(to);
+    rec_unmark_span(to, live_from);
   else
     rec_skip_until(to - 1);
 }

@@ -8,6 +8,9 @@ void evt_insert(rec_event*);
 void evt_insert_plus(rec_event*);
 void evt_insert_rand(rec_event*);
 void evt_goto(rec_event*);
+// The earliest time a goto line at `own` seeks to: its target held to the clock's range, or 0
+// when it is known only as the line plays (a macro in it, "<realtime>").
+int32_t evt_goto_reach(int32_t own, const char* value);
 void evt_module_position(rec_event*);
 void evt_module_instrument(rec_event*);
 void evt_timeline_delete_up(rec_event*);

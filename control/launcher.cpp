@@ -59,6 +59,10 @@ void release_slot(lp_slot& s) {
 // The pending launch's own copy of its text, taken at the launch, so a slot replaced or
 // freed before the launch is due is harmless.
 std::string pending_text;
+// Whether a line launched it (the "preset" event): that line launches it again when a seek
+// replays it, so the lines it inserts are made again by the line's time. A launch from the
+// operator (a pad, a key, a dropped state) is live input, made once.
+rec_insert_marks_t pending_marks{};
 }  // namespace
 
 void lp_clear_banks() {
@@ -253,6 +257,11 @@ void lp_set_pending_script(const char* text) {
   }
   pending_text.assign(text);
   lp_pending_script = pending_text.c_str();
+  pending_marks = {};
+  if (rec_walk_active && rec_insert_marks.remade) {
+    pending_marks.remade = 1;
+    pending_marks.maker = rec_insert_marks.maker;
+  }
 }
 
 void lp_run_pending() {
@@ -260,10 +269,14 @@ void lp_run_pending() {
   if (!lp_pending_script || eng_time_ms < lp_pending_time) return;
   // The lines may launch again (a "preset" line): the text being inserted is moved out first.
   const std::string text = std::move(pending_text);
+  const rec_insert_marks_t marks = pending_marks;
   pending_text.clear();
   lp_pending_script = nullptr;
   const uint8_t outer = rec_insert_origin;
+  const rec_insert_marks_t outer_marks = rec_insert_marks;
   rec_insert_origin = rec_origin_launcher;
+  rec_insert_marks = marks;
   script_insert_text(text.c_str(), nullptr, nullptr);
   rec_insert_origin = outer;
+  rec_insert_marks = outer_marks;
 }

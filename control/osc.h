@@ -25,9 +25,16 @@ extern int32_t osc_seq_time;        // -1: no sequence open
 int osc_open();
 // The bound port (the configuration may ask for 0: any free one); 0 when not running.
 int osc_bound_port();
-// Takes every waiting datagram; a receive error closes the receiver. A refused sender is
-// logged once; datagrams the kernel dropped for want of room are logged at most once a second.
-// 0.
+// What one poll (a frame) takes at most: datagrams, and lines handed on (a bundle holds many).
+// The rest waits in the socket's receive buffer for the next frames; what overflows it the
+// kernel drops, and the drop line counts it. So a flood never holds the frame loop.
+constexpr int32_t osc_frame_datagrams = 256;
+constexpr int32_t osc_frame_lines = 1024;
+// 1 when the last poll stopped at its bound (more may wait).
+extern uint8_t osc_poll_bounded;
+// Takes the waiting datagrams up to the bounds above; a receive error closes the receiver. A
+// refused sender is logged once; datagrams the kernel dropped for want of room are logged at
+// most once a second. 0.
 int osc_poll();
 // One datagram: a message's address and command text, handed to osc_on_message, or a bundle's
 // messages in order (nested bundles too). How many texts were handed on. A message whose

@@ -15,6 +15,7 @@
 #include "platform/plat_osc.h"
 
 osc_socket_t osc_socket;
+uint8_t osc_poll_bounded = 0;
 char osc_address_text[128] = "/sormandelix";
 int32_t osc_seq_time = -1;
 
@@ -228,7 +229,13 @@ void osc_close() {
 }
 
 int osc_poll() {
+  osc_poll_bounded = 0;
+  int32_t datagrams = 0, lines = 0;
   while (osc_socket.running) {
+    if (datagrams >= osc_frame_datagrams || lines >= osc_frame_lines) {
+      osc_poll_bounded = 1;
+      break;
+    }
     uint8_t* buf = osc_socket.buffer.data();
     plat_udp_meta meta;
     const int n = plat_udp_receive(osc_socket.handle, buf, osc_socket.size, &meta);
@@ -238,6 +245,7 @@ int osc_poll() {
       log_msg("! osc: receive failed - OSC off !");
       break;
     }
+    ++datagrams;
     note_drops(meta.dropped);
     if (!sender_allowed(meta.from)) {
       refuse_sender(meta.from);
@@ -249,7 +257,7 @@ int osc_poll() {
     }
     if (n == 0) continue;
     buf[n] = 0;
-    osc_on_datagram(buf, n);
+    lines += osc_on_datagram(buf, n);
   }
   // The drops behind the last datagram taken are counted now, not with the next one.
   if (osc_socket.running) note_drops(plat_udp_dropped(osc_socket.handle));

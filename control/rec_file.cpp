@@ -90,7 +90,7 @@ int rec_load_text(const char* text, int32_t size) {
     }
     rec_event* e = rec_append(running, part, value, 0);
     if (e && std::strcmp(part, "$define") == 0) {
-      e->played = 1;
+      rec_event_set_played(e, 1);
       if (value) {
         char name[script_define_name_size], number[32];
         str_field(value, name, 0, ',', 1);

@@ -100,7 +100,11 @@ void post_cues() {
   const uint8_t outer_origin = rec_insert_origin;
   const rec_insert_marks_t outer_marks = rec_insert_marks;
   rec_insert_origin = rec_origin_timeline;
+  // The timeline posts its cues again itself (its start and loop): a seek back never
+  // replays them from the list.
   rec_insert_marks = {};
+  rec_insert_marks.remade = 1;
+  rec_insert_marks.maker = rec_maker_outside;
   for (int32_t i = 0; i < t.count; ++i) {
     const timeline_cue& c = t.cues[i];
     if (!c.active || !c.name) continue;

@@ -51,7 +51,8 @@ void insert_event(const trigger_entry* t, const char* name, const char* value) {
   const uint8_t outer_origin = rec_insert_origin;
   const rec_insert_marks_t outer_marks = rec_insert_marks;
   rec_insert_origin = t->origin;
-  rec_insert_marks = {0, 1, 0, 0};
+  // The "trigger" line made the trigger: when it plays again the trigger fires anew.
+  rec_insert_marks = {0, 1, 0, 0, 1, t->time};
   rec_insert(eng_time_ms, name, value, 0);
   rec_insert_origin = outer_origin;
   rec_insert_marks = outer_marks;

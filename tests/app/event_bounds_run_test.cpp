@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -196,5 +197,59 @@ TEST_F(EventBoundsRun, GotoPastTheClockIsHeld) {
   ASSERT_EQ(eng_run_frames(3), 3);
   EXPECT_EQ(eng_time_ms, clock_time_max + 3 * 40);
   EXPECT_EQ(lines_with(mark, "! goto 2147483647: the clock holds 00:00:00.000 to 99:59:59.999"), 1);
+}
+
+// A replay that loops (a goto back at its end, under the fixed step) plays its whole stretch on
+// every pass: the run its macro made on the first pass, and lines sent live by OSC, however many
+// came after them. A line that arrives in the frame of the jump plays in that frame only.
+TEST_F(EventBoundsRun, ALoopReplaysItsMacroRunAndLiveLinesEachPass) {
+  ASSERT_TRUE(start("00:00:00.500,log,run {for,0,100,1,1000}\n00:00:03.500,goto,00:00:00.000\n"));
+  const int mark = log_count();
+  int jumps = 0;
+  auto frame = [&jumps] {
+    const int32_t before = eng_time_ms;
+    ASSERT_EQ(eng_run_frames(1), 1);
+    jumps += eng_time_ms < before;
+  };
+  for (int f = 0; f < 100 && eng_time_ms < 1800; ++f) frame();
+  send("log,live-a");
+  frame();
+  for (int i = 0; i < 40; ++i) send("nop");
+  frame();
+  send("log,live-b");
+  frame();
+  for (int f = 0; f < 100 && eng_time_ms + 40 < 3500; ++f) frame();
+  send("log,in the jump");
+  frame();
+  ASSERT_EQ(jumps, 1);
+  for (int f = 0; f < 1000 && jumps < 4; ++f) frame();
+  ASSERT_EQ(jumps, 4);
+  for (const char* l : {"run 0", "run 37", "run 99", "run 100", "live-a", "live-b"}) EXPECT_EQ(logged(mark, l), 4) << l;
+  EXPECT_EQ(logged(mark, "in the jump"), 1);
+}
+
+// A goto sent live seeks once, and the live lines it reaches play again, however many came
+// after them.
+TEST_F(EventBoundsRun, AGotoSentLiveSeeksOnceAndReplaysLiveLines) {
+  ASSERT_TRUE(start("00:00:00.000,log,begin\n00:00:09.000,nop\n"));
+  const int mark = log_count();
+  for (int f = 0; f < 100 && eng_time_ms < 1800; ++f) ASSERT_EQ(eng_run_frames(1), 1);
+  send("log,live-a");
+  ASSERT_EQ(eng_run_frames(1), 1);
+  for (int i = 0; i < 40; ++i) send("nop");
+  ASSERT_EQ(eng_run_frames(1), 1);
+  send("log,live-b");
+  for (int f = 0; f < 100 && eng_time_ms < 2600; ++f) ASSERT_EQ(eng_run_frames(1), 1);
+  send("goto,00:00:01.500");
+  ASSERT_EQ(eng_run_frames(1), 1);
+  EXPECT_EQ(eng_time_ms, 1500);
+  // No second jump as the clock passes the goto's time again.
+  while (eng_time_ms < 4000) {
+    const int32_t before = eng_time_ms;
+    ASSERT_EQ(eng_run_frames(1), 1);
+    ASSERT_EQ(eng_time_ms, before + 40);
+  }
+  EXPECT_EQ(logged(mark, "live-a"), 2);
+  EXPECT_EQ(logged(mark, "live-b"), 2);
 }
 }  // namespace

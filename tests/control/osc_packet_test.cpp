@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/osc_packet.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -159,6 +160,29 @@ TEST_F(OscPacket, ParsesMessagesAndBundles) {
       EXPECT_TRUE(printed_has(c.message)) << c.message;
     }
   }
+}
+
+// The arguments after a 64-bit value are read where they stand. The packet comes from
+// python3's own encoder (struct, big-endian), not from ours.
+TEST_F(OscPacket, ArgumentsAfterA64BitValueReadWhereTheyStand) {
+  testsup::ScratchDir dir;
+  int status = 0;
+  testsup::run_command("command -v python3", &status);
+  if (status != 0) GTEST_SKIP() << "python3 is not installed";
+  testsup::write_file("pack.py",
+                      "import struct, sys\n"
+                      "def pad(b):\n"
+                      "    return b + b'\\0' * (4 - len(b) % 4)\n"
+                      "sys.stdout.write((pad(b'/a') + pad(b',dihf') + "
+                      "struct.pack('>diqf', 2.5, 7, 9, 0.25)).hex())\n");
+  const std::string hex = testsup::run_command("python3 pack.py", &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(hex.size(), 2u * (4 + 8 + 24)) << hex;
+  bytes packet;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) packet.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  const osc_parse_result r = parse(packet);
+  EXPECT_EQ(r.address, "/a");
+  EXPECT_EQ(args_of(r), "d0 i7 h0 f0.25");
 }
 
 TEST_F(OscPacket, GuessesUntaggedWords) {

@@ -2,6 +2,7 @@
 // (from our builder and from oscsend) become event lines of the record list at their arrival.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,6 +78,12 @@ int logged(int mark, const std::string& needle) {
   int n = 0;
   for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(needle) != std::string::npos;
   return n;
+}
+
+// Polls as the frames do until a poll stops short of its bound: everything waiting is taken.
+void drain() {
+  do osc_poll();
+  while (osc_poll_bounded);
 }
 
 uint32_t fake_now = 0;
@@ -434,7 +441,7 @@ TEST_F(OscReceiver, BurstsAreHeldAndDropsCounted) {
   clock_set_timer(fake_timer);
   fake_now = 50000;
   eng_time_ms = 1;
-  osc_poll();
+  drain();
   int kept = static_cast<int>(events().size());
   int dropped = 0;
   for (const std::string& l : testsup::log_lines_since(mark)) {
@@ -467,7 +474,7 @@ TEST_F(OscReceiver, BurstsAreHeldAndDropsCounted) {
   int m1 = log_count();
   fake_now = 60000;
   burst(sent);
-  osc_poll();
+  drain();
   kept = static_cast<int>(events().size());
   auto [d1, l1] = drops_logged(m1);
   EXPECT_GT(d1, 0);
@@ -478,15 +485,66 @@ TEST_F(OscReceiver, BurstsAreHeldAndDropsCounted) {
   const int m2 = log_count();
   fake_now = 60500;
   burst(sent);
-  osc_poll();
+  drain();
   kept = static_cast<int>(events().size());
   EXPECT_EQ(drops_logged(m2).second, 0);
   fake_now = 61000;
-  osc_poll();
+  drain();
   auto [d2, l2] = drops_logged(m2);
   EXPECT_EQ(l2, 1);
   EXPECT_EQ(kept + d2, sent);
   clock_set_timer(nullptr);
+}
+
+// A flood is taken a frame's share at a time: one poll takes at most osc_frame_datagrams
+// datagrams, and stops once osc_frame_lines lines were handed on (a bundle's lines count); the
+// rest waits in the socket for the next polls and comes in order, none lost.
+// (A machine whose receive buffer is small drops part of the flood: the counts below are of
+// what was kept, all of it here where the buffer holds several megabytes.)
+TEST_F(OscReceiver, AFloodIsTakenAFrameAtATime) {
+  KeepEngineTime keep;
+  eng_time_ms = 5;
+  const int sent = osc_frame_datagrams * 3 + 7;
+  for (int k = 0; k < sent; ++k) send(raw("/sormandelix", "nop," + std::to_string(k)));
+  std::vector<size_t> taken;
+  do {
+    const size_t before = events().size();
+    osc_poll();
+    taken.push_back(events().size() - before);
+  } while (osc_poll_bounded);
+  const std::vector<std::string> got = events();
+  ASSERT_GT(got.size(), static_cast<size_t>(osc_frame_datagrams));
+  EXPECT_EQ(taken[0], static_cast<size_t>(osc_frame_datagrams));
+  size_t total = 0;
+  for (size_t t : taken) {
+    EXPECT_LE(t, static_cast<size_t>(osc_frame_datagrams));
+    total += t;
+  }
+  EXPECT_EQ(total, got.size());
+  if (plat_udp_receive_buffer(osc_socket.handle) >= 2 * 1024 * 1024) {
+    EXPECT_EQ(taken.size(), 4u);
+    EXPECT_EQ(got.size(), static_cast<size_t>(sent));
+  }
+  // In the order sent.
+  int last = -1;
+  for (const std::string& g : got) {
+    int k = -1;
+    ASSERT_EQ(std::sscanf(g.c_str(), "5 nop,%d o", &k), 1) << g;
+    ASSERT_GT(k, last);
+    last = k;
+  }
+  // Bundles of 100 lines: a poll stops after the bundle that reached the line bound.
+  rec_clear();
+  std::vector<bytes> lines(100, padded(raw("/sormandelix", "nop")));
+  const bytes b = bundle(lines);
+  ASSERT_LE(b.size(), 4096u);
+  for (int k = 0; k < 30; ++k) send(b);
+  osc_poll();
+  const size_t first = events().size();
+  drain();
+  const size_t per_poll = (osc_frame_lines + 99) / 100 * 100;
+  EXPECT_EQ(first, std::min(per_poll, events().size()));
+  EXPECT_GT(events().size(), per_poll);
 }
 
 TEST(OscFileContent, ReadsWholeTexts) {

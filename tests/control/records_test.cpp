@@ -2,12 +2,17 @@
 // and the text-line parser, driven as the frame update and the interpreter drive them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
 #include "control/evt_script.h"
+#include "control/launcher.h"
+#include "control/osc.h"
 #include "control/rec_line.h"
 #include "core/script_define.h"
 #include "core/clock.h"
@@ -38,6 +43,7 @@ void reset_all() {
   rec_recording_off = 0;
   rec_fail_allocs = 0;
   rec_list_max = rec_list_max_default;
+  rec_seek_keep_max = rec_seek_keep_max_default;
   rec_take_on = 0;
   rec_range_loop = {};
   rec_insert_origin = rec_origin_live;
@@ -74,6 +80,39 @@ void frame(int32_t now) {
   eng_time_ms = now;
   trig_fire(0, trig_test);
   rec_play_due(now, evt_special, record_apply);
+}
+
+// Frames of 40 ms as the frame update runs them: the time triggers, the playback with the
+// interpreter (a goto moves the clock), then the sweep. `run_apply` sees each event first.
+std::function<void(rec_event*)> run_apply;
+void run_and_apply(rec_event* ev) {
+  if (run_apply) run_apply(ev);
+  evt_apply_entry(ev);
+}
+std::function<void()> on_frame;  // what arrives in the frame, at its time
+void run_frames(int n);
+// Frames until `done` holds, at most `most` (a fault that loops the clock ends the test).
+void run_until(const std::function<bool()>& done, int most = 1000) {
+  for (int f = 0; f < most && !done(); ++f) run_frames(1);
+  ASSERT_TRUE(done()) << "not reached in " << most << " frames";
+}
+void run_frames(int n) {
+  for (int i = 0; i < n; ++i) {
+    eng_time_ms += 40;
+    const int32_t now = eng_time_ms;
+    if (on_frame) on_frame();
+    trig_fire(0, trig_test);
+    lp_run_pending();
+    rec_play_due(now, evt_special, run_and_apply);
+    rec_free_played(now);
+  }
+}
+
+// A line as the OSC receiver hands it on, at the engine time.
+void osc_line(const char* text) {
+  char address[] = "/sormandelix";
+  std::string command = text;
+  osc_on_message(address, command.data());
 }
 
 TEST_F(Records, InsertKeepsTimeOrder) {
@@ -161,6 +200,12 @@ TEST_F(Records, FullListRefusesEventsWithOneLine) {
   EXPECT_EQ(dump(), "7 f");
 }
 
+int lines_with(int mark, const std::string& text) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
+  return n;
+}
+
 // Names of the events in list order, '*' after played ones.
 std::string names() {
   std::string s;
@@ -171,67 +216,243 @@ std::string names() {
   return s;
 }
 
-// A played event goes once nothing can play or save it again: the replay's own lines stay for a
-// seek back, the newest 32 played stay for the displays, the range loop keeps its stretch and a
-// take keeps everything. A long run then holds what waits to play, and no more.
+// A played event goes once nothing can play or save it again. The replay's own lines stay; what
+// was made once (live input, here "r") stays while a seek can reach it: a minute back for seeks
+// sent live, back to the earliest target of the script's gotos or the range loop's start. What
+// a line makes again when it plays again (here "p", made by a line at 1500) goes once played,
+// unless a seek could land between that line and it. The newest 32 played stay for the
+// displays, and a take keeps everything.
 TEST_F(Records, PlayedEventsAreFreedUnlessASeekLoopOrTakeNeedsThem) {
-  // "a" and "b" are the replay's lines; "p" lines come from an insert at 1500, "r" lines are
-  // live input recorded at 1600; "late" waits.
-  auto scene = [] {
-    const char text[] = "00:00:01.000,a\r\n00:00:02.000,b\r\n00:00:09.000,late\r\nEOF";
-    rec_load_text(text, sizeof text - 1);
-    for (int i = 0; i < 40; ++i) rec_insert(1500, ("p" + std::to_string(i)).c_str(), nullptr, 0);
+  // `script` is the replay's text before its last line; `p_time` where the "p" lines lie.
+  auto scene = [](const std::string& script, int32_t p_time, int32_t now) {
+    const std::string text = script + "00:00:09.000,late\r\nEOF";
+    rec_load_text(text.c_str(), static_cast<int32_t>(text.size()));
+    rec_insert_marks.remade = 1;
+    rec_insert_marks.maker = 1500;
+    for (int i = 0; i < 40; ++i) rec_insert(p_time, ("p" + std::to_string(i)).c_str(), nullptr, 0);
+    rec_insert_marks = {};
     for (int i = 0; i < 40; ++i) rec_insert(1600, ("r" + std::to_string(i)).c_str(), nullptr, 1);
     rec_play_due(3000, no_special, nullptr);
-    rec_free_played();
+    rec_free_played(now);
   };
   auto run = [](const char* prefix, int from, int to) {
     std::string s;
     for (int i = from; i < to; ++i) s += std::string(" ") + prefix + std::to_string(i) + "*";
     return s;
   };
-  // The 32 newest played behind "late": "b" and r9..r39.
-  scene();
-  EXPECT_EQ(names(), "a*" + run("r", 9, 40) + " b* late");
-  EXPECT_EQ(rec_list.count, 34);
-  // A seek back plays again what is left: the replay's lines and the kept live input.
-  rec_unmark_from(0);
+  const std::string ab = "00:00:01.000,a\r\n00:00:02.000,b\r\n";
+  const struct {
+    const char* what;
+    std::string script;
+    int32_t p_time, now;
+    uint8_t loop_on, take;
+    std::string names;
+  } rows[] = {
+      {"live input within the minute", ab, 1500, 3000, 0, 0, "a*" + run("r", 0, 40) + " b* late"},
+      {"the minute has passed", ab, 1500, 63001, 0, 0, "a*" + run("r", 9, 40) + " b* late"},
+      {"a script goto reaches it", ab + "00:00:08.000,goto,00:00:01.550\r\n", 1500, 63001, 0, 0,
+       "a*" + run("r", 0, 40) + " b* goto late"},
+      {"a relative goto", ab + "00:00:08.000,goto,-6450\r\n", 1500, 63001, 0, 0,
+       "a*" + run("r", 0, 40) + " b* goto late"},
+      {"a goto forward reaches nothing", "00:00:00.500,goto,00:00:01.550\r\n" + ab, 1500, 63001, 0, 0,
+       "goto* a*" + run("r", 9, 40) + " b* late"},
+      {"the range loop reaches it", ab, 1500, 63001, 1, 0, "a*" + run("r", 0, 40) + " b* late"},
+      {"a seek may land between the maker and them", ab + "00:00:08.000,goto,00:00:01.550\r\n", 1700,
+       63001, 0, 0, "a*" + run("r", 0, 40) + run("p", 0, 40) + " b* goto late"},
+      {"a take", ab, 1500, 63001, 0, 1, "a*" + run("p", 0, 40) + run("r", 0, 40) + " b* late"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    reset_all();
+    rec_range_loop.on = r.loop_on;
+    rec_range_loop.start = 1550;
+    rec_take_on = r.take;
+    scene(r.script, r.p_time, r.now);
+    EXPECT_EQ(names(), r.names);
+    for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) ASSERT_EQ(e->next->prev, e);
+  }
+  // A seek back plays again what is left, but not what its maker makes anew.
+  reset_all();
+  scene(ab, 1500, 3000);
+  rec_insert_marks.remade = 1;
+  rec_insert_marks.maker = 1200;
+  rec_insert(1800, "anew", nullptr, 1);
+  rec_insert_marks = {};
+  rec_unmark_from(1100);
   applied.clear();
   rec_play_due(2000, no_special, record_apply);
-  ASSERT_EQ(applied.size(), 33u);
-  EXPECT_EQ(applied.front(), "1000 a");
-  EXPECT_EQ(applied[1], "1600 r9");
+  ASSERT_EQ(applied.size(), 41u);
+  EXPECT_EQ(applied.front(), "1600 r0");
   EXPECT_EQ(applied.back(), "2000 b");
+}
 
-  // With the range loop on from 1550, all it replays stays.
-  rec_clear();
-  rec_range_loop.on = 1;
-  rec_range_loop.start = 1550;
-  scene();
-  EXPECT_EQ(names(), "a*" + run("r", 0, 40) + " b* late");
-  rec_range_loop = {};
-
-  // A take keeps every event.
-  rec_clear();
-  rec_take_on = 1;
-  scene();
-  EXPECT_EQ(names(), "a*" + run("p", 0, 40) + run("r", 0, 40) + " b* late");
-  rec_take_on = 0;
-
-  // A long run: a frame at a time, a line inserts 100 events that play; the list stays at the
-  // waiting line, the replay's three lines and the 32 kept.
-  rec_clear();
-  scene();
-  for (int32_t f = 0; f < 2000; ++f) {
-    const int32_t now = 3000 + f;
-    for (int i = 0; i < 100; ++i) rec_insert(now, "s", nullptr, 0);
-    rec_play_due(now, no_special, nullptr);
-    rec_free_played();
-    ASSERT_LE(rec_list.count, 3 + 32 + 1) << f;
+// What is held for seeks stays within its bounds on a long run: without gotos, the live input of
+// the last minute; with a script's goto back to the start, up to rec_seek_keep_max events, the
+// earliest going first with one line. The list's counts agree with its events.
+TEST_F(Records, HeldEventsStayWithinTheirBounds) {
+  for (const bool looped : {false, true}) {
+    SCOPED_TRACE(looped ? "a goto back to the start" : "no goto");
+    reset_all();
+    rec_seek_keep_max = looped ? 2000 : rec_seek_keep_max_default;
+    const std::string text = looped ? "99:00:00.000,goto,00:00:00.000\r\n" : "99:00:00.000,nop\r\n";
+    rec_load_text(text.c_str(), static_cast<int32_t>(text.size()));
+    const int mark = log_count();
+    int32_t most = 0;
+    // Three minutes of frames, five live events each.
+    for (int32_t now = 40; now <= 180000; now += 40) {
+      for (int i = 0; i < 5; ++i) rec_insert(now, "mixer", "blur,1", 1);
+      rec_play_due(now, no_special, nullptr);
+      rec_free_played(now);
+      most = std::max(most, rec_list.count);
+    }
+    // The first node is the list's own and is never freed: the rest are counted.
+    int32_t n = 1, kept = 0, first_time = INT32_MAX;
+    for (rec_event* e = rec_list.head.next; e != rec_list.tail; e = e->next) {
+      ++n;
+      kept += e->kept;
+      if (e->loaded == 0) first_time = std::min(first_time, e->time);
+    }
+    EXPECT_EQ(n, rec_list.count);
+    EXPECT_EQ(kept, rec_list.kept);
+    if (looped) {
+      EXPECT_LE(most, 2000 + 5 + 32 + 2);
+      EXPECT_GE(rec_list.count, 2000);
+      EXPECT_GT(first_time, 180000 - 17000);  // the latest 2,000 and the newest 32 stay
+      EXPECT_EQ(lines_with(mark, "! record list: more than 2000 played events held for seeks back"), 1);
+    } else {
+      EXPECT_LE(most, 60000 / 40 * 5 + 5 + 32 + 2);
+      EXPECT_GE(first_time, 180000 - 60000 - 40);
+      EXPECT_EQ(lines_with(mark, "held for seeks back"), 0);
+    }
   }
-  // The first node is the list's own and stays; the links hold both ways.
-  EXPECT_EQ(rec_list.head.name, std::string("a"));
-  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) ASSERT_EQ(e->next->prev, e);
+}
+
+// A replay that loops (a goto back at its end) plays its whole stretch on every pass: the run of
+// a macro, made on the first pass for good, plays whole again; what a cmd line and a trigger
+// make, they make again, and it plays once a pass. The list does not grow pass after pass.
+TEST_F(Records, ALoopReplaysWhatAMacroMadeOnEveryPass) {
+  const char text[] =
+      "00:00:00.500,log,run {for,0,100,1,1000}\r\n00:00:01.000,trigger,time,00:00:02.500,log,by trigger\r\n"
+      "00:00:02.000,cmd,log,by cmd\r\n00:00:03.500,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  std::vector<std::vector<std::string>> passes(1);
+  std::vector<int32_t> counts;
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) == "goto") {
+      passes.emplace_back();
+      counts.push_back(rec_list.count);
+    } else if (std::string(ev->name) == "log") {
+      passes.back().push_back(ev->value);
+    }
+  };
+  eng_time_ms = 0;
+  run_until([&] { return passes.size() >= 41; }, 5000);
+  std::vector<std::string> want;
+  for (int i = 0; i <= 100; ++i) want.push_back("run " + std::to_string(i));
+  want.insert(want.end(), {"by cmd", "by trigger"});
+  for (size_t p = 0; p < 40; ++p) ASSERT_EQ(passes[p], want) << "pass " << p;
+  // What the cmd line and the trigger made on earlier passes goes once it leaves the newest 32.
+  EXPECT_EQ(counts[39], counts[30]);
+  EXPECT_LE(counts[39], counts[0] + rec_keep_recent);
+  run_apply = nullptr;
+}
+
+// A launch made by a line of the loop ("preset") is made again by that line on every pass, so
+// its lines play once a pass; a launch from the operator is live input and plays again on every
+// pass from then on.
+TEST_F(Records, LaunchesInALoopPlayOnceAPass) {
+  testsup::ScratchDir dir;
+  testsup::write_file("by_line.crs", "log,by line\n");
+  testsup::write_file("by_hand.crs", "log,by hand\n");
+  ASSERT_EQ(lp_add_preset("by_line.crs", 0), 0);
+  ASSERT_EQ(lp_add_preset("by_hand.crs", 0), 0);
+  int32_t bank = 0, slot = 0;
+  ASSERT_EQ(lp_find_by_name("by_hand.crs", &bank, &slot), 0);
+  const char text[] = "00:00:00.100,nop\r\n00:00:01.000,preset,by_line.crs\r\n00:00:03.500,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  std::vector<std::string> logs;
+  int jumps = 0;
+  run_apply = [&](rec_event* ev) {
+    jumps += std::string(ev->name) == "goto";
+    if (std::string(ev->name) == "log") logs.push_back(std::to_string(jumps) + " " + ev->value);
+  };
+  eng_time_ms = 0;
+  run_until([] { return eng_time_ms >= 2000; });
+  lp_launch_slot(bank, slot, 0);
+  run_until([&] { return jumps >= 3; });
+  EXPECT_EQ(logs, (std::vector<std::string>{"0 by line", "0 by hand", "1 by line", "1 by hand",
+                                            "2 by line", "2 by hand"}));
+  run_apply = nullptr;
+  lp_free_banks();
+}
+
+// Live input (OSC lines here) that a seek back reaches plays again, however much came after it:
+// with a script's loop back to 1.5 s on every pass, with a goto sent live once. The live goto
+// seeks once: it does not play again when the clock passes it.
+TEST_F(Records, SeeksBackReplayLiveInput) {
+  for (const bool script_loop : {true, false}) {
+    SCOPED_TRACE(script_loop ? "script loop" : "live goto");
+    reset_all();
+    // (A first line of its own: the list's first node is never freed.)
+    const std::string text = std::string("00:00:00.100,nop\r\n") +
+                             (script_loop ? "00:00:03.000,goto,00:00:01.500\r\n" : "00:00:09.000,nop\r\n");
+    rec_load_text(text.c_str(), static_cast<int32_t>(text.size()));
+    int a = 0, b = 0, jumps = 0;
+    run_apply = [&](rec_event* ev) {
+      const std::string v = ev->value ? ev->value : "";
+      a += v == "live-a";
+      b += v == "live-b";
+      jumps += std::string(ev->name) == "goto";
+    };
+    eng_time_ms = 0;
+    run_until([] { return eng_time_ms >= 1800; });
+    osc_line("log,live-a");
+    run_frames(1);
+    for (int i = 0; i < 40; ++i) osc_line("nop");
+    run_frames(1);
+    osc_line("log,live-b");
+    run_frames(1);
+    if (script_loop) {
+      run_until([&] { return jumps >= 4; });
+      EXPECT_EQ(a, 4);
+      EXPECT_EQ(b, 4);
+    } else {
+      run_until([] { return eng_time_ms >= 2600; });
+      osc_line("goto,00:00:01.500");
+      run_frames(1);
+      EXPECT_EQ(jumps, 1);
+      EXPECT_EQ(eng_time_ms, 1500);
+      run_until([] { return eng_time_ms >= 4000; }, 100);
+      EXPECT_EQ(jumps, 1);
+      EXPECT_EQ(a, 2);
+      EXPECT_EQ(b, 2);
+    }
+    run_apply = nullptr;
+  }
+}
+
+// A live line that arrives in the frame a loop jumps back plays in that frame, recorded at the
+// frame's time, after the goto that jumped; it is not played again by a later pass whose jump
+// frame happens to reach that time.
+TEST_F(Records, ALiveLinePlaysInTheFrameALoopJumps) {
+  const char text[] = "00:00:01.000,log,in loop\r\n00:00:03.500,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  std::vector<std::string> played;
+  run_apply = [&](rec_event* ev) {
+    played.push_back(std::to_string(ev->time) + " " + ev->name + (ev->value ? "," + std::string(ev->value) : ""));
+  };
+  eng_time_ms = 0;
+  run_until([] { return eng_time_ms + 40 >= 3500; });
+  played.clear();
+  on_frame = [] { osc_line("log,live"); };
+  run_frames(1);
+  on_frame = nullptr;
+  EXPECT_EQ(played, (std::vector<std::string>{"3500 goto,00:00:00.000", "3520 log,live"}));
+  run_frames(100);
+  int live = 0;
+  for (const std::string& p : played) live += p.find("log,live") != std::string::npos;
+  EXPECT_EQ(live, 1);
+  run_apply = nullptr;
 }
 
 // Each burst of refusals of a full list says how many events wait and how many played ones are
@@ -243,7 +464,7 @@ TEST_F(Records, EachRefusalBurstOfAFullListIsLogged) {
   EXPECT_EQ(rec_list.count, 40);
   rec_play_due(100, no_special, nullptr);
   rec_play_due(100, no_special, nullptr);
-  rec_free_played();  // the first node and the newest 32 stay
+  rec_free_played(100000);  // long after them: the first node and the newest 32 stay
   EXPECT_EQ(rec_list.count, 33);
   for (int i = 0; i < 8; ++i) rec_insert(200, "w", nullptr, 0);  // the eighth is refused
   EXPECT_EQ(rec_list.count, 40);
@@ -685,11 +906,6 @@ int play_out(int32_t now, int walks) {
   return walks + 1;
 }
 
-int lines_with(int mark, const std::string& text) {
-  int n = 0;
-  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
-  return n;
-}
 
 // Everything one line expands to shares one allowance of rec_expand_max events: the text after
 // the first macro, copied into every product, cannot multiply it. One line is logged per line.
@@ -758,6 +974,105 @@ TEST_F(Records, WalkPlaysAtMostItsBudget) {
   rec_play_due(1160, evt_special, record_apply);
   rec_play_due(1200, evt_special, record_apply);
   EXPECT_EQ(testsup::log_lines_since(mark), (std::vector<std::string>{line, line}));
+}
+
+// A walk makes at most rec_walk_seek_max seeks (each walks the stretch it unmarks or skips): in a
+// flood of gotos the rest play in the next frames, in order, with one line.
+TEST_F(Records, WalkMakesAtMostItsSeeks) {
+  for (int i = 0; i < 20; ++i) rec_insert(100, "goto", "+0", 0);
+  rec_insert(100, "after", nullptr, 0);
+  const int mark = log_count();
+  std::vector<int> per_walk;
+  for (int w = 0; w < 4; ++w) {
+    applied.clear();
+    rec_play_due(200, no_special, [](rec_event* ev) {
+      record_apply(ev);
+      if (std::string(ev->name) == "goto") evt_goto(ev);
+    });
+    per_walk.push_back(static_cast<int>(applied.size()));
+  }
+  EXPECT_EQ(per_walk, (std::vector<int>{rec_walk_seek_max, rec_walk_seek_max, 20 - 2 * rec_walk_seek_max + 1, 0}));
+  EXPECT_EQ(applied.size(), 0u);
+  EXPECT_EQ(lines_with(mark, "! more than 8 seeks in one frame: the rest play in the next"), 1);
+}
+
+// rec_insert puts an event where its rule does (after the last event in list order that is not
+// later than it), found without walking the events stamped later: each insert is checked
+// against the rule walked back from the spare over the list as it stands, in a list in order
+// and in lists loaded out of order, while events play, are freed, played again and cut.
+TEST_F(Records, InsertsFindThePlaceTheirRuleGives) {
+  uint32_t seed = 12345;
+  auto rnd = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  const char* const loads[] = {
+      "",
+      "00:00:05.000,x\r\n00:00:02.000,y\r\n00:00:08.000,z\r\n00:00:01.000,w\r\n00:00:01.000,v\r\n",
+      ("00:00:09.000,a\r\n00:00:07.000,b\r\n00:00:07.000,c\r\n00:00:03.000,d\r\n00:00:11.000,e\r\n"
+       "00:00:00.500,f\r\n00:00:06.000,g\r\n"),
+  };
+  for (const char* text : loads) {
+    SCOPED_TRACE(text);
+    reset_all();
+    rec_load_text(text, static_cast<int32_t>(std::strlen(text)));
+    for (int i = 0; i < 4000; ++i) {
+      const int32_t t = rnd(12000);
+      rec_event* place = rec_list.tail;
+      while (place != &rec_list.head && place->prev->time > t) place = place->prev;
+      const rec_event* after = place == &rec_list.head ? nullptr : place->prev;
+      const std::string name = "n" + std::to_string(i);
+      rec_insert_marks.remade = static_cast<uint8_t>(rnd(2));
+      rec_insert_marks.maker = t - rnd(3);
+      rec_insert(t, name.c_str(), nullptr, static_cast<uint8_t>(rnd(2)));
+      rec_insert_marks = {};
+      const rec_event* placed = after ? after->next : &rec_list.head;
+      ASSERT_STREQ(placed->name, name.c_str()) << "insert " << i << " at " << t;
+      switch (rnd(40)) {
+        case 0:
+        case 1:
+        case 2: {
+          const int32_t now = rnd(12000);
+          rec_play_due(now, no_special, nullptr);
+          rec_free_played(now + rnd(2) * rec_seek_window_ms * 2);
+          break;
+        }
+        case 3: rec_unmark_from(rnd(12000)); break;
+        case 4: rec_set_played_until(rnd(12000)); break;
+        case 5:
+          if (rnd(8) == 0) rec_cut_after(6000 + rnd(6000));
+          break;
+        default: break;
+      }
+      // The cursors: no unplayed event before the hint, and aged <= swept <= hint.
+      int aged_at = -1, swept_at = -1, hint_at = -1, k = 0;
+      bool unplayed_seen = false;
+      for (rec_event* e = &rec_list.head;; e = e->next, ++k) {
+        if (e == rec_list.aged && aged_at < 0) aged_at = k;
+        if (e == rec_list.swept && swept_at < 0) swept_at = k;
+        if (e == rec_list.hint) {
+          hint_at = k;
+          break;
+        }
+        if (e == rec_list.tail) break;
+        unplayed_seen = unplayed_seen || !e->played;
+      }
+      ASSERT_GE(hint_at, 0) << "insert " << i;
+      ASSERT_FALSE(unplayed_seen) << "insert " << i;
+      ASSERT_GE(aged_at, 0) << "insert " << i;
+      ASSERT_GE(swept_at, aged_at) << "insert " << i;
+    }
+    int32_t n = 0, waiting = 0;
+    for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
+      ASSERT_EQ(e->next->prev, e);
+      ++n;
+      waiting += !e->played;
+    }
+    EXPECT_EQ(n, rec_list.count);
+    int32_t counted = 0;
+    for (int32_t w : rec_list.waiting) counted += w;
+    EXPECT_EQ(waiting, counted);
+  }
 }
 
 TEST_F(Records, ParseLine) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/eng_run.h"
+#include "control/control.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/mem.h"
@@ -137,6 +138,62 @@ TEST_F(PainterRun, ScriptedDragPaintsAStrokeUntilReleased) {
   for (int32_t x : {20, 50, 80, 110, 140}) EXPECT_GT(plane[60 * 160 + x], 100) << x;
   EXPECT_EQ(plane[100 * 160 + 80], 0);  // after the release
   EXPECT_EQ(plane[20 * 160 + 80], 0);   // above the stroke
+}
+
+// A replay lets go of the buttons its mouse lines hold when it ends, when it seeks and when the
+// list is replaced: a live line that moves the lines' pointer afterwards paints nothing. A
+// button that a live (OSC) line holds stays down until a line lets go.
+TEST_F(PainterRun, AReplayLetsGoOfItsButtonsWhenItEndsSeeksOrIsReplaced) {
+  const std::string drag = "00:00:00.200,mouse_position,40,40\n00:00:00.200,mouse_buttons,1,0\n"
+                           "00:00:00.300,mouse_position,100,40\n";
+  const struct {
+    const char* what;
+    std::string script;
+    bool replace;     // a new replay is loaded after the drag
+    bool osc_press;   // the live line presses the button itself first
+    bool dab_later;   // the live line at (140, 100) paints
+  } rows[] = {
+      {"the replay ends", drag, false, false, false},
+      {"the replay seeks", drag + "00:00:00.600,goto,00:00:00.500\n00:00:09.000,nop\n", false, false, false},
+      {"the replay is replaced", drag + "00:00:09.000,nop\n", true, false, false},
+      {"a live line holds its own press", drag, false, true, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    testsup::write_file("dat/drag.ctl", r.script);
+    testsup::write_file("sormandelix.ini", "nosound\ntimeline_play\nfps25\nfps_nolimit\nres_x=160\n"
+                                           "res_y=120\nrender_mth=0\nsource_painter\nreplay=drag.ctl\n");
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+    ASSERT_EQ(src_row_load(0, src_registry_find("painter")), 1);
+    ASSERT_EQ(eng_run_frames(25), 25);
+    if (r.replace) {
+      const char next[] = "00:00:09.000,nop\n";
+      rec_load_text(next, sizeof next - 1);
+      ASSERT_EQ(eng_run_frames(1), 1);
+    }
+    const uint8_t outer = rec_insert_origin;
+    rec_insert_origin = rec_origin_osc;
+    if (r.osc_press) {
+      rec_insert(eng_time_ms, "mouse_buttons", "1,0", 0);
+      ASSERT_EQ(eng_run_frames(1), 1);
+    }
+    rec_insert(eng_time_ms, "mouse_position", "140,100", 0);
+    rec_insert_origin = outer;
+    ASSERT_EQ(eng_run_frames(2), 2);
+    auto* p = reinterpret_cast<painter_params*>(source_rows[0].params);
+    p->map = 0;
+    p->put = 1;
+    ASSERT_EQ(eng_run_frames(1), 1);
+    const uint8_t* plane = fader_maps[0].picture.pixels;
+    EXPECT_GT(plane[40 * 160 + 100], 100);  // the drag painted
+    if (r.dab_later) {
+      EXPECT_GT(plane[100 * 160 + 140], 100);
+    } else {
+      EXPECT_EQ(plane[100 * 160 + 140], 0);
+    }
+    eng_shutdown();
+    app_input = input_record{};
+  }
 }
 
 // The map buttons of the painter in the tool row act while the GUI shows another view: ">clear<"

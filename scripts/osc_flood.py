@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Plays the built-in show headless on a release engine with OSC on, and measures its frame rate
+first without OSC, then under a flood of OSC datagrams, in one run; then sends one line and
+times how long it takes to play. Nothing in the engine is changed for it: the frame count is read
+from the running process (/proc/PID/mem at the address `nm` gives), ten times a second.
+
+  scripts/osc_flood.py [--build DIR] [--res 640x360] [--cpus 0,1] [--quiet 30] [--flood 60]
+                       [--rate 2000] [--future 100000]
+
+The flood: first --future lines "99:00:00.000,nop" (they wait in the record list), then --rate
+datagrams a second of mixed lines: mostly "mixer,brightness,<n>", some stamped seconds later than
+now, some "goto,+0" (a seek to their own time). The figures: frames a second in the quiet part
+and under the flood, the longest time between two frames in each, and when the line sent after
+the flood was played."""
+import argparse, os, random, re, shutil, signal, socket, subprocess, sys, tempfile, threading, time
+
+ap = argparse.ArgumentParser()
+ap.add_argument("--build", default="build/release")
+ap.add_argument("--res", default="640x360")
+ap.add_argument("--cpus", default="")
+ap.add_argument("--quiet", type=float, default=30, help="seconds without OSC")
+ap.add_argument("--flood", type=float, default=60, help="seconds of flood")
+ap.add_argument("--rate", type=int, default=2000, help="datagrams a second in the flood")
+ap.add_argument("--future", type=int, default=100000, help="lines for 99:00:00.000 sent first")
+ap.add_argument("--exe", default="", help="another engine binary to run with the build's data")
+ap.add_argument("--keep", action="store_true", help="keep the run folder")
+args = ap.parse_args()
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+build = os.path.abspath(os.path.join(root, args.build) if not os.path.isabs(args.build) else args.build)
+exe = os.path.realpath(args.exe or os.path.join(build, "sormandelix"))
+w, h = args.res.split("x")
+sym = None
+for line in subprocess.run(["nm", exe], capture_output=True, text=True).stdout.splitlines():
+    p = line.split()
+    if len(p) == 3 and p[2] == "eng_frame_count":
+        sym = int(p[0], 16)
+if sym is None:
+    sys.exit("no eng_frame_count symbol in " + exe)
+
+run = tempfile.mkdtemp(prefix="osc-flood-", dir=build)
+for f in ("sormandelix.dat", "dat", "bios", "hd.img", "Dos6.22.img"):
+    if os.path.exists(os.path.join(build, f)):
+        os.symlink(os.path.join(build, f), os.path.join(run, f))
+ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"]
+open(os.path.join(run, "sormandelix.ini"), "w").write("\n".join(ini) + "\n")
+env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=run)
+env.pop("DISPLAY", None)
+env.pop("WAYLAND_DISPLAY", None)
+cmd = (["taskset", "-c", args.cpus] if args.cpus else []) + [exe, "fs"]
+log_path = os.path.join(run, "run.log")
+proc = subprocess.Popen(cmd, cwd=run, env=env, stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
+pid = proc.pid
+
+
+def log_text():
+    try:
+        return open(log_path, errors="replace").read()
+    except OSError:
+        return ""
+
+
+# The port the engine bound, from its log line.
+port = None
+t0 = time.time()
+while port is None and proc.poll() is None and time.time() - t0 < 300:
+    m = re.search(r"> osc < receiving on [^:]+:(\d+)", log_text())
+    if m:
+        port = int(m.group(1))
+    time.sleep(0.2)
+if port is None:
+    proc.kill()
+    sys.exit("the engine named no OSC port; log in " + log_path)
+
+
+def base():
+    for line in open(f"/proc/{pid}/maps"):
+        p = line.split()
+        if len(p) >= 6 and p[5] == exe and int(p[2], 16) == 0:
+            return int(p[0].split("-")[0], 16)
+    return None
+
+
+mem = open(f"/proc/{pid}/mem", "rb", buffering=0)
+addr = base() + sym
+
+
+def frames():
+    mem.seek(addr)
+    return int.from_bytes(mem.read(4), "little", signed=True)
+
+
+# Samples (wall time, frame count) ten times a second, from the first frame on.
+samples = []
+stop = threading.Event()
+
+
+def sampler():
+    while not stop.is_set() and proc.poll() is None:
+        try:
+            samples.append((time.time(), frames()))
+        except OSError:
+            break
+        time.sleep(0.1)
+
+
+threading.Thread(target=sampler, daemon=True).start()
+while not samples or samples[-1][1] < 1:
+    time.sleep(0.1)
+
+sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+head = b"/sormandelix\0\0\0\0"
+
+
+def send(text):
+    try:
+        sock.sendto(head + text.encode(), ("127.0.0.1", port))
+    except OSError:
+        pass
+
+
+quiet_from = time.time()
+time.sleep(args.quiet)
+flood_from = time.time()
+sent = 0
+for _ in range(args.future):
+    send("99:00:00.000,nop")
+    sent += 1
+rng = random.Random(1)
+n = 0
+while time.time() - flood_from < args.flood:
+    tick = time.time()
+    for _ in range(args.rate // 100):
+        r = rng.random()
+        if r < 0.9:
+            send(f"mixer,brightness,{n % 256}")
+        elif r < 0.95:
+            send(f"+{rng.randint(1000, 20000)},nop")
+        else:
+            send("goto,+0")
+        n += 1
+    sent += args.rate // 100
+    time.sleep(max(0.0, 0.01 - (time.time() - tick)))
+flood_end = time.time()
+mark = "after the flood " + str(os.getpid())
+send("log," + mark)
+played_after = None
+while time.time() - flood_end < 600 and proc.poll() is None:
+    if mark in log_text():
+        played_after = time.time() - flood_end
+        break
+    time.sleep(0.05)
+stop.set()
+proc.send_signal(signal.SIGINT)
+try:
+    proc.wait(timeout=60)
+except subprocess.TimeoutExpired:
+    proc.kill()
+
+
+def stretch(a, b):
+    s = [x for x in samples if a <= x[0] <= b]
+    if len(s) < 2:
+        return 0.0, 0.0
+    rate = (s[-1][1] - s[0][1]) / (s[-1][0] - s[0][0])
+    gap, last = 0.0, s[0]
+    for x in s[1:]:
+        if x[1] != last[1]:
+            gap = max(gap, x[0] - last[0])
+            last = x
+    gap = max(gap, s[-1][0] - last[0])
+    return rate, gap
+
+
+q_rate, q_gap = stretch(quiet_from, flood_from)
+f_rate, f_gap = stretch(flood_from, flood_end)
+print(f"engine {exe} at {args.res}" + (f" on cores {args.cpus}" if args.cpus else ""))
+print(f"without OSC: {q_rate:.1f} frames/s over {flood_from - quiet_from:.0f} s, longest gap {q_gap:.2f} s")
+print(f"OSC flood:   {f_rate:.1f} frames/s over {flood_end - flood_from:.0f} s, longest gap {f_gap:.2f} s "
+      f"({sent} datagrams: {args.future} for 99:00:00.000, then {args.rate} a second)")
+print("line sent after the flood: " + (f"played after {played_after:.2f} s" if played_after is not None
+                                       else "not played within 600 s"))
+drops = sum(int(x) for x in re.findall(r"! osc: (\d+) datagrams dropped", log_text()))
+print(f"datagrams the kernel dropped (logged): {drops}")
+if not args.keep:
+    shutil.rmtree(run, ignore_errors=True)
+else:
+    print("run folder: " + run)
