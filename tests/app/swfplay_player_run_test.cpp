@@ -730,7 +730,9 @@ TEST_F(SwfplayThreads, AQuitEndsAnExportWaitingForItsLoadingRowsAtOnce) {
   const double took = std::chrono::duration<double>(ended - clock_type::time_point(clock_type::duration(sigint))).count();
   std::printf("the engine ended %.2f s after SIGINT\n", took);
   EXPECT_LT(ran, 1000);
-  EXPECT_LT(took, 10.0) << flash_lines(mark);  // a hang detector: it waited a minute
+  // A hang detector: the rows' wait held it a minute (the engine's own ordered end takes seconds
+  // on two busy cores under the sanitizers).
+  EXPECT_LT(took, 30.0) << flash_lines(mark);
   const int32_t exported = eng_video_frames;
   EXPECT_GT(exported, 0);
   eng_shutdown();
