@@ -461,11 +461,13 @@ TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
   ASSERT_EQ(flash_load(0, ("file://" + movies + "/loop.swf").c_str()), 1);
   const std::string stuck = "flash: row 0: the player of " + movies + "/loop.swf does not answer";
   std::set<int32_t> edges;
+  // Named once its page has been silent longer than a busy machine keeps a healthy one (15 s),
+  // after the movie loaded.
   EXPECT_TRUE(until(1, [&] {
     flash_render(1);
     edges.insert(frame_edge(1));
     return testsup::log_has_since(mark, stuck);
-  })) << testing::PrintToString(testsup::log_lines_since(mark));
+  }, 120)) << testing::PrintToString(testsup::log_lines_since(mark));
   // Meanwhile the moving movie showed one frame after another.
   EXPECT_GE(edges.size(), 10u);
   EXPECT_EQ(count_lines(mark, "does not answer"), 1);
