@@ -46,7 +46,8 @@ inline constexpr int32_t stall_ms = 3000;           // a page silent this long i
 // is read and 5 s after, and the browser for up to 12 s.
 inline constexpr int32_t slow_load_ms = 120000;     // a movie chosen this long ago and not read
                                                     // (see plat_flash_set_slow_load)
-inline constexpr int32_t page_silent_ms = 15000;    // a page silent this long after its header
+inline constexpr int32_t page_silent_ms = 8000;     // a page silent this long after its header
+                                                    // (under the player's own 15 s bound on a script)
 inline constexpr int32_t browser_silent_ms = 30000;  // the browser silent this long
 inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its pictures
 inline constexpr int32_t load_wait_ms = 300000;     // the same while a row's movie loads (a hang guard:

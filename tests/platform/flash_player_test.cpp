@@ -461,7 +461,7 @@ TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
   ASSERT_EQ(flash_load(0, ("file://" + movies + "/loop.swf").c_str()), 1);
   const std::string stuck = "flash: row 0: the player of " + movies + "/loop.swf does not answer";
   std::set<int32_t> edges;
-  // Named once its page has been silent longer than a busy machine keeps a healthy one (15 s),
+  // Named once its page has been silent longer than a busy machine keeps a healthy one (8 s),
   // after the movie loaded.
   EXPECT_TRUE(until(1, [&] {
     flash_render(1);
