@@ -492,18 +492,21 @@ void name_slow_loads(int64_t t) {
   }
 }
 
+// Ends browser b and lets it go as the current one (a next movie starts a new one).
+void drop_browser(const browser_ptr& b) {
+  {
+    std::lock_guard<std::mutex> l(g_browser_mutex);
+    end_browser(b.get());
+  }
+  std::lock_guard<std::mutex> l(g_ptr_mutex);
+  if (g_browser == b) g_browser.reset();
+}
+
 void keeper_pass() {
   browser_ptr b = current();
   if (b && b->dead.load()) {
     // Reaped at once: no zombie waits for the next movie.
-    {
-      std::lock_guard<std::mutex> l(g_browser_mutex);
-      end_browser(b.get());
-    }
-    {
-      std::lock_guard<std::mutex> l(g_ptr_mutex);
-      if (g_browser == b) g_browser.reset();
-    }
+    drop_browser(b);
     b.reset();
   }
   if (!b) {
@@ -597,12 +600,22 @@ void keeper_pass() {
 
 void keeper_main() {
   t_keeper = true;
+  auto last_pass = clock_type::now();
   for (;;) {
     {
       std::unique_lock<std::mutex> l(g_keeper_mutex);
-      g_keeper_cv.wait_for(l, std::chrono::milliseconds(250), [] { return g_keeper_stop || g_keeper_wake; });
+      // In slices: a quit (a signal's flag, which wakes nobody) is seen within one.
+      g_keeper_cv.wait_for(l, std::chrono::milliseconds(50), [] { return g_keeper_stop || g_keeper_wake; });
       if (g_keeper_stop) return;
+      if (!g_keeper_wake && clock_type::now() - last_pass < std::chrono::milliseconds(250) && !engine_quits()) continue;
       g_keeper_wake = false;
+    }
+    last_pass = clock_type::now();
+    // A quitting engine keeps nothing of the browser: it is killed, reaped and its profile removed
+    // at once, while the engine ends its export and the rest, not after them. No new one starts.
+    if (engine_quits()) {
+      if (browser_ptr b = current()) drop_browser(b);
+      continue;
     }
     keeper_pass();
   }
