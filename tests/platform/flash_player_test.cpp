@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -1372,6 +1373,37 @@ TEST_F(FlashPlayerOwnBrowser, AQuitWhileTheBrowserStartsEndsTheStartAtOnce) {
   EXPECT_LT(took, 10.0);  // a hang detector: the start waited a minute
   EXPECT_EQ(count_lines(mark, "flash:"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_EQ(plat_flash_browser_pid(), 0);
+}
+
+// A quit (the engine's flag) ends the browser, reaps it and removes its profile at once, while
+// the engine ends its export and the rest: not only when the module's own end comes, last. Here
+// the browser is stopped, as one given no time is.
+TEST_F(FlashPlayerOwnBrowser, AQuitEndsTheBrowserAtOnceBeforeTheModuleEnds) {
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  load(0, "still.swf");
+  ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+  const pid_t pid = static_cast<pid_t>(plat_flash_browser_pid());
+  ASSERT_GT(pid, 0);
+  std::string cmdline = testsup::read_file("/proc/" + std::to_string(pid) + "/cmdline");
+  std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+  const size_t at = cmdline.find("--user-data-dir=");
+  ASSERT_NE(at, std::string::npos) << cmdline;
+  const std::string data = cmdline.substr(at + 16, cmdline.find(' ', at) - at - 16);
+  ASSERT_TRUE(std::filesystem::exists(data)) << data;
+  ::kill(-pid, SIGSTOP);
+  eng_state.store(2);
+  // Reaped by the module (a process not reaped still answers a signal) and its profile gone.
+  bool gone = false;
+  for (int k = 0; k < 6000 && !gone; ++k) {
+    gone = ::kill(pid, 0) != 0 && !std::filesystem::exists(data);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  eng_state.store(0);
+  ::kill(-pid, SIGCONT);
+  EXPECT_TRUE(gone) << "the browser or its profile " << data << " outlived the quit by a minute";
+  EXPECT_EQ(plat_flash_browser_pid(), 0);
+  flash_host_shutdown();
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
