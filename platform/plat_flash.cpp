@@ -37,6 +37,11 @@ void say(const char* fmt, ...) {
   fn(line);
 }
 
+bool engine_quits() {
+  const plat_flash_quit_fn fn = g_quit.load(std::memory_order_acquire);
+  return fn && fn();
+}
+
 // ---- files ----
 
 // A regular file of at most `cap` bytes, read whole; opened without blocking, so a FIFO in its
@@ -234,6 +239,8 @@ void plat_flash_set_log(plat_flash_log_fn fn) {
   g_log = fn;
 }
 
+void plat_flash_set_quit(plat_flash_quit_fn fn) { g_quit.store(fn, std::memory_order_release); }
+
 void plat_flash_set_player_dir(const char* dir) {
   std::lock_guard<std::mutex> l(g_cfg_mutex);
   g_player_dir = dir ? dir : "";
@@ -264,7 +271,14 @@ void await_step(int32_t i) {
   std::unique_lock<std::mutex> l(f.pm);
   const int32_t n = f.ticks_sent.load();
   const clock_type::time_point due{std::chrono::milliseconds(f.tick_due.load())};
-  if (f.tcv.wait_until(l, due, [&f, n] { return f.ticks_done.load() >= n; })) return;
+  const auto answered = [&f, n] { return f.ticks_done.load() >= n; };
+  // In slices: a quit (a signal's flag, which wakes nobody) ends the wait within one.
+  for (;;) {
+    if (answered() || engine_quits()) return;
+    const auto now = clock_type::now();
+    if (now >= due) break;
+    f.tcv.wait_until(l, std::min(due, now + std::chrono::milliseconds(20)), answered);
+  }
   l.unlock();
   if (f.tick_late.exchange(true)) return;
   say("flash: row %d: the player of %s did not answer an export frame in time; the export goes on without it", i,
@@ -345,7 +359,8 @@ int32_t plat_flash_create(int32_t i, int32_t width, int32_t height) {
     b = start_browser(width, height, &why);
     if (!b) {
       g_start_failed = true;
-      say("flash: %s", why.c_str());
+      // A start given up for a quit needs no line.
+      if (!engine_quits()) say("flash: %s", why.c_str());
       return 0;
     }
     set_current(b);
@@ -404,6 +419,8 @@ void plat_flash_load(int32_t i, const char* url) {
   const std::string u = url;
   instance& f = g_inst[i];
   std::lock_guard<std::mutex> order(f.lm);
+  f.load_ms.store(now_ms());
+  f.slow_said.store(false);
   {
     std::lock_guard<std::mutex> l(g_names);
     f.movie = u == "file://" ? std::string() : u.substr(u.compare(0, 7, "file://") == 0 ? 7 : 0);
@@ -511,6 +528,8 @@ void plat_flash_mouse(int32_t i, int32_t x, int32_t y, int32_t buttons) {
 }
 
 void plat_flash_set_step_wait(int32_t ms) { g_step_wait_ms.store(ms > 0 ? ms : tick_wait_ms); }
+
+void plat_flash_set_slow_load(int32_t ms) { g_slow_load_ms.store(ms > 0 ? ms : slow_load_ms); }
 
 void plat_flash_advance(int32_t i, int32_t ms) {
   if (i < 0 || i >= plat_flash_instance_count || !g_inst[i].created) return;

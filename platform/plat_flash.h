@@ -26,6 +26,11 @@ constexpr int32_t plat_flash_instance_count = 4;
 // Where lines for the engine's log go (from any thread of this module); null: nowhere.
 using plat_flash_log_fn = void (*)(const char* line);
 void plat_flash_set_log(plat_flash_log_fn fn);
+// Whether the engine quits (from any thread of this module); null: it never does. Once it
+// does, every wait for the browser ends at once: an export frame's wait for its rows' pictures
+// as well as the start of a browser.
+using plat_flash_quit_fn = bool (*)();
+void plat_flash_set_quit(plat_flash_quit_fn fn);
 
 // The folder holding the player's files (ruffle.js, its wasm, package.json). Null or empty:
 // "ruffle" beside the executable, else "ruffle" in the current folder.
@@ -78,8 +83,11 @@ void plat_flash_advance(int32_t i, int32_t ms);
 // How long the pictures of a step are waited for (ms; 0 or less: 30 s; 300 s at least while
 // the row's movie loads). The wait of every row's step ends then, so a browser that does not
 // answer holds an export frame once, not once a row; a player that does not answer is named
-// and not waited for again until it answers.
+// and not waited for again until it answers. A quit ends the wait (see plat_flash_set_quit).
 void plat_flash_set_step_wait(int32_t ms);
+// How long a movie may take from its choice until the player has read it before its load is
+// named slow, once (ms; 0 or less: 2 minutes, which healthy loads on a busy machine stay under).
+void plat_flash_set_slow_load(int32_t ms);
 // Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the
 // instance's size; anything else is left alone); black from the load of a new movie until
 // its picture comes. While the clock is stepped, the picture of the last step.

@@ -39,12 +39,25 @@ inline constexpr int64_t max_row_per_second = 128 << 20; // what one row's movie
 inline constexpr size_t max_message = 96u << 20;    // one message from the browser
 inline constexpr size_t max_queue = 512;            // commands waiting for the browser
 inline constexpr int32_t emulated_flash = 32 << 16;
-inline constexpr int32_t stall_ms = 3000;           // a page silent this long is stuck
+inline constexpr int32_t stall_ms = 3000;           // a page silent this long is stuck: it takes
+                                                    // no next movie
+// What a user is told of, each past what healthy loads reach on two busy cores: four rows'
+// first movies, their pages started together, show a minute after they were chosen, later
+// movies in up to 12 s; meanwhile a page is silent for up to 23 s before its movie's header
+// is read and 5 s after, and the browser for up to 12 s.
+inline constexpr int32_t slow_load_ms = 120000;     // a movie chosen this long ago and not read
+                                                    // (see plat_flash_set_slow_load)
+inline constexpr int32_t page_silent_ms = 8000;     // a page silent this long after its header
+                                                    // (under the player's own 15 s bound on a script)
+inline constexpr int32_t browser_silent_ms = 30000;  // the browser silent this long
 inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its pictures
 inline constexpr int32_t load_wait_ms = 300000;     // the same while a row's movie loads (a hang guard:
                                                     // four pages starting players on two busy
                                                     // cores take a minute or two)
 inline constexpr int32_t http_timeout_ms = 20000;
+// Descriptors the browser may hold open at once: its own, and its channels to every page's
+// renderer and its other processes (about 180 with four pages; 192 was too few for them).
+inline constexpr unsigned long browser_descriptors = 512;
 // Each row's requests are served by threads of their own, so a slow host of one movie holds
 // neither another row nor the row's next movie; what waits beyond them is bounded.
 inline constexpr int serve_threads_per_row = 3;
@@ -61,8 +74,12 @@ inline int64_t now_ms() {
 // The module's settings (plat_flash_set_log, _set_player_dir, _set_browser), under g_cfg_mutex.
 extern std::mutex g_cfg_mutex;
 extern plat_flash_log_fn g_log;
+extern std::atomic<plat_flash_quit_fn> g_quit;
+extern std::atomic<int32_t> g_slow_load_ms;
 extern std::string g_player_dir, g_browser_path;
 
+// True once the engine quits (see plat_flash_set_quit): every wait for the browser gives up.
+bool engine_quits();
 // Lines for the engine's log (see plat_flash_set_log).
 void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A regular file of at most `cap` bytes, read whole (a file that reports no size, as /proc's
@@ -98,6 +115,9 @@ struct instance {
   std::atomic<int64_t> tick_due{0};
   // A movie handed to the page that has not said it can show yet.
   std::atomic<bool> loading{false};
+  // When the row's movie was chosen (now_ms), and whether its load was named slow.
+  std::atomic<int64_t> load_ms{0};
+  std::atomic<bool> slow_said{false};
   // Loads handed to the page one at a time, in the order they came (before g_names).
   std::mutex lm;
   // Steps (number, ms) for a page on its way, sent after its load (under lm).
@@ -133,7 +153,8 @@ struct page {
   page_state state = page_none;
   bool loaded = false;       // its load event came
   int64_t alive_ms = 0;      // when it was last heard from
-  bool stall_said = false;
+  bool stall_said = false;    // silent past stall_ms (a movie's script that runs on, or a load)
+  bool stall_named = false;   // silent past page_silent_ms after its header, and a line said so
   std::string broken_why;
   int32_t movies = 0;        // movies handed to it
   int32_t renew_at = 0;      // movies after which a page is made ahead to follow it (0: the bound)
@@ -246,7 +267,8 @@ struct browser {
   // The keeper's question whether the browser itself answers (see browser_answers).
   int64_t ping_id = 0, ping_ms = 0;
   int64_t answered_ms = 0;  // when the last question it answered was put
-  bool silent_said = false;
+  bool silent = false;       // silent past stall_ms: its pages' silence is not theirs
+  bool silent_said = false;  // silent past browser_silent_ms, and a line said so
 };
 using browser_ptr = std::shared_ptr<browser>;
 

@@ -59,12 +59,12 @@ void run_js(browser* b, int32_t i, const std::string& expr, bool must) {
   send(b, "Runtime.evaluate", {{"expression", expr}}, session, must);
 }
 
-// Waits in slices, so a keeper told to stop gives up within one.
+// Waits in slices, so a keeper told to stop, or an engine that quits, gives up within one.
 bool wait_reply(browser* b, int64_t id, clock_type::time_point until, json* out, const bool* give_up) {
   std::unique_lock<std::mutex> l(b->rm);
   while (b->replies.find(id) == b->replies.end()) {
     const auto now = clock_type::now();
-    if (b->dead.load() || keeper_quitting() || now >= until || (give_up && *give_up)) {
+    if (b->dead.load() || keeper_quitting() || engine_quits() || now >= until || (give_up && *give_up)) {
       b->wanted.erase(id);
       return false;
     }
@@ -302,7 +302,8 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
         if (!slot(i).loaded) return false;
       return true;
     };
-    while (!loaded() && !b->dead.load() && !keeper_quitting() && !(gone && *gone) && clock_type::now() < until)
+    while (!loaded() && !b->dead.load() && !keeper_quitting() && !engine_quits() && !(gone && *gone) &&
+           clock_type::now() < until)
       b->rcv.wait_until(l, std::min(until, clock_type::now() + std::chrono::milliseconds(50)));
     if (!loaded() || b->dead.load()) return fail("the player's page did not load");
   }
@@ -396,7 +397,8 @@ bool probe_player(browser* b, clock_type::time_point until, std::string* why) {
     }
     ended_once = ended_once || crashed;
     if (answered && r.contains("result") && value_of(r) != -1) break;
-    if (clock_type::now() >= until) return fail("the player's page did not load");
+    if (clock_type::now() >= until || keeper_quitting() || engine_quits())
+      return fail("the player's page did not load");
     if (crashed || clock_type::now() >= renavigate) {
       if (!navigate()) return fail("the browser did not answer");
       // A page sent again for its renderer's end does not lengthen the wait for a slow one.

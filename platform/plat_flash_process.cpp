@@ -27,6 +27,8 @@ namespace plat_flash_impl {
 // them until that end has joined them.
 std::mutex g_cfg_mutex;
 plat_flash_log_fn g_log = nullptr;
+std::atomic<plat_flash_quit_fn> g_quit{nullptr};
+std::atomic<int32_t> g_slow_load_ms{slow_load_ms};
 std::string g_player_dir, g_browser_path;
 instance g_inst[plat_flash_instance_count];
 std::mutex g_names;
@@ -284,7 +286,9 @@ void end_browser(browser* b) {
     // A browser stopped (by a debugger, a job control key) ends as well.
     ::kill(-b->pid, SIGCONT);
     bool reaped = false;
-    for (int k = 0; k < 100 && !reaped; ++k) {
+    // A quitting engine does not wait for its ending in order: nothing of it is kept.
+    const int waits = engine_quits() ? 0 : 100;
+    for (int k = 0; k < waits && !reaped; ++k) {
       reaped = ::waitpid(b->pid, nullptr, WNOHANG) == b->pid;
       if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -366,6 +370,19 @@ std::string address_limit() {
   return std::to_string(static_cast<unsigned long long>(rl.rlim_cur >> 20)) + " MB";
 }
 
+// A hard descriptor limit ("ulimit -n") under what the browser needs: it would fail somewhere
+// in its start, or as its pages come, with a message of its own. Empty when the limit leaves
+// enough (the browser raises a soft limit to the hard one itself).
+std::string descriptor_shortage() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= browser_descriptors)
+    return std::string();
+  const std::string need = std::to_string(static_cast<unsigned long long>(browser_descriptors));
+  return "the player's browser needs " + need + " open files, and the limit here is " +
+         std::to_string(static_cast<unsigned long long>(rl.rlim_max)) + " (ulimit -n); start the engine under a " +
+         "higher one (ulimit -n " + need + ")";
+}
+
 // Starts the browser and tries the player's script in it (the rows' pages come with their
 // first movies); null with the reason in *why.
 browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
@@ -375,6 +392,8 @@ browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
     return nullptr;
   }
   if (read_version(player_dir(), why) < 0) return nullptr;
+  *why = descriptor_shortage();
+  if (!why->empty()) return nullptr;
   const std::string profile = make_profile(why);
   if (profile.empty()) return nullptr;
   auto b = std::make_shared<browser>();
@@ -436,14 +455,19 @@ bool browser_answers(browser* b, int64_t t) {
     b->ping_id = send(b, "Browser.getVersion", json::object(), std::string(), true, true);
   }
   if (b->ping_id != 0 && t - b->ping_ms > stall_ms) {
-    if (!b->silent_said) say("flash: the player's browser does not answer (stopped, or given no time); the Flash rows "
-                             "stand still until it does");
-    b->silent_said = true;
+    b->silent = true;
+    // A busy machine keeps it silent for seconds while pages start: only a silence past that
+    // is told.
+    if (!b->silent_said && t - b->ping_ms > browser_silent_ms)
+      say("flash: the player's browser does not answer (stopped, or given no time); the Flash rows stand still "
+          "until it does");
+    b->silent_said = b->silent_said || t - b->ping_ms > browser_silent_ms;
     return false;
   }
-  if (answered && b->silent_said) {
+  if (answered && b->silent) {
+    b->silent = false;
+    if (b->silent_said) say("flash: the player's browser answers again");
     b->silent_said = false;
-    say("flash: the player's browser answers again");
     std::lock_guard<std::mutex> l(b->rm);
     for (page& pg : b->pages) pg.alive_ms = t;
   }
@@ -486,22 +510,43 @@ void make_spare(browser* b) {
     if (b->pages[row].context == old) b->pages[row].renew_at = b->pages[row].movies + page_movies();
   }
   if (!context.empty()) send(b, "Target.disposeBrowserContext", {{"browserContextId", context}}, std::string(), true);
-  if (!b->dead.load() && !keeper_quitting())
+  if (!b->dead.load() && !keeper_quitting() && !engine_quits())
     say("flash: row %d: no fresh page for its next movies (%s); they play on in its page", row, why.c_str());
+}
+
+// A load that takes longer than a healthy one does is named once (only while the browser
+// answers: a browser that does not is named for that).
+void name_slow_loads(int64_t t) {
+  for (int i = 0; i < plat_flash_instance_count; ++i) {
+    instance& f = g_inst[i];
+    if (!f.created || f.slow_said.load() || f.meta_gen.load() == f.gen.load()) continue;
+    const int32_t bound = g_slow_load_ms.load();
+    if (t - f.load_ms.load() <= bound) continue;
+    bool waits;
+    {
+      std::lock_guard<std::mutex> l(g_names);
+      waits = !f.movie.empty() && (f.pending || f.loading.load());
+    }
+    if (!waits || f.slow_said.exchange(true)) continue;
+    say("flash: row %d: %s is slow to load (over %d s); the other rows play on", i, movie_of(i).c_str(), bound / 1000);
+  }
+}
+
+// Ends browser b and lets it go as the current one (a next movie starts a new one).
+void drop_browser(const browser_ptr& b) {
+  {
+    std::lock_guard<std::mutex> l(g_browser_mutex);
+    end_browser(b.get());
+  }
+  std::lock_guard<std::mutex> l(g_ptr_mutex);
+  if (g_browser == b) g_browser.reset();
 }
 
 void keeper_pass() {
   browser_ptr b = current();
   if (b && b->dead.load()) {
     // Reaped at once: no zombie waits for the next movie.
-    {
-      std::lock_guard<std::mutex> l(g_browser_mutex);
-      end_browser(b.get());
-    }
-    {
-      std::lock_guard<std::mutex> l(g_ptr_mutex);
-      if (g_browser == b) g_browser.reset();
-    }
+    drop_browser(b);
     b.reset();
   }
   if (!b) {
@@ -511,7 +556,7 @@ void keeper_pass() {
     if (w == 0 || !any_pending()) return;
     std::string why;
     browser_ptr nb = start_browser(w, h, &why);
-    if (!nb && keeper_quitting()) return;
+    if (!nb && (keeper_quitting() || engine_quits())) return;
     if (!nb) {
       say("flash: can't start a new browser for the Flash rows: %s", why.c_str());
       std::lock_guard<std::mutex> l(g_names);
@@ -584,27 +629,31 @@ void keeper_pass() {
   const int64_t t = now_ms();
   if (t - b->tree_ms.load() >= 5000 && !b->dead.load()) track_tree(b.get());
   if (!browser_answers(b.get(), t)) return;
-  // A page that stopped answering while the browser answers (it answered a question put after
-  // the page had been silent a while) is named once: a movie's script that runs on holds it,
-  // or, before its movie's header was read, the loading of the movie.
+  name_slow_loads(t);
+  // A page silent while the browser answers (it answered a question put after the page had been
+  // silent a while) is stuck: it takes no next movie. Only a silence past what a busy machine
+  // gives is named: after its movie's header was read, a script of the movie that runs on holds
+  // the page, named once; before, the loading of the movie does, named when the load is slow
+  // (see name_slow_loads).
   for (int i = 0; i < plat_flash_instance_count; ++i) {
+    const instance& f = g_inst[i];
+    const bool loads = f.meta_gen.load() != f.gen.load();
     bool stalled = false, back = false;
     {
       std::lock_guard<std::mutex> l(b->rm);
       page& pg = b->pages[i];
       if (pg.state != page_ready) continue;
-      if (t - pg.alive_ms > stall_ms && b->answered_ms - pg.alive_ms > stall_ms && !pg.stall_said)
-        stalled = pg.stall_said = true;
-      if (t - pg.alive_ms <= stall_ms && pg.stall_said) {
+      const int64_t silent = t - pg.alive_ms, unanswered = b->answered_ms - pg.alive_ms;
+      if (silent > stall_ms && unanswered > stall_ms) pg.stall_said = true;
+      if (pg.stall_said && !loads && !pg.stall_named && silent > page_silent_ms && unanswered > page_silent_ms)
+        stalled = pg.stall_named = true;
+      if (silent <= stall_ms && pg.stall_said) {
         pg.stall_said = false;
-        back = true;
+        back = pg.stall_named;
+        pg.stall_named = false;
       }
     }
-    const instance& f = g_inst[i];
-    if (stalled && f.created && f.meta_gen.load() != f.gen.load())
-      say("flash: row %d: the player does not answer while it loads %s; the other rows play on", i,
-          movie_of(i).c_str());
-    else if (stalled && f.created)
+    if (stalled && f.created)
       say("flash: row %d: the player of %s does not answer (a script of the movie runs on); the other rows "
           "play on",
           i, movie_of(i).c_str());
@@ -614,12 +663,22 @@ void keeper_pass() {
 
 void keeper_main() {
   t_keeper = true;
+  auto last_pass = clock_type::now();
   for (;;) {
     {
       std::unique_lock<std::mutex> l(g_keeper_mutex);
-      g_keeper_cv.wait_for(l, std::chrono::milliseconds(250), [] { return g_keeper_stop || g_keeper_wake; });
+      // In slices: a quit (a signal's flag, which wakes nobody) is seen within one.
+      g_keeper_cv.wait_for(l, std::chrono::milliseconds(50), [] { return g_keeper_stop || g_keeper_wake; });
       if (g_keeper_stop) return;
+      if (!g_keeper_wake && clock_type::now() - last_pass < std::chrono::milliseconds(250) && !engine_quits()) continue;
       g_keeper_wake = false;
+    }
+    last_pass = clock_type::now();
+    // A quitting engine keeps nothing of the browser: it is killed, reaped and its profile removed
+    // at once, while the engine ends its export and the rest, not after them. No new one starts.
+    if (engine_quits()) {
+      if (browser_ptr b = current()) drop_browser(b);
+      continue;
     }
     keeper_pass();
   }

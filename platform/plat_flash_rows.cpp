@@ -404,7 +404,7 @@ void make_pages(browser* b, const std::vector<int>& rows, const std::vector<bool
       g_inst[i].pending = false;
     }
     drop_owed(i);
-    if (b->dead.load() || keeper_quitting()) continue;
+    if (b->dead.load() || keeper_quitting() || engine_quits()) continue;
     if (fresh[k]) {
       say("flash: row %d: no fresh player: %s", i, why.c_str());
     } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "core/log.h"
 #include "platform/plat_flash.h"
 
@@ -27,6 +28,8 @@ const flash_backend platform_backend = {
 const flash_backend* g_backend = &platform_backend;
 
 void log_line(const char* line) { log_msg("%s", line); }
+// A quit (a signal, the close box) ends the player's waits: an export frame waits for nothing.
+bool engine_quits() { return eng_state.load(std::memory_order_acquire) == 2; }
 flash_instance g_inst[flash_instance_count];
 
 flash_instance* inst(int32_t i) {
@@ -43,7 +46,10 @@ int32_t flash_host_init(int32_t min_version, int32_t width, int32_t height, int3
   // No control, or one too old: there is no way to install one from here, which is the
   // answer "no" to the offer to do so.
   if (!g_backend || !g_backend->version) return 0;
-  if (g_backend == &platform_backend) plat_flash_set_log(log_line);
+  if (g_backend == &platform_backend) {
+    plat_flash_set_log(log_line);
+    plat_flash_set_quit(engine_quits);
+  }
   const int32_t v = g_backend->version();
   if (v < 0) return 0;
   if (version_out) *version_out = v;
@@ -78,6 +84,7 @@ void flash_host_shutdown() {
     }
     g_inst[i] = flash_instance{};
   }
+  plat_flash_set_quit(nullptr);
 }
 
 int32_t flash_load(int32_t i, const char* path) {

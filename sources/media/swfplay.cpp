@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "core/file.h"
+#include "core/globals.h"
 #include "core/input.h"
 #include "core/listfile.h"
 #include "core/log.h"
@@ -416,7 +417,9 @@ void render(source_ctx* ctx) {
 
 void shutdown() {
   for (int32_t i = 0; i < flash_instance_count; ++i) flash_unload(i);
-  if (g_host_up) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The pause lets the unloads reach the player; a quitting engine's player is ended anyway.
+  const bool quits = eng_state.load(std::memory_order_acquire) == 2;
+  if (g_host_up && !quits) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   flash_host_shutdown();
   g_host_up = false;
 }

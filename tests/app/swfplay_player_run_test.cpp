@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cmath>
 #include <cstdint>
@@ -25,12 +27,14 @@
 
 #include "app/eng_run.h"
 #include "core/eng_settings.h"
+#include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "data/gen/gen_swfplay.h"
 #include "mixer/mix_frame.h"
 #include "platform/plat_flash.h"
+#include "platform/plat_process.h"
 #include "sources/host/source_host.h"
 #include "sources/media/flash_host.h"
 #include "sources/media/swfplay.h"
@@ -675,5 +679,70 @@ TEST_F(SwfplayThreads, AnExportWaitsOnceForAllRowsOfAStoppedBrowser) {
     eng_shutdown();
     pack_close();
   }
+}
+
+// SIGINT once all four rows have chosen their movies: raised on the engine thread at the start
+// of a pass, before the rows step and wait for their pictures; when, on the steady clock.
+std::atomic<int64_t> g_sigint_ns{0};
+void sigint_once_all_rows_chose(float*, int32_t, int64_t) {
+  if (g_sigint_ns.load() != 0) return;
+  for (int r = 0; r < 4; ++r) {
+    const auto* p = static_cast<const swfplay_params*>(static_cast<void*>(source_rows[r].params));
+    if (source_rows[r].source != src_registry_find("swfplay") || !p || p->movie < 0) return;
+  }
+  g_sigint_ns.store(clock_type::now().time_since_epoch().count());
+  std::raise(SIGINT);
+}
+
+// SIGINT during an export whose four Flash rows wait for their movies, the browser stopped
+// while it makes their pages (a loading row's step may be waited for minutes): the engine ends
+// at once, as on the wall clock, and the export's file is closed whole (ffprobe reads the
+// frames the export counted).
+TEST_F(SwfplayThreads, AQuitEndsAnExportWaitingForItsLoadingRowsAtOnce) {
+  testsup::ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(run_folder(dir));
+  testsup::write_file("dat/run.ctl",
+                      "00:00:00.000,start\n"
+                      "00:00:00.040,source,down,swfplay\n00:00:00.040,source,up,swfplay\n"
+                      "00:00:00.040,source,right,swfplay\n00:00:00.040,source,master,swfplay\n"
+                      "00:00:00.080,key_down,down,a\n00:00:00.080,key_down,up,b\n"
+                      "00:00:00.080,key_down,right,c\n00:00:00.080,key_down,master,d\n");
+  testsup::write_file("sormandelix.ini", "source_swfplay\nnosound\ntimeline_play\nrender_mth=4\nres_x=160\nres_y=90\n"
+                                         "saveavi\nfps_video=25\navi_dir=out\nreplay=run.ctl\n");
+  g_sigint_ns.store(0);
+  plat_quit_signals(&eng_state, 2);
+  const int mark = log_count();
+  ASSERT_EQ(eng_run_start(eng_run_options{.spectrum = sigint_once_all_rows_chose, .light = 1}), 1)
+      << flash_lines(mark);
+  ASSERT_EQ(source_registry[src_registry_find("swfplay")].load_state, 1) << flash_lines(mark);
+  const int64_t pid = plat_flash_browser_pid();
+  ASSERT_GT(pid, 0);
+  int ran = 0;
+  clock_type::time_point ended;
+  {
+    browser_stopped stopped(pid);
+    ran = eng_run_frames(1000);  // the quit ends them
+    ended = clock_type::now();
+  }
+  plat_quit_signals(nullptr, 0);
+  const int64_t sigint = g_sigint_ns.load();
+  ASSERT_NE(sigint, 0) << "the rows chose no movies in " << ran << " passes\n" << flash_lines(mark);
+  const double took = std::chrono::duration<double>(ended - clock_type::time_point(clock_type::duration(sigint))).count();
+  std::printf("the engine ended %.2f s after SIGINT\n", took);
+  EXPECT_LT(ran, 1000);
+  // A hang detector: the rows' wait held it a minute (the engine's own ordered end takes seconds
+  // on two busy cores under the sanitizers).
+  EXPECT_LT(took, 30.0) << flash_lines(mark);
+  const int32_t exported = eng_video_frames;
+  EXPECT_GT(exported, 0);
+  eng_shutdown();
+  pack_close();
+  int status = -1;
+  const std::string counted = testsup::run_command(
+      "for f in out/*.avi; do ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of csv=p=0 \"$f\"; done",
+      &status);
+  EXPECT_EQ(status, 0) << counted;
+  EXPECT_EQ(std::atoi(counted.c_str()), exported) << counted;
 }
 }  // namespace

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include <string>
 #include <thread>
 
+#include "core/globals.h"
 #include "core/log.h"
 #include "platform/plat_flash.h"
 #include "platform/plat_http.h"
@@ -464,11 +466,13 @@ TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
   ASSERT_EQ(flash_load(0, ("file://" + movies + "/loop.swf").c_str()), 1);
   const std::string stuck = "flash: row 0: the player of " + movies + "/loop.swf does not answer";
   std::set<int32_t> edges;
+  // Named once its page has been silent longer than a busy machine keeps a healthy one (8 s),
+  // after the movie loaded.
   EXPECT_TRUE(until(1, [&] {
     flash_render(1);
     edges.insert(frame_edge(1));
     return testsup::log_has_since(mark, stuck);
-  })) << testing::PrintToString(testsup::log_lines_since(mark));
+  }, 120)) << testing::PrintToString(testsup::log_lines_since(mark));
   // Meanwhile the moving movie showed one frame after another.
   EXPECT_GE(edges.size(), 10u);
   EXPECT_EQ(count_lines(mark, "does not answer"), 1);
@@ -1412,34 +1416,73 @@ TEST_F(FlashPlayerOwnBrowser, ABrowserThatEndsAsItStartsIsNamedWithItsReason) {
   flash_host_shutdown();
 }
 
-// A browser that cannot start under the engine's address-space limit ("ulimit -v") is named
-// with the limit in one line. In a process of its own: the sanitizers' reservations take
-// terabytes, so that process's limit is its reservations and 1 GB more, and the browser starts
-// under 2 GB of its own, far less than it reserves.
-TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNamed) {
-  testsup::ScratchDir dir;
-  const std::string wrapper = dir.path() + "/browser.sh";
-  testsup::write_file(wrapper, "#!/bin/sh\nulimit -v 2097152\nexec /usr/lib/chromium/chromium \"$@\"\n");
-  ::chmod(wrapper.c_str(), 0755);
+// A load whose page is silent for seconds (its renderer given no time, as on a busy machine)
+// while the browser answers is no fault: nothing is said of it until the load is slow, and
+// then once, as that. Here the movie's host never answers and the renderers stand still; the
+// bound is shortened for the test.
+TEST_F(FlashPlayerOwnBrowser, ASilentPageThatLoadsIsNamedOnlyAsASlowLoadOnce) {
+  constexpr int32_t bound_ms = 20000;
+  hostile_web web({});
+  int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  plat_flash_set_slow_load(bound_ms);
+  mark = log_count();
+  const auto chosen = std::chrono::steady_clock::now();
+  ASSERT_EQ(flash_load(0, web.url("/hang.swf").c_str()), 1);
+  ASSERT_TRUE(until(0, [&] { return web.count("/hang") >= 1; })) << testing::PrintToString(testsup::log_lines_since(mark));
+  std::vector<pid_t> renderers = browser_processes("--type=renderer");
+  for (const pid_t r : renderers) ::kill(r, SIGSTOP);
+  const std::string slow = "flash: row 0: " + web.url("/hang.swf") + " is slow to load";
+  const bool said = until(0, [&] { return testsup::log_has_since(mark, slow); }, 120);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
+  for (const pid_t r : renderers) ::kill(r, SIGCONT);
+  EXPECT_TRUE(said) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_GE(took, bound_ms / 1000.0);
+  // The row's next movie plays; its page's silence was never a fault to take back.
+  load(0, "still.swf");
+  EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+  plat_flash_set_slow_load(0);
+  EXPECT_EQ(count_lines(mark, slow), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "does not answer"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "answers again"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+}
+
+// A browser that does not answer is named once it has been silent longer than a busy machine
+// keeps it (healthy loads on two busy cores: up to 12 s), and again once it answers.
+TEST_F(FlashPlayerOwnBrowser, AStoppedBrowserIsNamedOnlyPastWhatABusyMachineGives) {
+  int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  load(0, "still.swf");
+  ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+  const int64_t pid = plat_flash_browser_pid();
+  ASSERT_GT(pid, 0);
+  mark = log_count();
+  const auto stopped = std::chrono::steady_clock::now();
+  ::kill(static_cast<pid_t>(-pid), SIGSTOP);
+  const bool said =
+      until(0, [&] { return testsup::log_has_since(mark, "flash: the player's browser does not answer"); }, 120);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+  ::kill(static_cast<pid_t>(-pid), SIGCONT);
+  EXPECT_TRUE(said) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_GE(took, 24.0);  // twice the longest silence of a healthy run
+  EXPECT_TRUE(until(0, [&] { return testsup::log_has_since(mark, "flash: the player's browser answers again"); }))
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "does not answer"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "answers again"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "row 0"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+}
+
+// What `body` says, run in a process of its own (forked from this one; `seconds` at most).
+std::string said_in_child(const std::function<std::string()>& body, int seconds = 60) {
   int out[2];
-  ASSERT_EQ(::pipe(out), 0);
+  if (::pipe(out) != 0) return "no pipe";
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return "no fork";
   if (child == 0) {
     ::close(out[0]);
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    unsigned long long vm_kb = 0;
-    while (std::getline(status, line))
-      if (line.rfind("VmSize:", 0) == 0) vm_kb = std::strtoull(line.c_str() + 7, nullptr, 10);
-    rlimit rl{};
-    ::getrlimit(RLIMIT_AS, &rl);
-    rl.rlim_cur = vm_kb * 1024 + (1ull << 30);
-    std::string said = ::setrlimit(RLIMIT_AS, &rl) == 0 ? "" : "no limit\n";
-    plat_flash_set_browser(wrapper.c_str());
-    const int mark = log_count();
-    said += std::to_string(flash_host_init(0x40000, W, H, nullptr)) + "\n" + std::to_string(rl.rlim_cur >> 20) + "\n";
-    for (const std::string& l : testsup::log_lines_since(mark)) said += l + "\n";
+    const std::string said = body();
     for (size_t off = 0; off < said.size();) {
       const ssize_t n = ::write(out[1], said.data() + off, said.size() - off);
       if (n <= 0) break;
@@ -1452,7 +1495,7 @@ TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNam
   char buf[4096];
   for (;;) {
     pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0) break;  // a hang detector: the browser dies at once
+    if (::poll(&p, 1, seconds * 1000) <= 0) break;  // a hang detector
     const ssize_t n = ::read(out[0], buf, sizeof buf);
     if (n <= 0) break;
     said.append(buf, static_cast<size_t>(n));
@@ -1460,6 +1503,34 @@ TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNam
   ::close(out[0]);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
+  return said;
+}
+
+// A browser that cannot start under the engine's address-space limit ("ulimit -v") is named
+// with the limit in one line. In a process of its own: the sanitizers' reservations take
+// terabytes, so that process's limit is its reservations and 1 GB more, and the browser starts
+// under 2 GB of its own, far less than it reserves.
+TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNamed) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh";
+  testsup::write_file(wrapper, "#!/bin/sh\nulimit -v 2097152\nexec /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  const std::string said = said_in_child([&] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned long long vm_kb = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmSize:", 0) == 0) vm_kb = std::strtoull(line.c_str() + 7, nullptr, 10);
+    rlimit rl{};
+    ::getrlimit(RLIMIT_AS, &rl);
+    rl.rlim_cur = vm_kb * 1024 + (1ull << 30);
+    std::string text = ::setrlimit(RLIMIT_AS, &rl) == 0 ? "" : "no limit\n";
+    plat_flash_set_browser(wrapper.c_str());
+    const int mark = log_count();
+    text += std::to_string(flash_host_init(0x40000, W, H, nullptr)) + "\n" + std::to_string(rl.rlim_cur >> 20) + "\n";
+    for (const std::string& l : testsup::log_lines_since(mark)) text += l + "\n";
+    return text;
+  });
   std::istringstream lines(said);
   std::string ok, mb;
   std::getline(lines, ok);
@@ -1471,6 +1542,116 @@ TEST_F(FlashPlayerOwnBrowser, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNam
   EXPECT_EQ(named, 1) << said;
   // Its start names it: no line before that puts it down to a browser that ended.
   EXPECT_EQ(said.find("the player's browser ended"), std::string::npos) << said;
+}
+
+// A descriptor limit ("ulimit -n") under what the browser needs is named in one line before
+// any browser starts: the limit, what the player needs and how to give it that. With a hard
+// limit of what the line names and a soft one of 64, the browser gets what it needs and four
+// movies play at once. Each in a process of its own.
+TEST_F(FlashPlayerOwnBrowser, ADescriptorLimitUnderWhatThePlayerNeedsIsNamedInOneLine) {
+  // In the child: the limit set, the host set up, and with `play`, a movie shown in every row;
+  // what it says is the set-up's result, then the log's lines.
+  const auto under_limit = [](rlim_t soft, rlim_t hard, bool play) {
+    return said_in_child([=] {
+      rlimit rl{soft, hard};
+      if (::setrlimit(RLIMIT_NOFILE, &rl) != 0) return std::string("no limit\n");
+      const int mark = log_count();
+      const int32_t up = flash_host_init(0x40000, W, H, nullptr);
+      std::string text = std::to_string(up) + "\n";
+      if (up == 1 && play) {
+        const char* names[4] = {"move.swf", "still.swf", "button.swf", "other.swf"};
+        const uint32_t colours[4] = {red, dark, grey, 0x004000};
+        for (int32_t i = 0; i < 4; ++i) flash_load(i, ("file://" + movies + "/" + names[i]).c_str());
+        for (int32_t i = 0; i < 4; ++i)
+          text += until(i, [i, &colours] { return px(i, 5, 5) == colours[i]; }, 120) ? "shown\n" : "not shown\n";
+      }
+      for (const std::string& l : testsup::log_lines_since(mark)) text += l + "\n";
+      flash_host_shutdown();
+      return text;
+    }, play ? 600 : 60);
+  };
+  const std::string said = under_limit(64, 64, false);
+  std::istringstream lines(said);
+  std::string ok, line;
+  std::getline(lines, ok);
+  EXPECT_EQ(ok, "0") << said;
+  int flash_lines = 0;
+  std::string named;
+  for (std::string l; std::getline(lines, l);) {
+    flash_lines += l.find("flash:") != std::string::npos;
+    if (l.find("the limit here is 64 (ulimit -n)") != std::string::npos) named = l;
+  }
+  EXPECT_EQ(flash_lines, 1) << said;
+  ASSERT_NE(named, "") << said;
+  // "... needs N open files ... (ulimit -n N)"
+  const size_t needs = named.find("needs "), raise = named.rfind("(ulimit -n ");
+  ASSERT_NE(needs, std::string::npos) << named;
+  ASSERT_NE(raise, std::string::npos) << named;
+  const rlim_t need = std::strtoull(named.c_str() + needs + 6, nullptr, 10);
+  EXPECT_EQ(std::strtoull(named.c_str() + raise + 11, nullptr, 10), need) << named;
+  ASSERT_GT(need, 64u) << named;
+  const std::string played = under_limit(64, need, true);
+  EXPECT_EQ(played.rfind("1\nshown\nshown\nshown\nshown\n", 0), 0u) << played;
+}
+
+// A quit (the engine's flag) while the browser starts ends the start at once, and no line puts
+// the failed start down to the browser: here a browser that never answers, which the start
+// would otherwise wait a minute for.
+TEST_F(FlashPlayerOwnBrowser, AQuitWhileTheBrowserStartsEndsTheStartAtOnce) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh", started = dir.path() + "/started";
+  testsup::write_file(wrapper, "#!/bin/sh\n: > '" + started + "'\nexec sleep 600\n");
+  ::chmod(wrapper.c_str(), 0755);
+  plat_flash_set_browser(wrapper.c_str());
+  const int mark = log_count();
+  std::atomic<bool> done{false};
+  std::thread quit([&] {
+    while (!done.load() && !std::filesystem::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eng_state.store(2);
+  });
+  const auto t = std::chrono::steady_clock::now();
+  const int32_t up = flash_host_init(0x40000, W, H, nullptr);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  done.store(true);
+  quit.join();
+  eng_state.store(0);
+  flash_host_shutdown();
+  plat_flash_set_browser(nullptr);
+  EXPECT_EQ(up, 0);
+  EXPECT_LT(took, 10.0);  // a hang detector: the start waited a minute
+  EXPECT_EQ(count_lines(mark, "flash:"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(plat_flash_browser_pid(), 0);
+}
+
+// A quit (the engine's flag) ends the browser, reaps it and removes its profile at once, while
+// the engine ends its export and the rest: not only when the module's own end comes, last. Here
+// the browser is stopped, as one given no time is.
+TEST_F(FlashPlayerOwnBrowser, AQuitEndsTheBrowserAtOnceBeforeTheModuleEnds) {
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  load(0, "still.swf");
+  ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+  const pid_t pid = static_cast<pid_t>(plat_flash_browser_pid());
+  ASSERT_GT(pid, 0);
+  std::string cmdline = testsup::read_file("/proc/" + std::to_string(pid) + "/cmdline");
+  std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+  const size_t at = cmdline.find("--user-data-dir=");
+  ASSERT_NE(at, std::string::npos) << cmdline;
+  const std::string data = cmdline.substr(at + 16, cmdline.find(' ', at) - at - 16);
+  ASSERT_TRUE(std::filesystem::exists(data)) << data;
+  ::kill(-pid, SIGSTOP);
+  eng_state.store(2);
+  // Reaped by the module (a process not reaped still answers a signal) and its profile gone.
+  bool gone = false;
+  for (int k = 0; k < 6000 && !gone; ++k) {
+    gone = ::kill(pid, 0) != 0 && !std::filesystem::exists(data);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  eng_state.store(0);
+  ::kill(-pid, SIGCONT);
+  EXPECT_TRUE(gone) << "the browser or its profile " << data << " outlived the quit by a minute";
+  EXPECT_EQ(plat_flash_browser_pid(), 0);
+  flash_host_shutdown();
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
