@@ -30,6 +30,7 @@
 #include "core/mem.h"
 #include "core/sound.h"
 #include "core/str.h"
+#include "core/time_text.h"
 #include "glout/glout.h"
 #include "gfx/tga_writer.h"
 #include "gui/gui.h"
@@ -222,6 +223,39 @@ void eng_limiter() {
   limiter_started = 1;
 }
 
+namespace {
+uint32_t long_frame_logged_at = 0;
+uint8_t long_frame_logged = 0;
+int32_t long_frames_folded = 0;
+bool long_frame_first_pass = true;
+}  // namespace
+
+void eng_long_frame_reset() {
+  long_frame_logged_at = 0;
+  long_frame_logged = 0;
+  long_frames_folded = 0;
+  long_frame_first_pass = true;
+}
+
+void eng_long_frame_note(uint32_t began_ms, uint32_t ended_ms, int32_t show_ms) {
+  const uint32_t took = ended_ms - began_ms;
+  if (took < eng_long_frame_ms) return;
+  if (long_frame_logged && ended_ms - long_frame_logged_at < eng_long_frame_quiet_ms) {
+    ++long_frames_folded;
+    return;
+  }
+  char at[16];
+  rec_format_time(at, show_ms);
+  if (long_frames_folded > 0)
+    log_msg("! a frame took %u ms (show time %s); %d more of %u ms or more since the last such line",
+            took, at, long_frames_folded, eng_long_frame_ms);
+  else
+    log_msg("! a frame took %u ms (show time %s)", took, at);
+  long_frame_logged = 1;
+  long_frame_logged_at = ended_ms;
+  long_frames_folded = 0;
+}
+
 eng_print_chord eng_print_chord_for(uint8_t ctrl, uint8_t left_ctrl, uint8_t right_ctrl,
                                     uint8_t alt, uint8_t left_alt, uint8_t shift,
                                     uint8_t exporting) {
@@ -329,6 +363,7 @@ void eng_row_step() {
 }
 
 void eng_frame_pass() {
+  const uint32_t began = plat_ms_now();
   // 1.-4. Input.
   if (eng_ui_attached) {
     app_win_events_replay();
@@ -355,6 +390,11 @@ void eng_frame_pass() {
   // 12. Output, then the exported frame.
   if (eng_ui_attached) disp_present_outputs();
   eng_video_frame();
+  // The wall clock, not the engine's timer (which tests set): a stall is real time. The limiter's
+  // wait is not a stall.
+  if (!long_frame_first_pass && !eng_video_export)
+    eng_long_frame_note(began, plat_ms_now(), eng_time_ms);
+  long_frame_first_pass = false;
   // 13.
   eng_limiter();
 }

@@ -17,3 +17,12 @@ extern int64_t (*eng_export_free_bytes)(const char* folder);
 // The row step of a pass: clears the rows' rendered bytes, exchanges each row's buffers, counts
 // the mixer-input requests and, with render workers, renders the rows.
 void eng_row_step();
+// A pass whose work held the frame for eng_long_frame_ms or more (a stall the audience sees) is
+// named in the log with the show time it fell on; the long passes of the next 10 s are counted
+// into the next such line, so an overloaded machine does not fill the log. The loop leaves out
+// its first pass (start-up) and exports (not watched live).
+constexpr uint32_t eng_long_frame_ms = 1000;
+constexpr uint32_t eng_long_frame_quiet_ms = 10000;
+void eng_long_frame_note(uint32_t began_ms, uint32_t ended_ms, int32_t show_ms);
+// A run's start: the next pass is its first, and the next long one is named.
+void eng_long_frame_reset();

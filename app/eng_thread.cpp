@@ -214,6 +214,7 @@ int eng_thread_main(void*) {
     eng_state.store(2, std::memory_order_release);
   }
   eng_limiter_reset();
+  eng_long_frame_reset();
   eng_run_ready();
   loop_frames = 0;
   loop_start = std::chrono::steady_clock::now();

@@ -254,14 +254,12 @@ void render_ring_user_join() {
 void render_ring_user_leave() { render_ring_users = (render_ring_users - 1) & 255; }
 
 void render_store(uint8_t point, const uint32_t* frame) {
-  if (render_ring_users == 0) {
-    // No row holds the source at a store: its frames go. A row reloaded between two stores
-    // keeps them; the next user after a store without one has every slot refilled anyway (the
-    // count differs from the one seen), and its first render (skipped) reads none.
-    frame_ring_free();
-    return;
-  }
-  if (render_store_point != point || !frame) return;
+  // No row holds the source: nothing is stored, and the frames stay for the run. Made again at
+  // the next user, some 30 MB of fresh pages at 1280 x 720 (a quarter of a GB at 3840 x 2160)
+  // would be faulted in and filled within that user's first frame, a stall at every cue that
+  // brings the source back. The next user has every slot refilled by its first store (the
+  // count differs from the one seen), and its first render (skipped) reads none.
+  if (render_ring_users == 0 || render_store_point != point || !frame) return;
   frame_ring_alloc();  // a user counted by a row copy alone
   render_ring_index = (render_ring_index + 1) & (render_ring_frames - 1);
   // In bands: the engine thread stores the frame while the workers wait for the next pass.

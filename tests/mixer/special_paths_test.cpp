@@ -239,34 +239,38 @@ TEST(RenderRing, FramesAppearWithTheFirstUser) {
   render_ring_users = 0;
 }
 
-// The ring's frames leave at a store no row uses; a reload between two stores keeps them and
-// what they hold, and the next user finds every slot refilled by its first store.
-TEST(RenderRing, FramesLeaveAtAStoreWithNoUser) {
+// The ring's frames stay through stores no row uses: a row that takes the source back (a state
+// cue, say) finds the same frames, nothing made or counted again, and every slot refilled by its
+// first store. Made anew, they would be fresh pages faulted in and filled within that frame.
+TEST(RenderRing, FramesStayThroughStoresWithNoUser) {
   std::vector<uint32_t> a(12, 0x44u), b(12, 0x99u);
   frametest::world w(4, 2, 0);
   render_ring_users = 1;
   render_ring_users_seen = 0;
   render_store_point = render_point_mixer;
   render_store(render_point_mixer, a.data());
-  const uint32_t* const first = render_ring_frame(0);
-  ASSERT_NE(first, nullptr);
+  const uint32_t* ring[8];
+  for (int s = 0; s < 8; ++s) {
+    ring[s] = render_ring_frame(s);
+    ASSERT_NE(ring[s], nullptr) << s;
+  }
+  const int64_t total = mem_total.load();
+  const int32_t index = render_ring_index;
   render_ring_user_leave();
-  render_ring_user_join();
-  render_ring_user_leave();
-  EXPECT_EQ(render_ring_frame(0), first);  // no store yet
-  EXPECT_EQ(render_ring_frame(5)[3], 0x44u);
-  render_ring_user_join();
   render_ring_users_seen = 1;
-  render_store(render_point_output, a.data());  // another point: nothing stored, nothing freed
-  EXPECT_EQ(render_ring_frame(5)[3], 0x44u);
-  render_ring_user_leave();
-  render_store(render_point_output, b.data());
-  for (int s = 0; s < 8; ++s) EXPECT_EQ(render_ring_frame(s), nullptr) << s;
+  for (int k = 0; k < 3; ++k) render_store(render_point_mixer, b.data());  // no user: nothing stored
+  EXPECT_EQ(render_ring_index, index);
+  for (int s = 0; s < 8; ++s) {
+    ASSERT_EQ(render_ring_frame(s), ring[s]) << s;
+    EXPECT_EQ(render_ring_frame(s)[7], 0x44u) << s;
+  }
+  EXPECT_EQ(mem_total.load(), total);
   render_ring_users_seen = 0;  // the end of that frame
   render_ring_user_join();
   render_store(render_point_mixer, b.data());
+  EXPECT_EQ(mem_total.load(), total);
   for (int s = 0; s < 8; ++s) {
-    ASSERT_NE(render_ring_frame(s), nullptr) << s;
+    ASSERT_EQ(render_ring_frame(s), ring[s]) << s;
     EXPECT_EQ(render_ring_frame(s)[7], 0x99u) << s;
   }
   render_ring_users = 0;
