@@ -527,6 +527,14 @@ class browser_stopped {
 
 using SwfplayThreads = SwfplayPlayerRun;
 
+// Every row on swfplay, each with its own movie of bank 1.
+constexpr const char* four_rows_ctl =
+    "00:00:00.000,start\n"
+    "00:00:00.040,source,down,swfplay\n00:00:00.040,source,up,swfplay\n"
+    "00:00:00.040,source,right,swfplay\n00:00:00.040,source,master,swfplay\n"
+    "00:00:00.080,key_down,down,a\n00:00:00.080,key_down,up,b\n"
+    "00:00:00.080,key_down,right,c\n00:00:00.080,key_down,master,d\n";
+
 // The four rows render on their threads (render mode 4), each its own movie. While the browser
 // is stopped the passes go on as before: every render copies the newest picture it has, no
 // call waits for the browser (the pointer moves every pass, so commands pile up for it), and
@@ -535,12 +543,7 @@ TEST_F(SwfplayThreads, RowsRenderOnWhileTheBrowserIsStopped) {
   constexpr int32_t w = 160, h = 90;
   testsup::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(run_folder(dir));
-  testsup::write_file("dat/run.ctl",
-                      "00:00:00.000,start\n"
-                      "00:00:00.040,source,down,swfplay\n00:00:00.040,source,up,swfplay\n"
-                      "00:00:00.040,source,right,swfplay\n00:00:00.040,source,master,swfplay\n"
-                      "00:00:00.080,key_down,down,a\n00:00:00.080,key_down,up,b\n"
-                      "00:00:00.080,key_down,right,c\n00:00:00.080,key_down,master,d\n");
+  testsup::write_file("dat/run.ctl", four_rows_ctl);
   testsup::write_file("sormandelix.ini",
                       "source_swfplay\nnosound\ntimeline_play\nfps25\nrender_mth=4\nres_x=160\n"
                       "res_y=90\nreplay=run.ctl\n");
@@ -621,12 +624,7 @@ TEST_F(SwfplayThreads, AnExportWaitsOnceForAllRowsOfAStoppedBrowser) {
     SCOPED_TRACE("render mode " + std::to_string(mode));
     testsup::ScratchDir dir;
     ASSERT_NO_FATAL_FAILURE(run_folder(dir));
-    testsup::write_file("dat/run.ctl",
-                        "00:00:00.000,start\n"
-                        "00:00:00.040,source,down,swfplay\n00:00:00.040,source,up,swfplay\n"
-                        "00:00:00.040,source,right,swfplay\n00:00:00.040,source,master,swfplay\n"
-                        "00:00:00.080,key_down,down,a\n00:00:00.080,key_down,up,b\n"
-                        "00:00:00.080,key_down,right,c\n00:00:00.080,key_down,master,d\n");
+    testsup::write_file("dat/run.ctl", four_rows_ctl);
     testsup::write_file("sormandelix.ini", "source_swfplay\nnosound\ntimeline_play\nrender_mth=" + std::to_string(mode) +
                                                "\nres_x=160\nres_y=90\nsaveavi\nfps_video=25\navi_dir=out\n"
                                                "replay=run.ctl\n");
@@ -701,12 +699,7 @@ void sigint_once_all_rows_chose(float*, int32_t, int64_t) {
 TEST_F(SwfplayThreads, AQuitEndsAnExportWaitingForItsLoadingRowsAtOnce) {
   testsup::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(run_folder(dir));
-  testsup::write_file("dat/run.ctl",
-                      "00:00:00.000,start\n"
-                      "00:00:00.040,source,down,swfplay\n00:00:00.040,source,up,swfplay\n"
-                      "00:00:00.040,source,right,swfplay\n00:00:00.040,source,master,swfplay\n"
-                      "00:00:00.080,key_down,down,a\n00:00:00.080,key_down,up,b\n"
-                      "00:00:00.080,key_down,right,c\n00:00:00.080,key_down,master,d\n");
+  testsup::write_file("dat/run.ctl", four_rows_ctl);
   testsup::write_file("sormandelix.ini", "source_swfplay\nnosound\ntimeline_play\nrender_mth=4\nres_x=160\nres_y=90\n"
                                          "saveavi\nfps_video=25\navi_dir=out\nreplay=run.ctl\n");
   g_sigint_ns.store(0);
