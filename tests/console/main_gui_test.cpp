@@ -47,6 +47,7 @@ class MainGui : public MainGuiSurface {
   }
   void TearDown() override {
     gui_main_shutdown();
+    gui_preview_fill = nullptr;
     put_back();
     gui_view_mode = 0;
     gui_hidden = 0;
@@ -439,6 +440,77 @@ TEST_F(MainGui, PageButtonsKeepOnePageOpen) {
   EXPECT_EQ(gui_about_open, 1);
   click_bar(41);
   EXPECT_EQ(gui_about_open, 0);
+}
+
+// A page swapped for another, or closed, leaves none of its pixels: every cell of the page area
+// that the next page leaves empty shows the preview (a picture of one colour here, black
+// without one), the cells the first page wrote among them, and once no page is open the whole
+// preview shows.
+void preview_colour_fill(uint32_t* dst, int32_t pitch, int32_t w, int32_t h) {
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + int64_t{y} * pitch)[x] = 0xFF336699u;
+}
+
+TEST_F(MainGui, APageSwappedOrClosedLeavesNoneOfItsPixels) {
+  struct page {
+    const char* name;
+    int32_t icon;  // toolbar column of its button
+    uint8_t* open;
+  };
+  const page pages[3] = {{"MENU", 34, &gui_menu_open}, {"STRUCTURE", 37, &gui_structure_open},
+                         {"ABOUT", 41, &gui_about_open}};
+  struct preview {
+    gui_preview_fill_fn fill;
+    uint32_t colour;
+  };
+  const preview previews[2] = {{preview_colour_fill, 0x336699u}, {nullptr, 0x000000u}};
+  // Pixels of the cell that differ from the colour.
+  auto off_colour = [&](int32_t c, int32_t r, uint32_t colour) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) n += px(8 * c + x, 8 * r + y) != colour;
+    return n;
+  };
+  int32_t uncovered = 0;  // cells the first page wrote and the second left empty
+  for (const preview& v : previews) {
+    gui_preview_fill = v.fill;
+    step();  // the preview shown before any page opens
+    for (const page& a : pages)
+      for (const page& b : pages) {
+        if (&a == &b) continue;
+        SCOPED_TRACE(std::string(a.name) + " then " + b.name + (v.fill ? "" : ", no preview"));
+        click_bar(a.icon);
+        step();
+        step();
+        std::vector<uint8_t> first(80 * 60);
+        for (int32_t r = 0; r < 60; ++r)
+          for (int32_t c = 0; c < 80; ++c) first[size_t(r * 80 + c)] = gui_cell.chr[r * gui_cols + c] != 255;
+        click_bar(b.icon);
+        ASSERT_EQ(*b.open, 1);
+        ASSERT_EQ(*a.open, 0);
+        for (int32_t pass = 0; pass < 3; ++pass) {
+          step();
+          int32_t empty = 0;
+          for (int32_t r = 0; r < 60; ++r)
+            for (int32_t c = 0; c < 80; ++c) {
+              if (gui_cell.chr[r * gui_cols + c] != 255) continue;
+              ++empty;
+              uncovered += pass == 0 && first[size_t(r * 80 + c)];
+              ASSERT_EQ(off_colour(c, r, v.colour), 0) << "pass " << pass << ", cell " << c << "," << r;
+            }
+          ASSERT_GT(empty, 1000);
+        }
+        click_bar(b.icon);
+        ASSERT_EQ(gui_menu_open + gui_structure_open + gui_about_open, 0);
+        step();
+        step();
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 480; ++y)
+          for (int32_t x = 0; x < 640; ++x) wrong += px(x, y) != v.colour;
+        EXPECT_EQ(wrong, 0);
+      }
+  }
+  EXPECT_GT(uncovered, 1000);
 }
 
 TEST_F(MainGui, StructureDiagramPlacesBoxes) {
