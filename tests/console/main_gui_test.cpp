@@ -284,6 +284,46 @@ TEST_F(InfoView, LogPageShowsLinesLiterallyAndScrolls) {
   gui_infoview_scroll = 0;
 }
 
+// The wheel over the information view scrolls the log page: a notch away from the user (up)
+// shows one older line, towards the user one newer; left Ctrl makes a notch five lines (the
+// right Ctrl alone does not); the scroll stops at the newest line; the wheel elsewhere, or on
+// another page, leaves it. Twelve lines "wheel 0" .. "wheel 11" are the newest of the log.
+TEST_F(InfoView, LogPageWheelUpShowsOlderLines) {
+  for (int32_t i = 0; i < 12; ++i) log_msg("wheel %d", i);
+  page(3);
+  struct notch {
+    int32_t wheel;
+    uint8_t left_ctrl, right_ctrl;
+    int32_t page;
+    bool over;       // the pointer over the information view
+    int32_t newest;  // the line shown at the bottom
+  };
+  const notch notches[] = {
+      {1, 0, 0, 3, true, 10},  {1, 0, 0, 3, true, 9},   {-1, 0, 0, 3, true, 10}, {1, 1, 0, 3, true, 5},
+      {1, 0, 1, 3, true, 4},   {-1, 1, 0, 3, true, 9},  {1, 0, 0, 3, false, 9}, {1, 0, 0, 2, true, 9},
+      {-3, 0, 0, 3, true, 11}, {-1, 0, 0, 3, true, 11}, {2, 0, 0, 3, true, 9},
+  };
+  const gui_window& w = gui_infoview_window;
+  for (const notch& n : notches) {
+    SCOPED_TRACE(testing::Message() << "wheel " << n.wheel << " to newest " << n.newest);
+    gui_infoview_select(n.page);
+    app_input.left_ctrl = n.left_ctrl;
+    app_input.ctrl = n.left_ctrl | n.right_ctrl;
+    app_input.right_ctrl = n.right_ctrl;
+    gui_input = gui_input_t{};
+    gui_input.kind = 0;
+    gui_input.x = n.over ? 8 * w.x + 70 : 8 * w.x - 20;
+    gui_input.y = 8 * w.y + 30;
+    gui_input.wheel = n.wheel;
+    gui_dispatch_input();
+    app_input = input_record{};
+    page(3);
+    std::memset(expect.pixels, 0, size_t(img_bytes(&expect)));
+    for (int32_t k = 0; k < 5; ++k) line(0, 28 - 7 * k, ("wheel " + std::to_string(n.newest - k)).c_str());
+    EXPECT_TRUE(same());
+  }
+}
+
 TEST_F(InfoView, MidiPageWithAndWithoutInputs) {
   const int32_t keep = midi_in_count;
   midi_in_count = 0;
