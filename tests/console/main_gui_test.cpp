@@ -553,6 +553,50 @@ TEST_F(MainGui, APageSwappedOrClosedLeavesNoneOfItsPixels) {
   EXPECT_GT(uncovered, 1000);
 }
 
+// The info line's key focus, at cell 124 of row 95 (the window starts 20 cells further left
+// when the preview sits at column 0): a press on its text steps the focus along mix1, mix2,
+// mix3, src1, src2, src3, mstr, tool and round; the wheel steps by its notches, either way; a
+// focus outside that ring (both rows) stays; trigger mode and a GUI key grab hold it.
+TEST_F(MainGui, KeyFocusStepsByClickAndWheel) {
+  struct focus_case {
+    int32_t from;
+    bool press;
+    int32_t wheel;
+    uint8_t trigger, grab;
+    int32_t to;
+    const char* text;  // what the line shows afterwards
+  };
+  const focus_case cases[] = {
+      {7, true, 0, 0, 0, 0, "src1"}, {2, true, 0, 0, 0, 3, "mstr"}, {8, true, 0, 0, 0, 5, "mix1"},
+      {5, false, -1, 0, 0, 8, "tool"}, {5, false, 2, 0, 0, 7, "mix3"}, {3, false, -3, 0, 0, 0, "src1"},
+      {0, false, 9, 0, 0, 1, "src2"}, {4, true, 0, 0, 0, 4, "none"}, {5, true, 0, 1, 0, 5, "TRIG"},
+      {5, false, 1, 0, 1, 5, "IGUI"}, {6, false, 0, 0, 0, 6, "mix2"},
+  };
+  const int32_t keep = input_focus;
+  for (const focus_case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.from << " to " << k.to);
+    input_focus = k.from;
+    key_trigger_mode = k.trigger;
+    gui_key_grab = k.grab;
+    gui_input = gui_input_t{};
+    gui_input.kind = 0;
+    gui_input.x = 8 * 124 + 3;
+    gui_input.y = 8 * 95 + 3;
+    gui_input.left_held = gui_input.left_pressed = k.press ? 1 : 0;
+    gui_input.wheel = k.wheel;
+    gui_dispatch_input();
+    gui_input = gui_input_t{};
+    EXPECT_EQ(input_focus, k.to);
+    step();
+    std::string shown;
+    for (int32_t c = 124; c < 128; ++c) shown += static_cast<char>(gui_cell.chr[95 * gui_cols + c]);
+    EXPECT_EQ(shown, k.text);
+    key_trigger_mode = 0;
+    gui_key_grab = 0;
+  }
+  input_focus = keep;
+}
+
 TEST_F(MainGui, StructureDiagramPlacesBoxes) {
   structure_node* t = gui_structure_table(1, 0);
   gui_structure_paint(48, 160, t);
