@@ -69,15 +69,6 @@ class HostedPanelText : public HostedSourcesTest {
       if (row_text(c0, r, w).find(text) != std::string::npos) return true;
     return false;
   }
-  void pointer(int32_t x, int32_t y, int32_t pressed) {
-    gui_input = gui_input_t{};
-    gui_input.kind = 0;
-    gui_input.x = x;
-    gui_input.y = y;
-    gui_input.left_held = pressed;
-    gui_input.left_pressed = pressed;
-    gui_dispatch_input();
-  }
   // A click on the entry's name in column c's list of sources (or of tools), which loads it
   // into the row the column shows.
   void pick(int32_t c, const char* name, bool tool = false) {
@@ -87,8 +78,8 @@ class HostedPanelText : public HostedSourcesTest {
     while (list[k] != -1 && list[k] != idx) ++k;
     ASSERT_EQ(list[k], idx) << name;
     const int32_t x = 8 * (kColumnCol + kColumnStep * c + 2 + 9 * (k % 5)) + 2, y = 8 * (kColumnRow + 1 + k / 5) + 3;
-    pointer(x, y, 1);
-    pointer(x, y, 0);
+    hosted::pointer(x, y, 1);
+    hosted::pointer(x, y, 0);
   }
   // Pixels of the cell rectangle that are not black.
   int32_t lit_pixels(int32_t c0, int32_t r0, int32_t w, int32_t h) const {

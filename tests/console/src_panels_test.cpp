@@ -141,16 +141,7 @@ class SourcePanels : public ::testing::Test {
 
   void step() { hosted::step(); }
   uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
-  void pointer(int32_t x, int32_t y, int32_t pressed, int32_t wheel = 0) {
-    gui_input = gui_input_t{};
-    gui_input.kind = 0;
-    gui_input.x = x;
-    gui_input.y = y;
-    gui_input.left_held = pressed;
-    gui_input.left_pressed = pressed;
-    gui_input.wheel = wheel;
-    gui_dispatch_input();
-  }
+  static void pointer(int32_t x, int32_t y, int32_t pressed, int32_t wheel = 0) { hosted::pointer(x, y, pressed, wheel); }
   void click(int32_t x, int32_t y) {
     pointer(x, y, 1);
     pointer(x, y, 0);
