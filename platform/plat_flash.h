@@ -89,8 +89,10 @@ void plat_flash_set_step_wait(int32_t ms);
 // named slow, once (ms; 0 or less: 2 minutes, which healthy loads on a busy machine stay under).
 void plat_flash_set_slow_load(int32_t ms);
 // Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the
-// instance's size; anything else is left alone); black from the load of a new movie until
-// its picture comes. While the clock is stepped, the picture of the last step.
+// instance's size; anything else is left alone). After the load of a new movie, the movie
+// before goes on showing until the new one's first picture comes (never black between them);
+// black at once after a load of no movie. While the clock is stepped, the picture of the last
+// step: a movie chosen after a step shows its first frame at the next.
 void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height);
 
 // One band of a picture as the page sends it: base64 of pixel runs (a word with the top bit set

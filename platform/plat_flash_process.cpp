@@ -579,16 +579,18 @@ void keeper_pass() {
   std::vector<int> rows, adopted;
   std::vector<bool> fresh;
   std::vector<std::string> gone;
+  std::vector<std::pair<int, int32_t>> answered;  // steps a page that goes will not answer
   {
     std::lock_guard<std::mutex> n(g_names);
     std::lock_guard<std::mutex> l(b->rm);
     for (auto it = b->retired.begin(); it != b->retired.end();) {
-      const instance& f = g_inst[it->row];
+      instance& f = g_inst[it->row];
       const bool come = !f.created || f.meta_gen.load() >= it->gen || f.gen.load() != it->gen;
-      if (!come && now_ms() - it->ms < retire_ms) {
+      if ((!come || f.ticks_done.load() < it->ticks) && now_ms() - it->ms < retire_ms) {
         ++it;
         continue;
       }
+      answered.emplace_back(it->row, it->ticks);
       gone.push_back(it->context);
       it = b->retired.erase(it);
     }
@@ -616,6 +618,14 @@ void keeper_pass() {
       gone.push_back(b->spare.context);
       b->spare = page{};
     }
+  }
+  for (const auto& [i, ticks] : answered) {
+    instance& f = g_inst[i];
+    {
+      std::lock_guard<std::mutex> l(f.pm);
+      if (f.ticks_done.load() < ticks) f.ticks_done.store(ticks);
+    }
+    f.tcv.notify_all();
   }
   for (const int i : adopted) adopt_spare(b.get(), i);
   for (const std::string& context : gone) {
@@ -732,19 +742,19 @@ std::atomic<int32_t> g_page_movies{page_movies_default};
 
 int32_t page_movies() { return g_page_movies.load(); }
 
-// The load that follows goes to the new page; steps the old page has not answered yet are of
-// the movie that goes (their pictures would be dropped): nobody waits for them.
+// The load that follows goes to the new page; steps the old page has not answered yet are
+// still answered there, with the pictures of the movie that goes (see on_frame), so an export
+// shows the same frames whichever page a movie plays in.
 void renew_page(browser* b, int32_t i) {
   {
     std::lock_guard<std::mutex> l(b->rm);
     page& pg = b->pages[i];
     if (b->spare.state != page_ready || pg.state != page_ready || pg.movies < page_movies()) return;
     // The load that follows (with f.lm held) is the row's next generation.
-    b->retired.push_back({pg.context, i, g_inst[i].gen.load() + 1, now_ms()});
+    b->retired.push_back({pg.context, pg.session, i, g_inst[i].gen.load() + 1, g_inst[i].ticks_sent.load(), now_ms()});
     pg = std::move(b->spare);
     b->spare = page{};
   }
-  release_ticks(g_inst[i]);
   adopt_spare(b, i);
   wake_keeper();
 }
