@@ -120,7 +120,10 @@ std::vector<std::string> browser_env(const browser& b) {
 }
 
 // Forks the browser from the calling thread, which must live as long as the browser: the
-// child gets SIGKILL when it ends (and so when the engine ends, however it ends).
+// child gets SIGKILL when it ends (and so when the engine ends, however it ends). The engine
+// becomes the reaper of what the browser leaves when it ends first (its renderers, its zygote),
+// so those are reaped here (see reap_tree), not left to the system's first process, which may
+// let them stand as zombies for seconds after the engine ended.
 bool spawn(browser* b, std::string* why) {
   for (const char* sub : {"/home", "/tmp", "/data"})
     if (::mkdir((b->profile + sub).c_str(), 0700) != 0) return *why = std::strerror(errno), false;
@@ -141,6 +144,7 @@ bool spawn(browser* b, std::string* why) {
   envp.push_back(nullptr);
   const std::string log = b->profile + "/browser.log";
   const pid_t parent = ::getpid();
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -274,6 +278,38 @@ void kill_tree(browser* b) {
   }
 }
 
+// Reaps every process of the browser's tree (its group, and those it started outside it, as
+// last seen) that came to the engine as the reaper of what the browser left, until none of them
+// is left at all, not even as a zombie; all of them were sent SIGKILL. Within a bound (a process
+// held in the kernel may take its time to end), after which the rest are named.
+void reap_tree(browser* b, pid_t group) {
+  constexpr int64_t bound_ms = 5000;
+  const int64_t start = now_ms();
+  for (;;) {
+    while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    size_t left = 0;
+    {
+      std::lock_guard<std::mutex> l(b->tm);
+      for (const proc_entry& e : b->tree) {
+        proc_entry now;
+        if (!read_proc(e.pid, &now) || now.start != e.start) continue;
+        if (now.parent == ::getpid() && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid) continue;
+        ++left;
+      }
+    }
+    // A group with a process left in it (a zombie too) still takes a signal.
+    if (::kill(-group, 0) == 0) ++left;
+    if (left == 0) return;
+    if (now_ms() - start > bound_ms) {
+      say("flash: %zu processes of the player's browser did not end within %d s of their kill", left,
+          static_cast<int>(bound_ms / 1000));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // Ends the browser and everything it started, reaps it and removes its profile. Idempotent.
 void end_browser(browser* b) {
   if (b->ended) return;
@@ -298,6 +334,7 @@ void end_browser(browser* b) {
       ::waitpid(b->pid, nullptr, 0);
     }
     kill_tree(b);
+    reap_tree(b, b->pid);
   }
   b->dead.store(true);
   {
@@ -777,3 +814,4 @@ void adopt_spare(browser* b, int32_t i) {
 void plat_flash_set_page_movies(int32_t n) {
   plat_flash_impl::g_page_movies.store(n > 0 ? n : plat_flash_impl::page_movies_default);
 }
+

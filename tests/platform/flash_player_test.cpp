@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <zlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1706,6 +1707,77 @@ TEST_F(FlashPlayerOwnBrowser, AQuitEndsTheBrowserAtOnceBeforeTheModuleEnds) {
   EXPECT_TRUE(gone) << "the browser or its profile " << data << " outlived the quit by a minute";
   EXPECT_EQ(plat_flash_browser_pid(), 0);
   flash_host_shutdown();
+}
+
+// The children of process `parent` as /proc lists them: "pid (name) state" each.
+std::map<pid_t, std::string> children_of(pid_t parent) {
+  std::map<pid_t, std::string> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = testsup::read_file("/proc/" + name + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size()) continue;
+    if (std::strtol(stat.c_str() + close + 4, nullptr, 10) == parent)
+      out[static_cast<pid_t>(std::stol(name))] = stat.substr(0, close + 3);
+  }
+  return out;
+}
+
+// A quit (the engine's flag, as SIGINT sets it) while movies play, then the module's end right
+// after: every process of the browser's tree is reaped before that end returns, so the engine's
+// process, which ends then, leaves none behind, not even a zombie. The engine is a process of
+// its own here, forked from this one, which takes what it leaves behind (as the reaper of its
+// orphans) and looks at once after its end.
+TEST_F(FlashPlayerOwnBrowser, AQuitReapsTheBrowsersProcessesBeforeTheEngineEnds) {
+  int was = 0;
+  ::prctl(PR_GET_CHILD_SUBREAPER, &was);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  testsup::ScratchDir dir;
+  const std::string lines = dir.path() + "/lines";
+  const std::map<pid_t, std::string> before = children_of(::getpid());
+  const pid_t engine = ::fork();
+  if (engine == 0) {
+    int code = 2;
+    const int mark = log_count();
+    if (flash_host_init(0x40000, W, H, nullptr) == 1) {
+      flash_load(0, ("file://" + movies + "/still.swf").c_str());
+      flash_load(1, ("file://" + movies + "/other.swf").c_str());
+      code = until(0, [] { return px(0, 120, 80) == yellow; }, 120) &&
+                     until(1, [] { return px(1, 120, 80) == 0xFF00FF; }, 120)
+                 ? 0
+                 : 3;
+      eng_state.store(2);
+      flash_host_shutdown();
+    }
+    std::string said;
+    for (const std::string& l : testsup::log_lines_since(mark)) said += l + "\n";
+    testsup::write_file(lines, said);
+    ::_exit(code);
+  }
+  ASSERT_GT(engine, 0);
+  int status = -1;
+  pid_t ended = 0;
+  for (int k = 0; k < 30000 && ended == 0; ++k) {  // a hang detector: 5 minutes
+    ended = ::waitpid(engine, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ::kill(engine, SIGKILL);
+    ::waitpid(engine, &status, 0);
+  }
+  std::map<pid_t, std::string> left = children_of(::getpid());
+  for (const auto& [pid, what] : before) left.erase(pid);
+  ::prctl(PR_SET_CHILD_SUBREAPER, was);
+  for (const auto& [pid, what] : left) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  ASSERT_EQ(ended, engine) << "the engine did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (2: no player, 3: no movie)";
+  EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the engine: " << testing::PrintToString(left)
+                            << "; its lines:\n" << testsup::read_file(lines);
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
