@@ -117,6 +117,9 @@ int64_t plat_flash_in_flight_peak();
 // free: after n movies (0 or less: 32) a row moves to a fresh page, made while the old one
 // plays, at its next movie, and the old page goes.
 void plat_flash_set_page_movies(int32_t n);
+// The movies row i's page has been handed (1 for the first movie in a fresh page), without
+// asking the page; 0 when the row has no page. For tests and figures.
+int32_t plat_flash_movies_in_page(int32_t i);
 
 // What row i's page holds after a full garbage collection, for checks that a long show keeps
 // it bounded; -1 where it did not answer.

@@ -815,3 +815,10 @@ void plat_flash_set_page_movies(int32_t n) {
   plat_flash_impl::g_page_movies.store(n > 0 ? n : plat_flash_impl::page_movies_default);
 }
 
+int32_t plat_flash_movies_in_page(int32_t i) {
+  using namespace plat_flash_impl;
+  const browser_ptr b = live(i);
+  if (!b) return 0;
+  std::lock_guard<std::mutex> l(b->rm);
+  return b->pages[i].state == page_ready ? b->pages[i].movies : 0;
+}
