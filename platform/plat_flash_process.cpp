@@ -622,7 +622,9 @@ void keeper_pass() {
     std::lock_guard<std::mutex> l(b->rm);
     for (auto it = b->retired.begin(); it != b->retired.end();) {
       instance& f = g_inst[it->row];
-      const bool come = !f.created || f.meta_gen.load() >= it->gen || f.gen.load() != it->gen;
+      // The new page's movie shows (its first picture came): the old page's end, which takes
+      // the browser's time, no longer holds it up.
+      const bool come = !f.created || f.front_gen.load() >= it->gen || f.gen.load() != it->gen;
       if ((!come || f.ticks_done.load() < it->ticks) && now_ms() - it->ms < retire_ms) {
         ++it;
         continue;

@@ -144,9 +144,10 @@ void on_frame(browser* b, int row, const std::string& p, bool retired) {
   }
   const long i = v[0];
   if (i != row) return;
-  // The page sends the next picture once this one is taken.
-  if (!retired) run_js(b, row, "sorm.ack(" + std::to_string(i) + ")", true);
+  // The page sends the next picture once this one is taken; a step's picture needs no answer
+  // (the page reads one a step), which spares the page and the browser a command a frame.
   instance& f = g_inst[i];
+  if (!retired && !f.stepped.load()) run_js(b, row, "sorm.ack(" + std::to_string(i) + ")", true);
   const long gen = v[1], x = v[2], y = v[3], w = v[4], h = v[5], y0 = v[6], y1 = v[7];
   if (!f.created || gen < f.built_gen || gen > f.gen.load() || x < 0 || y < 0 || w <= 0 || h <= 0 ||
       x + w > f.w || y + h > f.h || y0 < 0 || y1 <= y0 || y1 > h || (v[8] != 0 && v[8] != 1))
