@@ -97,6 +97,9 @@ double browser_pss_mb(int64_t group) {
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
+
+// A stage colour of its own for each of the changes' movies.
+uint32_t change_colour(int k) { return static_cast<uint32_t>(0x200000 + k * 0x030507); }
 }  // namespace
 
 // The player itself: Ruffle in the headless browser, range(0) instances at 1280x720 each playing
@@ -178,6 +181,100 @@ BENCHMARK(BM_swfplay_browser_1280x720)
     ->Args({4, 25})
     ->Args({1, 120})
     ->Args({4, 120})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+namespace {
+// Movie k of the changes: a green 40 x 20 rectangle moving over a stage of a colour of its own,
+// 50 frames at 25 frames/s, 320 x 180.
+swf_movie change_movie(int k) {
+  swf_movie m;
+  m.width = 320;
+  m.height = 180;
+  m.background = change_colour(k);
+  m.shapes.push_back(swf_rect_shape(1, 40, 20, 0x00FF00));
+  m.frames.push_back({{}, {{1, 1, 20, 30}}});
+  for (int32_t f = 1; f < 50; ++f) m.frames.push_back({{}, {{1, 0, 20 + 4 * f, 30}}});
+  return m;
+}
+}  // namespace
+
+// One row at 320x180 whose movie changes every 0.4 s on the wall clock, range(0) times (each a
+// movie of its own, the stage a colour of its own): the time from each choice to the first
+// picture of the new movie the engine's draw gives. Counters: the median and the slowest change,
+// the first change in the fresh page the row moves to after its page's 32 movies, the slowest of
+// the three after it (the page left goes meanwhile), and the pictures drawn between a choice and
+// its movie's first that showed neither movie (black ones among them).
+static void BM_swfplay_browser_changes(benchmark::State& state) {
+  const int changes = static_cast<int>(state.range(0));
+  constexpr int32_t w = 320, h = 180;
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  if (::access("/usr/lib/chromium/chromium", X_OK) != 0 || ::access((player + "/ruffle.js").c_str(), R_OK) != 0) {
+    state.SkipWithError("needs Debian's chromium and the player's files (scripts/install-deps.sh)");
+    return;
+  }
+  char folder[] = "/tmp/sorm-bench-swf-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  for (int k = 0; k <= changes; ++k) {
+    const std::vector<uint8_t> bytes = swf_write(change_movie(k));
+    std::ofstream(std::string(folder) + "/m" + std::to_string(k) + ".swf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  if (flash_host_init(0x40000, w, h, nullptr) != 1) {
+    state.SkipWithError("the player did not start");
+  } else {
+    std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
+    const auto corner = [&picture] {
+      plat_flash_draw(0, picture.data(), w, h);
+      return picture[2] & 0xFFFFFFu;
+    };
+    // The seconds until the row shows movie k; pictures of neither k nor k - 1 are counted.
+    int others = 0;
+    const auto change = [&](int k) {
+      const auto t = std::chrono::steady_clock::now();
+      flash_load(0, ("file://" + std::string(folder) + "/m" + std::to_string(k) + ".swf").c_str());
+      for (uint32_t c; (c = corner()) != change_colour(k) && seconds_since(t) < 60;) {
+        if (k > 0 && c != change_colour(k - 1)) ++others;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return seconds_since(t);
+    };
+    change(0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::vector<double> took;
+    int fresh = -1;
+    for (auto _ : state) {
+      for (int k = 1; k <= changes; ++k) {
+        const auto t = std::chrono::steady_clock::now();
+        took.push_back(change(k));
+        if (fresh < 0 && plat_flash_movies_in_page(0) == 1) fresh = k - 1;
+        std::this_thread::sleep_until(t + std::chrono::milliseconds(400));
+      }
+    }
+    std::vector<double> sorted = took;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["median_s"] = sorted[sorted.size() / 2];
+    state.counters["slowest_s"] = sorted.back();
+    state.counters["fresh_page_s"] = fresh >= 0 ? took[static_cast<size_t>(fresh)] : -1;
+    double after = -1;
+    for (int k = fresh + 1; fresh >= 0 && k <= fresh + 3 && k < static_cast<int>(took.size()); ++k)
+      after = std::max(after, took[static_cast<size_t>(k)]);
+    state.counters["after_fresh_s"] = after;
+    state.counters["neither_pictures"] = others;
+    flash_host_shutdown();
+  }
+  plat_flash_set_player_dir(nullptr);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_swfplay_browser_changes)
+    ->ArgNames({"changes"})
+    ->Arg(56)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

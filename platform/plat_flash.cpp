@@ -326,6 +326,7 @@ void set_up(instance& f, int32_t width, int32_t height) {
     f.owed.clear();
   }
   f.seq.store(0);
+  f.cut_gen.store(f.gen.load());
   f.created = true;
 }
 
@@ -445,10 +446,11 @@ void plat_flash_load(int32_t i, const char* url) {
     return;
   }
   // No page now (the row's first comes with its first movie, a fresh one is on its way, or the
-  // browser ended): the load waits for it. No movie needs no page. The old picture goes at once
-  // (a generation of its own: draw shows black until the page's pictures of the load come).
+  // browser ended): the load waits for it. No movie needs no page. A generation of its own: the
+  // old movie's pictures, which its page may still send, are not taken for the new one's.
   f.total_frames.store(0);
-  f.gen.fetch_add(1);
+  const int32_t gen = f.gen.fetch_add(1) + 1;
+  if (u == "file://") f.cut_gen.store(gen);
   if (u == "file://" && (!b || none)) return;
   {
     std::lock_guard<std::mutex> l(g_names);
@@ -580,8 +582,9 @@ void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height) {
   await_step(i);
   std::lock_guard<std::mutex> l(f.pm);
   const size_t w = static_cast<size_t>(width);
-  // The picture of a movie before the one loaded last is gone (the page has yet to say so).
-  if (f.front_gen.load() != f.gen.load()) {
+  // The movie before the one loaded last shows until the new one's first picture; a picture
+  // from before a load of no movie does not.
+  if (f.front_gen.load() < f.cut_gen.load()) {
     std::fill(bits, bits + w * static_cast<size_t>(height), 0u);
     return;
   }

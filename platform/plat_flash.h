@@ -89,8 +89,10 @@ void plat_flash_set_step_wait(int32_t ms);
 // named slow, once (ms; 0 or less: 2 minutes, which healthy loads on a busy machine stay under).
 void plat_flash_set_slow_load(int32_t ms);
 // Copies the newest picture, bottom row first, 0x00RRGGBB, into bits (width x height, the
-// instance's size; anything else is left alone); black from the load of a new movie until
-// its picture comes. While the clock is stepped, the picture of the last step.
+// instance's size; anything else is left alone). After the load of a new movie, the movie
+// before goes on showing until the new one's first picture comes (never black between them);
+// black at once after a load of no movie. While the clock is stepped, the picture of the last
+// step: a movie chosen after a step shows its first frame at the next.
 void plat_flash_draw(int32_t i, uint32_t* bits, int32_t width, int32_t height);
 
 // One band of a picture as the page sends it: base64 of pixel runs (a word with the top bit set
@@ -115,6 +117,9 @@ int64_t plat_flash_in_flight_peak();
 // free: after n movies (0 or less: 32) a row moves to a fresh page, made while the old one
 // plays, at its next movie, and the old page goes.
 void plat_flash_set_page_movies(int32_t n);
+// The movies row i's page has been handed (1 for the first movie in a fresh page), without
+// asking the page; 0 when the row has no page. For tests and figures.
+int32_t plat_flash_movies_in_page(int32_t i);
 
 // What row i's page holds after a full garbage collection, for checks that a long show keeps
 // it bounded; -1 where it did not answer.

@@ -134,13 +134,17 @@ struct instance {
   bool premultiplied = false;  // how rgba holds its alpha
   int32_t bg_movie = -1;
   int32_t bg_used = 0;
+  // The background the header of load meta_bg_gen names, for its first picture.
+  int32_t meta_bg_gen = -1, meta_bg = -1;
   // Shared: two composed pictures; draw copies the front one.
   std::mutex pm;
   std::condition_variable tcv;  // an answered step (with pm)
   std::vector<uint32_t> shown[2];
   int front = 0;
-  // The movie generation the front picture is of.
+  // The movie generation the front picture is of, and the load of no movie that came last:
+  // a picture of a generation before it is not shown.
   std::atomic<int32_t> front_gen{0};
+  std::atomic<int32_t> cut_gen{0};
   std::atomic<int32_t> seq{0};
 };
 
@@ -229,11 +233,14 @@ struct browser {
   bool spare_crashed = false;
   std::string player_files;          // the compiled parts' names, as the page's setup takes them
   // Pages a row left, disposed by the keeper once the row's movie in its new page has come
-  // (the old page's end would take the browser's time from it meanwhile), or after a while.
+  // (the old page's end would take the browser's time from it meanwhile) and the old page has
+  // answered the steps it was sent (their pictures, of the movie before, show until the new
+  // movie's first), or after a while.
   struct retired_page {
-    std::string context;
+    std::string context, session;
     int row = -1;
-    int32_t gen = 0;  // the load that went to the new page
+    int32_t gen = 0;    // the load that went to the new page
+    int32_t ticks = 0;  // the steps sent to the old page
     int64_t ms = 0;
   };
   std::vector<retired_page> retired;
@@ -285,15 +292,16 @@ extern instance g_inst[plat_flash_instance_count];
 extern std::mutex g_names;  // instance::movie, pending_url, pending
 std::string movie_of(int32_t i);
 void publish(instance& f);
-// A new movie (or none): the old picture goes at once.
-void clear_picture(instance& f, int32_t gen);
+// The first picture of load `gen` comes: the last movie's picture stays until then.
+void start_picture(instance& f, int32_t gen);
 // Steps the page will not answer (its page or browser went): nobody waits for them.
 void release_ticks(instance& f);
 // Steps that waited for row i's page: dropped when none comes, else sent after its load.
 void drop_owed(int32_t i);
 void send_owed(browser* b, int32_t i);
-void on_frame(browser* b, int row, const std::string& p);
-void on_event(browser* b, int row, const std::string& p);
+// `retired`: from the page row `row` has just left (see browser::retired).
+void on_frame(browser* b, int row, const std::string& p, bool retired);
+void on_event(browser* b, int row, const std::string& p, bool retired);
 void page_broken(browser* b, int i, const std::string& why);
 void browser_gone(browser* b, const char* why);
 void send_view(browser* b, int32_t i);

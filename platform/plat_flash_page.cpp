@@ -243,6 +243,9 @@ const sorm = (() => {
   function settle(s, ms) {
     if (s.ready) return;
     s.ready = true;
+    // What the player drew before (its canvas cleared as it was sized) is no picture of the movie.
+    const c = canvasOf(s);
+    if (c) c.sormDirty = false;
     window.sormClock.ready(ms || 0);
     setTimeout(() => resume(s), 0);
   }
@@ -345,9 +348,13 @@ const sorm = (() => {
     // Only a picture of the view asked for: the old scale is never shown at the new place.
     const size = s.ew + "x" + s.eh;
     if (c.width + "x" + c.height !== size) return;
-    // One picture at a time: the next is read when this side has taken the last.
-    if ((s.inflight && !now) || (c.sormDirty !== size && s.prev)) return;
+    // One picture at a time: the next is read when this side has taken the last. A new
+    // player's canvas is read once it drew its movie (until then the engine shows the movie
+    // before).
+    if (!s.drawn && !s.ready) return;
+    if ((s.inflight && !now) || (c.sormDirty !== size && (s.prev || !s.drawn))) return;
     c.sormDirty = false;
+    s.drawn = true;
     const sx = Math.max(0, -s.ox), sy = Math.max(0, -s.oy);
     const sw = Math.min(c.width, width - s.ox) - sx, sh = Math.min(c.height, height - s.oy) - sy;
     if (sw <= 0 || sh <= 0) return;
@@ -504,7 +511,7 @@ const sorm = (() => {
       document.body.appendChild(box);
       inst[i] = { i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
                   loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
-                  bufs: null, ready: true, held: [], listeners: [] };
+                  bufs: null, ready: true, held: [], listeners: [], drawn: false };
       window.sormRealRaf(loop);
       return 1;
     },
@@ -521,7 +528,7 @@ const sorm = (() => {
       s.bufs = null;
       s.ready = !url;
       s.url = url;
-      event({ i, gen, kind: "clear" });
+      s.drawn = false;
       window.sormClock.hold();
       const p = newPlayer(s);
       if (!url) { settle(s); return 1; }

@@ -158,10 +158,13 @@ void dispatch(browser* b, const std::string& text) {
   if (row < 0) {
     if (session.empty()) return;
     bool probe, spare;
+    int left = -1;  // the row of a page it has just left
     {
       std::lock_guard<std::mutex> l(b->rm);
       probe = session == b->probe_session;
       spare = session == b->spare.session;
+      for (const browser::retired_page& r : b->retired)
+        if (r.session == session) left = r.row;
       if (probe && *method == "Inspector.targetCrashed") {
         b->probe_crashed = true;
         b->rcv.notify_all();
@@ -177,6 +180,12 @@ void dispatch(browser* b, const std::string& text) {
     }
     // Until a row moves to it, a page made ahead gets the page and the player's files alone.
     if ((probe || spare) && *method == "Fetch.requestPaused") on_request(b, -1, session, params);
+    if (left >= 0 && *method == "Runtime.bindingCalled") {
+      const std::string* name = str_at(params, "name");
+      const std::string* payload = str_at(params, "payload");
+      if (name && payload && *name == "sormFrame") on_frame(b, left, *payload, true);
+      if (name && payload && *name == "sormEvent") on_event(b, left, *payload, true);
+    }
     return;
   }
   if (*method == "Runtime.bindingCalled") {
@@ -187,8 +196,8 @@ void dispatch(browser* b, const std::string& text) {
       std::lock_guard<std::mutex> l(b->rm);
       b->pages[row].alive_ms = now_ms();
     }
-    if (*name == "sormFrame") on_frame(b, row, *payload);
-    if (*name == "sormEvent") on_event(b, row, *payload);
+    if (*name == "sormFrame") on_frame(b, row, *payload, false);
+    if (*name == "sormEvent") on_event(b, row, *payload, false);
   } else if (*method == "Fetch.requestPaused") {
     on_request(b, row, session, params);
   } else if (*method == "Page.loadEventFired") {

@@ -120,7 +120,10 @@ std::vector<std::string> browser_env(const browser& b) {
 }
 
 // Forks the browser from the calling thread, which must live as long as the browser: the
-// child gets SIGKILL when it ends (and so when the engine ends, however it ends).
+// child gets SIGKILL when it ends (and so when the engine ends, however it ends). The engine
+// becomes the reaper of what the browser leaves when it ends first (its renderers, its zygote),
+// so those are reaped here (see reap_tree), not left to the system's first process, which may
+// let them stand as zombies for seconds after the engine ended.
 bool spawn(browser* b, std::string* why) {
   for (const char* sub : {"/home", "/tmp", "/data"})
     if (::mkdir((b->profile + sub).c_str(), 0700) != 0) return *why = std::strerror(errno), false;
@@ -141,6 +144,7 @@ bool spawn(browser* b, std::string* why) {
   envp.push_back(nullptr);
   const std::string log = b->profile + "/browser.log";
   const pid_t parent = ::getpid();
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -274,6 +278,38 @@ void kill_tree(browser* b) {
   }
 }
 
+// Reaps every process of the browser's tree (its group, and those it started outside it, as
+// last seen) that came to the engine as the reaper of what the browser left, until none of them
+// is left at all, not even as a zombie; all of them were sent SIGKILL. Within a bound (a process
+// held in the kernel may take its time to end), after which the rest are named.
+void reap_tree(browser* b, pid_t group) {
+  constexpr int64_t bound_ms = 5000;
+  const int64_t start = now_ms();
+  for (;;) {
+    while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    size_t left = 0;
+    {
+      std::lock_guard<std::mutex> l(b->tm);
+      for (const proc_entry& e : b->tree) {
+        proc_entry now;
+        if (!read_proc(e.pid, &now) || now.start != e.start) continue;
+        if (now.parent == ::getpid() && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid) continue;
+        ++left;
+      }
+    }
+    // A group with a process left in it (a zombie too) still takes a signal.
+    if (::kill(-group, 0) == 0) ++left;
+    if (left == 0) return;
+    if (now_ms() - start > bound_ms) {
+      say("flash: %zu processes of the player's browser did not end within %d s of their kill", left,
+          static_cast<int>(bound_ms / 1000));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // Ends the browser and everything it started, reaps it and removes its profile. Idempotent.
 void end_browser(browser* b) {
   if (b->ended) return;
@@ -298,6 +334,7 @@ void end_browser(browser* b) {
       ::waitpid(b->pid, nullptr, 0);
     }
     kill_tree(b);
+    reap_tree(b, b->pid);
   }
   b->dead.store(true);
   {
@@ -579,16 +616,20 @@ void keeper_pass() {
   std::vector<int> rows, adopted;
   std::vector<bool> fresh;
   std::vector<std::string> gone;
+  std::vector<std::pair<int, int32_t>> answered;  // steps a page that goes will not answer
   {
     std::lock_guard<std::mutex> n(g_names);
     std::lock_guard<std::mutex> l(b->rm);
     for (auto it = b->retired.begin(); it != b->retired.end();) {
-      const instance& f = g_inst[it->row];
-      const bool come = !f.created || f.meta_gen.load() >= it->gen || f.gen.load() != it->gen;
-      if (!come && now_ms() - it->ms < retire_ms) {
+      instance& f = g_inst[it->row];
+      // The new page's movie shows (its first picture came): the old page's end, which takes
+      // the browser's time, no longer holds it up.
+      const bool come = !f.created || f.front_gen.load() >= it->gen || f.gen.load() != it->gen;
+      if ((!come || f.ticks_done.load() < it->ticks) && now_ms() - it->ms < retire_ms) {
         ++it;
         continue;
       }
+      answered.emplace_back(it->row, it->ticks);
       gone.push_back(it->context);
       it = b->retired.erase(it);
     }
@@ -616,6 +657,14 @@ void keeper_pass() {
       gone.push_back(b->spare.context);
       b->spare = page{};
     }
+  }
+  for (const auto& [i, ticks] : answered) {
+    instance& f = g_inst[i];
+    {
+      std::lock_guard<std::mutex> l(f.pm);
+      if (f.ticks_done.load() < ticks) f.ticks_done.store(ticks);
+    }
+    f.tcv.notify_all();
   }
   for (const int i : adopted) adopt_spare(b.get(), i);
   for (const std::string& context : gone) {
@@ -732,19 +781,19 @@ std::atomic<int32_t> g_page_movies{page_movies_default};
 
 int32_t page_movies() { return g_page_movies.load(); }
 
-// The load that follows goes to the new page; steps the old page has not answered yet are of
-// the movie that goes (their pictures would be dropped): nobody waits for them.
+// The load that follows goes to the new page; steps the old page has not answered yet are
+// still answered there, with the pictures of the movie that goes (see on_frame), so an export
+// shows the same frames whichever page a movie plays in.
 void renew_page(browser* b, int32_t i) {
   {
     std::lock_guard<std::mutex> l(b->rm);
     page& pg = b->pages[i];
     if (b->spare.state != page_ready || pg.state != page_ready || pg.movies < page_movies()) return;
     // The load that follows (with f.lm held) is the row's next generation.
-    b->retired.push_back({pg.context, i, g_inst[i].gen.load() + 1, now_ms()});
+    b->retired.push_back({pg.context, pg.session, i, g_inst[i].gen.load() + 1, g_inst[i].ticks_sent.load(), now_ms()});
     pg = std::move(b->spare);
     b->spare = page{};
   }
-  release_ticks(g_inst[i]);
   adopt_spare(b, i);
   wake_keeper();
 }
@@ -766,4 +815,12 @@ void adopt_spare(browser* b, int32_t i) {
 
 void plat_flash_set_page_movies(int32_t n) {
   plat_flash_impl::g_page_movies.store(n > 0 ? n : plat_flash_impl::page_movies_default);
+}
+
+int32_t plat_flash_movies_in_page(int32_t i) {
+  using namespace plat_flash_impl;
+  const browser_ptr b = live(i);
+  if (!b) return 0;
+  std::lock_guard<std::mutex> l(b->rm);
+  return b->pages[i].state == page_ready ? b->pages[i].movies : 0;
 }

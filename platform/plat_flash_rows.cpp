@@ -66,15 +66,12 @@ int32_t background_of(const instance& f) {
   return f.bg_movie >= 0 ? f.bg_movie : 0;
 }
 
-// A new movie (or none): the old picture goes at once.
-void clear_picture(instance& f, int32_t gen) {
+// The first picture of load `gen` comes: the last movie's picture stayed until now.
+void start_picture(instance& f, int32_t gen) {
   f.built_gen = gen;
-  f.bg_movie = -1;
+  f.bg_movie = f.meta_bg_gen == gen ? f.meta_bg : -1;
   f.gx = f.gy = f.gw = f.gh = 0;
   std::fill(f.rgba.begin(), f.rgba.end(), 0u);
-  f.bg_used = 0;
-  std::fill(f.work.begin(), f.work.end(), 0u);
-  publish(f);
 }
 
 // Steps the page will not answer (its page or browser went): nobody waits for them.
@@ -132,7 +129,11 @@ bool unpack_runs(const std::vector<uint8_t>& bytes, uint32_t* out, size_t n) {
 
 // "<i> <gen> <x> <y> <w> <h> <y0> <y1> <premultiplied> <base64 runs>": rows y0..y1 of the
 // part of the canvas that covers x, y, w x h of the output, its alpha premultiplied or not.
-void on_frame(browser* b, int row, const std::string& p) {
+// A picture of the movie before the row's newest load is taken until the newest movie's
+// first comes (a page sends none of a movie after its next load), so a change shows the old
+// movie until the new one can. `retired`: from the page the row has just left (it takes no
+// answer).
+void on_frame(browser* b, int row, const std::string& p, bool retired) {
   long v[9];
   const char* s = p.c_str();
   char* end = nullptr;
@@ -143,14 +144,18 @@ void on_frame(browser* b, int row, const std::string& p) {
   }
   const long i = v[0];
   if (i != row) return;
-  // The page sends the next picture once this one is taken.
-  run_js(b, row, "sorm.ack(" + std::to_string(i) + ")", true);
+  // The page sends the next picture once this one is taken; a step's picture needs no answer
+  // (the page reads one a step), which spares the page and the browser a command a frame.
   instance& f = g_inst[i];
+  if (!retired && !f.stepped.load()) run_js(b, row, "sorm.ack(" + std::to_string(i) + ")", true);
   const long gen = v[1], x = v[2], y = v[3], w = v[4], h = v[5], y0 = v[6], y1 = v[7];
-  if (!f.created || gen != f.gen.load() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > f.w ||
-      y + h > f.h || y0 < 0 || y1 <= y0 || y1 > h || (v[8] != 0 && v[8] != 1))
+  if (!f.created || gen < f.built_gen || gen > f.gen.load() || x < 0 || y < 0 || w <= 0 || h <= 0 ||
+      x + w > f.w || y + h > f.h || y0 < 0 || y1 <= y0 || y1 > h || (v[8] != 0 && v[8] != 1))
     return;
-  if (gen != f.built_gen) clear_picture(f, static_cast<int32_t>(gen));
+  if (gen != f.built_gen) {
+    if (y0 != 0 || y1 != h) return;  // a new movie's picture starts whole
+    start_picture(f, static_cast<int32_t>(gen));
+  }
   const bool premultiplied = v[8] == 1;
   const bool moved = x != f.gx || y != f.gy || w != f.gw || h != f.gh || premultiplied != f.premultiplied;
   if (moved && (y0 != 0 || y1 != h)) return;  // a band of a frame this side never had
@@ -206,11 +211,12 @@ void page_broken(browser* b, int i, const std::string& why) {
   wake_keeper();
 }
 
-void on_event(browser* b, int row, const std::string& p) {
+void on_event(browser* b, int row, const std::string& p, bool retired) {
   const json e = json::parse(p, nullptr, false);
   if (!e.is_object() || row < 0) return;
   const std::string* kind = str_at(e, "kind");
-  if (!kind) return;
+  // A page the row has left answers the steps it was sent, and nothing more.
+  if (!kind || (retired && *kind != "tick")) return;
   if (*kind == "alive") {
     std::lock_guard<std::mutex> l(b->rm);
     b->pages[row].alive_ms = now_ms();
@@ -234,17 +240,18 @@ void on_event(browser* b, int row, const std::string& p) {
     return;
   }
   if (gen != f.gen.load()) return;
-  if (*kind == "clear") {
-    clear_picture(f, static_cast<int32_t>(gen));
-  } else if (*kind == "meta") {
+  if (*kind == "meta") {
     f.loading.store(false);
     f.meta_gen.store(static_cast<int32_t>(gen));
     f.total_frames.store(static_cast<int32_t>(std::clamp<int64_t>(int_at(e, "frames", 0), 0, 65535)));
     const std::string* bg = str_at(e, "bg");
     unsigned rgb = 0xFFFFFF;  // a movie without a background colour shows white
     if (bg && bg->size() == 7 && (*bg)[0] == '#') std::sscanf(bg->c_str() + 1, "%6x", &rgb);
-    if (gen != f.built_gen) clear_picture(f, static_cast<int32_t>(gen));
-    f.bg_movie = static_cast<int32_t>(rgb & 0xFFFFFF);
+    // The picture of now may still be the movie before: the colour waits for the new one's.
+    f.meta_bg_gen = static_cast<int32_t>(gen);
+    f.meta_bg = static_cast<int32_t>(rgb & 0xFFFFFF);
+    if (gen != f.built_gen) return;
+    f.bg_movie = f.meta_bg;
     const int32_t used = background_of(f);
     if (used != f.bg_used) {
       f.bg_used = used;
@@ -347,6 +354,8 @@ void do_load(browser* b, int32_t i, const std::string& u) {
   if (!page_url.empty()) {
     std::lock_guard<std::mutex> l(b->rm);
     ++b->pages[i].movies;
+  } else {
+    f.cut_gen.store(gen);  // no movie: the row is black at once
   }
   send_view(b, i);
   f.loading.store(!page_url.empty());

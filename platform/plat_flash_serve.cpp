@@ -343,6 +343,17 @@ void refuse_once(browser* b, const serve_job& j, const std::string& why) {
 // A request of a movie the row has left (its player went with it).
 bool stale(const serve_job& j) { return j.movie && j.row >= 0 && g_inst[j.row].gen.load() != j.gen; }
 
+// A refused request of a movie whose header the player has not read is its own file's: the
+// movie cannot play, and its row shows black at once instead of the movie before (a file the
+// movie asks for once it plays leaves it playing).
+void unplayable(const serve_job& j) {
+  if (!j.movie || j.row < 0) return;
+  instance& f = g_inst[j.row];
+  if (f.gen.load() != j.gen || f.meta_gen.load() == j.gen) return;
+  f.cut_gen.store(j.gen);
+  f.seq.fetch_add(1);  // a picture of its own
+}
+
 // Into the lane of its row: what waits there of the row's earlier movies is dropped, and a row
 // that asks for more than its threads and its waiting room hold is refused at once, so the
 // browser holds no pile of paused requests either.
@@ -493,6 +504,7 @@ void serve(browser* b, serve_job& j) {
   why = j.file.empty() ? fetch(b, j, &head, &body, &quiet, &held) : read_movie_file(b, j, &head, &body, &held);
   if (why.empty()) why = unpack_fault(body);
   if (!why.empty()) {
+    if (!quiet) unplayable(j);
     if (!quiet) refuse_once(b, j, why);
     return fail_request(b, j.session, j.request_id);
   }

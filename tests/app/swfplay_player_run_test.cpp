@@ -240,6 +240,8 @@ struct export_plan {
   int render_mth = 0;
   int cross_fade = -1;
   int passes = 60;
+  std::string more_ctl;               // replay lines after the choices
+  std::function<void()> after_pass;   // run after every pass (the export's clock stands meanwhile)
 };
 
 // One export: its raw frames (ffmpeg's reading), the pass in which the replay chose the movies,
@@ -249,6 +251,7 @@ struct export_result {
   std::string raw;
   int chosen = -1;
   std::vector<int> shown[4];
+  std::vector<int> movie[4];  // the row's list entry after each pass
   std::string lines;  // the player's and the source's log lines
 };
 
@@ -281,7 +284,7 @@ void export_once(const export_plan& plan, const std::vector<std::vector<expected
     if (plan.keys[r]) ctl += std::string("00:00:00.080,key_down,") + row_names[r] + ",1\n";
   for (int r = 0; r < 4; ++r)
     if (plan.keys[r]) ctl += std::string("00:00:00.120,key_down,") + row_names[r] + "," + plan.keys[r] + "\n";
-  testsup::write_file("dat/run.ctl", ctl);
+  testsup::write_file("dat/run.ctl", ctl + plan.more_ctl);
   testsup::write_file("sormandelix.ini", "source_swfplay\nnosound\ntimeline_play\nrender_mth=" +
                                              std::to_string(plan.render_mth) +
                                              "\nres_x=320\nres_y=180\nsaveavi\nfps_video=25\navi_dir=out\nreplay=run.ctl\n");
@@ -306,6 +309,11 @@ void export_once(const export_plan& plan, const std::vector<std::vector<expected
       }
     }
     if (out->chosen < 0 && chosen()) out->chosen = n;
+    for (int r = 0; r < 4; ++r) {
+      const auto* p = static_cast<const swfplay_params*>(static_cast<void*>(source_rows[r].params));
+      out->movie[r].push_back(source_rows[r].source == src_registry_find("swfplay") && p ? p->movie : -1);
+    }
+    if (plan.after_pass) plan.after_pass();
   }
   EXPECT_EQ(eng_video_frames, plan.passes);
   out->lines = flash_lines(mark);
@@ -511,6 +519,88 @@ TEST_F(SwfplayPlayerRun, FourRowsOfDifferentRatesExportTheSameEachTime) {
         want.push_back(static_cast<int>(40 * n * four_rates[r] / 1000 % 256));
       EXPECT_EQ(runs[k].shown[r], want) << "run " << k << ", row " << r << " (" << four_rates[r] << " frames/s)";
     }
+}
+
+// How many movies a row's page plays before the row moves to a fresh one, for a scope.
+class fresh_page_after {
+ public:
+  explicit fresh_page_after(int32_t n) { plat_flash_set_page_movies(n); }
+  ~fresh_page_after() { plat_flash_set_page_movies(0); }
+  fresh_page_after(const fresh_page_after&) = delete;
+  fresh_page_after& operator=(const fresh_page_after&) = delete;
+};
+
+// Two movies that count their frames in squares (as above) in colours of their own, chosen in
+// turn in row 1 every 0.4 s of an export (ten exported frames), the row moving to a fresh page
+// after every three movies. The exported frame that chose a movie shows the movie before at its
+// frame due there, never black, and the frame after it the new movie's first frame, then one
+// frame of its own an exported frame, whether it plays in the page of the movie before or in a
+// fresh one.
+TEST_F(SwfplayPlayerRun, AChangeInAnExportShowsTheMovieBeforeUntilTheNewOnesFirstFrame) {
+  constexpr int32_t w = 320, h = 180;
+  constexpr int changes = 9, gap = 10, bound = 3;
+  const fresh_page_after renew(bound);
+  export_plan plan;
+  plan.keys[1] = 'a';
+  plan.cross_fade = 255;  // fader 1 shows row 1 alone
+  plan.own = {counter_movie(25, 0x10204A, 0xE03C28), counter_movie(25, 0x4A3010, 0x28C0E0)};
+  for (int k = 1; k < changes; ++k) {
+    const int ms = 120 + 1000 * gap / 25 * k;
+    char line[64];
+    std::snprintf(line, sizeof line, "00:00:%02d.%03d,key_down,up,%c\n", ms / 1000, ms % 1000, k % 2 ? 'b' : 'a');
+    plan.more_ctl += line;
+  }
+  plan.passes = 3 + changes * gap + 6;
+  // Before a change that moves the row to a fresh page, the page is made (the export's clock
+  // stands meanwhile, so its frames do not depend on it); the moves are counted.
+  int moves = 0;
+  int64_t played = 0;
+  plan.after_pass = [&] {
+    plat_flash_page_use u;
+    if (!plat_flash_measure_page(1, 60000, &u)) return;
+    if (u.movies < played) ++moves;
+    played = u.movies;
+    const auto until = clock_type::now() + std::chrono::seconds(120);
+    while (u.movies >= bound && u.ahead != 1 && clock_type::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      plat_flash_measure_page(1, 60000, &u);
+    }
+  };
+  const std::vector<std::vector<expected_pixel>> own[2] = {expected_frames(plan.own[0], w, {10, 90, 170}),
+                                                           expected_frames(plan.own[1], w, {10, 90, 170})};
+  const std::vector<std::vector<expected_pixel>> none[4];
+  export_result run;
+  ASSERT_NO_FATAL_FAILURE(export_once(plan, none, &run));
+  const size_t frame_bytes = size_t{w} * h * 3;
+  ASSERT_EQ(run.raw.size(), frame_bytes * plan.passes);
+  ASSERT_EQ(run.movie[1].size(), static_cast<size_t>(plan.passes));
+  EXPECT_EQ(moves, (changes - 1) / bound) << run.lines;
+  // The passes that chose a movie, and the movie (0: the first, 1: the second).
+  std::vector<int> chose, which;
+  for (int n = 0; n < plan.passes; ++n) {
+    const int m = run.movie[1][static_cast<size_t>(n)];
+    if (m < 0 || (n > 0 && m == run.movie[1][static_cast<size_t>(n) - 1])) continue;
+    chose.push_back(n);
+    which.push_back(swfplay_movies[m].key - 'A');
+  }
+  ASSERT_EQ(chose.size(), static_cast<size_t>(changes)) << testing::PrintToString(chose);
+  for (int k = 0; k < changes; ++k) ASSERT_EQ(which[static_cast<size_t>(k)], k % 2) << "change " << k;
+  // Each exported frame after the first choice: the movie of the last choice before it, at its
+  // frame due there (its first in the frame after its choice).
+  size_t last = 0;
+  for (int n = chose[0] + 1; n < plan.passes; ++n) {
+    while (last + 1 < chose.size() && chose[last + 1] < n) ++last;
+    const int m = which[last], want = n - chose[last] - 1;
+    const auto* p = reinterpret_cast<const uint8_t*>(run.raw.data()) + frame_bytes * static_cast<size_t>(n);
+    const auto px = [p](int32_t x, int32_t y) {
+      const uint8_t* q = p + (size_t(y) * w + x) * 3;
+      return uint32_t{q[0]} << 16 | uint32_t{q[1]} << 8 | q[2];
+    };
+    const int f = which_frame(own[m], px);
+    EXPECT_EQ(f, want) << "exported frame " << n << " (movie " << m << " chosen in frame " << chose[last]
+                       << ") is not its frame " << want << ": " << nearest_frame(own[m], px) << "; the other movie: "
+                       << nearest_frame(own[1 - m], px);
+  }
 }
 
 // The browser's processes stopped for a scope, and let go again however the scope ends.

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <zlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -427,7 +428,8 @@ TEST_F(FlashPlayer, SteppedClockShowsOneMovieFrameAStep) {
 // first frame however long the load took, and the k-th step of 40 ms after it the frame due at
 // 40 k ms at the movie's own rate (frame f from f / rate seconds on, a frame due at a step shown
 // there), whether the clock was stepped before the load (an export choosing a movie) or after.
-// Stepped before, the step before the load shows black: the movie before it is gone.
+// Stepped before, the step before the load shows the movie before it (a yellow square on dark
+// grey), not black.
 TEST_F(FlashPlayer, SteppedClockStartsAMovieAtItsFirstFrameAtItsOwnRate) {
   struct rate_case {
     int rate;
@@ -436,12 +438,16 @@ TEST_F(FlashPlayer, SteppedClockStartsAMovieAtItsFirstFrameAtItsOwnRate) {
   for (const rate_case c : {rate_case{25, true}, {25, false}, {12, true}, {30, true}, {8, false}}) {
     const std::string name = "rate" + std::to_string(c.rate) + ".swf";
     write_movie(movies + "/" + name, moving_rect(c.rate));
-    if (c.stepped_before) flash_advance(0, 40);
+    if (c.stepped_before) {
+      load(0, "still.swf");
+      ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow && px(0, 5, 5) == dark; })) << row(0, 80);
+      flash_advance(0, 40);
+    }
     ASSERT_EQ(flash_load(0, ("file://" + movies + "/" + name).c_str()), 1);
     if (c.stepped_before) {
       flash_render(0);
-      EXPECT_EQ(first(0, 40, red), -1) << c.rate << " frames/s: " << row(0, 40);
-      EXPECT_EQ(px(0, 5, 5), 0u) << c.rate << " frames/s";
+      EXPECT_TRUE(px(0, 120, 80) == yellow && px(0, 99, 80) == dark && px(0, 5, 5) == dark)
+          << c.rate << " frames/s: " << row(0, 80);
     }
     std::vector<int32_t> shown, want;
     for (int k = 0; k < 26; ++k) {
@@ -481,7 +487,8 @@ TEST_F(FlashPlayer, OneRowsEndlessScriptLeavesTheOtherRowsPlaying) {
 }
 
 // A packed movie whose stream unpacks past the length its header gives is refused with one
-// line before the player has it; the row's player still plays the next movie.
+// line before the player has it, its row black (not the movie before); the row's player still
+// plays the next movie.
 TEST_F(FlashPlayer, PackedMoviesThatUnpackPastTheirLengthAreRefused) {
   for (const char kind : {'C', 'Z'}) {
     const std::string name = std::string(1, kind) + "ws_past.swf";
@@ -494,7 +501,7 @@ TEST_F(FlashPlayer, PackedMoviesThatUnpackPastTheirLengthAreRefused) {
     const std::string line = "unpacks past the " + std::to_string(declared) + " bytes its header declares";
     EXPECT_TRUE(until(2, [&] { return testsup::log_has_since(mark, line); }))
         << kind << " " << testing::PrintToString(testsup::log_lines_since(mark));
-    EXPECT_EQ(px(2, 120, 80), 0u) << kind;
+    EXPECT_TRUE(until(2, [] { return px(2, 120, 80) == 0u && px(2, 5, 5) == 0u; })) << kind << " " << row(2, 80);
     load(2, "other.swf");
     EXPECT_TRUE(until(2, [] { return px(2, 120, 80) == 0xFF00FF; })) << kind << " " << row(2, 80);
     EXPECT_EQ(count_lines(mark, "unpacks past"), 1) << kind;
@@ -1125,6 +1132,54 @@ TEST_F(FlashPlayer, ARowMovesToAFreshPageAfterItsBoundOfMovies) {
   EXPECT_EQ(page_use(3).movies, 1);
 }
 
+// On the wall clock a change shows the movie before until the new one's first picture, never
+// black nor the new movie's stage without its picture: every picture the row gives from the
+// choice on is one of the two movies' whole pictures (a yellow square on dark grey, a magenta
+// one on dark green), in a page of the row's own and in a fresh one (after every two movies).
+TEST_F(FlashPlayer, AChangeOnTheWallClockShowsTheMovieBeforeUntilTheNewOnesFirstPicture) {
+  const page_movies_for renew(2);
+  struct look {
+    const char* name;
+    uint32_t bg, fill;
+  };
+  const look looks[2] = {{"still.swf", dark, yellow}, {"other.swf", 0x004000, 0xFF00FF}};
+  // 0 or 1: the whole picture is that movie's (its square at 100..140 x 60..100); -1 neither.
+  const auto shown = [&looks] {
+    for (int m = 0; m < 2; ++m) {
+      bool all = true;
+      for (int32_t y = 0; y < H && all; ++y)
+        for (int32_t x = 0; x < W && all; ++x)
+          all = px(1, x, y) == (x >= 100 && x < 140 && y >= 60 && y < 100 ? looks[m].fill : looks[m].bg);
+      if (all) return m;
+    }
+    return -1;
+  };
+  load(1, looks[0].name);
+  ASSERT_TRUE(until(1, [&] { return shown() == 0; })) << row(1, 80);
+  int moves = 0;
+  for (int k = 1; k <= 6; ++k) {
+    const int m = k % 2;
+    const plat_flash_page_use before = page_use(1);
+    // A change that moves to a fresh page finds it made.
+    if (before.movies >= 2) ASSERT_TRUE(until(1, [] { return page_use(1).ahead == 1; })) << use_text(page_use(1));
+    ASSERT_EQ(flash_load(1, ("file://" + movies + "/" + looks[m].name).c_str()), 1);
+    std::vector<int> seen;
+    std::string neither;  // the first picture of neither movie: its rows 5 and 80
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int s = -2; s != m && std::chrono::steady_clock::now() < end;) {
+      flash_render(1);
+      s = shown();
+      if (s < 0 && neither.empty()) neither = row(1, 5) + "/ " + row(1, 80);
+      if (seen.empty() || seen.back() != s) seen.push_back(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(seen, (seen.size() > 1 ? std::vector<int>{1 - m, m} : std::vector<int>{m}))
+        << "change " << k << " (-1: neither movie's picture, rows 5 and 80: " << neither << ")";
+    moves += page_use(1).movies < before.movies;
+  }
+  EXPECT_GE(moves, 2);
+}
+
 // Last of the suite's own: it ends the suite's browser.
 TEST_F(FlashPlayer, ABrowserThatDiesIsReapedAndTheNextMovieStartsANewOne) {
   load(3, "other.swf");
@@ -1652,6 +1707,77 @@ TEST_F(FlashPlayerOwnBrowser, AQuitEndsTheBrowserAtOnceBeforeTheModuleEnds) {
   EXPECT_TRUE(gone) << "the browser or its profile " << data << " outlived the quit by a minute";
   EXPECT_EQ(plat_flash_browser_pid(), 0);
   flash_host_shutdown();
+}
+
+// The children of process `parent` as /proc lists them: "pid (name) state" each.
+std::map<pid_t, std::string> children_of(pid_t parent) {
+  std::map<pid_t, std::string> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = testsup::read_file("/proc/" + name + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size()) continue;
+    if (std::strtol(stat.c_str() + close + 4, nullptr, 10) == parent)
+      out[static_cast<pid_t>(std::stol(name))] = stat.substr(0, close + 3);
+  }
+  return out;
+}
+
+// A quit (the engine's flag, as SIGINT sets it) while movies play, then the module's end right
+// after: every process of the browser's tree is reaped before that end returns, so the engine's
+// process, which ends then, leaves none behind, not even a zombie. The engine is a process of
+// its own here, forked from this one, which takes what it leaves behind (as the reaper of its
+// orphans) and looks at once after its end.
+TEST_F(FlashPlayerOwnBrowser, AQuitReapsTheBrowsersProcessesBeforeTheEngineEnds) {
+  int was = 0;
+  ::prctl(PR_GET_CHILD_SUBREAPER, &was);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  testsup::ScratchDir dir;
+  const std::string lines = dir.path() + "/lines";
+  const std::map<pid_t, std::string> before = children_of(::getpid());
+  const pid_t engine = ::fork();
+  if (engine == 0) {
+    int code = 2;
+    const int mark = log_count();
+    if (flash_host_init(0x40000, W, H, nullptr) == 1) {
+      flash_load(0, ("file://" + movies + "/still.swf").c_str());
+      flash_load(1, ("file://" + movies + "/other.swf").c_str());
+      code = until(0, [] { return px(0, 120, 80) == yellow; }, 120) &&
+                     until(1, [] { return px(1, 120, 80) == 0xFF00FF; }, 120)
+                 ? 0
+                 : 3;
+      eng_state.store(2);
+      flash_host_shutdown();
+    }
+    std::string said;
+    for (const std::string& l : testsup::log_lines_since(mark)) said += l + "\n";
+    testsup::write_file(lines, said);
+    ::_exit(code);
+  }
+  ASSERT_GT(engine, 0);
+  int status = -1;
+  pid_t ended = 0;
+  for (int k = 0; k < 30000 && ended == 0; ++k) {  // a hang detector: 5 minutes
+    ended = ::waitpid(engine, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ::kill(engine, SIGKILL);
+    ::waitpid(engine, &status, 0);
+  }
+  std::map<pid_t, std::string> left = children_of(::getpid());
+  for (const auto& [pid, what] : before) left.erase(pid);
+  ::prctl(PR_SET_CHILD_SUBREAPER, was);
+  for (const auto& [pid, what] : left) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  ASSERT_EQ(ended, engine) << "the engine did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (2: no player, 3: no movie)";
+  EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the engine: " << testing::PrintToString(left)
+                            << "; its lines:\n" << testsup::read_file(lines);
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
