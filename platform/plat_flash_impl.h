@@ -50,6 +50,8 @@ inline constexpr int32_t slow_load_ms = 120000;     // a movie chosen this long 
 inline constexpr int32_t page_silent_ms = 8000;     // a page silent this long after its header
                                                     // (under the player's own 15 s bound on a script)
 inline constexpr int32_t browser_silent_ms = 30000;  // the browser silent this long
+inline constexpr int32_t load_silent_ms = 60000;     // a page silent this long while its movie
+                                                     // loads is stuck too
 inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its pictures
 inline constexpr int32_t load_wait_ms = 300000;     // the same while a row's movie loads (a hang guard:
                                                     // four pages starting players on two busy

@@ -1196,6 +1196,71 @@ TEST_F(FlashPlayerOwnBrowser, ACutOrDamagedPlayerFileIsNamed) {
   plat_flash_set_player_dir(player_files().c_str());
 }
 
+// Movies chosen in a row while its player starts (the first in its page, which compiles the
+// player meanwhile) do not start a player each: the latest plays once the player is up, and
+// those chosen in between are never asked for (a player taken away as it started came up
+// unseen and played its movie on in the page). The first chosen may have started already.
+TEST_F(FlashPlayerOwnBrowser, ChoicesWhileARowsPlayerStartsPlayOnlyTheLatest) {
+  const uint32_t fills[] = {yellow, blue, green, red, 0xFF00FF};
+  std::map<std::string, std::string> files;
+  for (int k = 0; k < 5; ++k)
+    files["/m" + std::to_string(k) + ".swf"] = movie_bytes(still_rect(k == 4 ? 0x004000 : dark, fills[k]));
+  hostile_web web(files);
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  constexpr int32_t i = 1;
+  ASSERT_EQ(flash_load(i, web.url("/m0.swf").c_str()), 1);
+  plat_flash_page_use use;
+  ASSERT_TRUE(until(i, [&] { return plat_flash_measure_page(i, 1000, &use); }, 240));
+  for (int k = 1; k < 5; ++k) ASSERT_EQ(flash_load(i, web.url("/m" + std::to_string(k) + ".swf").c_str()), 1);
+  EXPECT_TRUE(until(i, [] { return px(i, 120, 80) == 0xFF00FF && px(i, 5, 5) == 0x004000; }, 240))
+      << row(i, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // What a player left behind would ask for comes beside the latest movie's own requests.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LE(web.count("/m0.swf"), 1);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(web.count("/m" + std::to_string(k) + ".swf"), 0) << k;
+  EXPECT_EQ(web.count("/m4.swf"), 1);
+  flash_host_shutdown();
+}
+
+// A page that is silent while its movie loads (its renderer given no time, as a player starting
+// on a busy machine is) takes the row's next movie itself once it runs again: a fresh page for
+// it would start the player all over again.
+TEST_F(FlashPlayerOwnBrowser, APageSilentWhileItsMovieLoadsTakesTheNextChoice) {
+  hostile_web web({});
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  constexpr int32_t i = 1;
+  ASSERT_EQ(flash_load(i, web.url("/hang.swf").c_str()), 1);
+  // Its player is up and asks for the movie, which never comes.
+  ASSERT_TRUE(until(i, [&] { return web.count("/hang") >= 1; }, 240));
+  const std::vector<pid_t> renderers = browser_processes("--type=renderer");
+  ASSERT_FALSE(renderers.empty());
+  struct stopped {
+    const std::vector<pid_t>& pids;
+    explicit stopped(const std::vector<pid_t>& p) : pids(p) {
+      for (const pid_t r : pids) ::kill(r, SIGSTOP);
+    }
+    ~stopped() {
+      for (const pid_t r : pids) ::kill(r, SIGCONT);
+    }
+  };
+  {
+    stopped hold(renderers);
+    // Past the 3 s after which a silent page counts as stuck, while the browser answers.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ASSERT_EQ(flash_load(i, ("file://" + movies + "/still.swf").c_str()), 1);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(until(i, [] { return px(i, 120, 80) == yellow && px(i, 99, 80) == dark; }, 240))
+      << row(i, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // Both movies went to the page that was silent.
+  plat_flash_page_use use;
+  ASSERT_TRUE(plat_flash_measure_page(i, 30000, &use));
+  EXPECT_EQ(use.movies, 2);
+  flash_host_shutdown();
+}
+
 // The browser resolves no name and leaves nothing in its home or temporary folder: a run with
 // HOME and TMPDIR set to empty folders leaves both empty, and no process of the browser's tree
 // (traced whole) sends to a name server (a browser that looks up its services' hosts does so
