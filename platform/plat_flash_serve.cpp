@@ -400,6 +400,22 @@ std::string over_bounds(browser* b, int row, int64_t wire) {
   return plat_flash_fits(row, wire, held, b->flight_all.load() + b->fetching_all.load() / 3 * 4);
 }
 
+// What row j.row's movie may still be served at `t`: a new movie starts with row_burst, and
+// max_row_per_second comes back to it, up to row_burst. Under sm.
+int64_t allowance(browser* b, const serve_job& j, int64_t t) {
+  int64_t& left = b->allow_bytes[j.row];
+  if (b->allow_gen[j.row] != j.gen) {
+    b->allow_gen[j.row] = j.gen;
+    left = row_burst;
+  } else if (t > b->allow_ms[j.row]) {
+    left = std::min(row_burst, left + (t - b->allow_ms[j.row]) * max_row_per_second / 1000);
+  }
+  b->allow_ms[j.row] = std::max(b->allow_ms[j.row], t);
+  return left;
+}
+
+constexpr char over_rate[] = "more a second than a row is served";
+
 // Admits row j.row's answer, `head` and a body of `size` bytes, within what is served at once
 // and the row's rate, and reserves it in *held until it is written; `fetched`: the bytes of its
 // web body counted as coming in, which the reservation takes over. Empty, or why not.
@@ -410,14 +426,11 @@ std::string admit(browser* b, const serve_job& j, const std::string& head, int64
   std::lock_guard<std::mutex> l(b->sm);
   b->fetching_row[j.row].fetch_sub(fetched);
   b->fetching_all.fetch_sub(fetched);
-  if (t - b->rate_start[j.row] >= 1000) {
-    b->rate_start[j.row] = t;
-    b->rate_bytes[j.row] = 0;
-  }
   std::string why = over_bounds(b, j.row, wire);
   if (!why.empty()) return why;
-  if (b->rate_bytes[j.row] + size > max_row_per_second) return "more a second than a row is served";
-  b->rate_bytes[j.row] += size;
+  if (size > allowance(b, j, t)) return over_rate;
+  b->allow_bytes[j.row] -= size;
+  b->served_row[j.row].fetch_add(size);
   held->hold(b, j.row, wire);
   return std::string();
 }
@@ -455,6 +468,8 @@ std::string fetch(browser* b, const serve_job& j, std::string* head, std::string
     b->fetching_all.fetch_add(got - fetched);
     fetched = got;
     over = over_bounds(b, j.row, 0);
+    // A body past what the row may be served now is not fetched to its end.
+    if (over.empty() && got > allowance(b, j, now_ms())) over = over_rate;
     return over.empty();
   };
   plat_http_reply r;
@@ -542,6 +557,11 @@ const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int6
     kept += std::max<int64_t>(0, row_floor_in_flight - held[r] - (r == row ? wire : 0));
   if (all + wire + kept > max_all_in_flight) return "more at once than the rows are served";
   return "";
+}
+
+int64_t plat_flash_served(int32_t row) {
+  const plat_flash_impl::browser_ptr b = plat_flash_impl::current();
+  return b && row >= 0 && row < plat_flash_instance_count ? b->served_row[row].load() : 0;
 }
 
 int64_t plat_flash_in_flight_peak() {

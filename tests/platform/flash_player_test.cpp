@@ -886,6 +886,33 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   for (int32_t r = 0; r < 3; ++r) EXPECT_TRUE(until(r, [r] { return px(r, 120, 80) == yellow; }, 240)) << row(r, 80);
 }
 
+// A movie that asks its folder for a 4 MB file four times a frame is served a largest answer's
+// worth at once (64 MB) and then 8 MB a second, however fast the browser would take more: the
+// answers it is refused leave the browser's time to the other rows' movies.
+TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
+  const std::string dir = movies + "/rate";
+  std::filesystem::create_directories(dir);
+  write_movie(dir + "/g.swf", asks_four_times("big.bin"));
+  testsup::run_command("truncate -s 4M '" + dir + "/big.bin'", nullptr);
+  constexpr int32_t r = 2;
+  constexpr int64_t mb = 1 << 20;
+  const int mark = log_count();
+  const int64_t before = plat_flash_served(r);
+  const auto chosen = std::chrono::steady_clock::now();
+  ASSERT_EQ(flash_load(r, ("file://" + dir + "/g.swf").c_str()), 1);
+  ASSERT_TRUE(until(r, [&] { return plat_flash_served(r) - before >= 64 * mb; }, 240))
+      << plat_flash_served(r) - before << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  const int64_t served = plat_flash_served(r) - before;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
+  EXPECT_LE(served, 64 * mb + static_cast<int64_t>(8 * mb * seconds) + mb) << seconds << " s";
+  // It was served on after its first 64 MB.
+  EXPECT_GE(served, 72 * mb) << seconds << " s";
+  EXPECT_EQ(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(r, "file://"), 1);
+}
+
 // A name server as slow as the test likes: host names that start with "slow" are answered only
 // once released (and then not found), any other is the loopback address at once.
 struct slow_names {
