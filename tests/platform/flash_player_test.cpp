@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <zlib.h>
@@ -911,6 +912,40 @@ TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
   EXPECT_EQ(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
       << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(r, "file://"), 1);
+}
+
+// The browser's threads, those of every process it started included, run at the engine's
+// priority or below: none has a lower nice value than this process, nor a real-time policy
+// (the browser gives its own threads nice -8, and its players' sound real-time threads, where
+// it may: the engine's frames then wait for them on a busy machine). With a movie playing, so
+// the page's renderer and its sound's threads are there.
+TEST_F(FlashPlayer, TheBrowsersThreadsRunNoHigherThanTheEngine) {
+  load(0, "move.swf");
+  ASSERT_TRUE(until(0, [] { return frame_edge(0) >= 0; })) << row(0, 40);
+  const int own = ::getpriority(PRIO_PROCESS, 0);
+  std::vector<pid_t> procs = browser_processes("");
+  ASSERT_FALSE(procs.empty());
+  std::string above;
+  int threads = 0;
+  for (const pid_t p : procs) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
+      const std::string stat = testsup::read_file(e.path().string() + "/stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      // Fields counted from 1: the state is the 3rd, the nice value the 19th, the policy the 41st.
+      std::istringstream in(stat.substr(close + 2));
+      std::vector<std::string> f(2);
+      for (std::string v; in >> v;) f.push_back(v);
+      if (f.size() < 41) continue;
+      ++threads;
+      const int nice = std::stoi(f[18]), policy = std::stoi(f[40]);
+      if (nice < own || (policy != SCHED_OTHER && policy != SCHED_BATCH && policy != SCHED_IDLE))
+        above += stat.substr(0, close + 1) + " nice " + std::to_string(nice) + " policy " + std::to_string(policy) + "\n";
+    }
+  }
+  EXPECT_GT(threads, 10);
+  EXPECT_EQ(above, "");
 }
 
 // A name server as slow as the test likes: host names that start with "slow" are answered only
