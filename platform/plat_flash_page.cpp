@@ -121,13 +121,16 @@ ruffle-player { position: absolute; display: block; }
 // the engine after the row's next load is told from the next movie's own, and dropped.
 (() => {
   const realFetch = window.fetch.bind(window);
-  let open = 0, idle = [], movie = 0;
+  let open = 0, idle = [], movie = 0, rest = 0;
   window.sormFetch = {
     busy() { return open > 0; },
     // cb once no request is open and the player has taken the last answer.
     whenIdle(cb) { idle.push(cb); },
     // The row's movie of now.
-    movie(gen) { movie = gen; },
+    movie(gen) { movie = gen; rest = 0; },
+    // The row's movie `gen` was served what it may be for now: its requests fail here for the
+    // next `ms` (wall clock), sparing the browser a round trip for each.
+    rest(gen, ms) { if (gen === movie) rest = Date.now() + ms; },
   };
   const over = () => {
     if (--open > 0) return;
@@ -172,6 +175,7 @@ ruffle-player { position: absolute; display: block; }
       return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
                                                                { status: 200, headers: { "Content-Type": "application/wasm" } }));
     }
+    if (url.protocol === "http:" && Date.now() < rest) return Promise.reject(new TypeError("Failed to fetch"));
     ++open;
     // data: and blob: addresses never reach the engine.
     if (url.protocol !== "http:") return realFetch(input, init).then((r) => whole(r, r.url)).finally(over);

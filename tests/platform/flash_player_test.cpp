@@ -887,14 +887,14 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   for (int32_t r = 0; r < 3; ++r) EXPECT_TRUE(until(r, [r] { return px(r, 120, 80) == yellow; }, 240)) << row(r, 80);
 }
 
-// A movie that asks its folder for a 4 MB file four times a frame is served a largest answer's
+// A movie that asks its folder for a 16 MB file four times a frame is served a largest answer's
 // worth at once (64 MB) and then 8 MB a second, however fast the browser would take more: the
 // answers it is refused leave the browser's time to the other rows' movies.
 TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
   const std::string dir = movies + "/rate";
   std::filesystem::create_directories(dir);
   write_movie(dir + "/g.swf", asks_four_times("big.bin"));
-  testsup::run_command("truncate -s 4M '" + dir + "/big.bin'", nullptr);
+  testsup::run_command("truncate -s 16M '" + dir + "/big.bin'", nullptr);
   constexpr int32_t r = 2;
   constexpr int64_t mb = 1 << 20;
   const int mark = log_count();
@@ -903,12 +903,12 @@ TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
   ASSERT_EQ(flash_load(r, ("file://" + dir + "/g.swf").c_str()), 1);
   ASSERT_TRUE(until(r, [&] { return plat_flash_served(r) - before >= 64 * mb; }, 240))
       << plat_flash_served(r) - before << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  std::this_thread::sleep_for(std::chrono::seconds(8));
   const int64_t served = plat_flash_served(r) - before;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
-  EXPECT_LE(served, 64 * mb + static_cast<int64_t>(8 * mb * seconds) + mb) << seconds << " s";
+  EXPECT_LE(served, 64 * mb + static_cast<int64_t>(8 * mb * seconds) + mb) << served / mb << " MB in " << seconds << " s";
   // It was served on after its first 64 MB.
-  EXPECT_GE(served, 72 * mb) << seconds << " s";
+  EXPECT_GE(served, 80 * mb) << served / mb << " MB in " << seconds << " s";
   EXPECT_EQ(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
       << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(r, "file://"), 1);
@@ -1851,6 +1851,26 @@ TEST(FlashAnswers, EachRowKeepsItsShareOfWhatIsInFlight) {
     EXPECT_EQ(why.empty(), c.fits) << "row " << c.row << " + " << c.wire << ": " << why;
     EXPECT_EQ(why, c.why) << "row " << c.row << " + " << c.wire;
   }
+}
+
+// What a row's movie may be served at once: 64 MB as it starts, and 8 MB a second earned back
+// after what it was served, up to 64 MB.
+TEST(FlashAnswers, ARowsMovieEarnsEightMegabytesASecondUpToSixtyFour) {
+  constexpr int64_t mb = 1 << 20;
+  const struct {
+    int64_t left, ms, allowed;
+  } cases[] = {
+      {-1, 0, 64 * mb},          // a new movie
+      {0, 0, 0},                 // all taken just now
+      {0, 500, 4 * mb},          // half a second later
+      {0, 1000, 8 * mb},         // a second later
+      {4 * mb, 7000, 60 * mb},   // a 60 MB file again after 7 s
+      {0, 8000, 64 * mb},        // eight seconds bring it back whole
+      {10 * mb, 60000, 64 * mb},  // and no more however long it rests
+      {3 * mb, -5, 3 * mb},      // a clock that went back earns nothing
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat_flash_allowance(c.left, c.ms), c.allowed) << c.left << " left " << c.ms << " ms ago";
 }
 
 TEST(FlashPlayerView, ZoomAndPanPlaceTheElement) {
