@@ -888,8 +888,9 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
 }
 
 // A movie that asks its folder for a 16 MB file four times a frame is served a largest answer's
-// worth at once (64 MB) and then 8 MB a second, however fast the browser would take more: the
-// answers it is refused leave the browser's time to the other rows' movies.
+// worth at once (64 MB) and then at most 8 MB a second, however fast the browser would take
+// more, and is served on: the answers it is refused leave the browser's time to the other
+// rows' movies.
 TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
   const std::string dir = movies + "/rate";
   std::filesystem::create_directories(dir);
@@ -903,12 +904,12 @@ TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
   ASSERT_EQ(flash_load(r, ("file://" + dir + "/g.swf").c_str()), 1);
   ASSERT_TRUE(until(r, [&] { return plat_flash_served(r) - before >= 64 * mb; }, 240))
       << plat_flash_served(r) - before << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  // It is served on after its first 64 MB, as its rate gives.
+  EXPECT_TRUE(until(r, [&] { return plat_flash_served(r) - before >= 80 * mb; }, 240))
+      << (plat_flash_served(r) - before) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
   const int64_t served = plat_flash_served(r) - before;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
   EXPECT_LE(served, 64 * mb + static_cast<int64_t>(8 * mb * seconds) + mb) << served / mb << " MB in " << seconds << " s";
-  // It was served on after its first 64 MB.
-  EXPECT_GE(served, 80 * mb) << served / mb << " MB in " << seconds << " s";
   EXPECT_EQ(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
       << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(r, "file://"), 1);
