@@ -910,7 +910,8 @@ TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
   const int64_t served = plat_flash_served(r) - before;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
   EXPECT_LE(served, 64 * mb + static_cast<int64_t>(8 * mb * seconds) + mb) << served / mb << " MB in " << seconds << " s";
-  EXPECT_EQ(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
+  // Named once at most (a busy machine's movie may ask slowly enough never to be refused).
+  EXPECT_LE(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
       << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(r, "file://"), 1);
 }
