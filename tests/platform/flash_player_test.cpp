@@ -922,8 +922,9 @@ TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
 // it may: the engine's frames then wait for them on a busy machine). With a movie playing, so
 // the page's renderer and its sound's threads are there.
 TEST_F(FlashPlayer, TheBrowsersThreadsRunNoHigherThanTheEngine) {
-  load(0, "move.swf");
-  ASSERT_TRUE(until(0, [] { return frame_edge(0) >= 0; })) << row(0, 40);
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/move.swf").c_str()), 1);
+  // The row's first page on a busy machine takes a minute or two.
+  ASSERT_TRUE(until(0, [] { return frame_edge(0) >= 0; }, 240)) << row(0, 40);
   const int own = ::getpriority(PRIO_PROCESS, 0);
   std::vector<pid_t> procs = browser_processes("");
   ASSERT_FALSE(procs.empty());
