@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -275,6 +276,171 @@ static void BM_swfplay_browser_changes(benchmark::State& state) {
 BENCHMARK(BM_swfplay_browser_changes)
     ->ArgNames({"changes"})
     ->Arg(56)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// A movie of one frame whose whole stage is `colour`, at 1280x720 like the output.
+swf_movie plain_stage(uint32_t colour) {
+  swf_movie m;
+  m.width = kBenchW;
+  m.height = kBenchH;
+  m.background = colour;
+  m.shapes.push_back(swf_rect_shape(1, kBenchW, kBenchH, colour));
+  m.frames.push_back({{}, {{1, 1, 0, 0}}});
+  return m;
+}
+
+void write_swf(const std::string& path, const swf_movie& m) {
+  const std::vector<uint8_t> bytes = swf_write(m);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Seconds until row i shows `colour` in the middle of its picture (at most `limit`).
+double seconds_to_show(int i, uint32_t colour, double limit) {
+  std::vector<uint32_t> picture(static_cast<size_t>(kBenchW) * kBenchH);
+  const auto t = std::chrono::steady_clock::now();
+  while (seconds_since(t) < limit) {
+    plat_flash_draw(i, picture.data(), kBenchW, kBenchH);
+    if ((picture[static_cast<size_t>(kBenchH / 2) * kBenchW + kBenchW / 2] & 0xFFFFFFu) == colour) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return seconds_since(t);
+}
+
+// The engine's own peak resident memory, in MB.
+double own_peak_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// A temporary folder for a benchmark's movies, gone with it.
+struct bench_folder {
+  std::string path;
+  bench_folder() {
+    char t[] = "/tmp/sorm-bench-swf-XXXXXX";
+    if (::mkdtemp(t)) path = t;
+  }
+  ~bench_folder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+// Empty when the player can run; else why not.
+std::string player_missing(const std::string& player) {
+  if (::access("/usr/lib/chromium/chromium", X_OK) != 0 || ::access((player + "/ruffle.js").c_str(), R_OK) != 0)
+    return "needs Debian's chromium and the player's files (scripts/install-deps.sh)";
+  return std::string();
+}
+}  // namespace
+
+// A row that has not played yet, in a browser just started: one movie chosen (switches 0), or a
+// new one chosen every 2 s, range(0) times after the first, while its player starts. Counter:
+// seconds from the latest choice to its first picture.
+static void BM_swfplay_fresh_row_switched(benchmark::State& state) {
+  const int switches = static_cast<int>(state.range(0));
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  bench_folder dir;
+  if (!player_missing(player).empty() || dir.path.empty()) {
+    state.SkipWithError(player_missing(player).c_str());
+    return;
+  }
+  const uint32_t colours[] = {0xC02020, 0x20C020, 0x2020C0, 0xC0C020, 0x20C0C0, 0xC020C0, 0x808080, 0xE07010};
+  for (int k = 0; k < 8; ++k) write_swf(dir.path + "/m" + std::to_string(k) + ".swf", plain_stage(colours[k]));
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  for (auto _ : state) {
+    if (flash_host_init(0x40000, kBenchW, kBenchH, nullptr) != 1) {
+      state.SkipWithError("the player did not start");
+      break;
+    }
+    int last = 0;
+    for (int k = 0; k <= switches; ++k) {
+      if (k > 0) std::this_thread::sleep_for(std::chrono::seconds(2));
+      last = k % 8;
+      flash_load(1, ("file://" + dir.path + "/m" + std::to_string(last) + ".swf").c_str());
+    }
+    state.counters["latest_first_picture_s"] = seconds_to_show(1, colours[last], 180);
+    state.counters["browser_pss_mb"] = browser_pss_mb(plat_flash_browser_pid());
+    flash_host_shutdown();
+  }
+  plat_flash_set_player_dir(nullptr);
+}
+BENCHMARK(BM_swfplay_fresh_row_switched)
+    ->ArgNames({"switches"})
+    ->Arg(0)
+    ->Arg(6)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// Beside range(0) rows whose movies ask their folders for a 60 MB file four times a frame, a
+// movie newly chosen in the one row left. Counters: seconds to its first picture (at most 120),
+// the browser's memory at its most, the engine's own.
+static void BM_swfplay_beside_greedy_rows(benchmark::State& state) {
+  const int greedy = static_cast<int>(state.range(0));
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  bench_folder dir;
+  if (!player_missing(player).empty() || dir.path.empty()) {
+    state.SkipWithError(player_missing(player).c_str());
+    return;
+  }
+  swf_movie asks = plain_stage(0x808080);
+  asks.frames.push_back({});
+  std::vector<uint8_t> all;
+  for (int k = 1; k <= 4; ++k) {
+    const std::vector<uint8_t> a = swf_get_url_action("big.bin", ("_level" + std::to_string(k)).c_str());
+    all.insert(all.end(), a.begin(), a.end());
+  }
+  asks.scripts.push_back({0, all});
+  write_swf(dir.path + "/greedy.swf", asks);
+  std::ofstream(dir.path + "/big.bin").close();
+  std::filesystem::resize_file(dir.path + "/big.bin", 60 << 20);
+  write_swf(dir.path + "/new.swf", plain_stage(0x20C020));
+  write_swf(dir.path + "/first.swf", plain_stage(0xC02020));
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  for (auto _ : state) {
+    if (flash_host_init(0x40000, kBenchW, kBenchH, nullptr) != 1) {
+      state.SkipWithError("the player did not start");
+      break;
+    }
+    // The free row has a player already: only the new movie is timed.
+    flash_load(3, ("file://" + dir.path + "/first.swf").c_str());
+    seconds_to_show(3, 0xC02020, 180);
+    const int64_t pid = plat_flash_browser_pid();
+    double peak = browser_pss_mb(pid);
+    for (int r = 0; r < greedy; ++r) flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
+    for (int k = 0; k < 40; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      peak = std::max(peak, browser_pss_mb(pid));
+    }
+    flash_load(3, ("file://" + dir.path + "/new.swf").c_str());
+    std::atomic<bool> shown{false};
+    std::thread sampler([&] {
+      while (!shown.load()) {
+        peak = std::max(peak, browser_pss_mb(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+    state.counters["new_movie_s"] = seconds_to_show(3, 0x20C020, 120);
+    shown.store(true);
+    sampler.join();
+    state.counters["browser_pss_peak_mb"] = peak;
+    state.counters["engine_peak_mb"] = own_peak_mb();
+    flash_host_shutdown();
+  }
+  plat_flash_set_player_dir(nullptr);
+}
+BENCHMARK(BM_swfplay_beside_greedy_rows)
+    ->ArgNames({"greedy_rows"})
+    ->Arg(0)
+    ->Arg(3)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -430,10 +430,12 @@ void plat_flash_load(int32_t i, const char* url) {
   browser_ptr b = live(i);
   bool stalled = false, none = false;
   if (b) {
-    // A page held by a movie's script that runs on takes no new movie: a fresh one comes.
+    // A page held by a movie's script that runs on takes no new movie: a fresh one comes. One
+    // silent while its movie loads (a player starting on a busy machine) takes it: a fresh page
+    // would start the player all over again.
     std::lock_guard<std::mutex> l(b->rm);
     page& pg = b->pages[i];
-    if (pg.state == page_ready && pg.stall_said) {
+    if (pg.state == page_ready && pg.stall_said && (!f.loading.load() || now_ms() - pg.alive_ms > load_silent_ms)) {
       pg.state = page_failed;
       stalled = true;
     }

@@ -113,6 +113,14 @@ const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int6
 // started; 0 without a browser. For tests and figures.
 int64_t plat_flash_in_flight_peak();
 
+// What a row's movie may be served at once: `left` bytes were left to it `ms` ago (a movie that
+// has been served nothing yet: -1), and it earns 8 MB a second back, up to 64 MB.
+int64_t plat_flash_allowance(int64_t left, int64_t ms);
+// The bytes of answers row `row`'s movies were served since the browser started (each movie may
+// be served 8 MB a second over time, 64 MB at once after a quiet spell); 0 without a browser.
+// For tests and figures.
+int64_t plat_flash_served(int32_t row);
+
 // The player leaves a little of every movie behind in its page, which nothing in the page can
 // free: after n movies (0 or less: 32) a row moves to a fresh page, made while the old one
 // plays, at its next movie, and the old page goes.

@@ -35,7 +35,11 @@ inline constexpr int64_t max_served_file = 64 << 20;     // one answer to a requ
 inline constexpr int64_t max_row_in_flight = 96 << 20;   // answers of one row not yet in the pipe
 inline constexpr int64_t max_all_in_flight = 160 << 20;  // of all rows and the player's files,
 inline constexpr int64_t row_floor_in_flight = 16 << 20; // of which each row keeps this much
-inline constexpr int64_t max_row_per_second = 128 << 20; // what one row's movie may be served a second
+// What one row's movie may be served a second, over time: the browser takes every answer apart
+// on its own threads, and rows that are served as fast as it can take them leave it no time for
+// the other rows' pages. A movie starts with one largest answer's worth (and earns back up to it).
+inline constexpr int64_t max_row_per_second = 8 << 20;
+inline constexpr int64_t row_burst = max_served_file;
 inline constexpr size_t max_message = 96u << 20;    // one message from the browser
 inline constexpr size_t max_queue = 512;            // commands waiting for the browser
 inline constexpr int32_t emulated_flash = 32 << 16;
@@ -50,6 +54,8 @@ inline constexpr int32_t slow_load_ms = 120000;     // a movie chosen this long 
 inline constexpr int32_t page_silent_ms = 8000;     // a page silent this long after its header
                                                     // (under the player's own 15 s bound on a script)
 inline constexpr int32_t browser_silent_ms = 30000;  // the browser silent this long
+inline constexpr int32_t load_silent_ms = 60000;     // a page silent this long while its movie
+                                                     // loads is stuck too
 inline constexpr int32_t tick_wait_ms = 30000;      // an export frame's wait for its pictures
 inline constexpr int32_t load_wait_ms = 300000;     // the same while a row's movie loads (a hang guard:
                                                     // four pages starting players on two busy
@@ -264,8 +270,11 @@ struct browser {
   std::atomic<int64_t> fetching_row[plat_flash_instance_count] = {};
   std::atomic<int64_t> flight_peak{0};  // the most flight_all held
   // Under sm.
-  int64_t rate_start[plat_flash_instance_count] = {};
-  int64_t rate_bytes[plat_flash_instance_count] = {};
+  // What each row's movie (of generation allow_gen) may still be served, as of allow_ms.
+  int64_t allow_bytes[plat_flash_instance_count] = {};
+  int64_t allow_ms[plat_flash_instance_count] = {};
+  int32_t allow_gen[plat_flash_instance_count] = {-1, -1, -1, -1};
+  std::atomic<int64_t> served_row[plat_flash_instance_count] = {};  // bytes admitted in all
   int32_t refused_gen[plat_flash_instance_count] = {-1, -1, -1, -1};
   // Its processes as last seen (see browser_tree), for those that outlive it.
   std::mutex tm;

@@ -121,13 +121,16 @@ ruffle-player { position: absolute; display: block; }
 // the engine after the row's next load is told from the next movie's own, and dropped.
 (() => {
   const realFetch = window.fetch.bind(window);
-  let open = 0, idle = [], movie = 0;
+  let open = 0, idle = [], movie = 0, rest = 0;
   window.sormFetch = {
     busy() { return open > 0; },
     // cb once no request is open and the player has taken the last answer.
     whenIdle(cb) { idle.push(cb); },
     // The row's movie of now.
-    movie(gen) { movie = gen; },
+    movie(gen) { movie = gen; rest = 0; },
+    // The row's movie `gen` was served what it may be for now: its requests fail here for the
+    // next `ms` (wall clock), sparing the browser a round trip for each.
+    rest(gen, ms) { if (gen === movie) rest = Date.now() + ms; },
   };
   const over = () => {
     if (--open > 0) return;
@@ -172,6 +175,7 @@ ruffle-player { position: absolute; display: block; }
       return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
                                                                { status: 200, headers: { "Content-Type": "application/wasm" } }));
     }
+    if (url.protocol === "http:" && Date.now() < rest) return Promise.reject(new TypeError("Failed to fetch"));
     ++open;
     // data: and blob: addresses never reach the engine.
     if (url.protocol !== "http:") return realFetch(input, init).then((r) => whole(r, r.url)).finally(over);
@@ -309,6 +313,45 @@ const sorm = (() => {
   }
   function forget(added) {
     for (const [target, type, fn, options] of added.splice(0)) target.removeEventListener(type, fn, options);
+  }
+
+  // Row s's movie of now (its generation s.gen) in a new player. Its requests are told as the
+  // movie's from here on (see sormFetch).
+  function start(s, url, base) {
+    const gen = s.gen;
+    window.sormFetch.movie(gen);
+    s.ready = !url;
+    s.url = url;
+    const p = newPlayer(s);
+    if (!url) { settle(s); return; }
+    const config = {
+      url, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden", letterbox: "off",
+      preferredRenderer: "canvas", wmode: "transparent", scale: "showAll", quality: "high",
+      upgradeToHttps: false, playerVersion: 32, allowScriptAccess: false, openUrlMode: "deny",
+      allowFullscreen: false, logLevel: "error", backgroundExecutionMode: "mainThread"
+    };
+    // A movie's relative addresses resolve against its own folder, not the page.
+    if (base) config.base = base;
+    s.starting = true;
+    // True when a later choice came meanwhile: this player goes at once (what it asked for on
+    // its way up carries its own movie's generation and is dropped), and the latest choice
+    // starts once the player's own tasks have run.
+    const passed = () => {
+      if (!s.next) { s.starting = false; return false; }
+      if (s.player === p) { p.remove(); forget(s.listeners); s.player = null; }
+      setTimeout(() => {
+        const [u, b] = s.next;
+        s.next = null;
+        s.starting = false;
+        start(s, u, b);
+      }, 0);
+      return true;
+    };
+    p.ruffle().load(config).then(() => {
+      if (passed() || gen !== s.gen) return;
+      s.loaded = true;
+      if (s.pointer) sorm.mouse(s.i, ...s.pointer);
+    }, () => { if (!passed()) failed(s, gen); });
   }
 
   function newPlayer(s) {
@@ -511,14 +554,18 @@ const sorm = (() => {
       document.body.appendChild(box);
       inst[i] = { i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
                   loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
-                  bufs: null, ready: true, held: [], listeners: [], drawn: false };
+                  bufs: null, ready: true, held: [], listeners: [], drawn: false, starting: false,
+                  next: null };
       window.sormRealRaf(loop);
       return 1;
     },
+    // A movie chosen while the row's player starts (its first start in a page compiles the
+    // player: seconds on a busy machine) waits for that start to end, and only the latest
+    // choice follows it: a player taken away while it starts comes up all the same, unseen,
+    // and plays its movie on in the page, taking the time of the player that is shown.
     load(i, gen, url, base) {
       const s = inst[i];
       s.gen = gen;
-      window.sormFetch.movie(gen);
       s.loaded = false;
       s.panicReported = false;
       s.pointer = null;
@@ -530,21 +577,12 @@ const sorm = (() => {
       s.url = url;
       s.drawn = false;
       window.sormClock.hold();
-      const p = newPlayer(s);
-      if (!url) { settle(s); return 1; }
-      const config = {
-        url, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden", letterbox: "off",
-        preferredRenderer: "canvas", wmode: "transparent", scale: "showAll", quality: "high",
-        upgradeToHttps: false, playerVersion: 32, allowScriptAccess: false, openUrlMode: "deny",
-        allowFullscreen: false, logLevel: "error", backgroundExecutionMode: "mainThread"
-      };
-      // A movie's relative addresses resolve against its own folder, not the page.
-      if (base) config.base = base;
-      p.ruffle().load(config).then(() => {
-        if (gen !== s.gen) return;
-        s.loaded = true;
-        if (s.pointer) sorm.mouse(i, ...s.pointer);
-      }, () => failed(s, gen));
+      if (s.starting) {
+        s.ready = false;
+        s.next = [url, base];
+        return 1;
+      }
+      start(s, url, base);
       return 1;
     },
     view(i, ox, oy, ew, eh) {

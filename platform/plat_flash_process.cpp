@@ -3,6 +3,7 @@
 #include "platform/plat_flash_impl.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -152,6 +153,15 @@ bool spawn(browser* b, std::string* why) {
     // The crash handler the browser starts leaves its parent; it stays under the browser.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     ::setpgid(0, 0);
+    // The browser raises its own threads above the rest of the machine where it may (nice -8,
+    // real-time threads for the players' sound): the engine's frames would wait for them on a
+    // busy machine. It and all it starts stay at the engine's priority or below.
+    ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+    const int nice_now = ::getpriority(PRIO_PROCESS, 0);
+    const rlimit no_raise{static_cast<rlim_t>(20 - nice_now), static_cast<rlim_t>(20 - nice_now)};
+    const rlimit no_realtime{0, 0};
+    ::setrlimit(RLIMIT_NICE, &no_raise);
+    ::setrlimit(RLIMIT_RTPRIO, &no_realtime);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

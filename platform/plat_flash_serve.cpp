@@ -411,37 +411,57 @@ std::string over_bounds(browser* b, int row, int64_t wire) {
   return plat_flash_fits(row, wire, held, b->flight_all.load() + b->fetching_all.load() / 3 * 4);
 }
 
+// What row j.row's movie may still be served at `t`: a new movie starts with row_burst, and
+// max_row_per_second comes back to it, up to row_burst. Under sm.
+int64_t allowance(browser* b, const serve_job& j, int64_t t) {
+  int64_t& left = b->allow_bytes[j.row];
+  if (b->allow_gen[j.row] != j.gen) {
+    b->allow_gen[j.row] = j.gen;
+    left = row_burst;
+  } else if (t > b->allow_ms[j.row]) {
+    left = plat_flash_allowance(left, t - b->allow_ms[j.row]);
+  }
+  b->allow_ms[j.row] = std::max(b->allow_ms[j.row], t);
+  return left;
+}
+
+constexpr char over_rate[] = "more a second than a row is served";
+
+// How long a movie refused `short_by` bytes over its row's rate rests (its page fails its
+// requests meanwhile, see the page's sormFetch.rest): until it has earned them, 8 s at most.
+int64_t rest_ms(int64_t short_by) { return std::min<int64_t>(8000, short_by * 1000 / max_row_per_second + 1); }
+
 // Admits row j.row's answer, `head` and a body of `size` bytes, within what is served at once
 // and the row's rate, and reserves it in *held until it is written; `fetched`: the bytes of its
 // web body counted as coming in, which the reservation takes over. Empty, or why not.
 std::string admit(browser* b, const serve_job& j, const std::string& head, int64_t size, int64_t fetched,
-                  reservation* held) {
+                  reservation* held, int64_t* rest) {
   const int64_t wire = answer_bytes(head, size);
   const int64_t t = now_ms();
   std::lock_guard<std::mutex> l(b->sm);
   b->fetching_row[j.row].fetch_sub(fetched);
   b->fetching_all.fetch_sub(fetched);
-  if (t - b->rate_start[j.row] >= 1000) {
-    b->rate_start[j.row] = t;
-    b->rate_bytes[j.row] = 0;
-  }
   std::string why = over_bounds(b, j.row, wire);
   if (!why.empty()) return why;
-  if (b->rate_bytes[j.row] + size > max_row_per_second) return "more a second than a row is served";
-  b->rate_bytes[j.row] += size;
+  if (const int64_t left = allowance(b, j, t); size > left) {
+    *rest = rest_ms(size - left);
+    return over_rate;
+  }
+  b->allow_bytes[j.row] -= size;
+  b->served_row[j.row].fetch_add(size);
   held->hold(b, j.row, wire);
   return std::string();
 }
 
 // A file of the movie's folder, admitted before it is read. Empty, or why it is not served.
 std::string read_movie_file(browser* b, const serve_job& j, std::string* head, std::string* body,
-                            reservation* held) {
+                            reservation* held, int64_t* rest) {
   // A file over the bound is named as such before what it would take in flight.
   struct stat st {};
   const int64_t size = ::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
   if (size > j.cap) return "larger than " + std::to_string(j.cap >> 20) + " MB";
   *head = answer_head(b, j.session, j.request_id, 200, j.type);
-  std::string why = admit(b, j, *head, size, 0, held);
+  std::string why = admit(b, j, *head, size, 0, held, rest);
   if (why.empty()) why = read_file(j.file, j.cap, body);
   if (why.empty() && static_cast<int64_t>(body->size()) != size) why = "it changed as it was read";
   return why;
@@ -456,16 +476,21 @@ static_assert(std::size(g_row_lookups) == plat_flash_instance_count);
 // fetch ends at once when its movie goes or the browser stops; then admitted as a file is.
 // Empty, or why it is not served (with *quiet when nobody needs to hear of it).
 std::string fetch(browser* b, const serve_job& j, std::string* head, std::string* body, bool* quiet,
-                  reservation* held) {
+                  reservation* held, int64_t* rest) {
   int64_t fetched = 0;
   std::string over;
-  const plat_http_go_on go_on = [b, &j, &fetched, &over](int64_t got) {
+  const plat_http_go_on go_on = [b, &j, &fetched, &over, rest](int64_t got) {
     if (b->stop_server.load() || stale(j)) return false;
     std::lock_guard<std::mutex> l(b->sm);
     b->fetching_row[j.row].fetch_add(got - fetched);
     b->fetching_all.fetch_add(got - fetched);
     fetched = got;
     over = over_bounds(b, j.row, 0);
+    // A body past what the row may be served now is not fetched to its end.
+    if (const int64_t left = allowance(b, j, now_ms()); over.empty() && got > left) {
+      over = over_rate;
+      *rest = rest_ms(got - left);
+    }
     return over.empty();
   };
   plat_http_reply r;
@@ -476,7 +501,7 @@ std::string fetch(browser* b, const serve_job& j, std::string* head, std::string
   if (why.empty()) {
     *head = answer_head(b, j.session, j.request_id, r.status, r.type.empty() ? "application/octet-stream" : r.type);
     *body = std::move(r.body);
-    return admit(b, j, *head, static_cast<int64_t>(body->size()), fetched, held);
+    return admit(b, j, *head, static_cast<int64_t>(body->size()), fetched, held, rest);
   }
   b->fetching_row[j.row].fetch_sub(fetched);
   b->fetching_all.fetch_sub(fetched);
@@ -501,10 +526,17 @@ void serve(browser* b, serve_job& j) {
   std::string head, body, why;
   reservation held;
   bool quiet = false;
-  why = j.file.empty() ? fetch(b, j, &head, &body, &quiet, &held) : read_movie_file(b, j, &head, &body, &held);
+  int64_t rest = 0;
+  why = j.file.empty() ? fetch(b, j, &head, &body, &quiet, &held, &rest)
+                       : read_movie_file(b, j, &head, &body, &held, &rest);
   if (why.empty()) why = unpack_fault(body);
   if (!why.empty()) {
-    if (!quiet) unplayable(j);
+    // A movie over its row's rate asks nothing more for a while (and plays on meanwhile); any
+    // other refusal of its own file leaves it unplayable.
+    if (rest > 0)
+      run_js(b, j.row, "sormFetch.rest(" + std::to_string(j.gen) + "," + std::to_string(rest) + ")");
+    else if (!quiet)
+      unplayable(j);
     if (!quiet) refuse_once(b, j, why);
     return fail_request(b, j.session, j.request_id);
   }
@@ -554,6 +586,17 @@ const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int6
     kept += std::max<int64_t>(0, row_floor_in_flight - held[r] - (r == row ? wire : 0));
   if (all + wire + kept > max_all_in_flight) return "more at once than the rows are served";
   return "";
+}
+
+int64_t plat_flash_allowance(int64_t left, int64_t ms) {
+  using namespace plat_flash_impl;
+  if (left < 0) return row_burst;
+  return std::min(row_burst, left + std::max<int64_t>(0, ms) * max_row_per_second / 1000);
+}
+
+int64_t plat_flash_served(int32_t row) {
+  const plat_flash_impl::browser_ptr b = plat_flash_impl::current();
+  return b && row >= 0 && row < plat_flash_instance_count ? b->served_row[row].load() : 0;
 }
 
 int64_t plat_flash_in_flight_peak() {

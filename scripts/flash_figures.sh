@@ -2,20 +2,54 @@
 # Prints the Flash player's figures on this machine: the engine's side (the swfplay render of a
 # 1280x720 picture beside a memcpy of the same frame) and the player in its browser (pictures/s
 # delivered by one and by four 1280x720 instances, browser start-up and first picture in
-# seconds, the browser's memory), on all cores and on two (taskset -c 0,1).
+# seconds, the browser's memory), on all cores and on two; then, on the two cores kept busy by a
+# spinning loop each, the rows' own figures: a fresh row's latest movie when one is chosen every
+# 2 s while its player starts (against one choice), a movie newly chosen beside three rows
+# whose movies fetch a 60 MB file four times a frame (against none: seconds to show, the
+# browser's and the engine's memory), and a 10-minute looped show with a Flash row run at the
+# same time as the same show without it (the longest frame, the frames of 1 s or more).
 #
 #   scripts/flash_figures.sh
 #
-# Environment: SORM_FIGURES_BUILD (build folder with sorm_bench, default build/release).
+# Environment: SORM_FIGURES_BUILD (build folder with sorm_bench, default build/release);
+# SORM_FIGURES_CORES (the two cores, default 0,1); SORM_FIGURES_PARTS, of "engine", "player",
+# "rows" and "show" (default all; the rows take about ten minutes, the show ten more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SORM_FIGURES_BUILD:-build/release}
+cores=${SORM_FIGURES_CORES:-0,1}
 ninja -C "$build" sorm_bench >/dev/null
 bench="$build/bench/sorm_bench"
+parts=",${SORM_FIGURES_PARTS:-engine,player,rows,show},"
 echo "load: $(uptime)"
-echo "== engine side"
-"$bench" --benchmark_filter='BM_memcpy_frame_1280x720|BM_swfplay_render_1280x720' 2>/dev/null | grep '^BM_'
-echo "== the player, all cores"
-"$bench" --benchmark_filter='BM_swfplay_browser' 2>/dev/null | grep '^BM_'
-echo "== the player, two cores"
-taskset -c 0,1 "$bench" --benchmark_filter='BM_swfplay_browser' 2>/dev/null | grep '^BM_'
+if [[ $parts == *,engine,* ]]; then
+  echo "== engine side"
+  "$bench" --benchmark_filter='BM_memcpy_frame_1280x720|BM_swfplay_render_1280x720' 2>/dev/null | grep '^BM_'
+fi
+if [[ $parts == *,player,* ]]; then
+  echo "== the player, all cores"
+  "$bench" --benchmark_filter='BM_swfplay_browser' 2>/dev/null | grep '^BM_'
+  echo "== the player, two cores ($cores)"
+  taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_browser' 2>/dev/null | grep '^BM_'
+fi
+[[ $parts == *,rows,* || $parts == *,show,* ]] || exit 0
+# A spinning loop on each of the two cores, for as long as the rows' figures run.
+spinners=()
+for c in ${cores//,/ }; do
+  taskset -c "$c" sh -c 'while :; do :; done' &
+  spinners+=($!)
+done
+trap 'kill "${spinners[@]}" 2>/dev/null' EXIT
+if [[ $parts == *,rows,* ]]; then
+  echo "== the rows, two busy cores ($cores)"
+  taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_fresh_row_switched|BM_swfplay_beside_greedy_rows' \
+    2>/dev/null | grep '^BM_'
+fi
+[[ $parts == *,show,* ]] || exit 0
+echo "== a looped show with a Flash row and the same show without it, at the same time, two busy cores ($cores)"
+# Each in a session of its own, as two engines started apart are.
+setsid taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_looped_show/flash:1' 2>/dev/null | grep '^BM_' &
+with=$!
+setsid taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_looped_show/flash:0' 2>/dev/null | grep '^BM_' &
+without=$!
+wait "$with" "$without"

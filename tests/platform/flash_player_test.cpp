@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <zlib.h>
@@ -893,6 +894,70 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   for (int32_t r = 0; r < 3; ++r) EXPECT_TRUE(until(r, [r] { return px(r, 120, 80) == yellow; }, 240)) << row(r, 80);
 }
 
+// A movie that asks its folder for a 16 MB file four times a frame is served a largest answer's
+// worth at once (64 MB) and then at most 8 MB a second, however fast the browser would take
+// more, and is served on: the answers it is refused leave the browser's time to the other
+// rows' movies.
+TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
+  const std::string dir = movies + "/rate";
+  std::filesystem::create_directories(dir);
+  write_movie(dir + "/g.swf", asks_four_times("big.bin"));
+  testsup::run_command("truncate -s 16M '" + dir + "/big.bin'", nullptr);
+  constexpr int32_t r = 2;
+  constexpr int64_t mb = 1 << 20;
+  const int mark = log_count();
+  const int64_t before = plat_flash_served(r);
+  const auto chosen = std::chrono::steady_clock::now();
+  ASSERT_EQ(flash_load(r, ("file://" + dir + "/g.swf").c_str()), 1);
+  ASSERT_TRUE(until(r, [&] { return plat_flash_served(r) - before >= 64 * mb; }, 240))
+      << plat_flash_served(r) - before << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // It is served on after its first 64 MB, as its rate gives.
+  EXPECT_TRUE(until(r, [&] { return plat_flash_served(r) - before >= 80 * mb; }, 240))
+      << (plat_flash_served(r) - before) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  const int64_t served = plat_flash_served(r) - before;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
+  EXPECT_LE(served, 64 * mb + static_cast<int64_t>(8 * mb * seconds) + mb) << served / mb << " MB in " << seconds << " s";
+  // Named once at most (a busy machine's movie may ask slowly enough never to be refused).
+  EXPECT_LE(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(r, "file://"), 1);
+}
+
+// The browser's threads, those of every process it started included, run at the engine's
+// priority or below: none has a lower nice value than this process, nor a real-time policy
+// (the browser gives its own threads nice -8, and its players' sound real-time threads, where
+// it may: the engine's frames then wait for them on a busy machine). With a movie playing, so
+// the page's renderer and its sound's threads are there.
+TEST_F(FlashPlayer, TheBrowsersThreadsRunNoHigherThanTheEngine) {
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/move.swf").c_str()), 1);
+  // The row's first page on a busy machine takes a minute or two.
+  ASSERT_TRUE(until(0, [] { return frame_edge(0) >= 0; }, 240)) << row(0, 40);
+  const int own = ::getpriority(PRIO_PROCESS, 0);
+  std::vector<pid_t> procs = browser_processes("");
+  ASSERT_FALSE(procs.empty());
+  std::string above;
+  int threads = 0;
+  for (const pid_t p : procs) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
+      const std::string stat = testsup::read_file(e.path().string() + "/stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      // Fields counted from 1: the state is the 3rd, the nice value the 19th, the policy the 41st.
+      std::istringstream in(stat.substr(close + 2));
+      std::vector<std::string> f(2);
+      for (std::string v; in >> v;) f.push_back(v);
+      if (f.size() < 41) continue;
+      ++threads;
+      const int nice = std::stoi(f[18]), policy = std::stoi(f[40]);
+      if (nice < own || (policy != SCHED_OTHER && policy != SCHED_BATCH && policy != SCHED_IDLE))
+        above += stat.substr(0, close + 1) + " nice " + std::to_string(nice) + " policy " + std::to_string(policy) + "\n";
+    }
+  }
+  EXPECT_GT(threads, 10);
+  EXPECT_EQ(above, "");
+}
+
 // A name server as slow as the test likes: host names that start with "slow" are answered only
 // once released (and then not found), any other is the loopback address at once.
 struct slow_names {
@@ -1249,6 +1314,71 @@ TEST_F(FlashPlayerOwnBrowser, ACutOrDamagedPlayerFileIsNamed) {
       << testing::PrintToString(testsup::log_lines_since(mark));
   flash_host_shutdown();
   plat_flash_set_player_dir(player_files().c_str());
+}
+
+// Movies chosen in a row while its player starts (the first in its page, which compiles the
+// player meanwhile) do not start a player each: the latest plays once the player is up, and
+// those chosen in between are never asked for (a player taken away as it started came up
+// unseen and played its movie on in the page). The first chosen may have started already.
+TEST_F(FlashPlayerOwnBrowser, ChoicesWhileARowsPlayerStartsPlayOnlyTheLatest) {
+  const uint32_t fills[] = {yellow, blue, green, red, 0xFF00FF};
+  std::map<std::string, std::string> files;
+  for (int k = 0; k < 5; ++k)
+    files["/m" + std::to_string(k) + ".swf"] = movie_bytes(still_rect(k == 4 ? 0x004000 : dark, fills[k]));
+  hostile_web web(files);
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  constexpr int32_t i = 1;
+  ASSERT_EQ(flash_load(i, web.url("/m0.swf").c_str()), 1);
+  plat_flash_page_use use;
+  ASSERT_TRUE(until(i, [&] { return plat_flash_measure_page(i, 1000, &use); }, 240));
+  for (int k = 1; k < 5; ++k) ASSERT_EQ(flash_load(i, web.url("/m" + std::to_string(k) + ".swf").c_str()), 1);
+  EXPECT_TRUE(until(i, [] { return px(i, 120, 80) == 0xFF00FF && px(i, 5, 5) == 0x004000; }, 240))
+      << row(i, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // What a player left behind would ask for comes beside the latest movie's own requests.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LE(web.count("/m0.swf"), 1);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(web.count("/m" + std::to_string(k) + ".swf"), 0) << k;
+  EXPECT_EQ(web.count("/m4.swf"), 1);
+  flash_host_shutdown();
+}
+
+// A page that is silent while its movie loads (its renderer given no time, as a player starting
+// on a busy machine is) takes the row's next movie itself once it runs again: a fresh page for
+// it would start the player all over again.
+TEST_F(FlashPlayerOwnBrowser, APageSilentWhileItsMovieLoadsTakesTheNextChoice) {
+  hostile_web web({});
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  constexpr int32_t i = 1;
+  ASSERT_EQ(flash_load(i, web.url("/hang.swf").c_str()), 1);
+  // Its player is up and asks for the movie, which never comes.
+  ASSERT_TRUE(until(i, [&] { return web.count("/hang") >= 1; }, 240));
+  const std::vector<pid_t> renderers = browser_processes("--type=renderer");
+  ASSERT_FALSE(renderers.empty());
+  struct stopped {
+    const std::vector<pid_t>& pids;
+    explicit stopped(const std::vector<pid_t>& p) : pids(p) {
+      for (const pid_t r : pids) ::kill(r, SIGSTOP);
+    }
+    ~stopped() {
+      for (const pid_t r : pids) ::kill(r, SIGCONT);
+    }
+  };
+  {
+    stopped hold(renderers);
+    // Past the 3 s after which a silent page counts as stuck, while the browser answers.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ASSERT_EQ(flash_load(i, ("file://" + movies + "/still.swf").c_str()), 1);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(until(i, [] { return px(i, 120, 80) == yellow && px(i, 99, 80) == dark; }, 240))
+      << row(i, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // Both movies went to the page that was silent.
+  plat_flash_page_use use;
+  ASSERT_TRUE(plat_flash_measure_page(i, 30000, &use));
+  EXPECT_EQ(use.movies, 2);
+  flash_host_shutdown();
 }
 
 // The browser resolves no name and leaves nothing in its home or temporary folder: a run with
@@ -1850,6 +1980,26 @@ TEST(FlashAnswers, EachRowKeepsItsShareOfWhatIsInFlight) {
     EXPECT_EQ(why.empty(), c.fits) << "row " << c.row << " + " << c.wire << ": " << why;
     EXPECT_EQ(why, c.why) << "row " << c.row << " + " << c.wire;
   }
+}
+
+// What a row's movie may be served at once: 64 MB as it starts, and 8 MB a second earned back
+// after what it was served, up to 64 MB.
+TEST(FlashAnswers, ARowsMovieEarnsEightMegabytesASecondUpToSixtyFour) {
+  constexpr int64_t mb = 1 << 20;
+  const struct {
+    int64_t left, ms, allowed;
+  } cases[] = {
+      {-1, 0, 64 * mb},          // a new movie
+      {0, 0, 0},                 // all taken just now
+      {0, 500, 4 * mb},          // half a second later
+      {0, 1000, 8 * mb},         // a second later
+      {4 * mb, 7000, 60 * mb},   // a 60 MB file again after 7 s
+      {0, 8000, 64 * mb},        // eight seconds bring it back whole
+      {10 * mb, 60000, 64 * mb},  // and no more however long it rests
+      {3 * mb, -5, 3 * mb},      // a clock that went back earns nothing
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat_flash_allowance(c.left, c.ms), c.allowed) << c.left << " left " << c.ms << " ms ago";
 }
 
 TEST(FlashPlayerView, ZoomAndPanPlaceTheElement) {
