@@ -72,3 +72,29 @@ static void BM_trig_fire_time_1000(benchmark::State& state) {
   trig_free_all();
 }
 BENCHMARK(BM_trig_fire_time_1000);
+
+// Seeks among a million held events (a loaded script of one line a millisecond, all played):
+// each iteration seeks back to a random time, plays one frame there, jumps forward to another
+// random time and plays a frame there, as a flood of gotos does. A seek costs the same however
+// many events it passes.
+static void BM_rec_seek_1M_held(benchmark::State& state) {
+  rec_clear();
+  constexpr int32_t n = 1000000;
+  for (int32_t i = 0; i < n; ++i) rec_append(i, "nop", nullptr, 0);
+  rec_play_due(n, bench_special, bench_apply);
+  uint32_t seed = 7;
+  auto rnd = [&seed](int32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(below));
+  };
+  for (auto _ : state) {
+    const int32_t back = rnd(n - 1000);
+    rec_unmark_from(back);
+    rec_play_due(back + 40, bench_special, bench_apply);
+    const int32_t ahead = back + 1000 + rnd(n - back - 1000);
+    rec_set_played_until(ahead - 1);
+    rec_play_due(ahead + 40, bench_special, bench_apply);
+  }
+  rec_clear();
+}
+BENCHMARK(BM_rec_seek_1M_held)->Iterations(2000);
