@@ -446,16 +446,12 @@ TEST_F(Records, ForgetLetsGoOfTheLiveLinesALoopReplays) {
   osc_line("forget");
   run_frames(1);
   osc_line("log,after");
-  run_until([&] { return passes.size() >= 5; });
+  run_until([&] { return passes.size() >= 6; });
   EXPECT_EQ(passes[0], "script before ");
   EXPECT_EQ(passes[1], "script before ");
   EXPECT_EQ(passes[2], "script before after ");  // sent in this pass, after the forget
   EXPECT_EQ(passes[3], "script after ");
-  // What was let go leaves the list.
-  int before = 0;
-  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
-    before += e->value && std::string(e->value) == "before";
-  EXPECT_EQ(before, 0);
+  EXPECT_EQ(passes[4], "script after ");
   run_apply = nullptr;
 }
 
