@@ -1,5 +1,6 @@
 // The per-frame control work: the playback walk over a long recorded list with a few due
 // events, and the time-trigger check over many armed triggers.
+#include <fstream>
 #include <string>
 
 #include "bench/bench_util.h"
@@ -98,3 +99,37 @@ static void BM_rec_seek_1M_held(benchmark::State& state) {
   rec_clear();
 }
 BENCHMARK(BM_rec_seek_1M_held)->Iterations(2000);
+
+namespace {
+// The process's resident bytes (Linux's statm, in pages of 4 KB).
+double resident_bytes() {
+  std::ifstream f("/proc/self/statm");
+  double size = 0, resident = 0;
+  f >> size >> resident;
+  return resident * 4096.0;
+}
+}  // namespace
+
+// What a looping show holds at its bound: a million played live lines held for the loop's seeks
+// back (a script goto back to the start holds them), each a mixer line as OSC sends them, one a
+// millisecond. The counter: resident bytes a held line.
+static void BM_rec_held_1M_memory(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    rec_clear();
+    const char script[] = "99:00:00.000,goto,00:00:00.000\r\n";
+    rec_load_text(script, sizeof script - 1);
+    const double before = resident_bytes();
+    constexpr int32_t n = 1000000;
+    state.ResumeTiming();
+    for (int32_t i = 0; i < n; ++i) rec_insert(i, "mixer", "brightness,100", 1);
+    rec_play_due(n, bench_special, bench_apply);
+    rec_free_played(n);
+    state.PauseTiming();
+    state.counters["bytes_per_line"] = (resident_bytes() - before) / n;
+    state.counters["held"] = rec_list.kept;
+    rec_clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_rec_held_1M_memory)->Iterations(1);

@@ -457,6 +457,9 @@ rec_event* rec_insert_event(int32_t time, const char* name, const char* value, u
     for (auto* list : {&late_queue(), &late_taken()})
       for (rec_event*& q : *list)
         if (q == &rec_list.head) q = node;
+    for (auto& rs : run_seeks())
+      if (rs.second == &rec_list.head) rs.second = node;
+    if (rec_insert_marks.maker_event == &rec_list.head) rec_insert_marks.maker_event = node;
     holder = &rec_list.head;
     holder->next = node;
     fill(holder, time, n, v, played, 0, node->run);
