@@ -15,6 +15,7 @@
 #include "glout/glout.h"
 #include "mixer/mix_frame.h"
 #include "mixer/mixer.h"
+#include "mixer/xfade/fader_map_writes.h"
 #include "sources/host/source_host.h"
 
 namespace {
@@ -82,6 +83,8 @@ bool row0_final() {
 void eng_render_rows() {
   if (!worker_count) return;
   src_defer_chained_passes(1);
+  // Rows on other threads read the fader maps: writes into them wait for the pass's end.
+  fader_map_writes_hold(1);
   row_bands_open(worker_count + 1);  // releases the workers
   // Row 0 draws into its own buffer like every row, so it sees its own picture of two frames
   // before rather than the last mix.
@@ -93,6 +96,8 @@ void eng_render_rows() {
   if (copied) row_bands_copy_pixels(frame_target, mix_row_buffer(0), screen_width, screen_height);
   row_bands_help();
   src_defer_chained_passes(0);
+  // The maps take the writes of the pass before the chained passes and the faders read them.
+  fader_map_writes_hold(0);
   // Chained passes in row order, now that no row renders; row 0's before its copy.
   for (int r = 0; r < 4; ++r) src_run_chained_pass(r);
   if (glout_on) glout_pass(4, eng_time_ms, mix_row_buffer(0), 0);

@@ -142,7 +142,10 @@ void engine_startup() {
   const bool play = cfg_has("timeline_play");
   if (play || eng_run_light()) gui_timeline_start();
   if (!eng_run_light() && !(play && eng_run_no_play_pause())) {
-    for (int waited = 0; waited < 2000 && !quitting(); waited += 10) sleep_ms(10);
+    // Two seconds on the engine's clock, in naps a quit cuts short: counted naps would stretch
+    // the pause on a busy machine.
+    const uint32_t paused_at = clock_timer();
+    while (!quitting() && clock_timer() - paused_at < 2000) sleep_ms(10);
     if (!quitting()) gui_timeline_start();
   }
   if (quitting()) return;

@@ -1,5 +1,6 @@
 #include "console/gui_main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,7 @@ int32_t gui_preview_col = 0;
 uint8_t gui_view_changed = 0;
 uint8_t gui_row_previews = 0;
 uint8_t gui_menu_open = 0, gui_structure_open = 0, gui_about_open = 0;
+uint8_t gui_preview_repaint = 0;
 uint8_t gui_presets_shown = 0, gui_timeline_shown = 0;
 int32_t gui_preview_mouse_mode = 0;
 int32_t gui_preview_mouse_target = -1;
@@ -67,14 +69,27 @@ void pass_update() {
     gui_update_all();
   }
 }
+// The preview picture, or black without one.
+void paint_preview() {
+  uint32_t* at = gui_surface.pixels + 160 * gui_preview_col;
+  if (gui_preview_fill) {
+    gui_preview_fill(at, gui_surface.pitch, 640, 480);
+    return;
+  }
+  const int32_t w = std::min(640, gui_display_width - 160 * gui_preview_col), h = std::min(480, gui_display_height);
+  for (int32_t y = 0; y < h && w > 0; ++y)
+    std::memset(reinterpret_cast<uint8_t*>(at) + int64_t{y} * gui_surface.pitch, 0, size_t(w) * 4);
+}
 // The preview goes over the (blank) cells under it and before the widgets, which draw the
 // markers over it; a page lying over the preview keeps its cells.
 void pass_preview() {
-  if (gui_preview_fill && !page_open())
-    gui_preview_fill(gui_surface.pixels + 160 * gui_preview_col, gui_surface.pitch, 640, 480);
+  if (gui_preview_fill && !page_open()) paint_preview();
 }
-// A page's text is drawn again every pass, shaded over the output frame.
+// A page's text is drawn again every pass, shaded over the output frame; a closed page's
+// pixels go under the preview first, the cells a page left empty show it.
 void pass_overlay() {
+  if (gui_preview_repaint && !gui_hidden) paint_preview();
+  gui_preview_repaint = 0;
   if (page_open() && !gui_hidden)
     gui_cells_overlay(gui_menu_window.x, gui_menu_window.y, gui_menu_window.w, gui_menu_window.h);
 }
@@ -99,6 +114,7 @@ void gui_main_bringup(int32_t w, int32_t h) {
   gui_pointer_sprite_drop();
   gui_view_changed = 0;
   gui_menu_open = gui_structure_open = gui_about_open = 0;
+  gui_preview_repaint = 0;
   gui_row_previews = 0;
   gui_preview_mouse_mode = 0;
   gui_preview_mouse_target = -1;

@@ -12,6 +12,10 @@ extern int32_t gui_preview_col;      // horizontal offset of the main windows in
 extern uint8_t gui_view_changed;
 extern uint8_t gui_row_previews;     // no row-preview column is drawn: stays 0
 extern uint8_t gui_menu_open, gui_structure_open, gui_about_open;
+// Set when a page over the preview is closed for another: the next pass paints the preview once
+// more before the cells, under the page that took its place, so nothing the closed page drew
+// stays (the preview is not painted under an open page otherwise).
+extern uint8_t gui_preview_repaint;
 extern uint8_t gui_presets_shown, gui_timeline_shown;
 // Pointer routing of the mouse step: 0 none, 1 over the preview, 2 over the row previews.
 extern int32_t gui_preview_mouse_mode;

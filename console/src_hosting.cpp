@@ -22,9 +22,13 @@ void leave(int32_t c) {
   src_row_save_params(gui_srcpanel_columns[c].row);
 }
 
-// Puts window p into the column's child slot of window w, hiding the old one first.
+// Puts window p into the column's child slot of window w, hiding the old one first. Nothing
+// of the old panel stays: its cells are cleared now and the area's ground is painted again on
+// the passes the new panel draws in (a panel need not paint a ground of its own).
 void host(gui_window* w, source_panel_column& k, gui_window* p) {
   gui_widget_hide(w, &k.child);
+  gui_srcpanel_clear_child(w->x, w->y + 10, nullptr);
+  k.child_back.pixel_countdown = redraw_count;
   k.child.child = p;
   gui_widget_show(w, &k.child);
 }
@@ -114,6 +118,8 @@ void gui_srcpanel_draw_nogui(int32_t x, int32_t y, gui_w_custom*) {
   gui_line(x + 16, y + 168, x + 360, y + 16, white);
 }
 
+void gui_srcpanel_draw_child_back(int32_t x, int32_t y, gui_w_custom*) { cross_fill(x, y); }
+
 void gui_srcpanel_clear_child(int32_t col, int32_t row, gui_w_custom*) {
-  gui_cells_clear(col + 1, row + 1, 45, 22);
+  gui_cells_clear(col + 1, row, 45, 22);
 }

@@ -138,6 +138,7 @@ void init_descriptors(int32_t c) {
   k.border = {0, gui_srcpanel_draw_border, nullptr, nullptr, 0};
   k.none_back = {0, gui_srcpanel_draw_none, gui_srcpanel_clear_child, nullptr, 0};
   k.nogui_back = {0, gui_srcpanel_draw_nogui, gui_srcpanel_clear_child, nullptr, 0};
+  k.child_back = {0, gui_srcpanel_draw_child_back, gui_srcpanel_clear_child, nullptr, 0};
   k.sources = {1, source_count, -1, c ? gui_srcpanel_list_get1 : gui_srcpanel_list_get0, gui_srcpanel_list_set,
                0x70, 0x00, source_items};
   k.tools = {1, tool_count, -1, c ? gui_srcpanel_tools_get1 : gui_srcpanel_tools_get0, gui_srcpanel_tools_set,
@@ -184,6 +185,7 @@ void add_rows(gui_window* w, source_panel_column& k, bool tool) {
     gui_window_add(w, 40, 7, &k.sm, GUI_W_TOGGLE);
     gui_window_add(w, 40, 8, &k.p, GUI_W_TOGGLE);
   }
+  gui_window_add(w, 0, 10, &k.child_back, GUI_W_CUSTOM);
   gui_window_add(w, 0, 10, &k.child, GUI_W_CHILD);
   gui_window_add(w, 0, 0, &k.border, GUI_W_CUSTOM);
 }

@@ -18,7 +18,8 @@ struct source_panel_column {
   // SOURCE 1, 2, 3, M, TOOL; NONE; EFFECT NO GUI; the one-row window of the tab strip.
   gui_window windows[5];
   gui_window none_window, nogui_window, strip_window;
-  gui_w_custom back, border, none_back, nogui_back;
+  // child_back: the hosted area's black ground, drawn again whenever another panel is hosted.
+  gui_w_custom back, border, none_back, nogui_back, child_back;
   gui_w_radio sources, tools;
   gui_w_textfn heading, occupant;
   gui_w_buttons none_init;
@@ -86,6 +87,9 @@ void gui_srcpanel_leave0();
 void gui_srcpanel_leave1();
 void gui_srcpanel_draw_none(int32_t x, int32_t y, gui_w_custom*);
 void gui_srcpanel_draw_nogui(int32_t x, int32_t y, gui_w_custom*);
+// The hosted area's cells (45 x 22 from the child's cell, inside the border), all cleared.
 void gui_srcpanel_clear_child(int32_t col, int32_t row, gui_w_custom*);
+// The hosted area's black ground under any panel, the column's border painted again over it.
+void gui_srcpanel_draw_child_back(int32_t x, int32_t y, gui_w_custom*);
 // Closes both columns' windows (the GUI hidden); the next full redraw shows them again.
 void gui_srcpanels_close();

@@ -231,7 +231,9 @@ void state_click(gui_w_picture*) {
 }
 void state_update(gui_w_picture* d) { shutter(&gui_state_anim, &pic_state, &ico_preset, d); }
 
-// Opens one page (closing the others) or closes it.
+// Opens one page (closing the others) or closes it. A page closed for another has its cells
+// cleared, which paints nothing, and the page that takes its place paints only its own cells:
+// the preview is painted once more over what the closed page drew.
 void page_flip(uint8_t* flag, gui_window* page) {
   *flag = *flag ? 0 : 1;
   if (*flag) {
@@ -241,6 +243,7 @@ void page_flip(uint8_t* flag, gui_window* page) {
       if (flags[i] != flag && *flags[i]) {
         gui_window_close(pages[i]);
         *flags[i] = 0;
+        gui_preview_repaint = 1;
       }
     gui_window_draw(page);
   } else {

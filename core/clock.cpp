@@ -148,7 +148,9 @@ void clock_bpm_key(int32_t vk, uint8_t left_win_down) {
 void clock_bpm_tap() {
   if (clock_bpm_hold) return;
   int32_t now = clock_real_ms;
-  if (static_cast<int64_t>(clock_tap_last_gap) + 10000 < now) {
+  // A tapping run starts from the tempo in force: after more than 10 s, and when no tap is
+  // remembered (the run's first 10 s, after a restart or a hold).
+  if (clock_tap_last_gap == 0 || static_cast<int64_t>(clock_tap_last_gap) + 10000 < now) {
     clock_tap_last = 0;
     clock_tap_base = clock_bpm;
   }

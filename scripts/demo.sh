@@ -4,10 +4,16 @@
 # SORM_DEMO_SECONDS of it) as AVI files and naming them, after checking the disk holds them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# SORM_JOBS sets the build's job count (every core by default).
+jobs=${SORM_JOBS:-$(nproc)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "SORM_JOBS must be a whole number of jobs, 1 or more (it is \"$jobs\")" >&2
+  exit 1
+fi
 bash scripts/install-deps.sh
 build=${SORM_DEMO_BUILD:-build/release}
 cmake -S . -B "$build" -G Ninja -DSORM_KIND=release -DSORM_TESTS=OFF
-ninja -C "$build" -j "$(nproc)" sormandelix sorm_data_pack
+ninja -C "$build" -j "$jobs" sormandelix sorm_data_pack
 
 # The show runs in a folder of its own beside the pack and the loose files.
 run="$build/demo-run"

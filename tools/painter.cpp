@@ -11,6 +11,7 @@
 #include "gfx/raster.h"
 #include "gfx/tga_writer.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "mixer/xfade/fader_map_writes.h"
 #include "mixer/xfade/fader_maps.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
@@ -61,23 +62,26 @@ void defaults(painter_params* p) {
   p->shown_map = -1;
 }
 
-// Canvas luma into the fader map (and its file when saving).
-void put_map(painter_params* p, const uint32_t* frame, uint32_t* scratch) {
-  if (p->map < 0 || p->map >= fader_map_count || !fader_maps[p->map].picture.pixels) return;
-  fader_map_entry& e = fader_maps[p->map];
+// Canvas luma into the fader map (and its file when saving). A row rendering beside others
+// writes a plane of its own that the map takes once the rows' pass is done.
+void put_map(painter_params* p, const uint32_t* frame, uint32_t* scratch, int32_t row) {
+  const int slot = fader_map_slot_row(row);
+  uint8_t* plane = fader_map_write_begin(slot, p->map);
+  if (!plane) return;
+  const fader_map_entry& e = fader_maps[p->map];
   const int64_t n = int64_t(screen_width) * screen_height;
   std::memcpy(scratch, frame, size_t(n) * 4);
   mix_greyscale(scratch);
-  gfx_extract_channel(e.picture.pixels, scratch, 0);
-  fader_map_thumb_redraw(e);
+  gfx_extract_channel(plane, scratch, 0);
   if (p->save) {
     // The map's folder under dat/ may not exist yet; the writer logs a failure itself.
     char folder[sizeof e.path + 8];
     std::snprintf(folder, sizeof folder, "dat/%s", e.path);
     if (char* slash = std::strrchr(folder, '/')) *slash = 0;
     plat_mkdir_p(folder);
-    tga_save(e.path, e.picture.pixels, screen_width, screen_height, 1, true);
+    tga_save(e.path, plane, screen_width, screen_height, 1, true);
   }
+  fader_map_write_end(slot, true);
 }
 }  // namespace
 
@@ -124,7 +128,7 @@ void painter_render(painter_params* p, uint32_t* frame, int32_t row) {
     p->get = 0;
   }
   if (p->put || p->save || p->live) {
-    put_map(p, frame, r.scratch);
+    put_map(p, frame, r.scratch, row);
     p->save = 0;
     p->put = 0;
   }

@@ -11,6 +11,7 @@
 #include "core/str.h"
 #include "gfx/picture.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "mixer/xfade/fader_map_writes.h"
 #include "mixer/xfade/xfade.h"
 
 fader_map_entry fader_maps[fader_maps_max];
@@ -153,6 +154,7 @@ void fader_list_parse(const char* text, int32_t size, fader_list_fn fn, void* ct
 }
 
 void fader_maps_release() {
+  fader_map_writes_release();
   for (fader_map_entry& e : fader_maps) clear_entry(e);
   fader_map_count = 0;
 }

@@ -348,7 +348,8 @@ const key_row key_rows[] = {
     row(NUM, "gpf_pixel_similiar", FLD(gpf_pixel_similiar), {.lo = 1, .hi = 128, .def = 1}),
     row(NUM, "gpf_angle_start", FLD(gpf_angle_start), {.lo = 0, .hi = 359}),
     row(NUM, "gpf_angle_start_rand", FLD(gpf_angle_start_rand), {.lo = 0, .hi = 359, .def = 359}),
-    row(NUM, "gpf_arc_length", FLD(gpf_arc_length), {.lo = 0, .hi = 359, .def = 360}),
+    // Its default is the range's top, as the start angles' is: a written block reads back the same.
+    row(NUM, "gpf_arc_length", FLD(gpf_arc_length), {.lo = 0, .hi = 359, .def = 359}),
     row(NUM, "gpf_dist_fade", FLD(gpf_dist_fade), {.lo = 0, .hi = 100, .def = 100}),
     row(NUM, "gpf_steps", FLD(gpf_steps), {.lo = 0, .hi = 5000, .def = 100}),
     row(NUM, "gpf_walk_steps", FLD(gpf_walk_steps), {.lo = 0, .hi = 500, .def = 50}),
@@ -408,13 +409,14 @@ bool option_item(const char* opts, int32_t index, char* out, size_t size) {
   return true;
 }
 
-// Names first, so a list whose names are digits ("8", "16") reads them as names. Digits (none
-// at all included: an empty value is index 0) are an index where the list takes them.
+// Names first, so a list whose names are digits ("8", "16") reads them as names. Digits are an
+// index where the list takes them. An empty value names no item: it changes nothing, as any
+// other unrecognised value.
 int32_t option_index(const char* opts, uint8_t flags, const char* text) {
   char item[32];
   for (int32_t i = 0; option_item(opts, i, item, sizeof item); ++i)
     if (std::strcmp(item, text) == 0) return i;
-  if (flags & O_NAMES) return -1;
+  if ((flags & O_NAMES) || !text[0]) return -1;
   for (const char* p = text; *p; ++p)
     if (*p < '0' || *p > '9') return -1;
   const int32_t v = str_atoi(text);

@@ -15,6 +15,7 @@
 #include "gui/gui_widgets.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
+#include "gfx/resample.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/effects/pe_fx_geom.h"
 #include "posteffects/effects/pe_fx_retro.h"
@@ -382,6 +383,8 @@ void pe_startup() {
   startup_pause();
   read_offsets();
   pe_warp_startup();  // lens, twirl and offset maps, sphere tables
+  // The graphics library's division tables of the square box average (built once a process).
+  gfx_build_average_tables();
   // One mesh state per stage over one shared pool: stages on different threads never share
   // the triangulation arrays.
   pe_vectorize_mesh_init(1000, 0, 0, screen_width - 1, screen_height - 1);

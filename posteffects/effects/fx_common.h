@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/mem.h"
-#include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_chain.h"
 #include "gfx/pe_kernels.h"
 
@@ -20,13 +19,4 @@ inline void pe_fx_copy(uint32_t* dst, const uint32_t* src) {
 inline uint32_t pe_fx_colour(const int32_t* pair, int which) {
   auto c = [](int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
   return c(pair[which]) << 16 | c(pair[2 + which]) << 8 | c(pair[4 + which]);
-}
-
-// The 8-bit plane of fader map `index` when it covers the frame, else null.
-inline uint8_t* pe_fx_map_plane(int32_t index) {
-  const fader_map_entry* e = fader_map_get(index);
-  if (!e || !e->picture.pixels || e->picture.kind != 1 || e->picture.width != screen_width ||
-      e->picture.height < screen_height)
-    return nullptr;
-  return e->picture.pixels;
 }

@@ -1,10 +1,10 @@
 // FADER SNAP: the frame's grey written into the mixer's current fader map (and its thumbnail
-// when the console GUI shows it); the frame is not changed.
-#include <mutex>
-
+// when the console GUI shows it); the frame is not changed. Inside the rows' pass the grey goes
+// into the stage's own plane, which the engine thread puts in the map once every row is done
+// (mixer/xfade/fader_map_writes.h): rows on other threads read the maps meanwhile.
 #include "core/globals.h"
 #include "mixer/mixer_state.h"
-#include "mixer/xfade/fader_maps.h"
+#include "mixer/xfade/fader_map_writes.h"
 #include "posteffects/chain/pe_startup.h"
 #include "posteffects/effects/fx_common.h"
 #include "posteffects/effects/pe_fx.h"
@@ -14,18 +14,15 @@ void pe_fader_snap_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);
   if (!f || !b) return;
   b->fader_snap_take = 0;
-  const int32_t index = mix_state.fader_map;
-  uint8_t* plane = pe_fx_map_plane(index);
+  const int slot = fader_map_slot_stage(pe_stage(ctx));
+  uint8_t* plane = fader_map_write_begin(slot, mix_state.fader_map);
   if (!plane) return;
-  // Stages rendering on two workers may snap in the same frame: one writes after the other.
-  static std::mutex snap_lock;
-  const std::lock_guard<std::mutex> hold(snap_lock);
   const int64_t n = static_cast<int64_t>(screen_width) * screen_height;
   for (int64_t i = 0; i < n; ++i) {
     const uint32_t p = f[i];
     plane[i] = pe_grey_of_sum[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)];
   }
-  if (gui_present) fader_map_thumb_redraw(fader_maps[index]);
+  fader_map_write_end(slot, gui_present != 0);
 }
 
 bool pe_fader_snap_active(const pe_settings* b) { return b->fader_snap_take != 0; }

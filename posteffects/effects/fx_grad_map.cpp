@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/rng.h"
-#include "mixer/xfade/fader_maps.h"
+#include "mixer/xfade/fader_map_writes.h"
 #include "posteffects/effects/fx_common.h"
 #include "posteffects/effects/pe_blend.h"
 #include "posteffects/effects/pe_fx.h"
@@ -53,7 +53,8 @@ void pe_grad_map_process(source_ctx* ctx) {
   pe_settings* b = pe_block(ctx);
   if (!f || !b) return;
   const int32_t stage = pe_stage(ctx);
-  const uint8_t* plane = pe_fx_map_plane(b->grad_map_pic);
+  // A snap of this stage earlier in the pipeline is already what it reads.
+  const uint8_t* plane = fader_map_read_plane(fader_map_slot_stage(stage), b->grad_map_pic);
   uint32_t*& work = pe_work_frame(stage);
   if (!plane || !work) return;
   const int32_t n = gen_only(b, b->grad_interval < 1 ? 1 : b->grad_interval, b->grad_interval_gen, 1, 256);

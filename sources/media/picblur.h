@@ -92,6 +92,9 @@ void picblur_trim(char* text);
 void picblur_banks_load();
 void picblur_list_read(const char* prefix, uint8_t bank, uint8_t noload, int32_t depth);
 void picblur_pic_add_line(const char* text);
+// The GIF at "dat/" + path (loose files only) when the player can show it; else null, its
+// failure logged once for the file.
+gif_file* picblur_gif_open(const char* path);
 void picblur_pool_add(uint8_t flag, image* img);
 void picblur_work_fit();
 // Grows row's work picture store to at least w x h pixels; false when it can't.

@@ -116,25 +116,10 @@ bool gif_usable(const gif_file* g) {
   return images > 0;
 }
 
-// The GIF record fields from its file ("dat/" + path, loose files only). False when it fails.
+// The GIF record fields from its file. False when it fails.
 bool take_gif(picblur_pic* p, const char* path) {
-  char full[300];
-  if (std::snprintf(full, sizeof full, "dat/%s", path) >= static_cast<int>(sizeof full)) return false;
-  // A file that failed before is neither read nor logged again for the next line naming it.
-  failed_file_key key;
-  const bool known = failed_file_key_of(full, 0, &key);
-  const bool failed_before = known && failed_file_seen(key);
-  gif_file* g = failed_before ? nullptr : gif_load(full);
-  if (g && !gif_usable(g)) {
-    gif_file_free(g);
-    g = nullptr;
-  }
-  if (!g) {
-    if (failed_before) return false;
-    if (known) failed_file_remember(key);
-    log_fmt("FILEREAD ERROR: %s", path);  // as a picture that can't be read
-    return false;
-  }
+  gif_file* g = picblur_gif_open(path);
+  if (!g) return false;
   p->gif = g;
   p->image.kind = 2;
   p->image.width = g->screen ? g->screen->width : 0;
@@ -146,6 +131,28 @@ bool take_gif(picblur_pic* p, const char* path) {
 }
 
 const char* dir_value() { return cfg_get("picblur_dir"); }
+}  // namespace
+
+gif_file* picblur_gif_open(const char* path) {
+  char full[300];
+  if (std::snprintf(full, sizeof full, "dat/%s", path) >= static_cast<int>(sizeof full)) return nullptr;
+  // A file that failed before is neither read nor logged again for the next line naming it.
+  failed_file_key key;
+  const bool known = failed_file_key_of(full, 0, &key);
+  const bool failed_before = known && failed_file_seen(key);
+  gif_file* g = failed_before ? nullptr : gif_load(full);
+  if (g && !gif_usable(g)) {
+    gif_file_free(g);
+    g = nullptr;
+  }
+  if (!g && !failed_before) {
+    if (known) failed_file_remember(key);
+    log_fmt("FILEREAD ERROR: %s", path);  // as a picture that can't be read
+  }
+  return g;
+}
+
+namespace {
 
 void add_browse(picblur_pic* p, const char* line, const char* dir) {
   char folder[256];
@@ -440,6 +447,7 @@ void picblur_table_release() {
       picblur_pic_unload(p);
       if (!p->shared) gif_file_free(p->gif);
       p->gif = nullptr;
+      img_free(&p->cached);  // a folder entry browsed to a GIF keeps its first file's picture
     } else if (p->shared) {
       p->image = image{};  // the earlier record frees it
     } else if (p->name[0] || p->path[0] || p->browse) {

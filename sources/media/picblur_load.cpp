@@ -99,20 +99,49 @@ void picblur_browse_step(picblur_params* b, int32_t row, int32_t direction) {
   char path[300];
   if (std::snprintf(path, sizeof path, "%s/%s", p->folder, name) >= static_cast<int>(sizeof p->path))
     return;
+  // A file named as a GIF ("a.gif.jpg") plays its frames; the folder's name has no say.
+  gif_file* gif = nullptr;
   image info{};
-  if (img_load_info(path, &info) != 0) return;
+  if (std::strstr(name, ".gif")) {
+    gif = picblur_gif_open(path);
+    if (!gif) return;
+  } else if (img_load_info(path, &info) != 0) {
+    return;
+  }
   // Every row showing the entry lets go; each reloads the new file on its next render.
   for (int32_t r = 0; r < picblur_rows; ++r)
     if (picblur_row_hold[r] == b->index) {
       picblur_row_hold[r] = -1;
       p->users.fetch_sub(1);
     }
-  picblur_pic_pixels_drop(p);
-  p->image = info;
-  p->image.pixels = nullptr;
+  if (p->is_gif) {
+    // A folder entry owns the GIF it browsed to (no other record shares it).
+    if (p->frames) gif_frames_free(p->frames, p->frame_count);
+    p->frames = nullptr;
+    p->frame_count = 0;
+    gif_file_free(p->gif);
+    p->gif = nullptr;
+    p->is_gif = 0;
+  } else {
+    picblur_pic_pixels_drop(p);
+  }
+  if (gif) {
+    p->gif = gif;
+    p->image = image{};
+    p->image.kind = 2;
+    p->image.width = gif->screen->width;
+    p->image.height = gif->screen->height;
+    p->is_gif = 1;
+    b->gif_pos = 0;
+    b->gif_frame = 0;
+  } else {
+    p->image = info;
+    p->image.pixels = nullptr;
+  }
   std::memcpy(p->path, path, std::strlen(path) + 1);
   p->deferred = 1;
   p->loaded = 0;
+  b->is_gif = p->is_gif;
   b->reload = 1;
   b->load_failed = 0;
   (void)row;

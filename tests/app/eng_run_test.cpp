@@ -2,6 +2,7 @@
 // render modes 0, 2 and 4 giving the same frames, the missing frame pool, the log's order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -251,26 +252,43 @@ TEST_F(EngineRun, QuitBeforeTheLoopSkipsItAndShutsDown) {
 }  // namespace
 
 namespace {
-// What the UI side's idle pump saw of the start-up: when the inner-loop line came, and
-// whether it asked for a quit then (during the pause before the timeline's start).
-struct startup_watch {
-  int mark = 0;
-  bool quit_at_line = false;
-  bool seen = false;
-  std::chrono::steady_clock::time_point line_at;
+// The engine's clock as the start-up read it once the inner-loop line was out (eng_ready set):
+// its first and newest readings, and the reading that asked for the quit. The clock is the
+// wall clock in milliseconds; what the test measures is what the engine read, however late a
+// busy machine lets the test look.
+struct startup_stamps {
+  std::atomic<bool> quit_in_pause{false};
+  std::atomic<bool> any{false};
+  std::atomic<uint32_t> first{0}, newest{0}, quit{0};
+  std::atomic<bool> quit_asked{false};
 };
-startup_watch watch;
+startup_stamps stamps;
 
-void watch_startup() {
-  if (watch.seen || !testsup::log_has_since(watch.mark, "> SORMANDELIX < inner loop start")) return;
-  watch.seen = true;
-  watch.line_at = std::chrono::steady_clock::now();
-  if (watch.quit_at_line) eng_state.store(2);
+uint32_t stamping_timer() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  const uint32_t now = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  if (eng_ready.load(std::memory_order_acquire) != 1) return now;
+  bool none = false;
+  if (stamps.any.compare_exchange_strong(none, true)) stamps.first.store(now);
+  stamps.newest.store(now);
+  // The quit comes with the engine's first reading after the line: during the pause.
+  bool asked = false;
+  if (stamps.quit_in_pause.load() && stamps.quit_asked.compare_exchange_strong(asked, true)) {
+    stamps.quit.store(now);
+    eng_state.store(2);
+  }
+  return now;
 }
+
+struct StampingTimer {
+  StampingTimer() { clock_set_timer(stamping_timer); }
+  ~StampingTimer() { clock_set_timer(nullptr); }
+};
 
 // With "timeline_play" the timeline starts at once, and in every case once more after a
 // 2-second pause; that second start takes a playing timeline back to its start, so the first
-// frame shows the start time whichever way it began.
+// frame shows the start time whichever way it began. The pause is measured on the engine's
+// clock: from its first reading after the line to the timeline's last start.
 TEST_F(EngineRun, TimelineStartsAtOnceWithPlayAndAgainAfterThePause) {
   const struct {
     const char* keys;
@@ -282,30 +300,38 @@ TEST_F(EngineRun, TimelineStartsAtOnceWithPlayAndAgainAfterThePause) {
       {"timeline_play\n", true, true},
       {"", true, false},
   };
+  const StampingTimer timer;
   for (const auto& r : rows) {
+    SCOPED_TRACE(r.keys[0] ? "timeline_play" : "no timeline_play");
+    SCOPED_TRACE(r.quit_in_pause ? "quit in the pause" : "no quit");
     testsup::ScratchDir dir;
     testsup::write_file("sormandelix.ini", std::string("nosound\nres_x=64\nres_y=48\nrender_mth=0\n"
                                                        "timeline_time=5000\n") + r.keys);
-    watch = startup_watch{};
-    watch.mark = log_count();
-    watch.quit_at_line = r.quit_in_pause;
+    stamps.any.store(false);
+    stamps.quit_asked.store(false);
+    stamps.quit_in_pause.store(r.quit_in_pause);
+    const int mark = log_count();
     eng_run_options opt;
-    opt.idle = watch_startup;
     opt.play_pause = 1;
     const int started = eng_run_start(opt);
-    const auto ready_at = std::chrono::steady_clock::now();
-    ASSERT_TRUE(watch.seen) << r.keys;
+    EXPECT_TRUE(testsup::log_has_since(mark, "> SORMANDELIX < inner loop start"));
+    ASSERT_TRUE(stamps.any.load());
     if (r.quit_in_pause) {
-      // The engine ended in the pause: what had started by then still plays.
-      EXPECT_EQ(started, 0) << r.keys;
-      EXPECT_EQ(timeline_state.playing, r.playing_in_pause ? 1 : 0) << r.keys;
+      // The engine ended in the pause, without waiting it out: what had started by then still
+      // plays.
+      EXPECT_EQ(started, 0);
+      EXPECT_EQ(timeline_state.playing, r.playing_in_pause ? 1 : 0);
+      ASSERT_TRUE(stamps.quit_asked.load());
+      EXPECT_LT(stamps.newest.load() - stamps.quit.load(), 2000u);
     } else {
-      ASSERT_EQ(started, 1) << r.keys;
-      const auto paused = std::chrono::duration_cast<std::chrono::milliseconds>(ready_at - watch.line_at);
-      EXPECT_GE(paused.count(), 1900) << r.keys;
+      ASSERT_EQ(started, 1);
+      // The timeline's last start (its seek's stamp) came 2 s on the engine's clock after the line.
+      const uint32_t started_at = clock_base_tick;
+      EXPECT_GE(started_at - stamps.first.load(), 2000u);
       ASSERT_EQ(eng_run_frames(1), 1);
-      EXPECT_GE(eng_time_ms, 5000) << r.keys;
-      EXPECT_LT(eng_time_ms, 6900) << r.keys;
+      // The first frame counts from that start: the show time no further on than the clock.
+      EXPECT_GE(eng_time_ms, 5000);
+      EXPECT_LE(static_cast<uint32_t>(eng_time_ms - 5000), stamps.newest.load() - started_at);
     }
     eng_shutdown();
   }
@@ -313,7 +339,6 @@ TEST_F(EngineRun, TimelineStartsAtOnceWithPlayAndAgainAfterThePause) {
 }  // namespace
 
 namespace {
-// The windowed start ("win") through the engine's APInamespace {
 // The windowed start ("win") through the engine's API with the UI side pumped by the test:
 // the window's client area shows frame_output.
 TEST_F(EngineRun, WindowShowsTheOutputFrame) {

@@ -48,36 +48,49 @@ TEST(LongFrame, NamedWithItsShowTimeAndFoldedFor10Seconds) {
 }
 
 // The run's sixth pass is held 1.1 s inside the loop (its sound analysis step): the log names
-// it with the show time the pass ended at. Passes of a small light run take milliseconds.
+// it with the show time the pass ended at. Passes of a small light run take milliseconds. An
+// export's pass is not watched live: however long it takes, it is no stall.
 constexpr int64_t stalled_pass = 5;
 void stall_one_pass(float*, int32_t, int64_t frame) {
   if (frame == stalled_pass) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
-TEST(LongFrameRun, AStalledPassIsNamedWithTheShowTimeItEndedAt) {
-  testsup::VideoKept video;
-  testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini", "nosound\nres_x=64\nres_y=48\nrender_mth=0\n");
-  eng_run_options opt;
-  opt.light = 1;
-  opt.spectrum = stall_one_pass;
-  ASSERT_EQ(eng_run_start(opt), 1);
-  ASSERT_EQ(eng_run_frames(stalled_pass), stalled_pass);
-  const int mark = log_count();
-  ASSERT_EQ(eng_run_frames(1), 1);
-  char at[16];
-  rec_format_time(at, eng_time_ms);
-  eng_shutdown();
-  int stalls = 0;
-  for (const std::string& line : testsup::log_lines_since(mark)) {
-    const std::string head = "! a frame took ", tail = std::string(" ms (show time ") + at + ")";
-    if (line.rfind(head, 0) != 0) continue;
-    ++stalls;
-    ASSERT_GT(line.size(), head.size() + tail.size()) << line;
-    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
-    const std::string ms = line.substr(head.size(), line.size() - head.size() - tail.size());
-    EXPECT_GE(std::stoi(ms), 1100) << line;
+TEST(LongFrameRun, AStalledPassIsNamedWithTheShowTimeItEndedAtUnlessExported) {
+  const struct {
+    const char* what;
+    const char* keys;
+    int named;
+  } rows[] = {
+      {"live", "", 1},
+      {"exported", "saveavi\nfps_video=25\n", 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    testsup::VideoKept video;
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", std::string("nosound\nres_x=64\nres_y=48\nrender_mth=0\n") + r.keys);
+    eng_run_options opt;
+    opt.light = 1;
+    opt.spectrum = stall_one_pass;
+    ASSERT_EQ(eng_run_start(opt), 1);
+    ASSERT_EQ(eng_run_frames(stalled_pass), stalled_pass);
+    const int mark = log_count();
+    ASSERT_EQ(eng_run_frames(1), 1);
+    EXPECT_EQ(eng_video_export, r.named ? 0 : 1);
+    char at[16];
+    rec_format_time(at, eng_time_ms);
+    eng_shutdown();
+    int stalls = 0;
+    for (const std::string& line : testsup::log_lines_since(mark)) {
+      const std::string head = "! a frame took ", tail = std::string(" ms (show time ") + at + ")";
+      if (line.rfind(head, 0) != 0) continue;
+      ++stalls;
+      ASSERT_GT(line.size(), head.size() + tail.size()) << line;
+      EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+      const std::string ms = line.substr(head.size(), line.size() - head.size() - tail.size());
+      EXPECT_GE(std::stoi(ms), 1100) << line;
+    }
+    EXPECT_EQ(stalls, r.named);
   }
-  EXPECT_EQ(stalls, 1);
 }
 }  // namespace

@@ -187,20 +187,22 @@ TEST_P(OutputStreams, NeitherHoldsNorEndsTheRun) {
   ::close(other);
   ASSERT_GT(pid, 0);
 
-  // The frame loop runs (a generous bound for a start-up under the sanitizers on busy cores),
-  // and goes on: frames keep finishing while the stream is stalled or gone.
+  // The frame loop runs, and goes on: frames keep finishing while the stream is stalled or
+  // gone. A held run writes no more frames at all, so each wait is for its frames, bounded
+  // only against a hang (generous for a start-up under the sanitizers on busy cores): how
+  // fast the frames come is no part of the test.
   int st = -1;
-  const auto until = clock_type::now() + std::chrono::seconds(120);
-  int first = 0;
-  while ((first = exported_frames()) < 1 && clock_type::now() < until && (st = ended_within(pid, 0.05)) == -1) {
-  }
+  const auto frames_reach = [&](int want) {
+    const auto until = clock_type::now() + std::chrono::seconds(120);
+    int got = 0;
+    while ((got = exported_frames()) < want && clock_type::now() < until && (st = ended_within(pid, 0.05)) == -1) {
+    }
+    return got;
+  };
+  const int first = frames_reach(1);
   EXPECT_GE(first, 1) << c.name << ": no frame, " << describe(st);
   if (st == -1 && first >= 1) {
-    int later = first;
-    const auto more = clock_type::now() + std::chrono::seconds(10);
-    while ((later = exported_frames()) < first + 10 && clock_type::now() < more &&
-           (st = ended_within(pid, 0.05)) == -1) {
-    }
+    const int later = frames_reach(first + 10);
     EXPECT_GE(later, first + 10) << c.name << ": frames stopped, " << describe(st);
   }
   // SIGINT ends the run in order.

@@ -12,6 +12,7 @@
 #include "core/mem.h"
 #include "gfx/scale.h"
 #include "console/gui_main.h"
+#include "gui/gui_window.h"
 #include "sources/host/source_host.h"
 
 namespace hosted {
@@ -39,6 +40,19 @@ inline void start(int32_t passes) {
   gui_main_bringup(kW, kH);
   ASSERT_NE(gui_main_pixels, nullptr);
   for (int32_t i = 0; i < passes; ++i) step();
+}
+
+// A pointer event at (x, y) of the GUI surface: the left button pressed in it or not, and the
+// wheel's notches.
+inline void pointer(int32_t x, int32_t y, int32_t pressed, int32_t wheel = 0) {
+  gui_input = gui_input_t{};
+  gui_input.kind = 0;
+  gui_input.x = x;
+  gui_input.y = y;
+  gui_input.left_held = pressed;
+  gui_input.left_pressed = pressed;
+  gui_input.wheel = wheel;
+  gui_dispatch_input();
 }
 
 // The GUI shut down, every entry unloaded, the rows fresh and empty.

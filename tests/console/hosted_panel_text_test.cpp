@@ -69,6 +69,25 @@ class HostedPanelText : public HostedSourcesTest {
       if (row_text(c0, r, w).find(text) != std::string::npos) return true;
     return false;
   }
+  // A click on the entry's name in column c's list of sources (or of tools), which loads it
+  // into the row the column shows.
+  void pick(int32_t c, const char* name, bool tool = false) {
+    const int32_t idx = src_registry_find(name);
+    const int32_t* list = tool ? gui_tool_list : gui_source_list;
+    int32_t k = 0;
+    while (list[k] != -1 && list[k] != idx) ++k;
+    ASSERT_EQ(list[k], idx) << name;
+    const int32_t x = 8 * (kColumnCol + kColumnStep * c + 2 + 9 * (k % 5)) + 2, y = 8 * (kColumnRow + 1 + k / 5) + 3;
+    hosted::pointer(x, y, 1);
+    hosted::pointer(x, y, 0);
+  }
+  // Pixels of the cell rectangle that are not black.
+  int32_t lit_pixels(int32_t c0, int32_t r0, int32_t w, int32_t h) const {
+    int32_t n = 0;
+    for (int32_t y = 8 * r0; y < 8 * (r0 + h); ++y)
+      for (int32_t x = 8 * c0; x < 8 * (c0 + w); ++x) n += px(x, y) != 0;
+    return n;
+  }
   // Cells of the rectangle that hold a visible character (not blank, space or 255).
   int32_t text_cells(int32_t c0, int32_t r0, int32_t w, int32_t h) const {
     int32_t n = 0;
@@ -167,6 +186,56 @@ TEST_F(HostedPanelText, EveryEntrysHostedPanelTextCanBeRead) {
     }
   }
   EXPECT_GE(shown, 40);
+}
+
+// A row's occupant changed from a column's list: each column hosts the new occupant's panel
+// (or EFFECT NO GUI) and nothing of the old panel stays, neither its cells nor its pixels. asd
+// is chosen from column 0's list and typer from column 1's, in Source 1 which both columns
+// show; browser then launchpad from column 1's list of tools, in its TOOL row. typer and
+// launchpad build panel 1 only, so column 1 shows EFFECT NO GUI: a black area crossed by two
+// lines from its third row, where asd's and browser's panel 2 labelled their first row.
+TEST_F(HostedPanelText, APanelSwappedForAnotherLeavesNoneOfIt) {
+  struct swap_case {
+    bool tool;
+    int32_t first_column;
+    const char* first;
+    const char* second;  // from column 1's list
+  };
+  const swap_case cases[] = {{false, 0, "asd", "typer"}, {true, 1, "browser", "launchpad"}};
+  start({"source_asd", "source_typer", "tool_browser", "tool_launchpad"});
+  const int32_t right = kColumnCol + kColumnStep + 1;
+  for (const swap_case& k : cases) {
+    SCOPED_TRACE(std::string(k.first) + " then " + k.second);
+    const source_entry& first = source_registry[src_registry_find(k.first)];
+    const source_entry& second = source_registry[src_registry_find(k.second)];
+    ASSERT_NE(first.panel2, nullptr);
+    ASSERT_NE(second.panel1, nullptr);
+    ASSERT_EQ(second.panel2, nullptr);
+    gui_srcpanel_select0(k.tool ? 4 : 0);
+    gui_srcpanel_select1(k.tool ? 4 : 0);
+    pick(k.first_column, k.first, k.tool);
+    for (int32_t pass = 0; pass < 3; ++pass) step();
+    ASSERT_EQ(gui_srcpanel_columns[1].child.child, first.panel2);
+    const int32_t first_row = text_cells(right, kPanelRow, 45, 1), cells = text_cells(right, kPanelRow, 45, kPanelH);
+    ASSERT_GT(first_row, 3);
+    pick(1, k.second, k.tool);
+    EXPECT_EQ(source_rows[k.tool ? 5 : 0].source, src_registry_find(k.second));
+    for (int32_t pass = 0; pass < 4; ++pass) {
+      step();
+      if (pass == 0) continue;  // hosted on this update, its area painted from the next
+      SCOPED_TRACE(pass);
+      ASSERT_EQ(gui_srcpanel_columns[1].child.child, &gui_srcpanel_columns[1].nogui_window);
+      EXPECT_EQ(text_cells(right, kPanelRow, 45, kPanelH), 0) << "of " << cells;
+      EXPECT_EQ(lit_pixels(right, kPanelRow, 45, 2), 0);
+    }
+  }
+  // Column 0 went from asd's panel 1 to typer's: asd's first-row labels are gone there too.
+  gui_srcpanel_select0(0);
+  step();
+  step();
+  EXPECT_EQ(gui_srcpanel_columns[0].child.child, source_registry[src_registry_find("typer")].panel1);
+  EXPECT_FALSE(shows("fx", kColumnCol + 1, kPanelRow, 45, 1));
+  EXPECT_FALSE(shows("time wrap", kColumnCol + 1, kPanelRow, 45, 1));
 }
 
 // A full redraw (the bring-up's, then one asked for later): from its first pass on, every text

@@ -47,6 +47,7 @@ class MainGui : public MainGuiSurface {
   }
   void TearDown() override {
     gui_main_shutdown();
+    gui_preview_fill = nullptr;
     put_back();
     gui_view_mode = 0;
     gui_hidden = 0;
@@ -283,6 +284,46 @@ TEST_F(InfoView, LogPageShowsLinesLiterallyAndScrolls) {
   gui_infoview_scroll = 0;
 }
 
+// The wheel over the information view scrolls the log page: a notch away from the user (up)
+// shows one older line, towards the user one newer; left Ctrl makes a notch five lines (the
+// right Ctrl alone does not); the scroll stops at the newest line; the wheel elsewhere, or on
+// another page, leaves it. Twelve lines "wheel 0" .. "wheel 11" are the newest of the log.
+TEST_F(InfoView, LogPageWheelUpShowsOlderLines) {
+  for (int32_t i = 0; i < 12; ++i) log_msg("wheel %d", i);
+  page(3);
+  struct notch {
+    int32_t wheel;
+    uint8_t left_ctrl, right_ctrl;
+    int32_t page;
+    bool over;       // the pointer over the information view
+    int32_t newest;  // the line shown at the bottom
+  };
+  const notch notches[] = {
+      {1, 0, 0, 3, true, 10},  {1, 0, 0, 3, true, 9},   {-1, 0, 0, 3, true, 10}, {1, 1, 0, 3, true, 5},
+      {1, 0, 1, 3, true, 4},   {-1, 1, 0, 3, true, 9},  {1, 0, 0, 3, false, 9}, {1, 0, 0, 2, true, 9},
+      {-3, 0, 0, 3, true, 11}, {-1, 0, 0, 3, true, 11}, {2, 0, 0, 3, true, 9},
+  };
+  const gui_window& w = gui_infoview_window;
+  for (const notch& n : notches) {
+    SCOPED_TRACE(testing::Message() << "wheel " << n.wheel << " to newest " << n.newest);
+    gui_infoview_select(n.page);
+    app_input.left_ctrl = n.left_ctrl;
+    app_input.ctrl = n.left_ctrl | n.right_ctrl;
+    app_input.right_ctrl = n.right_ctrl;
+    gui_input = gui_input_t{};
+    gui_input.kind = 0;
+    gui_input.x = n.over ? 8 * w.x + 70 : 8 * w.x - 20;
+    gui_input.y = 8 * w.y + 30;
+    gui_input.wheel = n.wheel;
+    gui_dispatch_input();
+    app_input = input_record{};
+    page(3);
+    std::memset(expect.pixels, 0, size_t(img_bytes(&expect)));
+    for (int32_t k = 0; k < 5; ++k) line(0, 28 - 7 * k, ("wheel " + std::to_string(n.newest - k)).c_str());
+    EXPECT_TRUE(same());
+  }
+}
+
 TEST_F(InfoView, MidiPageWithAndWithoutInputs) {
   const int32_t keep = midi_in_count;
   midi_in_count = 0;
@@ -439,6 +480,121 @@ TEST_F(MainGui, PageButtonsKeepOnePageOpen) {
   EXPECT_EQ(gui_about_open, 1);
   click_bar(41);
   EXPECT_EQ(gui_about_open, 0);
+}
+
+// A page swapped for another, or closed, leaves none of its pixels: every cell of the page area
+// that the next page leaves empty shows the preview (a picture of one colour here, black
+// without one), the cells the first page wrote among them, and once no page is open the whole
+// preview shows.
+void preview_colour_fill(uint32_t* dst, int32_t pitch, int32_t w, int32_t h) {
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + int64_t{y} * pitch)[x] = 0xFF336699u;
+}
+
+TEST_F(MainGui, APageSwappedOrClosedLeavesNoneOfItsPixels) {
+  struct page {
+    const char* name;
+    int32_t icon;  // toolbar column of its button
+    uint8_t* open;
+  };
+  const page pages[3] = {{"MENU", 34, &gui_menu_open}, {"STRUCTURE", 37, &gui_structure_open},
+                         {"ABOUT", 41, &gui_about_open}};
+  struct preview {
+    gui_preview_fill_fn fill;
+    uint32_t colour;
+  };
+  const preview previews[2] = {{preview_colour_fill, 0x336699u}, {nullptr, 0x000000u}};
+  // Pixels of the cell that differ from the colour.
+  auto off_colour = [&](int32_t c, int32_t r, uint32_t colour) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) n += px(8 * c + x, 8 * r + y) != colour;
+    return n;
+  };
+  int32_t uncovered = 0;  // cells the first page wrote and the second left empty
+  for (const preview& v : previews) {
+    gui_preview_fill = v.fill;
+    step();  // the preview shown before any page opens
+    for (const page& a : pages)
+      for (const page& b : pages) {
+        if (&a == &b) continue;
+        SCOPED_TRACE(std::string(a.name) + " then " + b.name + (v.fill ? "" : ", no preview"));
+        click_bar(a.icon);
+        step();
+        step();
+        std::vector<uint8_t> first(80 * 60);
+        for (int32_t r = 0; r < 60; ++r)
+          for (int32_t c = 0; c < 80; ++c) first[size_t(r * 80 + c)] = gui_cell.chr[r * gui_cols + c] != 255;
+        click_bar(b.icon);
+        ASSERT_EQ(*b.open, 1);
+        ASSERT_EQ(*a.open, 0);
+        for (int32_t pass = 0; pass < 3; ++pass) {
+          step();
+          int32_t empty = 0;
+          for (int32_t r = 0; r < 60; ++r)
+            for (int32_t c = 0; c < 80; ++c) {
+              if (gui_cell.chr[r * gui_cols + c] != 255) continue;
+              ++empty;
+              uncovered += pass == 0 && first[size_t(r * 80 + c)];
+              ASSERT_EQ(off_colour(c, r, v.colour), 0) << "pass " << pass << ", cell " << c << "," << r;
+            }
+          ASSERT_GT(empty, 1000);
+        }
+        click_bar(b.icon);
+        ASSERT_EQ(gui_menu_open + gui_structure_open + gui_about_open, 0);
+        step();
+        step();
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 480; ++y)
+          for (int32_t x = 0; x < 640; ++x) wrong += px(x, y) != v.colour;
+        EXPECT_EQ(wrong, 0);
+      }
+  }
+  EXPECT_GT(uncovered, 1000);
+}
+
+// The info line's key focus, at cell 124 of row 95 (the window starts 20 cells further left
+// when the preview sits at column 0): a press on its text steps the focus along mix1, mix2,
+// mix3, src1, src2, src3, mstr, tool and round; the wheel steps by its notches, either way; a
+// focus outside that ring (both rows) stays; trigger mode and a GUI key grab hold it.
+TEST_F(MainGui, KeyFocusStepsByClickAndWheel) {
+  struct focus_case {
+    int32_t from;
+    bool press;
+    int32_t wheel;
+    uint8_t trigger, grab;
+    int32_t to;
+    const char* text;  // what the line shows afterwards
+  };
+  const focus_case cases[] = {
+      {7, true, 0, 0, 0, 0, "src1"}, {2, true, 0, 0, 0, 3, "mstr"}, {8, true, 0, 0, 0, 5, "mix1"},
+      {5, false, -1, 0, 0, 8, "tool"}, {5, false, 2, 0, 0, 7, "mix3"}, {3, false, -3, 0, 0, 0, "src1"},
+      {0, false, 9, 0, 0, 1, "src2"}, {4, true, 0, 0, 0, 4, "none"}, {5, true, 0, 1, 0, 5, "TRIG"},
+      {5, false, 1, 0, 1, 5, "IGUI"}, {6, false, 0, 0, 0, 6, "mix2"},
+  };
+  const int32_t keep = input_focus;
+  for (const focus_case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.from << " to " << k.to);
+    input_focus = k.from;
+    key_trigger_mode = k.trigger;
+    gui_key_grab = k.grab;
+    gui_input = gui_input_t{};
+    gui_input.kind = 0;
+    gui_input.x = 8 * 124 + 3;
+    gui_input.y = 8 * 95 + 3;
+    gui_input.left_held = gui_input.left_pressed = k.press ? 1 : 0;
+    gui_input.wheel = k.wheel;
+    gui_dispatch_input();
+    gui_input = gui_input_t{};
+    EXPECT_EQ(input_focus, k.to);
+    step();
+    std::string shown;
+    for (int32_t c = 124; c < 128; ++c) shown += static_cast<char>(gui_cell.chr[95 * gui_cols + c]);
+    EXPECT_EQ(shown, k.text);
+    key_trigger_mode = 0;
+    gui_key_grab = 0;
+  }
+  input_focus = keep;
 }
 
 TEST_F(MainGui, StructureDiagramPlacesBoxes) {

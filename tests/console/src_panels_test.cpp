@@ -70,7 +70,25 @@ int plain_proc(int32_t msg, source_ctx* c) {
   return 0;
 }
 
-constexpr int32_t kKnob = 0, kLonely = 1, kLong = 2, kTool = 4;
+// A panel of one label and no ground of its own (no background widget).
+const gui_w_label bare_label{"#01#bare"};
+gui_window bare_p1{};
+int bare_proc(int32_t msg, source_ctx* c) {
+  if (msg == SRC_MSG_INIT) {
+    c->live_block = small_live;
+    c->block_size = sizeof small_live;
+  }
+  if (msg == SRC_MSG_BUILD_PANEL) {
+    gui_window_release(&bare_p1);
+    gui_window_create(&bare_p1, "BARE", 0, 0, 0, 0);
+    gui_window_add(&bare_p1, 3, 1, const_cast<gui_w_label*>(&bare_label), GUI_W_LABEL);
+    gui_window_create_widgets(&bare_p1);
+    c->panel1 = &bare_p1;
+  }
+  return 0;
+}
+
+constexpr int32_t kKnob = 0, kLonely = 1, kLong = 2, kBare = 3, kTool = 4;
 
 class SourcePanels : public ::testing::Test {
  protected:
@@ -123,16 +141,7 @@ class SourcePanels : public ::testing::Test {
 
   void step() { hosted::step(); }
   uint32_t px(int32_t x, int32_t y) const { return gui_main_pixels[size_t(y) * kW + x] & 0xFFFFFF; }
-  void pointer(int32_t x, int32_t y, int32_t pressed, int32_t wheel = 0) {
-    gui_input = gui_input_t{};
-    gui_input.kind = 0;
-    gui_input.x = x;
-    gui_input.y = y;
-    gui_input.left_held = pressed;
-    gui_input.left_pressed = pressed;
-    gui_input.wheel = wheel;
-    gui_dispatch_input();
-  }
+  static void pointer(int32_t x, int32_t y, int32_t pressed, int32_t wheel = 0) { hosted::pointer(x, y, pressed, wheel); }
   void click(int32_t x, int32_t y) {
     pointer(x, y, 1);
     pointer(x, y, 0);
@@ -365,6 +374,49 @@ TEST_F(SourcePanels, EmptyRowHostsNoneAndAMissingPanelHostsNoGui) {
   step();
   EXPECT_EQ(gui_srcpanel_columns[0].child.child, &gui_srcpanel_columns[0].nogui_window);
   EXPECT_EQ(gui_srcpanel_columns[1].child.child, &gui_srcpanel_columns[1].nogui_window);
+}
+
+// A panel hosted in place of another starts on a clean area even when it paints no ground of
+// its own: the old panel's cells are empty and its pixels black, on every pass from the one
+// after the swap. (The hosted panel's cell 0, 0 is cell 81, 72, on the column's border:
+// knobber's number "007v" stands at 83, 74, bare's label at 84, 73; the area inside the border
+// is 45 x 22 cells from 82, 72.)
+TEST_F(SourcePanels, APanelWithoutAGroundIsHostedOnACleanArea) {
+  source_registry[kBare] = {bare_proc, "bare", "bare", src_kind_source};
+  cfg_add_line("source_bare");
+  start();
+  ASSERT_EQ(src_row_load(0, kKnob), 1);
+  step();
+  step();
+  step();
+  ASSERT_EQ(gui_srcpanel_columns[0].child.child, &knob_p1);
+  auto text = [](int32_t c0, int32_t r, int32_t w) {
+    std::string t;
+    for (int32_t c = c0; c < c0 + w; ++c) {
+      const uint8_t ch = gui_cell.drawn_chr[r * gui_cols + c];
+      t += ch == 255 ? ' ' : static_cast<char>(ch);
+    }
+    return t;
+  };
+  ASSERT_EQ(text(83, 74, 4), "007v");
+  ASSERT_EQ(src_row_load(0, kBare), 1);
+  for (int32_t pass = 0; pass < 4; ++pass) {
+    step();
+    if (pass == 0) continue;  // hosted on this update, its area painted from the next
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(gui_srcpanel_columns[0].child.child, &bare_p1);
+    int32_t cells = 0, pixels = 0;
+    for (int32_t r = 72; r < 72 + 22; ++r)
+      for (int32_t c = 82; c < 82 + 45; ++c) {
+        if (r == 73 && c >= 84 && c < 88) continue;  // bare's own label
+        cells += gui_cell.chr[r * gui_cols + c] != 255 || gui_cell.drawn_chr[r * gui_cols + c] != 255;
+        for (int32_t y = 8 * r; y < 8 * r + 8; ++y)
+          for (int32_t x = 8 * c; x < 8 * c + 8; ++x) pixels += px(x, y) != 0;
+      }
+    EXPECT_EQ(cells, 0);
+    EXPECT_EQ(pixels, 0);
+    EXPECT_EQ(text(84, 73, 4), "bare");
+  }
 }
 
 TEST_F(SourcePanels, LabelsCutAtTenAndFilledUpToTen) {

@@ -181,8 +181,7 @@ TEST_F(ClockTest, ZeroBpmStandsStill) {
 }
 
 TEST_F(ClockTest, TapTempo) {
-  clock_bpm = 120;
-  clock_tap_base = 120;
+  clock_bpm = 120;  // the tempo in force is the first run's base
   clock_real_ms = 1000;
   clock_bpm_tap();  // first tap: only remembered
   EXPECT_EQ(clock_bpm, 120);
@@ -198,6 +197,37 @@ TEST_F(ClockTest, TapTempo) {
   clock_bpm_tap();  // more than 10 s later: only the tap memory changes
   EXPECT_EQ(clock_bpm, 135);
   EXPECT_EQ(clock_tap_last, 11901);
+}
+
+// A tapping run averages its first tempo with the tempo in force, whenever it starts: in the
+// run's first 10 s (nothing tapped yet), more than 10 s after the last tap, after a beat
+// restart or a hold. Two taps 500 ms apart give 120: at 132 that is (120 + 132) / 2.
+TEST_F(ClockTest, TappingStartsFromTheTempoInForce) {
+  const struct {
+    const char* when;
+    int32_t bpm;
+    int32_t first_tap;
+    void (*before)();
+    int32_t want;
+  } cases[] = {
+      {"first 10 s", 132, 3000, nullptr, 126},
+      {"first 10 s, another tempo", 90, 500, nullptr, 105},
+      {"after 10 s", 132, 12000, nullptr, 126},
+      {"after a beat restart", 132, 4000, [] { clock_bpm_tap(); clock_beat_restart(); }, 126},
+      {"after a hold", 132, 4000, [] { clock_bpm_tap(); clock_bpm_hold_toggle(); clock_bpm_hold_toggle(); }, 126},
+  };
+  for (const auto& c : cases) {
+    clock_reset();
+    clock_bpm = c.bpm;
+    clock_real_ms = c.first_tap - 1500;
+    if (c.before) c.before();
+    clock_real_ms = c.first_tap;
+    clock_bpm_tap();
+    EXPECT_EQ(clock_bpm, c.bpm) << c.when;
+    clock_real_ms = c.first_tap + 500;
+    clock_bpm_tap();
+    EXPECT_EQ(clock_bpm, c.want) << c.when;
+  }
 }
 
 TEST_F(ClockTest, HoldStopsTicksAndTaps) {

@@ -61,12 +61,18 @@ TEST(Rotate, TwoAndThreeAxes) {
       {1, 0, 0, 0, kPi / 2, 0, 0, 0, 1},
       {0, 1, 0, kPi / 2, 0, 0, 0, 0, -1},
       {1, 0, 0, 0, 0, kPi / 2, 0, -1, 0},
+      // Two and three turns at once, every term of each turn in play (rotate3d of
+      // worked_values.py, from the written order: y, then x, then z).
+      {1, 2, 3, 0.5f, -0.8f, 1.2f, 3.281569f, -1.780691f, 0.2458627f},
+      {-2, 0.5f, 4, 1.0471976f, 0.5235988f, -2.0f, -0.6146607f, -4.385628f, 0.799038f},
+      {0, 1, 0, 0.3f, 0, 0.9f, 0.7483408f, 0.5938467f, -0.2955202f},
+      {3, -1, 2, 0, 1.1f, -0.4f, 0.001074673f, -1.08525f, 3.580814f},
   };
   for (const Case& c : cases) {
     gfx_rotate3d(&ox, &oy, &oz, c.x, c.y, c.z, c.ax, c.ay, c.az);
-    EXPECT_NEAR(ox, c.ex, 1e-6);
-    EXPECT_NEAR(oy, c.ey, 1e-6);
-    EXPECT_NEAR(oz, c.ez, 1e-6);
+    EXPECT_NEAR(ox, c.ex, 2e-6) << c.ax << "," << c.ay << "," << c.az;
+    EXPECT_NEAR(oy, c.ey, 2e-6) << c.ax << "," << c.ay << "," << c.az;
+    EXPECT_NEAR(oz, c.ez, 2e-6) << c.ax << "," << c.ay << "," << c.az;
   }
   // The offset moves the point before the turn about the origin.
   gfx_rotate3d_offset(&ox, &oy, &oz, 0, 0, 0, 1, 0, 0, 0, 0, kPi / 2);

@@ -1,9 +1,11 @@
 // The time ruler: its time window, ticks and labels, cue pictures, hover, click and drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "gui/gui_font.h"
 #include "gui/gui_prims.h"
 #include "gui/gui_text.h"
 #include "tests/gui/widget_harness.h"
@@ -117,6 +119,38 @@ TEST_F(Ruler, LabelsByScale) {
     EXPECT_EQ(!label_blank(10 * p / 60), k.ten) << k.scale;
     EXPECT_TRUE(label_has(30 * p / 60, white)) << k.scale;
     EXPECT_EQ(px(30 * p / 60, kB - 16), white) << k.scale;
+  }
+}
+
+// Labels past an hour name the hour: two hours long, position 1060 puts the window's start at
+// 7200000 x 1060 / 2048 = 3726562 ms (1:02:06.562); at scale 1000 (16384 pixels a minute, a
+// label every second) minute 62 lies at x = (53438 x 16384) / 60000 - 16384 = -1792, so second
+// 7 is at 16384 x 7 / 60 - 1792 = 119 and second 8 at 392. Each label is its text written at
+// (3, 1) of a 55 x 8 picture, shown in grey at (x, kB - 6).
+TEST_F(Ruler, LabelsPastAnHourNameTheHour) {
+  duration = 7200000;
+  scale = 1000;
+  position = 1060;
+  show();
+  const struct {
+    int32_t x;
+    const char* text;
+  } labels[] = {{119, "01:02:07.000"}, {392, "01:02:08.000"}};
+  for (const auto& k : labels) {
+    image want{};
+    ASSERT_TRUE(img_alloc8(&want, 55, 8));
+    std::fill(want.pixels, want.pixels + 55 * 8, uint8_t{0});
+    gui_image_print_text(&want, 255, 3, 1, 0, k.text);
+    int32_t wrong = 0, lit = 0;
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 55; ++x) {
+        const uint32_t v = want.pixels[y * 55 + x];
+        lit += v != 0;
+        wrong += (px(k.x + x, kB - 6 + y) & 0xFFFFFFu) != v * 0x010101u;
+      }
+    img_free(&want);
+    EXPECT_GT(lit, 40) << k.text;
+    EXPECT_EQ(wrong, 0) << k.text;
   }
 }
 

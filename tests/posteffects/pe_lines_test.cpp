@@ -98,9 +98,13 @@ TEST_F(PeLines, GrammarCases) {
       {{"mosaic816_type,8"}, [](const pe_settings& b) { return b.mosaic816_type; }, 0},
       {{"mosaic816_type,2"}, [](const pe_settings& b) { return b.mosaic816_type; }, 2},
       {{"mosaic816,16"}, [](const pe_settings& b) { return b.mosaic816 * 10 + b.mosaic816_type; }, 13},
-      // An empty kind is the index 0; a names-only list keeps its value.
-      {{"mosaic816_type,3", "mosaic816_type,"}, [](const pe_settings& b) { return b.mosaic816_type; }, 0},
-      {{"mosaic_type,ver", "mosaic_type,"}, [](const pe_settings& b) { return b.mosaic_type; }, 0},
+      // An empty value names no option: every list keeps its value, as for a name it lacks.
+      {{"mosaic816_type,3", "mosaic816_type,"}, [](const pe_settings& b) { return b.mosaic816_type; }, 3},
+      {{"mosaic_type,ver", "mosaic_type,"}, [](const pe_settings& b) { return b.mosaic_type; }, 2},
+      {{"feedback_fader,lumacut", "feedback_fader,"}, [](const pe_settings& b) { return b.feedback_fader; }, 8},
+      {{"feedback_fader,lumacut", "feedback_fader, "}, [](const pe_settings& b) { return b.feedback_fader; }, 8},
+      {{"overlay_fader,alfa", "overlay_fader"}, [](const pe_settings& b) { return b.overlay_fader; }, 10},
+      {{"feedback_fader,lumacut", "feedback_fader,blend"}, [](const pe_settings& b) { return b.feedback_fader; }, 8},
       {{"vectorize_type,wire_luma", "vectorize_type,"}, [](const pe_settings& b) { return b.vectorize_type; }, 0},
       {{"vectorize_type,0"}, [](const pe_settings& b) { return b.vectorize_type; }, 1},
       // A depth with a further field sets the type too; "on" leaves it.
@@ -264,6 +268,32 @@ TEST_F(PeLines, SwitchesAreWrittenAsZeroOrOne) {
     EXPECT_EQ(back.*c.field, c.value ? 1 : 0) << c.line;
     EXPECT_EQ(back.zoom_size, 0) << c.line;
   }
+}
+
+// The block as "init" leaves it, written and read back, writes the same lines: every default
+// lies in its key's range (on a frame as high as the kaleido's default size), apart from the
+// overlay's pair code 0, which reads back as 1. A line an earlier build wrote past a range still
+// reads as it did.
+TEST_F(PeLines, DefaultBlockReadsBackAsWritten) {
+  screen_width = 1280;
+  screen_height = 720;
+  pe_settings_defaults(&b_);
+  const auto first = write_lines(b_);
+  pe_settings back;
+  std::memset(&back, 0x5A, sizeof back);
+  for (const auto& l : first) pe_parse_line(l.c_str(), &back, 0);
+  const auto second = write_lines(back);
+  ASSERT_EQ(second.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (first[i] == "overlay_pos_gen,0") {
+      EXPECT_EQ(second[i], "overlay_pos_gen,1");
+      continue;
+    }
+    EXPECT_EQ(second[i], first[i]);
+  }
+  EXPECT_EQ(back.gpf_arc_length, 359);
+  pe_parse_line("gpf_arc_length,360", &back, 0);
+  EXPECT_EQ(back.gpf_arc_length, 359);
 }
 
 TEST_F(PeLines, PairCodeZeroReadsBackAsOne) {

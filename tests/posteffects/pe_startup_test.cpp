@@ -12,6 +12,7 @@
 #include "core/pack.h"
 #include "gfx/imgcache.h"
 #include "gfx/pe_kernels.h"
+#include "gfx/resample.h"
 #include "mixer/xfade/fader_maps.h"
 #include "posteffects/chain/pe_chain.h"
 #include "posteffects/chain/pe_startup.h"
@@ -80,6 +81,16 @@ TEST_F(PeStartup, SharedTables) {
   EXPECT_EQ(pe_bilinear_weights[0][0], 255);
   EXPECT_EQ(pe_bilinear_weights[3][(8 << 4) | 8], 63);
   EXPECT_EQ(pe_buffers_ok, 1);
+  // The graphics library's average tables: entry s of table k is s / (4 k k), the mean of a
+  // 2k x 2k block whose samples sum to s.
+  for (const int k : {1, 2, 3, 16}) {
+    const uint8_t* t = gfx_average_tables[k];
+    ASSERT_NE(t, nullptr) << k;
+    const int area = 4 * k * k;
+    EXPECT_EQ(t[area * 100 - 1], 99) << k;
+    EXPECT_EQ(t[area * 100], 100) << k;
+    EXPECT_EQ(t[1024 * k * k - 1], 255) << k;
+  }
 }
 
 TEST_F(PeStartup, FontRecords) {

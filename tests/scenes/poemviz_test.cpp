@@ -360,6 +360,64 @@ TEST_F(PoemvizRender, TurnedWordAndGradientTint) {
   EXPECT_EQ(frame, want);
 }
 
+// A word turned about all three axes, from the fixed turn, a swing and a steady spin (the
+// spin's period negative too), at show times past an hour, with offsets: the angles, the turned
+// place and the screen point as "python3 scenes_reference.py" works them out from the rules.
+TEST_F(PoemvizRender, WordsTurnedAboutEveryAxis) {
+  struct turn_case {
+    float x, y, z;
+    int32_t rot[3][4];  // rot, period, amplitude, spin period of x, y, z
+    int32_t pos[3], scale, mid_x, mid_y, t;
+    float a, b, c, rx, ry, depth;
+    int32_t sx, sy;
+  };
+  const turn_case cases[] = {
+      {100, 50, 256, {{0, 1, 0, 0}, {0, 1, 0, 0}, {200, 1, 0, 0}}, {0, 0, 0}, 512, 320, 240, 0,
+       0.000000f, 0.000000f, 1.227185f, 80.7662f, -77.3099f, 256.0000f, 481, 394},
+      {-40, 70, 300, {{50, 1, 0, 0}, {300, 1, 0, 0}, {700, 1, 0, 0}}, {123, -45, 5000}, 512, 320, 240, 0,
+       0.306796f, 1.840777f, 4.295146f, 96.8741f, -271.6065f, 365.8310f, 455, 620},
+      {30, -20, 400, {{0, 1, 0, 0}, {0, 1, 0, 0}, {10, 3000, 100, 5000}}, {0, 0, 0}, 400, 100, 80, 3725431,
+       0.000000f, 0.000000f, 0.512247f, 16.3466f, -32.1370f, 400.0000f, 116, 112},
+      {60, 10, 500, {{-20, 7000, 40, -7000}, {0, 1, 0, 0}, {300, 1, 0, -9000}}, {0, 0, 0}, 256, 160, 120, 3999999,
+       -2.797634f, 0.000000f, -0.951052f, 179.7646f, -54.5586f, -467.3415f, 61, 90},
+  };
+  one_word_at(0, 0, 0);
+  for (const turn_case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "word " << k.x << "," << k.y << "," << k.z);
+    poem_word* w = poem_entries[0].words;
+    w->x = k.x;
+    w->y = k.y;
+    w->z = k.z;
+    int32_t* rot[3][4] = {{&p.rot_x, &p.rot_xs, &p.rot_xa, &p.rot_xadd},
+                          {&p.rot_y, &p.rot_ys, &p.rot_ya, &p.rot_yadd},
+                          {&p.rot_z, &p.rot_zs, &p.rot_za, &p.rot_zadd}};
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 4; ++j) *rot[i][j] = k.rot[i][j];
+    p.pos_x = k.pos[0];
+    p.pos_y = k.pos[1];
+    p.pos_z = k.pos[2];
+    p.pos_xa = p.pos_ya = p.pos_za = 0;
+    p.scale = k.scale;
+    p.scale_amp = 0;
+    p.mid_x = k.mid_x;
+    p.mid_y = k.mid_y;
+    p.mid_x_amp = p.mid_y_amp = 0;
+    eng_time_ms = k.t;
+    send(poemviz_proc, SRC_MSG_RENDER, &p);
+    const poem_word_frame* f = poemviz_row_frames(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(p.angle[0], k.a, 1e-5f);
+    EXPECT_NEAR(p.angle[1], k.b, 1e-5f);
+    EXPECT_NEAR(p.angle[2], k.c, 1e-5f);
+    EXPECT_NEAR(f->rx, k.rx, 1e-3f);
+    EXPECT_NEAR(f->ry, k.ry, 1e-3f);
+    EXPECT_NEAR(f->depth, k.depth, 1e-3f);
+    EXPECT_EQ(f->sx, static_cast<float>(k.sx));
+    EXPECT_EQ(f->sy, static_cast<float>(k.sy));
+  }
+  eng_time_ms = 0;
+}
+
 TEST_F(PoemvizRender, DrawsInsideTheWindowOnly) {
   one_word_at(0, 0, 256);
   send(poemviz_proc, SRC_MSG_RENDER, &p);

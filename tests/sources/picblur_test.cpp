@@ -1123,6 +1123,65 @@ TEST_F(Picblur, BrowsePassesOverAnUnreadableFile) {
   EXPECT_EQ(p.image.height, 60);
 }
 
+// A file of the folder named as a GIF ("2.gif.jpg") is browsed to as one: the record takes the
+// GIF's screen size, the next render builds its frames and the ticks play them; browsing on to
+// a still lets the GIF and its frames go.
+TEST_F(Picblur, BrowseStepsOntoAGifAndPlaysIt) {
+  const int64_t at_start = mem_total.load();
+  testsup::write_file("dat/pictures/t/list.txt", "b <browse> w\n");
+  testsup::write_file("dat/pictures/t/w/1.jpg", jpg(64, 48, 30, 60, 90));
+  std::filesystem::copy_file(testsup::build_dir() + "/dat/pictures/marvolen/anim.gif",
+                             "dat/pictures/t/w/2.gif.jpg");
+  testsup::write_file("dat/pictures/t/w/3.jpg", jpg(80, 60, 10, 250, 10));
+  init();
+  ASSERT_EQ(picblur_count, 1);
+  const picblur_pic& p = picblur_pics[0];
+  reset(0);
+  picblur_pic_select(&rows[0], 0, 0);
+  rows[0].blur = 0;
+  send(0, SRC_MSG_RENDER);
+  input_record in = key('W');
+  in.left_alt = 1;
+  in.alt = 1;
+  send(0, SRC_MSG_INPUT, 0, nullptr, &in);
+  EXPECT_EQ(p.browse_index, 1);
+  ASSERT_EQ(p.is_gif, 1);
+  EXPECT_NE(p.gif, nullptr);
+  EXPECT_EQ(p.deferred, 1);
+  EXPECT_EQ(p.image.width, 100);
+  EXPECT_EQ(p.image.pixels, nullptr);
+  EXPECT_EQ(rows[0].is_gif, 1);
+  send(0, SRC_MSG_RENDER);
+  ASSERT_EQ(p.frame_count, 12);
+  EXPECT_FALSE(black());
+  std::set<int32_t> seen;
+  for (int i = 0; i < 12 * 64 + 1; ++i) {
+    send(0, SRC_MSG_TICK, 1);
+    send(0, SRC_MSG_RENDER);
+    seen.insert(rows[0].gif_frame);
+  }
+  EXPECT_EQ(seen.size(), 12u);
+  // On to a still: the row shows the still, the GIF is gone.
+  send(0, SRC_MSG_INPUT, 0, nullptr, &in);
+  EXPECT_EQ(p.browse_index, 2);
+  EXPECT_EQ(p.is_gif, 0);
+  EXPECT_EQ(p.gif, nullptr);
+  EXPECT_EQ(p.frames, nullptr);
+  EXPECT_EQ(p.image.width, 80);
+  send(0, SRC_MSG_RENDER);
+  EXPECT_NE(p.image.pixels, nullptr);
+  EXPECT_FALSE(black());
+  // Back onto the GIF, and the run ends there: nothing is left behind.
+  in.key = 'Q';
+  send(0, SRC_MSG_INPUT, 0, nullptr, &in);
+  send(0, SRC_MSG_RENDER);
+  EXPECT_EQ(p.frame_count, 12);
+  for (int r = 0; r < picblur_rows; ++r) picblur_pic_release(r);
+  picblur_table_release();
+  imgcache_clear();
+  EXPECT_EQ(mem_total.load(), at_start);
+}
+
 // The demo folder: every list, bank, the GIF and the browse folder, through the data pack.
 TEST_F(Picblur, DemoFolderLoads) {
   std::filesystem::remove_all("dat");
