@@ -98,7 +98,7 @@ static void BM_rec_seek_1M_held(benchmark::State& state) {
   }
   rec_clear();
 }
-BENCHMARK(BM_rec_seek_1M_held)->Iterations(2000);
+BENCHMARK(BM_rec_seek_1M_held)->Iterations(20000);
 
 namespace {
 // The process's resident bytes (Linux's statm, in pages of 4 KB).
