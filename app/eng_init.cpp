@@ -12,6 +12,7 @@
 #include "app/input.h"
 #include "console/console_hooks.h"
 #include "control/control.h"
+#include "control/evt_script.h"
 #include "control/presets.h"
 #include "control/launcher.h"
 #include "control/midi_in.h"
@@ -240,6 +241,8 @@ void eng_init() {
   osd_show = cfg_has("info_show") ? 1 : 0;
   rec_range_loop = {};
   rec_range_loop.active = 1;
+  // "replay_loop=<start>,<end>": the show loops from the start.
+  if (cfg_has_value("replay_loop")) rec_range_loop_set(nullptr, cfg_get("replay_loop"));
   // 15. Switches.
   eng_overcontrol_row = 0;
   gui_view_mode = 0;

@@ -338,10 +338,8 @@ void eng_frame_update() {
   // 8. Replay range loop.
   // The seek moves the fixed step's time too, so the loop jumps back in every clock mode.
   if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
-    // The live input of this frame played in it and stays played.
-    const int32_t frame = eng_time_ms;
+    rec_seek_back(rec_range_loop.start, eng_time_ms);
     clock_seek(rec_range_loop.start);
-    rec_unmark_span(rec_range_loop.start, frame);
   }
   // The timeline's own loop: at its end the cues are posted again from the loop start.
   gui_timeline_loop_check();

@@ -79,7 +79,10 @@ void osd_draw(uint32_t* frame) {
 void osd_draw_records(uint32_t* frame) {
   text(frame, 0, 416, 0, "^^^ record");
   int shown = 0;
-  for (const rec_event* e = rec_list.tail ? rec_list.tail->prev : nullptr; e && shown < 32; e = e->prev) {
+  // From the last line due (a list out of order may hold later ones before it: a bounded look).
+  int looked = 0;
+  for (const rec_event* e = rec_last_due(eng_time_ms); e && shown < 32 && looked < 4096;
+       e = e->prev, ++looked) {
     if (e->time > eng_time_ms || !e->name) continue;
     char t[16];
     rec_format_time(t, e->time);

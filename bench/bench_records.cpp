@@ -1,5 +1,6 @@
 // The per-frame control work: the playback walk over a long recorded list with a few due
 // events, and the time-trigger check over many armed triggers.
+#include <fstream>
 #include <string>
 
 #include "bench/bench_util.h"
@@ -72,3 +73,63 @@ static void BM_trig_fire_time_1000(benchmark::State& state) {
   trig_free_all();
 }
 BENCHMARK(BM_trig_fire_time_1000);
+
+// Seeks among a million held events (a loaded script of one line a millisecond, all played):
+// each iteration seeks back to a random time, plays one frame there, jumps forward to another
+// random time and plays a frame there, as a flood of gotos does. A seek costs the same however
+// many events it passes.
+static void BM_rec_seek_1M_held(benchmark::State& state) {
+  rec_clear();
+  constexpr int32_t n = 1000000;
+  for (int32_t i = 0; i < n; ++i) rec_append(i, "nop", nullptr, 0);
+  rec_play_due(n, bench_special, bench_apply);
+  uint32_t seed = 7;
+  auto rnd = [&seed](int32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(below));
+  };
+  for (auto _ : state) {
+    const int32_t back = rnd(n - 1000);
+    rec_unmark_from(back);
+    rec_play_due(back + 40, bench_special, bench_apply);
+    const int32_t ahead = back + 1000 + rnd(n - back - 1000);
+    rec_set_played_until(ahead - 1);
+    rec_play_due(ahead + 40, bench_special, bench_apply);
+  }
+  rec_clear();
+}
+BENCHMARK(BM_rec_seek_1M_held)->Iterations(20000);
+
+namespace {
+// The process's resident bytes (Linux's statm, in pages of 4 KB).
+double resident_bytes() {
+  std::ifstream f("/proc/self/statm");
+  double size = 0, resident = 0;
+  f >> size >> resident;
+  return resident * 4096.0;
+}
+}  // namespace
+
+// What a looping show holds at its bound: a million played live lines held for the loop's seeks
+// back (a script goto back to the start holds them), each a mixer line as OSC sends them, one a
+// millisecond. The counter: resident bytes a held line.
+static void BM_rec_held_1M_memory(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    rec_clear();
+    const char script[] = "99:00:00.000,goto,00:00:00.000\r\n";
+    rec_load_text(script, sizeof script - 1);
+    const double before = resident_bytes();
+    constexpr int32_t n = 1000000;
+    state.ResumeTiming();
+    for (int32_t i = 0; i < n; ++i) rec_insert(i, "mixer", "brightness,100", 1);
+    rec_play_due(n, bench_special, bench_apply);
+    rec_free_played(n);
+    state.PauseTiming();
+    state.counters["bytes_per_line"] = (resident_bytes() - before) / n;
+    state.counters["held"] = rec_list.kept;
+    rec_clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_rec_held_1M_memory)->Iterations(1);

@@ -76,11 +76,10 @@ void paint_records() {
     text(40, 20, "RECORD DISABLED");
     return;
   }
-  rec_event* first = &rec_list.head;
-  rec_event* cur = rec_list.tail;
-  while (cur != first && cur->prev && cur->prev->time > eng_time_ms) cur = cur->prev;
-  if (cur != first) {
-    rec_event* e = cur->prev;
+  const rec_event* first = &rec_list.head;
+  const rec_event* due = rec_last_due(eng_time_ms);
+  if (due) {
+    const rec_event* e = due;
     for (int32_t k = 0; k < 5 && e; ++k) {
       char t[24], line[400];
       rec_format_time(t, e->time);

@@ -7,6 +7,7 @@
 #include "core/midi_controls.h"
 #include "control/launcher.h"
 #include "control/mix_control.h"
+#include "control/rec_take.h"
 #include "control/midi_in.h"
 #include "core/cfg.h"
 #include "core/clock.h"
@@ -43,8 +44,9 @@ void rec_startup() {
   eng_srand(eng_run_seed);
   frame_alloc_all();
   rec_recording_off = cfg_has("norecord") ? 1 : 0;
-  rec_take_on = !rec_recording_off && cfg_has_value("record") ? 1 : 0;
   if (cfg_has_value("replay")) replay_start(cfg_get("replay"));
+  // The take starts with what the replay defined.
+  if (!rec_recording_off && cfg_has_value("record")) rec_take_begin(cfg_get("record"));
   folder_from(rec_snap_dir, "snap_dir", "snap");
   folder_from(rec_state_dir, "state_dir", "state");
   folder_from(rec_avi_dir, "avi_dir", "avi");
@@ -109,8 +111,8 @@ void replay_start(const char* file) {
 }
 
 void rec_shutdown() {
-  // The run's record list goes to a new file (never over an earlier take).
-  if (!rec_recording_off && cfg_has_value("record")) rec_save_file(cfg_get("record"));
+  // The take goes to a new file (never over an earlier take).
+  rec_take_end();
   lp_free_banks();
 }
 

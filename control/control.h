@@ -9,11 +9,23 @@
 #include "core/time_text.h"
 #include "control/lp_grid.h"
 
+// Who made an event that its line makes again when it plays again (insert, cmd, trigger, launch):
+// shared by the line and what it made, counted, so a product knows when its line has played
+// since and it was made anew.
+struct rec_maker {
+  uint32_t plays;  // plays of the line since it first made something
+  uint32_t refs;   // the line itself (while in the list), its products, triggers, launches
+};
+rec_maker* rec_maker_hold(rec_maker* m);  // one more holder; null stays null
+void rec_maker_drop(rec_maker* m);        // one holder fewer; the last frees it
+
 // One event of the time-ordered record list.
 struct rec_event {
   int32_t time;        // ms
   char* name;
   char* value;         // null when the event has no value
+  // Its own flag: whether it played, as of `pass`. A seek after that decides instead (see
+  // rec_is_played, the one reader of what played).
   uint8_t played;
   uint8_t origin;      // rec_origin: where the line came from; lines it inserts inherit it
   uint8_t loaded;      // a line of the loaded replay: kept once played, so a seek back replays it
@@ -25,14 +37,22 @@ struct rec_event {
   int32_t expand_spent;  // of its line's rec_expand_max, what is spent or given to others
   uint32_t family;       // the line whose macros made it (0: none yet)
   // What a seek back replays of it. A line that plays again makes its inserts, cmd parts and
-  // trigger events again, so those are `remade` by the line at time `maker`: a seek back to
-  // `maker` or before does not replay them (they come anew) and, once played, they are freed
-  // unless a seek can land between their maker and them. Everything else (live input, the
-  // replay's lines and what their macros made once for good) is made once and replays.
+  // trigger events again, so those are `remade` by the line at time `maker`: once that line has
+  // played again they are dead (made_by), and once played they are freed unless a seek can land
+  // between their maker and them. Everything else (live input, the replay's lines and what their
+  // macros made once for good) is made once and replays.
   uint8_t remade;
   uint8_t kept;    // counted in rec_list.kept: a played event held for seeks back
   int32_t maker;   // rec_maker_outside: made again by something outside the list (the timeline)
   uint32_t run;    // the stretch of the list in time order it lies in (see rec_list_t)
+  uint32_t pass;   // rec_list.pass when `played` was written
+  uint32_t arrived;      // rec_walk_serial when it was inserted
+  uint8_t dead;          // never plays again: made anew by its line, or let go ("forget")
+  uint8_t late;          // waits in the late queue (unplayed, placed before the playback)
+  uint8_t behind;        // placed behind the sweep's mark unplayed: settled once it plays
+  rec_maker* made_by;    // the line that makes it again (null: made once)
+  uint32_t made_at;      // made_by->plays when it was made
+  rec_maker* own;        // its record as a maker, once it made something
 };
 // The maker of what the timeline posts: it posts its cues again itself.
 constexpr int32_t rec_maker_outside = INT32_MAX;
@@ -45,13 +65,18 @@ enum rec_origin : uint8_t {
   rec_origin_midi,
 };
 // The list: a static first event and the empty spare event at its tail (tail == &head: empty).
-// `hint`: no unplayed event stands before it, so the playback starts there. `ordered`: the
-// events are in time order (a loaded file may not be), so the playback may stop at the first
-// later one. `cuts` counts removals, so a walk knows its node may be gone. `swept`: the events
-// before it are ones rec_free_played has looked at; `aged`: before it, none is kept for a live
-// seek only (aged <= swept <= hint in list order).
+// `hint`: the playback starts there; every event before it has played except those in the late
+// queue. `ordered`: the events are in time order (a loaded file may not be), so the playback
+// may stop at the first later one. `cuts` counts removals, so a walk knows its node may be gone.
+// `swept`: the events before it are ones rec_free_played has looked at; `aged`: before it,
+// none is kept for a live seek only (aged <= swept; a seek back may take the hint before swept:
+// the sweep waits until the playback has passed it again).
 // A list loaded out of time order is a chain of runs, each in time order; `runs` is the last
 // run's number (0 in a list in order). Events inserted later join the run of their place.
+// A seek does not touch the events it passes: it notes itself (a seek back plays everything
+// from its target again, a forward jump counts everything before its target as played) and the
+// playback reads each event's state through the latest seek over its time (rec_is_played), so
+// a seek costs the same whatever the list holds.
 struct rec_list_t {
   rec_event head;
   rec_event* tail;
@@ -62,17 +87,17 @@ struct rec_list_t {
   rec_event* swept;
   rec_event* aged;
   uint32_t runs;
-  int32_t played_top;   // no played event is later (INT32_MIN: none played)
   int32_t seek_floor;   // the earliest target a non-live goto of the list seeks to (INT32_MAX: none)
   int32_t kept;         // played events held for seeks back (not the replay's own lines)
-  int32_t waiting[8];   // unplayed events by origin
   uint32_t jumps;       // seeks and list replacements: where the playback stands changed
+  uint32_t pass;        // seeks so far: an event whose flag is older reads the latest seek
+  int32_t lost_top;     // the latest time of a freed event a seek back would have replayed
 };
 extern rec_list_t rec_list;
 // Events the list holds at most, so a flood cannot take all memory; past it an event is
 // refused, with a log line for each burst of refusals. Played events are freed as the run goes
-// on (rec_free_played), so what the list holds is what waits to play, the replay's own lines,
-// what a seek can reach and what a take keeps. Tests lower it.
+// on (rec_free_played), so what the list holds is what waits to play, the replay's own lines
+// and what a seek can reach. Tests lower it.
 constexpr int32_t rec_list_max_default = 4 * 1024 * 1024;
 extern int32_t rec_list_max;
 // The newest played events behind the playback that stay for the displays (the overlay shows
@@ -82,12 +107,11 @@ constexpr int rec_keep_recent = 32;
 // of the goto lines a script, state or launch put in the list (known as they come in; one whose
 // target is a macro or "<realtime>" counts as 0), to the range loop's start while it is on, and
 // a minute of engine time for seeks sent live (typed, OSC, MIDI). Past rec_seek_keep_max held
-// events the earliest go, with a log line. The replay's own lines are always kept.
+// events the earliest go, with a log line. The replay's own lines are always kept. A seek back
+// past what is held says so once in the log.
 constexpr int32_t rec_seek_window_ms = 60000;
 constexpr int32_t rec_seek_keep_max_default = 1 << 20;
 extern int32_t rec_seek_keep_max;  // tests lower it
-// 1 while the run's list is to be saved as a take ("record"): every event is kept for it.
-extern uint8_t rec_take_on;
 // On at start; the first allocation failure of an insertion turns it off for good.
 extern uint8_t rec_recording_on;
 // Origin given to events inserted outside a playback walk.
@@ -101,7 +125,11 @@ struct rec_insert_marks_t {
   uint32_t family;
   uint8_t remade;  // 1: the line at `maker` makes it again (see rec_event)
   int32_t maker;
+  rec_maker* made_by;       // that line's maker record (a trigger's or a launch's)
+  rec_event* maker_event;   // else the line that plays now (its record is made when needed)
 };
+// The maker record of what is inserted now: marks.made_by, or that of marks.maker_event.
+rec_maker* rec_insert_maker();
 extern rec_insert_marks_t rec_insert_marks;
 // Everything one line expands to, its macros' runs and their products' runs together.
 constexpr int32_t rec_expand_max = 20480;
@@ -111,10 +139,8 @@ constexpr int rec_insert_depth_max = 16;
 // built-in show's busiest frame plays 15 events (at 5 frames a second), a whole saved state
 // some 1,230 lines at once.
 constexpr int32_t rec_walk_budget = 4096;
-// Seeks one walk makes at most (each walks the stretch it unmarks): the events after the one
-// that made the last play in the next frame. A script's loop seeks once a pass.
-constexpr int32_t rec_walk_seek_max = 8;
-// The walk in progress (or the last one) and what it played: rec_play_due counts them.
+// The walk in progress (or the last one) and what it played: rec_play_due counts them (a seek
+// costs what an event does).
 extern uint32_t rec_walk_serial;
 extern int32_t rec_walk_played;
 extern uint8_t rec_walk_active;
@@ -166,32 +192,50 @@ void replay_start(const char* file);
 
 // The record list.
 void rec_insert(int32_t time, const char* name, const char* value, uint8_t played);
+// The same, giving the event inserted (null when refused); valid until the list changes.
+rec_event* rec_insert_event(int32_t time, const char* name, const char* value, uint8_t played);
 void rec_clear();
 void rec_cut_after(int32_t time);
 int32_t rec_find_time(const char* name);
+// Every event not later than `time` counts as played.
 void rec_set_played_until(int32_t time);
-// Plays again every played event from `time` on, except those a line at or after `time` makes
-// anew (remade) and the live input at or after `live_from`: what arrived in the seek's own
-// frame (and a seek sent live itself). rec_unmark_from excepts no live input.
-void rec_unmark_span(int32_t time, int32_t live_from);
+// Every event from `time` on plays again, except a goto sent live (it seeks once), what its own
+// line makes anew and what the timeline posts again. Logs once when the list no longer holds all
+// it would replay.
 void rec_unmark_from(int32_t time);
-// Sets or clears an event's played flag, keeping the list's counts.
+// The seeks of a frame at time `now` (a goto, the replay loop): as above, but live lines keep
+// to the frame. Back: a live line stamped at `now` or later is not played again by the seek.
+// Forward: a live line due at `now` still plays in the frame.
+void rec_seek_back(int32_t time, int32_t now);
+void rec_seek_forward(int32_t time, int32_t now);
+// Whether an event has played, all seeks counted.
+bool rec_is_played(const rec_event* e);
+// Sets or clears an event's played flag as of now.
 void rec_event_set_played(rec_event* e, uint8_t played);
+// Whether lines of that origin still wait to play (the last of them to play has not).
+bool rec_origin_waiting(uint8_t origin);
+// The last event in list order not later than `now` (a list in order; else the last event), or
+// null: the displays show the lines before it.
+const rec_event* rec_last_due(int32_t now);
+// "forget": the played live lines held for seeks back are let go, so no seek replays them
+// (what a loop would otherwise replay every pass). Once a frame.
+void rec_forget_live();
 // Live input: typed or recorded by the engine, OSC and MIDI.
 inline bool rec_origin_is_live(uint8_t origin) {
   return origin == rec_origin_live || origin == rec_origin_osc || origin == rec_origin_midi;
 }
 void rec_drop_played();
-// Frees the played events that nothing can play or save again: not the replay's own lines, not
-// the newest rec_keep_recent behind the playback, not what a seek can reach (rec_seek_window_ms) of
-// what was made once, and none while a take is kept. Once a frame, after the playback, with the
-// engine time; it goes on from where it stopped, so a frame costs what was played since the last.
+// Frees the played events that nothing can play again: not the replay's own lines, not the
+// newest rec_keep_recent behind the playback, not what a seek can reach (rec_seek_window_ms) of
+// what was made once. Once a frame, after the playback, with the engine time; it goes on from
+// where it stopped, so a frame costs what was played since the last.
 void rec_free_played(int32_t now);
 // Appends an event at the end whatever its time (the loader's road: no switches apply).
 rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played);
 
 // Playback: every due unplayed event once, through `special` (non-zero: consumed) or, its
-// first macro expanded, `apply`.
+// first macro expanded, `apply`. The late queue plays first. A take's "seek" line ends the walk
+// when it plays, and the lines after it wait for it.
 using rec_special_fn = int (*)(rec_event* ev);
 using rec_apply_fn = void (*)(rec_event* ev);
 void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply);
@@ -218,6 +262,7 @@ struct trigger_entry {
   char* data;          // condition, event name, event value
   uint8_t fired;
   uint8_t origin;      // of the line that made it: its event is inserted with this origin
+  rec_maker* maker;    // that line, when it makes the trigger again as it plays again
   trigger_entry* prev;
   trigger_entry* next;
 };

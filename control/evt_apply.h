@@ -13,7 +13,7 @@ struct evt_entry {
   evt_handler handler;
   uint8_t needs_value;  // 1: an event without a value does nothing
 };
-constexpr int evt_name_count = 56;
+constexpr int evt_name_count = 59;
 extern const evt_entry evt_table[evt_name_count];
 
 // Carries out one event; a name outside the table is ignored without a word.

@@ -203,6 +203,6 @@ void evt_line_buttons_check() {
   input_record& in = app_input;
   if (!(in.line_left || in.line_right || in.line_middle) || rec_origin_is_live(line_hold.origin))
     return;
-  if (line_hold.jumps == rec_list.jumps && rec_list.waiting[line_hold.origin & 7] > 0) return;
+  if (line_hold.jumps == rec_list.jumps && rec_origin_waiting(line_hold.origin)) return;
   in.line_left = in.line_right = in.line_middle = 0;
 }

@@ -161,25 +161,60 @@ void evt_goto(rec_event* ev) {
   } else {
     to = target_time(ev, ev->value);
   }
-  // The seek sets the fixed step's double copy too, so a jump holds under export. It holds
-  // the target to what the clock can hold.
-  clock_seek(to);
-  if (eng_time_ms != to) {
+  // The target is held to what the clock can hold.
+  const int32_t held = to < 0 ? 0 : to > clock_time_max ? clock_time_max : to;
+  if (held != to) {
     log_msg("! goto %.64s: the clock holds 00:00:00.000 to 99:59:59.999 - set to %d", ev->value,
-            eng_time_ms);
-    to = eng_time_ms;
+            held);
+    to = held;
   }
-  // The live input of the seek's frame played with it and stays played: stamped at the frame's
-  // time, past the place it seeks from, it would otherwise play again whenever a later frame
-  // happens to pass that time. A seek sent live happens once: it stays played too, or it would
-  // seek again each time the clock passes it; a script's goto plays again, which is its loop.
-  const int32_t frame = rec_walk_active ? rec_walk_now : ev->time;
-  const bool live = rec_origin_is_live(ev->origin) && !ev->loaded;
-  const int32_t live_from = live && ev->time < frame ? ev->time : frame;
+  // Back: what played from the target on plays again (a goto sent live stays played: it seeks
+  // once; a script's goto plays again, which is its loop). Forward: what lies before the target
+  // counts as played, but for the live lines due in the frame (the clock still stands there).
+  const int32_t frame = rec_walk_active ? rec_walk_now : eng_time_ms;
   if (to < ev->time)
-    rec_unmark_span(to, live_from);
+    rec_seek_back(to, frame);
   else
-    rec_skip_until(to - 1);
+    rec_seek_forward(to - 1, frame);
+  // The seek sets the fixed step's double copy too, so a jump holds under export.
+  clock_seek(to);
+}
+
+void evt_seek(rec_event* ev) {
+  if (!ev || !ev->value || !ev->value[0]) return;
+  clock_seek(target_time(ev, ev->value));
+}
+
+void evt_forget(rec_event*) { rec_forget_live(); }
+
+bool rec_range_loop_set(const rec_event* ev, const char* text) {
+  if (!text || !text[0]) return false;
+  if (std::strcmp(text, "off") == 0) {
+    rec_range_loop.on = 0;
+    return true;
+  }
+  const char* comma = std::strchr(text, ',');
+  if (!comma || !comma[1]) {
+    log_msg("! replay_loop %.64s: give a start and an end (or off)", text);
+    return false;
+  }
+  const std::string from(text, comma);
+  rec_event at{};
+  at.time = ev ? ev->time : eng_time_ms;
+  const int32_t start = target_time(&at, from.c_str());
+  const int32_t end = target_time(&at, comma + 1);
+  if (start < 0 || end <= start || end > clock_time_max) {
+    log_msg("! replay_loop %.64s: the end must come after the start, within 99:59:59.999", text);
+    return false;
+  }
+  rec_range_loop.start = start;
+  rec_range_loop.end = end;
+  rec_range_loop.on = 1;
+  return true;
+}
+
+void evt_replay_loop(rec_event* ev) {
+  if (ev) rec_range_loop_set(ev, ev->value);
 }
 
 void evt_timeline_delete_up(rec_event* ev) {

@@ -70,6 +70,8 @@ void lp_clear_banks() {
   pending_text.clear();
   lp_pending_script = nullptr;
   lp_pending_time = 0;
+  rec_maker_drop(pending_marks.made_by);
+  pending_marks = {};
 }
 
 void lp_free_banks() {
@@ -253,14 +255,19 @@ void lp_launch_by_name(const char* name) {
 void lp_set_pending_script(const char* text) {
   if (!text) {
     lp_pending_script = nullptr;
+    rec_maker_drop(pending_marks.made_by);
+    pending_marks = {};
     return;
   }
   pending_text.assign(text);
   lp_pending_script = pending_text.c_str();
+  rec_maker_drop(pending_marks.made_by);
   pending_marks = {};
+  // Launched by a line: that line launches it again when it plays again.
   if (rec_walk_active && rec_insert_marks.remade) {
     pending_marks.remade = 1;
     pending_marks.maker = rec_insert_marks.maker;
+    pending_marks.made_by = rec_maker_hold(rec_insert_maker());
   }
 }
 
@@ -270,6 +277,7 @@ void lp_run_pending() {
   // The lines may launch again (a "preset" line): the text being inserted is moved out first.
   const std::string text = std::move(pending_text);
   const rec_insert_marks_t marks = pending_marks;
+  pending_marks = {};
   pending_text.clear();
   lp_pending_script = nullptr;
   const uint8_t outer = rec_insert_origin;
@@ -279,4 +287,5 @@ void lp_run_pending() {
   script_insert_text(text.c_str(), nullptr, nullptr);
   rec_insert_origin = outer;
   rec_insert_marks = outer_marks;
+  rec_maker_drop(marks.made_by);
 }

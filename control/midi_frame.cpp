@@ -136,8 +136,13 @@ void midi_frame_input() {
   char text[64];
   while (app_midi_queue_take(&e)) {
     midi_line_text(text, sizeof text, e.controller, e.value);
-    rec_insert(eng_time_ms, "midi", text, 1);
+    // What the message records as it is dispatched, its line makes again when it plays again
+    // (a seek back, a take).
+    rec_event* line = rec_insert_event(eng_time_ms, "midi", text, 1);
+    const rec_insert_marks_t outer_marks = rec_insert_marks;
+    if (line) rec_insert_marks = {0, 0, 0, 0, 1, line->time, nullptr, line};
     midi_dispatch_cc(e.controller, e.value);
+    rec_insert_marks = outer_marks;
   }
   rec_insert_origin = outer;
 }

@@ -38,13 +38,13 @@ void rec_index_moved(const rec_event* from, rec_event* to) {
   if (it != index().end() && it->second == from) it->second = to;
 }
 
-rec_event* rec_index_place(int32_t t, uint32_t* run) {
+rec_event* rec_index_place(int32_t t, uint32_t* run, uint32_t last_run) {
   auto& m = index();
-  *run = rec_list.runs;
+  *run = rec_list.runs < last_run ? rec_list.runs : last_run;
   if (m.empty()) return rec_list.tail;
   // From the last run back: the place lies in the last run whose first event is not later
   // than t (every event of the runs after it is later). A list in order has one run.
-  auto it = m.end();
+  auto it = last_run >= rec_list.runs ? m.end() : m.lower_bound(key(last_run + 1, INT32_MIN));
   while (it != m.begin()) {
     --it;
     const uint32_t r = run_of(it->first);

@@ -15,8 +15,8 @@ void rec_index_drop(rec_event* e);
 // The first node's event moved into `to` (an event earlier than all took the first node).
 void rec_index_moved(const rec_event* from, rec_event* to);
 // Where rec_insert puts an event of time `t`: after the last event in list order not later
-// than it. The event to link it before (the spare when it goes last, the first node when it
-// goes before every event) and the run it joins.
-rec_event* rec_index_place(int32_t t, uint32_t* run);
+// than it, among the runs up to `last_run`. The event to link it before (the spare when it goes
+// last, the first node when it goes before every event) and the run it joins.
+rec_event* rec_index_place(int32_t t, uint32_t* run, uint32_t last_run = UINT32_MAX);
 // In run `run`, the first event at or after time `t`; null when there is none.
 rec_event* rec_index_first_from(uint32_t run, int32_t t);

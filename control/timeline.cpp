@@ -7,6 +7,7 @@
 
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/rec_take.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/listfile.h"
@@ -239,9 +240,12 @@ void gui_timeline_start() {
 void gui_timeline_stop() {
   timeline_state_t& t = timeline_state;
   if (t.music_loaded && t.music_on) snd_stop(timeline_music_slot);
-  // The take so far is kept in a file of its own before the list is emptied.
-  if (!rec_recording_off && cfg_has_value("record") && rec_list.tail != &rec_list.head)
-    rec_save_file(cfg_get("record"));
+  // The take so far is kept in a file of its own before the list is emptied; what follows is a
+  // take of its own.
+  if (rec_take_active() && rec_take_lines() > 0) {
+    rec_take_end();
+    rec_take_begin(cfg_get("record"));
+  }
   rec_clear();
   end_transition();
   clock_seek(0);

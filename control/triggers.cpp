@@ -52,7 +52,7 @@ void insert_event(const trigger_entry* t, const char* name, const char* value) {
   const rec_insert_marks_t outer_marks = rec_insert_marks;
   rec_insert_origin = t->origin;
   // The "trigger" line made the trigger: when it plays again the trigger fires anew.
-  rec_insert_marks = {0, 1, 0, 0, 1, t->time};
+  rec_insert_marks = {0, 1, 0, 0, 1, t->time, t->maker, nullptr};
   rec_insert(eng_time_ms, name, value, 0);
   rec_insert_origin = outer_origin;
   rec_insert_marks = outer_marks;
@@ -125,6 +125,7 @@ void trigger_add(int32_t time, const char* word, const char* data) {
   t->data = copy;
   t->fired = 0;
   t->origin = rec_insert_origin;
+  t->maker = rec_walk_active ? rec_maker_hold(rec_insert_maker()) : nullptr;
   spare->prev = t;
   t->next = spare;
   trig_tail = spare;
@@ -133,6 +134,8 @@ void trigger_add(int32_t time, const char* word, const char* data) {
 int trigger_remove_entry(trigger_entry* t) {
   if (!t || t == trig_tail) return 1;
   std::free(t->data);
+  rec_maker_drop(t->maker);
+  t->maker = nullptr;
   if (t != &trig_first) {
     t->prev->next = t->next;
     t->next->prev = t->prev;
@@ -151,6 +154,7 @@ int trigger_remove_entry(trigger_entry* t) {
   trig_first.data = n->data;
   trig_first.fired = n->fired;
   trig_first.origin = n->origin;
+  trig_first.maker = n->maker;
   trig_first.next = n->next;
   n->next->prev = &trig_first;
   std::free(n);
@@ -265,10 +269,12 @@ void trig_free_all() {
   while (trig_tail != &trig_first) {
     trigger_entry* p = trig_tail->prev;
     std::free(trig_tail->data);
+    rec_maker_drop(trig_tail->maker);
     std::free(trig_tail);
     trig_tail = p;
   }
   std::free(trig_first.data);
+  rec_maker_drop(trig_first.maker);
   trig_first = {};
 }
 

@@ -110,8 +110,13 @@ void clock_update() {
   }
 }
 
+uint32_t clock_seek_count = 0;
+int32_t clock_seek_target = 0;
+
 void clock_seek(int32_t ms) {
   ms = ms < 0 ? 0 : ms > clock_time_max ? clock_time_max : ms;
+  ++clock_seek_count;
+  clock_seek_target = ms;
   const int64_t last = int64_t{clock_last_frame_ms} + ms - eng_time_ms;
   clock_last_frame_ms =
       last < INT32_MIN ? INT32_MIN : last > INT32_MAX ? INT32_MAX : static_cast<int32_t>(last);

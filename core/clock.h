@@ -48,6 +48,9 @@ void clock_update();
 constexpr int32_t clock_time_max = 100 * 3600000 - 1;
 // Sets the engine time; the target is held within 0 .. clock_time_max.
 void clock_seek(int32_t ms);
+// Seeks so far and the latest one's target: how the take sees each jump of the clock.
+extern uint32_t clock_seek_count;
+extern int32_t clock_seek_target;
 void clock_time_rebase();
 // The tempo keys B (hold), T (tap), S (phase restart), acting only while the left Windows key
 // is down. vk is the virtual-key code.

@@ -68,3 +68,11 @@ int32_t script_define_int_clamped(const char* text, int32_t lo, int32_t hi) {
 }
 
 void script_define_clear() { define_count = 0; }
+
+int script_define_count() { return define_count; }
+
+const char* script_define_row(int i, int32_t* value) {
+  if (i < 0 || i >= define_count) return nullptr;
+  if (value) *value = defines[i].value;
+  return defines[i].name;
+}

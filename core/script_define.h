@@ -17,6 +17,9 @@ int32_t script_define_int_clamped(const char* text, int32_t lo, int32_t hi);
 // The first row of exactly that name; 1 and its value when found.
 int script_define_find(const char* name, int32_t* value);
 void script_define_clear();
+// The rows in order: how many, and row i's name (with its "$") and value; null past the end.
+int script_define_count();
+const char* script_define_row(int i, int32_t* value);
 
 // Other names for the same lookups.
 inline int32_t script_define_value(const char* text, int32_t lo, int32_t hi) {

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
     const size_t n = std::strlen(e->name);
-    check(n >= 1 && n <= 128 && !std::strchr(e->name, ',') && !e->played);
+    check(n >= 1 && n <= 128 && !std::strchr(e->name, ',') && !rec_is_played(e));
     check(e->origin == rec_origin_osc);
   }
   rec_clear();

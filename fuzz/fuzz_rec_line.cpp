@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (over && rec_list.tail != &rec_list.head) std::abort();
   for (rec_event* e = &rec_list.head; e && e != rec_list.tail; e = e->next) {
     const size_t n = e->name ? std::strlen(e->name) : 0;
-    if (n < 1 || n > 128 || std::strchr(e->name, ',') || e->played != 0) std::abort();
+    if (n < 1 || n > 128 || std::strchr(e->name, ',') || rec_is_played(e)) std::abort();
   }
   rec_clear();
   return 0;

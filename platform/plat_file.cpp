@@ -170,6 +170,12 @@ int64_t plat_pwrite(int fd, const void* buf, int64_t n, int64_t pos) {
   return done;
 }
 
+int plat_truncate_fd(int fd, int64_t size) {
+  while (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+    if (errno != EINTR) return -1;
+  return 0;
+}
+
 int plat_direct_io(int fd, int on) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return 0;

@@ -40,6 +40,8 @@ int64_t plat_bytes_read();
 int64_t plat_write(int fd, const void* buf, int64_t n);  // all bytes or -1
 // All n bytes at offset `pos` (the file position stays); -1 on error.
 int64_t plat_pwrite(int fd, const void* buf, int64_t n, int64_t pos);
+// Cuts the file to `size` bytes; 0, or -1 on error.
+int plat_truncate_fd(int fd, int64_t size);
 // Writes that bypass the system's file cache (on) or go through it (off). While on, every
 // write's buffer, length and offset are multiples of plat_direct_align. 1 when on afterwards;
 // a file system that cannot do it leaves it off.

@@ -5,13 +5,14 @@ times how long it takes to play. Nothing in the engine is changed for it: the fr
 from the running process (/proc/PID/mem at the address `nm` gives), ten times a second.
 
   scripts/osc_flood.py [--build DIR] [--res 640x360] [--cpus 0,1] [--quiet 30] [--flood 60]
-                       [--rate 2000] [--future 100000]
+                       [--rate 2000] [--future 100000] [--gotos]
 
 The flood: first --future lines "99:00:00.000,nop" (they wait in the record list), then --rate
 datagrams a second of mixed lines: mostly "mixer,brightness,<n>", some stamped seconds later than
-now, some "goto,+0" (a seek to their own time). The figures: frames a second in the quiet part
+now, some "goto,+0" (a seek to their own time); with --gotos those seek to random times instead:
+back and forward within the show, far into the future, and small steps either way. The figures: frames a second in the quiet part
 and under the flood, the longest time between two frames in each, and when the line sent after
-the flood was played."""
+the flood was played, and the engine's resident memory as the flood began and ended."""
 import argparse, os, random, re, shutil, signal, socket, subprocess, sys, tempfile, threading, time
 
 ap = argparse.ArgumentParser()
@@ -24,6 +25,7 @@ ap.add_argument("--rate", type=int, default=2000, help="datagrams a second in th
 ap.add_argument("--future", type=int, default=100000, help="lines for 99:00:00.000 sent first")
 ap.add_argument("--exe", default="", help="another engine binary to run with the build's data")
 ap.add_argument("--keep", action="store_true", help="keep the run folder")
+ap.add_argument("--gotos", action="store_true", help="gotos to random times instead of goto,+0")
 args = ap.parse_args()
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -90,6 +92,31 @@ def frames():
     return int.from_bytes(mem.read(4), "little", signed=True)
 
 
+def rss_mb():
+    try:
+        for line in open(f"/proc/{pid}/status"):
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return 0.0
+
+
+def stamp(ms):
+    return f"{ms // 3600000:02d}:{ms // 60000 % 60:02d}:{ms // 1000 % 60:02d}.{ms % 1000:03d}"
+
+
+def random_goto(rng):
+    r = rng.random()
+    if r < 0.4:  # within the show, short of its last ten seconds (its end line)
+        return "goto," + stamp(rng.randint(0, 200000))
+    if r < 0.6:  # far into the future
+        return "goto," + stamp(rng.randint(3600000, 99 * 3600000))
+    if r < 0.8:
+        return f"goto,+{rng.randint(1, 500)}"
+    return f"goto,-{rng.randint(1, 5000)}"
+
+
 # Samples (wall time, frame count) ten times a second, from the first frame on.
 samples = []
 stop = threading.Event()
@@ -122,6 +149,7 @@ def send(text):
 quiet_from = time.time()
 time.sleep(args.quiet)
 flood_from = time.time()
+rss_from = rss_mb()
 sent = 0
 for _ in range(args.future):
     send("99:00:00.000,nop")
@@ -137,11 +165,12 @@ while time.time() - flood_from < args.flood:
         elif r < 0.95:
             send(f"+{rng.randint(1000, 20000)},nop")
         else:
-            send("goto,+0")
+            send(random_goto(rng) if args.gotos else "goto,+0")
         n += 1
     sent += args.rate // 100
     time.sleep(max(0.0, 0.01 - (time.time() - tick)))
 flood_end = time.time()
+rss_end = rss_mb()
 mark = "after the flood " + str(os.getpid())
 send("log," + mark)
 played_after = None
@@ -182,6 +211,7 @@ print("line sent after the flood: " + (f"played after {played_after:.2f} s" if p
                                        else "not played within 600 s"))
 drops = sum(int(x) for x in re.findall(r"! osc: (\d+) datagrams dropped", log_text()))
 print(f"datagrams the kernel dropped (logged): {drops}")
+print(f"resident memory: {rss_from:.0f} MB as the flood began, {rss_end:.0f} MB as it ended")
 if not args.keep:
     shutil.rmtree(run, ignore_errors=True)
 else:

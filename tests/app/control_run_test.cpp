@@ -429,7 +429,7 @@ TEST(ControlKeys, QueuedKeysRecordedForTheFocus) {
     ASSERT_NE(rec_list.head.name, nullptr) << r.want;
     const std::string got = std::to_string(rec_list.head.time) + " " + rec_list.head.name + " " +
                             (rec_list.head.value ? rec_list.head.value : "") +
-                            (rec_list.head.played ? " *" : "");
+                            (rec_is_played(&rec_list.head) ? " *" : "");
     EXPECT_EQ(got, r.want);
   }
   eng_interactive = 0;

@@ -141,9 +141,9 @@ TEST_F(EdgesRun, CreatedFilesTakeTheUmask) {
   }
 }
 
-// The run end saves the whole record list, replayed and recorded events alike: also the
-// events the run never reached.
-TEST_F(EdgesRun, RunEndTakeHoldsTheWholeList) {
+// The take holds what the run played, replayed and recorded lines alike, and ends where the run
+// ended: a line the run never reached is not in it (replayed, the take plays the run once).
+TEST_F(EdgesRun, RunEndTakeHoldsWhatTheRunPlayed) {
   ASSERT_TRUE(start("fps25\nrecord=take.ctl\n",
                     "00:00:00.000,log,early\n00:00:00.200,mixer,cross_fade,90\n"
                     "00:10:00.000,log,never reached\n"));
@@ -151,8 +151,8 @@ TEST_F(EdgesRun, RunEndTakeHoldsTheWholeList) {
   EXPECT_LT(eng_time_ms, 600000);
   eng_shutdown();
   const std::string take = testsup::read_file("dat/take.ctl");
-  for (const char* line : {"00:00:00.000,log,early\r\n", "00:00:00.200,mixer,cross_fade,90\r\n",
-                           "00:10:00.000,log,never reached\r\n"})
+  for (const char* line : {"00:00:00.000,log,early\r\n", "00:00:00.200,mixer,cross_fade,90\r\n"})
     EXPECT_NE(take.find(line), std::string::npos) << line << "\n" << take;
+  EXPECT_EQ(take.find("never reached"), std::string::npos) << take;
 }
 }  // namespace

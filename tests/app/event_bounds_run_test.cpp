@@ -50,7 +50,7 @@ counted events_named(const char* name) {
   for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
     if (std::strcmp(e->name, name) == 0) {
       ++c.all;
-      c.played += e->played;
+      c.played += rec_is_played(e);
     }
   return c;
 }

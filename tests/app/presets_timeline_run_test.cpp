@@ -111,7 +111,7 @@ TEST_F(PresetsTimelineRun, PresetClickPlayAndStopThroughTheGuiWindow) {
   bool fired = false;
   for (rec_event* e = &rec_list.head; e && e != rec_list.tail; e = e->next)
     fired |= e->name && std::strcmp(e->name, "insert") == 0 && e->value && std::strcmp(e->value, "two.crs") == 0 &&
-             e->played && e->time == 400;
+             rec_is_played(e) && e->time == 400;
   EXPECT_TRUE(fired);
 
   // Stop: the take is saved with its played lines, then the list is empty.

@@ -45,7 +45,7 @@ struct recorded {
 std::vector<recorded> record_list() {
   std::vector<recorded> out;
   for (rec_event* e = &rec_list.head; e && e != rec_list.tail; e = e->next)
-    out.push_back({e->name ? e->name : "", e->value ? e->value : "", e->time, e->played});
+    out.push_back({e->name ? e->name : "", e->value ? e->value : "", e->time, rec_is_played(e)});
   return out;
 }
 

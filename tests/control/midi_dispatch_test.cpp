@@ -468,7 +468,7 @@ TEST_F(MidiFrame, EachMessageRecordedThenDispatched) {
     ASSERT_EQ(ev.size(), 1u) << c.text;
     EXPECT_EQ(ev[0].first, "midi");
     EXPECT_EQ(ev[0].second, c.text);
-    EXPECT_EQ(rec_list.head.played, 1);
+    EXPECT_EQ(rec_is_played(&rec_list.head), 1);
     EXPECT_EQ(rec_list.head.time, 1234);
     EXPECT_EQ(rec_list.head.origin, rec_origin_midi);
   }

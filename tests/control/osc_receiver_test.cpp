@@ -26,7 +26,7 @@ using bytes = std::vector<uint8_t>;
 std::vector<std::string> events() {
   std::vector<std::string> out;
   for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
-    out.push_back(std::to_string(e->time) + (e->played ? " * " : " ") + e->name +
+    out.push_back(std::to_string(e->time) + (rec_is_played(e) ? " * " : " ") + e->name +
                   (e->value ? std::string(",") + e->value : "") +
                   (e->origin == rec_origin_osc ? " o" : ""));
   return out;
@@ -394,6 +394,40 @@ TEST(OscReceiverSenders, AllowListDecides) {
   cfg_add_line("osc_port=0");
   ASSERT_EQ(osc_open(), 1);
   EXPECT_FALSE(testsup::log_has_since(quiet, "reachable from other machines"));
+  osc_close();
+  rec_clear();
+  cfg_reset();
+}
+
+// Refused datagrams count toward a frame's bound like any other: a flood from a sender the list
+// refuses is taken a frame's share at a time, and an allowed line behind it comes when its turn
+// does.
+TEST(OscReceiverSenders, ARefusedFloodIsTakenAFrameAtATime) {
+  const KeepEngineTime keep_time;
+  rec_clear();
+  cfg_reset();
+  cfg_add_line("osc_port=0");
+  cfg_add_line("osc_allow=127.0.0.2");
+  ASSERT_EQ(osc_open(), 1);
+  const int port = osc_bound_port();
+  const bytes refused = raw("/sormandelix", "log,refused");
+  const bytes allowed = raw("/sormandelix", "log,allowed");
+  const int flood = osc_frame_datagrams * 2 + 5;
+  for (int k = 0; k < flood; ++k)
+    ASSERT_EQ(plat_udp_send("127.0.0.1", port, refused.data(), static_cast<int>(refused.size())), 1);
+  ASSERT_EQ(plat_udp_send_from("127.0.0.2", "127.0.0.1", port, allowed.data(), static_cast<int>(allowed.size())), 1);
+  eng_time_ms = 9;
+  osc_poll();
+  EXPECT_EQ(osc_poll_bounded, 1);
+  EXPECT_TRUE(events().empty());
+  int polls = 1;
+  while (osc_poll_bounded && polls < 100) {
+    osc_poll();
+    ++polls;
+  }
+  // Where the system kept the whole flood, it took three frames.
+  if (plat_udp_receive_buffer(osc_socket.handle) >= 2 * 1024 * 1024) EXPECT_EQ(polls, 3);
+  EXPECT_EQ(events(), (std::vector<std::string>{"9 log,allowed o"}));
   osc_close();
   rec_clear();
   cfg_reset();

@@ -32,7 +32,7 @@ std::string dump() {
     if (!s.empty()) s += '|';
     s += std::to_string(e->time) + " " + e->name;
     if (e->value) s += "=" + std::string(e->value);
-    if (e->played) s += '*';
+    if (rec_is_played(e)) s += '*';
   }
   return s;
 }
@@ -44,7 +44,6 @@ void reset_all() {
   rec_fail_allocs = 0;
   rec_list_max = rec_list_max_default;
   rec_seek_keep_max = rec_seek_keep_max_default;
-  rec_take_on = 0;
   rec_range_loop = {};
   rec_insert_origin = rec_origin_live;
   rec_insert_marks = {};
@@ -211,7 +210,7 @@ std::string names() {
   std::string s;
   for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
     if (!s.empty()) s += ' ';
-    s += std::string(e->name) + (e->played ? "*" : "");
+    s += std::string(e->name) + (rec_is_played(e) ? "*" : "");
   }
   return s;
 }
@@ -221,7 +220,7 @@ std::string names() {
 // sent live, back to the earliest target of the script's gotos or the range loop's start. What
 // a line makes again when it plays again (here "p", made by a line at 1500) goes once played,
 // unless a seek could land between that line and it. The newest 32 played stay for the
-// displays, and a take keeps everything.
+// displays.
 TEST_F(Records, PlayedEventsAreFreedUnlessASeekLoopOrTakeNeedsThem) {
   // `script` is the replay's text before its last line; `p_time` where the "p" lines lie.
   auto scene = [](const std::string& script, int32_t p_time, int32_t now) {
@@ -245,28 +244,28 @@ TEST_F(Records, PlayedEventsAreFreedUnlessASeekLoopOrTakeNeedsThem) {
     const char* what;
     std::string script;
     int32_t p_time, now;
-    uint8_t loop_on, take;
+    uint8_t loop_on;
     std::string names;
   } rows[] = {
-      {"live input within the minute", ab, 1500, 3000, 0, 0, "a*" + run("r", 0, 40) + " b* late"},
-      {"the minute has passed", ab, 1500, 63001, 0, 0, "a*" + run("r", 9, 40) + " b* late"},
-      {"a script goto reaches it", ab + "00:00:08.000,goto,00:00:01.550\r\n", 1500, 63001, 0, 0,
+      {"live input within the minute", ab, 1500, 3000, 0, "a*" + run("r", 0, 40) + " b* late"},
+      {"the minute has passed", ab, 1500, 63001, 0, "a*" + run("r", 9, 40) + " b* late"},
+      {"a script goto reaches it", ab + "00:00:08.000,goto,00:00:01.550\r\n", 1500, 63001, 0,
        "a*" + run("r", 0, 40) + " b* goto late"},
-      {"a relative goto", ab + "00:00:08.000,goto,-6450\r\n", 1500, 63001, 0, 0,
+      {"a relative goto", ab + "00:00:08.000,goto,-6450\r\n", 1500, 63001, 0,
        "a*" + run("r", 0, 40) + " b* goto late"},
-      {"a goto forward reaches nothing", "00:00:00.500,goto,00:00:01.550\r\n" + ab, 1500, 63001, 0, 0,
+      {"a cmd line's goto part reaches it", ab + "00:00:08.000,cmd,nop;goto,00:00:01.550\r\n", 1500,
+       63001, 0, "a*" + run("r", 0, 40) + " b* cmd late"},
+      {"a goto forward reaches nothing", "00:00:00.500,goto,00:00:01.550\r\n" + ab, 1500, 63001, 0,
        "goto* a*" + run("r", 9, 40) + " b* late"},
-      {"the range loop reaches it", ab, 1500, 63001, 1, 0, "a*" + run("r", 0, 40) + " b* late"},
+      {"the range loop reaches it", ab, 1500, 63001, 1, "a*" + run("r", 0, 40) + " b* late"},
       {"a seek may land between the maker and them", ab + "00:00:08.000,goto,00:00:01.550\r\n", 1700,
-       63001, 0, 0, "a*" + run("r", 0, 40) + run("p", 0, 40) + " b* goto late"},
-      {"a take", ab, 1500, 63001, 0, 1, "a*" + run("p", 0, 40) + run("r", 0, 40) + " b* late"},
+       63001, 0, "a*" + run("r", 0, 40) + run("p", 0, 40) + " b* goto late"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     reset_all();
     rec_range_loop.on = r.loop_on;
     rec_range_loop.start = 1550;
-    rec_take_on = r.take;
     scene(r.script, r.p_time, r.now);
     EXPECT_EQ(names(), r.names);
     for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) ASSERT_EQ(e->next->prev, e);
@@ -352,8 +351,7 @@ TEST_F(Records, ALoopReplaysWhatAMacroMadeOnEveryPass) {
   want.insert(want.end(), {"by cmd", "by trigger"});
   for (size_t p = 0; p < 40; ++p) ASSERT_EQ(passes[p], want) << "pass " << p;
   // What the cmd line and the trigger made on earlier passes goes once it leaves the newest 32.
-  EXPECT_EQ(counts[39], counts[30]);
-  EXPECT_LE(counts[39], counts[0] + rec_keep_recent);
+  for (size_t p = 1; p < 40; ++p) EXPECT_LE(counts[p], counts[0] + rec_keep_recent) << "pass " << p;
   run_apply = nullptr;
 }
 
@@ -429,6 +427,68 @@ TEST_F(Records, SeeksBackReplayLiveInput) {
     }
     run_apply = nullptr;
   }
+}
+
+// "forget" lets go of the live lines a loop holds: from the next pass on the loop plays its
+// script again and what is sent after, not the lines sent before.
+TEST_F(Records, ForgetLetsGoOfTheLiveLinesALoopReplays) {
+  const char text[] = "00:00:00.100,log,script\r\n00:00:02.000,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  std::vector<std::string> passes(1);
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) == "goto") passes.emplace_back();
+    else if (std::string(ev->name) == "log") passes.back() += std::string(ev->value) + " ";
+  };
+  eng_time_ms = 0;
+  run_until([] { return eng_time_ms >= 500; });
+  osc_line("log,before");
+  run_until([&] { return passes.size() >= 3 && eng_time_ms >= 1000; });
+  osc_line("forget");
+  run_frames(1);
+  osc_line("log,after");
+  run_until([&] { return passes.size() >= 6; });
+  EXPECT_EQ(passes[0], "script before ");
+  EXPECT_EQ(passes[1], "script before ");
+  EXPECT_EQ(passes[2], "script before after ");  // sent in this pass, after the forget
+  EXPECT_EQ(passes[3], "script after ");
+  EXPECT_EQ(passes[4], "script after ");
+  run_apply = nullptr;
+}
+
+// The replay loop's line and key: a start and an end (times as a goto takes them), or "off".
+TEST_F(Records, ReplayLoopTakesAStartAndAnEnd) {
+  const struct {
+    const char* text;
+    bool taken;
+    uint8_t on;
+    int32_t start, end;
+  } rows[] = {
+      {"00:00:01.000,00:00:05.000", true, 1, 1000, 5000},
+      {"250,4000", true, 1, 250, 4000},
+      {"+500,+2500", true, 1, 1500, 3500},  // from the line's own time, 1 s
+      {"00:00:05.000,00:00:01.000", false, 0, 0, 0},
+      {"00:00:01.000,00:00:01.000", false, 0, 0, 0},
+      {"00:00:01.000", false, 0, 0, 0},
+      {"off", true, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    rec_range_loop = {};
+    rec_event ev{};
+    ev.time = 1000;
+    const int mark = log_count();
+    EXPECT_EQ(rec_range_loop_set(&ev, r.text), r.taken);
+    EXPECT_EQ(rec_range_loop.on, r.on);
+    if (r.on) {
+      EXPECT_EQ(rec_range_loop.start, r.start);
+      EXPECT_EQ(rec_range_loop.end, r.end);
+    }
+    EXPECT_EQ(lines_with(mark, "! replay_loop"), r.taken ? 0 : 1);
+  }
+  // "off" leaves the times and turns it off.
+  rec_range_loop = {1, 1, 100, 200};
+  EXPECT_TRUE(rec_range_loop_set(nullptr, "off"));
+  EXPECT_EQ(rec_range_loop.on, 0);
 }
 
 // A live line that arrives in the frame a loop jumps back plays in that frame, recorded at the
@@ -976,24 +1036,18 @@ TEST_F(Records, WalkPlaysAtMostItsBudget) {
   EXPECT_EQ(testsup::log_lines_since(mark), (std::vector<std::string>{line, line}));
 }
 
-// A walk makes at most rec_walk_seek_max seeks (each walks the stretch it unmarks or skips): in a
-// flood of gotos the rest play in the next frames, in order, with one line.
-TEST_F(Records, WalkMakesAtMostItsSeeks) {
-  for (int i = 0; i < 20; ++i) rec_insert(100, "goto", "+0", 0);
+// A seek costs what an event does, whatever the list holds: a flood of gotos plays within the
+// walk's budget in one frame, and the line after them plays in that frame too.
+TEST_F(Records, SeeksCostWhatAnEventDoes) {
+  for (int i = 0; i < 2000; ++i) rec_insert(100, "goto", "+0", 0);
   rec_insert(100, "after", nullptr, 0);
-  const int mark = log_count();
-  std::vector<int> per_walk;
-  for (int w = 0; w < 4; ++w) {
-    applied.clear();
-    rec_play_due(200, no_special, [](rec_event* ev) {
-      record_apply(ev);
-      if (std::string(ev->name) == "goto") evt_goto(ev);
-    });
-    per_walk.push_back(static_cast<int>(applied.size()));
-  }
-  EXPECT_EQ(per_walk, (std::vector<int>{rec_walk_seek_max, rec_walk_seek_max, 20 - 2 * rec_walk_seek_max + 1, 0}));
-  EXPECT_EQ(applied.size(), 0u);
-  EXPECT_EQ(lines_with(mark, "! more than 8 seeks in one frame: the rest play in the next"), 1);
+  applied.clear();
+  rec_play_due(200, no_special, [](rec_event* ev) {
+    record_apply(ev);
+    if (std::string(ev->name) == "goto") evt_goto(ev);
+  });
+  EXPECT_EQ(applied.size(), 2001u);
+  EXPECT_EQ(applied.back(), "100 after");
 }
 
 // rec_insert puts an event where its rule does (after the last event in list order that is not
@@ -1044,34 +1098,28 @@ TEST_F(Records, InsertsFindThePlaceTheirRuleGives) {
           break;
         default: break;
       }
-      // The cursors: no unplayed event before the hint, and aged <= swept <= hint.
+      // The cursors: no unplayed event before the hint but those in the late queue, and
+      // aged <= swept (a seek back may take the hint before them).
       int aged_at = -1, swept_at = -1, hint_at = -1, k = 0;
       bool unplayed_seen = false;
       for (rec_event* e = &rec_list.head;; e = e->next, ++k) {
         if (e == rec_list.aged && aged_at < 0) aged_at = k;
         if (e == rec_list.swept && swept_at < 0) swept_at = k;
-        if (e == rec_list.hint) {
-          hint_at = k;
-          break;
-        }
+        if (e == rec_list.hint && hint_at < 0) hint_at = k;
         if (e == rec_list.tail) break;
-        unplayed_seen = unplayed_seen || !e->played;
+        if (hint_at < 0) unplayed_seen = unplayed_seen || (!rec_is_played(e) && !e->late);
       }
       ASSERT_GE(hint_at, 0) << "insert " << i;
       ASSERT_FALSE(unplayed_seen) << "insert " << i;
       ASSERT_GE(aged_at, 0) << "insert " << i;
       ASSERT_GE(swept_at, aged_at) << "insert " << i;
     }
-    int32_t n = 0, waiting = 0;
+    int32_t n = 0;
     for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
       ASSERT_EQ(e->next->prev, e);
       ++n;
-      waiting += !e->played;
     }
     EXPECT_EQ(n, rec_list.count);
-    int32_t counted = 0;
-    for (int32_t w : rec_list.waiting) counted += w;
-    EXPECT_EQ(waiting, counted);
   }
 }
 

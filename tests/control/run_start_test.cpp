@@ -43,7 +43,7 @@ class RunStart : public ::testing::Test {
   static std::string flags() {
     std::string f;
     for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
-      f += std::to_string(e->time) + (e->played ? "* " : " ");
+      f += std::to_string(e->time) + (rec_is_played(e) ? "* " : " ");
     return f;
   }
   testsup::ScratchDir dir;

@@ -26,7 +26,7 @@ namespace {
 std::vector<std::string> events() {
   std::vector<std::string> out;
   for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
-    out.push_back(std::to_string(e->time) + (e->played ? " * " : " ") + e->name +
+    out.push_back(std::to_string(e->time) + (rec_is_played(e) ? " * " : " ") + e->name +
                   (e->value ? std::string(",") + e->value : ""));
   return out;
 }
@@ -293,7 +293,7 @@ TEST_F(ScriptEvents, GotoReplaysBackAndSkipsForward) {
     EXPECT_EQ(eng_time_ms, r.clock) << r.value;
     EXPECT_EQ(eng_time_d, r.clock) << r.value;  // the fixed step continues from there
     std::string flags;
-    for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) flags += e->played ? '1' : '0';
+    for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) flags += rec_is_played(e) ? '1' : '0';
     EXPECT_EQ(flags, r.played) << r.value;
   }
 }

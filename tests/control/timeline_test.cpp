@@ -18,6 +18,7 @@
 
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/rec_take.h"
 #include "core/cfg.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -66,7 +67,7 @@ struct seen_event {
 std::vector<seen_event> record_list() {
   std::vector<seen_event> out;
   for (rec_event* e = &rec_list.head; e && e != rec_list.tail; e = e->next)
-    out.push_back({e->time, e->name ? e->name : "", e->value ? e->value : "", e->played});
+    out.push_back({e->time, e->name ? e->name : "", e->value ? e->value : "", rec_is_played(e)});
   return out;
 }
 
@@ -363,6 +364,7 @@ TEST_F(Timeline, EmptyOrInvertedLoopDoesNotRestart) {
 
 TEST_F(Timeline, StopSavesTheTakeBeforeEmptyingTheList) {
   cfg_add_line("record=take.ctl");
+  rec_take_begin(cfg_get("record"));  // as the run start does
   gui_timeline_load();
   gui_timeline_start();
   rec_insert(100, "log", "first", 1);
