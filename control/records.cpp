@@ -275,7 +275,8 @@ bool placed_before(const rec_event* x, uint32_t run, int32_t time) {
 
 void note_last(rec_event* e) {
   rec_event*& last = last_of[e->origin & 7];
-  if (!last || !placed_before(e, last->run, last->time)) last = e;
+  // The new event is the last unless the one held stands after it.
+  if (!last || !placed_before(last, e->run, e->time)) last = e;
 }
 
 // The fields of an event inserted now at `time`: its texts, flag, origin and what it inherits.

@@ -112,15 +112,15 @@ using counted = std::map<std::string, int>;
 TEST_F(RecordRulesRun, ASeekBackByTheScriptOrTheReplayLoopPlaysEachRowOnceAPass) {
   const struct {
     const char* what;
-    std::string script, keys;
+    const char* last;  // the script's last line, after the rows
+    const char* keys;
   } cases[] = {
-      {"the script's goto", std::string(kRows) + "00:00:02.000,goto,00:00:00.000\n", ""},
-      {"the replay loop", std::string(kRows) + "00:00:09.000,nop\n",
-       "replay_loop=00:00:00.000,00:00:02.000\n"},
+      {"the script's goto", "00:00:02.000,goto,00:00:00.000\n", ""},
+      {"the replay loop", "00:00:09.000,nop\n", "replay_loop=00:00:00.000,00:00:02.000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(start(c.script, c.keys));
+    ASSERT_TRUE(start(std::string(kRows).append(c.last), c.keys));
     bool sent_l = false, sent_goto = false;
     until([&] { return jumps.size() >= 3; },
           [&](int32_t at) {
@@ -138,7 +138,7 @@ TEST_F(RecordRulesRun, ASeekBackByTheScriptOrTheReplayLoopPlaysEachRowOnceAPass)
 // 2.6 s. Each seeks once. What a line made is made anew once when the seek lands on that line's
 // time, not played again beside it; the live line plays again each time.
 TEST_F(RecordRulesRun, AGotoSentLiveSeeksOnceAndALineOnItsTargetMakesItsOwnAnew) {
-  ASSERT_TRUE(start(std::string(kRows) + "00:00:09.000,nop\n"));
+  ASSERT_TRUE(start(std::string(kRows).append("00:00:09.000,nop\n")));
   bool sent_l = false, first = false, second = false;
   until([&] { return second && eng_time_ms >= 2000; },
         [&](int32_t at) {
@@ -190,7 +190,7 @@ TEST_F(RecordRulesRun, AForwardJumpPassesOverWhatLiesBetweenButTheLiveLinesOfIts
 // (the macro's later values, the live line) is gone, and the log says so once, with the time
 // the seek wanted and the earliest it could reach.
 TEST_F(RecordRulesRun, ASeekBackPastWhatIsHeldSaysSoOnce) {
-  ASSERT_TRUE(start(std::string(kRows) + "00:02:00.000,nop\n"));
+  ASSERT_TRUE(start(std::string(kRows).append("00:02:00.000,nop\n")));
   bool sent_l = false, sent_more = false, far = false, back = false;
   int mark = 0;
   int32_t more_at = 0;
@@ -228,7 +228,7 @@ TEST_F(RecordRulesRun, ASeekBackPastWhatIsHeldSaysSoOnce) {
 // what the trigger made (its line only as a note), and the "end" sent live. Replayed, it plays
 // the same lines at the same times and ends where the run ended.
 TEST_F(RecordRulesRun, ATakePlaysTheRunAgainAsItWentOnce) {
-  const std::string script = std::string(kRows) + "00:00:02.000,goto,00:00:00.000\n";
+  const std::string script = std::string(kRows).append("00:00:02.000,goto,00:00:00.000\n");
   ASSERT_TRUE(start(script, "record=take.ctl\n"));
   bool sent_l = false, sent_goto = false, sent_end = false;
   for (int f = 0; f < 3000; ++f) {

@@ -426,7 +426,9 @@ TEST(OscReceiverSenders, ARefusedFloodIsTakenAFrameAtATime) {
     ++polls;
   }
   // Where the system kept the whole flood, it took three frames.
-  if (plat_udp_receive_buffer(osc_socket.handle) >= 2 * 1024 * 1024) EXPECT_EQ(polls, 3);
+  if (plat_udp_receive_buffer(osc_socket.handle) >= 2 * 1024 * 1024) {
+    EXPECT_EQ(polls, 3);
+  }
   EXPECT_EQ(events(), (std::vector<std::string>{"9 log,allowed o"}));
   osc_close();
   rec_clear();

@@ -567,6 +567,27 @@ TEST_F(Records, PlaybackPlaysEachDueEventOnce) {
   EXPECT_EQ(applied[4], "1001 c=x;{rnd,1,1}");
 }
 
+// An origin waits while the line of it that plays last has not played, whichever order its
+// lines came in (a later one first, one before every other, one at the time of the last).
+TEST_F(Records, AnOriginWaitsUntilItsLastLinePlayed) {
+  rec_insert_origin = rec_origin_file;
+  rec_insert(800, "m", "late", 0);
+  rec_insert(200, "m", "early", 0);
+  rec_insert(100, "m", "first", 0);  // takes over the first node
+  rec_insert(800, "m", "last", 0);   // same time, placed after
+  rec_insert_origin = rec_origin_osc;
+  rec_insert(300, "o", nullptr, 0);
+  rec_insert_origin = rec_origin_live;
+  EXPECT_TRUE(rec_origin_waiting(rec_origin_file));
+  EXPECT_TRUE(rec_origin_waiting(rec_origin_osc));
+  EXPECT_FALSE(rec_origin_waiting(rec_origin_midi));
+  rec_play_due(400, no_special, record_apply);
+  EXPECT_TRUE(rec_origin_waiting(rec_origin_file));
+  EXPECT_FALSE(rec_origin_waiting(rec_origin_osc));
+  rec_play_due(800, no_special, record_apply);
+  EXPECT_FALSE(rec_origin_waiting(rec_origin_file));
+}
+
 TEST_F(Records, LoadedListOutOfOrderIsWalkedWhole) {
   const char text[] = "00:00:05.000,late\r\n00:00:01.000,early\r\nEOF";
   rec_load_text(text, sizeof text - 1);

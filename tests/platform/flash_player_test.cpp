@@ -1226,7 +1226,9 @@ TEST_F(FlashPlayer, AChangeOnTheWallClockShowsTheMovieBeforeUntilTheNewOnesFirst
     const int m = k % 2;
     const plat_flash_page_use before = page_use(1);
     // A change that moves to a fresh page finds it made.
-    if (before.movies >= 2) ASSERT_TRUE(until(1, [] { return page_use(1).ahead == 1; })) << use_text(page_use(1));
+    if (before.movies >= 2) {
+      ASSERT_TRUE(until(1, [] { return page_use(1).ahead == 1; })) << use_text(page_use(1));
+    }
     ASSERT_EQ(flash_load(1, ("file://" + movies + "/" + looks[m].name).c_str()), 1);
     std::vector<int> seen;
     std::string neither;  // the first picture of neither movie: its rows 5 and 80

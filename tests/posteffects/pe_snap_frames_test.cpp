@@ -87,8 +87,9 @@ TEST_P(PeSnapFrames, TheWipeFollowsTheSnapFromItsOwnFrame) {
       ASSERT_EQ(frame_pool.frame_output[i] & 0xFFFFFF, want) << "frame " << k << " pixel " << i;
       ASSERT_EQ(pe_work_frame(1)[i] & 0xFFFFFF, static_cast<uint32_t>(map[i]) * 0x010101u) << "frame " << k;
       // Mode 0 renders only the rows the faders show: not row 2 here.
-      if (pass)
+      if (pass) {
         ASSERT_EQ(pe_work_frame(2)[i] & 0xFFFFFF, static_cast<uint32_t>(before[i]) * 0x010101u) << "frame " << k;
+      }
     }
   }
   EXPECT_EQ(stage1->fader_snap_take, 0);

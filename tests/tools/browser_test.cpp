@@ -264,7 +264,9 @@ TEST_F(Browser, JpegAndTgaPicturesLoad) {
   const std::vector<uint8_t> grey(64, 90);
   testsup::write_file("a/grey.jpg", testsup::jpeg_encode(8, 8, 1, grey.data()));
   // 2 x 1, 24 bits, pixels stored B, G, R.
-  testsup::write_file("a/two.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\x18\0", 18) + "\x01\x02\x03\x04\x05\x06");
+  // (append: gcc 12 takes `string + text` here for a write past the string)
+  testsup::write_file("a/two.tga",
+                      std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\x18\0", 18).append("\x01\x02\x03\x04\x05\x06"));
   struct Case {
     const char* name;
     int32_t width, height;
