@@ -171,8 +171,14 @@ void evt_goto(rec_event* ev) {
   // Back: what played from the target on plays again (a goto sent live stays played: it seeks
   // once; a script's goto plays again, which is its loop). Forward: what lies before the target
   // counts as played, but for the live lines due in the frame (the clock still stands there).
+  // A goto after another in the same walk goes from where that one left the clock, so the list
+  // stands where the clock ends up.
   const int32_t frame = rec_walk_active ? rec_walk_now : eng_time_ms;
-  if (to < ev->time)
+  static uint32_t seek_walk = 0;
+  const bool chained = rec_walk_active && seek_walk == rec_walk_serial;
+  const int32_t from = chained ? eng_time_ms : ev->time;
+  if (rec_walk_active) seek_walk = rec_walk_serial;
+  if (to < from)
     rec_seek_back(to, frame);
   else
     rec_seek_forward(to - 1, frame);

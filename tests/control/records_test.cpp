@@ -429,6 +429,44 @@ TEST_F(Records, SeeksBackReplayLiveInput) {
   }
 }
 
+// Gotos in one frame chain: each goes from where the one before left the clock, so what the
+// list plays next is what follows the last target, once. (A second goto short of the frame's
+// time but past the first's target is a jump forward from there: what lies between stays
+// played, it does not all play in one burst.)
+TEST_F(Records, GotosInOneFrameGoFromWhereTheOneBeforeLeftTheClock) {
+  const struct {
+    const char* what;
+    std::vector<const char*> gotos;
+    const char* after;  // the script's lines played from the gotos on, in order
+  } cases[] = {
+      {"back, then forward short of the frame", {"goto,00:00:01.000", "goto,00:00:03.000"}, "s3 s4 s5 s6 "},
+      {"forward, then back", {"goto,00:00:05.000", "goto,00:00:02.000"}, "s2 s3 s4 s5 s6 "},
+      {"back twice", {"goto,00:00:03.000", "goto,00:00:02.000"}, "s2 s3 s4 s5 s6 "},
+      {"far forward, then back", {"goto,10:00:00.000", "goto,00:00:05.000"}, "s5 s6 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all();
+    const char text[] =
+        "00:00:00.100,nop\r\n00:00:01.000,log,s1\r\n00:00:02.000,log,s2\r\n00:00:03.000,log,s3\r\n"
+        "00:00:04.000,log,s4\r\n00:00:05.000,log,s5\r\n00:00:06.000,log,s6\r\n00:00:09.000,nop\r\n";
+    rec_load_text(text, sizeof text - 1);
+    std::string played;
+    run_apply = [&](rec_event* ev) {
+      if (std::string(ev->name) == "log") played += std::string(ev->value) + " ";
+    };
+    eng_time_ms = 0;
+    run_until([] { return eng_time_ms >= 4200; });
+    ASSERT_EQ(played, "s1 s2 s3 s4 ");
+    played.clear();
+    for (const char* g : c.gotos) osc_line(g);
+    run_frames(1);
+    run_until([] { return eng_time_ms >= 7000; }, 200);
+    EXPECT_EQ(played, c.after);
+    run_apply = nullptr;
+  }
+}
+
 // "forget" lets go of the live lines a loop holds: from the next pass on the loop plays its
 // script again and what is sent after, not the lines sent before.
 TEST_F(Records, ForgetLetsGoOfTheLiveLinesALoopReplays) {
