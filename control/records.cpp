@@ -167,6 +167,14 @@ struct skip_gap_t {
   int32_t from, to;
 } skip_gap{};
 
+// What a seek back made in the walk under way sent back: a line it covers that lies before the
+// time of the line that seeked plays at its time after the jump, not in this walk (which still
+// plays up to the frame's time). Ops stamped from `from_stamp` on were made in this walk.
+struct walk_back_t {
+  uint32_t from_stamp;
+  int32_t below;
+} walk_back{0, INT32_MIN};
+
 // "forget" at this pass: the live lines that had played before it are let go.
 uint32_t forget_pass = 0;
 uint32_t forget_walk = 0;
@@ -782,7 +790,15 @@ void rec_free_played(int32_t now) {
 
 namespace {
 // One event of the walk: played, offered to the handlers, noted for the take.
+// A line the walk under way must leave for after its jump (see walk_back).
+bool sent_back_in_walk(const rec_event* e) {
+  if (e->time >= walk_back.below) return false;
+  const seek_op* op = op_at(e->time, rec_origin_is_live(e->origin));
+  return op && op->kind == op_unplay && op->stamp >= walk_back.from_stamp && op->stamp > e->pass;
+}
+
 void play_one(rec_event* e, rec_special_fn special, rec_apply_fn apply, uint32_t cuts) {
+  const uint32_t pass_before = rec_list.pass;
   ++rec_walk_played;
   e->played = 1;
   e->pass = rec_list.pass;
@@ -814,6 +830,7 @@ void play_one(rec_event* e, rec_special_fn special, rec_apply_fn apply, uint32_t
   }
   rec_insert_origin = outer_origin;
   rec_insert_marks = outer_marks;
+  if (rec_list.pass != pass_before && e->time > walk_back.below) walk_back.below = e->time;
   if (rec_list.cuts == cuts) rec_take_played(e);
 }
 
@@ -861,7 +878,7 @@ bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t
       settle_late(e);
       continue;
     }
-    if (e->time > now || e->hold_walk == walk) {
+    if (e->time > now || e->hold_walk == walk || sent_back_in_walk(e)) {
       q.push_back(e);
       continue;
     }
@@ -893,6 +910,8 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
   const uint32_t walk = rec_walk_serial;
   const uint8_t outer_active = rec_walk_active;
   const int32_t outer_now = rec_walk_now;
+  const walk_back_t outer_back = walk_back;
+  walk_back = {rec_list.pass + 1, INT32_MIN};
   rec_take_walk(now);
   rec_walk_active = 1;
   rec_walk_now = now;
@@ -923,6 +942,15 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
         e = at;
         continue;
       }
+    }
+    // Sent back by a seek in this walk: what follows in its run up to the seeking line's time
+    // was sent back too, or has played.
+    if (sent_back_in_walk(e)) {
+      rec_event* at = rec_index_first_from(e->run, walk_back.below);
+      if (!at) at = next_run(e);
+      if (!at) break;
+      e = at;
+      continue;
     }
     if (e->time > now) {
       if (rec_list.ordered) break;
@@ -961,4 +989,5 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
     log_msg("! more than %d events due in one frame: the rest play in the next", rec_walk_budget);
   rec_walk_active = outer_active;
   rec_walk_now = outer_now;
+  walk_back = outer_back;
 }

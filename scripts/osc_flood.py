@@ -5,7 +5,7 @@ times how long it takes to play. Nothing in the engine is changed for it: the fr
 from the running process (/proc/PID/mem at the address `nm` gives), ten times a second.
 
   scripts/osc_flood.py [--build DIR] [--res 640x360] [--cpus 0,1] [--quiet 30] [--flood 60]
-                       [--rate 2000] [--future 100000] [--gotos]
+                       [--rate 2000] [--future 100000] [--gotos] [--nolimit]
 
 The flood: first --future lines "99:00:00.000,nop" (they wait in the record list), then --rate
 datagrams a second of mixed lines: mostly "mixer,brightness,<n>", some stamped seconds later than
@@ -26,6 +26,7 @@ ap.add_argument("--future", type=int, default=100000, help="lines for 99:00:00.0
 ap.add_argument("--exe", default="", help="another engine binary to run with the build's data")
 ap.add_argument("--keep", action="store_true", help="keep the run folder")
 ap.add_argument("--gotos", action="store_true", help="gotos to random times instead of goto,+0")
+ap.add_argument("--nolimit", action="store_true", help="no frame-rate cap (fps_nolimit)")
 args = ap.parse_args()
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -44,7 +45,7 @@ run = tempfile.mkdtemp(prefix="osc-flood-", dir=build)
 for f in ("sormandelix.dat", "dat", "bios", "hd.img", "Dos6.22.img"):
     if os.path.exists(os.path.join(build, f)):
         os.symlink(os.path.join(build, f), os.path.join(run, f))
-ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"]
+ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"] + (["fps_nolimit"] if args.nolimit else [])
 open(os.path.join(run, "sormandelix.ini"), "w").write("\n".join(ini) + "\n")
 env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=run)
 env.pop("DISPLAY", None)

@@ -467,6 +467,59 @@ TEST_F(Records, GotosInOneFrameGoFromWhereTheOneBeforeLeftTheClock) {
   }
 }
 
+// A goto back in a list out of time order (a generated show's lines need not be sorted): the
+// lines it sends back play at their times after the jump, never at once in the goto's frame,
+// whichever run of the list they stand in.
+TEST_F(Records, AGotoBackInAListOutOfOrderReplaysAtTheLinesTimes) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* live;   // sent at 6.2 s, then the clock runs to 7 s
+    const char* lines;  // what played, in order
+  } cases[] = {
+      {"a goto sent live",
+       "00:00:00.100,nop\r\n00:00:01.000,log,s1\r\n00:00:03.000,log,s3\r\n00:00:02.000,log,s2\r\n"
+       "00:00:04.000,log,s4\r\n00:00:06.000,log,s6\r\n00:00:05.000,log,s5\r\n00:00:09.000,nop\r\n",
+       "goto,00:00:01.500", "s1 s2 s3 s4 s5 s6 s2 s3 s4 s5 s6 "},
+      {"the script's goto, before runs that come later in the list",
+       "00:00:00.100,nop\r\n00:00:01.000,log,s1\r\n00:00:06.100,goto,00:00:01.500\r\n"
+       "00:00:02.000,log,s2\r\n00:00:03.000,log,s3\r\n00:00:00.500,nop\r\n00:00:06.000,log,s6\r\n"
+       "00:00:09.000,nop\r\n",
+       nullptr, "s1 s2 s3 s6 s2 s3 s6 s2 s3 s6 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all();
+    rec_load_text(c.text, static_cast<int32_t>(std::strlen(c.text)));
+    ASSERT_EQ(rec_list.ordered, 0);
+    std::vector<std::pair<int32_t, std::string>> played;  // (clock, line)
+    int jumps = 0;
+    run_apply = [&](rec_event* ev) {
+      if (std::string(ev->name) == "log") played.emplace_back(eng_time_ms, ev->value);
+      jumps += std::string(ev->name) == "goto";
+    };
+    eng_time_ms = 0;
+    if (c.live) {
+      run_until([] { return eng_time_ms >= 6200; });
+      osc_line(c.live);
+      run_frames(1);
+      run_until([] { return eng_time_ms >= 7000; }, 200);
+    } else {
+      run_until([&] { return jumps == 3; });
+    }
+    std::string order;
+    for (const auto& [at, line] : played) {
+      order += line + " ";
+      // Each at its own time: the clock stands within a frame after the line's time.
+      const int32_t due = (line[1] - '0') * 1000;
+      EXPECT_GE(at, due) << line;
+      EXPECT_LT(at, due + 40) << line;
+    }
+    EXPECT_EQ(order, c.lines);
+    run_apply = nullptr;
+  }
+}
+
 // "forget" lets go of the live lines a loop holds: from the next pass on the loop plays its
 // script again and what is sent after, not the lines sent before.
 TEST_F(Records, ForgetLetsGoOfTheLiveLinesALoopReplays) {
