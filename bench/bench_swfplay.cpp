@@ -280,6 +280,7 @@ BENCHMARK(BM_swfplay_browser_changes)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+namespace {
 // A movie of one frame whose whole stage is `colour`, at 1280x720 like the output.
 swf_movie plain_stage(uint32_t colour) {
   swf_movie m;
