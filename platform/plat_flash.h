@@ -138,6 +138,11 @@ struct plat_flash_page_use {
   int64_t listeners = -1;  // event listeners
   int64_t sounds = -1;     // sound contexts, closed ones too
   int64_t heap = -1;       // script heap in use, bytes
+  // A page made ahead plays a movie of its own first, so a row's first movie in it shows as
+  // soon as in the page left: the players that started and the pictures they gave (read and sent
+  // as a row's are) before it became the row's; 0 for a page that was not made ahead.
+  int64_t warm_players = -1;
+  int64_t warm_pictures = -1;
 };
 // Waits up to `ms` for the page (not for an engine thread). False when row i has no page.
 bool plat_flash_measure_page(int32_t i, int32_t ms, plat_flash_page_use* out);

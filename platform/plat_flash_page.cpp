@@ -354,6 +354,32 @@ const sorm = (() => {
     }, () => { if (!passed()) failed(s, gen); });
   }
 
+  // Row s's movie `url`, its generation gen. A movie chosen while the row's player starts (its
+  // first start in a page compiles the player: seconds on a busy machine) waits for that start
+  // to end, and only the latest choice follows it: a player taken away while it starts comes up
+  // all the same, unseen, and plays its movie on in the page, taking the time of the player that
+  // is shown.
+  function load(s, gen, url, base) {
+    s.gen = gen;
+    s.loaded = false;
+    s.panicReported = false;
+    s.pointer = null;
+    s.buttons = 0;
+    s.inflight = false;
+    s.token = null;
+    s.bufs = null;
+    s.ready = !url;
+    s.url = url;
+    s.drawn = false;
+    window.sormClock.hold();
+    if (s.starting) {
+      s.ready = false;
+      s.next = [url, base];
+      return;
+    }
+    start(s, url, base);
+  }
+
   function newPlayer(s) {
     if (s.player) s.player.remove();
     forget(s.listeners);
@@ -446,6 +472,8 @@ const sorm = (() => {
     window.sormFrame(s.i + " " + at.gen + " " + (at.ox + sx) + " " + (at.oy + sy) + " " + sw + " " +
                      sh + " " + y0 + " " + y1 + " " + premul + " " +
                      new Uint8Array(band.buffer, 0, band.length * 4).toBase64());
+    // A page made ahead answers its own pictures (see warm).
+    if (s.warm) { s.inflight = false; ++s.sent; }
   }
 
   // The protocol carries text slowly: pixels go as runs. A word with the top bit set is a run
@@ -489,12 +517,18 @@ const sorm = (() => {
     event({ i: s.i, gen: s.gen, kind: "tick", n });
   }
 
+  // The read-back of every row's picture, started once.
+  let looping = false;
+  function startLoop() {
+    if (!looping) window.sormRealRaf(loop);
+    looping = true;
+  }
   function loop(t) {
     window.sormRealRaf(loop);
     // The engine hears from the page now and then: a page that stays silent is stuck.
     if (!(t - lastAlive < 500)) { lastAlive = t; event({ i: -1, kind: "alive" }); }
     if (window.sormClock.stepped()) return;
-    for (const s of inst) {
+    for (const s of warming ? [...inst, warming] : inst) {
       if (!s || !s.loaded) continue;
       try { readBack(s, false); } catch (e) { s.prev = null; s.inflight = false; }
     }
@@ -506,83 +540,87 @@ const sorm = (() => {
                  !!window.RufflePlayer.newest() ? 1 : 0; } catch (e) { return 0; }
   }
 
-  // A movie of one empty frame, for warm.
-  const nothing = new Uint8Array([70, 87, 83, 10, 21, 0, 0, 0, 64, 0, 160, 0, 160, 0, 25, 1, 0, 64, 0, 0, 0]);
+  // Row i's state and its box, at w x h.
+  function row(i, w, h) {
+    const box = document.createElement("div");
+    box.className = "box";
+    box.style.left = "0px";
+    box.style.top = "0px";
+    box.style.width = w + "px";
+    box.style.height = h + "px";
+    document.body.appendChild(box);
+    return { i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
+             loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
+             bufs: null, ready: true, held: [], listeners: [], drawn: false, starting: false,
+             next: null };
+  }
+
+  // A movie for warm: two shapes, one outlined, moving over 25 frames, and a frame script; the
+  // pictures it gives in all and the players it takes for them.
+  const warmMovie = Uint8Array.from(atob("RldTCmYCAABoABkAAAOEAAAZGQBEEQAAAABDAhAgMKEAAQBf7GafsNIAAQAwwFABKAD///8RPCPkZBwshyTg4ZwAngACAFgASwABGAABAOBAIAAQHCPNLAyOMkLRz7BdAACJBgYBAAEAEshkAIoGBgIAAgAalgH0AAIDBgBAAIcGBQEAFIwbgIgGBQIAGpEB6gBAAIcGBQEAFLQeAIgGBQIAGowB4ABAAIcGBQEAFNwggIgGBQIAGocB1gBAAIcGBQEAFoIIwIgGBQIAGoIBzABAAIcGBQEAFpYJYIcGBQIAGPoHCEAAhwYFAQAWqgoAhwYFAgAY8AbgQACHBgUBABa+CqCHBgUCABjmBrhAAIcGBQEAFtILQIcGBQIAGNwGkEAAhwYFAQAW5gvghwYFAgAY0gZoQACHBgUBABb6DICHBgUCABjIBkBAAIcGBQEAGIcDSIcGBQIAGL4GGEAAhwYFAQAYkQNwhwYFAgAYtAXwQACHBgUBABibA5iHBgUCABiqBchAAIcGBQEAGKUDwIcGBQIAGKAFoEAAhwYFAQAYrwPohwYFAgAYlgV4QACHBgUBABi5BBCHBgUCABiMBVBAAIcGBQEAGMMEOIcGBQIAGIIFKEAAhwYFAQAYzQRghwYFAgAW8BQAQACHBgUBABjXBIiHBgUCABbcE2BAAIcGBQEAGOEEsIcGBQIAFsgSwEAAhwYFAQAY6wTYhwYFAgAWtBIgQACHBgUBABj1BQCHBgUCABagEYBAAIcGBQEAGP8FKIcGBQIAFowQ4EAAiAYFAQAahIFUAIcGBQIAFngQQEAAAAA="), (c) => c.charCodeAt(0));
+  const warmPictures = 48, warmPlayers = 8;
+  // The warm's row, while it plays; the players it started and the pictures they gave.
+  let warming = null, warmedPlayers = 0, warmed = 0;
 
   return {
     runs() { return playerRuns(); },
-    // A page made ahead of a row's next movie plays a movie of nothing first, and reads its
-    // picture as a row's are read, so the player's compiled parts are in place and the reading
-    // set up (in a new process the first read takes a while) by then. 1 once it drew (or a
-    // second passed) and went; 0 when the player failed.
-    warm() {
-      const box = document.createElement("div");
-      box.className = "box";
-      document.body.appendChild(box);
-      const added = [];
-      const p = noting(added, () => window.RufflePlayer.newest().createPlayer());
-      box.appendChild(p);
-      const done = (ok) => { p.remove(); forget(added); box.remove(); return ok; };
-      const drawn = (left) => new Promise((ok) => {
-        const c = canvasOf({ player: p });
-        if ((c && c.sormDirty) || left <= 0) ok(); else setTimeout(() => drawn(left - 1).then(ok), 50);
-      });
-      const read = () => {
-        const c = canvasOf({ player: p });
-        if (!c || !useFrames) return;
-        let frame = null;
-        try { frame = new VideoFrame(c, { timestamp: 0 }); } catch (e) { return; }
-        return frame.copyTo(new Uint32Array(c.width * c.height), { rect: { x: 0, y: 0, width: c.width, height: c.height },
-                                                                     format: "RGBA" })
-          .catch(() => {}).finally(() => frame.close());
+    // A page made ahead of a row's next movie plays a movie of its own first, in one new
+    // player after another as a row's movies come, at the rows' size, its pictures read and
+    // sent as a row's are: in a page new to them the player's compiled parts and the page's
+    // scripts run slowly until they have run for a few movies, and a row's first movie there
+    // would show several times slower than in the page it leaves. The pictures read, once a
+    // couple of seconds' worth were (or ten seconds of play passed); -1 when the player failed.
+    warm(w, h) {
+      width = w;
+      height = h;
+      const s = row(-1, w, h);
+      s.warm = true;
+      s.sent = 0;
+      warming = s;
+      startLoop();
+      const url = URL.createObjectURL(new Blob([warmMovie], { type: "application/x-shockwave-flash" }));
+      const done = (n) => {
+        s.token = null;
+        if (s.player) s.player.remove();
+        s.player = null;
+        forget(s.listeners);
+        s.box.remove();
+        warming = null;
+        URL.revokeObjectURL(url);
+        window.sormClock.ready(0);
+        warmed = n;
+        return n;
       };
-      return p.ruffle().load({ data: nothing, autoplay: "on", splashScreen: false, unmuteOverlay: "hidden",
-                               preferredRenderer: "canvas", logLevel: "error" })
-        .then(() => drawn(20)).then(read).then(() => done(1), () => done(0));
+      // Each round a new player, as each movie of a row has; `left`: 20 ms waits while a movie
+      // is loaded (its load is bounded as the page's start is).
+      const round = (gen, left) => new Promise((ok, fail) => {
+        const goal = gen * warmPictures / warmPlayers;
+        load(s, gen, url, "");
+        warmedPlayers = gen;
+        const wait = () => {
+          if (s.failedGen === gen) fail();
+          else if (s.loaded && (s.sent >= goal || --left <= 0)) ok(left);
+          else setTimeout(wait, 20);
+        };
+        wait();
+      });
+      let p = round(1, 500);
+      for (let gen = 2; gen <= warmPlayers; ++gen) p = p.then((left) => round(gen, left));
+      return p.then(() => done(s.sent), () => { done(s.sent); return -1; });
     },
+    // The players the page's warm started and the pictures they gave.
+    warmed() { return [warmedPlayers, warmed]; },
     setup(i, w, h, files) {
       playerFiles = files || [];
       width = w;
       height = h;
       if (!playerRuns()) return 0;
-      const box = document.createElement("div");
-      box.className = "box";
-      box.style.left = "0px";
-      box.style.top = "0px";
-      box.style.width = w + "px";
-      box.style.height = h + "px";
-      document.body.appendChild(box);
-      inst[i] = { i, box, player: null, gen: 0, ox: 0, oy: 0, ew: w, eh: h, prev: null,
-                  loaded: false, panicReported: false, buttons: 0, inflight: false, token: null,
-                  bufs: null, ready: true, held: [], listeners: [], drawn: false, starting: false,
-                  next: null };
-      window.sormRealRaf(loop);
+      inst[i] = row(i, w, h);
+      startLoop();
       return 1;
     },
-    // A movie chosen while the row's player starts (its first start in a page compiles the
-    // player: seconds on a busy machine) waits for that start to end, and only the latest
-    // choice follows it: a player taken away while it starts comes up all the same, unseen,
-    // and plays its movie on in the page, taking the time of the player that is shown.
     load(i, gen, url, base) {
-      const s = inst[i];
-      s.gen = gen;
-      s.loaded = false;
-      s.panicReported = false;
-      s.pointer = null;
-      s.buttons = 0;
-      s.inflight = false;
-      s.token = null;
-      s.bufs = null;
-      s.ready = !url;
-      s.url = url;
-      s.drawn = false;
-      window.sormClock.hold();
-      if (s.starting) {
-        s.ready = false;
-        s.next = [url, base];
-        return 1;
-      }
-      start(s, url, base);
+      load(inst[i], gen, url, base);
       return 1;
     },
     view(i, ox, oy, ew, eh) {

@@ -325,19 +325,22 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
     std::lock_guard<std::mutex> l(b->rm);
     b->player_files = files.dump();
   }
-  // A page made ahead loads the player's compiled parts now, so the movie of the row that moves
-  // to it starts as soon as in the page it leaves.
+  // A page made ahead plays a movie of its own first (see warm in the page), so the movie of
+  // the row that moves to it shows as soon as in the page it leaves.
+  const std::string size = std::to_string(b->w) + "," + std::to_string(b->h);
   for (const int i : rows)
     ids[i] = call(b, "Runtime.evaluate",
-                  {{"expression", spare ? std::string("sorm.warm()")
-                                        : "sorm.setup(" + std::to_string(i) + "," + std::to_string(b->w) + "," +
-                                              std::to_string(b->h) + "," + files.dump() + ")"},
+                  {{"expression", spare ? "sorm.warm(" + size + ")"
+                                        : "sorm.setup(" + std::to_string(i) + "," + size + "," + files.dump() + ")"},
                    {"awaitPromise", spare},
                    {"returnByValue", true}},
                   sessions[i]);
   for (const int i : rows) {
     if (!wait_reply(b, ids[i], until, &r, gone)) return fail("the browser did not answer");
-    if (value_of(r) != 1) return fail(spare ? "its player did not start" : script_fails());
+    const bool valued = r.contains("result") && r["result"].is_object() && r["result"].contains("result") &&
+                        r["result"]["result"].contains("value");
+    if (spare ? !valued || value_of(r) < 0 : value_of(r) != 1)
+      return fail(spare ? "its player did not start" : script_fails());
   }
   std::lock_guard<std::mutex> l(b->rm);
   for (const int i : rows) {
@@ -468,5 +471,14 @@ bool plat_flash_measure_page(int32_t i, int32_t ms, plat_flash_page_use* out) {
       r["result"].contains("result"))
     out->sounds = int_at(r["result"]["result"], "value", -1);
   send(p, "Runtime.releaseObjectGroup", {{"objectGroup", "sorm-use"}}, session, true);
+  if (ask("Runtime.evaluate", {{"expression", "sorm.warmed()"}, {"returnByValue", true}}) && r["result"].contains("result") &&
+      r["result"]["result"].contains("value") && r["result"]["result"]["value"].is_array() &&
+      r["result"]["result"]["value"].size() == 2) {
+    const json& v = r["result"]["result"]["value"];
+    if (v[0].is_number_integer() && v[1].is_number_integer()) {
+      out->warm_players = v[0].get<int64_t>();
+      out->warm_pictures = v[1].get<int64_t>();
+    }
+  }
   return true;
 }

@@ -47,7 +47,8 @@ def export(source):
         ctl += ["00:00:00.080,key_down,up,1", "00:00:00.120,key_down,up,a"]
     ctl.append(stamp(int(args.seconds * 1000)) + ",end")
     open(os.path.join(run, "rate.ctl"), "w").write("\n".join(ctl) + "\n")
-    ini = ["log", f"res_x={w}", f"res_y={h}", "nosound", "saveavi", "fps_video=25", "avi_dir=avi",
+    # Unlimited, as an export is made: the live frame limit (fps_max) would cap both at 60.
+    ini = ["log", f"res_x={w}", f"res_y={h}", "nosound", "saveavi", "fps_nolimit", "fps_video=25", "avi_dir=avi",
            f"replay={os.path.join(run, 'rate.ctl')}", "timeline=", "timeline_music=", f"source_{source}"]
     open(os.path.join(run, "sormandelix.ini"), "w").write("\n".join(ini) + "\n")
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=run)

@@ -1118,7 +1118,8 @@ plat_flash_page_use page_use(int32_t i) {
 
 std::string use_text(const plat_flash_page_use& u) {
   return "movies " + std::to_string(u.movies) + ", nodes " + std::to_string(u.nodes) + ", listeners " +
-         std::to_string(u.listeners) + ", sounds " + std::to_string(u.sounds) + ", heap " + std::to_string(u.heap);
+         std::to_string(u.listeners) + ", sounds " + std::to_string(u.sounds) + ", heap " + std::to_string(u.heap) +
+         ", warm players " + std::to_string(u.warm_players) + ", warm pictures " + std::to_string(u.warm_pictures);
 }
 
 // A row's player goes whole with the next movie: its page holds the parts of the player of
@@ -1172,9 +1173,9 @@ TEST_F(FlashPlayer, ARowMovesToAFreshPageAfterItsBoundOfMovies) {
       load(3, name);
       ASSERT_TRUE(shows(name)) << "round " << round << ", " << name << ": " << row(3, 80);
       const plat_flash_page_use u = page_use(3);
-      // A fresh page: the movie of now and the one it started its player with.
+      // A fresh page: the movie of now and the players its own movie played in first.
       EXPECT_EQ(u.movies, k + 1) << "round " << round << ": " << use_text(u);
-      EXPECT_LE(u.sounds, k + 2) << "round " << round << ": " << use_text(u);
+      EXPECT_LE(u.sounds, k + 1 + u.warm_players) << "round " << round << ": " << use_text(u);
     }
     ASSERT_TRUE(until(3, [] { return page_use(3).ahead == 1; })) << use_text(page_use(3));
   }
@@ -1195,6 +1196,32 @@ TEST_F(FlashPlayer, ARowMovesToAFreshPageAfterItsBoundOfMovies) {
   flash_advance(3, 0);
   EXPECT_EQ(shown, want);
   EXPECT_EQ(page_use(3).movies, 1);
+}
+
+// A row's first movie in a fresh page shows as soon as its movies did in the page it left: the
+// page, made while the old one plays, has started several players one after another and read
+// and sent their pictures as a row's are (over a second's worth at 25 frames a second) before
+// the row moves to it, so what a movie runs there is no longer new to it. A row's first page,
+// made for its first movie, plays nothing first.
+TEST_F(FlashPlayerOwnBrowser, AFreshPageHasPlayedMoviesOfItsOwnBeforeTheRowMovesToIt) {
+  const page_movies_for renew(2);
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  load(2, "still.swf");
+  ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == yellow && px(2, 99, 80) == dark; })) << row(2, 80);
+  const plat_flash_page_use first = page_use(2);
+  EXPECT_EQ(first.warm_players, 0) << use_text(first);
+  EXPECT_EQ(first.warm_pictures, 0) << use_text(first);
+  load(2, "other.swf");
+  ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == 0xFF00FF && px(2, 5, 5) == 0x004000; })) << row(2, 80);
+  ASSERT_TRUE(until(2, [] { return page_use(2).ahead == 1; })) << use_text(page_use(2));
+  load(2, "still.swf");
+  ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == yellow && px(2, 99, 80) == dark; })) << row(2, 80);
+  const plat_flash_page_use fresh = page_use(2);
+  ASSERT_EQ(fresh.movies, 1) << use_text(fresh);
+  EXPECT_GE(fresh.warm_players, 4) << use_text(fresh);
+  EXPECT_GE(fresh.warm_pictures, 25) << use_text(fresh);
+  flash_host_shutdown();
 }
 
 // On the wall clock a change shows the movie before until the new one's first picture, never
