@@ -101,6 +101,32 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 // A stage colour of its own for each of the changes' movies.
 uint32_t change_colour(int k) { return static_cast<uint32_t>(0x200000 + k * 0x030507); }
+
+void write_swf(const std::string& path, const swf_movie& m) {
+  const std::vector<uint8_t> bytes = swf_write(m);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A temporary folder for a benchmark's movies, gone with it.
+struct bench_folder {
+  std::string path;
+  bench_folder() {
+    char t[] = "/tmp/sorm-bench-swf-XXXXXX";
+    if (::mkdtemp(t)) path = t;
+  }
+  ~bench_folder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+// Empty when the player can run; else why not.
+std::string player_missing(const std::string& player) {
+  if (::access("/usr/lib/chromium/chromium", X_OK) != 0 || ::access((player + "/ruffle.js").c_str(), R_OK) != 0)
+    return "needs Debian's chromium and the player's files (scripts/install-deps.sh)";
+  return std::string();
+}
 }  // namespace
 
 // The player itself: Ruffle in the headless browser, range(0) instances at 1280x720 each playing
@@ -110,21 +136,20 @@ uint32_t change_colour(int k) { return static_cast<uint32_t>(0x200000 + k * 0x03
 static void BM_swfplay_browser_1280x720(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), rate = static_cast<int>(state.range(1));
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
-  if (::access("/usr/lib/chromium/chromium", X_OK) != 0 || ::access((player + "/ruffle.js").c_str(), R_OK) != 0) {
-    state.SkipWithError("needs Debian's chromium and the player's files (scripts/install-deps.sh)");
+  if (const std::string why = player_missing(player); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  char folder[] = "/tmp/sorm-bench-swf-XXXXXX";
-  if (!::mkdtemp(folder)) {
+  bench_folder dir;
+  if (dir.path.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
+  const std::string folder = dir.path;
   swf_movie movie = gen_swfplay_movie(3);
   movie.frame_rate = static_cast<uint16_t>(rate << 8);
-  const std::vector<uint8_t> bytes = swf_write(movie);
-  const std::string file = std::string(folder) + "/bars.swf";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  const std::string file = folder + "/bars.swf";
+  write_swf(file, movie);
   flash_set_backend(flash_platform_backend());
   plat_flash_set_player_dir(player.c_str());
   auto t = std::chrono::steady_clock::now();
@@ -174,7 +199,6 @@ static void BM_swfplay_browser_1280x720(benchmark::State& state) {
     flash_host_shutdown();
   }
   plat_flash_set_player_dir(nullptr);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_swfplay_browser_1280x720)
     ->ArgNames({"instances", "rate"})
@@ -211,20 +235,17 @@ static void BM_swfplay_browser_changes(benchmark::State& state) {
   const int changes = static_cast<int>(state.range(0));
   constexpr int32_t w = 320, h = 180;
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
-  if (::access("/usr/lib/chromium/chromium", X_OK) != 0 || ::access((player + "/ruffle.js").c_str(), R_OK) != 0) {
-    state.SkipWithError("needs Debian's chromium and the player's files (scripts/install-deps.sh)");
+  if (const std::string why = player_missing(player); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  char folder[] = "/tmp/sorm-bench-swf-XXXXXX";
-  if (!::mkdtemp(folder)) {
+  bench_folder dir;
+  if (dir.path.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  for (int k = 0; k <= changes; ++k) {
-    const std::vector<uint8_t> bytes = swf_write(change_movie(k));
-    std::ofstream(std::string(folder) + "/m" + std::to_string(k) + ".swf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  const std::string folder = dir.path;
+  for (int k = 0; k <= changes; ++k) write_swf(folder + "/m" + std::to_string(k) + ".swf", change_movie(k));
   flash_set_backend(flash_platform_backend());
   plat_flash_set_player_dir(player.c_str());
   if (flash_host_init(0x40000, w, h, nullptr) != 1) {
@@ -239,7 +260,7 @@ static void BM_swfplay_browser_changes(benchmark::State& state) {
     int others = 0;
     const auto change = [&](int k) {
       const auto t = std::chrono::steady_clock::now();
-      flash_load(0, ("file://" + std::string(folder) + "/m" + std::to_string(k) + ".swf").c_str());
+      flash_load(0, ("file://" + folder + "/m" + std::to_string(k) + ".swf").c_str());
       for (uint32_t c; (c = corner()) != change_colour(k) && seconds_since(t) < 60;) {
         if (k > 0 && c != change_colour(k - 1)) ++others;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -271,7 +292,6 @@ static void BM_swfplay_browser_changes(benchmark::State& state) {
     flash_host_shutdown();
   }
   plat_flash_set_player_dir(nullptr);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_swfplay_browser_changes)
     ->ArgNames({"changes"})
@@ -290,12 +310,6 @@ swf_movie plain_stage(uint32_t colour) {
   m.shapes.push_back(swf_rect_shape(1, kBenchW, kBenchH, colour));
   m.frames.push_back({{}, {{1, 1, 0, 0}}});
   return m;
-}
-
-void write_swf(const std::string& path, const swf_movie& m) {
-  const std::vector<uint8_t> bytes = swf_write(m);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Seconds until row i shows `colour` in the middle of its picture (at most `limit`).
@@ -319,25 +333,6 @@ double own_peak_mb() {
   return 0;
 }
 
-// A temporary folder for a benchmark's movies, gone with it.
-struct bench_folder {
-  std::string path;
-  bench_folder() {
-    char t[] = "/tmp/sorm-bench-swf-XXXXXX";
-    if (::mkdtemp(t)) path = t;
-  }
-  ~bench_folder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-
-// Empty when the player can run; else why not.
-std::string player_missing(const std::string& player) {
-  if (::access("/usr/lib/chromium/chromium", X_OK) != 0 || ::access((player + "/ruffle.js").c_str(), R_OK) != 0)
-    return "needs Debian's chromium and the player's files (scripts/install-deps.sh)";
-  return std::string();
-}
 }  // namespace
 
 // A row that has not played yet, in a browser just started: one movie chosen (switches 0), or a

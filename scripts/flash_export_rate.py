@@ -7,7 +7,9 @@ gives), ten times a second, from the export's first second of show time on.
 
   scripts/flash_export_rate.py [--build DIR] [--res 320x180] [--cpus 2,3] [--seconds 40]
                                [--plain noise] [--keep]"""
-import argparse, os, shutil, signal, subprocess, sys, tempfile, threading, time
+import argparse, os, shutil, signal, subprocess, sys, threading, time
+
+import engine_probe
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--build", default="build/release")
@@ -19,56 +21,28 @@ ap.add_argument("--exe", default="", help="another engine binary to run with the
 ap.add_argument("--keep", action="store_true", help="keep the run folders")
 args = ap.parse_args()
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = os.path.abspath(os.path.join(root, args.build) if not os.path.isabs(args.build) else args.build)
-exe = os.path.realpath(args.exe or os.path.join(build, "sormandelix"))
+build, exe = engine_probe.engine(args)
 w, h = args.res.split("x")
-sym = None
-for line in subprocess.run(["nm", exe], capture_output=True, text=True).stdout.splitlines():
-    p = line.split()
-    if len(p) == 3 and p[2] == "eng_video_frames":
-        sym = int(p[0], 16)
-if sym is None:
-    sys.exit("no eng_video_frames symbol in " + exe)
-
-
-def stamp(ms):
-    return f"{ms // 3600000:02d}:{ms // 60000 % 60:02d}:{ms // 1000 % 60:02d}.{ms % 1000:03d}"
+sym = engine_probe.symbol(exe, "eng_video_frames")
 
 
 def export(source):
     """Frames a second of the export with `source` in row 1, from its 25th frame to its end."""
-    run = tempfile.mkdtemp(prefix="flash-rate-", dir=build)
-    for f in ("sormandelix.dat", "dat", "bios", "hd.img", "Dos6.22.img", "ruffle"):
-        if os.path.exists(os.path.join(build, f)):
-            os.symlink(os.path.join(build, f), os.path.join(run, f))
+    run = engine_probe.run_folder(build, "flash-rate-", ("ruffle",))
     ctl = ["00:00:00.000,start", "00:00:00.000,mixer,cross_fade,255", f"00:00:00.040,source,up,{source}"]
     if source == "swfplay":
         ctl += ["00:00:00.080,key_down,up,1", "00:00:00.120,key_down,up,a"]
-    ctl.append(stamp(int(args.seconds * 1000)) + ",end")
+    ctl.append(engine_probe.stamp(int(args.seconds * 1000)) + ",end")
     open(os.path.join(run, "rate.ctl"), "w").write("\n".join(ctl) + "\n")
     # Unlimited, as an export is made: the live frame limit (fps_max) would cap both at 60.
     ini = ["log", f"res_x={w}", f"res_y={h}", "nosound", "saveavi", "fps_nolimit", "fps_video=25", "avi_dir=avi",
            f"replay={os.path.join(run, 'rate.ctl')}", "timeline=", "timeline_music=", f"source_{source}"]
-    open(os.path.join(run, "sormandelix.ini"), "w").write("\n".join(ini) + "\n")
-    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=run)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    cmd = (["taskset", "-c", args.cpus] if args.cpus else []) + [exe, "fs"]
-    log_path = os.path.join(run, "run.log")
-    proc = subprocess.Popen(cmd, cwd=run, env=env, stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
-
-    def base():
-        for line in open(f"/proc/{proc.pid}/maps"):
-            p = line.split()
-            if len(p) >= 6 and p[5] == exe and int(p[2], 16) == 0:
-                return int(p[0].split("-")[0], 16)
-        return None
+    proc, log_path = engine_probe.start(exe, run, ini, args.cpus)
 
     addr = None
     while addr is None and proc.poll() is None:
         try:
-            b = base()
+            b = engine_probe.image_base(proc.pid, exe)
             addr = b + sym if b is not None else None
         except OSError:
             pass

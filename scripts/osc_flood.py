@@ -13,7 +13,9 @@ now, some "goto,+0" (a seek to their own time); with --gotos those seek to rando
 back and forward within the show, far into the future, and small steps either way. The figures: frames a second in the quiet part
 and under the flood, the longest time between two frames in each, and when the line sent after
 the flood was played, and the engine's resident memory as the flood began and ended."""
-import argparse, os, random, re, shutil, signal, socket, subprocess, sys, tempfile, threading, time
+import argparse, os, random, re, shutil, signal, socket, subprocess, sys, threading, time
+
+import engine_probe
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--build", default="build/release")
@@ -29,30 +31,13 @@ ap.add_argument("--gotos", action="store_true", help="gotos to random times inst
 ap.add_argument("--nolimit", action="store_true", help="no frame-rate cap (fps_nolimit)")
 args = ap.parse_args()
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = os.path.abspath(os.path.join(root, args.build) if not os.path.isabs(args.build) else args.build)
-exe = os.path.realpath(args.exe or os.path.join(build, "sormandelix"))
+build, exe = engine_probe.engine(args)
 w, h = args.res.split("x")
-sym = None
-for line in subprocess.run(["nm", exe], capture_output=True, text=True).stdout.splitlines():
-    p = line.split()
-    if len(p) == 3 and p[2] == "eng_frame_count":
-        sym = int(p[0], 16)
-if sym is None:
-    sys.exit("no eng_frame_count symbol in " + exe)
+sym = engine_probe.symbol(exe, "eng_frame_count")
 
-run = tempfile.mkdtemp(prefix="osc-flood-", dir=build)
-for f in ("sormandelix.dat", "dat", "bios", "hd.img", "Dos6.22.img"):
-    if os.path.exists(os.path.join(build, f)):
-        os.symlink(os.path.join(build, f), os.path.join(run, f))
+run = engine_probe.run_folder(build, "osc-flood-")
 ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"] + (["fps_nolimit"] if args.nolimit else [])
-open(os.path.join(run, "sormandelix.ini"), "w").write("\n".join(ini) + "\n")
-env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=run)
-env.pop("DISPLAY", None)
-env.pop("WAYLAND_DISPLAY", None)
-cmd = (["taskset", "-c", args.cpus] if args.cpus else []) + [exe, "fs"]
-log_path = os.path.join(run, "run.log")
-proc = subprocess.Popen(cmd, cwd=run, env=env, stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
+proc, log_path = engine_probe.start(exe, run, ini, args.cpus)
 pid = proc.pid
 
 
@@ -76,16 +61,8 @@ if port is None:
     sys.exit("the engine named no OSC port; log in " + log_path)
 
 
-def base():
-    for line in open(f"/proc/{pid}/maps"):
-        p = line.split()
-        if len(p) >= 6 and p[5] == exe and int(p[2], 16) == 0:
-            return int(p[0].split("-")[0], 16)
-    return None
-
-
 mem = open(f"/proc/{pid}/mem", "rb", buffering=0)
-addr = base() + sym
+addr = engine_probe.image_base(pid, exe) + sym
 
 
 def frames():
@@ -103,16 +80,12 @@ def rss_mb():
     return 0.0
 
 
-def stamp(ms):
-    return f"{ms // 3600000:02d}:{ms // 60000 % 60:02d}:{ms // 1000 % 60:02d}.{ms % 1000:03d}"
-
-
 def random_goto(rng):
     r = rng.random()
     if r < 0.4:  # within the show, short of its last ten seconds (its end line)
-        return "goto," + stamp(rng.randint(0, 200000))
+        return "goto," + engine_probe.stamp(rng.randint(0, 200000))
     if r < 0.6:  # far into the future
-        return "goto," + stamp(rng.randint(3600000, 99 * 3600000))
+        return "goto," + engine_probe.stamp(rng.randint(3600000, 99 * 3600000))
     if r < 0.8:
         return f"goto,+{rng.randint(1, 500)}"
     return f"goto,-{rng.randint(1, 5000)}"

@@ -23,6 +23,7 @@
 #include "control/midi_mapper.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "platform/plat_osc.h"
 #include "platform/plat_video.h"
 #include "console/console_hooks.h"
 #include "control/control.h"
@@ -234,6 +235,12 @@ void midi_touchpad_steers(int row) {
   midi_mapper_init();
   midi_touchpad.active = 1;
   midi_touchpad.mouse_target = row;
+}
+
+int osc_send_line(int port, const std::string& line) {
+  std::vector<uint8_t> d = {'/', 's', 'o', 'r', 'm', 'a', 'n', 'd', 'e', 'l', 'i', 'x', 0, 0, 0, 0};
+  d.insert(d.end(), line.begin(), line.end());
+  return plat_udp_send("127.0.0.1", port, d.data(), static_cast<int>(d.size()));
 }
 
 int listen_loopback(int* port, int backlog) {

@@ -75,6 +75,9 @@ std::string run_command(const std::string& cmd, int* status);
 // A TCP socket listening on the loopback address at a port the system chose, `backlog`
 // connections waiting: its descriptor and *port, or -1 (nothing left open).
 int listen_loopback(int* port, int backlog = 8);
+// Sends one event line to the engine's OSC port on the loopback address as a raw datagram: the
+// padded address "/sormandelix", then the line. 1 when it went out.
+int osc_send_line(int port, const std::string& line);
 // The build folder (holds sormandelix.dat and dat/).
 std::string build_dir();
 std::string source_dir();

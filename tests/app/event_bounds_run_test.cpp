@@ -22,7 +22,6 @@
 #include "control/osc.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "platform/plat_osc.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -70,11 +69,7 @@ class EventBoundsRun : public ::testing::Test {
     return port > 0;
   }
   // One datagram in the raw form: the padded address, then the line.
-  void send(const std::string& line) {
-    std::vector<uint8_t> d = {'/', 's', 'o', 'r', 'm', 'a', 'n', 'd', 'e', 'l', 'i', 'x', 0, 0, 0, 0};
-    d.insert(d.end(), line.begin(), line.end());
-    ASSERT_EQ(plat_udp_send("127.0.0.1", port, d.data(), static_cast<int>(d.size())), 1);
-  }
+  void send(const std::string& line) { ASSERT_EQ(testsup::osc_send_line(port, line), 1); }
   int port = 0;
   testsup::ScratchDir dir;
 };

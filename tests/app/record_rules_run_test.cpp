@@ -22,7 +22,6 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/time_text.h"
-#include "platform/plat_osc.h"
 #include "tests/test_support.h"
 
 namespace record_rules {
@@ -65,11 +64,7 @@ class RecordRulesRun : public ::testing::Test {
     port = osc_bound_port();
     return port > 0;
   }
-  void send(const std::string& line) {
-    std::vector<uint8_t> d = {'/', 's', 'o', 'r', 'm', 'a', 'n', 'd', 'e', 'l', 'i', 'x', 0, 0, 0, 0};
-    d.insert(d.end(), line.begin(), line.end());
-    ASSERT_EQ(plat_udp_send("127.0.0.1", port, d.data(), static_cast<int>(d.size())), 1);
-  }
+  void send(const std::string& line) { ASSERT_EQ(testsup::osc_send_line(port, line), 1); }
   // One frame: the lines it played (at its time) and where the clock jumped to.
   bool frame() {
     const int32_t at = eng_time_ms + 40;
