@@ -6,6 +6,7 @@
 
 #include "gui/gui_prims.h"
 #include "gui/gui_text.h"
+#include "gui/gui_window.h"
 #include "gui/src_panel.h"
 #include "console/src_panels.h"
 #include "sources/host/source_host.h"
@@ -31,6 +32,13 @@ void host(gui_window* w, source_panel_column& k, gui_window* p) {
   k.child_back.pixel_countdown = redraw_count;
   k.child.child = p;
   gui_widget_show(w, &k.child);
+}
+
+// Whether window w shows the widget of descriptor d (each window keeps its own flag).
+bool shown_in(const gui_window* w, const void* d) {
+  for (const gui_widget* g = w->widgets; g; g = g->next)
+    if (g->descriptor == d) return g->visible != 0;
+  return false;
 }
 
 void cross_fill(int32_t x, int32_t y) {
@@ -74,9 +82,11 @@ const char* gui_srcpanel_occupant(uintptr_t, uint8_t*) {
   if (idx < 0 || idx >= src_registry_count) {
     if (k.last_hosted != -1) {
       host(w, k, &k.none_window);
-      gui_widget_hide(w, &k.none_init);
       k.last_hosted = -1;
     }
+    // The column's hosted index says nothing of this window: it may have shown the row's earlier
+    // occupant while the column showed another row, where the row was emptied.
+    if (shown_in(w, &k.none_init)) gui_widget_hide(w, &k.none_init);
     return "~151~#05#~174~none~175~    ";
   }
   if (idx == k.last_hosted) {

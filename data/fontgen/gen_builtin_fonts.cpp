@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,64 @@ void write_font(FILE* out, const font_out& f, const char* comment) {
   std::fprintf(out, "}},\n");
 }
 
+// The punctuation of both 6 x 6 fonts, set by hand: rasterised at six rows the face's marks
+// merge or vanish (':' came out as '.', ';' as ',', '}' as ']', '_' blank). Rows 0..4 stand
+// on the baseline, row 5 is the descender; each glyph's ink is as wide as its longest row.
+struct hand_glyph {
+  char code;
+  const char* rows[6];
+};
+constexpr hand_glyph kPunct6[] = {
+    {'!', {"#", "#", "#", ".", "#", "."}},
+    {'"', {"#.#", "#.#", "...", "...", "...", "..."}},
+    {'#', {".#.#.", "#####", ".#.#.", "#####", ".#.#.", "....."}},
+    {'$', {".####", "#.#..", ".###.", "..#.#", "####.", "..#.."}},
+    {'%', {"##..#", "##.#.", "..#..", ".#.##", "#..##", "....."}},
+    {'&', {".#...", "#.#..", ".#..#", "#.##.", ".##.#", "....."}},
+    {'\'', {"#", "#", ".", ".", ".", "."}},
+    {'(', {".#", "#.", "#.", "#.", ".#", ".."}},
+    {')', {"#.", ".#", ".#", ".#", "#.", ".."}},
+    {'*', {"..#..", "#.#.#", ".###.", "#.#.#", "..#..", "....."}},
+    {'+', {"..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+    {',', {"..", "..", "..", "..", ".#", "#."}},
+    {'-', {"....", "....", "####", "....", "....", "...."}},
+    {'.', {".", ".", ".", ".", "#", "."}},
+    {'/', {"....#", "...#.", "..#..", ".#...", "#....", "....."}},
+    {':', {".", "#", ".", "#", ".", "."}},
+    {';', {"..", ".#", "..", ".#", "#.", ".."}},
+    {'<', {"..#", ".#.", "#..", ".#.", "..#", "..."}},
+    {'=', {"....", "####", "....", "####", "....", "...."}},
+    {'>', {"#..", ".#.", "..#", ".#.", "#..", "..."}},
+    {'?', {"##.", "..#", ".#.", "...", ".#.", "..."}},
+    {'@', {".###.", "#...#", "#.###", "#.###", "#....", ".###."}},
+    {'[', {"##", "#.", "#.", "#.", "#.", "##"}},
+    {'\\', {"#....", ".#...", "..#..", "...#.", "....#", "....."}},
+    {']', {"##", ".#", ".#", ".#", ".#", "##"}},
+    {'^', {"..#..", ".#.#.", "#...#", ".....", ".....", "....."}},
+    {'_', {"......", "......", "......", "......", "......", "######"}},
+    {'`', {"#..", ".#.", "...", "...", "...", "..."}},
+    {'{', {".#", ".#", "#.", ".#", ".#", ".."}},
+    {'|', {"#", "#", "#", "#", "#", "#"}},
+    {'}', {"#.", "#.", ".#", "#.", "#.", ".."}},
+    {'~', {"....", ".#.#", "#.#.", "....", "....", "...."}},
+};
+// Letters the six rows merged with others ('d' with 'o', 'g' with 'q', 'j' with '|'), set by
+// hand at the left of the cell in both fonts.
+constexpr hand_glyph kLetters6[] = {
+    {'d', {"..#", "###", "#.#", "#.#", "###", "..."}},
+    {'g', {"...", ".##", "#.#", ".##", "..#", "##."}},
+    {'j', {"..#", "...", "..#", "..#", "..#", "##."}},
+};
+// A hand-set glyph moved `dx` columns right in a 6 x 6 cell.
+cell hand_cell(const hand_glyph& g, int dx) {
+  cell c(6, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; g.rows[y][x]; ++x)
+      if (g.rows[y][x] == '#') c.set(x + dx, y);
+  return c;
+}
+int hand_width(const hand_glyph& g) { return static_cast<int>(std::strlen(g.rows[0])); }
+
 // Widths of the proportional font, codes 32..127.
 constexpr uint8_t kPropWidths[96] = {
     4, 2, 4, 6, 6, 6, 6, 2, 3, 3, 6, 6, 3, 5, 2, 6, 5, 4, 5, 5, 4, 5, 5, 5, 5, 5, 2, 3,
@@ -315,6 +374,18 @@ int main(int argc, char** argv) {
       }
       f.put(code, raster(sans, code, 7, 6, 7.5f, 5, w - 1, 80));
     }
+    // Hand-set marks and letters over the rasterised ones, at the left of their advance.
+    std::vector<hand_glyph> hand(std::begin(kPunct6), std::end(kPunct6));
+    hand.insert(hand.end(), std::begin(kLetters6), std::end(kLetters6));
+    for (const hand_glyph& g : hand) {
+      const size_t at = static_cast<size_t>(static_cast<unsigned char>(g.code)) * 6;
+      for (int y = 0; y < 6; ++y) f.data[at + static_cast<size_t>(y)] = 0;
+      f.put(static_cast<unsigned char>(g.code), hand_cell(g, 0));
+      if (hand_width(g) >= kPropWidths[static_cast<unsigned char>(g.code) - 32]) {
+        std::fprintf(stderr, "sorm_fontgen: '%c' is wider than its advance\n", g.code);
+        return 1;
+      }
+    }
     fonts.push_back(f);
   }
   // 1: 6 x 6 fixed, codes 32..127.
@@ -322,6 +393,15 @@ int main(int argc, char** argv) {
     font_out f{6, 6, 1, 0, 32, 127, 0};
     for (int code = 33; code < 127; ++code) f.put(code - 32, raster(mono, code, 6, 6, 7.5f, 5, 5, 80));
     f.put(127 - 32, from_rows(6, 6, kHouse6, 6));
+    // The same marks, centred in the five inked columns of the fixed cell; the letters at the
+    // left, where the rasterised ones stand.
+    auto set = [&f](const hand_glyph& g, int dx) {
+      const int glyph = static_cast<unsigned char>(g.code) - 32;
+      for (int y = 0; y < 6; ++y) f.data[static_cast<size_t>(glyph * 6 + y)] = 0;
+      f.put(glyph, hand_cell(g, dx));
+    };
+    for (const hand_glyph& g : kPunct6) set(g, (5 - hand_width(g)) / 2);
+    for (const hand_glyph& g : kLetters6) set(g, 0);
     fonts.push_back(f);
   }
   fonts.push_back(cp437_font(mono, 8, 8, 10.0f, 7, false, true));  // 2

@@ -14,6 +14,7 @@
 #include "core/rng.h"
 #include "core/str.h"
 #include "sources/media/aviplay.h"
+#include "sources/media/media_panel.h"
 #include "sources/media/vec_file.h"
 
 int32_t avi_bank_start = 0;
@@ -342,8 +343,11 @@ void avi_tick(aviplay_params* p, int32_t time_step) {
 void avi_frame_choose(aviplay_params* p, int32_t mouse_x, int32_t* position, int32_t* source) {
   int32_t lo, hi;
   avi_loop_range(p, &lo, &hi);
+  // A panel's preview jitters from a sequence of its own: the engine's stays the show's.
+  static thread_local uint32_t preview_seed = 1;
+  const bool preview = media_preview_rendering() != 0;
   int64_t f = p->frame;
-  if (p->rand_frame) f = f - 16 - (eng_rand() % 32);
+  if (p->rand_frame) f = f - 16 - ((preview ? eng_rand_r(&preview_seed) : eng_rand()) % 32);
   if (p->mouse_pos && screen_width > 1)
     f += static_cast<int64_t>(hi - lo) * (screen_width / 2 - mouse_x) / (screen_width - 1);
   if (range_ok(lo, hi)) {
@@ -357,7 +361,7 @@ void avi_frame_choose(aviplay_params* p, int32_t mouse_x, int32_t* position, int
   const int32_t pos = static_cast<int32_t>(f);
   avi_clip* c = &avi_clips[p->clip];
   // Rows of one clip render on different threads: the shared field is written whole.
-  std::atomic_ref<int32_t>(c->decoded_frame).store(pos, std::memory_order_relaxed);
+  if (!preview) std::atomic_ref<int32_t>(c->decoded_frame).store(pos, std::memory_order_relaxed);
   const int32_t src = c->deinterlace ? (pos >> 1) : pos;
   *position = pos;
   *source = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(src) + p->clip_start,

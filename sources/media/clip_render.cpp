@@ -12,6 +12,7 @@
 #include "posteffects/painter/gpf_paint.h"
 #include "sources/media/aviplay.h"
 #include "sources/media/clip_kernels.h"
+#include "sources/media/media_panel.h"
 #include "sources/media/vec_file.h"
 
 namespace {
@@ -34,6 +35,14 @@ uint32_t*& work_frame(int32_t row) {
     w = rows[row].work.data();
   }
   return w;
+}
+
+// The last output's share of a cross-fade `el` ms into `time` ms.
+int32_t fade_level(int32_t el, int32_t time) {
+  int64_t level = 255 - static_cast<int64_t>(el) * 255 / time;
+  if (level < 0) level = 0;
+  if (level > 255) level = 255;
+  return static_cast<int32_t>(level);
 }
 
 void clear_rows(uint32_t* frame, int32_t from, int32_t count) {
@@ -137,6 +146,8 @@ void avi_render(source_ctx* ctx, aviplay_params* p) {
   }
   const int32_t W = screen_width, H = screen_height;
   const int64_t pixels = static_cast<int64_t>(W) * H;
+  // A panel's preview draws the clip's frame and leaves the row as its own render left it.
+  const bool preview = media_preview_rendering() != 0;
   avi_clip* c = &avi_clips[p->clip];
   int32_t f = 0, a = 0;
   const int32_t mouse_x = ctx->input ? ctx->input->mouse_x : 0;
@@ -147,7 +158,7 @@ void avi_render(source_ctx* ctx, aviplay_params* p) {
   int32_t w = 0, h = 0;
   {
     std::lock_guard<std::mutex> hold(avi_clip_lock);
-    p->frame_asked = a;
+    if (!preview) p->frame_asked = a;
     if (p->stream.open && a >= 0 && a < p->stream.length) {
       if (const uint8_t* bm = avi_get_frame(&p->stream, a)) bits = avi_bitmap_pixels(bm);
     }
@@ -155,7 +166,7 @@ void avi_render(source_ctx* ctx, aviplay_params* p) {
     w = p->stream.width;
     h = p->stream.height;
   }
-  p->frame_bits = bits;
+  if (!preview) p->frame_bits = bits;
   if (!bits || w <= 0 || h <= 0) return;
 
   uint32_t* frame = *frame_var;
@@ -197,6 +208,15 @@ void avi_render(source_ctx* ctx, aviplay_params* p) {
     return;  // a table was needed but could not be made
   }
 
+  if (preview) {
+    // No strokes (they draw from the engine's random numbers), no recording; a cross-fade
+    // reads the row's last output without replacing it.
+    const uint32_t* last = frame_pool.frame_work[row];
+    if (!p->xfade || p->xfade_start == -1 || !last || p->xfade_time <= 0) return;
+    const int32_t el = eng_time_ms - p->xfade_start;
+    if (el < p->xfade_time) mix_blend_frames(frame, last, fade_level(el, p->xfade_time), pixels);
+    return;
+  }
   uint32_t*& work = work_frame(row);
   if (p->vector_mode) {
     img_scale_bilinear_opaque(rows[row].grid, 30, 17, frame, W, H, W);
@@ -213,10 +233,7 @@ void avi_render(source_ctx* ctx, aviplay_params* p) {
     std::memcpy(fade.data(), work, static_cast<size_t>(pixels) * 4);
     const int32_t el = eng_time_ms - p->xfade_start;
     if (p->xfade_time > 0 && el < p->xfade_time) {
-      int64_t level = 255 - static_cast<int64_t>(el) * 255 / p->xfade_time;
-      if (level < 0) level = 0;
-      if (level > 255) level = 255;
-      mix_blend_frames(frame, fade.data(), static_cast<int32_t>(level), pixels);
+      mix_blend_frames(frame, fade.data(), fade_level(el, p->xfade_time), pixels);
     } else {
       p->xfade_start = -1;
     }

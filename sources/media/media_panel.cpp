@@ -1,5 +1,7 @@
 #include "sources/media/media_panel.h"
 
+#include <vector>
+
 #include "core/globals.h"
 #include "core/mem.h"
 #include "gui/gui_text.h"
@@ -17,24 +19,49 @@ void media_previews_alloc(media_previews* p) {
   }
 }
 
+namespace {
+thread_local bool previewing = false;
+// The previews' own frame (engine thread): a work frame of the pool would do, but sources keep
+// content in those between frames.
+std::vector<uint32_t> preview_frame;
+
+// Renders the row into the cleared preview frame; the frame the render left in the variable.
+const uint32_t* preview_render(int32_t row) {
+  if (screen_width <= 0 || screen_height <= 0) return nullptr;
+  // Cleared, so a render that draws nothing shows black, never another row's picture.
+  preview_frame.assign(size_t(screen_width) * size_t(screen_height + 1), 0u);
+  uint32_t* frame = preview_frame.data();
+  previewing = true;
+  src_row_render_plain(row, &frame);
+  previewing = false;
+  return frame;
+}
+}  // namespace
+
+int media_preview_rendering() { return previewing ? 1 : 0; }
+
 void media_preview_store(media_previews* p, int32_t row, const uint32_t* frame) {
-  if (!gui_present || row < 0 || row > 3 || !frame || row != media_panel_row()) return;
+  if (!gui_present || row < 0 || row > 3 || !frame) return;
+  uint8_t places = 0;
+  for (int32_t c = 0; c < 2; ++c)
+    if (gui_srcpanel_row_of(c) == row) places = static_cast<uint8_t>(places | 1u << c);
+  if (!places) return;
   image& pic = p->pic[row];
   if (!pic.pixels || pic.width != 80 || pic.height != 60) return;
   gfx_thumb80x60(reinterpret_cast<uint32_t*>(pic.pixels), frame);
-  p->fresh[row] = 1;
+  p->fresh[row] = static_cast<uint8_t>(p->fresh[row] | places);
 }
 
 void media_preview_refresh(media_previews* p, int32_t row) {
   if (row < 0 || row > 3) return;
-  if (!p->fresh[row] && p->pic[row].pixels && frame_pool.frame_work[0] && frame_target) {
-    mem_swap_ptr(frame_target, frame_pool.frame_work[0]);
-    src_row_render_plain(row, &frame_target);
-    gfx_thumb80x60(reinterpret_cast<uint32_t*>(p->pic[row].pixels), frame_target);
-    mem_swap_ptr(frame_target, frame_pool.frame_work[0]);
+  const uint8_t mine = static_cast<uint8_t>(1u << media_panel_place());
+  if (!(p->fresh[row] & mine) && p->pic[row].pixels) {
+    // The source's render stores the preview too, and marks it for a second place on the row.
+    if (const uint32_t* f = preview_render(row))
+      gfx_thumb80x60(reinterpret_cast<uint32_t*>(p->pic[row].pixels), f);
     src_row_load_params(row);
   }
-  p->fresh[row] = 0;
+  p->fresh[row] = static_cast<uint8_t>(p->fresh[row] & ~mine);
 }
 
 const uint8_t* media_row_letter_rgb(int32_t row) {

@@ -11,20 +11,25 @@ int32_t media_panel_row();
 // The panel place (column 0 or 1) being served.
 int32_t media_panel_place();
 
-// Four 80 x 60 previews, one per source row, each with a flag set when the row's own render made
-// it this frame.
+// Four 80 x 60 previews, one per source row, each with the panel places that have not yet shown
+// what the row's last render made (bit 0 place 0, bit 1 place 1).
 struct media_previews {
   image pic[4];
   uint8_t fresh[4];
 };
 void media_previews_alloc(media_previews* p);
-// The render's part: a row whose panel the GUI is serving samples its finished frame into its
-// preview and marks it fresh (the GUI pass runs after the render pass, never beside it).
+// The render's part: a row that a source-panel column shows samples its finished frame into its
+// preview and marks it fresh for each place showing the row (the GUI pass runs after the render
+// pass, never beside it). So a row the engine rendered is not rendered again for its preview.
 void media_preview_store(media_previews* p, int32_t row, const uint32_t* frame);
-// Makes the row's preview when its render did not: renders the row once without post-effects
-// into the first work frame and samples it. The render works on the row's copy, so the live
-// block is reloaded from it afterwards (the host stores the live block back after the pass).
+// Makes the row's preview when no render made it for the place being served: renders the row once
+// without post-effects into the previews' own frame, which no row keeps anything in, and samples
+// it. The render works on the row's copy, so the live block is reloaded from it afterwards (the
+// host stores the live block back after the pass).
 void media_preview_refresh(media_previews* p, int32_t row);
+// 1 while this thread renders a row for a panel's preview: the render then leaves the row's
+// state, buffers and the engine's random numbers as they were (the row does not move on).
+int media_preview_rendering();
 
 // Colour of a row's key letters: row 0 (255, 170, 128), 1 (190, 240, 128), 2 (128, 190, 255),
 // 3 and others white.

@@ -3,7 +3,10 @@
 // row's parameter lines carry them to another row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +14,9 @@
 #include "app/eng_run.h"
 #include "app/engine.h"
 #include "core/clock.h"
+#include "core/mem.h"
 #include "core/pack.h"
+#include "core/rng.h"
 #include "gui/gui.h"
 #include "gui/gui_surface.h"
 #include "gui/gui_text.h"
@@ -19,6 +24,7 @@
 #include "console/src_panels.h"
 #include "sources/media/alfapic.h"
 #include "sources/media/aviplay.h"
+#include "sources/media/aviplay_panel.h"
 #include "sources/media/media_panel.h"
 #include "sources/media/slider.h"
 #include "tests/console/column_fixture.h"
@@ -163,6 +169,76 @@ TEST_F(MediaPanelRun, ClipPlayerPanelStartsAClipInItsRowAndShowsItsPreview) {
   EXPECT_EQ(reinterpret_cast<const aviplay_params*>(source_rows[3].params)->clip, 0);
   src_row_close(2);
   src_row_close(3);
+}
+
+// The panels' previews render their row again within the GUI pass whenever no render of the row
+// made the preview (here on every update: no GUI runs, so renders store none). That render
+// leaves the row where its own render left it: its parameter copy (the clip reader's cache
+// aside), every row's work frame with the clip player's last output, and this thread's random
+// numbers. The clip player plays with the random frame offset, the vector strokes and a
+// cross-fade in course, which all touch them in a row's render.
+TEST_F(MediaPanelRun, PreviewRenderLeavesTheRowWhereItWas) {
+  for (const char* name : {"aviplay", "slider"}) {
+    SCOPED_TRACE(name);
+    gui_window* w = host(name, 1);
+    ASSERT_NE(w, nullptr);
+    const bool clips = std::string(name) == "aviplay";
+    size_t skip_from = 0, skip_to = 0;  // the clip reader's record
+    if (clips) {
+      load_lines(1, {"file,m"});
+      auto* p = reinterpret_cast<aviplay_params*>(source_rows[1].params);
+      ASSERT_EQ(p->clip, 0);
+      p->rand_frame = 1;
+      p->vector_mode = 1;
+      p->xfade = 1;
+      p->xfade_time = 600000;
+      p->xfade_start = eng_time_ms;
+      skip_from = offsetof(aviplay_params, stream);
+      skip_to = skip_from + sizeof(p->stream);
+    } else {
+      int32_t bank = -1;
+      for (int32_t b = 0; b < slider_bank_count && bank < 0; ++b)
+        if (slider_banks[b].has_pictures && slider_banks[b].count > 0) bank = b;
+      ASSERT_GE(bank, 0);
+      load_lines(1, {"bank," + std::to_string(bank)});
+    }
+    run(3);
+    const int32_t entry = source_rows[1].source;
+    const size_t block = size_t(source_registry[entry].block_size);
+    ASSERT_GT(block, skip_to);
+    const std::vector<uint8_t> params(source_rows[1].params, source_rows[1].params + block);
+    const size_t n = size_t(screen_width) * screen_height;
+    std::vector<std::vector<uint32_t>> work;
+    uint32_t* work_at[6];
+    for (int32_t r = 0; r < 6; ++r) {
+      work_at[r] = frame_pool.frame_work[r];
+      // Other rows' work frames marked, so that any write into them shows.
+      if (r != 1 && work_at[r]) std::fill(work_at[r], work_at[r] + n, 0x5A00A55Au + uint32_t(r));
+      work.emplace_back(work_at[r], work_at[r] + (work_at[r] ? n : 0));
+    }
+    const uint32_t seed = eng_rand_state();
+    if (clips) std::memset(avi_row_previews.pic[1].pixels, 0, 80 * 60 * 4);
+    for (int k = 0; k < 3; ++k) gui_update_all();
+    EXPECT_EQ(eng_rand_state(), seed);
+    for (size_t i = 0; i < block; ++i) {
+      if (i >= skip_from && i < skip_to) continue;
+      ASSERT_EQ(source_rows[1].params[i], params[i]) << "block byte " << i;
+    }
+    for (int32_t r = 0; r < 6; ++r) {
+      ASSERT_EQ(frame_pool.frame_work[r], work_at[r]) << "work frame of row " << r;
+      if (!work_at[r]) continue;
+      EXPECT_TRUE(std::equal(work[r].begin(), work[r].end(), work_at[r])) << "work frame of row " << r;
+    }
+    if (clips) {
+      // The preview shows the clip (the row's frames, no strokes).
+      int lit = 0;
+      for (int32_t i = 0; i < 80 * 60; ++i) lit += (reinterpret_cast<const uint32_t*>(avi_row_previews.pic[1].pixels)[i] & 0xFFFFFF) != 0;
+      EXPECT_GT(lit, 1000);
+    }
+    src_row_close(1);
+    run(1);
+    gui_windows_reset();
+  }
 }
 
 TEST_F(MediaPanelRun, SlideShowPanelPicksABankForItsRow) {

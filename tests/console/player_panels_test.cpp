@@ -571,30 +571,39 @@ TEST_F(AviplayPanel, WheelOverPreviewOrBarJogsInScratchModeOnly) {
   }
 }
 
-TEST_F(MediaPanel, RenderStoresThePreviewOfTheServedRowOnly) {
+// A render stores its row's preview when a column shows the row, marked for each place that
+// shows it (bit 0 the first column, bit 1 the second), so neither place renders the row again.
+TEST_F(MediaPanel, RenderStoresThePreviewOfTheRowsTheColumnsShow) {
   media_previews pv{};
   media_previews_alloc(&pv);
   std::vector<uint32_t> frame(size_t(screen_width) * screen_height, 0xFF3366CCu);
   const uint8_t keep = gui_present;
-  media_panel_serve(1, 2);
+  const int32_t keep_rows[2] = {gui_srcpanel_columns[0].row, gui_srcpanel_columns[1].row};
   struct store_case {
+    int32_t shown0, shown1;  // the rows the two columns show
     uint8_t present;
     int32_t row;
-    bool stored;
+    uint8_t places;          // 0: not stored
   };
-  const store_case cases[] = {{1, 2, true}, {1, 1, false}, {0, 2, false}, {1, 7, false}};
+  const store_case cases[] = {{0, 2, 1, 2, 2}, {0, 2, 1, 0, 1}, {0, 2, 1, 1, 0}, {0, 2, 0, 2, 0},
+                              {0, 2, 1, 7, 0}, {3, 3, 1, 3, 3}, {1, 3, 1, 3, 2}, {3, 0, 1, 3, 1}};
   for (const store_case& c : cases) {
-    std::memset(pv.pic[2].pixels, 0, 80 * 60 * 4);
-    std::memset(pv.pic[1].pixels, 0, 80 * 60 * 4);
-    pv.fresh[1] = pv.fresh[2] = 0;
+    for (image& i : pv.pic) std::memset(i.pixels, 0, 80 * 60 * 4);
+    for (uint8_t& f : pv.fresh) f = 0;
+    media_panel_serve(0, c.shown0);
+    media_panel_serve(1, c.shown1);
     gui_present = c.present;
     media_preview_store(&pv, c.row, frame.data());
-    const int32_t r = c.row >= 0 && c.row < 4 ? c.row : 2;
-    const uint32_t px0 = reinterpret_cast<const uint32_t*>(pv.pic[r].pixels)[0] & 0xFFFFFF;
-    EXPECT_EQ(px0, c.stored ? 0x3366CCu : 0u) << int(c.present) << " " << c.row;
-    EXPECT_EQ(pv.fresh[r], c.stored ? 1 : 0) << int(c.present) << " " << c.row;
+    for (int32_t r = 0; r < 4; ++r) {
+      const bool stored = r == c.row && c.places != 0;
+      const uint32_t px0 = reinterpret_cast<const uint32_t*>(pv.pic[r].pixels)[0] & 0xFFFFFF;
+      EXPECT_EQ(px0, stored ? 0x3366CCu : 0u) << c.shown0 << c.shown1 << int(c.present) << " row " << r;
+      EXPECT_EQ(pv.fresh[r], stored ? c.places : 0) << c.shown0 << c.shown1 << int(c.present) << " row " << r;
+    }
   }
   gui_present = keep;
+  media_panel_serve(0, keep_rows[0]);
+  media_panel_serve(1, keep_rows[1]);
   for (image& i : pv.pic) img_free(&i);
 }
 
