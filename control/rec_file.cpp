@@ -48,6 +48,10 @@ void append_flat(std::string& out, const char* t) {
 }
 }  // namespace
 
+int64_t rec_whole_max = file_max_text;
+int32_t rec_piece_lines = 65536;
+int64_t rec_piece_read_step = int64_t{1} << 20;
+
 namespace {
 // One line of a records file (as rec_read_line gives it) into the list at the running time.
 // False at "eof". `whole`: a file read at once, whose lines are kept once played (a seek back
@@ -105,7 +109,6 @@ bool load_line(char* line, int32_t* running, bool whole, rec_event** made) {
 // Its lines come out exactly as rec_read_line gives them from the whole text: a line is handed
 // to it only once its end (and the byte after a CR) is held, and one longer than rec_line_max
 // is passed over as it comes in, however long it is.
-constexpr int64_t read_step = int64_t{1} << 20;
 
 struct line_source {
   int fd = -1;
@@ -133,7 +136,7 @@ bool source_read(line_source& s, int64_t* budget) {
     s.buf.erase(0, static_cast<size_t>(s.pos - 1));
     s.pos = 1;
   }
-  int64_t want = read_step < s.left ? read_step : s.left;
+  int64_t want = rec_piece_read_step < s.left ? rec_piece_read_step : s.left;
   if (want > *budget) want = *budget;
   const size_t at = s.buf.size();
   s.buf.resize(at + static_cast<size_t>(want));
@@ -209,7 +212,8 @@ got_line source_line(line_source& s, char* out, int64_t* budget) {
   }
 }
 
-// Whether a line of a file makes a jump of its own (a goto, a replay_loop, a cmd line with one).
+// Whether a line of a file makes a jump of its own (a goto, a replay_loop, a cmd line or a
+// trigger with one).
 bool line_jumps(const char* line) {
   if (line[0] == '#' || line[0] == ';') return false;
   const char* p = line;
@@ -219,7 +223,8 @@ bool line_jumps(const char* line) {
   const std::string name = comma ? std::string(p, comma) : std::string(p);
   if (name == "goto") return true;
   if (name == "replay_loop") return !comma || std::strcmp(comma + 1, "off") != 0;
-  return name == "cmd" && comma && (std::strstr(comma, "goto") || std::strstr(comma, "replay_loop"));
+  return (name == "cmd" || name == "trigger") && comma &&
+         (std::strstr(comma, "goto") || std::strstr(comma, "replay_loop"));
 }
 
 // --- The replay read in pieces ----------------------------------------------------------------
@@ -340,8 +345,6 @@ bool open_pieces(const char* name, int fd, int64_t size) {
 }
 }  // namespace
 
-int64_t rec_whole_max = file_max_text;
-int32_t rec_piece_lines = 65536;
 
 bool rec_piece_active() { return pieces.on; }
 

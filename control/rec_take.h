@@ -39,9 +39,11 @@ constexpr int64_t rec_take_held_max = int64_t{256} << 20;
 // A replay file larger than rec_whole_max bytes that holds no goto or replay_loop line (a take:
 // an all-night loop's grows far past what the list may hold at once) is read in pieces of
 // rec_piece_lines lines as the playback nears them; its lines are freed once played, as any
-// line made once. Any other file that large is refused. Tests lower both.
+// line made once. Any other file that large is refused. Tests lower these, and the bytes one
+// read of the file takes.
 extern int64_t rec_whole_max;
 extern int32_t rec_piece_lines;
+extern int64_t rec_piece_read_step;
 // The next piece, when the playback has passed most of the last (from rec_take_walk).
 void rec_piece_feed();
 // A line that played: where the playback stands in the file's lines.

@@ -128,6 +128,7 @@ class TakeLines : public ::testing::Test {
     reset();
     rec_whole_max = int64_t{64} << 20;
     rec_piece_lines = 65536;
+    rec_piece_read_step = int64_t{1} << 20;
     rec_seek_keep_max = rec_seek_keep_max_default;
   }
   static void reset() {
@@ -230,7 +231,7 @@ TEST_F(TakeLines, ALargeTakeIsReadInPiecesAsItPlays) {
 }
 
 // Read in pieces, a file gives the list a whole read gives (every line form, bad lines skipped
-// with the same lines), whatever the pieces' size.
+// with the same lines), whatever the pieces' size and however its reads cut its lines.
 TEST_F(TakeLines, PiecesReadAsTheWholeFileReads) {
   plat_mkdir_p("dat");
   const std::string text = std::string("\xEF\xBB\xBF") + "00:00:00.100,log,a\r\n" +
@@ -249,9 +250,14 @@ TEST_F(TakeLines, PiecesReadAsTheWholeFileReads) {
   EXPECT_EQ(whole[5], "2000 cmd,log,d;log,e");
   testsup::write_file("dat/t.ctl", text);
   rec_whole_max = 64;
-  for (int32_t piece : {1, 2, 5, 64}) {
-    SCOPED_TRACE(piece);
-    rec_piece_lines = piece;
+  const struct {
+    int32_t lines;
+    int64_t read;  // bytes a read takes
+  } pieces[] = {{1, 1}, {2, 2}, {5, 7}, {64, 3}, {3, int64_t{1} << 20}};
+  for (const auto& piece : pieces) {
+    SCOPED_TRACE(std::to_string(piece.lines) + " lines, reads of " + std::to_string(piece.read));
+    rec_piece_lines = piece.lines;
+    rec_piece_read_step = piece.read;
     const int mark = log_count();
     ASSERT_EQ(rec_load_file("t.ctl"), 1);
     // Everything due at once: each walk reads the next piece.
