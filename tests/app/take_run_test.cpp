@@ -199,7 +199,11 @@ TEST_F(TakeRun, ATakeOfATakePlaysTheSameRun) {
     eng_shutdown();
     EXPECT_EQ(jumps, run_jumps);
     EXPECT_EQ(seq, run);
-    ASSERT_TRUE(std::filesystem::exists(std::string("dat/") + next));
+    // One "end" line, the last: the one the replay played, not another at the run's end.
+    const std::vector<std::string> lines = take_lines(testsup::read_file(std::string("dat/") + next));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return event_of(l) == "end"; }), 1);
+    EXPECT_EQ(event_of(lines.back()), "end");
     take = next;
   }
   ASSERT_TRUE(replay(take, ""));
