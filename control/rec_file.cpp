@@ -118,6 +118,7 @@ struct line_source {
   bool skipping = false;  // inside a line over rec_line_max
   bool ended = false;     // the text ended (a read failed, 0x0F, UTF-16)
   bool zero = false;      // a zero byte was read (no text the engine writes holds one)
+  bool stop_at_zero = false;  // it ends the text
 };
 
 void source_close(line_source& s) {
@@ -137,6 +138,8 @@ bool source_read(line_source& s, int64_t* budget) {
     s.pos = 1;
   }
   int64_t want = rec_piece_read_step < s.left ? rec_piece_read_step : s.left;
+  // The first read is short: a file that is no text at all shows so at its head.
+  if (s.buf.empty() && want > 4096) want = 4096;
   if (want > *budget) want = *budget;
   const size_t at = s.buf.size();
   s.buf.resize(at + static_cast<size_t>(want));
@@ -147,7 +150,10 @@ bool source_read(line_source& s, int64_t* budget) {
     return false;
   }
   s.buf.resize(at + static_cast<size_t>(got));
-  if (!s.zero && std::memchr(s.buf.data() + at, 0, static_cast<size_t>(got))) s.zero = true;
+  if (!s.zero && std::memchr(s.buf.data() + at, 0, static_cast<size_t>(got))) {
+    s.zero = true;
+    if (s.stop_at_zero) s.ended = true;
+  }
   s.left -= got;
   *budget -= got;
   return true;
@@ -312,6 +318,7 @@ bool open_pieces(const char* name, int fd, int64_t size) {
   line_source scan;
   scan.fd = fd;
   scan.left = size;
+  scan.stop_at_zero = true;
   char line[rec_line_max + 1];
   bool take = true;
   int64_t budget = INT64_MAX;
