@@ -119,6 +119,7 @@ struct line_source {
   bool ended = false;     // the text ended (a read failed, 0x0F, UTF-16)
   bool zero = false;      // a zero byte was read (no text the engine writes holds one)
   bool stop_at_zero = false;  // it ends the text
+  bool failed = false;    // a read failed before the end
 };
 
 void source_close(line_source& s) {
@@ -147,6 +148,7 @@ bool source_read(line_source& s, int64_t* budget) {
   if (got <= 0) {
     s.buf.resize(at);
     s.left = 0;
+    s.failed = true;
     return false;
   }
   s.buf.resize(at + static_cast<size_t>(got));
@@ -259,6 +261,8 @@ constexpr int64_t piece_bytes_max = int64_t{16} << 20;
 
 // The file is read to its end: its passes still retire as they are left.
 void file_read_out() {
+  if (pieces.src.failed)
+    log_msg("! %.128s could not be read on: its lines end here", pieces.name.c_str());
   source_close(pieces.src);
   pieces.on = false;
 }
@@ -426,7 +430,8 @@ int rec_load_file(const char* name) {
   const int fd = file_open_read(name);
   if (fd >= 0) {
     const int64_t size = file_is_absolute(name) ? plat_file_size_fd(fd) : file_size(name);
-    if (size > rec_whole_max) {
+    // (A file of the data pack, read where the pack holds it, is never that large.)
+    if (size > rec_whole_max && plat_tell(fd) == 0) {
       const uint8_t outer_origin = rec_insert_origin;
       rec_insert_origin = rec_origin_file;
       const bool read = open_pieces(name, fd, size);

@@ -1,6 +1,7 @@
 #include "control/rec_take.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_set>
 
