@@ -78,9 +78,11 @@ void insert_file(rec_event* ev, bool own_base) {
   insert_base_time = -1;
   rec_insert_marks = outer_marks;
   file_free(text, size);
+  // A script's inserts are its own; one sent live is told, as a saved state is.
+  if (rec_origin_is_live(ev->origin) && !ev->loaded) log_msg("> insert < %.128s", ev->value);
 }
 
-// A time for "goto" and "timeline_delete_up": a stamp, "+"/"-" an offset from the event, or ms.
+// A time for "timeline_delete_up": a stamp, "+"/"-" an offset from the event, or ms.
 int32_t target_time(const rec_event* ev, const char* v) {
   if (script_is_time(v)) return script_parse_time(v);
   if (v[0] == '+' || v[0] == '-') {
@@ -88,6 +90,71 @@ int32_t target_time(const rec_event* ev, const char* v) {
     return saturate(v[0] == '+' ? int64_t{ev->time} + d : int64_t{ev->time} - d);
   }
   return str_atoi(v);
+}
+
+bool all_digits(const char* b, const char* e) {
+  if (b == e) return false;
+  for (; b < e; ++b)
+    if (*b < '0' || *b > '9') return false;
+  return true;
+}
+
+int64_t decimal(const char* b, const char* e) {
+  int64_t v = 0;
+  for (; b < e; ++b)
+    if (v < (int64_t{1} << 40)) v = v * 10 + (*b - '0');
+  return v;
+}
+
+// A time as goto, seek and replay_loop lines give it: a stamp of digits, "+" or "-" an offset
+// from `own` in milliseconds or a constant ("-$beat"), or milliseconds. False for any other text,
+// which no line may take as some time it happens to read to (0, or its leading digits).
+bool read_time(int32_t own, const char* text, size_t len, int32_t* out) {
+  const char* b = text;
+  const char* e = text + len;
+  while (b < e && (*b == ' ' || *b == '\t')) ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+  if (e - b == 12 && script_time_digits(b)) {
+    *out = script_parse_time(b);
+    return true;
+  }
+  if (b < e && (*b == '+' || *b == '-')) {
+    const std::string rest(b + 1, e);
+    int32_t d = 0;
+    int64_t amount = 0;
+    if (rest.size() > 1 && rest[0] == '$' && script_define_find(rest.c_str(), &d)) amount = d;
+    else if (all_digits(b + 1, e)) amount = decimal(b + 1, e);
+    else return false;
+    *out = saturate(*b == '+' ? int64_t{own} + amount : int64_t{own} - amount);
+    return true;
+  }
+  if (!all_digits(b, e)) return false;
+  *out = saturate(decimal(b, e));
+  return true;
+}
+
+bool read_time(int32_t own, const char* text, int32_t* out) {
+  return read_time(own, text, std::strlen(text), out);
+}
+
+// A line sent live that is refused plays no more: no seek back replays it to be refused again.
+void refuse_live(rec_event* ev) {
+  if (rec_origin_is_live(ev->origin) && !ev->loaded) ev->dead = 1;
+}
+
+// A goto's or seek's target: read, or refused with a line; held to what the clock holds.
+bool jump_target(rec_event* ev, const char* what, int32_t* to) {
+  if (!read_time(ev->time, ev->value, to)) {
+    log_msg("! %s,%.64s: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays", what, ev->value);
+    refuse_live(ev);
+    return false;
+  }
+  const int32_t held = *to < 0 ? 0 : *to > clock_time_max ? clock_time_max : *to;
+  if (held != *to)
+    log_msg("! %s %.64s: the clock holds 00:00:00.000 to 99:59:59.999 - set to %d", what,
+            ev->value, held);
+  *to = held;
+  return true;
 }
 }  // namespace
 
@@ -147,27 +214,21 @@ void evt_cmd(rec_event* ev) {
 int32_t evt_goto_reach(int32_t own, const char* value) {
   if (!value || !value[0]) return own;
   if (std::strcmp(value, "<realtime>") == 0 || std::strchr(value, '{')) return 0;
-  rec_event at{};
-  at.time = own;
-  const int32_t to = target_time(&at, value);
+  int32_t to = own;
+  // A text that is no time seeks nowhere.
+  if (!read_time(own, value, &to)) return own;
   return to < 0 ? 0 : to > clock_time_max ? clock_time_max : to;
 }
 
 void evt_goto(rec_event* ev) {
-  if (!ev || !ev->value || !ev->value[0]) return;
+  if (!ev || !ev->value) return;
   int32_t to = 0;
   if (std::strcmp(ev->value, "<realtime>") == 0) {
     to = clock_time_of_day_ms();
-  } else {
-    to = target_time(ev, ev->value);
+  } else if (!jump_target(ev, "goto", &to)) {
+    return;
   }
-  // The target is held to what the clock can hold.
-  const int32_t held = to < 0 ? 0 : to > clock_time_max ? clock_time_max : to;
-  if (held != to) {
-    log_msg("! goto %.64s: the clock holds 00:00:00.000 to 99:59:59.999 - set to %d", ev->value,
-            held);
-    to = held;
-  }
+
   // Back: what played from the target on plays again (a goto sent live stays played: it seeks
   // once; a script's goto plays again, which is its loop). Forward: what lies before the target
   // counts as played, but for the live lines due in the frame (the clock still stands there).
@@ -187,40 +248,67 @@ void evt_goto(rec_event* ev) {
 }
 
 void evt_seek(rec_event* ev) {
-  if (!ev || !ev->value || !ev->value[0]) return;
-  clock_seek(target_time(ev, ev->value));
+  if (!ev || !ev->value) return;
+  int32_t to = 0;
+  if (!jump_target(ev, "seek", &to)) return;
+  // Forward, what lies between is passed over as a forward goto passes it; back, nothing plays
+  // again (the take holds what played after it).
+  const int32_t frame = rec_walk_active ? rec_walk_now : eng_time_ms;
+  if (to > eng_time_ms) {
+    if (rec_list.ordered) {
+      rec_seek_forward(to - 1, frame);
+    } else if (ev->next && ev->next->prev == ev) {
+      // A take holds one stretch in time order for each pass: the seek passes over what
+      // follows it in its own stretch only (the later passes come after it).
+      for (rec_event* x = ev->next; x != rec_list.tail && x->run == ev->run && x->time < to; x = x->next)
+        if (!(x->time <= frame && rec_origin_is_live(x->origin)) && !rec_is_played(x))
+          rec_event_set_played(x, 1);
+    }
+  }
+  clock_seek(to);
 }
 
 void evt_forget(rec_event*) { rec_forget_live(); }
 
 bool rec_range_loop_set(const rec_event* ev, const char* text) {
-  if (!text || !text[0]) return false;
+  // As written: the event's value, or the ini's key.
+  const char* form = ev ? "replay_loop," : "replay_loop=";
+  if (!text) text = "";
   if (std::strcmp(text, "off") == 0) {
     rec_range_loop.on = 0;
+    log_msg("> replay loop < off");
     return true;
   }
   const char* comma = std::strchr(text, ',');
-  if (!comma || !comma[1]) {
-    log_msg("! replay_loop %.64s: give a start and an end (or off)", text);
+  if (!comma || std::strchr(comma + 1, ',')) {
+    log_msg("! %s%.64s: give a start and an end (or off)", form, text);
     return false;
   }
-  const std::string from(text, comma);
-  rec_event at{};
-  at.time = ev ? ev->time : eng_time_ms;
-  const int32_t start = target_time(&at, from.c_str());
-  const int32_t end = target_time(&at, comma + 1);
+  const int32_t own = ev ? ev->time : eng_time_ms;
+  int32_t start = 0, end = 0;
+  const bool start_read = read_time(own, text, static_cast<size_t>(comma - text), &start);
+  if (!start_read || !read_time(own, comma + 1, &end)) {
+    const std::string bad = start_read ? std::string(comma + 1) : std::string(text, comma);
+    log_msg("! %s%.64s: \"%.32s\" is no time (hh:mm:ss.mmm, +ms, -ms or ms) - not taken", form, text,
+            bad.c_str());
+    return false;
+  }
   if (start < 0 || end <= start || end > clock_time_max) {
-    log_msg("! replay_loop %.64s: the end must come after the start, within 99:59:59.999", text);
+    log_msg("! %s%.64s: the end must come after the start, within 99:59:59.999", form, text);
     return false;
   }
   rec_range_loop.start = start;
   rec_range_loop.end = end;
   rec_range_loop.on = 1;
+  char from[16], to[16];
+  rec_format_time(from, start);
+  rec_format_time(to, end);
+  log_msg("> replay loop < %s to %s", from, to);
   return true;
 }
 
 void evt_replay_loop(rec_event* ev) {
-  if (ev) rec_range_loop_set(ev, ev->value);
+  if (ev && !rec_range_loop_set(ev, ev->value)) refuse_live(ev);
 }
 
 void evt_timeline_delete_up(rec_event* ev) {

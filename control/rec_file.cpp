@@ -4,7 +4,9 @@
 #include <string>
 
 #include "control/control.h"
+#include "control/rec_index.h"
 #include "control/rec_line.h"
+#include "control/rec_take.h"
 #include "core/script_define.h"
 #include "core/file.h"
 #include "core/log.h"
@@ -46,6 +48,360 @@ void append_flat(std::string& out, const char* t) {
 }
 }  // namespace
 
+int64_t rec_whole_max = file_max_text;
+int32_t rec_piece_lines = 65536;
+int64_t rec_piece_read_step = int64_t{1} << 20;
+
+namespace {
+// One line of a records file (as rec_read_line gives it) into the list at the running time.
+// False at "eof". `whole`: a file read at once, whose lines are kept once played (a seek back
+// replays them); else a piece, whose lines go once played, as any line made once. `made` gets
+// the event added (null when none).
+bool load_line(char* line, int32_t* running, bool whole, rec_event** made) {
+  *made = nullptr;
+  if (std::strcmp(line, "eof") == 0) return false;
+  if (!line[0] || line[0] == '#' || line[0] == ';') return true;
+  char* part = line;
+  if (script_is_time(line) && line[12] == ',' && !script_time_digits(line)) {
+    log_msg("! time stamp %.12s is not all digits: line skipped", line);
+    return true;
+  }
+  if (script_is_time(line) && line[12] == ',') {
+    *running = script_parse_time(line);
+    part = line + 13;
+  } else if (line[0] == '+') {
+    char* comma = std::strchr(line, ',');
+    char* end = comma ? comma : line + std::strlen(line);
+    const char saved = *end;
+    *end = 0;
+    int32_t amount = 0;
+    if (!script_define_find(line + 1, &amount)) amount = leading_digits(line + 1, end);
+    *end = saved;
+    *running = add_saturated(*running, amount);
+    // "+amount" alone only moves the running time.
+    if (!comma) return true;
+    part = comma + 1;
+  }
+  char* comma = std::strchr(part, ',');
+  const char* value = nullptr;
+  if (comma) {
+    *comma = 0;
+    value = comma + 1;
+  }
+  rec_event* e = rec_append(*running, part, value, 0);
+  if (!e) return true;
+  // A take's seek line stays: the passes after it wait until it has played.
+  if (!whole && std::strcmp(part, "seek") != 0) e->loaded = 0;
+  if (std::strcmp(part, "$define") == 0) {
+    rec_event_set_played(e, 1);
+    if (value) {
+      char name[script_define_name_size], number[32];
+      str_field(value, name, 0, ',', 1);
+      str_field(value, number, 1, ',', 1);
+      script_define_add(name, str_atoi(number));
+    }
+  }
+  *made = e;
+  return true;
+}
+
+// --- A file read a little at a time ---------------------------------------------------------
+// Its lines come out exactly as rec_read_line gives them from the whole text: a line is handed
+// to it only once its end (and the byte after a CR) is held, and one longer than rec_line_max
+// is passed over as it comes in, however long it is.
+
+struct line_source {
+  int fd = -1;
+  int64_t left = 0;      // bytes of the file not read yet
+  std::string buf;       // read, from one byte before `pos` on
+  int32_t pos = 0;
+  bool skipping = false;  // inside a line over rec_line_max
+  bool ended = false;     // the text ended (a read failed, 0x0F, UTF-16)
+  bool zero = false;      // a zero byte was read (no text the engine writes holds one)
+  bool stop_at_zero = false;  // it ends the text
+  bool failed = false;    // a read failed before the end
+};
+
+void source_close(line_source& s) {
+  if (s.fd >= 0) plat_close(s.fd);
+  s = line_source{};
+}
+
+bool at_end(const line_source& s) { return s.left <= 0; }
+
+// More bytes into the buffer, at most `*budget`; false when none came.
+bool source_read(line_source& s, int64_t* budget) {
+  if (s.left <= 0 || *budget <= 0) return false;
+  // What was taken goes, but for the byte before the next line (so no later line reads as
+  // the text's first).
+  if (s.pos > 1) {
+    s.buf.erase(0, static_cast<size_t>(s.pos - 1));
+    s.pos = 1;
+  }
+  int64_t want = rec_piece_read_step < s.left ? rec_piece_read_step : s.left;
+  // The first read is short: a file that is no text at all shows so at its head.
+  if (s.buf.empty() && want > 4096) want = 4096;
+  if (want > *budget) want = *budget;
+  const size_t at = s.buf.size();
+  s.buf.resize(at + static_cast<size_t>(want));
+  const int64_t got = plat_read(s.fd, s.buf.data() + at, want);
+  if (got <= 0) {
+    s.buf.resize(at);
+    s.left = 0;
+    s.failed = true;
+    return false;
+  }
+  s.buf.resize(at + static_cast<size_t>(got));
+  if (!s.zero && std::memchr(s.buf.data() + at, 0, static_cast<size_t>(got))) {
+    s.zero = true;
+    if (s.stop_at_zero) s.ended = true;
+  }
+  s.left -= got;
+  *budget -= got;
+  return true;
+}
+
+bool line_end_char(char c) { return c == '\n' || c == '\r' || c == 0x0F; }
+
+enum class got_line { line, over, end, wait };
+
+// The next line into `out` (rec_line_max + 1 bytes); reads `*budget` bytes at most (wait: the
+// budget is spent before the line is whole).
+got_line source_line(line_source& s, char* out, int64_t* budget) {
+  for (;;) {
+    if (s.ended) return got_line::end;
+    const int32_t n = static_cast<int32_t>(s.buf.size());
+    if (s.skipping) {
+      int32_t j = s.pos;
+      while (j < n && !line_end_char(s.buf[static_cast<size_t>(j)])) ++j;
+      if (j < n && s.buf[static_cast<size_t>(j)] == '\r' && j + 1 == n && !at_end(s)) {
+        s.pos = j;
+      } else if (j < n) {
+        s.pos = j + 1;
+        if (s.buf[static_cast<size_t>(j)] == '\r' && s.pos < n && s.buf[static_cast<size_t>(s.pos)] == '\n') ++s.pos;
+        s.skipping = false;
+        return got_line::over;
+      } else {
+        s.pos = n;
+        if (at_end(s)) {
+          s.skipping = false;
+          return got_line::over;
+        }
+      }
+    } else if (s.pos < n) {
+      // The text's first bytes tell UTF-16 and the UTF-8 mark: three are needed.
+      const bool first_ready = s.pos > 0 || n >= 3 || at_end(s);
+      int32_t j = s.pos;
+      while (j < n && !line_end_char(s.buf[static_cast<size_t>(j)])) ++j;
+      const bool whole = j < n && !(s.buf[static_cast<size_t>(j)] == '\r' && j + 1 == n && !at_end(s));
+      if (first_ready && (whole || at_end(s))) {
+        bool over = false;
+        int32_t p = s.pos;
+        if (!rec_read_line(s.buf.data(), n, &p, out, &over)) {
+          s.ended = true;
+          return got_line::end;
+        }
+        s.pos = p;
+        return over ? got_line::over : got_line::line;
+      }
+      // No end within what one line may hold: the rest of it is passed over.
+      if (first_ready && j - s.pos > rec_line_max + 1) {
+        s.skipping = true;
+        s.pos = j;
+        continue;
+      }
+    } else if (at_end(s)) {
+      return got_line::end;
+    }
+    if (!source_read(s, budget)) {
+      if (!at_end(s)) return got_line::wait;
+      if (s.pos >= static_cast<int32_t>(s.buf.size()) && !s.skipping) return got_line::end;
+    }
+  }
+}
+
+// Whether a line of a file makes a jump of its own (a goto, a replay_loop, a cmd line or a
+// trigger with one).
+bool line_jumps(const char* line) {
+  if (line[0] == '#' || line[0] == ';') return false;
+  const char* p = line;
+  if (script_is_time(p) && p[12] == ',') p += 13;
+  else if (p[0] == '+') p = std::strchr(p, ',') ? std::strchr(p, ',') + 1 : "";
+  const char* comma = std::strchr(p, ',');
+  const std::string name = comma ? std::string(p, comma) : std::string(p);
+  if (name == "goto") return true;
+  if (name == "replay_loop") return !comma || std::strcmp(comma + 1, "off") != 0;
+  return (name == "cmd" || name == "trigger") && comma &&
+         (std::strstr(comma, "goto") || std::strstr(comma, "replay_loop"));
+}
+
+// --- The replay read in pieces ----------------------------------------------------------------
+struct pieces_t {
+  bool on = false;       // lines wait in the file
+  bool retire = false;   // a pass left by a seek back lets its played lines go
+  line_source src;
+  std::string name;
+  int32_t running = 0;
+  uint32_t cuts = 0;  // rec_list.cuts after the last piece: another value, the list was cut
+  // The line a quarter of a piece before the last read (run, time), the last read, and the
+  // furthest file line that played.
+  uint32_t mark_run = 0, last_run = 0, at_run = 0;
+  int32_t mark_time = 0, last_time = 0, at_time = INT32_MIN;
+  // Lines read and lines of the file played: the difference bounds what waits in the list.
+  int64_t read = 0, played = 0;
+  bool full_told = false;
+} pieces;
+
+bool before(uint32_t run_a, int32_t time_a, uint32_t run_b, int32_t time_b) {
+  return run_a < run_b || (run_a == run_b && time_a < time_b);
+}
+
+// Bytes one piece reads at most, so a frame never waits on a long read.
+constexpr int64_t piece_bytes_max = int64_t{16} << 20;
+
+// The file is read to its end: its passes still retire as they are left.
+void file_read_out() {
+  if (pieces.src.failed)
+    log_msg("! %.128s could not be read on: its lines end here", pieces.name.c_str());
+  source_close(pieces.src);
+  pieces.on = false;
+}
+
+void read_piece() {
+  // Room for the piece below the list's bound (live lines may fill it meanwhile).
+  int32_t want = rec_piece_lines;
+  const int32_t room = rec_list_max - rec_list.count - 1;
+  if (room < want) want = room;
+  if (want <= 0) {
+    if (!pieces.full_told)
+      log_msg("! record list full: the next lines of %.128s wait for room", pieces.name.c_str());
+    pieces.full_told = true;
+    return;
+  }
+  pieces.full_told = false;
+  const uint8_t outer_origin = rec_insert_origin;
+  rec_insert_origin = rec_origin_file;
+  int64_t budget = piece_bytes_max;
+  char line[rec_line_max + 1];
+  int32_t added = 0;
+  const int32_t mark_at = want - want / 4;
+  while (added < want) {
+    const got_line g = source_line(pieces.src, line, &budget);
+    if (g == got_line::wait) break;
+    if (g == got_line::end) {
+      file_read_out();
+      break;
+    }
+    if (g == got_line::over) {
+      log_msg("! records line over %d characters: skipped", rec_line_max);
+      continue;
+    }
+    rec_event* e = nullptr;
+    if (!load_line(line, &pieces.running, false, &e)) {
+      file_read_out();
+      break;
+    }
+    if (!e) continue;
+    ++added;
+    ++pieces.read;
+    pieces.last_run = e->run;
+    pieces.last_time = e->time;
+    if (added == mark_at || added == 1) {
+      pieces.mark_run = e->run;
+      pieces.mark_time = e->time;
+    }
+  }
+  rec_insert_origin = outer_origin;
+  pieces.cuts = rec_list.cuts;
+}
+
+// A file too large to read at once: read in pieces when it is a take (no line of it jumps on
+// its own), else refused as before. True when it is read so.
+bool open_pieces(const char* name, int fd, int64_t size) {
+  // The whole file is looked through once: a goto met late would find its target gone.
+  line_source scan;
+  scan.fd = fd;
+  scan.left = size;
+  scan.stop_at_zero = true;
+  char line[rec_line_max + 1];
+  bool take = true;
+  int64_t budget = INT64_MAX;
+  for (;;) {
+    const got_line g = source_line(scan, line, &budget);
+    if (g == got_line::end || g == got_line::wait || scan.zero) break;
+    if (g == got_line::line && std::strcmp(line, "eof") == 0) break;
+    if (g == got_line::line && line_jumps(line)) {
+      take = false;
+      break;
+    }
+  }
+  const bool zero = scan.zero;
+  source_close(scan);
+  if (!take || zero) {
+    log_msg("! %.128s is no take (%s): a script is read whole", name,
+            zero ? "it holds a zero byte" : "a line of it jumps on its own");
+    return false;
+  }
+  pieces.src.fd = file_open_read(name);
+  if (pieces.src.fd < 0) return false;
+  pieces.src.left = size;
+  pieces.on = true;
+  pieces.retire = true;
+  pieces.name = name;
+  log_msg("> REPLAY < %.128s holds %lld bytes, more than %lld read at once: a take, read in "
+          "pieces as it plays",
+          name, static_cast<long long>(size), static_cast<long long>(rec_whole_max));
+  read_piece();
+  return true;
+}
+}  // namespace
+
+
+bool rec_piece_active() { return pieces.on; }
+
+void rec_piece_close() {
+  source_close(pieces.src);
+  pieces = pieces_t{};
+}
+
+void rec_piece_played(const rec_event* e) {
+  if (!pieces.retire || !e || e->origin != rec_origin_file) return;
+  // A list cut or emptied holds the file's lines no more (the next walk's feed says so).
+  if (rec_list.cuts != pieces.cuts) return;
+  // A line of the file itself (not what a line or a macro made).
+  const bool own = !e->made_by && !e->hold_walk && !e->remade && !e->family;
+  if (own) ++pieces.played;
+  if (before(pieces.at_run, pieces.at_time, e->run, e->time)) {
+    pieces.at_run = e->run;
+    pieces.at_time = e->time;
+  }
+  // A seek back ends its pass: the take plays on in the next, and no seek returns to this one
+  // (a live one acts on the pass the clock is in), so its played lines go as the sweep comes.
+  if (!own || eng_time_ms >= e->time || std::strcmp(e->name, "seek") != 0) return;
+  for (rec_event* x = rec_index_first_from(e->run, INT32_MIN); x && x != rec_list.tail && x != e && x->run == e->run;
+       x = x->next)
+    if (x->origin == rec_origin_file && !x->loaded && !x->made_by && rec_is_played(x)) x->dead = 1;
+}
+
+void rec_piece_feed() {
+  if (!pieces.retire) return;
+  // A list cut or emptied (the timeline stopped, "timeline_delete_up") drops the rest.
+  if (rec_list.cuts != pieces.cuts) {
+    if (pieces.on)
+      log_msg("> REPLAY < the list was cut: the rest of %.128s is not read", pieces.name.c_str());
+    rec_piece_close();
+    return;
+  }
+  if (!pieces.on) return;
+  // Due when the playback has played all there is; or, while no more than two pieces wait, when
+  // it has passed the mark or the clock the last line read in its stretch (a jump passed the
+  // mark over).
+  const bool near = !before(pieces.at_run, pieces.at_time, pieces.mark_run, pieces.mark_time) ||
+                    (pieces.at_run >= pieces.last_run && eng_time_ms >= pieces.last_time);
+  const bool room = pieces.read - pieces.played < int64_t{2} * rec_piece_lines;
+  if (rec_list.hint == rec_list.tail || (near && room)) read_piece();
+}
+
 int rec_load_text(const char* text, int32_t size) {
   rec_clear();
   const uint8_t outer_origin = rec_insert_origin;
@@ -59,45 +415,8 @@ int rec_load_text(const char* text, int32_t size) {
       log_msg("! records line over %d characters: skipped", rec_line_max);
       continue;
     }
-    if (std::strcmp(line, "eof") == 0) break;
-    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
-    char* part = line;
-    if (script_is_time(line) && line[12] == ',' && !script_time_digits(line)) {
-      log_msg("! time stamp %.12s is not all digits: line skipped", line);
-      continue;
-    }
-    if (script_is_time(line) && line[12] == ',') {
-      running = script_parse_time(line);
-      part = line + 13;
-    } else if (line[0] == '+') {
-      char* comma = std::strchr(line, ',');
-      char* end = comma ? comma : line + std::strlen(line);
-      const char saved = *end;
-      *end = 0;
-      int32_t amount = 0;
-      if (!script_define_find(line + 1, &amount)) amount = leading_digits(line + 1, end);
-      *end = saved;
-      running = add_saturated(running, amount);
-      // "+amount" alone only moves the running time.
-      if (!comma) continue;
-      part = comma + 1;
-    }
-    char* comma = std::strchr(part, ',');
-    const char* value = nullptr;
-    if (comma) {
-      *comma = 0;
-      value = comma + 1;
-    }
-    rec_event* e = rec_append(running, part, value, 0);
-    if (e && std::strcmp(part, "$define") == 0) {
-      rec_event_set_played(e, 1);
-      if (value) {
-        char name[script_define_name_size], number[32];
-        str_field(value, name, 0, ',', 1);
-        str_field(value, number, 1, ',', 1);
-        script_define_add(name, str_atoi(number));
-      }
-    }
+    rec_event* e = nullptr;
+    if (!load_line(line, &running, true, &e)) break;
   }
   rec_insert_origin = outer_origin;
   return 1;
@@ -105,8 +424,25 @@ int rec_load_text(const char* text, int32_t size) {
 
 int rec_load_file(const char* name) {
   rec_clear();
+  rec_piece_close();
+  if (!name) return 0;
+  // Larger than a whole read may take: a take is read in pieces.
+  const int fd = file_open_read(name);
+  if (fd >= 0) {
+    const int64_t size = file_is_absolute(name) ? plat_file_size_fd(fd) : file_size(name);
+    // (A file of the data pack, read where the pack holds it, is never that large.)
+    if (size > rec_whole_max && plat_tell(fd) == 0) {
+      const uint8_t outer_origin = rec_insert_origin;
+      rec_insert_origin = rec_origin_file;
+      const bool read = open_pieces(name, fd, size);
+      rec_insert_origin = outer_origin;
+      if (read) return 1;
+    } else {
+      plat_close(fd);
+    }
+  }
   uint8_t* buf = nullptr;
-  const int32_t size = file_load_max(name, &buf, 0, file_max_text);
+  const int32_t size = file_load_max(name, &buf, 0, rec_whole_max);
   if (size < 0) return 0;
   rec_load_text(reinterpret_cast<const char*>(buf), size);
   file_free(buf, size);

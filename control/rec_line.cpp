@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/control.h"
+#include "control/rec_take.h"
 #include "core/script_define.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -59,7 +60,7 @@ void parse_event(int32_t* time, char* s) {
     log_msg("! event name too long: skipped");
     return;
   }
-  rec_insert(at, s, value, 0);
+  rec_take_made(rec_insert_event(at, s, value, 0));
 }
 
 bool too_long(const char* line) {

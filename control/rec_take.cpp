@@ -1,9 +1,13 @@
 #include "control/rec_take.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <unordered_set>
 
 #include "control/control.h"
+#include "control/launcher.h"
+#include "control/rec_line.h"
 #include "core/clock.h"
 #include "core/file.h"
 #include "core/log.h"
@@ -35,6 +39,14 @@ struct take_state {
   int32_t last = INT32_MIN;  // the time of the last line
   int64_t lines = 0;
   bool walked = false;
+  bool opened = false;   // the replay's constants are written: the run's lines follow
+  bool ended = false;    // an "end" line is in the take
+  // The line that plays now made a jump or a line that makes its own (its maker record).
+  const rec_maker* jump_maker = nullptr;
+  // Lines kept as notes whose products are written as they play: they made a jump, which the
+  // take holds as its seek line. Held, so no other line's record takes their place.
+  std::unordered_set<rec_maker*> flat;
+  size_t flat_prune_at = 64;
 } take;
 
 // Line-end characters inside a text would split its line when read back.
@@ -84,7 +96,17 @@ void flush() {
   take.stuck = true;
 }
 
+void add_line(int32_t t, const char* name, const char* value, bool comment);
+
+// A take is replayed as it went, its jumps by its seek lines alone: a replay loop armed where it
+// is replayed (the ini's "replay_loop=") would jump again, so the take's first line ends it.
+void open_run(int32_t t) {
+  take.opened = false;
+  add_line(t, "replay_loop", "off", false);
+}
+
 void add_line(int32_t t, const char* name, const char* value, bool comment) {
+  if (take.opened) open_run(t < 0 ? 0 : t);
   if (t < 0 || t > take_time_max) {
     const int32_t kept = t < 0 ? 0 : take_time_max;
     log_msg("! record time %d of \"%s\" saved as %d", t, name, kept);
@@ -132,9 +154,73 @@ void note_seeks() {
 }
 
 bool named(const rec_event* e, const char* n) { return e->name && std::strcmp(e->name, n) == 0; }
+
+bool one_of(const char* name, std::initializer_list<const char*> names) {
+  if (!name) return false;
+  for (const char* n : names)
+    if (std::strcmp(name, n) == 0) return true;
+  return false;
+}
+
+// Lines that move the clock or arm the loop when they play.
+bool jump_name(const char* name) { return one_of(name, {"goto", "seek", "replay_loop"}); }
+// Lines that make lines of their own when they play (what those make is not seen yet).
+bool maker_name(const char* name) {
+  return one_of(name, {"cmd", "insert", "insert+", "insert_rand", "preset", "trigger"});
+}
+
+// Whether a launched text holds a line that jumps or makes lines.
+bool text_jumps(const char* text) {
+  if (!text) return false;
+  const int32_t size = static_cast<int32_t>(strnlen(text, INT32_MAX));
+  int32_t pos = 0;
+  char line[rec_line_max + 1];
+  bool over = false;
+  while (rec_read_line(text, size, &pos, line, &over)) {
+    const char* p = line;
+    if (script_is_time(p) && p[12] == ',') p += 13;
+    else if (p[0] == '+') p = std::strchr(p, ',') ? std::strchr(p, ',') + 1 : "";
+    const char* comma = std::strchr(p, ',');
+    const std::string name = comma ? std::string(p, comma) : std::string(p);
+    if (jump_name(name.c_str()) || maker_name(name.c_str())) return true;
+  }
+  return false;
+}
+
+bool is_flat(rec_maker* m) { return m && take.flat.count(m) != 0; }
+
+void hold_flat(rec_maker* m) {
+  if (!m || !take.flat.insert(m).second) return;
+  rec_maker_hold(m);
+  if (take.flat.size() < take.flat_prune_at) return;
+  // Records no line or product holds any more are let go.
+  for (auto it = take.flat.begin(); it != take.flat.end();) {
+    if ((*it)->refs == 1) {
+      rec_maker_drop(*it);
+      it = take.flat.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  take.flat_prune_at = take.flat.size() * 2 < 64 ? 64 : take.flat.size() * 2;
+}
+
+void drop_flat() {
+  for (rec_maker* m : take.flat) rec_maker_drop(m);
+  take.flat.clear();
+}
+
+// The time a line that played is written at: where it played, after the last line.
+int32_t line_time(const rec_event* e) {
+  int32_t t = e->time;
+  if (take.seek_walk && take.seek_walk == rec_walk_serial) t = take.seek_to;
+  else if (t < take.last) t = rec_walk_active && rec_walk_now >= take.last ? rec_walk_now : take.last;
+  return t;
+}
 }  // namespace
 
 void rec_take_begin(const char* name) {
+  drop_flat();
   take = take_state{};
   take.on = name && name[0];
   if (!take.on) {
@@ -154,6 +240,7 @@ void rec_take_begin(const char* name) {
     add_line(0, "$define", value.c_str(), false);
   }
   take.last = INT32_MIN;
+  take.opened = true;
 }
 
 bool rec_take_active() { return take.on; }
@@ -161,6 +248,8 @@ bool rec_take_active() { return take.on; }
 int64_t rec_take_lines() { return take.on ? take.lines : 0; }
 
 void rec_take_walk(int32_t now) {
+  rec_piece_feed();
+  take.jump_maker = nullptr;
   if (!take.on) return;
   // The clock's settings before the first frame are the run's start, not a jump.
   if (!take.walked) take.seeks_seen = clock_seek_count;
@@ -169,20 +258,42 @@ void rec_take_walk(int32_t now) {
   take.frame_now = now;
 }
 
+void rec_take_made(const rec_event* e) {
+  if (!take.on || !e || !e->made_by || !rec_walk_active) return;
+  if (jump_name(e->name) || maker_name(e->name)) take.jump_maker = e->made_by;
+}
+
 void rec_take_played(const rec_event* e) {
+  rec_piece_played(e);
   if (!take.on || !e || !e->name) return;
+  const bool made_jump = e->own && e->own == take.jump_maker;
+  take.jump_maker = nullptr;
+  // The clock's jump is written as a seek line; a goto that made it stands before it as a note.
+  if (named(e, "seek") || named(e, "goto")) {
+    if (e->made_by && !e->hold_walk && !is_flat(e->made_by)) {
+      note_seeks();
+      return;
+    }
+    if (named(e, "goto")) add_line(line_time(e), e->name, e->value, true);
+    note_seeks();
+    return;
+  }
   note_seeks();
   // Its line is in the take and makes it again; a trigger's event is kept (the trigger's line
-  // is kept as a note only: what fires it may not come again).
-  if (e->made_by && !e->hold_walk) return;
-  // The seek it made is written as such.
-  if (named(e, "goto") || named(e, "seek")) return;
-  int32_t t = e->time;
-  if (take.seek_walk && take.seek_walk == rec_walk_serial) t = take.seek_to;
-  else if (t < take.last) t = rec_walk_active && rec_walk_now >= take.last ? rec_walk_now : take.last;
-  // What changes the list itself would cut the take's own lines.
-  const bool note = named(e, "timeline_delete_up") || named(e, "trigger");
-  add_line(t, e->name, e->value, note);
+  // is kept as a note only: what fires it may not come again), and so is what a line kept as a
+  // note made.
+  if (e->made_by && !e->hold_walk && !is_flat(e->made_by)) return;
+  // Notes: what changes the list itself would cut the take's own lines; what arms the loop would
+  // jump again beside the take's seek lines; a line that made a jump (or lines of their own that
+  // may) would make it again, so what it made is written instead, as it plays.
+  bool note = named(e, "timeline_delete_up") || named(e, "trigger") || named(e, "replay_loop");
+  if (!note && maker_name(e->name) &&
+      (made_jump || (named(e, "preset") && text_jumps(lp_pending_script)))) {
+    note = true;
+    hold_flat(e->own);
+  }
+  if (!note && named(e, "end")) take.ended = true;
+  add_line(line_time(e), e->name, e->value, note);
 }
 
 void rec_take_recorded(const rec_event* e) {
@@ -193,8 +304,15 @@ void rec_take_recorded(const rec_event* e) {
 }
 
 void rec_take_end() {
+  rec_piece_close();
   if (!take.on) return;
   note_seeks();
+  // The replay ends where the run ended.
+  if (!take.ended) {
+    const int32_t at = eng_time_ms > take.last ? eng_time_ms : take.last;
+    add_line(at < 0 ? 0 : at, "end", nullptr, false);
+  }
+  drop_flat();
   take.text += "EOF";
   flush();
   if (!take.stuck) {

@@ -1,6 +1,7 @@
 // Record-list and time events with any value from any origin, and preset files of any text:
-// nothing crashes, the insert time base is back to none, a refused name inserts nothing, and
-// a preset's note is a byte the searches find again.
+// nothing crashes, the insert time base is back to none, a refused name inserts nothing, a
+// seek or goto leaves the clock within what it holds, a replay loop taken can run, and a
+// preset's note is a byte the searches find again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 2048) return 0;
   static void (*const handlers[])(rec_event*) = {
       evt_insert, evt_insert_plus, evt_insert_rand,       evt_goto,   evt_module_position,
-      evt_module_instrument, evt_timeline_delete_up, evt_cmd, evt_define, evt_preset};
+      evt_module_instrument, evt_timeline_delete_up, evt_cmd, evt_define, evt_preset,
+      evt_seek,   evt_replay_loop};
   constexpr size_t count = sizeof handlers / sizeof handlers[0];
   const uint8_t pick = data[0];
   std::string value(reinterpret_cast<const char*>(data + 2), size - 2);
@@ -56,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ev.origin = static_cast<uint8_t>((pick >> 4) % 6);
   handlers[(pick & 0x0F) % count](&ev);
   if (insert_base_time != -1) std::abort();
+  // A loop taken is one the clock can run: a start before its end, within what it holds.
+  const rec_range_loop_t& loop = rec_range_loop;
+  if (loop.on && (loop.start < 0 || loop.end <= loop.start || loop.end > clock_time_max)) std::abort();
+  // A seek or goto leaves the clock within what it holds.
+  if (eng_time_ms < 0 || eng_time_ms > clock_time_max) std::abort();
   const bool insert = (pick & 0x0F) % count <= 2;
   const bool outside = ev.origin == rec_origin_osc || ev.origin == rec_origin_midi;
   if (insert && outside && ev.value && !file_name_is_confined(ev.value)) {
@@ -82,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script_define_clear();
   clock_reset();
   module_state = {};
+  rec_range_loop = {};
   return 0;
 }

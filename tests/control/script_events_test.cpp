@@ -298,6 +298,179 @@ TEST_F(ScriptEvents, GotoReplaysBackAndSkipsForward) {
   }
 }
 
+// Gotos and seeks read their time alike: a text that is no time (or only starts like one) is
+// refused with a line and the clock stays; a time past what the clock holds is held, with a
+// line. A seek forward passes over what lies between, as a forward goto does; back, it moves
+// the clock only (the take holds what played after it).
+TEST_F(ScriptEvents, GotoAndSeekReadTheirTimeAlike) {
+  const struct {
+    void (*handler)(rec_event*);
+    const char* value;
+    int32_t clock;       // engine time after it (the event at 2500 ms, the clock there)
+    const char* played;  // played flags of 0..6000
+    const char* line;    // logged, or null
+  } rows[] = {
+      {evt_seek, "00:00:05.000", 5000, "1111100", nullptr},
+      {evt_seek, "+1500", 4000, "1111000", nullptr},
+      {evt_seek, "4500", 4500, "1111100", nullptr},
+      {evt_seek, "00:00:01.000", 1000, "1110000", nullptr},
+      {evt_seek, "99:99:99.999", clock_time_max, "1111111",
+       "! seek 99:99:99.999: the clock holds 00:00:00.000 to 99:59:59.999 - set to 359999999"},
+      {evt_seek, "abc", 2500, "1110000", "! seek,abc: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays"},
+      {evt_seek, "", 2500, "1110000", "! seek,: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays"},
+      {evt_seek, "100:00:00.000", 2500, "1110000",
+       "! seek,100:00:00.000: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays"},
+      {evt_seek, "00:00:05.000x", 2500, "1110000",
+       "! seek,00:00:05.000x: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays"},
+      {evt_seek, "+15x", 2500, "1110000", "! seek,+15x: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays"},
+      {evt_goto, "abc", 2500, "1110000", "! goto,abc: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays"},
+      {evt_goto, "-$nosuch", 2500, "1110000",
+       "! goto,-$nosuch: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays"},
+      {evt_goto, "99:99:99.999", clock_time_max, "1111111",
+       "! goto 99:99:99.999: the clock holds 00:00:00.000 to 99:59:59.999 - set to 359999999"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    rec_clear();
+    timeline();
+    eng_time_ms = 2500;
+    eng_time_d = 2500;
+    const int mark = log_count();
+    run(r.handler, 2500, r.value);
+    EXPECT_EQ(eng_time_ms, r.clock);
+    std::string flags;
+    for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) flags += rec_is_played(e) ? '1' : '0';
+    EXPECT_EQ(flags, r.played);
+    const auto lines = testsup::log_lines_since(mark);
+    if (r.line) EXPECT_EQ(lines, std::vector<std::string>{r.line});
+    else EXPECT_TRUE(lines.empty());
+  }
+}
+
+// A take's seek forward (a hand-edited one, say) passes over the rest of its own pass that lies
+// before its target; the pass after it plays as it comes.
+std::vector<std::string>* logs_played = nullptr;
+void apply_noting_logs(rec_event* ev) {
+  if (std::strcmp(ev->name, "log") == 0 && logs_played)
+    logs_played->push_back(std::to_string(eng_time_ms) + " " + (ev->value ? ev->value : ""));
+  evt_apply_entry(ev);
+}
+
+TEST_F(ScriptEvents, ATakesSeekForwardPassesOverItsOwnPassOnly) {
+  const char text[] =
+      "00:00:01.000,log,a\r\n00:00:02.000,seek,00:00:05.000\r\n00:00:03.000,log,between\r\n"
+      "00:00:05.000,log,after\r\n00:00:06.000,seek,00:00:00.500\r\n00:00:01.000,log,next\r\n";
+  rec_load_text(text, sizeof text - 1);
+  std::vector<std::string> played;
+  logs_played = &played;
+  for (int f = 0; f < 300; ++f) {
+    rec_play_due(eng_time_ms, evt_special, apply_noting_logs);
+    eng_time_ms += 40;
+  }
+  logs_played = nullptr;
+  EXPECT_EQ(played, (std::vector<std::string>{"1000 a", "5040 after", "1020 next"}));
+}
+
+// The replay loop's line and the ini's key take a start and an end that are times, or "off";
+// anything else is refused with a line that shows it as written, and the loop stays as it was.
+// Each form that is taken says so too.
+TEST_F(ScriptEvents, ReplayLoopRefusesWhatIsNoLoop) {
+  const struct {
+    bool ini;
+    const char* text;
+    const char* line;
+  } rows[] = {
+      {false, "0,100:00:00.000",
+       "! replay_loop,0,100:00:00.000: \"100:00:00.000\" is no time (hh:mm:ss.mmm, +ms, -ms or ms) - not taken"},
+      {false, "abc,00:00:14.000",
+       "! replay_loop,abc,00:00:14.000: \"abc\" is no time (hh:mm:ss.mmm, +ms, -ms or ms) - not taken"},
+      {false, "", "! replay_loop,: give a start and an end (or off)"},
+      {false, "00:00:01.000,", "! replay_loop,00:00:01.000,: \"\" is no time (hh:mm:ss.mmm, +ms, -ms or ms) - not taken"},
+      {false, "00:00:01.000,00:00:03.000,00:00:05.000",
+       "! replay_loop,00:00:01.000,00:00:03.000,00:00:05.000: give a start and an end (or off)"},
+      {true, "abc,00:00:03.000",
+       "! replay_loop=abc,00:00:03.000: \"abc\" is no time (hh:mm:ss.mmm, +ms, -ms or ms) - not taken"},
+      {true, "00:00:01.000,00:00:02.000,00:00:03.000",
+       "! replay_loop=00:00:01.000,00:00:02.000,00:00:03.000: give a start and an end (or off)"},
+      {true, "00:00:03.000,00:00:01.000",
+       "! replay_loop=00:00:03.000,00:00:01.000: the end must come after the start, within 99:59:59.999"},
+      {false, "00:00:00.500,00:00:02.000", "> replay loop < 00:00:00.500 to 00:00:02.000"},
+      {true, "00:00:00.500,2000", "> replay loop < 00:00:00.500 to 00:00:02.000"},
+      {false, "off", "> replay loop < off"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    rec_range_loop = {1, 1, 7000, 9000};
+    const int mark = log_count();
+    const bool taken = r.line[0] == '>';
+    if (r.ini) {
+      EXPECT_EQ(rec_range_loop_set(nullptr, r.text), taken);
+    } else {
+      run(evt_replay_loop, 1000, r.text);
+    }
+    EXPECT_EQ(testsup::log_lines_since(mark), std::vector<std::string>{r.line});
+    if (!taken) {
+      EXPECT_EQ(rec_range_loop.on, 1);
+      EXPECT_EQ(rec_range_loop.start, 7000);
+      EXPECT_EQ(rec_range_loop.end, 9000);
+    } else if (std::strcmp(r.text, "off") == 0) {
+      EXPECT_EQ(rec_range_loop.on, 0);
+    } else {
+      EXPECT_EQ(rec_range_loop.start, 500);
+      EXPECT_EQ(rec_range_loop.end, 2000);
+    }
+  }
+  rec_range_loop = {};
+}
+
+// A refused line sent live plays no more (no seek back replays it to be refused again); a
+// refused line of the script stays the script's.
+TEST_F(ScriptEvents, ARefusedLiveLineIsDead) {
+  const struct {
+    void (*handler)(rec_event*);
+    const char* value;
+    uint8_t origin;
+    uint8_t dead;
+  } rows[] = {
+      {evt_replay_loop, "abc,00:00:14.000", rec_origin_osc, 1},
+      {evt_replay_loop, "abc,00:00:14.000", rec_origin_live, 1},
+      {evt_replay_loop, "abc,00:00:14.000", rec_origin_file, 0},
+      {evt_replay_loop, "00:00:01.000,00:00:02.000", rec_origin_osc, 0},
+      {evt_seek, "abc", rec_origin_midi, 1},
+      {evt_seek, "abc", rec_origin_file, 0},
+      {evt_goto, "abc", rec_origin_osc, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    rec_event ev{};
+    std::string v = r.value;
+    ev.time = 1000;
+    ev.name = const_cast<char*>("x");
+    ev.value = v.data();
+    ev.origin = r.origin;
+    r.handler(&ev);
+    EXPECT_EQ(ev.dead, r.dead) << int(r.origin);
+  }
+  rec_range_loop = {};
+}
+
+// A live insert says what it inserted, as a saved state does; a script's inserts stay quiet.
+TEST_F(ScriptEvents, ALiveInsertIsLogged) {
+  std::filesystem::create_directories("state");
+  testsup::write_file("state/vexa-1.crs", "log,from state\n");
+  for (uint8_t origin : {rec_origin_osc, rec_origin_midi, rec_origin_live, rec_origin_file}) {
+    rec_clear();
+    const int mark = log_count();
+    run(evt_insert, 700, "state/vexa-1.crs", origin);
+    EXPECT_EQ(events(), (std::vector<std::string>{"700 log,from state"}));
+    const auto lines = testsup::log_lines_since(mark);
+    if (rec_origin_is_live(origin))
+      EXPECT_EQ(lines, std::vector<std::string>{"> insert < state/vexa-1.crs"}) << int(origin);
+    else
+      EXPECT_TRUE(lines.empty());
+  }
+}
+
 TEST_F(ScriptEvents, GotoUnderTheFixedStepClock) {
   eng_fps25 = 1;
   eng_fps_video = 25;

@@ -1,14 +1,23 @@
 // A take that cannot be saved where it should: the cut file is removed, the log names the file
 // really tried, and the take is saved in the working folder instead. Takes are new files,
-// never reached through a link planted at their name.
+// never reached through a link planted at their name. A launch that jumps is a note in the
+// take, and what it made is written. A take larger than what is read at once is read in
+// pieces as it plays, its passes let go as they are left; a script that large is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
+#include "control/launcher.h"
+#include "control/rec_take.h"
+#include "core/clock.h"
 #include "core/log.h"
+#include "core/script_define.h"
+#include "core/time_text.h"
 #include "platform/plat_file.h"
 #include "tests/test_support.h"
 
@@ -95,6 +104,211 @@ TEST_F(TakeSave, LinksAtTheNameAreNotFollowed) {
   EXPECT_FALSE(fs::exists("outside.txt"));
   EXPECT_EQ(testsup::read_file("victim.txt"), "mine");
   EXPECT_EQ(testsup::read_file("dat/take002.ctl"), whole_take());
+}
+
+// --- What a take holds, and takes read in pieces ---------------------------------------------
+
+std::string stamp(int32_t ms) {
+  char t[16];
+  rec_format_time(t, ms);
+  return t;
+}
+
+std::vector<std::string>* logs_played = nullptr;
+void apply_noting_logs(rec_event* ev) {
+  if (logs_played && std::strcmp(ev->name, "log") == 0)
+    logs_played->push_back(std::to_string(eng_time_ms) + " " + (ev->value ? ev->value : ""));
+  evt_apply_entry(ev);
+}
+
+class TakeLines : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override {
+    reset();
+    rec_whole_max = int64_t{64} << 20;
+    rec_piece_lines = 65536;
+    rec_piece_read_step = int64_t{1} << 20;
+    rec_seek_keep_max = rec_seek_keep_max_default;
+  }
+  static void reset() {
+    rec_piece_close();
+    rec_clear();
+    lp_free_banks();
+    script_define_clear();
+    clock_reset();
+    eng_time_ms = 0;
+    eng_time_d = 0;
+    rec_range_loop = {};
+  }
+  // Frames as the engine runs them: the walk, the launch, the sweep; 40 ms a frame from where
+  // the walk left the clock. The most events the list held after a frame.
+  int32_t frames(int n, std::vector<std::string>* played) {
+    logs_played = played;
+    int32_t most = 0;
+    for (int f = 0; f < n; ++f) {
+      rec_play_due(eng_time_ms, evt_special, apply_noting_logs);
+      lp_run_pending();
+      rec_free_played(eng_time_ms);
+      most = std::max(most, rec_list.count);
+      eng_time_ms += 40;
+    }
+    logs_played = nullptr;
+    return most;
+  }
+  testsup::ScratchDir dir;
+};
+
+// A launch whose text jumps: the "preset" line is a note, what it launched is written as it
+// played (its jump as the seek line), so the take moves the clock by its seek line alone.
+TEST_F(TakeLines, ALaunchThatJumpsIsANoteAndWhatItMadeIsWritten) {
+  plat_mkdir_p("dat");
+  testsup::write_file("p.crs", "log,pre\ngoto,00:00:00.500\n");
+  ASSERT_EQ(lp_add_preset("p.crs", 0), 0);
+  const char text[] = "00:00:02.000,preset,p.crs\r\n";
+  rec_load_text(text, sizeof text - 1);
+  eng_time_ms = 1960;
+  rec_take_begin("t.ctl");
+  frames(4, nullptr);  // 1960, 2000 (the launch), 2040 (its lines), 540
+  rec_take_end();
+  EXPECT_EQ(testsup::read_file("dat/t.ctl"),
+            "00:00:02.000,replay_loop,off\r\n"
+            "# 00:00:02.000,preset,p.crs\r\n"
+            "00:00:02.000,log,pre\r\n"
+            "# 00:00:02.000,goto,00:00:00.500\r\n"
+            "00:00:02.040,seek,00:00:00.500\r\n" +
+                stamp(eng_time_ms) + ",end\r\nEOF");
+}
+
+// Six passes of 200 lines (a take of a loop): the bound of a whole read lowered to 4 KB and the
+// pieces to 16 lines, the take is read in pieces as it plays; every line plays once, in order,
+// at its time, and the list never holds much more than the pass that plays.
+TEST_F(TakeLines, ALargeTakeIsReadInPiecesAsItPlays) {
+  plat_mkdir_p("dat");
+  std::string take = "00:00:00.000,$define,half,50\r\n";
+  std::vector<std::string> want;
+  for (int pass = 0; pass < 6; ++pass) {
+    for (int i = 0; i < 200; ++i) {
+      const int32_t t = i * 100;
+      const std::string tag = "p" + std::to_string(pass) + "." + std::to_string(i);
+      // A frame after the seek back is at 40 ms; else the first at or after the line's time.
+      const int32_t at = pass > 0 && t == 0 ? 40 : (t + 39) / 40 * 40;
+      if (i == 199) {
+        take += "+$half,log," + tag + "\r\n";  // 19.85 s: a relative line with a constant
+        want.push_back(std::to_string((19850 + 39) / 40 * 40) + " " + tag);
+      } else {
+        take += stamp(t) + ",log," + tag + "\r\n";
+        want.push_back(std::to_string(at) + " " + tag);
+      }
+    }
+    take += stamp(20000) + ",seek,00:00:00.000\r\n";
+  }
+  take += "EOF";
+  testsup::write_file("dat/take.ctl", take);
+  rec_whole_max = 4096;
+  rec_piece_lines = 16;
+  const int mark = log_count();
+  ASSERT_EQ(rec_load_file("take.ctl"), 1);
+  EXPECT_TRUE(testsup::log_has_since(mark, "> REPLAY < take.ctl holds " + std::to_string(take.size()) +
+                                               " bytes, more than 4096 read at once: a take, read "
+                                               "in pieces as it plays"));
+  EXPECT_TRUE(rec_piece_active());
+  EXPECT_LE(rec_list.count, 16 + 1);  // the first piece (and the constant)
+  std::vector<std::string> played;
+  const int32_t most = frames(6 * 20000 / 40 + 100, &played);
+  EXPECT_EQ(played, want);
+  for (size_t k = 0; k < played.size() && k < want.size(); ++k)
+    if (played[k] != want[k]) {
+      ADD_FAILURE() << k << ": " << played[k] << " / " << want[k];
+      break;
+    }
+  EXPECT_EQ(played.size(), want.size());
+  EXPECT_FALSE(rec_piece_active());
+  // The pass that plays (200 lines, all within the minute kept for live seeks), the pieces read
+  // ahead and the seek lines: never near the 1,206 lines of the file.
+  EXPECT_LT(most, 320);
+  EXPECT_GT(most, 200);
+}
+
+// Read in pieces, a file gives the list a whole read gives (every line form, bad lines skipped
+// with the same lines), whatever the pieces' size and however its reads cut its lines.
+TEST_F(TakeLines, PiecesReadAsTheWholeFileReads) {
+  plat_mkdir_p("dat");
+  const std::string text = std::string("\xEF\xBB\xBF") + "00:00:00.100,log,a\r\n" +
+                           "0a:00:01.000,log,bad stamp\n" + "+200,log,b\r" + "+\n" +
+                           std::string(1500, 'x') + "\r\n" + "nameonly\n" + "  00:00:01.000, log , c \n" +
+                           std::string(1023, 'y') + "\n" + "00:00:02.000,cmd,log,d;log,e\n" + "eof\n" +
+                           "00:00:03.000,log,after eof\n";
+  rec_load_text(text.data(), static_cast<int32_t>(text.size()));
+  std::vector<std::string> whole;
+  for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+    whole.push_back(std::to_string(e->time) + " " + e->name + (e->value ? std::string(",") + e->value : ""));
+  ASSERT_EQ(whole.size(), 6u);
+  EXPECT_EQ(whole[0], "100 log,a");
+  EXPECT_EQ(whole[1], "300 log,b");
+  EXPECT_EQ(whole[2], "300 nameonly");
+  EXPECT_EQ(whole[5], "2000 cmd,log,d;log,e");
+  testsup::write_file("dat/t.ctl", text);
+  rec_whole_max = 64;
+  const struct {
+    int32_t lines;
+    int64_t read;  // bytes a read takes
+  } pieces[] = {{1, 1}, {2, 2}, {5, 7}, {64, 3}, {3, int64_t{1} << 20}};
+  for (const auto& piece : pieces) {
+    SCOPED_TRACE(std::to_string(piece.lines) + " lines, reads of " + std::to_string(piece.read));
+    rec_piece_lines = piece.lines;
+    rec_piece_read_step = piece.read;
+    const int mark = log_count();
+    ASSERT_EQ(rec_load_file("t.ctl"), 1);
+    // Everything due at once: each walk reads the next piece.
+    for (int w = 0; w < 40 && rec_piece_active(); ++w) rec_play_due(INT32_MAX, nullptr, nullptr);
+    EXPECT_FALSE(rec_piece_active());
+    std::vector<std::string> got;
+    for (const rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+      got.push_back(std::to_string(e->time) + " " + e->name + (e->value ? std::string(",") + e->value : ""));
+    EXPECT_EQ(got, whole);
+    const auto lines = testsup::log_lines_since(mark);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "! records line over 1023 characters: skipped"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "! time stamp 0a:00:01.000 is not all digits: line skipped"), 1);
+  }
+}
+
+// A file larger than a whole read that is no take (a line of it jumps, or it holds a zero byte)
+// is refused as before, with a line saying why; the list stays empty.
+TEST_F(TakeLines, ALargeScriptIsRefused) {
+  plat_mkdir_p("dat");
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += stamp(i * 100) + ",log,n\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"goto", lines + "00:00:05.000,goto,00:00:00.000\r\n", "a line of it jumps on its own"},
+      {"cmd goto", lines + "00:00:05.000,cmd,log,x;goto,00:00:00.000\r\n", "a line of it jumps on its own"},
+      {"replay_loop", lines + "00:00:00.000,replay_loop,0,5000\r\n", "a line of it jumps on its own"},
+      {"zero byte", lines + std::string(1, '\0') + "log,x\r\n", "it holds a zero byte"},
+  };
+  rec_whole_max = 512;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsup::write_file("dat/big.ctl", c.text);
+    const int mark = log_count();
+    EXPECT_EQ(rec_load_file("big.ctl"), 0);
+    EXPECT_EQ(rec_list.count, 0);
+    EXPECT_FALSE(rec_piece_active());
+    EXPECT_EQ(testsup::log_lines_since(mark),
+              (std::vector<std::string>{
+                  std::string("! big.ctl is no take (") + c.why + "): a script is read whole",
+                  "! dat/big.ctl holds " + std::to_string(c.text.size()) + " bytes, more than the 512 it may - not read",
+                  "FILEREAD ERROR: big.ctl"}));
+  }
+  // "replay_loop,off" (a take's first line) and notes are no jump.
+  testsup::write_file("dat/big.ctl", "00:00:00.000,replay_loop,off\r\n# 00:00:01.000,goto,00:00:00.000\r\n" + lines);
+  const int mark = log_count();
+  EXPECT_EQ(rec_load_file("big.ctl"), 1);
+  EXPECT_EQ(rec_list.count, 41);
+  EXPECT_TRUE(testsup::log_has_since(mark, "> REPLAY < big.ctl holds"));
 }
 
 }  // namespace
