@@ -255,7 +255,8 @@ TEST_F(RecordRulesRun, ATakePlaysTheRunAgainAsItWentOnce) {
   };
   EXPECT_EQ(lines_ending(",seek,00:00:01.150"), 1);
   EXPECT_EQ(lines_ending(",seek,00:00:00.000"), 2);
-  EXPECT_EQ(take.find(",goto,"), std::string::npos);
+  EXPECT_EQ(lines_ending(",goto,00:00:00.000"), 0);  // the gotos are notes ("# ...")
+  EXPECT_EQ(lines_ending(",goto,00:00:01.150"), 0);
   EXPECT_EQ(lines_ending(",cmd,log,r:c"), 3);
   EXPECT_EQ(lines_ending(",log,r:c"), 0);  // made again by the cmd lines
   EXPECT_EQ(lines_ending(",insert,part.ctl"), 3);
