@@ -164,7 +164,11 @@ void active_set(int32_t v) {
   if (timeline_cue* c = selected_cue()) c->active = v ? 1 : 0;
 }
 void delete_click() {
+  const int32_t before = timeline_state.count;
   gui_timeline_delete_cue();
+  // The cues after it moved down a place: the hovered index would frame the next one (or, the
+  // list emptied, the next cue added) until the pointer crosses the ruler again.
+  if (timeline_state.count != before) gui_timeline_ruler.hovered_id = -1;
   gui_timeline_ruler_redraw();
 }
 

@@ -1,12 +1,19 @@
 #include "control/timeline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/rec_index.h"
 #include "control/rec_take.h"
 #include "core/cfg.h"
 #include "core/clock.h"
@@ -73,6 +80,12 @@ char* dup_name(const char* s) {
   return p;
 }
 
+// clock_seek_count as the timeline last saw it: a seek made by anything else (a goto, the
+// replay loop, a take's seek line) shows as a difference. So does a cut of the list
+// ("timeline_delete_up", a reload) in rec_list.cuts.
+uint32_t seeks_seen = 0;
+uint32_t cuts_seen = 0;
+
 void end_transition() {
   mix_transition_state = 0;
   mix_motion_tempo_release();
@@ -86,6 +99,7 @@ int32_t start_time() {
 void seek_to_start() {
   const int32_t start = start_time();
   clock_seek(start);
+  seeks_seen = clock_seek_count;
   if (timeline_state.music_loaded && timeline_state.music_on) {
     // To the millisecond, and before playing, so no sound from the old place slips out.
     snd_seek(timeline_music_slot, start / 1000.0);
@@ -93,37 +107,201 @@ void seek_to_start() {
   }
 }
 
-// Every active cue as event lines; with the loop on, cues before its start count as played.
+// The timeline's hold on a line's maker record (the line's event holds it too).
+struct maker_ref {
+  rec_maker* m = new rec_maker{0, 1};
+  maker_ref() = default;
+  maker_ref(maker_ref&& o) noexcept : m(o.m) { o.m = nullptr; }
+  maker_ref& operator=(maker_ref&& o) noexcept {
+    std::swap(m, o.m);
+    return *this;
+  }
+  ~maker_ref() { rec_maker_drop(m); }
+};
+// The event lines of the last start or loop pass, each with the place (run, time) of the event
+// that stands for it. Each line has a maker record of its own that its event holds as its own:
+// what a cue's file inserts is made by it, so when the line fires again, what it made before is
+// dead and made anew (never the old beside the new).
+struct posted_line {
+  int32_t time;
+  uint32_t run;
+  std::string name, value;
+  maker_ref maker;
+};
+std::vector<posted_line> posted;
+using taken_set = std::set<const rec_event*>;
+
+// What the timeline posts is the operator's own (whatever event started it, an OSC "play"
+// included: it may name any regular file), and the timeline posts it again itself, so a seek
+// of the list never replays it.
+struct posting {
+  uint8_t origin = rec_insert_origin;
+  rec_insert_marks_t marks = rec_insert_marks;
+  posting() {
+    rec_insert_origin = rec_origin_timeline;
+    rec_insert_marks = {};
+    rec_insert_marks.remade = 1;
+    rec_insert_marks.maker = rec_maker_outside;
+  }
+  ~posting() {
+    rec_insert_origin = origin;
+    rec_insert_marks = marks;
+  }
+  posting(const posting&) = delete;
+  posting& operator=(const posting&) = delete;
+};
+
+// The timeline's events in `run` at the line's time that stand for that line.
+template <typename Fn>
+void each_event(const posted_line& p, uint32_t run, Fn fn) {
+  for (rec_event* e = rec_index_first_from(run, p.time);
+       e && e != rec_list.tail && e->run == run && e->time == p.time; e = e->next) {
+    const bool own = e->origin == rec_origin_timeline && e->remade && e->maker == rec_maker_outside;
+    if (own && e->name && p.name == e->name && p.value == (e->value ? e->value : "") && !fn(e)) return;
+  }
+}
+
+// Whether the playback still comes to `e`: it waits in the late queue, or stands at or after
+// the playback's place.
+bool ahead_of_playback(const rec_event* e) {
+  if (e->late) return true;
+  const rec_event* h = rec_list.hint;
+  if (h == rec_list.tail) return false;
+  if (h->run != e->run) return h->run < e->run;
+  if (h->time != e->time) return h->time < e->time;
+  for (const rec_event* x = h; x != rec_list.tail && x->run == e->run && x->time == e->time; x = x->next)
+    if (x == e) return true;
+  return false;
+}
+
+// The line is made anew: what its earlier events made is dead.
+void remake(posted_line& p) { ++p.maker.m->plays; }
+
+void adopt(posted_line& p, rec_event* e, taken_set& taken) {
+  if (e->own != p.maker.m) {
+    rec_maker_drop(e->own);
+    e->own = rec_maker_hold(p.maker.m);
+  }
+  p.run = e->run;
+  taken.insert(e);
+}
+
+enum placed_t { placed_waiting, placed_again };
+
+// The line's event to fire (within a `posting`): one of it that still waits in one of `runs`,
+// else one the playback still comes to, waiting again (what a seek silenced; so a loop that
+// never reaches a cue does not pile up copies of it), else a new one. With `played` always a
+// new one.
+placed_t place(posted_line& p, uint8_t played, const std::vector<uint32_t>& runs, taken_set& taken) {
+  if (!played) {
+    rec_event* again = nullptr;
+    for (uint32_t run : runs) {
+      rec_event* wait = nullptr;
+      each_event(p, run, [&](rec_event* e) {
+        if (taken.count(e)) return true;
+        if (!rec_is_played(e)) wait = e;
+        else if (!again && ahead_of_playback(e)) again = e;
+        return wait == nullptr;
+      });
+      if (wait) {
+        adopt(p, wait, taken);
+        return placed_waiting;
+      }
+    }
+    if (again) {
+      adopt(p, again, taken);
+      rec_event_set_played(again, 0);
+      return placed_again;
+    }
+  }
+  if (rec_event* e = rec_insert_event(p.time, p.name.c_str(), p.value.c_str(), played)) {
+    rec_maker_drop(e->own);
+    e->own = nullptr;
+    adopt(p, e, taken);
+  }
+  return placed_again;
+}
+
+// Every active cue as event lines, in place of what the last pass posted: an event of the last
+// pass that still waits (or that a seek silenced ahead of the playback) stands for the same
+// line again; what else of it waits never plays, nor what it made. With the loop on, cues
+// before its start count as played.
 void post_cues() {
   timeline_state_t& t = timeline_state;
-  // Cues are the operator's own lines, whatever event started the timeline (an OSC "play"
-  // included): they may name any regular file.
-  const uint8_t outer_origin = rec_insert_origin;
-  const rec_insert_marks_t outer_marks = rec_insert_marks;
-  rec_insert_origin = rec_origin_timeline;
-  // The timeline posts its cues again itself (its start and loop): a seek back never
-  // replays them from the list.
-  rec_insert_marks = {};
-  rec_insert_marks.remade = 1;
-  rec_insert_marks.maker = rec_maker_outside;
-  for (int32_t i = 0; i < t.count; ++i) {
-    const timeline_cue& c = t.cues[i];
-    if (!c.active || !c.name) continue;
-    const uint8_t played = t.loop_on && c.time < t.loop_start ? 1 : 0;
-    rec_insert(c.time, "insert", c.name, played);
-    if (!c.xfade) continue;
-    char value[64];
-    std::snprintf(value, sizeof value, "%d,%s,10", static_cast<int>(c.xfade_time),
-                  timeline_transition_name(c.xfade_type));
-    // The motion transition starts half its time before the cue.
-    const int64_t lead = c.xfade_type == 5 ? (c.xfade_time >> 1) : 0;
-    int64_t at = int64_t{c.time} - lead;
-    if (at < INT32_MIN) at = INT32_MIN;
-    if (at > INT32_MAX) at = INT32_MAX;
-    rec_insert(static_cast<int32_t>(at), "fx_scene_fade", value, played);
+  std::vector<posted_line> old;
+  old.swap(posted);
+  std::multimap<int32_t, uint32_t> old_runs;
+  for (const posted_line& p : old) old_runs.emplace(p.time, p.run);
+  taken_set taken;
+  cuts_seen = rec_list.cuts;
+  {
+    const posting as_timeline;
+    auto post = [&](int32_t time, const char* name, const char* value, uint8_t played) {
+      posted.push_back({time, 0, name, value, maker_ref{}});
+      std::vector<uint32_t> runs;
+      for (auto [it, end] = old_runs.equal_range(time); it != end; ++it)
+        if (std::find(runs.begin(), runs.end(), it->second) == runs.end()) runs.push_back(it->second);
+      place(posted.back(), played, runs, taken);
+    };
+    for (int32_t i = 0; i < t.count; ++i) {
+      const timeline_cue& c = t.cues[i];
+      if (!c.active || !c.name) continue;
+      const uint8_t played = t.loop_on && c.time < t.loop_start ? 1 : 0;
+      post(c.time, "insert", c.name, played);
+      if (!c.xfade) continue;
+      char value[64];
+      std::snprintf(value, sizeof value, "%d,%s,10", static_cast<int>(c.xfade_time),
+                    timeline_transition_name(c.xfade_type));
+      // The motion transition starts half its time before the cue.
+      const int64_t lead = c.xfade_type == 5 ? (c.xfade_time >> 1) : 0;
+      int64_t at = int64_t{c.time} - lead;
+      if (at < INT32_MIN) at = INT32_MIN;
+      if (at > INT32_MAX) at = INT32_MAX;
+      post(static_cast<int32_t>(at), "fx_scene_fade", value, played);
+    }
   }
-  rec_insert_origin = outer_origin;
-  rec_insert_marks = outer_marks;
+  for (posted_line& p : old) {
+    each_event(p, p.run, [&](rec_event* e) {
+      if (!taken.count(e) && !rec_is_played(e)) rec_event_set_played(e, 1);
+      return true;
+    });
+    remake(p);
+  }
+}
+
+// A cut of the list took the timeline's lines after it for good (until the next start or
+// loop pass): those ahead of the clock that the list no longer holds. Those behind it may have
+// played and been freed; a seek back brings them again.
+void follow_cuts() {
+  if (rec_list.cuts == cuts_seen) return;
+  cuts_seen = rec_list.cuts;
+  const int32_t now = eng_time_ms;
+  std::erase_if(posted, [&](const posted_line& p) {
+    if (p.time <= now) return false;
+    bool held = false;
+    each_event(p, p.run, [&](rec_event*) {
+      held = true;
+      return false;
+    });
+    return !held;
+  });
+}
+
+// After a seek the timeline's lines from the clock's new time on fire as the clock reaches
+// them, once each: a seek back silenced them (and the sweep freed those that had played), so
+// each is made to wait again unless it still waits. What lies before the new time does not
+// fire; the music runs on (only a start or loop pass moves it).
+void follow_seeks() {
+  if (clock_seek_count == seeks_seen) return;
+  seeks_seen = clock_seek_count;
+  if (!timeline_state.playing || posted.empty()) return;
+  const int32_t now = eng_time_ms;
+  taken_set taken;
+  const posting as_timeline;
+  for (posted_line& p : posted) {
+    if (p.time < now) continue;
+    if (place(p, 0, {p.run}, taken) == placed_again) remake(p);
+  }
 }
 
 void refresh_edit_copies() {
@@ -226,12 +404,9 @@ void gui_timeline_load() {
 }
 
 void gui_timeline_start() {
-  // A second start while playing would post every cue twice: it only moves back to the start.
+  // Also while playing: every cue is posted again in place of what still waited, and clock and
+  // music go back to the start.
   end_transition();
-  if (timeline_state.playing) {
-    seek_to_start();
-    return;
-  }
   post_cues();
   timeline_state.playing = 1;
   seek_to_start();
@@ -247,8 +422,11 @@ void gui_timeline_stop() {
     rec_take_begin(cfg_get("record"));
   }
   rec_clear();
+  posted.clear();
+  cuts_seen = rec_list.cuts;
   end_transition();
   clock_seek(0);
+  seeks_seen = clock_seek_count;
   t.playing = 0;
 }
 
@@ -262,6 +440,8 @@ void gui_timeline_toggle() {
 }
 
 void gui_timeline_loop_check() {
+  follow_cuts();
+  follow_seeks();
   timeline_state_t& t = timeline_state;
   // An empty or inverted range (equal ends from the buttons, crossed handles) would restart,
   // and post every cue again, in every frame.

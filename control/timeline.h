@@ -1,7 +1,8 @@
 // The preset timeline: up to 1,024 cues, each a launcher preset at a time in ms with an
 // optional scene fade, read from the "timeline" file (".ctd") and started with its music in
 // sound slot 7. Starting posts every active cue into the record list as event lines; the
-// record player then fires them as the engine clock reaches them. Engine thread only.
+// record player then fires them as the engine clock reaches them, and after any seek of the
+// clock fires those from its new time on, once each. Engine thread only.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -53,14 +54,16 @@ const char* timeline_transition_name(int32_t index);
 // Engine initialisation: resets the state, opens "timeline_music", reads the cues (the saved
 // copy in dat/ before the pack's).
 void gui_timeline_load();
-// Posts the active cues, seeks clock and music to the start. While already playing it only
-// seeks clock and music back (the cues are in the list once).
+// Posts the active cues, seeks clock and music to the start. While already playing the same:
+// what the last start posted and has not played is retired, so each cue fires once after it.
 void gui_timeline_start();
 // Saves the record list when "record" is set, then empties it, stops the music, clock to 0.
 void gui_timeline_stop();
 void gui_timeline_toggle();
-// Once a frame: at the loop end the cues are posted again and the clock returns to the loop
-// start.
+// Once a frame, after the playback: at the loop end the cues are posted again (in place of
+// those still waiting) and the clock returns to the loop start. After a seek made by anything
+// else (a goto, the replay loop) the cues from the clock's new time on wait to fire again, once
+// each; the music runs on.
 void gui_timeline_loop_check();
 // 0 start, 1 stop, 2 loop start := cursor, 3 loop end := cursor; returns the loop end.
 int32_t gui_timeline_set_range(int32_t button);

@@ -1,20 +1,29 @@
 // The mixer, PRESETS and TIMELINE panels in an engine run with the GUI window: a preset clicked
 // through the platform's pointer injector reaches its row, the play button fires the first
-// cue, the stop button keeps the take in dat/ and empties the list.
+// cue, the stop button keeps the take in dat/ and empties the list; play pressed again while
+// the timeline plays fires every cue once more. Without the GUI: the timeline's cues under a
+// seek back by the script's goto, the replay loop and a goto sent live, and a forward jump.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/disp.h"
 #include "app/eng_run.h"
 #include "app/ui.h"
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/osc.h"
 #include "core/globals.h"
+#include "core/log.h"
 #include "core/mem.h"
 #include "core/clock.h"
 #include "gui/gui.h"
@@ -54,6 +63,20 @@ class PresetsTimelineRun : public ::testing::Test {
   static void pump(int n = 3) {
     for (int i = 0; i < n; ++i) app_ui_pump_once();
   }
+  // An engine run with the GUI window, the timeline playing the cues given.
+  static void start_gui(const std::string& keys, const std::string& cues) {
+    testsup::write_file("sormandelix.ini",
+                        "display_secondary=gui\ntimeline=cues.ctd\nnosound\nfps25\n"
+                        "res_x=160\nres_y=96\nrender_mth=4\n" + keys);
+    ASSERT_EQ(::mkdir("dat", 0755), 0);
+    testsup::write_file("dat/cues.ctd", cues);
+    eng_run_options opt;
+    opt.tokens = "win";
+    opt.displays = 1;
+    opt.idle = app_ui_pump_once;
+    ASSERT_EQ(eng_run_start(opt), 1);
+    ASSERT_EQ(gui_present, 1);
+  }
   static void click(int32_t x, int32_t y) {
     ASSERT_EQ(plat_inject_pointer(gui_window_handle, x, y, 0, 0), 1);
     ASSERT_EQ(plat_inject_pointer(gui_window_handle, x, y, 1, 1), 1);
@@ -66,18 +89,8 @@ class PresetsTimelineRun : public ::testing::Test {
 
 TEST_F(PresetsTimelineRun, PresetClickPlayAndStopThroughTheGuiWindow) {
   testsup::ScratchDir dir;
-  testsup::write_file("sormandelix.ini",
-                      "display_secondary=gui\nrecord=take.ctl\ntimeline=cues.ctd\nnosound\nfps25\n"
-                      "res_x=160\nres_y=96\nrender_mth=4\n");
-  ASSERT_EQ(::mkdir("dat", 0755), 0);
-  testsup::write_file("dat/cues.ctd", "two.crs 400 0 0 cross 1\r\n");
   src_set_test_render(stripes);
-  eng_run_options opt;
-  opt.tokens = "win";
-  opt.displays = 1;
-  opt.idle = app_ui_pump_once;
-  ASSERT_EQ(eng_run_start(opt), 1);
-  ASSERT_EQ(gui_present, 1);
+  ASSERT_NO_FATAL_FAILURE(start_gui("record=take.ctl\n", "two.crs 400 0 0 cross 1\r\n"));
   ASSERT_EQ(eng_run_frames(2), 2);
   int32_t first = -1, second = -1;
   ASSERT_TRUE(two_sources(source_rows[1].source, &first, &second));
@@ -123,5 +136,149 @@ TEST_F(PresetsTimelineRun, PresetClickPlayAndStopThroughTheGuiWindow) {
   EXPECT_NE(take.find("fader2"), std::string::npos) << take;
   EXPECT_EQ(rec_list.tail, &rec_list.head);
   ASSERT_EQ(eng_run_frames(2), 2);
+}
+
+// The cues' fires: each cue's file logs "q:<name>".
+int fires(int mark, const std::string& name) {
+  const std::vector<std::string> lines = testsup::log_lines_since(mark);
+  return static_cast<int>(std::count(lines.begin(), lines.end(), "q:" + name));
+}
+
+// Play pressed while the timeline plays, with frames between the presses: clock back to the
+// start and every cue fires once more, none twice ("b" and what "a" inserts a second after it,
+// "a2", still waited at the first press).
+TEST_F(PresetsTimelineRun, PlayWhilePlayingFiresEveryCueOnceMore) {
+  testsup::ScratchDir dir;
+  testsup::write_file("a.crs", "log,q:a\r\n+1000,log,q:a2\r\n");
+  testsup::write_file("b.crs", "log,q:b\r\n");
+  const int mark = log_count();
+  ASSERT_NO_FATAL_FAILURE(start_gui("", "a.crs 400 0 0 cross 1\r\nb.crs 1200 0 0 cross 1\r\n"));
+  ASSERT_EQ(timeline_state.playing, 1);
+  auto run_to = [](int32_t ms) {
+    for (int i = 0; i < 200 && eng_time_ms < ms; ++i) ASSERT_EQ(eng_run_frames(1), 1);
+    ASSERT_GE(eng_time_ms, ms);
+  };
+  run_to(800);
+  EXPECT_EQ(fires(mark, "a"), 1);
+  EXPECT_EQ(fires(mark, "b"), 0);
+  click(8 + 5, 8 * 98 + 5);  // play: "b" and "a2" have not fired yet
+  EXPECT_LT(eng_time_ms, 400);
+  run_to(1600);
+  EXPECT_EQ(fires(mark, "a"), 2);
+  EXPECT_EQ(fires(mark, "b"), 1);
+  EXPECT_EQ(fires(mark, "a2"), 1);
+  click(8 + 5, 8 * 98 + 5);  // play again: all have fired
+  EXPECT_LT(eng_time_ms, 400);
+  run_to(2400);
+  EXPECT_EQ(fires(mark, "a"), 3);
+  EXPECT_EQ(fires(mark, "b"), 2);
+  EXPECT_EQ(fires(mark, "a2"), 2);
+  EXPECT_EQ(timeline_state.playing, 1);
+}
+
+// The timeline plays in a light run (160 x 120, fixed 25 fps steps, OSC on a free loopback
+// port) beside a script; the cues' files log "q:a" (0.4 s, and "q:a2" a second later), "q:b"
+// (1.2 s) and "q:c" (3 s).
+class TimelineSeeksRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories("dat");
+    testsup::write_file("dat/cues.ctd",
+                        "a.crs 400 0 0 cross 1\r\nb.crs 1200 0 0 cross 1\r\nc.crs 3000 0 0 cross 1\r\n");
+    testsup::write_file("a.crs", "log,q:a\r\n+1000,log,q:a2\r\n");
+    testsup::write_file("b.crs", "log,q:b\r\n");
+    testsup::write_file("c.crs", "log,q:c\r\n");
+  }
+  void TearDown() override { eng_shutdown(); }
+  bool start(const std::string& script, const std::string& keys = "") {
+    testsup::write_file("dat/run.ctl", script);
+    testsup::write_file("sormandelix.ini",
+                        "nosound\nres_x=160\nres_y=120\nrender_mth=0\nfps25\nfps_video=25\nosc_port=0\n"
+                        "timeline=cues.ctd\nreplay=run.ctl\n" + keys);
+    mark = log_count();
+    jumps = 0;
+    if (eng_run_start(eng_run_options{.light = 1}) != 1) return false;
+    port = osc_bound_port();
+    return port > 0 && timeline_state.playing;
+  }
+  void send(const std::string& line) { ASSERT_EQ(testsup::osc_send_line(port, line), 1); }
+  // Frames until `done`; each frame first runs `each` with the time it will have.
+  void until(const std::function<bool()>& done, const std::function<void(int32_t)>& each = nullptr) {
+    for (int f = 0; f < 600 && !done(); ++f) {
+      const int32_t at = eng_time_ms + 40;
+      if (each) each(at);
+      ASSERT_EQ(eng_run_frames(1), 1);
+      if (eng_time_ms != at) ++jumps;
+    }
+    ASSERT_TRUE(done());
+  }
+  std::map<std::string, int> counts() const {
+    std::map<std::string, int> c;
+    for (const char* n : {"a", "a2", "b", "c"}) c[n] = fires(mark, n);
+    return c;
+  }
+  testsup::ScratchDir dir;
+  int port = 0, mark = 0, jumps = 0;
+};
+using counted = std::map<std::string, int>;
+
+// A loop of three passes (0 to 2 s) by the script's goto or by the replay loop, the script
+// busy enough after the cues that the list lets what they made go: the cues before the loop's
+// end fire once a pass, the one after it never, and the list holds it once.
+TEST_F(TimelineSeeksRun, ALoopBackFiresTheCuesOnceAPass) {
+  std::string busy;
+  for (int i = 0; i < 40; ++i) busy += "00:00:01." + std::to_string(500 + 10 * i) + ",nop\n";
+  const struct {
+    const char* what;
+    const char* script;
+    const char* keys;
+  } cases[] = {
+      {"the script's goto", "00:00:02.000,goto,00:00:00.000\n", ""},
+      {"the replay loop", "00:00:09.000,nop\n", "replay_loop=00:00:00.000,00:00:02.000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(start(busy + c.script, c.keys));
+    until([&] { return jumps >= 3; });
+    EXPECT_EQ(counts(), (counted{{"a", 3}, {"a2", 3}, {"b", 3}, {"c", 0}}));
+    // "c" waits once, not once for every pass that never reached it.
+    int held_c = 0;
+    for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+      held_c += e->name && std::strcmp(e->name, "insert") == 0 && e->value && std::strcmp(e->value, "c.crs") == 0;
+    EXPECT_EQ(held_c, 1);
+    eng_shutdown();
+  }
+}
+
+// Gotos sent live: back to 0.3 s at 1.6 s fires "a" (and what it makes) and "b" once more;
+// back and forward again in one frame (to 0.3 s, then 1 s) fires "b" once more, not "a", and
+// what "a" made after 1 s plays again as it is; forward to 2.5 s at 0.6 s passes "a2" and "b"
+// over. "c" fires once where the clock reaches it.
+TEST_F(TimelineSeeksRun, AGotoSentLiveFiresTheCuesFromItsTargetOnce) {
+  const struct {
+    const char* what;
+    int32_t at;
+    std::vector<std::string> gotos;
+    counted want;
+  } cases[] = {
+      {"back", 1600, {"goto,00:00:00.300"}, {{"a", 2}, {"a2", 2}, {"b", 2}, {"c", 1}}},
+      {"back, then forward", 1600, {"goto,00:00:00.300", "goto,00:00:01.000"},
+       {{"a", 1}, {"a2", 2}, {"b", 2}, {"c", 1}}},
+      {"forward", 600, {"goto,00:00:02.500"}, {{"a", 1}, {"a2", 0}, {"b", 0}, {"c", 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(start("00:00:09.000,nop\n"));
+    bool sent = false;
+    until([&] { return sent && eng_time_ms >= 3400; },
+          [&](int32_t at) {
+            if (at < c.at || sent) return;
+            for (const std::string& g : c.gotos) send(g);
+            sent = true;
+          });
+    EXPECT_EQ(jumps, 1);
+    EXPECT_EQ(counts(), c.want);
+    eng_shutdown();
+  }
 }
 }  // namespace

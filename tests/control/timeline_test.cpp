@@ -105,6 +105,19 @@ class Timeline : public ::testing::Test {
 };
 }  // namespace
 
+namespace {
+std::vector<std::string> fired;
+int no_special(rec_event*) { return 0; }
+void keep_fired(rec_event* ev) {
+  fired.push_back(std::to_string(ev->time) + " " + ev->name + (ev->value ? std::string(" ") + ev->value : ""));
+}
+std::vector<std::string> play_until(int32_t now) {
+  fired.clear();
+  rec_play_due(now, no_special, keep_fired);
+  return fired;
+}
+}  // namespace
+
 TEST_F(Timeline, LoadOpensTheMusicInSlotSevenAndReadsTheCues) {
   testsup::write_file("dat/song.wav", small_wav());
   testsup::write_file("dat/cues.ctd",
@@ -159,12 +172,21 @@ TEST_F(Timeline, StartPostsActiveCuesOnceAndSeeksClockAndMusic) {
   };
   check("first start");
 
-  // A second start while playing: back to the start, the cues are not posted again.
+  // A second start while playing: back to the start, every cue waits once more, in place of
+  // what still waited (here the cues after 4 s).
+  EXPECT_EQ(play_until(4000), (std::vector<std::string>{"1000 insert a.sta", "4000 insert d.sta",
+                                                        "4000 fx_scene_fade 800,cross,10"}));
   clock_seek(7000);
+  snd_seek(timeline_music_slot, 7.0);
   gui_timeline_start();
   EXPECT_EQ(eng_time_ms, 1500);
-  check("second start");
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 1.5);
   EXPECT_TRUE(snd_playing(timeline_music_slot));
+  EXPECT_EQ(play_until(30000), (std::vector<std::string>{"1000 insert a.sta", "4000 insert d.sta",
+                                                         "4000 fx_scene_fade 800,cross,10",
+                                                         "18500 fx_scene_fade 3001,motion,10",
+                                                         "20000 insert b.sta"}));
+  EXPECT_TRUE(play_until(30000).empty());
 
   gui_timeline_stop();
   EXPECT_EQ(timeline_playing, 0);
@@ -212,19 +234,6 @@ TEST_F(Timeline, ToggleStopsWhenPlayingElseStarts) {
   gui_timeline_toggle();
   EXPECT_EQ(timeline_playing, 0);
 }
-
-namespace {
-std::vector<std::string> fired;
-int no_special(rec_event*) { return 0; }
-void keep_fired(rec_event* ev) {
-  fired.push_back(std::to_string(ev->time) + " " + ev->name + (ev->value ? std::string(" ") + ev->value : ""));
-}
-std::vector<std::string> play_until(int32_t now) {
-  fired.clear();
-  rec_play_due(now, no_special, keep_fired);
-  return fired;
-}
-}  // namespace
 
 TEST_F(Timeline, FileLinesFollowTheReadingRules) {
   const std::string long_name(timeline_name_max, 'n');
@@ -335,6 +344,72 @@ TEST_F(Timeline, LoopReturnsToItsStartAndFiresTheCuesFromThereOnceMore) {
   // A loop end set before the start is kept at the start.
   timeline_cursor = 3000;
   EXPECT_EQ(gui_timeline_set_range(3), 10000);
+}
+
+// A cue dragged to another time while the timeline plays fires at its new time after the
+// next start, not at the old one too; a cue switched off meanwhile does not fire.
+TEST_F(Timeline, StartWhilePlayingTakesTheCuesAsTheyAreNow) {
+  testsup::write_file("dat/cues.ctd", "a 1000 0 0 cross 1\r\nb 5000 0 0 cross 1\r\nc 6000 0 0 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  gui_timeline_start();
+  EXPECT_EQ(play_until(2000), (std::vector<std::string>{"1000 insert a"}));
+  clock_seek(2000);
+  timeline_state.cues[1].time = 8000;
+  timeline_state.cues[2].active = 0;
+  gui_timeline_start();
+  EXPECT_EQ(eng_time_ms, 0);
+  EXPECT_EQ(play_until(10000), (std::vector<std::string>{"1000 insert a", "8000 insert b"}));
+}
+
+// Each loop pass posts the cues in place of those of the pass before that still wait (a cue
+// after the loop end never fires in the loop): with the loop switched off after three passes,
+// that cue fires once, not once for every pass.
+TEST_F(Timeline, LoopPassesLeaveNoCueWaitingTwice) {
+  testsup::write_file("dat/cues.ctd", "a 12000 0 0 cross 1\r\nc 25000 1 400 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  timeline_state.loop_on = 1;
+  timeline_state.loop_start = 10000;
+  timeline_state.loop_end = 20000;
+  gui_timeline_start();
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_EQ(play_until(19999), (std::vector<std::string>{"12000 insert a"})) << pass;
+    clock_seek(20000);
+    gui_timeline_loop_check();
+    EXPECT_EQ(eng_time_ms, 10000) << pass;
+  }
+  // The cue after the end waits once in the list, not once a pass.
+  int held_c = 0;
+  for (const seen_event& e : record_list()) held_c += e.value == "c" || e.value == "400,cross,10";
+  EXPECT_EQ(held_c, 2);  // its "insert" and its fade
+  timeline_state.loop_on = 0;
+  EXPECT_EQ(play_until(19999), (std::vector<std::string>{"12000 insert a"}));
+  clock_seek(30000);
+  gui_timeline_loop_check();
+  EXPECT_EQ(play_until(30000), (std::vector<std::string>{"25000 insert c", "25000 fx_scene_fade 400,cross,10"}));
+  EXPECT_TRUE(play_until(40000).empty());
+}
+
+// A cut of the list ("timeline_delete_up") takes the cues after it until the next start: a
+// seek back later brings again those before the cut, not those it took.
+TEST_F(Timeline, SeekBackAfterACutBringsOnlyWhatTheCutLeft) {
+  testsup::write_file("dat/cues.ctd", "a 1000 0 0 cross 1\r\nb 3000 0 0 cross 1\r\nc 6000 0 0 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  gui_timeline_load();
+  gui_timeline_start();
+  EXPECT_EQ(play_until(2000), (std::vector<std::string>{"1000 insert a"}));
+  clock_seek(2000);
+  rec_cut_after(4000);
+  gui_timeline_loop_check();
+  EXPECT_EQ(play_until(3000), (std::vector<std::string>{"3000 insert b"}));
+  rec_seek_back(500, 3000);
+  clock_seek(500);
+  gui_timeline_loop_check();
+  EXPECT_EQ(play_until(10000), (std::vector<std::string>{"1000 insert a", "3000 insert b"}));
+  // The next start posts every cue again.
+  gui_timeline_start();
+  EXPECT_EQ(play_until(10000), (std::vector<std::string>{"1000 insert a", "3000 insert b", "6000 insert c"}));
 }
 
 // A loop whose end is at or before its start (equal ends from the buttons, crossed handles)
