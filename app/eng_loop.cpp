@@ -341,7 +341,8 @@ void eng_frame_update() {
     rec_seek_back(rec_range_loop.start, eng_time_ms);
     clock_seek(rec_range_loop.start);
   }
-  // The timeline's own loop: at its end the cues are posted again from the loop start.
+  // The timeline's own loop (at its end the cues are posted again from the loop start), and
+  // the cues from where any other seek of this frame left the clock.
   gui_timeline_loop_check();
   // A replay that ended or jumped lets go of the mouse buttons its lines hold.
   evt_line_buttons_check();

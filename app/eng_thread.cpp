@@ -136,8 +136,8 @@ void engine_startup() {
   // 15.
   eng_render_start();
   // 16. The timeline starts at once with "timeline_play", and in every case after a 2-second
-  // pause (which a quit cuts short); the second start of a playing timeline only takes it back
-  // to its start. A light test start, and a driven one with "timeline_play", has no pause and
+  // pause (which a quit cuts short); the second start of a playing timeline takes it back to
+  // its start and posts its cues anew. A light test start, and a driven one with "timeline_play", has no pause and
   // starts it once, at once.
   const bool play = cfg_has("timeline_play");
   if (play || eng_run_light()) gui_timeline_start();
