@@ -89,21 +89,26 @@ void run_and_apply(rec_event* ev) {
   evt_apply_entry(ev);
 }
 std::function<void()> on_frame;  // what arrives in the frame, at its time
-void run_frames(int n);
+void run_frames(int n, int32_t step = 40);
 // Frames until `done` holds, at most `most` (a fault that loops the clock ends the test).
 void run_until(const std::function<bool()>& done, int most = 1000) {
   for (int f = 0; f < most && !done(); ++f) run_frames(1);
   ASSERT_TRUE(done()) << "not reached in " << most << " frames";
 }
-void run_frames(int n) {
+void run_frames(int n, int32_t step) {
   for (int i = 0; i < n; ++i) {
-    eng_time_ms += 40;
+    eng_time_ms += step;
     const int32_t now = eng_time_ms;
     if (on_frame) on_frame();
     trig_fire(0, trig_test);
     lp_run_pending();
     rec_play_due(now, evt_special, run_and_apply);
     rec_free_played(now);
+    // The replay loop's jump, at the frame's end.
+    if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
+      rec_seek_back(rec_range_loop.start, eng_time_ms, rec_range_loop.end);
+      clock_seek(rec_range_loop.start);
+    }
   }
 }
 
@@ -180,11 +185,19 @@ TEST_F(Records, SwitchesStopEveryInsertion) {
   EXPECT_EQ(rec_recording_on, 0);
 }
 
+int lines_with(int mark, const std::string& text) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
+  return n;
+}
+
 // A full list refuses further events, inserted or loaded, with one line; recording goes on
-// once there is room again.
+// once there is room again. A line from outside (live input) is never refused: the oldest line
+// from outside goes to make room for it, with one line.
 TEST_F(Records, FullListRefusesEventsWithOneLine) {
   rec_list_max = 3;
   const int mark = log_count();
+  rec_insert_origin = rec_origin_file;  // lines a script schedules
   for (int32_t t = 0; t < 5; ++t) rec_insert(t, "e", nullptr, 0);
   EXPECT_EQ(dump(), "0 e|1 e|2 e");
   EXPECT_EQ(rec_append(9, "x", nullptr, 0), nullptr);
@@ -197,12 +210,18 @@ TEST_F(Records, FullListRefusesEventsWithOneLine) {
   rec_clear();
   rec_insert(7, "f", nullptr, 0);
   EXPECT_EQ(dump(), "7 f");
-}
 
-int lines_with(int mark, const std::string& text) {
-  int n = 0;
-  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
-  return n;
+  rec_clear();
+  rec_insert(1, "s", nullptr, 0);
+  for (const uint8_t origin : {rec_origin_osc, rec_origin_live, rec_origin_midi}) {
+    rec_insert_origin = origin;
+    rec_insert(2 + origin, ("o" + std::to_string(origin)).c_str(), nullptr, 0);
+  }
+  rec_insert_origin = rec_origin_file;
+  rec_insert(9, "refused", nullptr, 0);
+  EXPECT_EQ(dump(), "1 s|2 o0|7 o5");
+  EXPECT_EQ(lines_with(mark, "! record list full (3 events): the oldest live lines go to make room"), 1);
+  EXPECT_EQ(lines_with(mark, "further events refused"), 2);
 }
 
 // Names of the events in list order, '*' after played ones.
@@ -317,7 +336,9 @@ TEST_F(Records, HeldEventsStayWithinTheirBounds) {
       EXPECT_LE(most, 2000 + 5 + 32 + 2);
       EXPECT_GE(rec_list.count, 2000);
       EXPECT_GT(first_time, 180000 - 17000);  // the latest 2,000 and the newest 32 stay
-      EXPECT_EQ(lines_with(mark, "! record list: more than 2000 played events held for seeks back"), 1);
+      EXPECT_EQ(lines_with(mark, "! record list: more than 2000 live lines held for seeks back - the "
+                                 "oldest are let go"),
+                1);
     } else {
       EXPECT_LE(most, 60000 / 40 * 5 + 5 + 32 + 2);
       EXPECT_GE(first_time, 180000 - 60000 - 40);
@@ -582,34 +603,80 @@ TEST_F(Records, ReplayLoopTakesAStartAndAnEnd) {
   EXPECT_EQ(rec_range_loop.on, 0);
 }
 
-// A live line that arrives in the frame a loop jumps back plays in that frame, recorded at the
-// frame's time, after the goto that jumped; it is not played again by a later pass whose jump
-// frame happens to reach that time.
-TEST_F(Records, ALiveLinePlaysInTheFrameALoopJumps) {
-  const char text[] = "00:00:01.000,log,in loop\r\n00:00:03.500,goto,00:00:00.000\r\n";
-  rec_load_text(text, sizeof text - 1);
-  std::vector<std::string> played;
-  run_apply = [&](rec_event* ev) {
-    played.push_back(std::to_string(ev->time) + " " + ev->name + (ev->value ? "," + std::string(ev->value) : ""));
+// A live line that arrives in the frame a loop jumps back plays in that frame (after the goto
+// that jumps; before the replay loop's jump, which comes after the frame's lines), and once
+// again in the jump's frame of every later pass, whether that frame comes before or after the
+// time the line arrived at (the clock never reaches that time again). The frames here last 30
+// to 52 ms, as frames that are not of the fixed step do, so each pass jumps at another time
+// after its end.
+TEST_F(Records, ALiveLinePlaysInTheFrameALoopJumpsAndInThatOfEveryLaterPass) {
+  const struct {
+    const char* what;
+    const char* text;
+    bool replay_loop;
+  } cases[] = {
+      {"the script's goto",
+       "00:00:00.010,nop\r\n00:00:01.000,log,in loop\r\n00:00:03.500,goto,00:00:00.010\r\n", false},
+      {"the replay loop", "00:00:00.010,nop\r\n00:00:01.000,log,in loop\r\n00:01:00.000,nop\r\n", true},
   };
-  eng_time_ms = 0;
-  run_until([] { return eng_time_ms + 40 >= 3500; });
-  played.clear();
-  on_frame = [] { osc_line("log,live"); };
-  run_frames(1);
-  on_frame = nullptr;
-  EXPECT_EQ(played, (std::vector<std::string>{"3500 goto,00:00:00.000", "3520 log,live"}));
-  run_frames(100);
-  int live = 0;
-  for (const std::string& p : played) live += p.find("log,live") != std::string::npos;
-  EXPECT_EQ(live, 1);
-  run_apply = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all();
+    rec_load_text(c.text, static_cast<int32_t>(std::strlen(c.text)));
+    if (c.replay_loop) rec_range_loop = {1, 1, 10, 3500};
+    // The lines of each frame that jumped, and its time.
+    std::vector<std::vector<std::string>> jump_lines;
+    std::vector<int32_t> jump_at;
+    std::vector<std::string> lines;
+    run_apply = [&](rec_event* ev) {
+      if (std::string(ev->name) == "log") lines.push_back(ev->value);
+      if (std::string(ev->name) == "goto") lines.push_back("goto");
+    };
+    eng_time_ms = 0;
+    int probes = 0;
+    for (int f = 0; jump_lines.size() < 12; ++f) {
+      ASSERT_LT(f, 2000);
+      lines.clear();
+      const int32_t before = eng_time_ms;
+      const int32_t step = 30 + (f * 7) % 23;
+      // A probe arrives in the jump's frame of each of the first three passes.
+      if (before + step >= 3500 && probes < 3) {
+        on_frame = [k = probes] { osc_line(("log,p" + std::to_string(k)).c_str()); };
+        ++probes;
+      }
+      run_frames(1, step);
+      on_frame = nullptr;
+      if (eng_time_ms < before) {
+        std::vector<std::string> probe_lines;
+        for (const std::string& l : lines)
+          if (l != "in loop") probe_lines.push_back(l);
+        jump_lines.push_back(probe_lines);
+        jump_at.push_back(before + step);
+      } else {
+        for (const std::string& l : lines) ASSERT_EQ(l, "in loop") << "at " << eng_time_ms;
+      }
+    }
+    for (size_t j = 0; j < jump_lines.size(); ++j) {
+      std::vector<std::string> want;
+      for (size_t k = 0; k < j && k < 3; ++k) want.push_back("p" + std::to_string(k));
+      if (!c.replay_loop) want.push_back("goto");
+      if (j < 3) want.push_back("p" + std::to_string(j));
+      EXPECT_EQ(jump_lines[j], want) << "jump " << j << " at " << jump_at[j];
+    }
+    // Later passes jumped both before and after the times the probes arrived at.
+    const int32_t latest = *std::max_element(jump_at.begin(), jump_at.begin() + 3);
+    const int32_t earliest = *std::min_element(jump_at.begin(), jump_at.begin() + 3);
+    EXPECT_TRUE(std::any_of(jump_at.begin() + 3, jump_at.end(), [&](int32_t t) { return t < earliest; }));
+    EXPECT_TRUE(std::any_of(jump_at.begin() + 3, jump_at.end(), [&](int32_t t) { return t > latest; }));
+    run_apply = nullptr;
+  }
 }
 
 // Each burst of refusals of a full list says how many events wait and how many played ones are
 // kept; refusals in frames that follow each other are one burst.
 TEST_F(Records, EachRefusalBurstOfAFullListIsLogged) {
   rec_list_max = 40;
+  rec_insert_origin = rec_origin_file;  // lines a script schedules (live input makes room)
   const int mark = log_count();
   for (int i = 0; i < 41; ++i) rec_insert(i, "e", nullptr, 0);  // the 41st is refused
   EXPECT_EQ(rec_list.count, 40);
@@ -1210,21 +1277,29 @@ TEST_F(Records, InsertsFindThePlaceTheirRuleGives) {
           break;
         default: break;
       }
-      // The cursors: no unplayed event before the hint but those in the late queue, and
-      // aged <= swept (a seek back may take the hint before them).
-      int aged_at = -1, swept_at = -1, hint_at = -1, k = 0;
-      bool unplayed_seen = false;
-      for (rec_event* e = &rec_list.head;; e = e->next, ++k) {
-        if (e == rec_list.aged && aged_at < 0) aged_at = k;
-        if (e == rec_list.swept && swept_at < 0) swept_at = k;
-        if (e == rec_list.hint && hint_at < 0) hint_at = k;
+      // Each run's marks: no unplayed event of the run before its hint but those in the late
+      // queue, and aged <= swept (a seek back may take the hint before them).
+      const uint32_t runs = rec_list.runs;
+      std::vector<rec_run_marks> marks;
+      for (uint32_t r = 0; r <= runs; ++r) marks.push_back(rec_marks_of(r));
+      std::vector<int> aged_at(runs + 1, -1), swept_at(runs + 1, -1), hint_at(runs + 1, -1);
+      std::vector<char> unplayed_seen(runs + 1, 0);
+      int k = 0;
+      for (const rec_event* e = &rec_list.head;; e = e->next, ++k) {
+        for (uint32_t r = 0; r <= runs; ++r) {
+          if (e == marks[r].aged && aged_at[r] < 0) aged_at[r] = k;
+          if (e == marks[r].swept && swept_at[r] < 0) swept_at[r] = k;
+          if (e == marks[r].hint && hint_at[r] < 0) hint_at[r] = k;
+        }
         if (e == rec_list.tail) break;
-        if (hint_at < 0) unplayed_seen = unplayed_seen || (!rec_is_played(e) && !e->late);
+        if (hint_at[e->run] < 0 && !rec_is_played(e) && !e->late) unplayed_seen[e->run] = 1;
       }
-      ASSERT_GE(hint_at, 0) << "insert " << i;
-      ASSERT_FALSE(unplayed_seen) << "insert " << i;
-      ASSERT_GE(aged_at, 0) << "insert " << i;
-      ASSERT_GE(swept_at, aged_at) << "insert " << i;
+      for (uint32_t r = 0; r <= runs; ++r) {
+        ASSERT_GE(hint_at[r], 0) << "insert " << i << " run " << r;
+        ASSERT_FALSE(unplayed_seen[r]) << "insert " << i << " run " << r;
+        ASSERT_GE(aged_at[r], 0) << "insert " << i << " run " << r;
+        ASSERT_GE(swept_at[r], aged_at[r]) << "insert " << i << " run " << r;
+      }
     }
     int32_t n = 0;
     for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
