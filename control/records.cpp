@@ -550,7 +550,13 @@ void unlink_free(rec_event* e) {
 }
 
 // Frees an event wherever it stands in its run: the run's marks on it pass on to what follows.
+// The first node is the list's own: its event is let go in place (it never plays again).
 void free_event(rec_event* e) {
+  if (e == &rec_list.head) {
+    e->dead = 1;
+    held_unlink(e);
+    return;
+  }
   run_marks_t& mk = marks(e->run);
   if (mk.hint == e) mk.hint = next_mark(e);
   if (mk.swept == e) mk.swept = next_mark(e);
@@ -926,6 +932,10 @@ void rec_cut_after(int32_t time) {
   *e = {};
   e->prev = prev;
   rec_list.tail = e;
+  // The runs cut whole are gone: the last run left is the one that ends the list.
+  rec_list.runs = prev->run;
+  rec_list.ordered = rec_list.runs == 0;
+  run_marks().resize(static_cast<size_t>(rec_list.runs) + 1);
   gates_stale = true;
   list_changed();
 }
@@ -1037,7 +1047,7 @@ enum verdict_t { v_free, v_keep, v_keep_live };
 // played or not.
 verdict_t judge(const rec_event* e, int32_t floor, int32_t window, bool* lost, bool closed) {
   *lost = false;
-  if (e == &rec_list.head || e->late || e->loaded) return v_keep;
+  if (e->late || e->loaded) return v_keep;
   if (closed) return v_free;
   if (!rec_is_played(e)) return v_keep;
   if (e->dead || let_go(e) || (e->made_by && e->made_by->plays != e->made_at)) return v_free;
@@ -1072,7 +1082,9 @@ void sweep_run(uint32_t r, int32_t floor, int32_t window, bool closed) {
   run_marks_t& mk = marks(r);
   rec_event* swept = pos(mk.swept, r);
   rec_event* stop = pos(mk.hint, r);
-  for (int i = 0; !closed && i < rec_keep_recent && stop != swept && in_run(stop->prev, r); ++i)
+  // The displays show the lines before the end of a list out of order: its last run's.
+  const bool recent = !closed && r == rec_list.runs;
+  for (int i = 0; recent && i < rec_keep_recent && stop != swept && in_run(stop->prev, r); ++i)
     stop = stop->prev;
   bool lost = false;
   rec_event* e = swept;
@@ -1094,7 +1106,7 @@ void sweep_run(uint32_t r, int32_t floor, int32_t window, bool closed) {
   const rec_event* held_to = pos(mk.swept, r);
   while (e != held_to && in_run(e, r)) {
     rec_event* next = e->next;
-    if ((e->kept || e->behind) && rec_is_played(e)) {
+    if ((e->kept || e->behind || (e == &rec_list.head && !e->dead)) && rec_is_played(e)) {
       const verdict_t v = judge(e, floor, window, &lost, closed);
       if (v == v_keep_live) break;
       if (v == v_free) {

@@ -567,6 +567,196 @@ TEST_F(Records, ForgetLetsGoOfTheLiveLinesALoopReplays) {
   run_apply = nullptr;
 }
 
+// A take of five passes of a loop (each pass a run of its own, ended by its seek line) replayed
+// with gotos sent live: a goto forward in the second pass passes over the rest of that pass
+// only, and a goto back in the fourth replays that pass from its target; the passes before and
+// after play as the take holds them.
+TEST_F(Records, ALiveGotoInAReplayedTakeActsOnThePassTheClockIsIn) {
+  std::string take;
+  for (int pass = 0; pass < 5; ++pass) {
+    take += "00:00:00.600,log,s\r\n00:00:01.000,log,a\r\n00:00:03.000,log,b\r\n00:00:05.000,log,c\r\n";
+    if (pass < 4) take += "00:00:06.000,seek,00:00:00.500\r\n";
+  }
+  rec_load_text(take.c_str(), static_cast<int32_t>(take.size()));
+  ASSERT_EQ(rec_list.runs, 4u);
+  std::vector<std::string> passes(1);
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) == "seek") passes.emplace_back();
+    if (std::string(ev->name) == "log") passes.back() += ev->value;
+  };
+  eng_time_ms = 0;
+  bool forward = false, back = false;
+  on_frame = [&] {
+    if (passes.size() == 2 && !forward && eng_time_ms >= 1430) {
+      osc_line("goto,00:00:04.000");
+      forward = true;
+    }
+    if (passes.size() == 4 && !back && eng_time_ms >= 3200) {
+      osc_line("goto,00:00:00.800");
+      back = true;
+    }
+  };
+  run_until([&] { return passes.size() == 5 && eng_time_ms >= 5500; }, 2000);
+  on_frame = nullptr;
+  EXPECT_EQ(passes, (std::vector<std::string>{"sabc", "sac", "sabc", "sababc", "sabc"}));
+  run_apply = nullptr;
+}
+
+// A replay_loop line sent live arms the loop once: the seeks back of the loop do not play it
+// again, so "replay_loop,off" sent later ends the loop for good.
+TEST_F(Records, AReplayLoopSentLiveActsOnceAndOffEndsIt) {
+  const char text[] = "00:00:00.100,log,start\r\n00:00:01.000,log,in loop\r\n00:01:00.000,nop\r\n";
+  rec_load_text(text, sizeof text - 1);
+  int jumps = 0;
+  int32_t last = 0;
+  eng_time_ms = 0;
+  bool armed = false, off = false;
+  on_frame = [&] {
+    if (!armed && eng_time_ms >= 5000) {
+      osc_line("replay_loop,00:00:00.000,00:00:08.000");
+      armed = true;
+    }
+    // Six seconds later: three seconds into the second pass.
+    if (jumps == 1 && !off && eng_time_ms >= 3000) {
+      osc_line("replay_loop,off");
+      off = true;
+    }
+  };
+  for (int f = 0; f < 1200; ++f) {
+    run_frames(1);
+    jumps += eng_time_ms < last;
+    last = eng_time_ms;
+  }
+  on_frame = nullptr;
+  EXPECT_TRUE(off);
+  EXPECT_EQ(jumps, 1);
+  EXPECT_EQ(rec_range_loop.on, 0);
+  EXPECT_EQ(eng_time_ms, 1200 * 40 - 8000);
+}
+
+// A goto to the time the clock stands at jumps nowhere: sent live in the frame a line of that
+// time plays, the line plays once; a script's goto to its own time plays once and the clock
+// runs on past it.
+TEST_F(Records, AGotoToTheClocksOwnTimeSeeksNowhere) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* live;  // sent in the frame at 2 s
+  } cases[] = {
+      {"sent live", "00:00:01.000,log,one\r\n00:00:02.000,log,at two\r\n00:00:09.000,nop\r\n",
+       "goto,00:00:02.000"},
+      {"the script's own", "00:00:01.000,log,one\r\n00:00:02.000,goto,00:00:02.000\r\n00:00:02.000,log,at two\r\n00:00:09.000,nop\r\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all();
+    rec_load_text(c.text, static_cast<int32_t>(std::strlen(c.text)));
+    std::vector<std::string> played;
+    run_apply = [&](rec_event* ev) {
+      if (std::string(ev->name) != "nop") played.push_back(ev->name + std::string(",") + ev->value);
+    };
+    eng_time_ms = 0;
+    on_frame = [&] {
+      if (c.live && eng_time_ms == 2000) osc_line(c.live);
+    };
+    run_until([] { return eng_time_ms >= 3000; }, 200);
+    on_frame = nullptr;
+    EXPECT_EQ(played, (std::vector<std::string>{"log,one", c.live ? "log,at two" : "goto,00:00:02.000",
+                                                c.live ? "goto,00:00:02.000" : "log,at two"}));
+    run_apply = nullptr;
+  }
+}
+
+// Live lines in a script out of time order (a later run holds the early line, and the live
+// lines with it) are freed as in a script in order: the list holds the last minute of them,
+// counted as kept; a goto sent live back past them says so and does not replay them.
+TEST_F(Records, LiveLinesOfAScriptOutOfOrderAreFreedInEveryRun) {
+  const char text[] = "00:00:00.500,log,s\r\n00:05:00.000,nop\r\n00:00:00.200,log,early\r\n";
+  rec_load_text(text, sizeof text - 1);
+  ASSERT_EQ(rec_list.ordered, 0);
+  int first_live = 0;
+  run_apply = [&](rec_event* ev) { first_live += ev->value && std::string(ev->value) == "live 0"; };
+  eng_time_ms = 0;
+  int sent = 0;
+  on_frame = [&] {
+    for (int i = 0; i < 5; ++i) osc_line(("log,live " + std::to_string(sent++)).c_str());
+  };
+  int32_t most = 0;
+  for (int f = 0; f < 2500; ++f) {  // 100 s
+    run_frames(1);
+    most = std::max(most, rec_list.count);
+  }
+  on_frame = nullptr;
+  // A minute of live lines (1,500 frames of 5), the newest 32 of each run and the script.
+  EXPECT_LE(most, 1500 * 5 + 5 + 2 * rec_keep_recent + 3);
+  int32_t kept = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) kept += e->kept;
+  EXPECT_EQ(kept, rec_list.kept);
+  EXPECT_GT(rec_list.kept, 1000);
+  const int mark = log_count();
+  osc_line("goto,00:00:00.000");
+  run_frames(1);
+  ASSERT_EQ(eng_time_ms, 0);
+  run_until([] { return eng_time_ms >= 1000; }, 100);
+  EXPECT_EQ(first_live, 1);
+  EXPECT_EQ(lines_with(mark, "! seek back to 00:00:00.000: the list no longer holds what played before"), 1);
+  run_apply = nullptr;
+}
+
+// One bound counts every line from outside the list holds, whatever its state: under a flood
+// of live lines and gotos to random times (lines a goto sent back that the clock never reaches
+// again among them), the list holds at most the bound of them, the oldest going first with one
+// line for the burst, and new input is never refused, also with the list itself full.
+TEST_F(Records, OneBoundHoldsEveryLiveLine) {
+  const char text[] = "00:00:00.100,log,script\r\n99:00:00.000,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  rec_seek_keep_max = 3000;
+  rec_list_max = 3200;
+  uint32_t seed = 99;
+  auto rnd = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::string last_played;
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) == "nop" && ev->value) last_played = ev->value;
+  };
+  const int mark = log_count();
+  eng_time_ms = 0;
+  int sent = 0;
+  on_frame = [&] {
+    for (int i = 0; i < 40; ++i) {
+      if (rnd(20) == 0) {
+        char target[16];
+        rec_format_time(target, static_cast<int32_t>(rnd(99 * 3600)) * 1000);
+        osc_line((std::string("goto,") + target).c_str());
+      } else {
+        osc_line(("nop,l" + std::to_string(sent++)).c_str());
+      }
+    }
+  };
+  int32_t most = 0, most_live = 0;
+  for (int f = 0; f < 500; ++f) {
+    run_frames(1);
+    most = std::max(most, rec_list.count);
+    most_live = std::max(most_live, rec_list.live);
+  }
+  on_frame = nullptr;
+  EXPECT_LE(most_live, 3000);
+  // The script's lines, and a line that took the first node (let go in place, not freed).
+  EXPECT_LE(most, 3000 + 2 + 1);
+  EXPECT_GT(most_live, 2900);
+  int32_t live = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) live += e->held;
+  EXPECT_EQ(live, rec_list.live);
+  EXPECT_EQ(lines_with(mark, "! record list: more than 3000 live lines held for seeks back - the oldest are let go"), 1);
+  EXPECT_EQ(lines_with(mark, "refused"), 0);
+  // The last line sent played.
+  EXPECT_EQ(last_played, "l" + std::to_string(sent - 1));
+  run_apply = nullptr;
+}
+
 // The replay loop's line and key: a start and an end (times as a goto takes them), or "off".
 TEST_F(Records, ReplayLoopTakesAStartAndAnEnd) {
   const struct {
@@ -1295,6 +1485,12 @@ TEST_F(Records, InsertsFindThePlaceTheirRuleGives) {
         if (hint_at[e->run] < 0 && !rec_is_played(e) && !e->late) unplayed_seen[e->run] = 1;
       }
       for (uint32_t r = 0; r <= runs; ++r) {
+        // A mark stands on an event of its run, or on what follows the run.
+        for (const rec_event* m : {marks[r].hint, marks[r].swept, marks[r].aged}) {
+          if (m == rec_list.tail || m->run == r) continue;
+          ASSERT_GT(m->run, r) << "insert " << i << " run " << r;
+          ASSERT_LE(m->prev->run, r) << "insert " << i << " run " << r;
+        }
         ASSERT_GE(hint_at[r], 0) << "insert " << i << " run " << r;
         ASSERT_FALSE(unplayed_seen[r]) << "insert " << i << " run " << r;
         ASSERT_GE(aged_at[r], 0) << "insert " << i << " run " << r;
