@@ -56,6 +56,7 @@ struct rec_event {
   // A line from outside (live input and what it makes, launches): held in arrival order, so the
   // bound on what the list holds of them lets the oldest go first.
   uint8_t held;          // in that order (counted in rec_list.live)
+  uint8_t at_jump;       // a live line moved to a loop's jump: it waits to play again there
   uint32_t held_seq;     // its place in it
   rec_event* held_prev;
   rec_event* held_next;

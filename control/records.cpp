@@ -345,7 +345,7 @@ rec_event* forget_at = nullptr;
 constexpr int forget_frame_max = 65536;
 
 bool let_go(const rec_event* e) {
-  if (forget_pass <= e->pass || !e->played || e->loaded) return false;
+  if (forget_pass <= e->pass || !(e->played || e->at_jump) || e->loaded) return false;
   // Live lines and what they made; a launch from the operator (not one a line makes anew).
   return rec_origin_is_live(e->origin) || (e->origin == rec_origin_launcher && !e->remade);
 }
@@ -523,6 +523,7 @@ void fill(rec_event* e, int32_t time, char* name, char* value, uint8_t played, u
   e->late = 0;
   e->behind = 0;
   e->held = 0;
+  e->at_jump = 0;
   e->held_seq = 0;
   e->held_prev = e->held_next = nullptr;
   e->run = run;
@@ -534,7 +535,6 @@ void fill(rec_event* e, int32_t time, char* name, char* value, uint8_t played, u
 // A flood that meets the budget frame after frame logs once; so do seeks past what is held.
 rec_walk_log_t budget_log{};
 rec_walk_log_t lost_log{};
-rec_walk_log_t keep_log{};
 
 void note_lost(const rec_event* e) {
   if (e->time > rec_list.lost_top) rec_list.lost_top = e->time;
@@ -578,13 +578,19 @@ void let_oldest_go() {
   free_event(e);
 }
 
-// Past the bound on lines from outside, the oldest go.
+// Past the bound on lines from outside, the oldest go. The log says so once while the list
+// stays at the bound (each line that comes lets one go), and again once it has been below it.
+bool at_bound = false;
 void hold_within_bound() {
   const int32_t most = rec_seek_keep_max > 0 ? rec_seek_keep_max : 1;
-  if (rec_list.live <= most) return;
-  if (rec_walk_log_due(&keep_log))
+  if (rec_list.live <= most) {
+    if (rec_list.live < most) at_bound = false;
+    return;
+  }
+  if (!at_bound)
     log_msg("! record list: more than %d live lines held for seeks back - the oldest are let go",
             most);
+  at_bound = true;
   while (rec_list.live > most) let_oldest_go();
 }
 
@@ -724,6 +730,7 @@ void rec_clear() {
   rec_list.lost_top = INT32_MIN;
   rec_list.live = 0;
   held_oldest = held_newest = nullptr;
+  at_bound = false;
   forget_freeing = false;
   forget_at = nullptr;
   playing = nullptr;
@@ -1208,6 +1215,7 @@ void play_one(rec_event* e, rec_special_fn special, rec_apply_fn apply, uint32_t
   const uint32_t pass_before = rec_list.pass;
   ++rec_walk_played;
   e->played = 1;
+  e->at_jump = 0;
   e->pass = rec_list.pass;
   // Played again: what it made before is made anew now (and the old stands dead).
   if (e->own) ++e->own->plays;
@@ -1313,7 +1321,9 @@ bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t
 void after_loop_jump(rec_event* e, uint32_t walk) {
   if (loop_jump.walk != walk || e->time < loop_jump.end || !replays_each_pass(e)) return;
   if (span_of(e->run) != loop_jump.span) return;
-  if (restamp(e, loop_jump.end - 1)) rec_event_set_played(e, 0);
+  if (!restamp(e, loop_jump.end - 1)) return;
+  rec_event_set_played(e, 0);
+  e->at_jump = 1;
 }
 
 enum walk_end { w_next, w_budget, w_seek, w_restart };

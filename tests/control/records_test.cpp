@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -755,6 +756,58 @@ TEST_F(Records, OneBoundHoldsEveryLiveLine) {
   // The last line sent played.
   EXPECT_EQ(last_played, "l" + std::to_string(sent - 1));
   run_apply = nullptr;
+}
+
+namespace {
+// The process's resident bytes (Linux's statm, in pages of 4 KB).
+double resident_bytes() {
+  std::ifstream f("/proc/self/statm");
+  double size = 0, resident = 0;
+  f >> size >> resident;
+  return resident * 4096.0;
+}
+}  // namespace
+
+// "forget" lets go of the live lines a looping show holds and frees them within a few frames
+// (a frame's share at a time), not at once; then the memory they took goes back to the system.
+// What came after it, and the script's lines, stay.
+TEST_F(Records, ForgetFreesTheLiveLinesAndGivesTheMemoryBack) {
+  const char text[] = "00:00:00.100,log,script\r\n99:00:00.000,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  const double before = resident_bytes();
+  constexpr int32_t lines = 300000;
+  int32_t now = 0;
+  for (int32_t i = 0; i < lines; ++i) {
+    rec_insert(now, "mixer", "brightness,100", 1);
+    if (i % 1000 == 999) {
+      now += 40;
+      rec_play_due(now, no_special, nullptr);
+      rec_free_played(now);
+    }
+  }
+  ASSERT_GE(rec_list.count, lines);
+  const double held = resident_bytes();
+  ASSERT_GT(held - before, 30e6);
+  rec_event forget{};
+  forget.name = const_cast<char*>("forget");
+  evt_forget(&forget);
+  rec_insert(now, "mixer", "brightness,1", 1);  // after it: stays
+  std::vector<int32_t> counts;
+  for (int f = 0; f < 10; ++f) {
+    now += 40;
+    rec_play_due(now, no_special, nullptr);
+    rec_free_played(now);
+    counts.push_back(rec_list.count);
+  }
+  // A frame's share at a time: the first frame frees part of them, all are gone within ten.
+  EXPECT_GT(counts.front(), lines / 2);
+  EXPECT_LE(counts.back(), 2 + 1 + rec_keep_recent);
+  int after = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+    after += e->value && std::string(e->value) == "brightness,1";
+  EXPECT_EQ(after, 1);
+  const double freed = resident_bytes();
+  EXPECT_LT(freed - before, (held - before) / 2) << "before " << before << " held " << held << " after " << freed;
 }
 
 // The replay loop's line and key: a start and an end (times as a goto takes them), or "off".
