@@ -1082,13 +1082,14 @@ int32_t window_start(int32_t now) {
 bool closed_run(uint32_t r) { return span_of(r) < current_span(); }
 
 // What was played in run r since the last sweep, short of the newest played events behind the
-// playback (not in a pass that has ended): freed, or kept and counted. Then the events held
-// for a live seek only, from where the window last stopped: those it passed go, up to the
-// first it still holds.
+// playback (in the last run): freed, or kept and counted. Then the events held for a live seek
+// only, from where the window last stopped: those it passed go, up to the first it still holds.
 void sweep_run(uint32_t r, int32_t floor, int32_t window, bool closed) {
   run_marks_t& mk = marks(r);
   rec_event* swept = pos(mk.swept, r);
-  rec_event* stop = pos(mk.hint, r);
+  // A pass that has ended goes whole (but for the replay's own lines): no seek reaches it and
+  // its waiting lines never come due in it.
+  rec_event* stop = closed ? after_run(r) : pos(mk.hint, r);
   // The displays show the lines before the end of a list out of order: its last run's.
   const bool recent = !closed && r == rec_list.runs;
   for (int i = 0; recent && i < rec_keep_recent && stop != swept && in_run(stop->prev, r); ++i)

@@ -425,6 +425,7 @@ TEST_F(RecordRulesRun, ATakePlaysTheRunAgainAsItWentOnce) {
   EXPECT_EQ(seq, want);
   EXPECT_EQ(states(), 6);
   EXPECT_EQ(rec_range_loop.on, 0);
+  EXPECT_EQ(nega(), 0);  // the click is not in the take
 }
 
 // A take of three passes of a loop and the start of a fourth, replayed with gotos sent live: a
