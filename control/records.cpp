@@ -986,11 +986,12 @@ void rec_set_played_until(int32_t time) {
 }
 
 namespace {
-// The live lines of a loop's jump frame (stamped from the pass's end `end` to `now`) that have
-// played: they go to just before the end, where the seek back covers them.
+// The live lines that arrived in a loop's jump frame (stamped with its time `now`, at or after
+// the pass's end `end`) and have played: they go to just before the end, where the seek back
+// covers them. (What was stamped there before, the clock passed without a jump.)
 void keep_jump_frame(uint32_t first_run, uint32_t last_run, int32_t end, int32_t now) {
   for (uint32_t r = first_run; r <= last_run && r <= rec_list.runs; ++r) {
-    for (rec_event* x = rec_index_first_from(r, end); in_run(x, r) && x->time <= now;) {
+    for (rec_event* x = rec_index_first_from(r, now); in_run(x, r) && x->time == now;) {
       rec_event* next = x->next;
       if (replays_each_pass(x) && !x->late && rec_is_played(x)) restamp(x, end - 1);
       x = next;
@@ -1316,11 +1317,12 @@ bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t
   return stopped;
 }
 
-// A live line that played after a loop's jump back in this walk, stamped at or after the end of
-// the pass that jumped: it goes to just before that end and waits there, so each later pass
-// plays it in the frame it jumps in, before the jump (the clock never reaches its stamp again).
+// A live line that arrived in the frame of a loop's jump back and played after it in this walk
+// (stamped with the frame's time, at or after the end of the pass that jumped): it goes to just
+// before that end and waits there, so each later pass plays it in the frame it jumps in, before
+// the jump (the clock never reaches its stamp again).
 void after_loop_jump(rec_event* e, uint32_t walk) {
-  if (loop_jump.walk != walk || e->time < loop_jump.end || !replays_each_pass(e)) return;
+  if (loop_jump.walk != walk || e->time != rec_walk_now || !replays_each_pass(e)) return;
   if (span_of(e->run) != loop_jump.span) return;
   if (!restamp(e, loop_jump.end - 1)) return;
   rec_event_set_played(e, 0);
