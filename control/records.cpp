@@ -185,7 +185,7 @@ std::map<uint64_t, seek_cover>& seek_ops() {
 const seek_op* op_at(const rec_event* e, bool live) {
   auto& m = seek_ops();
   if (m.empty()) return nullptr;
-  const uint32_t span = span_of(e->run);
+  const uint32_t span = !gates_stale && gate_runs().empty() ? span_last : span_of(e->run);
   auto it = m.upper_bound(op_key(span, e->time));
   if (it == m.begin()) return nullptr;
   --it;
@@ -1334,10 +1334,12 @@ enum walk_end { w_next, w_budget, w_seek, w_restart };
 // The walk through run r: its due events from its hint on, in list order.
 walk_end walk_run(uint32_t r, int32_t now, rec_special_fn special, rec_apply_fn apply,
                   uint32_t walk, uint32_t* cuts) {
-  if (!marks(r).hint) marks(r).hint = mark_at(run_first(r), r);
-  rec_event* e = pos(marks(r).hint, r);
+  // (The marks stay where they are while the walk goes on: only a new list moves them, and the
+  // walk stops at once when a handler cuts the list.)
+  rec_event*& hint = marks(r).hint;
+  if (!hint) hint = mark_at(run_first(r), r);
+  rec_event* e = pos(hint, r);
   while (in_run(e, r)) {
-    rec_event*& hint = marks(r).hint;
     if (rec_is_played(e)) {
       // The hint moves only over played events it stands on.
       if (hint == e) hint = next_mark(e);

@@ -6,7 +6,7 @@ from the running process (/proc/PID/mem at the address `nm` gives), ten times a 
 
   scripts/osc_flood.py [--build DIR] [--res 640x360] [--cpus 0,1] [--quiet 30] [--flood 60]
                        [--rate 2000] [--future 100000] [--gotos] [--nolimit] [--seed 1]
-                       [--rss-every 10]
+                       [--rss-every 10] [--script FILE]
 
 The flood: first --future lines "99:00:00.000,nop" (they wait in the record list), then --rate
 datagrams a second of mixed lines: mostly "mixer,brightness,<n>", some stamped seconds later than
@@ -33,6 +33,7 @@ ap.add_argument("--gotos", action="store_true", help="gotos to random times inst
 ap.add_argument("--nolimit", action="store_true", help="no frame-rate cap (fps_nolimit)")
 ap.add_argument("--seed", type=int, default=1, help="seed of the flood's random lines")
 ap.add_argument("--rss-every", type=float, default=0, help="seconds between memory figures in the flood")
+ap.add_argument("--script", default="", help="a replay script of your own instead of the built-in show's")
 args = ap.parse_args()
 
 build, exe = engine_probe.engine(args)
@@ -41,6 +42,11 @@ sym = engine_probe.symbol(exe, "eng_frame_count")
 
 run = engine_probe.run_folder(build, "osc-flood-")
 ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"] + (["fps_nolimit"] if args.nolimit else [])
+if args.script:
+    # The built-in show ends at its end line, which a flood of gotos may well reach.
+    script_name = f"flood-{os.getpid()}.ctl"
+    shutil.copy(args.script, os.path.join(run, "dat", script_name))
+    ini.append("replay=" + script_name)
 proc, log_path = engine_probe.start(exe, run, ini, args.cpus)
 pid = proc.pid
 
@@ -197,6 +203,8 @@ print(f"datagrams the kernel dropped (logged): {drops}")
 print(f"resident memory: {rss_from:.0f} MB as the flood began, {rss_end:.0f} MB as it ended")
 if rss_marks:
     print("resident memory in the flood (s: MB): " + ", ".join(f"{t:.0f}: {mb:.0f}" for t, mb in rss_marks))
+if args.script:
+    os.remove(os.path.join(run, "dat", script_name))
 if not args.keep:
     shutil.rmtree(run, ignore_errors=True)
 else:
