@@ -338,7 +338,7 @@ void eng_frame_update() {
   // 8. Replay range loop.
   // The seek moves the fixed step's time too, so the loop jumps back in every clock mode.
   if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
-    rec_seek_back(rec_range_loop.start, eng_time_ms);
+    rec_seek_back(rec_range_loop.start, eng_time_ms, rec_range_loop.end);
     clock_seek(rec_range_loop.start);
   }
   // The timeline's own loop (at its end the cues are posted again from the loop start), and

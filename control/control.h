@@ -53,6 +53,13 @@ struct rec_event {
   rec_maker* made_by;    // the line that makes it again (null: made once)
   uint32_t made_at;      // made_by->plays when it was made
   rec_maker* own;        // its record as a maker, once it made something
+  // A line from outside (live input and what it makes, launches): held in arrival order, so the
+  // bound on what the list holds of them lets the oldest go first.
+  uint8_t held;          // in that order (counted in rec_list.live)
+  uint8_t at_jump;       // a live line moved to a loop's jump: it waits to play again there
+  uint32_t held_seq;     // its place in it
+  rec_event* held_prev;
+  rec_event* held_next;
 };
 // The maker of what the timeline posts: it posts its cues again itself.
 constexpr int32_t rec_maker_outside = INT32_MAX;
@@ -65,39 +72,51 @@ enum rec_origin : uint8_t {
   rec_origin_midi,
 };
 // The list: a static first event and the empty spare event at its tail (tail == &head: empty).
-// `hint`: the playback starts there; every event before it has played except those in the late
-// queue. `ordered`: the events are in time order (a loaded file may not be), so the playback
-// may stop at the first later one. `cuts` counts removals, so a walk knows its node may be gone.
-// `swept`: the events before it are ones rec_free_played has looked at; `aged`: before it,
-// none is kept for a live seek only (aged <= swept; a seek back may take the hint before swept:
-// the sweep waits until the playback has passed it again).
+// `ordered`: the events are in time order (a loaded file may not be), so the playback may stop
+// at the first later one. `cuts` counts removals, so a walk knows its node may be gone.
 // A list loaded out of time order is a chain of runs, each in time order; `runs` is the last
-// run's number (0 in a list in order). Events inserted later join the run of their place.
-// A seek does not touch the events it passes: it notes itself (a seek back plays everything
-// from its target again, a forward jump counts everything before its target as played) and the
-// playback reads each event's state through the latest seek over its time (rec_is_played), so
-// a seek costs the same whatever the list holds.
+// run's number (0 in a list in order). Events inserted later join the run of their place. A
+// take's "seek" line that ends a run ends a pass: the runs after it wait until it has played.
+// The runs between two such lines play together (a script written out of time order) and are
+// one pass; a seek acts on the pass the clock is in, never on the passes before or after it.
+// Each run has its own marks (rec_run_marks): where the playback goes on in it, and what the
+// sweep of played events has looked at.
+// A seek does not touch the events it passes: it notes itself for its pass (a seek back plays
+// everything from its target again, a forward jump counts everything before its target as
+// played) and the playback reads each event's state through the latest seek over its pass and
+// time (rec_is_played), so a seek costs the same whatever the list holds.
 struct rec_list_t {
   rec_event head;
   rec_event* tail;
-  rec_event* hint;
   uint8_t ordered;
   uint32_t cuts;
   int32_t count;  // events in the list
-  rec_event* swept;
-  rec_event* aged;
   uint32_t runs;
   int32_t seek_floor;   // the earliest target a non-live goto of the list seeks to (INT32_MAX: none)
   int32_t kept;         // played events held for seeks back (not the replay's own lines)
   uint32_t jumps;       // seeks and list replacements: where the playback stands changed
   uint32_t pass;        // seeks so far: an event whose flag is older reads the latest seek
   int32_t lost_top;     // the latest time of a freed event a seek back would have replayed
+  int32_t live;         // lines from outside held (rec_event::held), whatever their state
 };
+// The marks of a run: `hint`, the playback goes on there (every event of the run before it has
+// played, except those in the late queue); `swept`, the events before it were looked at by
+// rec_free_played; `aged`, before it none is kept for a live seek only (aged <= swept; a seek
+// back may take the hint before swept: the sweep waits until the playback has passed it
+// again). Each is an event of the run, or what follows the run when the mark has passed all of
+// it (the first event of a later run, or the spare).
+struct rec_run_marks {
+  const rec_event* hint;
+  const rec_event* swept;
+  const rec_event* aged;
+};
+rec_run_marks rec_marks_of(uint32_t run);
 extern rec_list_t rec_list;
 // Events the list holds at most, so a flood cannot take all memory; past it an event is
-// refused, with a log line for each burst of refusals. Played events are freed as the run goes
-// on (rec_free_played), so what the list holds is what waits to play, the replay's own lines
-// and what a seek can reach. Tests lower it.
+// refused, with a log line for each burst of refusals, but for a line from outside, which lets
+// the oldest held line from outside go instead. Played events are freed as the run goes on
+// (rec_free_played), so what the list holds is what waits to play, the replay's own lines and
+// what a seek can reach. Tests lower it.
 constexpr int32_t rec_list_max_default = 4 * 1024 * 1024;
 extern int32_t rec_list_max;
 // The newest played events behind the playback that stay for the displays (the overlay shows
@@ -106,9 +125,11 @@ constexpr int rec_keep_recent = 32;
 // What a seek back can reach, so played events before it are freed: back to the earliest target
 // of the goto lines a script, state or launch put in the list (known as they come in; one whose
 // target is a macro or "<realtime>" counts as 0), to the range loop's start while it is on, and
-// a minute of engine time for seeks sent live (typed, OSC, MIDI). Past rec_seek_keep_max held
-// events the earliest go, with a log line. The replay's own lines are always kept. A seek back
-// past what is held says so once in the log.
+// a minute of engine time for seeks sent live (typed, OSC, MIDI). The replay's own lines are
+// always kept. A seek back past what is held says so once in the log.
+// The lines from outside the list holds, whatever their state (played and kept for seeks back,
+// sent back by a seek and waiting for the clock, stamped ahead), are at most rec_seek_keep_max:
+// past it the oldest go, with a log line for each burst, and new input still comes in.
 constexpr int32_t rec_seek_window_ms = 60000;
 constexpr int32_t rec_seek_keep_max_default = 1 << 20;
 extern int32_t rec_seek_keep_max;  // tests lower it
@@ -206,7 +227,11 @@ void rec_unmark_from(int32_t time);
 // The seeks of a frame at time `now` (a goto, the replay loop): as above, but live lines keep
 // to the frame. Back: a live line stamped at `now` or later is not played again by the seek.
 // Forward: a live line due at `now` still plays in the frame.
-void rec_seek_back(int32_t time, int32_t now);
+// A loop's seek back (the replay loop, whose pass ends at `pass_end`; a goto of the list, whose
+// pass ends at its own time) moves the live lines of its frame (stamped from the pass's end to
+// `now`) to just before the pass's end: the clock never reaches their stamps again, and so they
+// play again in the jump's frame of every later pass. A goto sent live ends no pass.
+void rec_seek_back(int32_t time, int32_t now, int32_t pass_end = INT32_MIN);
 void rec_seek_forward(int32_t time, int32_t now);
 // Whether an event has played, all seeks counted.
 bool rec_is_played(const rec_event* e);
@@ -217,8 +242,10 @@ bool rec_origin_waiting(uint8_t origin);
 // The last event in list order not later than `now` (a list in order; else the last event), or
 // null: the displays show the lines before it.
 const rec_event* rec_last_due(int32_t now);
-// "forget": the played live lines held for seeks back are let go, so no seek replays them
-// (what a loop would otherwise replay every pass). Once a frame.
+// "forget": the played lines from outside held for seeks back are let go, so no seek replays
+// them (what a loop would otherwise replay every pass), and are freed over the next frames;
+// then the memory they took goes back to the system. Lines stamped ahead that wait to play stay.
+// Once a frame.
 void rec_forget_live();
 // Live input: typed or recorded by the engine, OSC and MIDI.
 inline bool rec_origin_is_live(uint8_t origin) {

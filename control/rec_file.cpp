@@ -399,7 +399,7 @@ void rec_piece_feed() {
   const bool near = !before(pieces.at_run, pieces.at_time, pieces.mark_run, pieces.mark_time) ||
                     (pieces.at_run >= pieces.last_run && eng_time_ms >= pieces.last_time);
   const bool room = pieces.read - pieces.played < int64_t{2} * rec_piece_lines;
-  if (rec_list.hint == rec_list.tail || (near && room)) read_piece();
+  if (rec_marks_of(rec_list.runs).hint == rec_list.tail || (near && room)) read_piece();
 }
 
 int rec_load_text(const char* text, int32_t size) {

@@ -38,7 +38,7 @@ void rec_index_moved(const rec_event* from, rec_event* to) {
   if (it != index().end() && it->second == from) it->second = to;
 }
 
-rec_event* rec_index_place(int32_t t, uint32_t* run, uint32_t last_run) {
+rec_event* rec_index_place(int32_t t, uint32_t* run, uint32_t last_run, uint32_t first_run) {
   auto& m = index();
   *run = rec_list.runs < last_run ? rec_list.runs : last_run;
   if (m.empty()) return rec_list.tail;
@@ -48,6 +48,7 @@ rec_event* rec_index_place(int32_t t, uint32_t* run, uint32_t last_run) {
   while (it != m.begin()) {
     --it;
     const uint32_t r = run_of(it->first);
+    if (r < first_run) break;
     auto first = m.lower_bound(key(r, INT32_MIN));
     if (first->second->time <= t) {
       *run = r;
@@ -56,12 +57,25 @@ rec_event* rec_index_place(int32_t t, uint32_t* run, uint32_t last_run) {
     }
     it = first;
   }
-  *run = run_of(m.begin()->first);
-  return &rec_list.head;
+  if (first_run == 0) {
+    *run = run_of(m.begin()->first);
+    return &rec_list.head;
+  }
+  // Before the first event of `first_run` (or where it would stand).
+  *run = first_run;
+  auto at = m.lower_bound(key(first_run, INT32_MIN));
+  return at == m.end() ? rec_list.tail : at->second;
 }
 
 rec_event* rec_index_first_from(uint32_t run, int32_t t) {
   auto& m = index();
   auto it = m.lower_bound(key(run, t));
   return it == m.end() || run_of(it->first) != run ? nullptr : it->second;
+}
+
+rec_event* rec_index_after_run(uint32_t run) {
+  if (run == UINT32_MAX) return nullptr;
+  auto& m = index();
+  auto it = m.lower_bound(key(run + 1, INT32_MIN));
+  return it == m.end() ? nullptr : it->second;
 }

@@ -1,4 +1,5 @@
 // The record list: one time-ordered list of event lines, its switches and its playback walk.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -12,9 +13,9 @@
 #include "control/rec_take.h"
 #include "core/log.h"
 #include "core/time_text.h"
+#include "platform/plat_mem.h"
 
-rec_list_t rec_list{{}, &rec_list.head, &rec_list.head, 1, 0, 0, &rec_list.head, &rec_list.head,
-                    0, INT32_MAX, 0, 0, 0, INT32_MIN};
+rec_list_t rec_list{{}, &rec_list.head, 1, 0, 0, 0, INT32_MAX, 0, 0, 0, INT32_MIN, 0};
 int32_t rec_list_max = rec_list_max_default;
 int32_t rec_seek_keep_max = rec_seek_keep_max_default;
 uint8_t rec_recording_on = 1;
@@ -69,18 +70,92 @@ bool is_named(const rec_event* e, const char* name) {
   return e->name && std::strcmp(e->name, name) == 0;
 }
 
-// A goto sent live seeks once: no seek plays it again.
-bool live_goto(const rec_event* e) {
-  return rec_origin_is_live(e->origin) && !e->loaded && is_named(e, "goto");
+// A line sent live that moves the clock or arms the replay loop acts once: no seek plays it
+// again (a pass that played it again would jump, or arm a loop that was turned off since).
+bool acts_once(const rec_event* e) {
+  return rec_origin_is_live(e->origin) && !e->loaded &&
+         (is_named(e, "goto") || is_named(e, "seek") || is_named(e, "replay_loop"));
 }
 
-// --- Seeks, noted over time ---------------------------------------------------------------
-// The latest seek over each stretch of time, one for live lines and one for the rest: a seek
-// back covers its target and everything after it, but live lines only up to its frame's time
-// (a live line stamped in or after that frame is not played again by it); a forward jump
+// A line that comes from outside the list's scripts: live input and what it makes, launches.
+// The list holds these in arrival order under one bound.
+bool from_outside(uint8_t origin, uint8_t loaded) {
+  return !loaded && origin != rec_origin_file && origin != rec_origin_timeline;
+}
+
+// The line of the playback walk in progress (null outside one).
+rec_event* playing = nullptr;
+
+// --- Runs and passes ----------------------------------------------------------------------
+// A take's seek line of each run (the run's last one): the runs after it wait until it played.
+std::map<uint32_t, rec_event*>& run_seeks() {
+  static std::map<uint32_t, rec_event*> m;
+  return m;
+}
+// The runs, but the last, that end a pass with a seek line, ascending. A pass is named by the
+// run that ends it; the runs after the last such run are the last pass.
+constexpr uint32_t span_last = UINT32_MAX - 1;
+std::vector<uint32_t>& gate_runs() {
+  static std::vector<uint32_t> g;
+  return g;
+}
+bool gates_stale = true;
+size_t open_gate = 0;  // the first gate whose seek line has not played
+
+void build_gates() {
+  if (!gates_stale) return;
+  gates_stale = false;
+  auto& g = gate_runs();
+  g.clear();
+  for (const auto& rs : run_seeks())
+    if (rs.first < rec_list.runs) g.push_back(rs.first);
+  open_gate = 0;
+}
+
+uint32_t span_of(uint32_t run) {
+  build_gates();
+  const auto& g = gate_runs();
+  if (g.empty()) return span_last;
+  const auto it = std::lower_bound(g.begin(), g.end(), run);
+  return it == g.end() ? span_last : *it;
+}
+uint32_t span_first_run(uint32_t span) {
+  build_gates();
+  const auto& g = gate_runs();
+  const auto it = span == span_last ? g.end() : std::lower_bound(g.begin(), g.end(), span);
+  return it == g.begin() ? 0 : *std::prev(it) + 1;
+}
+uint32_t span_last_run(uint32_t span) { return span == span_last ? rec_list.runs : span; }
+}  // namespace
+
+bool rec_is_played(const rec_event* e);
+
+namespace {
+// The pass the clock is in: the first whose seek line has not played (those before it have,
+// and no seek reaches back into them).
+uint32_t current_span() {
+  build_gates();
+  const auto& g = gate_runs();
+  while (open_gate < g.size()) {
+    const auto rs = run_seeks().find(g[open_gate]);
+    if (rs != run_seeks().end() && !rec_is_played(rs->second)) break;
+    ++open_gate;
+  }
+  return open_gate < g.size() ? g[open_gate] : span_last;
+}
+
+// The pass a seek acts on: that of the line that seeks, else the one the clock is in.
+uint32_t seek_span() {
+  return rec_walk_active && playing ? span_of(playing->run) : current_span();
+}
+
+// --- Seeks, noted over each pass's time -----------------------------------------------------
+// The latest seek over each stretch of a pass's time, one for live lines and one for the rest:
+// a seek back covers its target and everything after it, but live lines only up to its frame's
+// time (a live line stamped in or after that frame is not played again by it); a forward jump
 // covers everything before its target, but live lines only after its frame's time (those due
-// in the frame play in it). An event whose own flag is older than the seek over its time reads
-// its state from that seek.
+// in the frame play in it). An event whose own flag is older than the seek over its pass and
+// time reads its state from that seek.
 enum op_kind : uint8_t { op_none, op_unplay, op_skip };
 struct seek_op {
   uint32_t stamp;  // rec_list.pass of the seek (0: no seek)
@@ -94,34 +169,43 @@ struct seek_cover {
   seek_op rest, live;
   bool operator==(const seek_cover& o) const { return rest == o.rest && live == o.live; }
 };
-// Each key starts a stretch that lasts to the next key.
-std::map<int64_t, seek_cover>& seek_ops() {
-  static std::map<int64_t, seek_cover> m;
-  return m;
+// Keys: the pass, then the time. Each key starts a stretch that lasts to the next key of its
+// pass; the time after every time (INT32_MAX + 1) is the next pass's first key.
+uint64_t op_key(uint32_t span, int64_t t) {
+  return (uint64_t{span} << 32) + static_cast<uint64_t>(t - int64_t{INT32_MIN});
 }
+uint32_t op_span(uint64_t k) { return static_cast<uint32_t>(k >> 32); }
 constexpr int64_t time_end = int64_t{INT32_MAX} + 1;
 
-const seek_op* op_at(int32_t t, bool live) {
+std::map<uint64_t, seek_cover>& seek_ops() {
+  static std::map<uint64_t, seek_cover> m;
+  return m;
+}
+
+const seek_op* op_at(const rec_event* e, bool live) {
   auto& m = seek_ops();
-  auto it = m.upper_bound(t);
+  if (m.empty()) return nullptr;
+  const uint32_t span = !gates_stale && gate_runs().empty() ? span_last : span_of(e->run);
+  auto it = m.upper_bound(op_key(span, e->time));
   if (it == m.begin()) return nullptr;
   --it;
+  if (op_span(it->first) != span) return nullptr;
   const seek_op& op = live ? it->second.live : it->second.rest;
   return op.stamp ? &op : nullptr;
 }
 
-// A key at `t`, holding what covered `t` before.
-void split_at(int64_t t) {
+// A key at `k`, holding what covered it before (within its pass).
+void split_at(uint64_t k) {
   auto& m = seek_ops();
-  if (t >= time_end || m.count(t)) return;
-  auto it = m.upper_bound(t);
+  if (m.count(k)) return;
+  auto it = m.upper_bound(k);
   seek_cover c{};
-  if (it != m.begin()) c = std::prev(it)->second;
-  m.emplace(t, c);
+  if (it != m.begin() && op_span(std::prev(it)->first) == op_span(k)) c = std::prev(it)->second;
+  m.emplace(k, c);
 }
 
-// [from, to) gets `op`, for live lines, the rest, or both; equal neighbours merge.
-void cover(int64_t from, int64_t to, const seek_op& op, bool rest, bool live) {
+// [from, to) gets `op`, for live lines, the rest, or both; equal neighbours of a pass merge.
+void cover(uint64_t from, uint64_t to, const seek_op& op, bool rest, bool live) {
   if (from >= to) return;
   auto& m = seek_ops();
   split_at(from);
@@ -136,10 +220,77 @@ void cover(int64_t from, int64_t to, const seek_op& op, bool rest, bool live) {
   while (it != m.end()) {
     auto next = std::next(it);
     if (next == m.end() || next->first > to) break;
-    if (next->second == it->second) m.erase(next);
+    if (op_span(next->first) == op_span(it->first) && next->second == it->second) m.erase(next);
     else it = next;
   }
 }
+
+// --- Each run's marks -------------------------------------------------------------------
+// Null: the run's start. `run_end_node` stands for the end of a run that is not the last (the
+// last run's end is the spare, which becomes the event appended there).
+struct run_marks_t {
+  rec_event* hint;
+  rec_event* swept;
+  rec_event* aged;
+};
+std::vector<run_marks_t>& run_marks() {
+  static std::vector<run_marks_t> v(1);
+  return v;
+}
+rec_event run_end_node{};
+run_marks_t& marks(uint32_t r) {
+  auto& v = run_marks();
+  if (r >= v.size()) v.resize(static_cast<size_t>(r) + 1, run_marks_t{});
+  return v[r];
+}
+// The walk and the sweep go on from these runs (the runs before them are done with).
+uint32_t walk_from_run = 0;
+uint32_t sweep_from_run = 0;
+
+bool in_run(const rec_event* e, uint32_t r) {
+  return e && e != rec_list.tail && e != &run_end_node && e->run == r;
+}
+rec_event* end_mark(uint32_t r) { return r >= rec_list.runs ? rec_list.tail : &run_end_node; }
+// What follows run r in the list: the first event of a later run, or the spare.
+rec_event* after_run(uint32_t r) {
+  if (r >= rec_list.runs) return rec_list.tail;
+  rec_event* e = rec_index_after_run(r);
+  return e ? e : rec_list.tail;
+}
+rec_event* run_first(uint32_t r) {
+  if (r == 0) return &rec_list.head;
+  rec_event* e = rec_index_first_from(r, INT32_MIN);
+  return e ? e : after_run(r);
+}
+// In run r, the first event at or after t, or what follows the run.
+rec_event* first_in(uint32_t r, int32_t t) {
+  rec_event* e = rec_index_first_from(r, t);
+  return e ? e : after_run(r);
+}
+// The event a mark of run r stands on (what follows the run at its end).
+rec_event* pos(rec_event* m, uint32_t r) {
+  if (!m) return run_first(r);
+  if (m == &run_end_node) return after_run(r);
+  return m;
+}
+// The mark for standing on `e` (past the run when it is not in it).
+rec_event* mark_at(rec_event* e, uint32_t r) { return in_run(e, r) ? e : end_mark(r); }
+rec_event* next_mark(const rec_event* e) { return mark_at(e->next, e->run); }
+
+// Whether a mark of `run` (an event of it, or its end) stands after an event placed in the run
+// at `time` (before `place`); `at_end`: it goes last in the run.
+struct placing {
+  uint32_t run;
+  int32_t time;
+  rec_event* place;
+  bool at_end;
+  bool at(const rec_event* m) const { return m == &run_end_node ? at_end : m && m == place; }
+  bool before(const rec_event* m) const {
+    if (!m || at(m)) return false;
+    if (m == &run_end_node || m == rec_list.tail) return true;
+    return m->run > run || (m->run == run && m->time > time);
+  }
+};
 
 // --- The late queue ---------------------------------------------------------------------
 // Unplayed events placed before the playback's place (an earlier time stamp): they play at the
@@ -175,17 +326,73 @@ struct walk_back_t {
   int32_t below;
 } walk_back{0, INT32_MIN};
 
-// "forget" at this pass: the live lines that had played before it are let go.
+// A loop's jump back in the walk under way (`walk`), whose pass ends at `end`: the live lines
+// that play after it in the walk, stamped from `end` on, go to just before `end`.
+struct loop_jump_t {
+  uint32_t walk;
+  int32_t end;
+  uint32_t span;
+} loop_jump{};
+
+// "forget" at this pass: the lines from outside that had played before it are let go. They are
+// freed from the oldest on (`forget_at`), up to the last that had come before it.
 uint32_t forget_pass = 0;
 uint32_t forget_walk = 0;
+bool forget_freeing = false;
+uint32_t forget_seq = 0;
+rec_event* forget_at = nullptr;
+// Lines from outside freed a frame at most while "forget" frees them.
+constexpr int forget_frame_max = 65536;
+
 bool let_go(const rec_event* e) {
-  return forget_pass > e->pass && e->played && rec_origin_is_live(e->origin) && !e->loaded;
+  if (forget_pass <= e->pass || !(e->played || e->at_jump) || e->loaded) return false;
+  // Live lines and what they made; a launch from the operator (not one a line makes anew).
+  return rec_origin_is_live(e->origin) || (e->origin == rec_origin_launcher && !e->remade);
 }
 
-// A take's seek line of each run (the run's last line): the runs after it wait until it played.
-std::map<uint32_t, rec_event*>& run_seeks() {
-  static std::map<uint32_t, rec_event*> m;
-  return m;
+// A live line made once (not a product its line makes anew) that plays again on every pass of a
+// loop that reaches it.
+bool replays_each_pass(const rec_event* e) {
+  return rec_origin_is_live(e->origin) && !e->loaded && !e->remade && !e->dead &&
+         !acts_once(e) && !let_go(e) && e != &rec_list.head;
+}
+
+// --- Lines from outside, in arrival order ------------------------------------------------
+rec_event* held_oldest = nullptr;
+rec_event* held_newest = nullptr;
+uint32_t held_seq_next = 0;
+
+void held_push(rec_event* e) {
+  e->held = 1;
+  e->held_seq = ++held_seq_next;
+  e->held_prev = held_newest;
+  e->held_next = nullptr;
+  if (held_newest) held_newest->held_next = e;
+  else held_oldest = e;
+  held_newest = e;
+  ++rec_list.live;
+}
+
+void held_unlink(rec_event* e) {
+  if (!e->held) return;
+  if (forget_at == e) forget_at = e->held_next;
+  if (e->held_prev) e->held_prev->held_next = e->held_next;
+  else held_oldest = e->held_next;
+  if (e->held_next) e->held_next->held_prev = e->held_prev;
+  else held_newest = e->held_prev;
+  e->held = 0;
+  e->held_prev = e->held_next = nullptr;
+  --rec_list.live;
+}
+
+// The node `from` was in the order moved into `to` (the first node's move).
+void held_moved(rec_event* from, rec_event* to) {
+  if (!to->held) return;
+  if (to->held_prev) to->held_prev->held_next = to;
+  else held_oldest = to;
+  if (to->held_next) to->held_next->held_prev = to;
+  else held_newest = to;
+  if (forget_at == from) forget_at = to;
 }
 
 // --- Counts and marks -------------------------------------------------------------------
@@ -193,9 +400,9 @@ std::map<uint32_t, rec_event*>& run_seeks() {
 rec_event* last_of[8] = {};
 
 void list_changed() {
-  rec_list.hint = &rec_list.head;
-  rec_list.swept = &rec_list.head;
-  rec_list.aged = &rec_list.head;
+  std::fill(run_marks().begin(), run_marks().end(), run_marks_t{});
+  walk_from_run = 0;
+  sweep_from_run = 0;
   ++rec_list.cuts;
 }
 
@@ -204,6 +411,7 @@ void uncount(rec_event* e) {
   --rec_list.count;
   if (e->kept) --rec_list.kept;
   if (last_of[e->origin & 7] == e) last_of[e->origin & 7] = nullptr;
+  held_unlink(e);
 }
 
 void release_marks(rec_event* e) {
@@ -314,6 +522,10 @@ void fill(rec_event* e, int32_t time, char* name, char* value, uint8_t played, u
   e->dead = 0;
   e->late = 0;
   e->behind = 0;
+  e->held = 0;
+  e->at_jump = 0;
+  e->held_seq = 0;
+  e->held_prev = e->held_next = nullptr;
   e->run = run;
   ++rec_list.count;
   note_seek(e);
@@ -324,11 +536,78 @@ void fill(rec_event* e, int32_t time, char* name, char* value, uint8_t played, u
 rec_walk_log_t budget_log{};
 rec_walk_log_t lost_log{};
 
+void note_lost(const rec_event* e) {
+  if (e->time > rec_list.lost_top) rec_list.lost_top = e->time;
+}
+
+// Takes a freed event out of the list, its index and its counts.
+void unlink_free(rec_event* e) {
+  rec_index_drop(e);
+  e->prev->next = e->next;
+  e->next->prev = e->prev;
+  uncount(e);
+  release(e);
+}
+
+// Frees an event wherever it stands in its run: the run's marks on it pass on to what follows.
+// The first node is the list's own: its event is let go in place (it never plays again).
+void free_event(rec_event* e) {
+  if (e == &rec_list.head) {
+    e->dead = 1;
+    held_unlink(e);
+    return;
+  }
+  run_marks_t& mk = marks(e->run);
+  if (mk.hint == e) mk.hint = next_mark(e);
+  if (mk.swept == e) mk.swept = next_mark(e);
+  if (mk.aged == e) mk.aged = next_mark(e);
+  unlink_free(e);
+}
+
+// The oldest line from outside leaves the list (one a handler holds, one in the late queue and
+// the first node are let go in place, and freed as they are passed).
+void let_oldest_go() {
+  rec_event* e = held_oldest;
+  if (!e) return;
+  held_unlink(e);
+  note_lost(e);
+  if (e == &rec_list.head || e->late || e == playing || e == rec_insert_marks.maker_event) {
+    e->dead = 1;
+    return;
+  }
+  free_event(e);
+}
+
+// Past the bound on lines from outside, the oldest go. The log says so once while the list
+// stays at the bound (each line that comes lets one go), and again once it has been below it.
+bool at_bound = false;
+void hold_within_bound() {
+  const int32_t most = rec_seek_keep_max > 0 ? rec_seek_keep_max : 1;
+  if (rec_list.live <= most) {
+    if (rec_list.live < most) at_bound = false;
+    return;
+  }
+  if (!at_bound)
+    log_msg("! record list: more than %d live lines held for seeks back - the oldest are let go",
+            most);
+  at_bound = true;
+  while (rec_list.live > most) let_oldest_go();
+}
+
 // A full list refuses events, with one line for each burst: refusals in frames that follow
-// each other are one burst, however often played events make a little room between them.
+// each other are one burst, however often played events make a little room between them. A
+// line from outside makes room by letting the oldest such line go.
 rec_walk_log_t full_log{};
-bool list_full() {
+rec_walk_log_t room_log{};
+bool list_full(bool outside) {
   if (rec_list.count < rec_list_max) return false;
+  if (outside && rec_list.live > 0) {
+    if (rec_walk_log_due(&room_log))
+      log_msg("! record list full (%d events): the oldest live lines go to make room",
+              rec_list.count);
+    while (rec_list.count >= rec_list_max && rec_list.live > 0) let_oldest_go();
+    if (rec_list.count < rec_list_max) return false;
+  }
   if (rec_walk_log_due(&full_log)) {
     int32_t waiting = 0;
     for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) waiting += !rec_is_played(e);
@@ -339,15 +618,54 @@ bool list_full() {
   return true;
 }
 
-// The first event at or after time `t` in list order, or the spare.
-rec_event* first_from(int32_t t) {
-  if (rec_list.ordered) {
-    rec_event* e = rec_index_first_from(rec_list.runs, t);
-    return e ? e : rec_list.tail;
+// Moves a live line of a loop's jump frame to `t` in its run (after its events not later than
+// it), so the loop's later passes reach it. The first node stays where it is (false).
+bool restamp(rec_event* e, int32_t t) {
+  if (e == &rec_list.head || e->late || e->time <= t) return false;
+  const uint32_t r = e->run;
+  rec_event* place = first_in(r, t + 1);  // e itself, or an event of the run before it
+  if (place == &rec_list.head) return false;
+  run_marks_t& mk = marks(r);
+  if (place == e) {
+    // Nothing of the run lies between: only its time changes.
+    rec_index_drop(e);
+    e->time = t;
+    rec_index_add(e);
+    return true;
   }
-  for (uint32_t r = 0; r <= rec_list.runs; ++r)
-    if (rec_event* e = rec_index_first_from(r, t)) return e;
-  return rec_list.tail;
+  if (mk.hint == e) mk.hint = next_mark(e);
+  if (mk.swept == e) mk.swept = next_mark(e);
+  if (mk.aged == e) mk.aged = next_mark(e);
+  const placing p{r, t, place, false};
+  const bool hint_at = p.at(mk.hint), before_hint = p.before(mk.hint);
+  const bool swept_at = p.at(mk.swept), before_swept = p.before(mk.swept);
+  const bool aged_at = p.at(mk.aged);
+  rec_index_drop(e);
+  e->prev->next = e->next;
+  e->next->prev = e->prev;
+  e->time = t;
+  e->next = place;
+  e->prev = place->prev;
+  place->prev->next = e;
+  place->prev = e;
+  rec_index_add(e);
+  const bool played = rec_is_played(e);
+  if (swept_at) {
+    mk.swept = e;
+  } else if (before_swept) {
+    if (!played) {
+      e->behind = 1;
+    } else if (!e->kept) {
+      e->kept = 1;
+      ++rec_list.kept;
+    }
+  }
+  if (aged_at) mk.aged = e;
+  if (!played) {
+    if (hint_at) mk.hint = e;
+    else if (before_hint) late_push(e);
+  }
+  return true;
 }
 }  // namespace
 
@@ -359,14 +677,14 @@ bool rec_walk_log_due(rec_walk_log_t* s) {
 }
 
 bool rec_is_played(const rec_event* e) {
-  if (!e || e == rec_list.tail) return false;
+  if (!e || e == rec_list.tail || e == &run_end_node) return false;
   if (e->dead || let_go(e)) return true;
   // Its line played again since it made this: what that play made stands in its place.
   if (e->made_by && e->made_by->plays != e->made_at) return true;
-  const seek_op* op = op_at(e->time, rec_origin_is_live(e->origin));
+  const seek_op* op = op_at(e, rec_origin_is_live(e->origin));
   if (!op || op->stamp <= e->pass) return e->played != 0;
   if (op->kind == op_skip) return true;
-  if (e->played && live_goto(e)) return true;
+  if (e->played && acts_once(e)) return true;
   // The timeline posts its cues again itself; a line's product whose line is not in the list
   // counts as made anew when the seek reaches that line.
   if (e->remade && (e->maker == rec_maker_outside || (!e->made_by && e->maker >= op->target)))
@@ -393,6 +711,11 @@ const rec_event* rec_last_due(int32_t now) {
   return after == &rec_list.head ? nullptr : after->prev;
 }
 
+rec_run_marks rec_marks_of(uint32_t run) {
+  run_marks_t& mk = marks(run);
+  return {pos(mk.hint, run), pos(mk.swept, run), pos(mk.aged, run)};
+}
+
 void rec_clear() {
   free_after(rec_list.head.next);
   release_marks(&rec_list.head);
@@ -405,10 +728,18 @@ void rec_clear() {
   rec_list.runs = 0;
   rec_list.seek_floor = INT32_MAX;
   rec_list.lost_top = INT32_MIN;
+  rec_list.live = 0;
+  held_oldest = held_newest = nullptr;
+  at_bound = false;
+  forget_freeing = false;
+  forget_at = nullptr;
+  playing = nullptr;
+  loop_jump = {};
   seek_targets().clear();
   seek_target_unknown = false;
   seek_ops().clear();
   run_seeks().clear();
+  gates_stale = true;
   late_queue().clear();
   for (rec_event*& e : late_taken()) e = nullptr;
   skip_gap = {};
@@ -418,17 +749,23 @@ void rec_clear() {
   ++rec_list.pass;
   rec_index_clear();
   full_log = {};  // an empty list ends a burst of refusals
+  run_marks().assign(1, run_marks_t{});
   list_changed();
 }
 
 rec_event* rec_insert_event(int32_t time, const char* name, const char* value, uint8_t played) {
-  if (!rec_recording_on || rec_recording_off || !name || list_full()) return nullptr;
-  // The index finds the place without walking the events stamped later. In a take that seeks,
-  // the runs after the one that plays wait behind its seek line: an event goes no further.
-  uint32_t run = 0;
-  const uint32_t last_run =
-      !run_seeks().empty() && rec_list.hint != rec_list.tail ? rec_list.hint->run : UINT32_MAX;
-  rec_event* place = rec_index_place(time, &run, last_run);
+  const bool outside = from_outside(rec_insert_origin, 0);
+  if (!rec_recording_on || rec_recording_off || !name || list_full(outside)) return nullptr;
+  // The index finds the place without walking the events stamped later. In a take, an event
+  // joins the pass the clock is in: the passes before it have ended, those after it wait.
+  uint32_t run = 0, first_run = 0, last_run = UINT32_MAX;
+  build_gates();
+  if (!gate_runs().empty()) {
+    const uint32_t span = current_span();
+    first_run = span_first_run(span);
+    last_run = span_last_run(span);
+  }
+  rec_event* place = rec_index_place(time, &run, last_run, first_run);
   char* n = nullptr;
   char* v = nullptr;
   auto* node = static_cast<rec_event*>(rec_alloc(sizeof(rec_event)));
@@ -441,26 +778,22 @@ rec_event* rec_insert_event(int32_t time, const char* name, const char* value, u
   }
   *node = {};
   rec_event* holder;  // the node that now holds the new event
-  // Placed before the playback's place: it waits in the late queue (the playback does not walk
-  // back over what played). Placed just before it, the playback starts there.
-  const bool before_hint = placed_before(rec_list.hint, run, time) && place != rec_list.hint;
+  run_marks_t& mk = marks(run);
+  // Placed before the playback's place in its run: it waits in the late queue (the playback
+  // does not walk back over what played). Placed at it, the playback starts there.
+  const placing p{run, time, place, place == after_run(run)};
+  const bool hint_at = p.at(mk.hint), before_hint = p.before(mk.hint);
+  const bool swept_at = p.at(mk.swept), before_swept = p.before(mk.swept);
+  const bool aged_at = p.at(mk.aged);
   // Inside a jump not yet passed: the walk would pass it with the jump.
   const bool in_gap = skip_gap.on && time > skip_gap.from && time < skip_gap.to;
-  if (place == rec_list.tail) {
-    // The spare becomes the event; the new node is the next spare.
-    holder = place;
-    holder->next = node;
-    node->prev = holder;
-    rec_list.tail = node;
-    // Cursors on the spare now stand on the new event, which nothing has looked at yet.
-    fill(holder, time, n, v, played, 0, run);
-    rec_index_add(holder);
-  } else if (place == &rec_list.head) {
+  if (place == &rec_list.head && place != rec_list.tail) {
     // Earlier than every event: the first node's content moves on into the new node.
     *node = rec_list.head;
     node->prev = &rec_list.head;
     node->next->prev = node;
     rec_index_moved(&rec_list.head, node);
+    held_moved(&rec_list.head, node);
     for (rec_event*& l : last_of)
       if (l == &rec_list.head) l = node;
     for (auto* list : {&late_queue(), &late_taken()})
@@ -469,35 +802,43 @@ rec_event* rec_insert_event(int32_t time, const char* name, const char* value, u
     for (auto& rs : run_seeks())
       if (rs.second == &rec_list.head) rs.second = node;
     if (rec_insert_marks.maker_event == &rec_list.head) rec_insert_marks.maker_event = node;
+    if (playing == &rec_list.head) playing = node;
     holder = &rec_list.head;
     holder->next = node;
     fill(holder, time, n, v, played, 0, node->run);
     rec_index_add(holder);
-    // The cursors on the first node stand before both events; the others now stand after
-    // the new one, which is unplayed or not yet looked at.
-    if (rec_list.hint == holder) {
-      if (played) rec_list.hint = node;
-    } else if (!played) {
+    // The marks on the first node stand before both events; the others now stand after the
+    // new one, which is unplayed or not yet looked at.
+    if (mk.hint == holder) {
+      if (played) mk.hint = node;
+    } else if (!played && mk.hint) {
       late_push(holder);
     }
-    rec_list.swept = holder;
-    rec_list.aged = holder;
+    mk.swept = nullptr;
+    mk.aged = nullptr;
     if (!played && in_gap) late_push(holder);
-    if (played) rec_take_recorded(holder);
-    return holder;
   } else {
-    holder = node;
-    node->prev = place->prev;
-    node->next = place;
-    place->prev->next = node;
-    place->prev = node;
+    if (place == rec_list.tail) {
+      // The spare becomes the event; the new node is the next spare. Marks on the spare now
+      // stand on the new event, which nothing has looked at yet.
+      holder = place;
+      holder->next = node;
+      node->prev = holder;
+      rec_list.tail = node;
+    } else {
+      holder = node;
+      node->prev = place->prev;
+      node->next = place;
+      place->prev->next = node;
+      place->prev = node;
+    }
     fill(holder, time, n, v, played, 0, run);
     rec_index_add(holder);
-    // An event placed just before the sweep's marks has not been looked at yet; one placed
-    // further back is held (the window or the bound frees it), a late one settles as it plays.
-    if (place == rec_list.swept) {
-      rec_list.swept = holder;
-    } else if (placed_before(rec_list.swept, run, time)) {
+    // An event placed at the sweep's marks has not been looked at yet; one placed further back
+    // is held (the window or the bound frees it), a late one settles as it plays.
+    if (swept_at) {
+      mk.swept = holder;
+    } else if (before_swept) {
       if (played) {
         holder->kept = 1;
         ++rec_list.kept;
@@ -505,13 +846,16 @@ rec_event* rec_insert_event(int32_t time, const char* name, const char* value, u
         holder->behind = 1;
       }
     }
-    if (place == rec_list.aged) rec_list.aged = holder;
+    if (aged_at) mk.aged = holder;
+    if (!played) {
+      if (hint_at) mk.hint = holder;
+      else if (before_hint || in_gap) late_push(holder);
+    }
   }
-  if (!played) {
-    if (place == rec_list.hint) rec_list.hint = holder;
-    else if (before_hint || in_gap) late_push(holder);
-  }
+  if (!played && run < walk_from_run) walk_from_run = run;
+  if (outside) held_push(holder);
   if (played) rec_take_recorded(holder);
+  hold_within_bound();
   return holder;
 }
 
@@ -520,7 +864,7 @@ void rec_insert(int32_t time, const char* name, const char* value, uint8_t playe
 }
 
 rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played) {
-  if (list_full()) return nullptr;
+  if (list_full(false)) return nullptr;
   char* n = nullptr;
   char* v = nullptr;
   auto* node = static_cast<rec_event*>(rec_alloc(sizeof(rec_event)));
@@ -534,15 +878,24 @@ rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t
   rec_event* e = rec_list.tail;
   // A time earlier than the last one starts a new run.
   if (e != &rec_list.head && e->prev->time > time) {
+    // The run that was last ends before the spare now: its marks there stand at its end.
+    run_marks_t& last = marks(rec_list.runs);
+    for (rec_event** m : {&last.hint, &last.swept, &last.aged})
+      if (*m == rec_list.tail) *m = &run_end_node;
     rec_list.ordered = 0;
     ++rec_list.runs;
+    marks(rec_list.runs);
+    gates_stale = true;
   }
   e->next = node;
   node->prev = e;
   rec_list.tail = node;
   fill(e, time, n, v, played, 1, rec_list.runs);
   rec_index_add(e);
-  if (is_named(e, "seek")) run_seeks()[e->run] = e;
+  if (is_named(e, "seek")) {
+    run_seeks()[e->run] = e;
+    gates_stale = true;
+  }
   return e;
 }
 
@@ -573,6 +926,7 @@ void rec_cut_after(int32_t time) {
     rec_index_drop(gone);
     uncount(gone);
     if (gone->late) gone_late.insert(gone);
+    if (gone == playing) playing = nullptr;
     auto rs = run_seeks().find(gone->run);
     if (rs != run_seeks().end() && rs->second == gone) run_seeks().erase(rs);
   }
@@ -585,6 +939,11 @@ void rec_cut_after(int32_t time) {
   *e = {};
   e->prev = prev;
   rec_list.tail = e;
+  // The runs cut whole are gone: the last run left is the one that ends the list.
+  rec_list.runs = prev->run;
+  rec_list.ordered = rec_list.runs == 0;
+  run_marks().resize(static_cast<size_t>(rec_list.runs) + 1);
+  gates_stale = true;
   list_changed();
 }
 
@@ -597,11 +956,13 @@ int32_t rec_find_time(const char* name) {
 
 void rec_seek_forward(int32_t time, int32_t now) {
   ++rec_list.jumps;
+  const uint32_t span = seek_span();
   const uint32_t stamp = ++rec_list.pass;
   const seek_op op{stamp, op_skip, time};
   const int64_t end = int64_t{time} + 1;
-  cover(INT32_MIN, end, op, true, false);
-  cover(now == INT32_MIN ? int64_t{INT32_MIN} : int64_t{now} + 1, end, op, false, true);
+  cover(op_key(span, INT32_MIN), op_key(span, end), op, true, false);
+  cover(op_key(span, now == INT32_MIN ? int64_t{INT32_MIN} : int64_t{now} + 1), op_key(span, end),
+        op, false, true);
   // What lies after the frame's time and before the target is passed at once by the walk.
   if (now != INT32_MIN && time != INT32_MAX && time > now) {
     if (skip_gap.on && skip_gap.from == now) {
@@ -613,33 +974,63 @@ void rec_seek_forward(int32_t time, int32_t now) {
 }
 
 void rec_set_played_until(int32_t time) {
+  const uint32_t span = seek_span();
   rec_seek_forward(time, INT32_MIN);
   // Everything up to the time has played now: the playback goes on after it at once.
-  if (rec_list.ordered && time != INT32_MAX && rec_list.hint != rec_list.tail &&
-      rec_list.hint->time <= time)
-    rec_list.hint = first_from(time + 1);
+  if (time == INT32_MAX) return;
+  for (uint32_t r = span_first_run(span); r <= span_last_run(span) && r <= rec_list.runs; ++r) {
+    run_marks_t& mk = marks(r);
+    const rec_event* h = pos(mk.hint, r);
+    if (in_run(h, r) && h->time <= time) mk.hint = mark_at(first_in(r, time + 1), r);
+  }
 }
 
-void rec_seek_back(int32_t time, int32_t now) {
+namespace {
+// The live lines that arrived in a loop's jump frame (stamped with its time `now`, at or after
+// the pass's end `end`) and have played: they go to just before the end, where the seek back
+// covers them. (What was stamped there before, the clock passed without a jump.)
+void keep_jump_frame(uint32_t first_run, uint32_t last_run, int32_t end, int32_t now) {
+  for (uint32_t r = first_run; r <= last_run && r <= rec_list.runs; ++r) {
+    for (rec_event* x = rec_index_first_from(r, now); in_run(x, r) && x->time == now;) {
+      rec_event* next = x->next;
+      if (replays_each_pass(x) && !x->late && rec_is_played(x)) restamp(x, end - 1);
+      x = next;
+    }
+  }
+}
+}  // namespace
+
+void rec_seek_back(int32_t time, int32_t now, int32_t pass_end) {
   ++rec_list.jumps;
+  const uint32_t span = seek_span();
+  const uint32_t first_run = span_first_run(span);
+  const uint32_t last_run = span_last_run(span);
+  // A goto of the list ends its pass at its own time; one sent live ends none.
+  int32_t end = pass_end;
+  if (end == INT32_MIN && rec_walk_active && playing && !rec_origin_is_live(playing->origin))
+    end = playing->time;
+  const bool loop = end != INT32_MIN && end > time && now != INT32_MAX && end <= now;
+  if (loop) keep_jump_frame(first_run, last_run, end, now);
   const uint32_t stamp = ++rec_list.pass;
   const seek_op op{stamp, op_unplay, time};
-  cover(time, time_end, op, true, false);
+  cover(op_key(span, time), op_key(span, time_end), op, true, false);
   // Live lines stamped in the seek's frame or later stay as they are.
-  cover(time, now == INT32_MAX ? time_end : int64_t{now}, op, false, true);
+  cover(op_key(span, time), op_key(span, now == INT32_MAX ? time_end : int64_t{now}), op, false, true);
+  if (loop && rec_walk_active) loop_jump = {rec_walk_serial, end, span};
   // A jump not yet passed ends where the seek begins.
   if (skip_gap.on && time < skip_gap.to) {
     skip_gap.to = time;
     if (skip_gap.to <= skip_gap.from + 1) skip_gap = {};
   }
-  // The playback goes back to the first event that plays again (never forward). The sweep's
-  // marks stay: what lies behind them was looked at, and plays again as it was kept. In a list
-  // out of order they start over.
-  if (!rec_list.ordered) {
-    rec_list.hint = rec_list.swept = rec_list.aged = &rec_list.head;
-  } else if (rec_list.hint == rec_list.tail || rec_list.hint->time >= time) {
-    rec_list.hint = first_from(time);
+  // In each run of the pass, the playback goes back to the first event that plays again (never
+  // forward). The sweep's marks stay: what lies behind them was looked at, and plays again as
+  // it was kept.
+  for (uint32_t r = first_run; r <= last_run && r <= rec_list.runs; ++r) {
+    run_marks_t& mk = marks(r);
+    const rec_event* h = pos(mk.hint, r);
+    if (!in_run(h, r) || h->time >= time) mk.hint = mark_at(first_in(r, time), r);
   }
+  if (first_run < walk_from_run) walk_from_run = first_run;
   // What it would have replayed and the list no longer holds.
   if (time <= rec_list.lost_top && rec_walk_log_due(&lost_log)) {
     char want[16], held[16];
@@ -654,25 +1045,19 @@ void rec_seek_back(int32_t time, int32_t now) {
 void rec_unmark_from(int32_t time) { rec_seek_back(time, INT32_MAX); }
 
 namespace {
-// Takes a freed event out of the list, its index and its counts.
-void unlink_free(rec_event* e) {
-  rec_index_drop(e);
-  e->prev->next = e->next;
-  e->next->prev = e->prev;
-  uncount(e);
-  release(e);
-}
-
 // The range loop the sweep last kept events for: when it changes, the sweep starts over.
 rec_range_loop_t swept_loop{};
-rec_walk_log_t keep_log{};
 // What the sweep does with a played event: free it, keep it, or keep it for a live seek only
 // for now (until the window passes it). `lost`: a seek back would have replayed it.
 enum verdict_t { v_free, v_keep, v_keep_live };
 
-verdict_t judge(const rec_event* e, int32_t floor, int32_t window, bool* lost) {
+// `closed`: the event's pass has ended, so no seek reaches it: what is not the replay's own goes,
+// played or not.
+verdict_t judge(const rec_event* e, int32_t floor, int32_t window, bool* lost, bool closed) {
   *lost = false;
-  if (e == &rec_list.head || e->late || e->loaded || !rec_is_played(e)) return v_keep;
+  if (e->late || e->loaded) return v_keep;
+  if (closed) return v_free;
+  if (!rec_is_played(e)) return v_keep;
   if (e->dead || let_go(e) || (e->made_by && e->made_by->plays != e->made_at)) return v_free;
   if (e->remade) {
     // Made again by its line: a seek replays it only when it lands after that line.
@@ -686,10 +1071,6 @@ verdict_t judge(const rec_event* e, int32_t floor, int32_t window, bool* lost) {
   return v_free;
 }
 
-void note_lost(const rec_event* e) {
-  if (e->time > rec_list.lost_top) rec_list.lost_top = e->time;
-}
-
 int32_t script_floor() {
   const rec_range_loop_t& loop = rec_range_loop;
   return loop.on && loop.start < rec_list.seek_floor ? loop.start : rec_list.seek_floor;
@@ -697,6 +1078,85 @@ int32_t script_floor() {
 
 int32_t window_start(int32_t now) {
   return now < INT32_MIN + rec_seek_window_ms ? INT32_MIN : now - rec_seek_window_ms;
+}
+
+bool closed_run(uint32_t r) { return span_of(r) < current_span(); }
+
+// What was played in run r since the last sweep, short of the newest played events behind the
+// playback (in the last run): freed, or kept and counted. Then the events held for a live seek
+// only, from where the window last stopped: those it passed go, up to the first it still holds.
+void sweep_run(uint32_t r, int32_t floor, int32_t window, bool closed) {
+  run_marks_t& mk = marks(r);
+  rec_event* swept = pos(mk.swept, r);
+  // A pass that has ended goes whole (but for the replay's own lines): no seek reaches it and
+  // its waiting lines never come due in it.
+  rec_event* stop = closed ? after_run(r) : pos(mk.hint, r);
+  // The displays show the lines before the end of a list out of order: its last run's.
+  const bool recent = !closed && r == rec_list.runs;
+  for (int i = 0; recent && i < rec_keep_recent && stop != swept && in_run(stop->prev, r); ++i)
+    stop = stop->prev;
+  bool lost = false;
+  rec_event* e = swept;
+  // Up to the first event the playback has not passed (after a seek back, until it has passed
+  // the mark again).
+  while (e != stop && in_run(e, r) && (e->late || rec_is_played(e) || (closed && !e->loaded))) {
+    rec_event* next = e->next;
+    if (judge(e, floor, window, &lost, closed) == v_free) {
+      if (lost) note_lost(e);
+      free_event(e);
+    } else if (e != &rec_list.head && !e->loaded && !e->kept && !e->late && rec_is_played(e)) {
+      e->kept = 1;
+      ++rec_list.kept;
+    }
+    e = next;
+  }
+  mk.swept = mark_at(e, r);
+  e = pos(mk.aged, r);
+  const rec_event* held_to = pos(mk.swept, r);
+  while (e != held_to && in_run(e, r)) {
+    rec_event* next = e->next;
+    if ((e->kept || e->behind || (e == &rec_list.head && !e->dead)) && rec_is_played(e)) {
+      const verdict_t v = judge(e, floor, window, &lost, closed);
+      if (v == v_keep_live) break;
+      if (v == v_free) {
+        if (lost) note_lost(e);
+        free_event(e);
+      }
+    }
+    e = next;
+  }
+  mk.aged = mark_at(e, r);
+}
+
+// Whether the sweep is done with run r for good: all of it looked at, none held.
+bool run_swept(uint32_t r) {
+  run_marks_t& mk = marks(r);
+  const rec_event* end = after_run(r);
+  return pos(mk.swept, r) == end && pos(mk.aged, r) == end;
+}
+
+// "forget" frees what it let go, from the oldest line from outside on, a frame's share at a
+// time; then the heap gives the memory back.
+void forget_step() {
+  if (!forget_freeing) return;
+  int n = 0;
+  rec_event* x = forget_at;
+  while (x && n < forget_frame_max) {
+    // What came after the forget stays, and so does all that follows it.
+    if (static_cast<int32_t>(x->held_seq - forget_seq) > 0) {
+      x = nullptr;
+      break;
+    }
+    rec_event* next = x->held_next;
+    if (let_go(x) && !x->late && x != &rec_list.head) free_event(x);
+    x = next;
+    ++n;
+  }
+  forget_at = x;
+  if (!x) {
+    forget_freeing = false;
+    plat_mem_trim();
+  }
 }
 }  // namespace
 
@@ -713,99 +1173,58 @@ void rec_drop_played() {
 }
 
 void rec_forget_live() {
-  // Once a frame: the sweep's pass over what it holds is the cost.
+  // Once a frame: what it lets go is freed over the next frames.
   if (forget_walk == rec_walk_serial && forget_pass) return;
   forget_walk = rec_walk_serial;
   forget_pass = ++rec_list.pass;
-  // The sweep looks at what it holds again, and frees what was let go.
-  rec_list.aged = &rec_list.head;
+  forget_seq = held_seq_next;
+  forget_at = held_oldest;
+  forget_freeing = true;
   log_msg("> records < the live lines held for seeks back are let go");
 }
 
 void rec_free_played(int32_t now) {
   if (rec_walk_active) return;
   const rec_range_loop_t& loop = rec_range_loop;
-  if (loop.on != swept_loop.on || loop.start != swept_loop.start)
-    rec_list.swept = rec_list.aged = &rec_list.head;
+  if (loop.on != swept_loop.on || loop.start != swept_loop.start) {
+    for (run_marks_t& mk : run_marks()) mk.swept = mk.aged = nullptr;
+    sweep_from_run = 0;
+  }
   swept_loop = loop;
   const int32_t floor = script_floor();
   const int32_t window = window_start(now);
-  bool lost = false;
-  // What was played since the last sweep, short of the newest played events behind the
-  // playback: freed, or kept and counted.
-  rec_event* stop = rec_list.hint;
-  for (int i = 0; i < rec_keep_recent && stop != rec_list.swept && stop->prev; ++i) stop = stop->prev;
-  rec_event* e = rec_list.swept;
-  // Up to the first event the playback has not passed (after a seek back, until it has passed
-  // the mark again).
-  while (e != stop && e != rec_list.tail && (e->late || rec_is_played(e))) {
-    rec_event* next = e->next;
-    if (judge(e, floor, window, &lost) == v_free) {
-      if (lost) note_lost(e);
-      if (rec_list.aged == e) rec_list.aged = next;
-      unlink_free(e);
-    } else if (e != &rec_list.head && !e->loaded && !e->kept && !e->late && rec_is_played(e)) {
-      e->kept = 1;
-      ++rec_list.kept;
-    }
-    e = next;
+  const uint32_t span = current_span();
+  const uint32_t first_open = span_first_run(span);
+  const uint32_t last = std::min(span_last_run(span), rec_list.runs);
+  for (uint32_t r = sweep_from_run; r <= last; ++r) {
+    const bool closed = r < first_open;
+    sweep_run(r, floor, window, closed);
+    if (r == sweep_from_run && closed && run_swept(r)) ++sweep_from_run;
   }
-  rec_list.swept = e;
-  // Past the bound the earliest held events go, whatever could reach them.
-  if (rec_list.kept > rec_seek_keep_max) {
-    if (rec_walk_log_due(&keep_log))
-      log_msg("! record list: more than %d played events held for seeks back - the earliest are "
-              "freed",
-              rec_seek_keep_max);
-    bool passed_aged = false;
-    for (e = &rec_list.head; e != rec_list.swept && rec_list.kept > rec_seek_keep_max;) {
-      rec_event* next = e->next;
-      passed_aged = passed_aged || e == rec_list.aged;
-      if (e->kept && !e->late && rec_is_played(e)) {
-        note_lost(e);
-        unlink_free(e);
-      }
-      e = next;
-    }
-    if (passed_aged) rec_list.aged = e;
-    return;
-  }
-  // Held events again, from where the window last stopped: those it passed go, up to the first
-  // it still holds.
-  e = rec_list.aged;
-  while (e != rec_list.swept) {
-    rec_event* next = e->next;
-    if (e->kept && rec_is_played(e)) {
-      const verdict_t v = judge(e, floor, window, &lost);
-      if (v == v_keep_live) break;
-      if (v == v_free) {
-        if (lost) note_lost(e);
-        unlink_free(e);
-      }
-    }
-    e = next;
-  }
-  rec_list.aged = e;
+  forget_step();
 }
 
 namespace {
-// One event of the walk: played, offered to the handlers, noted for the take.
 // A line the walk under way must leave for after its jump (see walk_back).
 bool sent_back_in_walk(const rec_event* e) {
   if (e->time >= walk_back.below) return false;
-  const seek_op* op = op_at(e->time, rec_origin_is_live(e->origin));
+  const seek_op* op = op_at(e, rec_origin_is_live(e->origin));
   return op && op->kind == op_unplay && op->stamp >= walk_back.from_stamp && op->stamp > e->pass;
 }
 
+// One event of the walk: played, offered to the handlers, noted for the take.
 void play_one(rec_event* e, rec_special_fn special, rec_apply_fn apply, uint32_t cuts) {
   const uint32_t pass_before = rec_list.pass;
   ++rec_walk_played;
   e->played = 1;
+  e->at_jump = 0;
   e->pass = rec_list.pass;
   // Played again: what it made before is made anew now (and the old stands dead).
   if (e->own) ++e->own->plays;
   const uint8_t outer_origin = rec_insert_origin;
   const rec_insert_marks_t outer_marks = rec_insert_marks;
+  rec_event* const outer_playing = playing;
+  playing = e;
   rec_insert_origin = e->origin;
   // What the handlers insert this line makes again when it plays again; what its macro makes
   // is made once, as the line itself was.
@@ -830,38 +1249,32 @@ void play_one(rec_event* e, rec_special_fn special, rec_apply_fn apply, uint32_t
   }
   rec_insert_origin = outer_origin;
   rec_insert_marks = outer_marks;
+  playing = outer_playing;
   if (rec_list.pass != pass_before && e->time > walk_back.below) walk_back.below = e->time;
   if (rec_list.cuts == cuts) rec_take_played(e);
 }
 
 bool is_take_seek(const rec_event* e) { return is_named(e, "seek"); }
 
-// In a list out of order, the first event of the run after `e`'s; null when none, or when
-// the run ends in a take's seek line that has not played (the runs after it wait for it).
-rec_event* next_run(const rec_event* e) {
-  const auto rs = run_seeks().find(e->run);
-  if (rs != run_seeks().end() && !rec_is_played(rs->second)) return nullptr;
-  return e->run < rec_list.runs ? rec_index_first_from(e->run + 1, INT32_MIN) : nullptr;
-}
-
 // A late event that played (or never will): it stands behind the sweep's marks, so it is freed
 // or counted as held here.
 void settle_late(rec_event* e) {
   e->late = 0;
   e->behind = 0;
-  if (e == rec_list.hint || e == rec_list.swept || e == rec_list.aged) return;
+  const run_marks_t& mk = marks(e->run);
+  if (e == mk.hint || e == mk.swept || e == mk.aged) return;
   bool lost = false;
   const int32_t now = rec_walk_now;
-  if (judge(e, script_floor(), window_start(now), &lost) == v_free) {
+  if (judge(e, script_floor(), window_start(now), &lost, closed_run(e->run)) == v_free) {
     if (lost) note_lost(e);
-    unlink_free(e);
-  } else if (!e->kept) {
+    free_event(e);
+  } else if (!e->kept && !e->loaded && e != &rec_list.head) {
     e->kept = 1;
     ++rec_list.kept;
   }
 }
 
-// The late queue's events due now, before the walk from the hint (those inserted while it
+// The late queue's events due now, before the walk from the hints (those inserted while it
 // plays wait for the next walk). Dead or played ones leave it.
 bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t walk,
                uint32_t* cuts) {
@@ -903,6 +1316,85 @@ bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t
   now_q.clear();
   return stopped;
 }
+
+// A live line that arrived in the frame of a loop's jump back and played after it in this walk
+// (stamped with the frame's time, at or after the end of the pass that jumped): it goes to just
+// before that end and waits there, so each later pass plays it in the frame it jumps in, before
+// the jump (the clock never reaches its stamp again).
+void after_loop_jump(rec_event* e, uint32_t walk) {
+  if (loop_jump.walk != walk || e->time != rec_walk_now || !replays_each_pass(e)) return;
+  if (span_of(e->run) != loop_jump.span) return;
+  if (!restamp(e, loop_jump.end - 1)) return;
+  rec_event_set_played(e, 0);
+  e->at_jump = 1;
+}
+
+enum walk_end { w_next, w_budget, w_seek, w_restart };
+
+// The walk through run r: its due events from its hint on, in list order.
+walk_end walk_run(uint32_t r, int32_t now, rec_special_fn special, rec_apply_fn apply,
+                  uint32_t walk, uint32_t* cuts) {
+  // (The marks stay where they are while the walk goes on: only a new list moves them, and the
+  // walk stops at once when a handler cuts the list.)
+  rec_event*& hint = marks(r).hint;
+  if (!hint) hint = mark_at(run_first(r), r);
+  rec_event* e = pos(hint, r);
+  while (in_run(e, r)) {
+    if (rec_is_played(e)) {
+      // The hint moves only over played events it stands on.
+      if (hint == e) hint = next_mark(e);
+      e = e->next;
+      continue;
+    }
+    if (e->late) {  // it plays from the queue
+      e = e->next;
+      continue;
+    }
+    // A jump not yet passed: what lies between counts as played, and is passed at once (what
+    // came into it since waits in the late queue).
+    if (skip_gap.on && rec_list.ordered && e->time > skip_gap.from) {
+      rec_event* at = e->time < skip_gap.to ? first_in(r, skip_gap.to) : e;
+      if (hint == e) {
+        hint = mark_at(at, r);
+        skip_gap = {};
+      }
+      if (at != e) {
+        e = at;
+        continue;
+      }
+    }
+    // Sent back by a seek in this walk: what follows in its run up to the seeking line's time
+    // was sent back too, or has played.
+    if (sent_back_in_walk(e)) {
+      e = first_in(r, walk_back.below);
+      continue;
+    }
+    if (e->time > now) return w_next;
+    // What a trigger inserted while this walk ran plays from the next walk on, so a trigger
+    // whose event fires it again cannot loop inside one frame.
+    if (e->hold_walk == walk) {
+      e = e->next;
+      continue;
+    }
+    if (rec_walk_played >= rec_walk_budget) return w_budget;
+    if (hint == e) hint = next_mark(e);
+    const bool seek_line = is_take_seek(e);
+    play_one(e, special, apply, *cuts);
+    if (rec_list.cuts != *cuts) {
+      // A handler removed events, perhaps this one: start again from the hints (played events
+      // are skipped, so nothing plays twice).
+      *cuts = rec_list.cuts;
+      return w_restart;
+    }
+    // A take's seek: the lines after it play at the clock it set, from the next frame on.
+    if (seek_line) return w_seek;
+    rec_event* next = e->next;
+    after_loop_jump(e, walk);
+    if (e->behind) settle_late(e);
+    e = next;
+  }
+  return w_next;
+}
 }  // namespace
 
 void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
@@ -918,74 +1410,24 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
   rec_walk_played = 0;
   uint32_t cuts = rec_list.cuts;
   bool stopped = play_late(now, special, apply, walk, &cuts);
-  rec_event* e = rec_list.hint;
-  while (!stopped && e != rec_list.tail) {
-    if (rec_is_played(e)) {
-      // The hint moves only over played events it stands on.
-      if (rec_list.hint == e) rec_list.hint = e->next;
-      e = e->next;
-      continue;
+  walk_end how = w_next;
+  while (!stopped) {
+    // The runs whose playback has passed all of them are done with (an event that comes into
+    // one takes the walk back to it).
+    while (walk_from_run < rec_list.runs &&
+           pos(marks(walk_from_run).hint, walk_from_run) == after_run(walk_from_run))
+      ++walk_from_run;
+    how = w_next;
+    for (uint32_t r = walk_from_run; r <= rec_list.runs; ++r) {
+      how = walk_run(r, now, special, apply, walk, &cuts);
+      if (how != w_next) break;
+      // The runs after a take's seek line wait until it has played.
+      const auto rs = run_seeks().find(r);
+      if (rs != run_seeks().end() && !rec_is_played(rs->second)) break;
     }
-    if (e->late) {  // it plays from the queue
-      e = e->next;
-      continue;
-    }
-    // A jump not yet passed: what lies between counts as played, and is passed at once (what
-    // came into it since waits in the late queue).
-    if (skip_gap.on && rec_list.ordered && e->time > skip_gap.from) {
-      rec_event* at = e->time < skip_gap.to ? first_from(skip_gap.to) : e;
-      if (rec_list.hint == e) {
-        rec_list.hint = at;
-        skip_gap = {};
-      }
-      if (at != e) {
-        e = at;
-        continue;
-      }
-    }
-    // Sent back by a seek in this walk: what follows in its run up to the seeking line's time
-    // was sent back too, or has played.
-    if (sent_back_in_walk(e)) {
-      rec_event* at = rec_index_first_from(e->run, walk_back.below);
-      if (!at) at = next_run(e);
-      if (!at) break;
-      e = at;
-      continue;
-    }
-    if (e->time > now) {
-      if (rec_list.ordered) break;
-      rec_event* n = next_run(e);
-      if (!n) break;
-      e = n;
-      continue;
-    }
-    // What a trigger inserted while this walk ran plays from the next walk on, so a trigger
-    // whose event fires it again cannot loop inside one frame.
-    if (e->hold_walk == walk) {
-      e = e->next;
-      continue;
-    }
-    if (rec_walk_played >= rec_walk_budget) {
-      stopped = true;
-      break;
-    }
-    if (rec_list.hint == e) rec_list.hint = e->next;
-    const bool seek_line = is_take_seek(e);
-    play_one(e, special, apply, cuts);
-    if (rec_list.cuts != cuts) {
-      // A handler removed events, perhaps this one: start again from the hint (played
-      // events are skipped, so nothing plays twice).
-      cuts = rec_list.cuts;
-      e = rec_list.hint;
-      continue;
-    }
-    // A take's seek: the lines after it play at the clock it set, from the next frame on.
-    if (seek_line) break;
-    rec_event* next = e->next;
-    if (e->behind) settle_late(e);
-    e = next;
+    if (how != w_restart) break;
   }
-  if (stopped && rec_walk_log_due(&budget_log))
+  if ((stopped || how == w_budget) && rec_walk_log_due(&budget_log))
     log_msg("! more than %d events due in one frame: the rest play in the next", rec_walk_budget);
   rec_walk_active = outer_active;
   rec_walk_now = outer_now;

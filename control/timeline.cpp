@@ -156,7 +156,9 @@ template <typename Fn>
 void each_event(const posted_line& p, uint32_t run, Fn fn) {
   for (rec_event* e = rec_index_first_from(run, p.time);
        e && e != rec_list.tail && e->run == run && e->time == p.time; e = e->next) {
-    const bool own = e->origin == rec_origin_timeline && e->remade && e->maker == rec_maker_outside;
+    // A dead one never plays again: the list let it go (its first node is marked, not freed).
+    const bool own = e->origin == rec_origin_timeline && e->remade && e->maker == rec_maker_outside &&
+                     !e->dead;
     if (own && e->name && p.name == e->name && p.value == (e->value ? e->value : "") && !fn(e)) return;
   }
 }
@@ -165,9 +167,9 @@ void each_event(const posted_line& p, uint32_t run, Fn fn) {
 // the playback's place.
 bool ahead_of_playback(const rec_event* e) {
   if (e->late) return true;
-  const rec_event* h = rec_list.hint;
-  if (h == rec_list.tail) return false;
-  if (h->run != e->run) return h->run < e->run;
+  // Each run has its playback's place; one standing past the run has passed all of it.
+  const rec_event* h = rec_marks_of(e->run).hint;
+  if (h == rec_list.tail || h->run != e->run) return false;
   if (h->time != e->time) return h->time < e->time;
   for (const rec_event* x = h; x != rec_list.tail && x->run == e->run && x->time == e->time; x = x->next)
     if (x == e) return true;

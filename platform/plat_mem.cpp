@@ -1,8 +1,21 @@
 #include "platform/plat_mem.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SORM_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SORM_SANITIZER_HEAP 1
+#endif
+#ifdef SORM_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 void* plat_mem_map(size_t n) {
   if (n == 0 || n % plat_mem_large_page) return nullptr;
@@ -32,5 +45,14 @@ void plat_mem_advise_large(void* p, size_t n) {
 #else
   (void)p;
   (void)n;
+#endif
+}
+
+void plat_mem_trim() {
+#ifdef SORM_SANITIZER_HEAP
+  // The sanitizers' heap keeps freed blocks aside for a while; it lets them go here.
+  __sanitizer_purge_allocator();
+#else
+  ::malloc_trim(0);
 #endif
 }

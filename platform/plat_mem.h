@@ -18,3 +18,8 @@ constexpr size_t plat_mem_large_page = size_t{2} << 20;
 void* plat_mem_map(size_t n);
 // Gives back a block of plat_mem_map with its size.
 void plat_mem_unmap(void* p, size_t n);
+
+// Gives the memory the heap holds free back to the system, where it can (the heap keeps what it
+// frees for its next allocations otherwise). Costs a walk over the heap: for after a large
+// release, not for every frame.
+void plat_mem_trim();

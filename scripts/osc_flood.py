@@ -5,14 +5,16 @@ times how long it takes to play. Nothing in the engine is changed for it: the fr
 from the running process (/proc/PID/mem at the address `nm` gives), ten times a second.
 
   scripts/osc_flood.py [--build DIR] [--res 640x360] [--cpus 0,1] [--quiet 30] [--flood 60]
-                       [--rate 2000] [--future 100000] [--gotos] [--nolimit]
+                       [--rate 2000] [--future 100000] [--gotos] [--nolimit] [--seed 1]
+                       [--rss-every 10] [--script FILE]
 
 The flood: first --future lines "99:00:00.000,nop" (they wait in the record list), then --rate
 datagrams a second of mixed lines: mostly "mixer,brightness,<n>", some stamped seconds later than
 now, some "goto,+0" (a seek to their own time); with --gotos those seek to random times instead:
 back and forward within the show, far into the future, and small steps either way. The figures: frames a second in the quiet part
 and under the flood, the longest time between two frames in each, and when the line sent after
-the flood was played, and the engine's resident memory as the flood began and ended."""
+the flood was played, and the engine's resident memory as the flood began and ended (with
+--rss-every, also every that many seconds of the flood)."""
 import argparse, os, random, re, shutil, signal, socket, subprocess, sys, threading, time
 
 import engine_probe
@@ -29,6 +31,9 @@ ap.add_argument("--exe", default="", help="another engine binary to run with the
 ap.add_argument("--keep", action="store_true", help="keep the run folder")
 ap.add_argument("--gotos", action="store_true", help="gotos to random times instead of goto,+0")
 ap.add_argument("--nolimit", action="store_true", help="no frame-rate cap (fps_nolimit)")
+ap.add_argument("--seed", type=int, default=1, help="seed of the flood's random lines")
+ap.add_argument("--rss-every", type=float, default=0, help="seconds between memory figures in the flood")
+ap.add_argument("--script", default="", help="a replay script of your own instead of the built-in show's")
 args = ap.parse_args()
 
 build, exe = engine_probe.engine(args)
@@ -37,6 +42,11 @@ sym = engine_probe.symbol(exe, "eng_frame_count")
 
 run = engine_probe.run_folder(build, "osc-flood-")
 ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"] + (["fps_nolimit"] if args.nolimit else [])
+if args.script:
+    # The built-in show ends at its end line, which a flood of gotos may well reach.
+    script_name = f"flood-{os.getpid()}.ctl"
+    shutil.copy(args.script, os.path.join(run, "dat", script_name))
+    ini.append("replay=" + script_name)
 proc, log_path = engine_probe.start(exe, run, ini, args.cpus)
 pid = proc.pid
 
@@ -128,10 +138,15 @@ sent = 0
 for _ in range(args.future):
     send("99:00:00.000,nop")
     sent += 1
-rng = random.Random(1)
+rng = random.Random(args.seed)
 n = 0
+rss_marks = []  # (seconds into the flood, MB)
+next_rss = 0.0
 while time.time() - flood_from < args.flood:
     tick = time.time()
+    if args.rss_every > 0 and tick - flood_from >= next_rss:
+        rss_marks.append((tick - flood_from, rss_mb()))
+        next_rss += args.rss_every
     for _ in range(args.rate // 100):
         r = rng.random()
         if r < 0.9:
@@ -186,6 +201,10 @@ print("line sent after the flood: " + (f"played after {played_after:.2f} s" if p
 drops = sum(int(x) for x in re.findall(r"! osc: (\d+) datagrams dropped", log_text()))
 print(f"datagrams the kernel dropped (logged): {drops}")
 print(f"resident memory: {rss_from:.0f} MB as the flood began, {rss_end:.0f} MB as it ended")
+if rss_marks:
+    print("resident memory in the flood (s: MB): " + ", ".join(f"{t:.0f}: {mb:.0f}" for t, mb in rss_marks))
+if args.script:
+    os.remove(os.path.join(run, "dat", script_name))
 if not args.keep:
     shutil.rmtree(run, ignore_errors=True)
 else:

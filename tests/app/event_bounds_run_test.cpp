@@ -196,7 +196,8 @@ TEST_F(EventBoundsRun, GotoPastTheClockIsHeld) {
 
 // A replay that loops (a goto back at its end, under the fixed step) plays its whole stretch on
 // every pass: the run its macro made on the first pass, and lines sent live by OSC, however many
-// came after them. A line that arrives in the frame of the jump plays in that frame only.
+// came after them. A line that arrives in the frame of the jump plays in that frame and in the
+// jump's frame of each later pass.
 TEST_F(EventBoundsRun, ALoopReplaysItsMacroRunAndLiveLinesEachPass) {
   ASSERT_TRUE(start("00:00:00.500,log,run {for,0,100,1,1000}\n00:00:03.500,goto,00:00:00.000\n"));
   const int mark = log_count();
@@ -220,7 +221,7 @@ TEST_F(EventBoundsRun, ALoopReplaysItsMacroRunAndLiveLinesEachPass) {
   for (int f = 0; f < 1000 && jumps < 4; ++f) frame();
   ASSERT_EQ(jumps, 4);
   for (const char* l : {"run 0", "run 37", "run 99", "run 100", "live-a", "live-b"}) EXPECT_EQ(logged(mark, l), 4) << l;
-  EXPECT_EQ(logged(mark, "in the jump"), 1);
+  EXPECT_EQ(logged(mark, "in the jump"), 4);
 }
 
 // A goto sent live seeks once, and the live lines it reaches play again, however many came

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -89,21 +90,26 @@ void run_and_apply(rec_event* ev) {
   evt_apply_entry(ev);
 }
 std::function<void()> on_frame;  // what arrives in the frame, at its time
-void run_frames(int n);
+void run_frames(int n, int32_t step = 40);
 // Frames until `done` holds, at most `most` (a fault that loops the clock ends the test).
 void run_until(const std::function<bool()>& done, int most = 1000) {
   for (int f = 0; f < most && !done(); ++f) run_frames(1);
   ASSERT_TRUE(done()) << "not reached in " << most << " frames";
 }
-void run_frames(int n) {
+void run_frames(int n, int32_t step) {
   for (int i = 0; i < n; ++i) {
-    eng_time_ms += 40;
+    eng_time_ms += step;
     const int32_t now = eng_time_ms;
     if (on_frame) on_frame();
     trig_fire(0, trig_test);
     lp_run_pending();
     rec_play_due(now, evt_special, run_and_apply);
     rec_free_played(now);
+    // The replay loop's jump, at the frame's end.
+    if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
+      rec_seek_back(rec_range_loop.start, eng_time_ms, rec_range_loop.end);
+      clock_seek(rec_range_loop.start);
+    }
   }
 }
 
@@ -180,11 +186,19 @@ TEST_F(Records, SwitchesStopEveryInsertion) {
   EXPECT_EQ(rec_recording_on, 0);
 }
 
+int lines_with(int mark, const std::string& text) {
+  int n = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
+  return n;
+}
+
 // A full list refuses further events, inserted or loaded, with one line; recording goes on
-// once there is room again.
+// once there is room again. A line from outside (live input) is never refused: the oldest line
+// from outside goes to make room for it, with one line.
 TEST_F(Records, FullListRefusesEventsWithOneLine) {
   rec_list_max = 3;
   const int mark = log_count();
+  rec_insert_origin = rec_origin_file;  // lines a script schedules
   for (int32_t t = 0; t < 5; ++t) rec_insert(t, "e", nullptr, 0);
   EXPECT_EQ(dump(), "0 e|1 e|2 e");
   EXPECT_EQ(rec_append(9, "x", nullptr, 0), nullptr);
@@ -197,12 +211,18 @@ TEST_F(Records, FullListRefusesEventsWithOneLine) {
   rec_clear();
   rec_insert(7, "f", nullptr, 0);
   EXPECT_EQ(dump(), "7 f");
-}
 
-int lines_with(int mark, const std::string& text) {
-  int n = 0;
-  for (const std::string& l : testsup::log_lines_since(mark)) n += l.find(text) != std::string::npos;
-  return n;
+  rec_clear();
+  rec_insert(1, "s", nullptr, 0);
+  for (const uint8_t origin : {rec_origin_osc, rec_origin_live, rec_origin_midi}) {
+    rec_insert_origin = origin;
+    rec_insert(2 + origin, ("o" + std::to_string(origin)).c_str(), nullptr, 0);
+  }
+  rec_insert_origin = rec_origin_file;
+  rec_insert(9, "refused", nullptr, 0);
+  EXPECT_EQ(dump(), "1 s|2 o0|7 o5");
+  EXPECT_EQ(lines_with(mark, "! record list full (3 events): the oldest live lines go to make room"), 1);
+  EXPECT_EQ(lines_with(mark, "further events refused"), 2);
 }
 
 // Names of the events in list order, '*' after played ones.
@@ -317,7 +337,9 @@ TEST_F(Records, HeldEventsStayWithinTheirBounds) {
       EXPECT_LE(most, 2000 + 5 + 32 + 2);
       EXPECT_GE(rec_list.count, 2000);
       EXPECT_GT(first_time, 180000 - 17000);  // the latest 2,000 and the newest 32 stay
-      EXPECT_EQ(lines_with(mark, "! record list: more than 2000 played events held for seeks back"), 1);
+      EXPECT_EQ(lines_with(mark, "! record list: more than 2000 live lines held for seeks back - the "
+                                 "oldest are let go"),
+                1);
     } else {
       EXPECT_LE(most, 60000 / 40 * 5 + 5 + 32 + 2);
       EXPECT_GE(first_time, 180000 - 60000 - 40);
@@ -546,6 +568,248 @@ TEST_F(Records, ForgetLetsGoOfTheLiveLinesALoopReplays) {
   run_apply = nullptr;
 }
 
+// A take of five passes of a loop (each pass a run of its own, ended by its seek line) replayed
+// with gotos sent live: a goto forward in the second pass passes over the rest of that pass
+// only, and a goto back in the fourth replays that pass from its target; the passes before and
+// after play as the take holds them.
+TEST_F(Records, ALiveGotoInAReplayedTakeActsOnThePassTheClockIsIn) {
+  std::string take;
+  for (int pass = 0; pass < 5; ++pass) {
+    take += "00:00:00.600,log,s\r\n00:00:01.000,log,a\r\n00:00:03.000,log,b\r\n00:00:05.000,log,c\r\n";
+    if (pass < 4) take += "00:00:06.000,seek,00:00:00.500\r\n";
+  }
+  rec_load_text(take.c_str(), static_cast<int32_t>(take.size()));
+  ASSERT_EQ(rec_list.runs, 4u);
+  std::vector<std::string> passes(1);
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) == "seek") passes.emplace_back();
+    if (std::string(ev->name) == "log") passes.back() += ev->value;
+  };
+  eng_time_ms = 0;
+  bool forward = false, back = false;
+  on_frame = [&] {
+    if (passes.size() == 2 && !forward && eng_time_ms >= 1430) {
+      osc_line("goto,00:00:04.000");
+      forward = true;
+    }
+    if (passes.size() == 4 && !back && eng_time_ms >= 3200) {
+      osc_line("goto,00:00:00.800");
+      back = true;
+    }
+  };
+  run_until([&] { return passes.size() == 5 && eng_time_ms >= 5500; }, 2000);
+  on_frame = nullptr;
+  EXPECT_EQ(passes, (std::vector<std::string>{"sabc", "sac", "sabc", "sababc", "sabc"}));
+  run_apply = nullptr;
+}
+
+// A replay_loop line sent live arms the loop once: the seeks back of the loop do not play it
+// again, so "replay_loop,off" sent later ends the loop for good.
+TEST_F(Records, AReplayLoopSentLiveActsOnceAndOffEndsIt) {
+  const char text[] = "00:00:00.100,log,start\r\n00:00:01.000,log,in loop\r\n00:01:00.000,nop\r\n";
+  rec_load_text(text, sizeof text - 1);
+  int jumps = 0;
+  int32_t last = 0;
+  eng_time_ms = 0;
+  bool armed = false, off = false;
+  on_frame = [&] {
+    if (!armed && eng_time_ms >= 5000) {
+      osc_line("replay_loop,00:00:00.000,00:00:08.000");
+      armed = true;
+    }
+    // Six seconds later: three seconds into the second pass.
+    if (jumps == 1 && !off && eng_time_ms >= 3000) {
+      osc_line("replay_loop,off");
+      off = true;
+    }
+  };
+  for (int f = 0; f < 1200; ++f) {
+    run_frames(1);
+    jumps += eng_time_ms < last;
+    last = eng_time_ms;
+  }
+  on_frame = nullptr;
+  EXPECT_TRUE(off);
+  EXPECT_EQ(jumps, 1);
+  EXPECT_EQ(rec_range_loop.on, 0);
+  EXPECT_EQ(eng_time_ms, 1200 * 40 - 8000);
+}
+
+// A goto to the time the clock stands at jumps nowhere: sent live in the frame a line of that
+// time plays, the line plays once; a script's goto to its own time plays once and the clock
+// runs on past it.
+TEST_F(Records, AGotoToTheClocksOwnTimeSeeksNowhere) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* live;  // sent in the frame at 2 s
+  } cases[] = {
+      {"sent live", "00:00:01.000,log,one\r\n00:00:02.000,log,at two\r\n00:00:09.000,nop\r\n",
+       "goto,00:00:02.000"},
+      {"the script's own", "00:00:01.000,log,one\r\n00:00:02.000,goto,00:00:02.000\r\n00:00:02.000,log,at two\r\n00:00:09.000,nop\r\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all();
+    rec_load_text(c.text, static_cast<int32_t>(std::strlen(c.text)));
+    std::vector<std::string> played;
+    run_apply = [&](rec_event* ev) {
+      if (std::string(ev->name) != "nop") played.push_back(ev->name + std::string(",") + ev->value);
+    };
+    eng_time_ms = 0;
+    on_frame = [&] {
+      if (c.live && eng_time_ms == 2000) osc_line(c.live);
+    };
+    run_until([] { return eng_time_ms >= 3000; }, 200);
+    on_frame = nullptr;
+    EXPECT_EQ(played, (std::vector<std::string>{"log,one", c.live ? "log,at two" : "goto,00:00:02.000",
+                                                c.live ? "goto,00:00:02.000" : "log,at two"}));
+    run_apply = nullptr;
+  }
+}
+
+// Live lines in a script out of time order (a later run holds the early line, and the live
+// lines with it) are freed as in a script in order: the list holds the last minute of them,
+// counted as kept; a goto sent live back past them says so and does not replay them.
+TEST_F(Records, LiveLinesOfAScriptOutOfOrderAreFreedInEveryRun) {
+  const char text[] = "00:00:00.500,log,s\r\n00:05:00.000,nop\r\n00:00:00.200,log,early\r\n";
+  rec_load_text(text, sizeof text - 1);
+  ASSERT_EQ(rec_list.ordered, 0);
+  int first_live = 0;
+  run_apply = [&](rec_event* ev) { first_live += ev->value && std::string(ev->value) == "live 0"; };
+  eng_time_ms = 0;
+  int sent = 0;
+  on_frame = [&] {
+    for (int i = 0; i < 5; ++i) osc_line(("log,live " + std::to_string(sent++)).c_str());
+  };
+  int32_t most = 0;
+  for (int f = 0; f < 2500; ++f) {  // 100 s
+    run_frames(1);
+    most = std::max(most, rec_list.count);
+  }
+  on_frame = nullptr;
+  // A minute of live lines (1,500 frames of 5), the newest 32 of each run and the script.
+  EXPECT_LE(most, 1500 * 5 + 5 + 2 * rec_keep_recent + 3);
+  int32_t kept = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) kept += e->kept;
+  EXPECT_EQ(kept, rec_list.kept);
+  EXPECT_GT(rec_list.kept, 1000);
+  const int mark = log_count();
+  osc_line("goto,00:00:00.000");
+  run_frames(1);
+  ASSERT_EQ(eng_time_ms, 0);
+  run_until([] { return eng_time_ms >= 1000; }, 100);
+  EXPECT_EQ(first_live, 1);
+  EXPECT_EQ(lines_with(mark, "! seek back to 00:00:00.000: the list no longer holds what played before"), 1);
+  run_apply = nullptr;
+}
+
+// One bound counts every line from outside the list holds, whatever its state: under a flood
+// of live lines and gotos to random times (lines a goto sent back that the clock never reaches
+// again among them), the list holds at most the bound of them, the oldest going first with one
+// line for the burst, and new input is never refused, also with the list itself full.
+TEST_F(Records, OneBoundHoldsEveryLiveLine) {
+  const char text[] = "00:00:00.100,log,script\r\n99:00:00.000,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  rec_seek_keep_max = 3000;
+  rec_list_max = 3200;
+  uint32_t seed = 99;
+  auto rnd = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::string last_played;
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) == "nop" && ev->value) last_played = ev->value;
+  };
+  const int mark = log_count();
+  eng_time_ms = 0;
+  int sent = 0;
+  on_frame = [&] {
+    for (int i = 0; i < 40; ++i) {
+      if (rnd(20) == 0) {
+        char target[16];
+        rec_format_time(target, static_cast<int32_t>(rnd(99 * 3600)) * 1000);
+        osc_line((std::string("goto,") + target).c_str());
+      } else {
+        osc_line(("nop,l" + std::to_string(sent++)).c_str());
+      }
+    }
+  };
+  int32_t most = 0, most_live = 0;
+  for (int f = 0; f < 500; ++f) {
+    run_frames(1);
+    most = std::max(most, rec_list.count);
+    most_live = std::max(most_live, rec_list.live);
+  }
+  on_frame = nullptr;
+  EXPECT_LE(most_live, 3000);
+  // The script's lines, and a line that took the first node (let go in place, not freed).
+  EXPECT_LE(most, 3000 + 2 + 1);
+  EXPECT_GT(most_live, 2900);
+  int32_t live = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) live += e->held;
+  EXPECT_EQ(live, rec_list.live);
+  EXPECT_EQ(lines_with(mark, "! record list: more than 3000 live lines held for seeks back - the oldest are let go"), 1);
+  EXPECT_EQ(lines_with(mark, "refused"), 0);
+  // The last line sent played.
+  EXPECT_EQ(last_played, "l" + std::to_string(sent - 1));
+  run_apply = nullptr;
+}
+
+namespace {
+// The process's resident bytes (Linux's statm, in pages of 4 KB).
+double resident_bytes() {
+  std::ifstream f("/proc/self/statm");
+  double size = 0, resident = 0;
+  f >> size >> resident;
+  return resident * 4096.0;
+}
+}  // namespace
+
+// "forget" lets go of the live lines a looping show holds and frees them within a few frames
+// (a frame's share at a time), not at once; then the memory they took goes back to the system.
+// What came after it, and the script's lines, stay.
+TEST_F(Records, ForgetFreesTheLiveLinesAndGivesTheMemoryBack) {
+  const char text[] = "00:00:00.100,log,script\r\n99:00:00.000,goto,00:00:00.000\r\n";
+  rec_load_text(text, sizeof text - 1);
+  const double before = resident_bytes();
+  constexpr int32_t lines = 300000;
+  int32_t now = 0;
+  for (int32_t i = 0; i < lines; ++i) {
+    rec_insert(now, "mixer", "brightness,100", 1);
+    if (i % 1000 == 999) {
+      now += 40;
+      rec_play_due(now, no_special, nullptr);
+      rec_free_played(now);
+    }
+  }
+  ASSERT_GE(rec_list.count, lines);
+  const double held = resident_bytes();
+  ASSERT_GT(held - before, 30e6);
+  rec_event forget{};
+  forget.name = const_cast<char*>("forget");
+  evt_forget(&forget);
+  rec_insert(now, "mixer", "brightness,1", 1);  // after it: stays
+  std::vector<int32_t> counts;
+  for (int f = 0; f < 10; ++f) {
+    now += 40;
+    rec_play_due(now, no_special, nullptr);
+    rec_free_played(now);
+    counts.push_back(rec_list.count);
+  }
+  // A frame's share at a time: the first frame frees part of them, all are gone within ten.
+  EXPECT_GT(counts.front(), lines / 2);
+  EXPECT_LE(counts.back(), 2 + 1 + rec_keep_recent);
+  int after = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next)
+    after += e->value && std::string(e->value) == "brightness,1";
+  EXPECT_EQ(after, 1);
+  const double freed = resident_bytes();
+  EXPECT_LT(freed - before, (held - before) / 2) << "before " << before << " held " << held << " after " << freed;
+}
+
 // The replay loop's line and key: a start and an end (times as a goto takes them), or "off".
 TEST_F(Records, ReplayLoopTakesAStartAndAnEnd) {
   const struct {
@@ -582,34 +846,80 @@ TEST_F(Records, ReplayLoopTakesAStartAndAnEnd) {
   EXPECT_EQ(rec_range_loop.on, 0);
 }
 
-// A live line that arrives in the frame a loop jumps back plays in that frame, recorded at the
-// frame's time, after the goto that jumped; it is not played again by a later pass whose jump
-// frame happens to reach that time.
-TEST_F(Records, ALiveLinePlaysInTheFrameALoopJumps) {
-  const char text[] = "00:00:01.000,log,in loop\r\n00:00:03.500,goto,00:00:00.000\r\n";
-  rec_load_text(text, sizeof text - 1);
-  std::vector<std::string> played;
-  run_apply = [&](rec_event* ev) {
-    played.push_back(std::to_string(ev->time) + " " + ev->name + (ev->value ? "," + std::string(ev->value) : ""));
+// A live line that arrives in the frame a loop jumps back plays in that frame (after the goto
+// that jumps; before the replay loop's jump, which comes after the frame's lines), and once
+// again in the jump's frame of every later pass, whether that frame comes before or after the
+// time the line arrived at (the clock never reaches that time again). The frames here last 30
+// to 52 ms, as frames that are not of the fixed step do, so each pass jumps at another time
+// after its end.
+TEST_F(Records, ALiveLinePlaysInTheFrameALoopJumpsAndInThatOfEveryLaterPass) {
+  const struct {
+    const char* what;
+    const char* text;
+    bool replay_loop;
+  } cases[] = {
+      {"the script's goto",
+       "00:00:00.010,nop\r\n00:00:01.000,log,in loop\r\n00:00:03.500,goto,00:00:00.010\r\n", false},
+      {"the replay loop", "00:00:00.010,nop\r\n00:00:01.000,log,in loop\r\n00:01:00.000,nop\r\n", true},
   };
-  eng_time_ms = 0;
-  run_until([] { return eng_time_ms + 40 >= 3500; });
-  played.clear();
-  on_frame = [] { osc_line("log,live"); };
-  run_frames(1);
-  on_frame = nullptr;
-  EXPECT_EQ(played, (std::vector<std::string>{"3500 goto,00:00:00.000", "3520 log,live"}));
-  run_frames(100);
-  int live = 0;
-  for (const std::string& p : played) live += p.find("log,live") != std::string::npos;
-  EXPECT_EQ(live, 1);
-  run_apply = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all();
+    rec_load_text(c.text, static_cast<int32_t>(std::strlen(c.text)));
+    if (c.replay_loop) rec_range_loop = {1, 1, 10, 3500};
+    // The lines of each frame that jumped, and its time.
+    std::vector<std::vector<std::string>> jump_lines;
+    std::vector<int32_t> jump_at;
+    std::vector<std::string> lines;
+    run_apply = [&](rec_event* ev) {
+      if (std::string(ev->name) == "log") lines.push_back(ev->value);
+      if (std::string(ev->name) == "goto") lines.push_back("goto");
+    };
+    eng_time_ms = 0;
+    int probes = 0;
+    for (int f = 0; jump_lines.size() < 12; ++f) {
+      ASSERT_LT(f, 2000);
+      lines.clear();
+      const int32_t before = eng_time_ms;
+      const int32_t step = 30 + (f * 7) % 23;
+      // A probe arrives in the jump's frame of each of the first three passes.
+      if (before + step >= 3500 && probes < 3) {
+        on_frame = [k = probes] { osc_line(("log,p" + std::to_string(k)).c_str()); };
+        ++probes;
+      }
+      run_frames(1, step);
+      on_frame = nullptr;
+      if (eng_time_ms < before) {
+        std::vector<std::string> probe_lines;
+        for (const std::string& l : lines)
+          if (l != "in loop") probe_lines.push_back(l);
+        jump_lines.push_back(probe_lines);
+        jump_at.push_back(before + step);
+      } else {
+        for (const std::string& l : lines) ASSERT_EQ(l, "in loop") << "at " << eng_time_ms;
+      }
+    }
+    for (size_t j = 0; j < jump_lines.size(); ++j) {
+      std::vector<std::string> want;
+      for (size_t k = 0; k < j && k < 3; ++k) want.push_back("p" + std::to_string(k));
+      if (!c.replay_loop) want.push_back("goto");
+      if (j < 3) want.push_back("p" + std::to_string(j));
+      EXPECT_EQ(jump_lines[j], want) << "jump " << j << " at " << jump_at[j];
+    }
+    // Later passes jumped both before and after the times the probes arrived at.
+    const int32_t latest = *std::max_element(jump_at.begin(), jump_at.begin() + 3);
+    const int32_t earliest = *std::min_element(jump_at.begin(), jump_at.begin() + 3);
+    EXPECT_TRUE(std::any_of(jump_at.begin() + 3, jump_at.end(), [&](int32_t t) { return t < earliest; }));
+    EXPECT_TRUE(std::any_of(jump_at.begin() + 3, jump_at.end(), [&](int32_t t) { return t > latest; }));
+    run_apply = nullptr;
+  }
 }
 
 // Each burst of refusals of a full list says how many events wait and how many played ones are
 // kept; refusals in frames that follow each other are one burst.
 TEST_F(Records, EachRefusalBurstOfAFullListIsLogged) {
   rec_list_max = 40;
+  rec_insert_origin = rec_origin_file;  // lines a script schedules (live input makes room)
   const int mark = log_count();
   for (int i = 0; i < 41; ++i) rec_insert(i, "e", nullptr, 0);  // the 41st is refused
   EXPECT_EQ(rec_list.count, 40);
@@ -1210,21 +1520,35 @@ TEST_F(Records, InsertsFindThePlaceTheirRuleGives) {
           break;
         default: break;
       }
-      // The cursors: no unplayed event before the hint but those in the late queue, and
-      // aged <= swept (a seek back may take the hint before them).
-      int aged_at = -1, swept_at = -1, hint_at = -1, k = 0;
-      bool unplayed_seen = false;
-      for (rec_event* e = &rec_list.head;; e = e->next, ++k) {
-        if (e == rec_list.aged && aged_at < 0) aged_at = k;
-        if (e == rec_list.swept && swept_at < 0) swept_at = k;
-        if (e == rec_list.hint && hint_at < 0) hint_at = k;
+      // Each run's marks: no unplayed event of the run before its hint but those in the late
+      // queue, and aged <= swept (a seek back may take the hint before them).
+      const uint32_t runs = rec_list.runs;
+      std::vector<rec_run_marks> marks;
+      for (uint32_t r = 0; r <= runs; ++r) marks.push_back(rec_marks_of(r));
+      std::vector<int> aged_at(runs + 1, -1), swept_at(runs + 1, -1), hint_at(runs + 1, -1);
+      std::vector<char> unplayed_seen(runs + 1, 0);
+      int k = 0;
+      for (const rec_event* e = &rec_list.head;; e = e->next, ++k) {
+        for (uint32_t r = 0; r <= runs; ++r) {
+          if (e == marks[r].aged && aged_at[r] < 0) aged_at[r] = k;
+          if (e == marks[r].swept && swept_at[r] < 0) swept_at[r] = k;
+          if (e == marks[r].hint && hint_at[r] < 0) hint_at[r] = k;
+        }
         if (e == rec_list.tail) break;
-        if (hint_at < 0) unplayed_seen = unplayed_seen || (!rec_is_played(e) && !e->late);
+        if (hint_at[e->run] < 0 && !rec_is_played(e) && !e->late) unplayed_seen[e->run] = 1;
       }
-      ASSERT_GE(hint_at, 0) << "insert " << i;
-      ASSERT_FALSE(unplayed_seen) << "insert " << i;
-      ASSERT_GE(aged_at, 0) << "insert " << i;
-      ASSERT_GE(swept_at, aged_at) << "insert " << i;
+      for (uint32_t r = 0; r <= runs; ++r) {
+        // A mark stands on an event of its run, or on what follows the run.
+        for (const rec_event* m : {marks[r].hint, marks[r].swept, marks[r].aged}) {
+          if (m == rec_list.tail || m->run == r) continue;
+          ASSERT_GT(m->run, r) << "insert " << i << " run " << r;
+          ASSERT_LE(m->prev->run, r) << "insert " << i << " run " << r;
+        }
+        ASSERT_GE(hint_at[r], 0) << "insert " << i << " run " << r;
+        ASSERT_FALSE(unplayed_seen[r]) << "insert " << i << " run " << r;
+        ASSERT_GE(aged_at[r], 0) << "insert " << i << " run " << r;
+        ASSERT_GE(swept_at[r], aged_at[r]) << "insert " << i << " run " << r;
+      }
     }
     int32_t n = 0;
     for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) {
