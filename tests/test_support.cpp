@@ -14,6 +14,7 @@
 #include <thread>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
@@ -227,6 +228,38 @@ VideoKept::~VideoKept() {
   if (!was_up_) plat_video_quit();
   if (had_driver_) ::setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
   else ::unsetenv("SDL_VIDEODRIVER");
+}
+
+CpuMask::CpuMask(int cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (cpus < 1 || sched_getaffinity(0, sizeof set, &set) != 0) return;
+  cpu_set_t want;
+  CPU_ZERO(&want);
+  int taken = 0;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &set)) continue;
+    old_.push_back(c);
+    if (taken < cpus) {
+      CPU_SET(c, &want);
+      ++taken;
+    }
+  }
+  ok_ = taken == cpus && sched_setaffinity(0, sizeof want, &want) == 0;
+}
+
+CpuMask::~CpuMask() {
+  if (!ok_) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : old_) CPU_SET(c, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+int cpus_in_mask() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
 std::string build_dir() { return SORM_BUILD_DIR; }

@@ -42,6 +42,22 @@ class VideoKept {
   std::string driver_;
 };
 
+// While it lives, the calling thread runs only on the first `cpus` processors of its mask (the
+// threads it starts inherit that); ok() is false when the mask holds fewer. Restores the mask.
+class CpuMask {
+ public:
+  explicit CpuMask(int cpus);
+  ~CpuMask();
+  bool ok() const { return ok_; }
+  CpuMask(const CpuMask&) = delete;
+  CpuMask& operator=(const CpuMask&) = delete;
+ private:
+  bool ok_ = false;
+  std::vector<int> old_;
+};
+// Processors in the calling thread's mask.
+int cpus_in_mask();
+
 // While it lives, counts the heap allocations the calling thread makes (the sanitizers'
 // allocator reports each one). available() is false in a build without such an allocator.
 class ThreadAllocations {
@@ -88,3 +104,4 @@ void midi_cc_held(int cc, int v);
 // Nothing changed, the pad off, the controls unbound.
 void midi_touchpad_release();
 }  // namespace testsup
+
