@@ -262,6 +262,19 @@ int cpus_in_mask() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
+std::string flash_player_missing(const std::string& player_dir) {
+  const std::string player = player_dir + "/ruffle.js";
+  if (::access(player.c_str(), R_OK) != 0) return "the Flash player's file " + player;
+  const char* const browser = "/usr/lib/chromium/chromium";
+  if (::access(browser, X_OK) != 0) return std::string("Debian's chromium (") + browser + ")";
+  return std::string();
+}
+
+bool flash_player_required() {
+  const char* v = std::getenv("SORM_REQUIRE_FLASH_PLAYER");
+  return v && v[0] && std::strcmp(v, "0") != 0;
+}
+
 std::string build_dir() { return SORM_BUILD_DIR; }
 std::string source_dir() { return SORM_SOURCE_DIR; }
 void midi_touchpad_steers(int row) {

@@ -97,6 +97,12 @@ int osc_send_line(int port, const std::string& line);
 // The build folder (holds sormandelix.dat and dat/).
 std::string build_dir();
 std::string source_dir();
+// Empty when the Flash player can run here; else the file that is missing (Debian's browser or
+// the player's files that scripts/install-deps.sh fetches and the build copies beside the tests).
+std::string flash_player_missing(const std::string& player_dir = build_dir() + "/ruffle");
+// True when a missing Flash player must fail the tests rather than skip them: scripts/test.sh
+// (what CI runs) sets SORM_REQUIRE_FLASH_PLAYER=1.
+bool flash_player_required();
 // The touch-pad bound from the configuration by the mapper, switched on and steering `row`.
 void midi_touchpad_steers(int row);
 // Controller `cc` changed with value `v`, as while its message is dispatched; no other changed.
@@ -105,3 +111,15 @@ void midi_cc_held(int cc, int v);
 void midi_touchpad_release();
 }  // namespace testsup
 
+// In a test or its SetUp: without the Flash player the test is skipped, naming the missing
+// file, or fails so when a missing player must fail the run.
+#define SORM_NEED_FLASH_PLAYER() SORM_NEED_FLASH_PLAYER_IN(testsup::build_dir() + "/ruffle")
+#define SORM_NEED_FLASH_PLAYER_IN(dir)                                                           \
+  do {                                                                                           \
+    const std::string sorm_missing_ = testsup::flash_player_missing(dir);                        \
+    if (!sorm_missing_.empty()) {                                                                \
+      if (testsup::flash_player_required())                                                      \
+        FAIL() << "missing " << sorm_missing_ << " (scripts/install-deps.sh installs it)";       \
+      GTEST_SKIP() << "missing " << sorm_missing_ << " (scripts/install-deps.sh installs it)";   \
+    }                                                                                            \
+  } while (0)
