@@ -263,10 +263,11 @@ int cpus_in_mask() {
 }
 
 std::string flash_player_missing(const std::string& player_dir) {
-  const std::string player = player_dir + "/ruffle.js";
-  if (::access(player.c_str(), R_OK) != 0) return "the Flash player's file " + player;
+  // append: gcc 12 takes `string + text` for a write past the string
+  const std::string player = std::string(player_dir).append("/ruffle.js");
+  if (::access(player.c_str(), R_OK) != 0) return std::string("the Flash player's file ").append(player);
   const char* const browser = "/usr/lib/chromium/chromium";
-  if (::access(browser, X_OK) != 0) return std::string("Debian's chromium (") + browser + ")";
+  if (::access(browser, X_OK) != 0) return std::string("Debian's chromium (").append(browser).append(")");
   return std::string();
 }
 
