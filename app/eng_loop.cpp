@@ -38,6 +38,7 @@
 #include "mixer/mixer.h"
 #include "platform/plat_file.h"
 #include "sources/host/source_host.h"
+#include "sources/media/vec_file.h"
 #include "tools/clipboard.h"
 
 uint8_t eng_ui_attached = 1;
@@ -294,6 +295,8 @@ void eng_frame_update() {
   src_render_pass_end();
   // Output shaders the rows' sources asked for, in row order whatever thread rendered them.
   glout_shader_requests_apply();
+  // The vector-video frames the rows recorded, likewise.
+  aviplay_vec_pass_end();
   eng_row_op_t& op = eng_row_ops[eng_row_op_slot & 1];
   if (op.op == 1) src_row_copy(op.from_row, op.to_row, op.with_post_effects);
   else if (op.op == 2) src_row_swap(op.from_row, op.to_row, op.with_post_effects);

@@ -31,6 +31,7 @@
 #include "mixer/mixer.h"
 #include "mixer/xfade/fader_maps.h"
 #include "platform/plat_midi.h"
+#include "platform/plat_process.h"
 #include "platform/plat_streams.h"
 #include "platform/plat_video.h"
 #include "scene/scene.h"
@@ -87,7 +88,9 @@ void engine_startup() {
   if (!app_error_flag) {
     eng_init();
     if (eng_render_mode == eng_render_auto) {
-      unsigned n = std::thread::hardware_concurrency();
+      // The processors this process may run on (taskset, a container's CPU limit), not the
+      // machine's: more workers than those only take turns.
+      const int n = plat_cpu_count();
       eng_render_mode = n >= 4 ? 4 : n >= 2 ? 2 : 0;
     }
     if (eng_render_mode == 2 || eng_render_mode == 4)

@@ -27,5 +27,20 @@ int plat_exec(const char* path, const char* args, const char* dir, std::string* 
 // Full path of the running executable; empty when unknown.
 std::string plat_exe_path();
 
-// Cores this process may run on (its affinity mask, e.g. under taskset); at least 1.
+// Reads a small text file whole into *text; false when it can't. Tests pass one of their own
+// in place of /proc and /sys.
+using plat_text_reader = bool (*)(const char* path, std::string* text);
+
+// Processors the CPU limit of this process's cgroup allows, rounded up: cgroup v2's "cpu.max",
+// v1's "cpu.cfs_quota_us" over "cpu.cfs_period_us", the smallest along the path up to the
+// hierarchy's root (a parent's limit holds for its children). 0 when there is none. Reads
+// /proc/self/cgroup, /proc/self/mountinfo and the limit files through `read` (null: the real
+// files).
+int plat_cgroup_cpu_limit(plat_text_reader read);
+
+// Cores this process may run on: the calling thread's affinity mask (e.g. under taskset), no
+// more than its cgroup's CPU limit; at least 1. Threads inherit the mask of the thread that
+// starts them, so the engine's threads count alike.
 int plat_cpu_count();
+// Tests: the reader plat_cpu_count reads the cgroup files through (null: the real files).
+void plat_cpu_files_reader(plat_text_reader read);

@@ -40,6 +40,9 @@ ninja -C "$build" -j "$jobs"
 # after it (about a seventh of the tests' system time). Neither changes what the checks find.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The Flash tests skip without the player by hand; here a missing player fails them, naming
+# the file, so a run that never played a movie is not green.
+export SORM_REQUIRE_FLASH_PLAYER=${SORM_REQUIRE_FLASH_PLAYER:-1}
 echo "test build done after ${SECONDS} s"
 # One test more than cores: the tests that wait on a browser, a window or a clock leave a core
 # idle for about a third of the run.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
@@ -227,6 +228,52 @@ VideoKept::~VideoKept() {
   if (!was_up_) plat_video_quit();
   if (had_driver_) ::setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
   else ::unsetenv("SDL_VIDEODRIVER");
+}
+
+CpuMask::CpuMask(int cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (cpus < 1 || sched_getaffinity(0, sizeof set, &set) != 0) return;
+  cpu_set_t want;
+  CPU_ZERO(&want);
+  int taken = 0;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &set)) continue;
+    old_.push_back(c);
+    if (taken < cpus) {
+      CPU_SET(c, &want);
+      ++taken;
+    }
+  }
+  ok_ = taken == cpus && sched_setaffinity(0, sizeof want, &want) == 0;
+}
+
+CpuMask::~CpuMask() {
+  if (!ok_) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : old_) CPU_SET(c, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+int cpus_in_mask() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+std::string flash_player_missing(const std::string& player_dir) {
+  // append: gcc 12 takes `string + text` for a write past the string
+  const std::string player = std::string(player_dir).append("/ruffle.js");
+  if (::access(player.c_str(), R_OK) != 0) return std::string("the Flash player's file ").append(player);
+  const char* const browser = "/usr/lib/chromium/chromium";
+  if (::access(browser, X_OK) != 0) return std::string("Debian's chromium (").append(browser).append(")");
+  return std::string();
+}
+
+bool flash_player_required() {
+  const char* v = std::getenv("SORM_REQUIRE_FLASH_PLAYER");
+  return v && v[0] && std::strcmp(v, "0") != 0;
 }
 
 std::string build_dir() { return SORM_BUILD_DIR; }

@@ -42,6 +42,22 @@ class VideoKept {
   std::string driver_;
 };
 
+// While it lives, the calling thread runs only on the first `cpus` processors of its mask (the
+// threads it starts inherit that); ok() is false when the mask holds fewer. Restores the mask.
+class CpuMask {
+ public:
+  explicit CpuMask(int cpus);
+  ~CpuMask();
+  bool ok() const { return ok_; }
+  CpuMask(const CpuMask&) = delete;
+  CpuMask& operator=(const CpuMask&) = delete;
+ private:
+  bool ok_ = false;
+  std::vector<int> old_;
+};
+// Processors in the calling thread's mask.
+int cpus_in_mask();
+
 // While it lives, counts the heap allocations the calling thread makes (the sanitizers'
 // allocator reports each one). available() is false in a build without such an allocator.
 class ThreadAllocations {
@@ -81,6 +97,12 @@ int osc_send_line(int port, const std::string& line);
 // The build folder (holds sormandelix.dat and dat/).
 std::string build_dir();
 std::string source_dir();
+// Empty when the Flash player can run here; else the file that is missing (Debian's browser or
+// the player's files that scripts/install-deps.sh fetches and the build copies beside the tests).
+std::string flash_player_missing(const std::string& player_dir = build_dir() + "/ruffle");
+// True when a missing Flash player must fail the tests rather than skip them: scripts/test.sh
+// (what CI runs) sets SORM_REQUIRE_FLASH_PLAYER=1.
+bool flash_player_required();
 // The touch-pad bound from the configuration by the mapper, switched on and steering `row`.
 void midi_touchpad_steers(int row);
 // Controller `cc` changed with value `v`, as while its message is dispatched; no other changed.
@@ -88,3 +110,16 @@ void midi_cc_held(int cc, int v);
 // Nothing changed, the pad off, the controls unbound.
 void midi_touchpad_release();
 }  // namespace testsup
+
+// In a test or its SetUp: without the Flash player the test is skipped, naming the missing
+// file, or fails so when a missing player must fail the run.
+#define SORM_NEED_FLASH_PLAYER() SORM_NEED_FLASH_PLAYER_IN(testsup::build_dir() + "/ruffle")
+#define SORM_NEED_FLASH_PLAYER_IN(dir)                                                           \
+  do {                                                                                           \
+    const std::string sorm_missing_ = testsup::flash_player_missing(dir);                        \
+    if (!sorm_missing_.empty()) {                                                                \
+      if (testsup::flash_player_required())                                                      \
+        FAIL() << "missing " << sorm_missing_ << " (scripts/install-deps.sh installs it)";       \
+      GTEST_SKIP() << "missing " << sorm_missing_ << " (scripts/install-deps.sh installs it)";   \
+    }                                                                                            \
+  } while (0)

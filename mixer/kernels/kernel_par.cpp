@@ -1,8 +1,10 @@
 #include "mixer/kernels/kernel_par.h"
 
-#include <thread>
+#include "platform/plat_process.h"
 
-int32_t mix_kernel_threads = [] {
-  const unsigned n = std::thread::hardware_concurrency();
-  return static_cast<int32_t>(n == 0 ? 1 : n < 4 ? n : 4);
-}();
+int32_t mix_kernel_threads_for_process() {
+  const int n = plat_cpu_count();
+  return static_cast<int32_t>(n < 4 ? n : 4);
+}
+
+int32_t mix_kernel_threads = mix_kernel_threads_for_process();

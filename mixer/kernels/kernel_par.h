@@ -12,8 +12,10 @@
 
 constexpr int64_t mix_parallel_pixels = int64_t{1920} * 1080;
 // Threads a large kernel may use; 1 keeps every kernel on the calling thread (benchmarks).
-// Starts at min(4, cores): more gains little on a frame that is memory-bound anyway.
+// Starts at min(4, cores this process may use): more gains little on a frame that is
+// memory-bound anyway, and more than the process may use only take turns.
 extern int32_t mix_kernel_threads;
+int32_t mix_kernel_threads_for_process();
 
 // Blends n 16-bit halves of pixels (B G or R A) by a level per half, the lanes the luma-key
 // table's L | L << 16 entries are laid out for: each byte d + floor((s - d) x L / 256).

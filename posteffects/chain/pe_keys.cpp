@@ -410,13 +410,13 @@ bool option_item(const char* opts, int32_t index, char* out, size_t size) {
 }
 
 // Names first, so a list whose names are digits ("8", "16") reads them as names. Digits are an
-// index where the list takes them. An empty value names no item: it changes nothing, as any
-// other unrecognised value.
+// index where the list takes them, and no digits at all is index 0: an empty value selects the
+// first item. A names-only list keeps its value for an empty one, as for any name it lacks.
 int32_t option_index(const char* opts, uint8_t flags, const char* text) {
   char item[32];
   for (int32_t i = 0; option_item(opts, i, item, sizeof item); ++i)
     if (std::strcmp(item, text) == 0) return i;
-  if ((flags & O_NAMES) || !text[0]) return -1;
+  if (flags & O_NAMES) return -1;
   for (const char* p = text; *p; ++p)
     if (*p < '0' || *p > '9') return -1;
   const int32_t v = str_atoi(text);

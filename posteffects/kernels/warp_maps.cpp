@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/eng_settings.h"
+#include "platform/plat_process.h"
 
 namespace {
 constexpr int32_t side = pe_lens_side, half = side / 2;
@@ -105,6 +106,6 @@ void pe_parallel_rows(int32_t rows, int32_t threads, const std::function<void(in
 }
 
 int32_t pe_build_threads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n < 1 ? 1 : n > 8 ? 8 : static_cast<int32_t>(n);
+  const int n = plat_cpu_count();
+  return n > 8 ? 8 : static_cast<int32_t>(n);
 }

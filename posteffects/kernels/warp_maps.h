@@ -24,5 +24,5 @@ void pe_offset_map_fill(const uint8_t* p1, const uint8_t* p2, int32_t w, int32_t
 
 // Runs fn(y0, y1) over 0..rows split in up to `threads` bands, the first on the caller's thread.
 void pe_parallel_rows(int32_t rows, int32_t threads, const std::function<void(int32_t, int32_t)>& fn);
-// The threads a start-up build may use (the hardware's, 1..8).
+// The threads a start-up build may use (the processors this process may run on, 1..8).
 int32_t pe_build_threads();

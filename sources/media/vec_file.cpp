@@ -5,9 +5,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/file.h"
 #include "core/log.h"
+#include "core/eng_settings.h"
 #include "core/mem.h"
 #include "platform/plat_file.h"
 
@@ -18,8 +20,33 @@ namespace {
 
 // Render threads of several rows paint at once; every record goes out whole under this lock.
 std::mutex vec_lock;
-int32_t vec_last_x = -1, vec_last_y = -1;
 std::string vec_name;
+
+// What one writer has recorded: the end point of its last line (a strip goes on from there)
+// and, for a row, its records held until the pass ends. `framed` bytes of them end on a frame
+// end (`ends` of those); what follows is the frame being painted.
+struct vec_stream {
+  int32_t last_x = -1, last_y = -1;
+  std::vector<uint8_t> held;
+  size_t framed = 0;
+  int32_t ends = 0;
+};
+// Rows 0..3 while they render, and every other caller (a render outside the rows' pass, a
+// tool), which writes at once.
+vec_stream row_streams[4];
+vec_stream direct_stream;
+
+// The stream of the calling thread: its row while it renders one, else the direct one.
+vec_stream& stream_of_caller() {
+  const int32_t row = eng_render_row;
+  return row >= 0 && row < 4 ? row_streams[row] : direct_stream;
+}
+bool held(const vec_stream& s) { return &s != &direct_stream; }
+
+void forget_streams() {
+  for (vec_stream& s : row_streams) s = vec_stream{};
+  direct_stream = vec_stream{};
+}
 
 // A coordinate outside the frame would give the byte 255, which the readers take for the
 // marker bytes of a strip start or a frame end: strokes are kept on the frame.
@@ -41,7 +68,7 @@ int32_t create_file(const char* stem, const char* ext) {
   int fd = file_open(name, 0, 1);
   if (fd < 0) return -1;
   vec_name = name;
-  vec_last_x = vec_last_y = -1;
+  forget_streams();
   avi_vec_frame_count.store(0);
   avi_vec_file.store(fd);
   return fd;
@@ -49,7 +76,39 @@ int32_t create_file(const char* stem, const char* ext) {
 
 void write_all(const uint8_t* bytes, int64_t n) {
   int32_t fd = avi_vec_file.load();
-  if (fd >= 0 && plat_write(fd, bytes, n) != n) log_msg("!! error writing vector video %s !!", vec_name.c_str());
+  if (fd >= 0 && n > 0 && plat_write(fd, bytes, n) != n)
+    log_msg("!! error writing vector video %s !!", vec_name.c_str());
+}
+
+// A record into the caller's stream: at once, or held with the row's other records.
+void put(vec_stream& s, const uint8_t* bytes, int64_t n) {
+  if (held(s)) s.held.insert(s.held.end(), bytes, bytes + n);
+  else write_all(bytes, n);
+}
+
+// A frame end written: numbered and logged.
+int32_t count_frame() {
+  const int32_t count = avi_vec_frame_count.fetch_add(1) + 1;
+  log_fmt("frame %d", count);
+  return count;
+}
+
+// The rows' whole frames, row 0's first; a frame a row is still painting stays with it. With
+// `all`, what follows the last frame end goes too (the file closes: bytes after the last frame
+// end belong to no frame).
+void write_held(bool all) {
+  for (vec_stream& s : row_streams) {
+    write_all(s.held.data(), static_cast<int64_t>(s.framed));
+    for (int32_t i = 0; i < s.ends; ++i) count_frame();
+    s.held.erase(s.held.begin(), s.held.begin() + static_cast<std::ptrdiff_t>(s.framed));
+    s.framed = 0;
+    s.ends = 0;
+  }
+  if (!all) return;
+  for (vec_stream& s : row_streams) {
+    write_all(s.held.data(), static_cast<int64_t>(s.held.size()));
+    s.held.clear();
+  }
 }
 
 bool all_ff(const uint8_t* p, int n) {
@@ -77,25 +136,27 @@ void aviplay_vec_record(int32_t kind, int32_t x1, int32_t y1, int32_t x2, int32_
   if (avi_vec_file.load() < 0) {
     if (kind == 1 ? create_file("aviplay", "vec") < 0 : create_file("inwaters", "vec") < 0) return;
   }
+  vec_stream& s = stream_of_caller();
   if (kind == 1) {
     const uint8_t rec[vec_triangle_size] = {coord_on_frame(x1, w), coord_on_frame(y1, h),
                                             coord_on_frame(x2, w), coord_on_frame(y2, h),
                                             coord_on_frame(x3, w), coord_on_frame(y3, h),
                                             colour[0]};
-    write_all(rec, sizeof rec);
+    put(s, rec, sizeof rec);
     return;
   }
-  if (x1 == vec_last_x && y1 == vec_last_y) {
+  // A strip goes on only from the same row's last line.
+  if (x1 == s.last_x && y1 == s.last_y) {
     const uint8_t rec[vec_strip_point_size] = {coord_on_frame(x2, w), coord_on_frame(y2, h)};
-    write_all(rec, sizeof rec);
+    put(s, rec, sizeof rec);
   } else {
     const uint8_t rec[vec_strip_start_size] = {
         0xFF, 0xFF, coord_on_frame(x1, w), coord_on_frame(y1, h), coord_on_frame(x2, w),
         coord_on_frame(y2, h), colour[0], colour[1], colour[2], opacity};
-    write_all(rec, sizeof rec);
+    put(s, rec, sizeof rec);
   }
-  vec_last_x = x2;
-  vec_last_y = y2;
+  s.last_x = x2;
+  s.last_y = y2;
 }
 
 int32_t aviplay_vec_frame_end(const uint32_t* grid) {
@@ -111,19 +172,30 @@ int32_t aviplay_vec_frame_end(const uint32_t* grid) {
     rec[10 + i * 3] = static_cast<uint8_t>(p >> 8);
     rec[11 + i * 3] = static_cast<uint8_t>(p >> 16);
   }
-  write_all(rec, sizeof rec);
+  vec_stream& s = stream_of_caller();
   // A frame is drawn on its own: its first line must not continue the last frame's strip.
-  vec_last_x = vec_last_y = -1;
-  int32_t count = avi_vec_frame_count.fetch_add(1) + 1;
-  log_fmt("frame %d", count);
-  return count;
+  s.last_x = s.last_y = -1;
+  if (!held(s)) {
+    write_all(rec, sizeof rec);
+    return count_frame();
+  }
+  s.held.insert(s.held.end(), rec, rec + sizeof rec);
+  s.framed = s.held.size();
+  ++s.ends;
+  return 0;
+}
+
+void aviplay_vec_pass_end() {
+  std::lock_guard<std::mutex> hold(vec_lock);
+  if (avi_vec_file.load() >= 0) write_held(false);
 }
 
 void aviplay_vec_close() {
   std::lock_guard<std::mutex> hold(vec_lock);
+  if (avi_vec_file.load() >= 0) write_held(true);
   int32_t fd = avi_vec_file.exchange(-1);
   if (fd >= 0 && plat_close(fd) != 0) log_msg("!! error closing vector video %s !!", vec_name.c_str());
-  vec_last_x = vec_last_y = -1;
+  forget_streams();
   vec_name.clear();
 }
 

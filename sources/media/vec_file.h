@@ -20,6 +20,10 @@ uint8_t vec_coord_byte(int32_t v, int32_t size);
 int32_t vec_coord_pixel(uint8_t b, int32_t size);
 
 // --- Writer: one file for the whole engine; render threads of several rows may call at once.
+// While a row renders (eng_render_row 0..3) its records and frame ends are held for it, and
+// aviplay_vec_pass_end writes the whole frames of the pass in row order: each row's frame stays
+// whole, its strips go on only from its own lines, and the file is the same whichever thread
+// ran first. Any other caller writes at once.
 // The handle of the open file, -1 when none.
 extern std::atomic<int32_t> avi_vec_file;
 // Frame ends written to the open file (0 when it was created).
@@ -32,11 +36,16 @@ extern std::atomic<int32_t> avi_vec_frame_count;
 void aviplay_vec_record(int32_t kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                         int32_t x3, int32_t y3, const uint8_t* colour, uint8_t opacity);
 // Ends the frame when a file is open: seven 0xFF, 30, 17, then the 510 cells B, G, R of the
-// 30 x 17 picture `grid` (32-bit pixels, rows from the top). Adds 1 to the frame counter,
-// logs "frame %d" and returns the counter; -1 when no file is open. The next line starts a
+// 30 x 17 picture `grid` (32-bit pixels, rows from the top). As it is written, the frame
+// counter goes up by 1 and "frame %d" is logged. Returns the counter, or 0 in a row's render
+// (the frame is numbered when the pass ends); -1 when no file is open. The next line starts a
 // new strip, so every frame can be drawn on its own.
 int32_t aviplay_vec_frame_end(const uint32_t* grid);
-// Closes the file (handle -1); the next stroke makes a new file under the next free name.
+// Once the rows of a pass have rendered (the engine thread, no row rendering): writes the
+// frames the rows ended, row 0's first. A frame a row has not ended stays with the row.
+void aviplay_vec_pass_end();
+// Writes what the rows hold (row order), then closes the file (handle -1); the next stroke
+// makes a new file under the next free name.
 void aviplay_vec_close();
 // The file name of the open file ("" when none), for logs and tests.
 void aviplay_vec_file_name(char* out, int32_t size);

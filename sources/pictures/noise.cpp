@@ -59,15 +59,24 @@ int32_t picture_height(int32_t pic) {
   return pic >= 0 && pic < pool.count ? pool.items[pic]->height : screen_height;
 }
 
+// The scroll range of the row's picture: (h - 8) x the screen width pixels.
+double scroll_range(const noise_params* p) { return double(int64_t{picture_height(p->pic)} - 8) * screen_width; }
+
+// pos taken into [0, range), as the tick's subtractions and additions of the range take it.
+double wrap_pos(double pos, double range) {
+  if (!std::isfinite(pos)) return 0.0;
+  pos = std::fmod(pos, range);
+  if (pos < 0) pos += range;
+  // A tiny negative remainder plus the range can round up to the range itself.
+  return pos < range ? pos : 0.0;
+}
+
 void tick(noise_params* p, int32_t step) {
   if (pool.count == 0) return;
-  const double range = double(int64_t{picture_height(p->pic)} - 8) * screen_width;
+  const double range = scroll_range(p);
   const int64_t speed = int64_t{p->attr_add} * p->attr_addw;
   double pos = p->attr_pos + step * (static_cast<double>(speed) / 19.0);
-  if (range > 0) {
-    pos = std::fmod(pos, range);
-    if (pos < 0) pos += range;
-  }
+  if (range > 0) pos = wrap_pos(pos, range);
   p->attr_pos = std::isfinite(pos) ? pos : 0.0;
   if (p->pic_seq) p->seq_pos = static_cast<uint8_t>((p->seq_pos + 1) & 7);
 }
@@ -240,8 +249,10 @@ void load(noise_params* p, const char* text) {
     str_field(text, slot_value, 2, ',', 1);
     p->seq[str_atoi_clamped(value, 0, 7)] = str_atoi(slot_value);
   } else if (!std::strcmp(key, "attr_pos")) {
-    const double v = std::atof(value);
-    p->attr_pos = std::isfinite(v) ? v : 0.0;
+    // Into the scroll range where it is read: the render reads it as an integer, which a
+    // position such as 1e300 does not fit. A picture too short to scroll has no range.
+    const double range = scroll_range(p);
+    p->attr_pos = range > 0 ? wrap_pos(std::atof(value), range) : 0.0;
   } else {
     for (const int_line& l : kInts)
       if (!std::strcmp(key, l.key)) *int_at(p, l.offset) = str_atoi(value);

@@ -15,7 +15,9 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "mixer/kernels/kernel_par.h"
 #include "platform/plat_process.h"
+#include "posteffects/kernels/warp_maps.h"
 #include "sources/host/source_host.h"
 #include "tests/test_support.h"
 
@@ -135,6 +137,58 @@ TEST_F(SettingsRun, RenderCoresOutOfRangeOrNotANumber) {
     if (c.logged) { EXPECT_TRUE(testsup::log_has_since(mark, c.logged)); }
     eng_shutdown();
   }
+}
+
+// "auto" counts the processors the engine may run on, not the machine's: under a mask of k
+// processors (taskset), or a cgroup's CPU limit of k, four or more give three render workers,
+// two or three give one, one gives none; the whole-frame kernels' threads follow the same count.
+TEST_F(SettingsRun, RenderCoresAutoCountsTheProcessorsTheEngineMayUse) {
+  const int all = testsup::cpus_in_mask();
+  auto mode_for = [](int k) { return k >= 4 ? 4 : k >= 2 ? 2 : 0; };
+  auto start_auto = [](int* mode, bool* said) {
+    testsup::ScratchDir dir;
+    testsup::write_file("sormandelix.ini", "render_cores=auto\nnosound\ntimeline_play\nres_x=64\nres_y=48\n");
+    const int mark = log_count();
+    eng_run_options opt;
+    opt.quit_after_step = 5;
+    EXPECT_EQ(eng_run_start(opt), 0);
+    *mode = eng_render_mode;
+    *said = testsup::log_has_since(mark, "> core < using " + std::to_string(eng_render_mode) + " render threats");
+    eng_shutdown();
+  };
+  for (int k = 1; k <= 4 && k <= all; ++k) {
+    SCOPED_TRACE(k);
+    testsup::CpuMask mask(k);
+    ASSERT_TRUE(mask.ok());
+    int mode = -1;
+    bool said = false;
+    start_auto(&mode, &said);
+    EXPECT_EQ(mode, mode_for(k));
+    EXPECT_EQ(said, k >= 2);
+    EXPECT_EQ(mix_kernel_threads_for_process(), k);
+    EXPECT_EQ(pe_build_threads(), k);
+  }
+  // A CPU limit of one and a half processors in the process's cgroup (v2) under the whole mask.
+  static const char* const cgroup_files[][2] = {
+      {"/proc/self/cgroup", "0::/run\n"},
+      {"/proc/self/mountinfo", "30 23 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+      {"/sys/fs/cgroup/run/cpu.max", "150000 100000\n"}};
+  plat_cpu_files_reader([](const char* path, std::string* text) {
+    for (const auto& f : cgroup_files)
+      if (std::string(path) == f[0]) {
+        *text = f[1];
+        return true;
+      }
+    return false;
+  });
+  int mode = -1;
+  bool said = false;
+  start_auto(&mode, &said);
+  const int limited = all < 2 ? all : 2;
+  EXPECT_EQ(mode, mode_for(limited));
+  EXPECT_EQ(mix_kernel_threads_for_process(), limited);
+  EXPECT_EQ(pe_build_threads(), limited);
+  plat_cpu_files_reader(nullptr);
 }
 
 // The average counts the loop's frames over its wall time: with the limiter at 20 frames a

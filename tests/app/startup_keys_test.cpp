@@ -6,7 +6,6 @@
 
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/eng_run.h"
@@ -18,6 +17,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "platform/plat_process.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -66,9 +66,10 @@ settings settings_now(int log_mark) {
   };
 }
 
-// "auto" takes four render threads with four processors, two with two, else none.
+// "auto" takes four render threads with four processors this process may use, two with two,
+// else none.
 int64_t render_mode_by_machine() {
-  const unsigned n = std::thread::hardware_concurrency();
+  const int n = plat_cpu_count();
   return n >= 4 ? 4 : n >= 2 ? 2 : 0;
 }
 

@@ -44,14 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-// Empty when the player can run here; else what is missing.
-std::string player_missing() {
-  if (::access("/usr/lib/chromium/chromium", X_OK) != 0) return "Debian's chromium";
-  const std::string files = testsup::build_dir() + "/ruffle/ruffle.js";
-  if (::access(files.c_str(), R_OK) != 0) return "the Flash player's files (" + files + ")";
-  return std::string();
-}
-
 // The colour a movie shows at stage point x, y in frame f (0-based), from its description:
 // the background, then what the placements up to that frame leave at each depth, the lowest
 // depth first (a button shows its up state: no pointer is over it here). Parts are polygons
@@ -214,8 +206,7 @@ std::string flash_lines(int mark) {
 class SwfplayPlayerRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string why = player_missing();
-    if (!why.empty()) GTEST_SKIP() << "needs " << why << " (scripts/install-deps.sh installs it)";
+    SORM_NEED_FLASH_PLAYER();
     flash_set_backend(flash_platform_backend());
     // The engine finds them beside itself; a test program is elsewhere.
     plat_flash_set_player_dir((testsup::build_dir() + "/ruffle").c_str());

@@ -11,11 +11,13 @@
 #include "app/input.h"
 #include "app/ui.h"
 #include "control/control.h"
+#include "control/requests.h"
 #include "core/cfg.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "gui/gui.h"
+#include "gui/gui_window.h"
 #include "platform/plat_video.h"
 #include "tests/test_support.h"
 
@@ -212,6 +214,43 @@ TEST_F(UiQueueTest, CharactersFollowShiftAndTheScanTable) {
                      {0xBA, 0x27, 0, ';'}, {0x32, 0x03, 1, '@'}, {0x1B, 0x01, 0, 0x1B},
                      {0x61, 0x4F, 0, 0x61}};
   for (const auto& t : cases) EXPECT_EQ(app_key_char(t.key, t.scan, t.shift), t.ch) << int(t.key);
+}
+
+namespace {
+std::vector<int32_t> typed_chars;
+void collect_typed(int32_t ch) { typed_chars.push_back(ch); }
+}  // namespace
+
+// Typed characters reach the line entry from the blank (0x20) up to 0x7F, the ends of the
+// printable range included; codes outside it do not. A text field holds the keyboard, so
+// the keys go nowhere else.
+TEST_F(UiQueueTest, TypedCharactersFromTheBlankTo7FReachTheLineEntry) {
+  eng_state.store(0);
+  eng_interactive = 1;
+  const uint8_t grab = gui_key_grab, has_gui = disp_has_gui;
+  gui_key_grab = 1;
+  disp_has_gui = 0;
+  key_char_receiver = collect_typed;
+  const struct {
+    uint8_t vk, scan;
+    bool shift;
+    int32_t ch;  // -1: none
+  } cases[] = {{0x20, 0x39, false, ' '}, {0xC0, 0x29, true, '~'}, {0xC0, 0x29, false, '`'},
+               {0x5A, 0x2C, false, 'z'}, {0x5A, 0x2C, true, 'Z'},  {0x41, 0x1E, false, 'a'},
+               {0x7F, 0x00, false, 0x7F}, {0x1F, 0x00, false, -1}, {0x80, 0x00, false, -1},
+               {0x08, 0x0E, false, 8}};
+  for (const auto& c : cases) {
+    typed_chars.clear();
+    if (c.shift) app_queue_key_event(key_event{1, 0x2A, 0, 0xA0});
+    app_queue_key_event(key_event{1, c.scan, 0, c.vk});
+    app_queue_key_event(key_event{0, c.scan, 0, c.vk});
+    if (c.shift) app_queue_key_event(key_event{0, 0x2A, 0, 0xA0});
+    app_key_drain();
+    EXPECT_EQ(typed_chars, c.ch < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.ch}) << int(c.vk);
+  }
+  key_char_receiver = nullptr;
+  gui_key_grab = grab;
+  disp_has_gui = has_gui;
 }
 
 TEST_F(UiQueueTest, ReplayReadsMouseAndWheel) {

@@ -47,6 +47,8 @@ TEST_F(KeyEvents, PressesRecordedWithFocusWordAndModifiers) {
     const char* want;  // "" when no key event is recorded
   } rows[] = {
       {0, 'A', 0x1E, 0, 0, 0, 0, 0, "key_down:down,A"},
+      {2, 'Z', 0x2C, 0, 0, 0, 0, 0, "key_down:right,Z"},  // the letters' other end
+      {1, '9', 0x0A, 0, 0, 0, 0, 0, "key_down:up,9"},
       {1, '5', 0x06, 1, 0, 0, 0, 0, "key_down:up,lctrl-5"},
       {3, 13, 0x1C, 1, 0, 0, 0, 1, "key_down:master,lctrlshift-enter"},
       {2, 32, 0x39, 0, 0, 0, 1, 0, "key_down:right,ralt-space"},

@@ -137,6 +137,17 @@ TEST_F(ListFile, ParseRules) {
   EXPECT_STREQ(s.r.file1, "");
   cfg_list_parse("7 f 1", s.f);
   EXPECT_EQ(s.r.key, 0);
+  // Both ends of both cases are letters, stored upper case; the characters beside them are not.
+  const struct {
+    const char* line;
+    char key;
+  } letters[] = {{"a f 1", 'A'}, {"z f 1", 'Z'}, {"A f 1", 'A'}, {"Z f 1", 'Z'},
+                 {"` f 1", 0},   {"{ f 1", 0},   {"@ f 1", 0},   {"[ f 1", 0}};
+  for (const auto& c : letters) {
+    s.r = {};
+    cfg_list_parse(c.line, s.f);
+    EXPECT_EQ(s.r.key, c.key) << c.line;
+  }
 
   // An empty first field stores nothing.
   s.r = {};

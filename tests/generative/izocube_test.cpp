@@ -218,6 +218,23 @@ TEST(Izocube, InputKeepsLevelsAndPointer) {
   izocube_proc(SRC_MSG_INPUT, &c);
   const auto* live = static_cast<const izocube_block*>(c.live_block);
   EXPECT_EQ(live->level[0], 128);
+  // The three key rows Q..T, A..G and Z..B set their level to 0, 64, 128, 192 or 255 from the
+  // left; both ends of every row, each from another value.
+  const struct {
+    uint8_t key;
+    int32_t levels[3];
+  } keys[] = {{'T', {255, 128, 128}}, {'Q', {0, 128, 128}}, {'G', {0, 255, 128}}, {'A', {0, 0, 128}},
+              {'B', {0, 0, 255}},     {'Z', {0, 0, 0}},     {'V', {0, 0, 192}},   {'X', {0, 0, 64}},
+              {'Y', {0, 0, 64}},      {'N', {0, 0, 64}}};
+  for (const uint8_t k : {'D', 'C'}) {
+    in.key = k;
+    izocube_proc(SRC_MSG_INPUT, &c);
+  }
+  for (const auto& k : keys) {
+    in.key = k.key;
+    izocube_proc(SRC_MSG_INPUT, &c);
+    for (int l = 0; l < 3; ++l) EXPECT_EQ(live->level[l], k.levels[l]) << k.key << " level " << l;
+  }
   in = {};
   in.kind = 3;
   in.left = 1;

@@ -65,6 +65,17 @@ TEST(Plasma, CornersAndPalette) {
   int32_t x1, y1, x2, y2;
   plasma_corners(p, 0, 1280, 720, &x1, &y1, &x2, &y2);
   EXPECT_EQ(std::vector<int32_t>({x1, y1, x2, y2}), std::vector<int32_t>({480, 1200, 640, 900}));
+  // Later in the periods 3000, 4000, 2000 and 5000 of the reset block: each corner turns by
+  // 2 pi (t mod P) / P about the window's middle, 160 wide and 300 high at 1280 x 720, e.g. at
+  // t = 1234: 480 + 160 sin(2 pi 1234 / 3000) = 564.6 (worked out apart from the code).
+  const struct {
+    int32_t t;
+    std::vector<int32_t> corners;
+  } later[] = {{1234, {564, 792, 361, 1199}}, {4321, {538, 1162, 565, 673}}};
+  for (const auto& c : later) {
+    plasma_corners(p, c.t, 1280, 720, &x1, &y1, &x2, &y2);
+    EXPECT_EQ(std::vector<int32_t>({x1, y1, x2, y2}), c.corners) << c.t;
+  }
   for (int32_t t : {0, 777, 123456}) {
     plasma_corners(p, t, 1920, 1080, &x1, &y1, &x2, &y2);
     EXPECT_EQ(x1, 0);

@@ -234,6 +234,9 @@ TEST(TolvekShift, RowOffsetsFollowTheCompositesBrightness) {
       {330, -3.0f, lums, {2, 2, -2, 1, 3, 1, 3, 4}},
       // k -11, -17 (halves toward zero), 3; the shift rounds toward minus infinity.
       {40, 0.0f, {0xFFFFFF, 0xFFFFFF, 0}, {-3, -5, 0}},
+      // 256 sin(0.9655) = 210.5, so a = 46: ten white rows take k down to -22, and 46 x -22 =
+      // -1012 stays above -1024, so every shift is -1.
+      {330, 0.9655f, std::vector<uint32_t>(10, 0xFFFFFF), std::vector<int32_t>(10, -1)},
   };
   for (const shift_case& c : cases) {
     const int32_t h = static_cast<int32_t>(c.column.size());

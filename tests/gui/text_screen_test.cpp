@@ -38,6 +38,7 @@ TEST_F(TextScreen, InlineCodes) {
       {"~x", std::string("\x01\xff"), 0},
       {"ab~", std::string("ab\x01"), 0},
       {"^AabC^a-d", "ABC-d\xff", 0},
+      {"^Az`{a", "Z`{A\xff", 0},  // both ends of a..z, and the characters beside them
       {"^O10", std::string("\x01\x00\xff", 3), 0},
       {"^Zq", "q\xff", 0},
       {"##~~^^", "#~^\xff", 0},
@@ -119,6 +120,9 @@ TEST_F(TextScreen, PrepareTurnsDigitsIntoGlyphs) {
   char t[] = "ab1~12~0";
   gui_text_prepare(t);
   EXPECT_EQ(std::string(t), std::string("AB\x01~12~\x0a"));
+  char ends[] = "z`{a";
+  gui_text_prepare(ends);
+  EXPECT_EQ(std::string(ends), "Z`{A");
 }
 
 // Fills the surface with a marker and runs one pass; true when cell (c, r) was painted.

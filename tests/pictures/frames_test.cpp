@@ -99,6 +99,43 @@ TEST_F(Frames, NoiseTickScrollsByTheProductOverNineteen) {
   }
 }
 
+// A loaded scroll position is taken into [0, (720 - 8) x 1280 = 911360) where it is read, as a
+// tick takes one: 911360 x 10^6 + 6403 is 6403, -1280 is 910080, the range itself is 0, and
+// 1e300 lands somewhere inside. The render starts row 0 at that pixel of the picture.
+TEST_F(Frames, NoiseLoadedPositionIsKeptInItsRange) {
+  Row noise(noise_proc, "noise", &frame);
+  noise.send(SRC_MSG_INIT);
+  noise.reset();
+  for (const char* l : {"pic,0", "attr_blur,0", "attr_static,0", "attr_hadd,0", "attr_add,0", "attr_addw,0"})
+    noise.load(l);
+  auto saved_pos = [&noise] {
+    const auto lines = noise.save();
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("attr_pos,", 0) == 0; });
+    return it == lines.end() ? -1.0 : std::atof(it->c_str() + 9);
+  };
+  const struct {
+    const char* line;
+    double want;  // negative: anywhere in the range
+  } cases[] = {{"attr_pos,911360006403", 6403},  {"attr_pos,-1280", 910080}, {"attr_pos,911360", 0},
+               {"attr_pos,911359.5", 911359.5}, {"attr_pos,1e300", -1},     {"attr_pos,-1e300", -1}};
+  for (const auto& c : cases) {
+    noise.load(c.line);
+    const double v = saved_pos();
+    if (c.want >= 0) {
+      EXPECT_EQ(v, c.want) << c.line;
+    } else {
+      EXPECT_GE(v, 0.0) << c.line;
+      EXPECT_LT(v, 911360.0) << c.line;
+    }
+    if (v < 0 || v >= 911360) continue;
+    noise.render();
+    const int64_t first = static_cast<int64_t>(v);
+    for (int64_t x = 0; x < 1280; ++x)
+      ASSERT_EQ(frame[size_t(x)], pictest::pixel_of(first + x)) << c.line << " x " << x;
+  }
+}
+
 // The blend level's keys: J sets 63, K lowers by one down to 0, L raises by one up to 127;
 // each case starts on one side of its limit.
 TEST_F(Frames, NoiseBlurKeysStopAtTheirLimits) {

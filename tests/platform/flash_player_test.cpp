@@ -148,14 +148,6 @@ void write_movie(const std::string& path, const swf_movie& m) {
   testsup::write_file(path, std::string(b.begin(), b.end()));
 }
 
-// Empty when the player can run here; else what is missing.
-std::string missing() {
-  if (::access("/usr/lib/chromium/chromium", X_OK) != 0) return "Debian's chromium";
-  if (::access((player_files() + "/ruffle.js").c_str(), R_OK) != 0)
-    return "the Flash player's files in " + player_files();
-  return std::string();
-}
-
 class FlashPlayer : public ::testing::Test {
  protected:
   static inline std::string movies;
@@ -184,8 +176,7 @@ class FlashPlayer : public ::testing::Test {
 
   // `shared`: the suite's browser, started when none runs; else none (the test starts its own).
   void set_up(bool shared) {
-    const std::string why = missing();
-    if (!why.empty()) GTEST_SKIP() << "needs " << why << " (scripts/install-deps.sh installs it)";
+    SORM_NEED_FLASH_PLAYER();
     flash_set_backend(flash_platform_backend());
     plat_flash_set_player_dir(player_files().c_str());
     plat_flash_set_browser(nullptr);

@@ -98,12 +98,16 @@ TEST_F(PeLines, GrammarCases) {
       {{"mosaic816_type,8"}, [](const pe_settings& b) { return b.mosaic816_type; }, 0},
       {{"mosaic816_type,2"}, [](const pe_settings& b) { return b.mosaic816_type; }, 2},
       {{"mosaic816,16"}, [](const pe_settings& b) { return b.mosaic816 * 10 + b.mosaic816_type; }, 13},
-      // An empty value names no option: every list keeps its value, as for a name it lacks.
-      {{"mosaic816_type,3", "mosaic816_type,"}, [](const pe_settings& b) { return b.mosaic816_type; }, 3},
-      {{"mosaic_type,ver", "mosaic_type,"}, [](const pe_settings& b) { return b.mosaic_type; }, 2},
-      {{"feedback_fader,lumacut", "feedback_fader,"}, [](const pe_settings& b) { return b.feedback_fader; }, 8},
-      {{"feedback_fader,lumacut", "feedback_fader, "}, [](const pe_settings& b) { return b.feedback_fader; }, 8},
-      {{"overlay_fader,alfa", "overlay_fader"}, [](const pe_settings& b) { return b.overlay_fader; }, 10},
+      // An empty value is the index 0 of a list that takes indices: its first option. A names-only
+      // list keeps its value, as for a name it lacks.
+      {{"mosaic816_type,3", "mosaic816_type,"}, [](const pe_settings& b) { return b.mosaic816_type; }, 0},
+      {{"mosaic_type,ver", "mosaic_type,"}, [](const pe_settings& b) { return b.mosaic_type; }, 0},
+      {{"mosaic_type,hor", "mosaic_type,"}, [](const pe_settings& b) { return b.mosaic_type; }, 0},
+      {{"feedback_fader,lumacut", "feedback_fader,"}, [](const pe_settings& b) { return b.feedback_fader; }, 0},
+      {{"feedback_fader,lumacut", "feedback_fader, "}, [](const pe_settings& b) { return b.feedback_fader; }, 0},
+      {{"overlay_fader,alfa", "overlay_fader"}, [](const pe_settings& b) { return b.overlay_fader; }, 0},
+      {{"grad_interval_type,rnd", "grad_interval_type,"}, [](const pe_settings& b) { return b.grad_interval_type; }, 0},
+      {{"stretch_type,skew_ver", "stretch_type,"}, [](const pe_settings& b) { return b.stretch_type; }, 3},
       {{"feedback_fader,lumacut", "feedback_fader,blend"}, [](const pe_settings& b) { return b.feedback_fader; }, 8},
       {{"vectorize_type,wire_luma", "vectorize_type,"}, [](const pe_settings& b) { return b.vectorize_type; }, 0},
       {{"vectorize_type,0"}, [](const pe_settings& b) { return b.vectorize_type; }, 1},

@@ -263,6 +263,26 @@ TEST(Q5rMessages, ResetBuildsTheCellsTicksCountStepsAndLettersLaunch) {
   EXPECT_GT(s.lit(), 0);
 }
 
+// A letter key launches the slot of its place in the alphabet, 'A' slot 0 to 'Z' slot 25 (its
+// size back to 0); the characters just outside the letters launch nothing.
+TEST(Q5rMessages, LettersAToZLaunchSlotsZeroToTwentyFive) {
+  const struct {
+    uint8_t key;
+    int32_t slot;  // -1: none
+  } cases[] = {{'A', 0}, {'Z', 25}, {'M', 12}, {'@', -1}, {'[', -1}};
+  for (const auto& c : cases) {
+    for (q5r_slot& s : q5r_slots) s = q5r_slot{0, 0, 0, 7};
+    q5r_key_press(c.key);
+    for (int32_t i = 0; i < q5r_slot_count; ++i) {
+      const bool hit = i == c.slot;
+      EXPECT_EQ(q5r_slots[i].launch, hit ? 1 : 0) << c.key << " slot " << i;
+      EXPECT_EQ(q5r_slots[i].active, hit ? 1 : 0) << c.key << " slot " << i;
+      EXPECT_EQ(q5r_slots[i].size, hit ? 0 : 7) << c.key << " slot " << i;
+    }
+  }
+  for (q5r_slot& s : q5r_slots) s = q5r_slot{};
+}
+
 TEST(Q5rKinds, SpiralFadesOverTwentySteps) {
   Q5rScreen s(320, 180);
   q5r_slots[5] = {1, 1, 0, 0};

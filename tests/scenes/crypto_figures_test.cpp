@@ -451,6 +451,20 @@ TEST_F(WordTree, BranchesDrawSixMoreWordsBelowTheLimit) {
   EXPECT_EQ(count_of(svg(), "<line"), 3 * 7);
 }
 
+// The two branch words of a stroke hang a quarter and three quarters along it, half as long,
+// turned a sixth of a half turn (30 degrees) either way: from the upright stroke (60, 10) to
+// (60, 30), branch 1 starts at (60, 15) and ends its first stroke 10 sin 30 = 5 right and
+// 10 cos 30 = 8.660 down; branch 2 starts at (60, 25), 5 left.
+TEST_F(WordTree, BranchesHangAlongTheStrokeThirtyDegreesEitherWay) {
+  std::vector<const char*> words(7, "bbb");
+  crypto_draw_word_tree(st.get(), frame.data(), 60, 10, 20, 0, 0, words.data(), 7, 1, 1);
+  const std::string s = svg();
+  for (const char* line : {"<line x1=\"60.000\" y1=\"10.000\" x2=\"60.000\" y2=\"30.000\"",
+                           "<line x1=\"60.000\" y1=\"15.000\" x2=\"65.000\" y2=\"23.660\"",
+                           "<line x1=\"60.000\" y1=\"25.000\" x2=\"55.000\" y2=\"33.660\""})
+    EXPECT_EQ(count_of(s, line), 1) << line << "\n" << s;
+}
+
 TEST_F(WordTree, ShortArraysAndForeignWordsAreLeftOut) {
   const char* words[5] = {"abc", "Abc", "ab", "xyz", "a1c"};
   crypto_draw_word_tree(st.get(), frame.data(), 60, 10, 20, 0, 0, words, 5, 1, 1);

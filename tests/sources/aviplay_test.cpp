@@ -903,6 +903,24 @@ TEST_F(ClipPlayer, KeysPickBanksAndStartClips) {
   in.key = '7';
   aviplay_proc(SRC_MSG_INPUT, &ctx);
   EXPECT_EQ(p.bank, 27);
+  // '-' and '+' step the bank by 1 (by 10 with left Ctrl alone) round the hundred banks,
+  // either side of each end.
+  const struct {
+    int32_t from;
+    uint8_t key, lctrl;
+    int32_t to;
+  } steps[] = {{98, '+', 0, 99}, {99, '+', 0, 0},   {1, '-', 0, 0},   {0, '-', 0, 99},
+               {89, '+', 1, 99}, {90, '+', 1, 0},   {95, '+', 1, 5},  {10, '-', 1, 0},
+               {9, '-', 1, 99},  {5, '-', 1, 95}};
+  in = input_record{};
+  in.kind = 2;
+  for (const auto& c : steps) {
+    p.bank = c.from;
+    in.key = c.key;
+    in.left_ctrl = in.ctrl = c.lctrl;
+    aviplay_proc(SRC_MSG_INPUT, &ctx);
+    EXPECT_EQ(p.bank, c.to) << c.from << " " << c.key << (c.lctrl ? " with Ctrl" : "");
+  }
   aviplay_proc(SRC_MSG_CLOSE, &ctx);
 }
 

@@ -169,9 +169,11 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
   testsup::write_file("dat/pictures/t/sub/b.tga", tga(64, 48, 0, 200, 0));
   testsup::write_file("dat/pictures/t/sub/c.tga", tga(8, 8, 0, 0, 200));
   testsup::write_file("dat/pictures/t/caps/d.tga", tga(8, 8, 9, 9, 9));
+  testsup::write_file("dat/pictures/t/z.tga", tga(16, 8, 1, 2, 3));
   testsup::write_file("dat/pictures/t/list.txt",
                       "   # a comment after blanks\n"
                       "a a.tga\n"
+                      "z z.tga\n"
                       "x  a.tga\n"          // two blanks: empty name, nothing added
                       "m missing.tga\n"     // fails to load: nothing added
                       "bank,300,sub\n"
@@ -188,8 +190,8 @@ TEST_F(Picblur, ListsNestBanksAndKeepTheirRules) {
     char key;
     uint8_t bank, deferred;
     int w;
-  } table[] = {{"a.tga", 'A', 0, 0, 40}, {"b.tga", 'B', 44, 0, 64}, {"c.tga", 'C', 44, 0, 8},
-               {"d.tga", 'D', 5, 0, 8}};
+  } table[] = {{"a.tga", 'A', 0, 0, 40}, {"z.tga", 'Z', 0, 0, 16}, {"b.tga", 'B', 44, 0, 64},
+               {"c.tga", 'C', 44, 0, 8}, {"d.tga", 'D', 5, 0, 8}};
   for (const want& t : table) {
     const int32_t i = find(t.name);
     ASSERT_GE(i, 0) << t.name;

@@ -163,7 +163,8 @@ TEST_F(Slider, BankListLines) {
         "4 p 7 8 rand\n"
         "5 nothere 9 10\n"     // a bank whose list is missing
         "6 p -40 -7\n"         // negative times are taken as 0
-        "4 p 11 12\n");        // a key on two lines: the later one wins
+        "4 p 11 12\n"          // a key on two lines: the later one wins
+        "z p 13 14\n");        // the last letter: bank 35
   EXPECT_TRUE(testsup::log_has_since(mark, "!slider! file slider/p/missing.tga doesn't exist!"));
   const slider_bank& b10 = slider_banks[10];
   EXPECT_EQ(b10.key, 'A');
@@ -186,6 +187,9 @@ TEST_F(Slider, BankListLines) {
   EXPECT_EQ(slider_banks[6].still_ms, 0);
   EXPECT_EQ(slider_banks[6].cross_ms, 0);
   EXPECT_EQ(slider_banks[0].key, 0);
+  EXPECT_EQ(slider_banks[35].key, 'Z');
+  EXPECT_EQ(slider_banks[35].still_ms, 13);
+  EXPECT_EQ(slider_banks[35].count, 2);
   // Bank 4's positions count over both of its lines' pictures, earlier first.
   EXPECT_EQ(slider_pic_at(4, 2, 0), slider_pic_at(4, 0, 0) + 4);
   EXPECT_STREQ(slider_pics[slider_pic_at(10, 1, 0)].path, "slider/p/y.tga");
@@ -423,6 +427,22 @@ TEST_F(Slider, KeysChooseBanksAndTransitions) {
     send(SRC_MSG_RENDER);
     if (t == 7) EXPECT_EQ(px(2, 2), 0xFF0000u);
     else EXPECT_NE(px(2, 2), 0xFF0000u) << int(t);
+  }
+}
+
+// Letter keys choose banks 10 to 35, 'A' to 'Z'; a letter whose bank has no pictures, and
+// keys past the letters, choose nothing.
+TEST_F(Slider, LetterKeysChooseTheBanksAToZ) {
+  testsup::write_file("dat/slider/one/green.tga", solid(8, 8, 0, 255, 0));
+  testsup::write_file("dat/slider/one/list.txt", "green.tga\n");
+  start("0 one 1000 500\na one 1000 500\nm one 1000 500\nz one 1000 500\n");
+  const struct {
+    uint8_t key;
+    int32_t bank;
+  } cases[] = {{'Z', 35}, {'A', 10}, {'B', 10}, {'M', 22}, {'[', 22}, {'Z', 35}, {'@', 35}, {'0', 0}};
+  for (const auto& c : cases) {
+    key(c.key);
+    EXPECT_EQ(params.bank, c.bank) << c.key;
   }
 }
 

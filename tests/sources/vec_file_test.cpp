@@ -8,8 +8,12 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "core/eng_settings.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "sources/media/vec_file.h"
@@ -229,6 +233,109 @@ TEST_F(VecWriter, RecordedTrianglesReadBackAsTheSameFrames) {
     EXPECT_EQ(f[fr].items, per_frame[fr]);
     EXPECT_EQ(bytes(data.begin() + f[fr].start, data.begin() + f[fr].start + f[fr].length), want[fr]);
   }
+}
+
+// Two rows recording at once, each on its own render thread, over two passes: the file holds
+// each pass's frames whole, row 0's first, and each row's strip goes on only from its own
+// lines, whichever thread gets there first. The same passes in three orders (row 0 wholly
+// first, row 1 wholly first, stroke by stroke in turn) give the same bytes.
+TEST_F(VecWriter, TwoRowsRecordingAtOnceWriteTheSameFileInRowOrder) {
+  struct stroke {
+    int x1, y1, x2, y2;
+  };
+  // Row r's pass p: three connected lines, then its frame end with grid 10 p + r.
+  auto strokes = [](int r, int p) {
+    const int x = 100 + 500 * r + 20 * p, y = 100 + 200 * r;
+    return std::vector<stroke>{{x, y, x + 40, y}, {x + 40, y, x + 40, y + 40}, {x + 40, y + 40, x, y + 40}};
+  };
+  const uint8_t colours[2][3] = {{10, 20, 30}, {40, 50, 60}};
+  auto bx = [](int v) { return vec_coord_byte(v, 1280); };
+  auto by = [](int v) { return vec_coord_byte(v, 720); };
+  bytes want;
+  std::vector<drawn_line> want_lines[2][2];
+  for (int p = 0; p < 2; ++p)
+    for (int r = 0; r < 2; ++r) {
+      const std::vector<stroke> st = strokes(r, p);
+      const uint8_t* c = colours[r];
+      want.insert(want.end(), {0xFF, 0xFF, bx(st[0].x1), by(st[0].y1), bx(st[0].x2), by(st[0].y2), c[0], c[1], c[2], 255});
+      for (int k = 1; k < 3; ++k) want.insert(want.end(), {bx(st[k].x2), by(st[k].y2)});
+      for (const stroke& l : st) want_lines[p][r].push_back({bx(l.x1), by(l.y1), bx(l.x2), by(l.y2), c[0]});
+      bytes end(7, 0xFF);
+      end.push_back(30);
+      end.push_back(17);
+      for (uint32_t px : grid(static_cast<uint32_t>(10 * p + r))) {
+        end.push_back(static_cast<uint8_t>(px));
+        end.push_back(static_cast<uint8_t>(px >> 8));
+        end.push_back(static_cast<uint8_t>(px >> 16));
+      }
+      want.insert(want.end(), end.begin(), end.end());
+    }
+
+  using step = std::pair<int, int>;  // row, action (0..2 a stroke, 3 the frame end)
+  const struct {
+    const char* name;
+    std::vector<step> steps;
+  } orders[] = {
+      {"row 0 first", {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}}},
+      {"row 1 first", {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+      {"in turn", {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}}},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.name);
+    const int mark = log_count();
+    for (int p = 0; p < 2; ++p) {
+      std::mutex m;
+      std::condition_variable cv;
+      size_t at = 0;
+      std::vector<std::thread> rows;
+      for (int r = 0; r < 2; ++r)
+        rows.emplace_back([&, r, p] {
+          eng_render_row = r;  // as the host marks a row's render
+          const std::vector<stroke> st = strokes(r, p);
+          const std::vector<uint32_t> g = grid(static_cast<uint32_t>(10 * p + r));
+          for (int k = 0; k < 4; ++k) {
+            std::unique_lock<std::mutex> lk(m);
+            cv.wait(lk, [&] { return order.steps[at] == step{r, k}; });
+            if (k < 3) aviplay_vec_record(4, st[k].x1, st[k].y1, st[k].x2, st[k].y2, 0, 0, colours[r], 255);
+            else aviplay_vec_frame_end(g.data());
+            ++at;
+            cv.notify_all();
+          }
+          eng_render_row = -1;
+        });
+      for (std::thread& t : rows) t.join();
+      aviplay_vec_pass_end();
+    }
+    EXPECT_EQ(avi_vec_frame_count.load(), 4);
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(testsup::log_has_since(mark, "frame " + std::to_string(n))) << n;
+    aviplay_vec_close();
+    const bytes data = file_bytes("dat/inwaters.vec");
+    std::remove("dat/inwaters.vec");
+    EXPECT_EQ(data, want);
+    vec_frame f[vec_max_frames];
+    ASSERT_EQ(vec_split_lines(data.data(), static_cast<int64_t>(data.size()), f, vec_max_frames), 4);
+    for (int p = 0; p < 2; ++p)
+      for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(lines_of(data, f[2 * p + r]), want_lines[p][r]) << "pass " << p << " row " << r;
+        EXPECT_EQ(f[2 * p + r].items, 3) << "pass " << p << " row " << r;
+      }
+  }
+}
+
+// A row's frame waits for the pass's end; a frame the row has not ended stays with it, and a
+// close writes what the rows hold.
+TEST_F(VecWriter, ARowsFrameWaitsForThePassEnd) {
+  eng_render_row = 1;
+  line(10, 10, 20, 20, red);
+  EXPECT_EQ(aviplay_vec_frame_end(grid(1).data()), 0);
+  line(30, 30, 40, 40, red);  // the next frame, not ended
+  eng_render_row = -1;
+  EXPECT_EQ(file_bytes("dat/inwaters.vec").size(), 0u);
+  aviplay_vec_pass_end();
+  EXPECT_EQ(file_bytes("dat/inwaters.vec").size(), static_cast<size_t>(10 + vec_frame_end_size));
+  EXPECT_EQ(avi_vec_frame_count.load(), 1);
+  aviplay_vec_close();
+  EXPECT_EQ(file_bytes("dat/inwaters.vec").size(), static_cast<size_t>(10 + vec_frame_end_size + 10));
 }
 
 // Four render threads recording at once: every record lands whole.
