@@ -116,20 +116,23 @@ ruffle-player { position: absolute; display: block; }
 // (sormFetch): a movie that loads another shows it at the same step however long the answer
 // took. Its answer is read here and handed over as a stream already filled, which the player
 // reads without waiting for anything but itself.
-// Each of the movie's requests names the movie of the row at the moment it is made
-// ("sormmovie=<generation>" last in its query, which the engine takes off): one that reaches
-// the engine after the row's next load is told from the next movie's own, and dropped.
+// Each of the movie's requests names the movie of the row at the moment it is made, and a
+// number of its own ("sormmovie=<generation>.<number>" last in its query, which the engine
+// takes off): one that reaches the engine after the row's next load is told from the next
+// movie's own, and dropped. Once its answer is read here (or the request failed) the engine is
+// told by the number (sormTaken): until then it counts the answer as on its way, as the browser
+// holds it meanwhile.
 (() => {
   const realFetch = window.fetch.bind(window);
-  let open = 0, idle = [], movie = 0, rest = 0;
+  let open = 0, idle = [], movie = 0, rest = 0, asks = 0;
   window.sormFetch = {
     busy() { return open > 0; },
     // cb once no request is open and the player has taken the last answer.
     whenIdle(cb) { idle.push(cb); },
     // The row's movie of now.
     movie(gen) { movie = gen; rest = 0; },
-    // The row's movie `gen` was served what it may be for now: its requests fail here for the
-    // next `ms` (wall clock), sparing the browser a round trip for each.
+    // The row's movie `gen` asks more at once than the engine takes: its requests fail here for
+    // the next `ms` (wall clock), sparing the browser a round trip for each.
     rest(gen, ms) { if (gen === movie) rest = Date.now() + ms; },
   };
   const over = () => {
@@ -181,8 +184,10 @@ ruffle-player { position: absolute; display: block; }
     if (url.protocol !== "http:") return realFetch(input, init).then((r) => whole(r, r.url)).finally(over);
     url.hash = "";
     const href = url.href;
-    url.search = (url.search ? url.search + "&" : "?") + "sormmovie=" + movie;
-    return remade(input, init, url.href).then((r) => realFetch(r)).then((r) => whole(r, href)).finally(over);
+    const ask = ++asks;
+    url.search = (url.search ? url.search + "&" : "?") + "sormmovie=" + movie + "." + ask;
+    const taken = () => { if (window.sormTaken) window.sormTaken(String(ask)); over(); };
+    return remade(input, init, url.href).then((r) => realFetch(r)).then((r) => whole(r, href)).finally(taken);
   };
 })();
 window.RufflePlayer = { config: { publicPath: "/player/", polyfills: false } };

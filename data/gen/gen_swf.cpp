@@ -295,6 +295,27 @@ std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {
   return std::move(w.out);
 }
 
+std::vector<uint8_t> swf_load_variables_action(const char* url, const char* target) {
+  // ActionPush of the two strings (the address first: ActionGetURL2 pops the target first),
+  // then ActionGetURL2 with its load-variables flag (the top bit).
+  std::vector<uint8_t> body;
+  for (const char* s : {url, target}) {
+    body.push_back(0);  // a string
+    for (; *s; ++s) body.push_back(static_cast<uint8_t>(*s));
+    body.push_back(0);
+  }
+  bit_writer w;
+  w.u8(0x96);
+  w.u16(static_cast<uint32_t>(body.size()));
+  for (const uint8_t b : body) w.u8(b);
+  w.u8(0x9A);
+  w.u16(1);
+  w.u8(0x80);
+  return std::move(w.out);
+}
+
+std::vector<uint8_t> swf_stop_action() { return {0x07}; }
+
 std::vector<uint8_t> swf_endless_loop_action() {
   // ActionJump with an offset of -5: back to its own start.
   return {0x99, 0x02, 0x00, 0xFB, 0xFF};
