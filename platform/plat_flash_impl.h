@@ -70,7 +70,8 @@ inline constexpr unsigned long browser_descriptors = 512;
 // Each row's requests are served by threads of their own, so a slow host of one movie holds
 // neither another row nor the row's next movie; what waits beyond them is bounded.
 inline constexpr int serve_threads_per_row = 3;
-inline constexpr size_t max_row_requests = 32;   // a row's requests waiting to be served
+inline constexpr size_t max_row_requests = 32;   // a row's requests waiting to be served (its
+                                                 // page keeps as many open at most: "most")
 // A movie whose requests find its row's waiting room full asks nothing more for this long (its
 // page fails them itself, sparing the browser a round trip for each).
 inline constexpr int32_t full_rest_ms = 1000;
@@ -380,6 +381,9 @@ int row_of_session(browser* b, const std::string& session);
 void on_request(browser* b, int row, const std::string& session, const json& params);
 // The page of `session` has taken the answer to its request `ask`: it is in flight no more.
 void answer_taken(browser* b, const std::string& session, int64_t ask);
+// Row `row`'s movie `gen` asked for `url` with more of its requests open than its row keeps
+// waiting: its page refused it (a line, once a movie).
+void crowded(browser* b, int row, int32_t gen, const std::string& url);
 // The page of `session` is gone: the answers it did not take are in flight no more.
 void page_answers_gone(browser* b, const std::string& session);
 // The serving threads of lane `lane` (a row, or serve_lanes - 1 for the first page).

@@ -240,6 +240,11 @@ void on_event(browser* b, int row, const std::string& p, bool retired) {
     return;
   }
   if (gen != f.gen.load()) return;
+  if (*kind == "crowded") {
+    const std::string* url = str_at(e, "url");
+    if (url) crowded(b, row, static_cast<int32_t>(gen), *url);
+    return;
+  }
   if (*kind == "meta") {
     f.loading.store(false);
     f.meta_gen.store(static_cast<int32_t>(gen));

@@ -378,6 +378,8 @@ void on_request(browser* b, int row, const std::string& session, const json& par
   enqueue_job(b, std::move(job));
 }
 
+constexpr char crowded_why[] = "more requests at once than a row is served";
+
 // One line for a movie that goes over what it may be served, once a movie.
 void refuse_once(browser* b, const serve_job& j, const std::string& why) {
   if (j.row >= 0 && j.movie) {
@@ -390,6 +392,23 @@ void refuse_once(browser* b, const serve_job& j, const std::string& why) {
   } else {
     say("flash: can't serve %s: %s", j.shown.c_str(), why.c_str());
   }
+}
+
+void crowded(browser* b, int row, int32_t gen, const std::string& url) {
+  serve_job j;
+  j.row = row;
+  j.gen = gen;
+  j.movie = true;
+  j.shown = url;
+  // A file of the movie's folder is named by its path, as the engine's own refusals name it.
+  const std::string movie = std::string(origin) + "movie/" + key_of(row, gen) + "/";
+  if (url.compare(0, movie.size(), movie) == 0) {
+    std::lock_guard<std::mutex> l(b->am);
+    const auto it = b->movies.find(key_of(row, gen));
+    const std::string rest = url.substr(movie.size());
+    if (it != b->movies.end()) j.shown = it->second + "/" + percent_decode(rest.substr(0, rest.find_first_of("?#")));
+  }
+  refuse_once(b, j, crowded_why);
 }
 
 // A request of a movie the row has left (its player went with it).
@@ -431,7 +450,7 @@ void enqueue_job(browser* b, serve_job job) {
   if (full) {
     if (job.movie)
       run_js(b, job.row, "sormFetch.rest(" + std::to_string(job.gen) + "," + std::to_string(full_rest_ms) + ")");
-    refuse_once(b, job, "more requests at once than a row is served");
+    refuse_once(b, job, crowded_why);
     return fail_request(b, job.session, job.request_id);
   }
   b->scv[lane].notify_one();
