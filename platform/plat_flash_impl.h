@@ -43,6 +43,11 @@ inline constexpr int64_t row_floor_in_flight = 16 << 20; // of which each row ke
 // the other rows' pages. A movie starts with one largest answer's worth (and earns back up to it).
 inline constexpr int64_t max_row_per_second = 8 << 20;
 inline constexpr int64_t row_burst = max_served_file;
+// A movie newly chosen goes first: while it loads (up to precedence_ms after its choice) no
+// answer of another row larger than precedence_bytes is sent, so the browser, which takes its
+// messages in turn, has no large files to take apart ahead of the new movie's.
+inline constexpr int64_t precedence_bytes = 1 << 20;
+inline constexpr int32_t precedence_ms = 10000;
 inline constexpr size_t max_message = 96u << 20;    // one message from the browser
 inline constexpr size_t max_queue = 512;            // commands waiting for the browser
 inline constexpr int32_t emulated_flash = 32 << 16;

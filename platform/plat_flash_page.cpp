@@ -198,10 +198,12 @@ for (const k of ["debug", "log", "info", "warn", "error", "trace", "dir", "dirxm
     const ask = ++asks, gen = movie;
     ++mine;
     url.search = (url.search ? url.search + "&" : "?") + "sormmovie=" + movie + "." + ask;
-    // Only an answer the engine sent is waited for there.
+    // Only an answer the engine sent is waited for there (or one the request gave up on: the
+    // browser lets it go).
     const taken = () => { if (window.sormTaken) window.sormTaken(String(ask)); };
     return remade(input, init, url.href).then((r) => realFetch(r))
-      .then((r) => Promise.resolve(whole(r, href)).finally(taken))
+      .then((r) => Promise.resolve(whole(r, href)).finally(taken),
+            (e) => { if (e && e.name === "AbortError") taken(); throw e; })
       .finally(() => { if (gen === movie) --mine; over(); });
   };
 })();

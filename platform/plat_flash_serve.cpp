@@ -499,6 +499,17 @@ int64_t allowance(browser* b, const serve_job& j, int64_t t) {
 // A request whose movie went, or whose browser stops, is dropped without a word.
 bool gone(browser* b, const serve_job& j) { return b->stop_server.load() || stale(j); }
 
+// Whether a movie newly chosen in another row than `row` is loading (see precedence_ms).
+bool another_loads(int row, int64_t t) {
+  for (int r = 0; r < plat_flash_instance_count; ++r) {
+    const instance& f = g_inst[r];
+    if (r != row && f.created && f.loading.load() && f.meta_gen.load() != f.gen.load() &&
+        t - f.load_ms.load() < precedence_ms)
+      return true;
+  }
+  return false;
+}
+
 // Waits, with sm held in l, until `fits` holds (rechecked as answers are taken and at least
 // every `ms` ms); false when the request goes first.
 template <typename fits_fn>
@@ -513,14 +524,17 @@ bool wait_room(browser* b, const serve_job& j, std::unique_lock<std::mutex>& l, 
 }
 
 // Admits row j.row's answer of `size` bytes within what is served at once and the row's rate,
-// waiting until both have room for it, and reserves it in *held until its page has taken it;
+// waiting until both have room for it (and, for a large one, until a movie newly chosen in
+// another row has loaded), and reserves it in *held until its page has taken it;
 // `fetched`: the bytes of its web body counted as coming in, which the reservation takes over.
 // False when the request went meanwhile.
 bool admit(browser* b, const serve_job& j, int64_t size, int64_t fetched, reservation* held) {
   std::unique_lock<std::mutex> l(b->sm);
   const bool fits = wait_room(b, j, l, [&](int64_t* ms) {
+    const int64_t t = now_ms();
+    if (size > precedence_bytes && another_loads(j.row, t)) return false;
     if (!over_bounds(b, j.row, size - fetched).empty()) return false;
-    const int64_t left = allowance(b, j, now_ms());
+    const int64_t left = allowance(b, j, t);
     if (size <= left) return true;
     *ms = (size - left) * 1000 / max_row_per_second + 1;  // until it has earned them
     return false;
