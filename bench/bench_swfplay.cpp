@@ -301,24 +301,25 @@ BENCHMARK(BM_swfplay_browser_changes)
     ->Unit(benchmark::kSecond);
 
 namespace {
-// A movie of one frame whose whole stage is `colour`, at 1280x720 like the output.
-swf_movie plain_stage(uint32_t colour) {
+// A movie of one frame whose whole stage is `colour`, at 1280x720 like the output (or w x h).
+swf_movie plain_stage(uint32_t colour, int32_t w = kBenchW, int32_t h = kBenchH) {
   swf_movie m;
-  m.width = kBenchW;
-  m.height = kBenchH;
+  m.width = w;
+  m.height = h;
   m.background = colour;
-  m.shapes.push_back(swf_rect_shape(1, kBenchW, kBenchH, colour));
+  m.shapes.push_back(swf_rect_shape(1, w, h, colour));
   m.frames.push_back({{}, {{1, 1, 0, 0}}});
   return m;
 }
 
-// Seconds until row i shows `colour` in the middle of its picture (at most `limit`).
-double seconds_to_show(int i, uint32_t colour, double limit) {
-  std::vector<uint32_t> picture(static_cast<size_t>(kBenchW) * kBenchH);
+// Seconds until row i (of w x h pictures) shows `colour` in the middle of its picture (at most
+// `limit`).
+double seconds_to_show(int i, uint32_t colour, double limit, int32_t w = kBenchW, int32_t h = kBenchH) {
+  std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
   const auto t = std::chrono::steady_clock::now();
   while (seconds_since(t) < limit) {
-    plat_flash_draw(i, picture.data(), kBenchW, kBenchH);
-    if ((picture[static_cast<size_t>(kBenchH / 2) * kBenchW + kBenchW / 2] & 0xFFFFFFu) == colour) break;
+    plat_flash_draw(i, picture.data(), w, h);
+    if ((picture[static_cast<size_t>(h / 2) * w + w / 2] & 0xFFFFFFu) == colour) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return seconds_since(t);
@@ -375,48 +376,58 @@ BENCHMARK(BM_swfplay_fresh_row_switched)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
-// Beside range(0) rows whose movies ask their folders for a 60 MB file four times a frame, a
-// movie newly chosen in the one row left. Counters: seconds to its first picture (at most 120),
-// the browser's memory at its most, the engine's own.
+// At 640x360, beside range(0) rows whose movies ask their folders for a 60 MB file four times a
+// frame at 60 frames/s (two loadMovieNum, two loadVariables), a movie newly chosen in the one
+// row left 40 s after they started; five runs, each in a browser of its own. Counters: seconds
+// to its first picture (at most 120; the fastest, the median and the slowest run), the
+// browser's memory at its most (its processes' PSS summed, the largest of the runs), the
+// engine's own.
 static void BM_swfplay_beside_greedy_rows(benchmark::State& state) {
   const int greedy = static_cast<int>(state.range(0));
+  constexpr int32_t w = 640, h = 360;
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
   if (!player_missing(player).empty() || dir.path.empty()) {
     state.SkipWithError(player_missing(player).c_str());
     return;
   }
-  swf_movie asks = plain_stage(0x808080);
+  swf_movie asks = plain_stage(0x808080, w, h);
+  asks.frame_rate = 60 << 8;
   asks.frames.push_back({});
   std::vector<uint8_t> all;
   for (int k = 1; k <= 4; ++k) {
-    const std::vector<uint8_t> a = swf_get_url_action("big.bin", ("_level" + std::to_string(k)).c_str());
+    const std::string level = "_level" + std::to_string(k);
+    const std::vector<uint8_t> a = k <= 2 ? swf_get_url_action("big.bin", level.c_str())
+                                          : swf_load_variables_action("big.bin", level.c_str());
     all.insert(all.end(), a.begin(), a.end());
   }
   asks.scripts.push_back({0, all});
+  asks.scripts.push_back({1, all});
   write_swf(dir.path + "/greedy.swf", asks);
   std::ofstream(dir.path + "/big.bin").close();
   std::filesystem::resize_file(dir.path + "/big.bin", 60 << 20);
-  write_swf(dir.path + "/new.swf", plain_stage(0x20C020));
-  write_swf(dir.path + "/first.swf", plain_stage(0xC02020));
+  write_swf(dir.path + "/new.swf", plain_stage(0x20C020, w, h));
+  write_swf(dir.path + "/first.swf", plain_stage(0xC02020, w, h));
   flash_set_backend(flash_platform_backend());
   plat_flash_set_player_dir(player.c_str());
+  std::vector<double> took;
+  double peak = 0;
   for (auto _ : state) {
-    if (flash_host_init(0x40000, kBenchW, kBenchH, nullptr) != 1) {
+    if (flash_host_init(0x40000, w, h, nullptr) != 1) {
       state.SkipWithError("the player did not start");
       break;
     }
     // The free row has a player already: only the new movie is timed.
-    flash_load(3, ("file://" + dir.path + "/first.swf").c_str());
-    seconds_to_show(3, 0xC02020, 180);
+    flash_load(0, ("file://" + dir.path + "/first.swf").c_str());
+    seconds_to_show(0, 0xC02020, 180, w, h);
     const int64_t pid = plat_flash_browser_pid();
-    double peak = browser_pss_mb(pid);
-    for (int r = 0; r < greedy; ++r) flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
-    for (int k = 0; k < 40; ++k) {
+    peak = std::max(peak, browser_pss_mb(pid));
+    for (int r = 1; r <= greedy; ++r) flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
+    for (int k = 0; k < 80; ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       peak = std::max(peak, browser_pss_mb(pid));
     }
-    flash_load(3, ("file://" + dir.path + "/new.swf").c_str());
+    flash_load(0, ("file://" + dir.path + "/new.swf").c_str());
     std::atomic<bool> shown{false};
     std::thread sampler([&] {
       while (!shown.load()) {
@@ -424,19 +435,27 @@ static void BM_swfplay_beside_greedy_rows(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
       }
     });
-    state.counters["new_movie_s"] = seconds_to_show(3, 0x20C020, 120);
+    took.push_back(seconds_to_show(0, 0x20C020, 120, w, h));
+    // The greedy rows go on a while after it, as a show does.
+    std::this_thread::sleep_for(std::chrono::seconds(10));
     shown.store(true);
     sampler.join();
-    state.counters["browser_pss_peak_mb"] = peak;
-    state.counters["engine_peak_mb"] = own_peak_mb();
     flash_host_shutdown();
   }
+  if (!took.empty()) {
+    std::sort(took.begin(), took.end());
+    state.counters["new_movie_fastest_s"] = took.front();
+    state.counters["new_movie_median_s"] = took[took.size() / 2];
+    state.counters["new_movie_slowest_s"] = took.back();
+  }
+  state.counters["browser_pss_peak_mb"] = peak;
+  state.counters["engine_peak_mb"] = own_peak_mb();
   plat_flash_set_player_dir(nullptr);
 }
 BENCHMARK(BM_swfplay_beside_greedy_rows)
     ->ArgNames({"greedy_rows"})
     ->Arg(0)
     ->Arg(3)
-    ->Iterations(1)
+    ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -103,18 +103,21 @@ bool plat_flash_decode_band(const char* text, size_t len, uint32_t* out, size_t 
 // The browser's process id, 0 when none runs.
 int64_t plat_flash_browser_pid();
 
-// What the answers to the pages may hold at once, as the protocol's text: an answer of `wire`
-// more bytes for row `row` fits when the row then holds at most 96 MB, and the browser's answers
-// (every row's and the player's files) at most 160 MB, of which each row keeps 16 MB for itself
-// whatever the others ask. held: what each row holds now (plat_flash_instance_count values);
-// all: what all answers hold. Empty when it fits; else why not.
-const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int64_t all);
+// What the answers to the pages may hold at once, in the bytes of the files they carry (a
+// movie's answer counts from its admission until its page has taken it, the browser holding it
+// meanwhile): an answer of `n` more bytes for row `row` fits when the row then holds at most
+// 96 MB, and the browser's answers (every row's and the player's files) at most 160 MB, of which
+// each row keeps 16 MB for itself whatever the others ask. held: what each row holds now
+// (plat_flash_instance_count values); all: what all answers hold. Empty when it fits; else why
+// not. A movie's request that does not fit waits until it does.
+const char* plat_flash_fits(int32_t row, int64_t n, const int64_t* held, int64_t all);
 // The most the answers to the pages held at once (as plat_flash_fits counts) since the browser
 // started; 0 without a browser. For tests and figures.
 int64_t plat_flash_in_flight_peak();
 
 // What a row's movie may be served at once: `left` bytes were left to it `ms` ago (a movie that
-// has been served nothing yet: -1), and it earns 8 MB a second back, up to 64 MB.
+// has been served nothing yet: -1), and it earns 8 MB a second back, up to 64 MB. A request for
+// more than is left waits until the movie has earned it.
 int64_t plat_flash_allowance(int64_t left, int64_t ms);
 // The bytes of answers row `row`'s movies were served since the browser started (each movie may
 // be served 8 MB a second over time, 64 MB at once after a quiet spell); 0 without a browser.

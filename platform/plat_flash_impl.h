@@ -32,7 +32,10 @@ inline constexpr int32_t start_seconds = 60;        // browser up and pages load
                                                     // take tens of seconds)
 inline constexpr int64_t max_player_file = 64 << 20;
 inline constexpr int64_t max_served_file = 64 << 20;     // one answer to a request of a movie
-inline constexpr int64_t max_row_in_flight = 96 << 20;   // answers of one row not yet in the pipe
+// What the answers hold, in the bytes of the files they carry (their text in the pipe is 4/3 of
+// that), from their admission until the page has taken them: the browser holds what it read
+// from the pipe until then, so an answer written is not yet an answer gone.
+inline constexpr int64_t max_row_in_flight = 96 << 20;   // of one row's movies
 inline constexpr int64_t max_all_in_flight = 160 << 20;  // of all rows and the player's files,
 inline constexpr int64_t row_floor_in_flight = 16 << 20; // of which each row keeps this much
 // What one row's movie may be served a second, over time: the browser takes every answer apart
@@ -40,6 +43,11 @@ inline constexpr int64_t row_floor_in_flight = 16 << 20; // of which each row ke
 // the other rows' pages. A movie starts with one largest answer's worth (and earns back up to it).
 inline constexpr int64_t max_row_per_second = 8 << 20;
 inline constexpr int64_t row_burst = max_served_file;
+// A movie newly chosen goes first: while it loads (up to precedence_ms after its choice) no
+// answer of another row larger than precedence_bytes is sent, so the browser, which takes its
+// messages in turn, has no large files to take apart ahead of the new movie's.
+inline constexpr int64_t precedence_bytes = 1 << 20;
+inline constexpr int32_t precedence_ms = 10000;
 inline constexpr size_t max_message = 96u << 20;    // one message from the browser
 inline constexpr size_t max_queue = 512;            // commands waiting for the browser
 inline constexpr int32_t emulated_flash = 32 << 16;
@@ -67,7 +75,11 @@ inline constexpr unsigned long browser_descriptors = 512;
 // Each row's requests are served by threads of their own, so a slow host of one movie holds
 // neither another row nor the row's next movie; what waits beyond them is bounded.
 inline constexpr int serve_threads_per_row = 3;
-inline constexpr size_t max_row_requests = 32;   // a row's requests waiting to be served
+inline constexpr size_t max_row_requests = 32;   // a row's requests waiting to be served (its
+                                                 // page keeps as many open at most: "most")
+// A movie whose requests find its row's waiting room full asks nothing more for this long (its
+// page fails them itself, sparing the browser a round trip for each).
+inline constexpr int32_t full_rest_ms = 1000;
 inline constexpr int row_lookups = 4;             // a row's host-name look-ups at once
 inline constexpr int serve_lanes = plat_flash_instance_count + 1;  // the rows', the first page's
 
@@ -184,12 +196,18 @@ struct out_msg {
   // instead when the row has left that movie by the time it is written (its player is gone).
   int32_t gen = -1;
   std::string instead;
+  // The answer's page and that page's number for the request (-1: none): counted in flight
+  // until that page has taken it (see browser::taking), or until it goes instead.
+  std::string session;
+  int64_t ask = -1;
 };
 
 struct serve_job {
   int row = -1;
   int32_t gen = 0;
   std::string session, request_id;
+  int64_t ask = -1;  // the page's number for the request (it says when it has taken the answer)
+  bool retry = false;  // a web body cut for want of room, fetched again once the row has room
   std::string file;  // a file to read, or
   std::string url;   // a web address to fetch
   std::string type;
@@ -257,13 +275,22 @@ struct browser {
   std::map<std::string, std::string> movies;  // "<i>/<gen>" -> the movie's folder (real path)
   std::set<std::string> http_origins[plat_flash_instance_count];
   // Requests served off the reader's thread, one lane a row (and one for the first page), and
-  // what they hold in memory meanwhile: answers from their admission until they are written
-  // (as the protocol's text; see reservation) and web bodies coming in. What is added to them
-  // is added under sm, after a check of the bounds; the writer takes off what it wrote.
+  // what they hold in memory meanwhile, in the bytes of the files they carry: a movie's answers
+  // from their admission until their page has taken them (see taking), the player's files until
+  // they are written, and web bodies coming in. What is added to them is added under sm, after a
+  // check of the bounds; a request that does not fit waits for room (room, with sm).
   std::mutex sm;
   std::condition_variable scv[serve_lanes];
+  std::condition_variable room;
   std::deque<serve_job> jobs[serve_lanes];
   std::atomic<bool> stop_server{false};
+  // A movie's answers sent and not yet taken, by their page's session and the page's number
+  // for the request: their row and bytes (under sm).
+  struct taking_answer {
+    int row = -1;
+    int64_t bytes = 0;
+  };
+  std::map<std::pair<std::string, int64_t>, taking_answer> taking;
   std::atomic<int64_t> flight_all{0};
   std::atomic<int64_t> flight_row[plat_flash_instance_count] = {};
   std::atomic<int64_t> fetching_all{0};
@@ -313,7 +340,8 @@ void on_frame(browser* b, int row, const std::string& p, bool retired);
 void on_event(browser* b, int row, const std::string& p, bool retired);
 void page_broken(browser* b, int i, const std::string& why);
 void browser_gone(browser* b, const char* why);
-void send_view(browser* b, int32_t i);
+// `must`: never dropped (a load's, which the page needs before the load).
+void send_view(browser* b, int32_t i, bool must = false);
 void do_load(browser* b, int32_t i, const std::string& u);
 void apply_pending(browser* b);
 void make_pages(browser* b, const std::vector<int>& rows, const std::vector<bool>& fresh);
@@ -356,6 +384,13 @@ std::string http_origin(const std::string& url);
 std::string key_of(int32_t i, int32_t gen);
 int row_of_session(browser* b, const std::string& session);
 void on_request(browser* b, int row, const std::string& session, const json& params);
+// The page of `session` has taken the answer to its request `ask`: it is in flight no more.
+void answer_taken(browser* b, const std::string& session, int64_t ask);
+// Row `row`'s movie `gen` asked for `url` with more of its requests open than its row keeps
+// waiting: its page refused it (a line, once a movie).
+void crowded(browser* b, int row, int32_t gen, const std::string& url);
+// The page of `session` is gone: the answers it did not take are in flight no more.
+void page_answers_gone(browser* b, const std::string& session);
 // The serving threads of lane `lane` (a row, or serve_lanes - 1 for the first page).
 void server_main(browser* b, int lane);
 void start_servers(browser* b);

@@ -13,6 +13,10 @@ ruffle-player { position: absolute; display: block; }
 </style>
 <script>
 "use strict";
+// Nothing reads the page's console, and each of its lines would go to the engine as an event of
+// the runtime (which the page's messages need): the player logs every load that fails, and a
+// movie whose loads fail frame after frame would send hundreds a second through the browser.
+for (const k of ["debug", "log", "info", "warn", "error", "trace", "dir", "dirxml", "table"]) console[k] = () => {};
 // The page's clock. It runs on the wall clock, or, while the engine exports, on the engine's:
 // then animation frames wait for the engine's steps, and each step is one export frame's time.
 // The player sees time only through it: performance.now, its animation frames' timestamps and
@@ -116,20 +120,25 @@ ruffle-player { position: absolute; display: block; }
 // (sormFetch): a movie that loads another shows it at the same step however long the answer
 // took. Its answer is read here and handed over as a stream already filled, which the player
 // reads without waiting for anything but itself.
-// Each of the movie's requests names the movie of the row at the moment it is made
-// ("sormmovie=<generation>" last in its query, which the engine takes off): one that reaches
-// the engine after the row's next load is told from the next movie's own, and dropped.
+// Each of the movie's requests names the movie of the row at the moment it is made, and a
+// number of its own ("sormmovie=<generation>.<number>" last in its query, which the engine
+// takes off): one that reaches the engine after the row's next load is told from the next
+// movie's own, and dropped. Once an answer is read here the engine is told by the number
+// (sormTaken): until then it counts the answer as on its way, as the browser holds it meanwhile.
+// A movie has at most as many requests open as the engine keeps waiting for its row (32); more
+// fail here at once, named once a movie (the engine would refuse them, each a round trip).
 (() => {
   const realFetch = window.fetch.bind(window);
-  let open = 0, idle = [], movie = 0, rest = 0;
+  const most = 32;
+  let open = 0, idle = [], movie = 0, row = -1, rest = 0, asks = 0, mine = 0, crowded = false;
   window.sormFetch = {
     busy() { return open > 0; },
     // cb once no request is open and the player has taken the last answer.
     whenIdle(cb) { idle.push(cb); },
-    // The row's movie of now.
-    movie(gen) { movie = gen; rest = 0; },
-    // The row's movie `gen` was served what it may be for now: its requests fail here for the
-    // next `ms` (wall clock), sparing the browser a round trip for each.
+    // Row i's movie of now.
+    movie(gen, i) { movie = gen; row = i; rest = 0; mine = 0; crowded = false; },
+    // The row's movie `gen` asks more at once than the engine takes: its requests fail here for
+    // the next `ms` (wall clock), sparing the browser a round trip for each.
     rest(gen, ms) { if (gen === movie) rest = Date.now() + ms; },
   };
   const over = () => {
@@ -175,14 +184,27 @@ ruffle-player { position: absolute; display: block; }
       return got.then((r) => !r.ok || !r.body ? r : new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
                                                                { status: 200, headers: { "Content-Type": "application/wasm" } }));
     }
-    if (url.protocol === "http:" && Date.now() < rest) return Promise.reject(new TypeError("Failed to fetch"));
+    if (url.protocol === "http:" && (Date.now() < rest || mine >= most)) {
+      if (mine >= most && !crowded && row >= 0)
+        window.sormEvent(JSON.stringify({ i: row, gen: movie, kind: "crowded", url: url.href }));
+      crowded = crowded || mine >= most;
+      return Promise.reject(new TypeError("Failed to fetch"));
+    }
     ++open;
     // data: and blob: addresses never reach the engine.
     if (url.protocol !== "http:") return realFetch(input, init).then((r) => whole(r, r.url)).finally(over);
     url.hash = "";
     const href = url.href;
-    url.search = (url.search ? url.search + "&" : "?") + "sormmovie=" + movie;
-    return remade(input, init, url.href).then((r) => realFetch(r)).then((r) => whole(r, href)).finally(over);
+    const ask = ++asks, gen = movie;
+    ++mine;
+    url.search = (url.search ? url.search + "&" : "?") + "sormmovie=" + movie + "." + ask;
+    // Only an answer the engine sent is waited for there (or one the request gave up on: the
+    // browser lets it go).
+    const taken = () => { if (window.sormTaken) window.sormTaken(String(ask)); };
+    return remade(input, init, url.href).then((r) => realFetch(r))
+      .then((r) => Promise.resolve(whole(r, href)).finally(taken),
+            (e) => { if (e && e.name === "AbortError") taken(); throw e; })
+      .finally(() => { if (gen === movie) --mine; over(); });
   };
 })();
 window.RufflePlayer = { config: { publicPath: "/player/", polyfills: false } };
@@ -319,7 +341,7 @@ const sorm = (() => {
   // movie's from here on (see sormFetch).
   function start(s, url, base) {
     const gen = s.gen;
-    window.sormFetch.movie(gen);
+    window.sormFetch.movie(gen, s.i);
     s.ready = !url;
     s.url = url;
     const p = newPlayer(s);

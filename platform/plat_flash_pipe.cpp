@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -90,7 +91,11 @@ void writer_main(browser* b) {
       msg = std::move(b->queue.front());
       b->queue.pop_front();
     }
-    if (msg.gen >= 0 && g_inst[msg.row].gen.load() != msg.gen) msg.text.swap(msg.instead);
+    if (msg.gen >= 0 && g_inst[msg.row].gen.load() != msg.gen) {
+      msg.text.swap(msg.instead);
+      // Its page gets a refusal instead: nothing of the answer is held.
+      if (msg.ask >= 0) answer_taken(b, msg.session, msg.ask);
+    }
     msg.text.push_back('\0');
     size_t off = 0;
     while (off < msg.text.size() && !b->dead.load()) {
@@ -109,6 +114,7 @@ void writer_main(browser* b) {
   for (const out_msg& m : b->queue) {
     b->flight_all.fetch_sub(m.bytes);
     if (m.row >= 0) b->flight_row[m.row].fetch_sub(m.bytes);
+    if (m.ask >= 0) answer_taken(b, m.session, m.ask);
   }
   b->queue.clear();
 }
@@ -141,8 +147,23 @@ void dispatch(browser* b, const std::string& text) {
   const json& params = *pit;
   const std::string* sid = str_at(m, "sessionId");
   const std::string session = sid ? *sid : std::string();
+  // A renderer that ended takes no answer any more.
+  if (*method == "Inspector.targetCrashed" && !session.empty()) page_answers_gone(b, session);
+  if (*method == "Runtime.bindingCalled") {
+    // A page has taken an answer (a row's page, one the row has left, one made ahead).
+    const std::string* name = str_at(params, "name");
+    const std::string* payload = str_at(params, "payload");
+    if (name && payload && *name == "sormTaken" && !session.empty()) {
+      char* end = nullptr;
+      const long long ask = std::strtoll(payload->c_str(), &end, 10);
+      if (end != payload->c_str() && *end == '\0' && ask >= 0) answer_taken(b, session, ask);
+      return;
+    }
+  }
   if (*method == "Target.detachedFromTarget") {
     const std::string* gone = str_at(params, "sessionId");
+    // The browser handled what was sent before the page's end: what it did not take is gone.
+    if (gone) page_answers_gone(b, *gone);
     const int row = gone ? row_of_session(b, *gone) : -1;
     if (row >= 0) page_broken(b, row, "the player's page closed while playing");
     if (gone && row < 0) {
@@ -295,6 +316,7 @@ bool start_pages(browser* b, const std::vector<int>& rows, clock_type::time_poin
     for (const int64_t k : {call(b, "Fetch.enable", {{"patterns", patterns}}, s), call(b, "Runtime.enable", json::object(), s),
                             call(b, "Runtime.addBinding", {{"name", "sormFrame"}}, s),
                             call(b, "Runtime.addBinding", {{"name", "sormEvent"}}, s),
+                            call(b, "Runtime.addBinding", {{"name", "sormTaken"}}, s),
                             call(b, "Page.enable", json::object(), s), call(b, "Inspector.enable", json::object(), s)})
       all.push_back(k);
   }

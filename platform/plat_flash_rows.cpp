@@ -240,6 +240,11 @@ void on_event(browser* b, int row, const std::string& p, bool retired) {
     return;
   }
   if (gen != f.gen.load()) return;
+  if (*kind == "crowded") {
+    const std::string* url = str_at(e, "url");
+    if (url) crowded(b, row, static_cast<int32_t>(gen), *url);
+    return;
+  }
   if (*kind == "meta") {
     f.loading.store(false);
     f.meta_gen.store(static_cast<int32_t>(gen));
@@ -303,7 +308,7 @@ void browser_gone(browser* b, const char* why) {
   wake_keeper();
 }
 
-void send_view(browser* b, int32_t i) {
+void send_view(browser* b, int32_t i, bool must) {
   instance& f = g_inst[i];
   plat_flash_place p;
   {
@@ -311,7 +316,8 @@ void send_view(browser* b, int32_t i) {
     p = plat_flash_view_place(f.view, f.w, f.h);
   }
   run_js(b, i, "sorm.view(" + std::to_string(i) + "," + std::to_string(p.ox) + "," + std::to_string(p.oy) +
-                   "," + std::to_string(p.ew) + "," + std::to_string(p.eh) + ")");
+                   "," + std::to_string(p.ew) + "," + std::to_string(p.eh) + ")",
+         must);
 }
 
 // Hands row i's page its movie (a "file://" path, an "http://" address, or "file://" alone
@@ -357,11 +363,13 @@ void do_load(browser* b, int32_t i, const std::string& u) {
   } else {
     f.cut_gen.store(gen);  // no movie: the row is black at once
   }
-  send_view(b, i);
+  // A load is never dropped, however many commands wait: the row would play on its old movie.
+  send_view(b, i, true);
   f.loading.store(!page_url.empty());
   run_js(b, i,
          "sorm.load(" + std::to_string(i) + "," + std::to_string(gen) + "," + json(page_url).dump() + "," +
-             json(base).dump() + ")");
+             json(base).dump() + ")",
+         true);
 }
 
 // Loads that waited for a page (a row's first, a fresh one, or a new browser) go to it.

@@ -1,6 +1,7 @@
 // What the pages are served: every request of a page comes here and is answered with the page,
 // the player's files, the files of the row's movie's folder or what the movie's own web host
-// answers, within bounds of size and of bytes in flight; everything else is refused.
+// answers, within bounds of size and of bytes in flight (a request waits for room); everything
+// else is refused.
 #include "platform/plat_flash_impl.h"
 
 #include <sys/stat.h>
@@ -106,27 +107,66 @@ void count_in_flight(browser* b, int row, int64_t n) {
   }
 }
 
-// An answer's bytes counted in flight from its admission (see admit) until the writer has
-// written it; given back when it is not sent.
+// n bytes of `row` in flight no more: the requests that wait for room look again. Under sm.
+void uncount_locked(browser* b, int row, int64_t n) {
+  b->flight_all.fetch_sub(n);
+  if (row >= 0) b->flight_row[row].fetch_sub(n);
+  b->room.notify_all();
+}
+
+void answer_taken(browser* b, const std::string& session, int64_t ask) {
+  std::lock_guard<std::mutex> l(b->sm);
+  const auto it = b->taking.find({session, ask});
+  if (it == b->taking.end()) return;
+  uncount_locked(b, it->second.row, it->second.bytes);
+  b->taking.erase(it);
+}
+
+void page_answers_gone(browser* b, const std::string& session) {
+  std::lock_guard<std::mutex> l(b->sm);
+  for (auto it = b->taking.begin(); it != b->taking.end();) {
+    if (it->first.first != session) {
+      ++it;
+      continue;
+    }
+    uncount_locked(b, it->second.row, it->second.bytes);
+    it = b->taking.erase(it);
+  }
+}
+
+// An answer's bytes counted in flight from its admission (see admit) until its page has taken
+// it (or, for a request the page did not number, until the writer has written it); given back
+// when it is not sent.
 class reservation {
  public:
   reservation() = default;
   reservation(const reservation&) = delete;
   reservation& operator=(const reservation&) = delete;
   ~reservation() { give_back(); }
+  // Under sm.
   void hold(browser* b, int row, int64_t n) {
     b_ = b;
     row_ = row;
     bytes_ = n;
     count_in_flight(b, row, n);
   }
-  // The writer takes them off once it wrote the answer.
-  int64_t hand_over() { return std::exchange(bytes_, 0); }
+  // To the answer `o` to request `j`, before it is queued: its page's word that it took it, or
+  // the writer, takes them off.
+  void hand_over(const serve_job& j, out_msg* o) {
+    if (j.ask < 0) {
+      o->bytes = std::exchange(bytes_, 0);
+      return;
+    }
+    std::lock_guard<std::mutex> l(b_->sm);
+    b_->taking[{j.session, j.ask}].row = row_;
+    b_->taking[{j.session, j.ask}].bytes += std::exchange(bytes_, 0);
+    o->session = j.session;
+    o->ask = j.ask;
+  }
   void give_back() {
     if (!bytes_) return;
-    b_->flight_all.fetch_sub(bytes_);
-    b_->flight_row[row_].fetch_sub(bytes_);
-    bytes_ = 0;
+    std::lock_guard<std::mutex> l(b_->sm);
+    uncount_locked(b_, row_, std::exchange(bytes_, 0));
   }
 
  private:
@@ -135,9 +175,8 @@ class reservation {
   int64_t bytes_ = 0;
 };
 
-void queue_answer(browser* b, out_msg o, std::string text, int row, int64_t counted) {
+void queue_answer(browser* b, out_msg o, std::string text, int row) {
   o.text = std::move(text);
-  o.bytes = counted;
   o.row = row;
   enqueue(b, std::move(o), true);
 }
@@ -150,9 +189,11 @@ void fulfil_encoded(browser* b, const std::string& session, const std::string& i
   text.reserve(text.size() + body64.size() + sizeof answer_tail);
   text += body64;
   text += answer_tail;
-  const auto n = static_cast<int64_t>(text.size() + 1);
+  const auto n = static_cast<int64_t>(body64.size() / 4 * 3);
   count_in_flight(b, -1, n);
-  queue_answer(b, out_msg{}, std::move(text), -1, n);
+  out_msg o;
+  o.bytes = n;
+  queue_answer(b, std::move(o), std::move(text), -1);
 }
 
 void fulfil(browser* b, const std::string& session, const std::string& id, int status, const std::string& type,
@@ -164,7 +205,7 @@ void fulfil(browser* b, const std::string& session, const std::string& id, int s
 
 // Row j.row's answer, `head` then `body`, in the bytes reserved for it at its admission; the
 // body goes as soon as it is encoded. One the row's movie has left by the time it would be
-// written goes as a refusal instead.
+// written goes as a refusal instead (and is in flight no more).
 void fulfil_reserved(browser* b, const serve_job& j, std::string head, std::string body, reservation* held) {
   std::string text = std::move(head);
   text.reserve(static_cast<size_t>(answer_bytes(text, static_cast<int64_t>(body.size()))));
@@ -176,7 +217,8 @@ void fulfil_reserved(browser* b, const serve_job& j, std::string head, std::stri
   json refusal = {{"id", b->next_id.fetch_add(1)}, {"method", "Fetch.failRequest"}, {"params", fail_params(j.request_id)}};
   if (!j.session.empty()) refusal["sessionId"] = j.session;
   o.instead = refusal.dump(-1, ' ', false, json::error_handler_t::replace);
-  queue_answer(b, std::move(o), std::move(text), j.row, held->hand_over());
+  held->hand_over(j, &o);
+  queue_answer(b, std::move(o), std::move(text), j.row);
 }
 
 // The player's files as sent, encoded once a run: every page (each row's, each fresh one) loads
@@ -227,18 +269,26 @@ int row_of_session(browser* b, const std::string& session) {
 
 std::string key_of(int32_t i, int32_t gen) { return std::to_string(i) + "/" + std::to_string(gen); }
 
-// Every request of a movie names the movie that made it: its page puts "sormmovie=<generation>"
-// last in the query (a request may cross the row's next load on its way here). Cut from *url,
-// with any fragment; -1 when it names none.
-int64_t cut_movie_tag(std::string* url) {
+// Every request of a movie names the movie that made it and the page's number for it: its page
+// puts "sormmovie=<generation>.<number>" last in the query (a request may cross the row's next
+// load on its way here; the page says by the number when it has taken the answer). Cut from
+// *url, with any fragment; -1 when it names none.
+int64_t cut_movie_tag(std::string* url, int64_t* ask) {
   static constexpr char key[] = "sormmovie=";
+  *ask = -1;
   url->erase(std::min(url->find('#'), url->size()));
   const size_t at = url->rfind(key), query = url->find('?');
   if (at == std::string::npos || query == std::string::npos || at <= query || ((*url)[at - 1] != '?' && (*url)[at - 1] != '&'))
     return -1;
-  const std::string gen = url->substr(at + sizeof key - 1);
-  if (gen.empty() || gen.size() > 9 || gen.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const std::string tag = url->substr(at + sizeof key - 1);
+  const size_t dot = tag.find('.');
+  const std::string gen = tag.substr(0, dot), n = dot == std::string::npos ? std::string() : tag.substr(dot + 1);
+  const auto digits = [](const std::string& d, size_t most) {
+    return !d.empty() && d.size() <= most && d.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(gen, 9) || !digits(n, 15)) return -1;
   url->erase(at - 1);
+  *ask = std::strtoll(n.c_str(), nullptr, 10);
   return std::strtol(gen.c_str(), nullptr, 10);
 }
 
@@ -253,12 +303,14 @@ void on_request(browser* b, int row, const std::string& session, const json& par
   if (!id) return;
   if (req == params.end() || !req->is_object() || !str_at(*req, "url")) return fail_request(b, session, *id);
   std::string url = *str_at(*req, "url");
-  const int64_t asked_by = cut_movie_tag(&url);
+  int64_t ask = -1;
+  const int64_t asked_by = cut_movie_tag(&url, &ask);
   const size_t cut = url.find_first_of("?#");
   serve_job job;
   job.row = row;
   job.session = session;
   job.request_id = *id;
+  job.ask = ask;
   if (url.compare(0, sizeof origin - 1, origin) != 0) {
     if (row < 0) return fail_request(b, session, *id);
     bool allowed;
@@ -326,6 +378,8 @@ void on_request(browser* b, int row, const std::string& session, const json& par
   enqueue_job(b, std::move(job));
 }
 
+constexpr char crowded_why[] = "more requests at once than a row is served";
+
 // One line for a movie that goes over what it may be served, once a movie.
 void refuse_once(browser* b, const serve_job& j, const std::string& why) {
   if (j.row >= 0 && j.movie) {
@@ -338,6 +392,23 @@ void refuse_once(browser* b, const serve_job& j, const std::string& why) {
   } else {
     say("flash: can't serve %s: %s", j.shown.c_str(), why.c_str());
   }
+}
+
+void crowded(browser* b, int row, int32_t gen, const std::string& url) {
+  serve_job j;
+  j.row = row;
+  j.gen = gen;
+  j.movie = true;
+  j.shown = url;
+  // A file of the movie's folder is named by its path, as the engine's own refusals name it.
+  const std::string movie = std::string(origin) + "movie/" + key_of(row, gen) + "/";
+  if (url.compare(0, movie.size(), movie) == 0) {
+    std::lock_guard<std::mutex> l(b->am);
+    const auto it = b->movies.find(key_of(row, gen));
+    const std::string rest = url.substr(movie.size());
+    if (it != b->movies.end()) j.shown = it->second + "/" + percent_decode(rest.substr(0, rest.find_first_of("?#")));
+  }
+  refuse_once(b, j, crowded_why);
 }
 
 // A request of a movie the row has left (its player went with it).
@@ -355,8 +426,8 @@ void unplayable(const serve_job& j) {
 }
 
 // Into the lane of its row: what waits there of the row's earlier movies is dropped, and a row
-// that asks for more than its threads and its waiting room hold is refused at once, so the
-// browser holds no pile of paused requests either.
+// that asks for more than its threads and its waiting room hold is refused at once (its movie
+// asks nothing more for a while), so the browser holds no pile of paused requests either.
 void enqueue_job(browser* b, serve_job job) {
   const int lane = job.row >= 0 ? job.row : serve_lanes - 1;
   std::vector<serve_job> dropped;
@@ -377,7 +448,9 @@ void enqueue_job(browser* b, serve_job job) {
   }
   for (const serve_job& d : dropped) fail_request(b, d.session, d.request_id);
   if (full) {
-    refuse_once(b, job, "more requests at once than a row is served");
+    if (job.movie)
+      run_js(b, job.row, "sormFetch.rest(" + std::to_string(job.gen) + "," + std::to_string(full_rest_ms) + ")");
+    refuse_once(b, job, crowded_why);
     return fail_request(b, job.session, job.request_id);
   }
   b->scv[lane].notify_one();
@@ -401,14 +474,12 @@ std::string unpack_fault(const std::string& body) {
   return std::string();
 }
 
-// Why `wire` more bytes for row `row` would go over what is served at once (see
-// plat_flash_fits); empty when they fit. Web bodies coming in count as they will be sent. Under
-// sm.
-std::string over_bounds(browser* b, int row, int64_t wire) {
+// Why `n` more bytes for row `row` would go over what is served at once (see plat_flash_fits);
+// empty when they fit. Web bodies coming in count as they come. Under sm.
+std::string over_bounds(browser* b, int row, int64_t n) {
   int64_t held[plat_flash_instance_count];
-  for (int r = 0; r < plat_flash_instance_count; ++r)
-    held[r] = b->flight_row[r].load() + b->fetching_row[r].load() / 3 * 4;
-  return plat_flash_fits(row, wire, held, b->flight_all.load() + b->fetching_all.load() / 3 * 4);
+  for (int r = 0; r < plat_flash_instance_count; ++r) held[r] = b->flight_row[r].load() + b->fetching_row[r].load();
+  return plat_flash_fits(row, n, held, b->flight_all.load() + b->fetching_all.load());
 }
 
 // What row j.row's movie may still be served at `t`: a new movie starts with row_burst, and
@@ -425,46 +496,80 @@ int64_t allowance(browser* b, const serve_job& j, int64_t t) {
   return left;
 }
 
-constexpr char over_rate[] = "more a second than a row is served";
+// A request whose movie went, or whose browser stops, is dropped without a word.
+bool gone(browser* b, const serve_job& j) { return b->stop_server.load() || stale(j); }
 
-// How long a movie refused `short_by` bytes over its row's rate rests (its page fails its
-// requests meanwhile, see the page's sormFetch.rest): until it has earned them, 8 s at most.
-int64_t rest_ms(int64_t short_by) { return std::min<int64_t>(8000, short_by * 1000 / max_row_per_second + 1); }
+// Whether a movie newly chosen in another row than `row` is loading (see precedence_ms).
+bool another_loads(int row, int64_t t) {
+  for (int r = 0; r < plat_flash_instance_count; ++r) {
+    const instance& f = g_inst[r];
+    if (r != row && f.created && f.loading.load() && f.meta_gen.load() != f.gen.load() &&
+        t - f.load_ms.load() < precedence_ms)
+      return true;
+  }
+  return false;
+}
 
-// Admits row j.row's answer, `head` and a body of `size` bytes, within what is served at once
-// and the row's rate, and reserves it in *held until it is written; `fetched`: the bytes of its
-// web body counted as coming in, which the reservation takes over. Empty, or why not.
-std::string admit(browser* b, const serve_job& j, const std::string& head, int64_t size, int64_t fetched,
-                  reservation* held, int64_t* rest) {
-  const int64_t wire = answer_bytes(head, size);
-  const int64_t t = now_ms();
-  std::lock_guard<std::mutex> l(b->sm);
+// Waits, with sm held in l, until `fits` holds (rechecked as answers are taken and at least
+// every `ms` ms); false when the request goes first.
+template <typename fits_fn>
+bool wait_room(browser* b, const serve_job& j, std::unique_lock<std::mutex>& l, fits_fn fits) {
+  for (;;) {
+    if (gone(b, j)) return false;
+    int64_t ms = 100;
+    if (fits(&ms)) return true;
+    // In slices: a row's next movie (no notice under sm) is seen within one.
+    b->room.wait_for(l, std::chrono::milliseconds(std::clamp<int64_t>(ms, 1, 100)));
+  }
+}
+
+// Admits row j.row's answer of `size` bytes within what is served at once and the row's rate,
+// waiting until both have room for it (and, for a large one, until a movie newly chosen in
+// another row has loaded), and reserves it in *held until its page has taken it;
+// `fetched`: the bytes of its web body counted as coming in, which the reservation takes over.
+// False when the request went meanwhile.
+bool admit(browser* b, const serve_job& j, int64_t size, int64_t fetched, reservation* held) {
+  std::unique_lock<std::mutex> l(b->sm);
+  const bool fits = wait_room(b, j, l, [&](int64_t* ms) {
+    const int64_t t = now_ms();
+    if (size > precedence_bytes && another_loads(j.row, t)) return false;
+    if (!over_bounds(b, j.row, size - fetched).empty()) return false;
+    const int64_t left = allowance(b, j, t);
+    if (size <= left) return true;
+    *ms = (size - left) * 1000 / max_row_per_second + 1;  // until it has earned them
+    return false;
+  });
   b->fetching_row[j.row].fetch_sub(fetched);
   b->fetching_all.fetch_sub(fetched);
-  std::string why = over_bounds(b, j.row, wire);
-  if (!why.empty()) return why;
-  if (const int64_t left = allowance(b, j, t); size > left) {
-    *rest = rest_ms(size - left);
-    return over_rate;
+  if (!fits) {
+    b->room.notify_all();
+    return false;
   }
   b->allow_bytes[j.row] -= size;
   b->served_row[j.row].fetch_add(size);
-  held->hold(b, j.row, wire);
-  return std::string();
+  held->hold(b, j.row, size);
+  return true;
 }
 
-// A file of the movie's folder, admitted before it is read. Empty, or why it is not served.
-std::string read_movie_file(browser* b, const serve_job& j, std::string* head, std::string* body,
-                            reservation* held, int64_t* rest) {
+// Not served: the reason, or empty with *quiet when nobody needs to hear of it (its movie went,
+// the browser stops), or with *retry for a web body fetched again once the row has room.
+struct outcome {
+  std::string why;
+  bool quiet = false;
+  bool retry = false;
+};
+
+// A file of the movie's folder, admitted before it is read.
+outcome read_movie_file(browser* b, const serve_job& j, std::string* head, std::string* body, reservation* held) {
   // A file over the bound is named as such before what it would take in flight.
   struct stat st {};
   const int64_t size = ::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
-  if (size > j.cap) return "larger than " + std::to_string(j.cap >> 20) + " MB";
+  if (size > j.cap) return {"larger than " + std::to_string(j.cap >> 20) + " MB"};
+  if (!admit(b, j, size, 0, held)) return {std::string(), true};
   *head = answer_head(b, j.session, j.request_id, 200, j.type);
-  std::string why = admit(b, j, *head, size, 0, held, rest);
-  if (why.empty()) why = read_file(j.file, j.cap, body);
-  if (why.empty() && static_cast<int64_t>(body->size()) != size) why = "it changed as it was read";
-  return why;
+  outcome o{read_file(j.file, j.cap, body)};
+  if (o.why.empty() && static_cast<int64_t>(body->size()) != size) o.why = "it changed as it was read";
+  return o;
 }
 
 // Per row: a slow name server of one row's movies holds no other row's look-ups.
@@ -473,25 +578,29 @@ plat_http_lookups g_row_lookups[] = {plat_http_lookups(row_lookups), plat_http_l
 static_assert(std::size(g_row_lookups) == plat_flash_instance_count);
 
 // The movie's web host: the body counts against what is served at once as it comes in, and the
-// fetch ends at once when its movie goes or the browser stops; then admitted as a file is.
-// Empty, or why it is not served (with *quiet when nobody needs to hear of it).
-std::string fetch(browser* b, const serve_job& j, std::string* head, std::string* body, bool* quiet,
-                  reservation* held, int64_t* rest) {
+// fetch ends at once when its movie goes or the browser stops; then admitted as a file is. A
+// body that comes in past the room left is cut, and fetched again once the row holds nothing
+// and the rows have room for a largest answer (two of a row's bodies coming in at once may
+// fill it together).
+outcome fetch(browser* b, const serve_job& j, std::string* head, std::string* body, reservation* held) {
+  if (j.retry) {
+    std::unique_lock<std::mutex> l(b->sm);
+    if (!wait_room(b, j, l, [&](int64_t*) {
+          return b->flight_row[j.row].load() + b->fetching_row[j.row].load() == 0 &&
+                 over_bounds(b, j.row, max_served_file).empty();
+        }))
+      return {std::string(), true};
+  }
   int64_t fetched = 0;
-  std::string over;
-  const plat_http_go_on go_on = [b, &j, &fetched, &over, rest](int64_t got) {
-    if (b->stop_server.load() || stale(j)) return false;
+  bool over = false;
+  const plat_http_go_on go_on = [b, &j, &fetched, &over](int64_t got) {
+    if (gone(b, j)) return false;
     std::lock_guard<std::mutex> l(b->sm);
     b->fetching_row[j.row].fetch_add(got - fetched);
     b->fetching_all.fetch_add(got - fetched);
     fetched = got;
-    over = over_bounds(b, j.row, 0);
-    // A body past what the row may be served now is not fetched to its end.
-    if (const int64_t left = allowance(b, j, now_ms()); over.empty() && got > left) {
-      over = over_rate;
-      *rest = rest_ms(got - left);
-    }
-    return over.empty();
+    over = !over_bounds(b, j.row, 0).empty();
+    return !over;
   };
   plat_http_reply r;
   std::string why = plat_http_get(j.url, j.cap, http_timeout_ms, &r, go_on, &g_row_lookups[j.row]);
@@ -501,15 +610,17 @@ std::string fetch(browser* b, const serve_job& j, std::string* head, std::string
   if (why.empty()) {
     *head = answer_head(b, j.session, j.request_id, r.status, r.type.empty() ? "application/octet-stream" : r.type);
     *body = std::move(r.body);
-    return admit(b, j, *head, static_cast<int64_t>(body->size()), fetched, held, rest);
+    if (!admit(b, j, static_cast<int64_t>(body->size()), fetched, held)) return {std::string(), true};
+    return {};
   }
-  b->fetching_row[j.row].fetch_sub(fetched);
-  b->fetching_all.fetch_sub(fetched);
-  if (why == plat_http_stopped) {
-    *quiet = over.empty();
-    return over.empty() ? why : over;
+  {
+    std::lock_guard<std::mutex> l(b->sm);
+    b->fetching_row[j.row].fetch_sub(fetched);
+    b->fetching_all.fetch_sub(fetched);
+    b->room.notify_all();
   }
-  return why;
+  if (why == plat_http_stopped) return {std::string(), !over, over};
+  return {why};
 }
 
 void serve(browser* b, serve_job& j) {
@@ -523,21 +634,27 @@ void serve(browser* b, serve_job& j) {
     }
     return fulfil_encoded(b, j.session, j.request_id, 200, j.type, body64);
   }
-  std::string head, body, why;
+  std::string head, body;
   reservation held;
-  bool quiet = false;
-  int64_t rest = 0;
-  why = j.file.empty() ? fetch(b, j, &head, &body, &quiet, &held, &rest)
-                       : read_movie_file(b, j, &head, &body, &held, &rest);
-  if (why.empty()) why = unpack_fault(body);
-  if (!why.empty()) {
-    // A movie over its row's rate asks nothing more for a while (and plays on meanwhile); any
-    // other refusal of its own file leaves it unplayable.
-    if (rest > 0)
-      run_js(b, j.row, "sormFetch.rest(" + std::to_string(j.gen) + "," + std::to_string(rest) + ")");
-    else if (!quiet)
+  outcome o = j.file.empty() ? fetch(b, j, &head, &body, &held) : read_movie_file(b, j, &head, &body, &held);
+  if (o.retry) {
+    // First in its lane again: it goes on once there is room.
+    j.retry = true;
+    const int lane = j.row;
+    {
+      std::lock_guard<std::mutex> l(b->sm);
+      b->jobs[lane].push_front(std::move(j));
+    }
+    b->scv[lane].notify_one();
+    return;
+  }
+  if (o.why.empty() && !o.quiet) o.why = unpack_fault(body);
+  if (!o.why.empty() || o.quiet) {
+    // A refusal of its own file leaves a movie unplayable.
+    if (!o.quiet) {
       unplayable(j);
-    if (!quiet) refuse_once(b, j, why);
+      refuse_once(b, j, o.why);
+    }
     return fail_request(b, j.session, j.request_id);
   }
   fulfil_reserved(b, j, std::move(head), std::move(body), &held);
@@ -577,14 +694,14 @@ void stop_servers(browser* b) {
 }
 }  // namespace plat_flash_impl
 
-const char* plat_flash_fits(int32_t row, int64_t wire, const int64_t* held, int64_t all) {
+const char* plat_flash_fits(int32_t row, int64_t n, const int64_t* held, int64_t all) {
   using namespace plat_flash_impl;
-  if (held[row] + wire > max_row_in_flight) return "more at once than a row is served";
+  if (held[row] + n > max_row_in_flight) return "more at once than a row is served";
   // The part of each row's floor it does not hold is kept for it.
   int64_t kept = 0;
   for (int32_t r = 0; r < plat_flash_instance_count; ++r)
-    kept += std::max<int64_t>(0, row_floor_in_flight - held[r] - (r == row ? wire : 0));
-  if (all + wire + kept > max_all_in_flight) return "more at once than the rows are served";
+    kept += std::max<int64_t>(0, row_floor_in_flight - held[r] - (r == row ? n : 0));
+  if (all + n + kept > max_all_in_flight) return "more at once than the rows are served";
   return "";
 }
 

@@ -5,9 +5,10 @@
 # seconds, the browser's memory), on all cores and on two; then, on the two cores kept busy by a
 # spinning loop each, the rows' own figures: a fresh row's latest movie when one is chosen every
 # 2 s while its player starts (against one choice), a movie newly chosen beside three rows
-# whose movies fetch a 60 MB file four times a frame (against none: seconds to show, the
-# browser's and the engine's memory), and a 10-minute looped show with a Flash row run at the
-# same time as the same show without it (the longest frame, the frames of 1 s or more).
+# whose movies fetch a 60 MB file four times a frame at 60 frames/s (against none; five runs
+# each: seconds to show, the browser's and the engine's memory), and a 10-minute looped show
+# with a Flash row run at the same time as the same show without it (the longest frame, the
+# frames of 1 s or more).
 #
 #   scripts/flash_figures.sh
 #

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -282,18 +283,37 @@ std::vector<uint8_t> swf_write(const swf_movie& m) {
   return std::move(f.out);
 }
 
-std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {
+namespace {
+// An action record: its code and, for codes of 0x80 and up, the length of its body and the body
+// (the strings, each ended by a NUL, each after `kind` when it is not negative).
+std::vector<uint8_t> action_of_strings(uint8_t code, std::initializer_list<const char*> strings, int kind = -1) {
   std::vector<uint8_t> body;
-  for (const char* s : {url, target}) {
+  for (const char* s : strings) {
+    if (kind >= 0) body.push_back(static_cast<uint8_t>(kind));
     for (; *s; ++s) body.push_back(static_cast<uint8_t>(*s));
     body.push_back(0);
   }
   bit_writer w;
-  w.u8(0x83);
+  w.u8(code);
   w.u16(static_cast<uint32_t>(body.size()));
   for (const uint8_t b : body) w.u8(b);
   return std::move(w.out);
 }
+}  // namespace
+
+std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {
+  return action_of_strings(0x83, {url, target});
+}
+
+std::vector<uint8_t> swf_load_variables_action(const char* url, const char* target) {
+  // ActionPush of the two strings (kind 0; the address first: ActionGetURL2 pops the target
+  // first), then ActionGetURL2 with its load-variables flag (the top bit).
+  std::vector<uint8_t> out = action_of_strings(0x96, {url, target}, 0);
+  out.insert(out.end(), {0x9A, 0x01, 0x00, 0x80});
+  return out;
+}
+
+std::vector<uint8_t> swf_stop_action() { return {0x07}; }
 
 std::vector<uint8_t> swf_endless_loop_action() {
   // ActionJump with an offset of -5: back to its own start.

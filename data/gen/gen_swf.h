@@ -71,6 +71,11 @@ std::vector<uint8_t> swf_write(const swf_movie& movie);
 
 // A script line: go to `url` into `target` (ActionGetURL), as a movie loads another.
 std::vector<uint8_t> swf_get_url_action(const char* url, const char* target);
+// A script line that loads the variables of `url` into `target` ("_level1" ...), as
+// loadVariablesNum does.
+std::vector<uint8_t> swf_load_variables_action(const char* url, const char* target);
+// A script line that stops the main timeline.
+std::vector<uint8_t> swf_stop_action();
 // A script line that jumps to itself for ever.
 std::vector<uint8_t> swf_endless_loop_action();
 

@@ -850,11 +850,11 @@ TEST_F(FlashPlayer, AnEarlierMoviesRequestThatCrossesTheNextLoadIsDropped) {
 }
 
 // Three rows whose movies ask their own folders for a 40 MB file four times at once: what the
-// answers hold at once stays within the bound of the rows' answers (160 MB as the protocol's
-// text, 53 MB an answer here), each movie is named once for what it was refused, and the fourth
-// row's next movie plays meanwhile, as do the greedy rows' next ones. The answers go through the
-// one pipe to the browser, which takes seconds to read each on two busy cores: a row's movie
-// that waits behind them asks late, and the waits allow for it.
+// answers hold at once stays within the bound of the rows' answers (160 MB of files), what does
+// not fit waits for room and is served (nothing is refused), and the fourth row's next movie
+// plays meanwhile, as do the greedy rows' next ones. The answers go through the one pipe to the
+// browser, which takes seconds to read each on two busy cores: a row's movie that waits behind
+// them asks late, and the waits allow for it.
 TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   load(3, "still.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 120, 80) == yellow; })) << row(3, 80);
@@ -868,18 +868,20 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
     greedy[r] = dir + "/g.swf";
     ASSERT_EQ(flash_load(r, ("file://" + greedy[r]).c_str()), 1);
   }
-  const auto each_refused = [&] {
-    for (const std::string& g : greedy)
-      if (count_lines(mark, g + ": refused") == 0) return false;
+  int64_t served[3];
+  for (int32_t r = 0; r < 3; ++r) served[r] = plat_flash_served(r);
+  // Two of each row's four files at least: more than one row's answers at once.
+  const auto each_served_two = [&] {
+    for (int32_t r = 0; r < 3; ++r)
+      if (plat_flash_served(r) - served[r] < (80 << 20)) return false;
     return true;
   };
-  ASSERT_TRUE(until(3, [&] { return plat_flash_in_flight_peak() > (40 << 20) && each_refused(); }, 240))
+  ASSERT_TRUE(until(3, [&] { return plat_flash_in_flight_peak() > (80 << 20) && each_served_two(); }, 240))
       << plat_flash_in_flight_peak() << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(3, ("file://" + movies + "/other.swf").c_str()), 1);
   EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0xFF00FF && px(3, 5, 5) == 0x004000; }, 240)) << row(3, 80);
   EXPECT_LE(plat_flash_in_flight_peak(), 160 << 20);
-  for (int32_t r = 0; r < 3; ++r)
-    EXPECT_EQ(count_lines(mark, greedy[r] + ": refused"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
   // The greedy rows' next movies play (what was on its way to their pages went first).
   for (int32_t r = 0; r < 3; ++r) ASSERT_EQ(flash_load(r, ("file://" + movies + "/still.swf").c_str()), 1);
   for (int32_t r = 0; r < 3; ++r) EXPECT_TRUE(until(r, [r] { return px(r, 120, 80) == yellow; }, 240)) << row(r, 80);
@@ -912,6 +914,72 @@ TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
   EXPECT_LE(count_lines(mark, dir + "/g.swf: refused " + dir + "/big.bin"), 1)
       << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(r, "file://"), 1);
+}
+
+// A movie padded with `pad` bytes of binary data nobody reads (a tag before its end), as a
+// large part of a show is.
+std::string padded_movie(const swf_movie& m, size_t pad) {
+  const std::vector<uint8_t> b = swf_write(m);
+  std::string out(b.begin(), b.end() - 2);  // up to its End tag
+  const uint32_t len = static_cast<uint32_t>(pad + 6);
+  const auto put = [&out](uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) out += static_cast<char>(v >> (8 * k));
+  };
+  put(87u << 6 | 0x3F, 2);  // DefineBinaryData, long form
+  put(len, 4);
+  put(900, 2);  // its character id
+  put(0, 4);
+  out.append(pad, '\0');
+  put(0, 2);  // End
+  for (int k = 0; k < 4; ++k) out[4 + k] = static_cast<char>(static_cast<uint32_t>(out.size()) >> (8 * k));
+  return out;
+}
+
+// A movie whose two parts are 40 MB each, the second asked for half a second after the first
+// (while the first is still on its way): together more than a row's burst of 64 MB and, as the
+// protocol's text, than its 96 MB at once, but within 96 MB of files. The second waits until
+// its row may be served it, and both show.
+TEST_F(FlashPlayer, TwoLargePartsAskedHalfASecondApartBothShow) {
+  const std::string dir = movies + "/parts";
+  std::filesystem::create_directories(dir);
+  swf_movie main = stage(grey);
+  main.frames.resize(20);
+  main.scripts.push_back({0, swf_get_url_action("part1.swf", "_level1")});
+  main.scripts.push_back({12, swf_get_url_action("part2.swf", "_level2")});
+  main.scripts.push_back({19, swf_stop_action()});
+  write_movie(dir + "/main.swf", main);
+  swf_movie part1 = stage(grey), part2 = stage(grey);
+  part1.shapes.push_back(swf_rect_shape(1, 40, 40, blue));
+  part1.frames.push_back({{}, {{1, 1, 20, 20}}});
+  part2.shapes.push_back(swf_rect_shape(1, 40, 40, yellow));
+  part2.frames.push_back({{}, {{1, 1, 200, 100}}});
+  testsup::write_file(dir + "/part1.swf", padded_movie(part1, 40u << 20));
+  testsup::write_file(dir + "/part2.swf", padded_movie(part2, 40u << 20));
+  const int mark = log_count();
+  ASSERT_EQ(flash_load(1, ("file://" + dir + "/main.swf").c_str()), 1);
+  EXPECT_TRUE(until(1, [] { return px(1, 40, 40) == blue && px(1, 220, 120) == yellow && px(1, 5, 5) == grey; }, 240))
+      << row(1, 40) << "\n" << row(1, 120) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(1, "file://"), 1);
+}
+
+// A row's movie chosen while more commands wait for the browser than it is sent at once (it was
+// stopped, and a pointer moved over another row meanwhile) is not dropped with them: it plays
+// once the browser goes on.
+TEST_F(FlashPlayer, ALoadIsNeverDroppedWhateverWaitsForTheBrowser) {
+  load(1, "still.swf");
+  load(2, "still.swf");
+  ASSERT_TRUE(until(1, [] { return px(1, 120, 80) == yellow; })) << row(1, 80);
+  const pid_t browser = static_cast<pid_t>(plat_flash_browser_pid());
+  ASSERT_GT(browser, 0);
+  const int mark = log_count();
+  ASSERT_EQ(::kill(-browser, SIGSTOP), 0);
+  // Each a command of its own: more than the pipe's buffer and the queue hold together.
+  for (int k = 0; k < 6000; ++k) flash_mouse(2, k % W, (k / W) % H, 0);
+  ASSERT_EQ(flash_load(1, ("file://" + movies + "/other.swf").c_str()), 1);
+  ::kill(-browser, SIGCONT);
+  EXPECT_TRUE(testsup::log_has_since(mark, "commands are dropped")) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == 0xFF00FF && px(1, 5, 5) == 0x004000; }, 240)) << row(1, 80);
 }
 
 // The browser's threads, those of every process it started included, run at the engine's
@@ -1187,6 +1255,129 @@ TEST_F(FlashPlayer, ARowMovesToAFreshPageAfterItsBoundOfMovies) {
   flash_advance(3, 0);
   EXPECT_EQ(shown, want);
   EXPECT_EQ(page_use(3).movies, 1);
+}
+
+// Between the engine and the browser, on its pipe: every message goes on, but the answers to a
+// movie's requests for Flash files over 1 MB are held, as a browser holds what it read until its
+// page takes it, until the file "release" beside the script exists ("held" tells the bytes of
+// files held now and at most).
+constexpr char holding_pipe[] = R"PY(#!/usr/bin/python3
+import os, sys, threading, time
+here = os.path.dirname(os.path.abspath(sys.argv[0]))
+status, release = os.path.join(here, "held"), os.path.join(here, "release")
+down_r, down_w = os.pipe()
+up_r, up_w = os.pipe()
+pid = os.fork()
+if pid == 0:
+    os.dup2(down_r, 3)
+    os.dup2(up_w, 4)
+    os.closerange(5, 65536)
+    os.execv("/usr/lib/chromium/chromium", ["/usr/lib/chromium/chromium"] + sys.argv[1:])
+os.close(down_r)
+os.close(up_w)
+lock = threading.Lock()
+held, now, most, released = [], 0, 0, False
+
+def write_all(fd, data):
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
+
+def report():
+    with open(status + ".tmp", "w") as f:
+        f.write("%d %d\n" % (now, most))
+    os.replace(status + ".tmp", status)
+
+def down():
+    global now, most
+    buf, scan = bytearray(), 0
+    while True:
+        chunk = os.read(3, 1 << 20)
+        if not chunk:
+            break
+        buf += chunk
+        while True:
+            z = buf.find(b"\0", scan)
+            if z < 0:
+                scan = len(buf)
+                break
+            msg = bytes(buf[:z + 1])
+            del buf[:z + 1]
+            scan = 0
+            head = msg[:4096]
+            at = msg.find(b'"body":"')
+            with lock:
+                if (not released and len(msg) > (1 << 20) and b'"Fetch.fulfillRequest"' in head
+                        and b"application/x-shockwave-flash" in head and at > 0):
+                    body = msg[at + 8:len(msg) - 4]
+                    held.append(msg)
+                    now += len(body) * 3 // 4 - body[-2:].count(b"=")
+                    most = max(most, now)
+                    report()
+                else:
+                    write_all(down_w, msg)
+    os.close(down_w)
+
+def up():
+    while True:
+        chunk = os.read(up_r, 1 << 20)
+        if not chunk:
+            break
+        write_all(4, chunk)
+
+report()
+threading.Thread(target=down, daemon=True).start()
+threading.Thread(target=up, daemon=True).start()
+while os.waitpid(pid, os.WNOHANG) == (0, 0):
+    if not released and os.path.exists(release):
+        with lock:
+            released = True
+            for m in held:
+                write_all(down_w, m)
+            held, now = [], 0
+            report()
+    time.sleep(0.05)
+)PY";
+
+// A movie that asks its folder for a 16 MB file four times a frame, in a browser whose pipe holds
+// the answers as if its page had not taken them yet: its row is sent its first 64 MB at once and,
+// while the browser holds them, at most 96 MB of files in all, however long its rate would give
+// it more; once the page has them the row is served on.
+TEST_F(FlashPlayerOwnBrowser, AnswersThePageHasNotTakenCountAgainstTheRowsBound) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
+  testsup::ScratchDir dir;
+  const std::string script = dir.path() + "/browser.py";
+  testsup::write_file(script, holding_pipe);
+  ::chmod(script.c_str(), 0755);
+  const std::string greedy = dir.path() + "/greedy";
+  std::filesystem::create_directories(greedy);
+  write_movie(greedy + "/g.swf", asks_four_times("big.bin"));
+  testsup::run_command("truncate -s 16M '" + greedy + "/big.bin'", nullptr);
+  constexpr int64_t mb = 1 << 20;
+  // Bytes of files held now (0) and at most (1).
+  const auto held = [&](int k) {
+    std::istringstream in(testsup::read_file(dir.path() + "/held"));
+    int64_t v[2] = {-1, -1};
+    in >> v[0] >> v[1];
+    return v[k];
+  };
+  plat_flash_set_browser(script.c_str());
+  const int mark = log_count();
+  const bool started = flash_host_init(0x40000, W, H, nullptr) == 1;
+  plat_flash_set_browser(nullptr);
+  ASSERT_TRUE(started) << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(0, ("file://" + greedy + "/g.swf").c_str()), 1);
+  ASSERT_TRUE(until(0, [&] { return held(0) >= 64 * mb; }, 240))
+      << held(0) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // 20 s more at 8 MB a second would be 160 MB more.
+  const auto t = std::chrono::steady_clock::now();
+  until(0, [&] { return held(1) > 96 * mb || std::chrono::steady_clock::now() - t > std::chrono::seconds(20); });
+  EXPECT_LE(held(1), 96 * mb) << held(1) / mb << " MB";
+  const int64_t sent = plat_flash_served(0);
+  testsup::write_file(dir.path() + "/release", "");
+  EXPECT_TRUE(until(0, [&] { return plat_flash_served(0) >= sent + 32 * mb; }, 240))
+      << (plat_flash_served(0) - sent) / mb << " MB more\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
 }
 
 // A row's first movie in a fresh page shows as soon as its movies did in the page it left: the
