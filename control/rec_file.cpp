@@ -1,7 +1,9 @@
 // Time stamps and the records file: the text form of the record list.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "control/control.h"
 #include "control/rec_index.h"
@@ -53,12 +55,51 @@ int32_t rec_piece_lines = 65536;
 int64_t rec_piece_read_step = int64_t{1} << 20;
 
 namespace {
+// What the loader knows of the replay: whether it is a take (its first line is the heading),
+// and the seek lines of it that the timeline's start or loop made in the run (by their place
+// in the list: a take's seek lines are never two at one place), with whether it was the loop.
+struct replay_t {
+  bool first = true;   // the next line read is the file's first
+  bool take = false;
+  int timeline_note = 0;  // the last line read was the timeline's note: 1 its start, 2 its loop
+  std::map<std::pair<uint32_t, int32_t>, bool> timeline_seeks;
+  uint32_t seek_count = 0;  // clock_seek_count after the last of them played
+  int32_t seek_to = 0;
+} replay;
+
+void replay_reset() {
+  replay = replay_t{};
+}
+
+// A line too long to read: it was the file's first all the same, and stands between a note and
+// the line after it.
+void skipped_line() {
+  replay.first = false;
+  replay.timeline_note = 0;
+}
+
+// A note the take writer puts before a seek line the timeline made: 1 its start, 2 its loop.
+int timeline_note(const char* line) {
+  if (line[0] != '#' || line[1] != ' ' || !script_is_time(line + 2)) return 0;
+  const char* rest = line + 14;
+  if (std::strcmp(rest, rec_take_timeline_starts) == 0) return 1;
+  if (std::strcmp(rest, rec_take_timeline_loops) == 0) return 2;
+  return 0;
+}
+
 // One line of a records file (as rec_read_line gives it) into the list at the running time.
 // False at "eof". `whole`: a file read at once, whose lines are kept once played (a seek back
 // replays them); else a piece, whose lines go once played, as any line made once. `made` gets
 // the event added (null when none).
 bool load_line(char* line, int32_t* running, bool whole, rec_event** made) {
   *made = nullptr;
+  if (replay.first) {
+    replay.first = false;
+    replay.take = std::strcmp(line, rec_take_heading) == 0;
+  }
+  // The timeline's note marks the seek line right after it (and no other line).
+  const int note = replay.timeline_note;
+  replay.timeline_note = replay.take ? timeline_note(line) : 0;
   if (std::strcmp(line, "eof") == 0) return false;
   if (!line[0] || line[0] == '#' || line[0] == ';') return true;
   char* part = line;
@@ -90,6 +131,7 @@ bool load_line(char* line, int32_t* running, bool whole, rec_event** made) {
   }
   rec_event* e = rec_append(*running, part, value, 0);
   if (!e) return true;
+  if (note && std::strcmp(part, "seek") == 0) replay.timeline_seeks[{e->run, e->time}] = note == 2;
   // A take's seek line stays: the passes after it wait until it has played.
   if (!whole && std::strcmp(part, "seek") != 0) e->loaded = 0;
   if (std::strcmp(part, "$define") == 0) {
@@ -294,6 +336,7 @@ void read_piece() {
     }
     if (g == got_line::over) {
       log_msg("! records line over %d characters: skipped", rec_line_max);
+      skipped_line();
       continue;
     }
     rec_event* e = nullptr;
@@ -359,13 +402,35 @@ bool open_pieces(const char* name, int fd, int64_t size) {
 
 bool rec_piece_active() { return pieces.on; }
 
+bool rec_replay_is_take() { return replay.take; }
+
+void rec_replay_take_end() { replay_reset(); }
+
+uint32_t rec_replay_timeline_seek(int32_t* target) {
+  if (target) *target = replay.seek_to;
+  return replay.seek_count;
+}
+
 void rec_piece_close() {
   source_close(pieces.src);
   pieces = pieces_t{};
 }
 
 void rec_piece_played(const rec_event* e) {
-  if (!pieces.retire || !e || e->origin != rec_origin_file) return;
+  if (!e || e->origin != rec_origin_file) return;
+  // A seek line of a take that the timeline's start or loop made: the timeline's music follows
+  // it, and a take of this replay notes it again.
+  if (!replay.timeline_seeks.empty() && !e->made_by && e->name && std::strcmp(e->name, "seek") == 0) {
+    const auto it = replay.timeline_seeks.find({e->run, e->time});
+    if (it != replay.timeline_seeks.end()) {
+      replay.seek_count = clock_seek_count;
+      replay.seek_to = clock_seek_target;
+      rec_take_timeline_seek(it->second);
+      // Read in pieces, the pass it ends is never played again: its mark goes with it.
+      if (pieces.retire) replay.timeline_seeks.erase(it);
+    }
+  }
+  if (!pieces.retire) return;
   // A list cut or emptied holds the file's lines no more (the next walk's feed says so).
   if (rec_list.cuts != pieces.cuts) return;
   // A line of the file itself (not what a line or a macro made).
@@ -404,6 +469,7 @@ void rec_piece_feed() {
 
 int rec_load_text(const char* text, int32_t size) {
   rec_clear();
+  replay_reset();
   const uint8_t outer_origin = rec_insert_origin;
   rec_insert_origin = rec_origin_file;
   int32_t pos = 0;
@@ -413,6 +479,7 @@ int rec_load_text(const char* text, int32_t size) {
   while (rec_read_line(text, size, &pos, line, &over)) {
     if (over) {
       log_msg("! records line over %d characters: skipped", rec_line_max);
+      skipped_line();
       continue;
     }
     rec_event* e = nullptr;
@@ -422,9 +489,19 @@ int rec_load_text(const char* text, int32_t size) {
   return 1;
 }
 
+namespace {
+// A take replayed: the timeline leaves to it what it holds.
+int loaded(const char* name) {
+  if (replay.take)
+    log_msg("> REPLAY < %.128s is a take: the timeline posts no cues and makes no jumps of its own", name);
+  return 1;
+}
+}  // namespace
+
 int rec_load_file(const char* name) {
   rec_clear();
   rec_piece_close();
+  replay_reset();
   if (!name) return 0;
   // Larger than a whole read may take: a take is read in pieces.
   const int fd = file_open_read(name);
@@ -436,7 +513,7 @@ int rec_load_file(const char* name) {
       rec_insert_origin = rec_origin_file;
       const bool read = open_pieces(name, fd, size);
       rec_insert_origin = outer_origin;
-      if (read) return 1;
+      if (read) return loaded(name);
     } else {
       plat_close(fd);
     }
@@ -446,7 +523,7 @@ int rec_load_file(const char* name) {
   if (size < 0) return 0;
   rec_load_text(reinterpret_cast<const char*>(buf), size);
   file_free(buf, size);
-  return 1;
+  return loaded(name);
 }
 
 void rec_save_file(const char* name) {

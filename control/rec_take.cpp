@@ -41,6 +41,10 @@ struct take_state {
   bool walked = false;
   bool opened = false;   // the replay's constants are written: the run's lines follow
   bool ended = false;    // an "end" line is in the take
+  // The clock_seek_count of the timeline's last seek (its start, or its loop), when it made one.
+  bool timeline_seeked = false;
+  bool timeline_loop = false;
+  uint32_t timeline_seek = 0;
   // The line that plays now made a jump or a line that makes its own (its maker record).
   const rec_maker* jump_maker = nullptr;
   // Lines kept as notes whose products are written as they play: they made a jump, which the
@@ -97,6 +101,7 @@ void flush() {
 }
 
 void add_line(int32_t t, const char* name, const char* value, bool comment);
+void add_text(int32_t t, std::string line, const char* name);
 
 // A take is replayed as it went, its jumps by its seek lines alone: a replay loop armed where it
 // is replayed (the ini's "replay_loop=") would jump again, so the take's first line ends it.
@@ -122,6 +127,11 @@ void add_line(int32_t t, const char* name, const char* value, bool comment) {
     line += ',';
     append_flat_line(line, value);
   }
+  add_text(t, std::move(line), name);
+}
+
+// A line made (its time `t` within the bounds) into the text.
+void add_text(int32_t t, std::string line, const char* name) {
   // A longer line could not be read back whole.
   if (line.size() > static_cast<size_t>(rec_line_max)) {
     log_msg("! record line of \"%.40s\" over %d characters: not saved", name, rec_line_max);
@@ -141,13 +151,23 @@ void add_line(int32_t t, const char* name, const char* value, bool comment) {
   if (static_cast<int64_t>(take.text.size()) >= rec_take_flush_bytes) flush();
 }
 
-// A jump of the clock since the last line: one "seek" line at the frame it happened in.
+// A jump of the clock since the last line: one "seek" line at the frame it happened in. When
+// the timeline made it, a note says so first: the replay's timeline moves its music there.
 void note_seeks() {
   if (clock_seek_count == take.seeks_seen) return;
   take.seeks_seen = clock_seek_count;
   char to[16];
   rec_format_time(to, clock_seek_target);
-  add_line(take.frame_now > take.last ? take.frame_now : take.last, "seek", to, false);
+  const int32_t at = take.frame_now > take.last ? take.frame_now : take.last;
+  if (take.timeline_seeked && take.timeline_seek == clock_seek_count) {
+    const int32_t kept = at < 0 ? 0 : at > take_time_max ? take_time_max : at;
+    if (take.opened) open_run(kept);
+    char stamp[16];
+    rec_format_time(stamp, kept);
+    const char* what = take.timeline_loop ? rec_take_timeline_loops : rec_take_timeline_starts;
+    add_text(kept, std::string("# ") + stamp + what, "timeline");
+  }
+  add_line(at, "seek", to, false);
   take.seek_walk = rec_walk_active ? rec_walk_serial : 0;
   take.seek_to = clock_seek_target;
   take.last = clock_seek_target;
@@ -228,6 +248,8 @@ void rec_take_begin(const char* name) {
     return;
   }
   take.name = name;
+  // The heading first: the replay knows the file for a take by it (it counts as no line).
+  take.text = std::string(rec_take_heading) + "\r\n";
   take.seeks_seen = clock_seek_count;
   take.frame_now = eng_time_ms;
   // The replay's constants, which its lines may name.
@@ -303,8 +325,15 @@ void rec_take_recorded(const rec_event* e) {
   add_line(e->time < take.last ? take.last : e->time, e->name, e->value, false);
 }
 
+void rec_take_timeline_seek(bool loop) {
+  take.timeline_seeked = true;
+  take.timeline_loop = loop;
+  take.timeline_seek = clock_seek_count;
+}
+
 void rec_take_end() {
   rec_piece_close();
+  rec_replay_take_end();
   if (!take.on) return;
   note_seeks();
   // The replay ends where the run ended.

@@ -5,13 +5,22 @@
 // held a goto) is kept as a note ("# ..."), and the lines such a line made are written as they
 // played. What other lines make again when they play (their inserts, cmd parts, launches) is
 // left to them. The lines a seek replays are written again where they replay, so a looped
-// run's take holds each pass; the take starts by ending a replay loop ("replay_loop,off") and
-// ends with an "end" line where the run ended. The text goes to its file as the run goes (past
-// rec_take_flush_bytes) and is finished at the run's end.
+// run's take holds each pass; the take starts with its heading line (rec_take_heading), then
+// ends a replay loop ("replay_loop,off"), and ends with an "end" line where the run ended. The
+// timeline's start and loop are seek lines too, each after a note saying so ("# <time> the
+// timeline loops"), by which the timeline's music follows them when the take is replayed. The
+// text goes to its file as the run goes (past rec_take_flush_bytes) and is finished at the run's
+// end.
 #pragma once
 #include <cstdint>
 
 struct rec_event;
+
+// A take's first line, a comment: a replay whose first line it is is a take.
+inline constexpr char rec_take_heading[] = "# sormandelix take";
+// The note before a seek line the timeline made: "# <time>" and one of these.
+inline constexpr char rec_take_timeline_loops[] = " the timeline loops";
+inline constexpr char rec_take_timeline_starts[] = " the timeline starts again";
 
 // A take into `name` under dat/ (numbered, never over a file; the working folder when dat/
 // takes nothing). The constants the replay defined come first.
@@ -29,8 +38,11 @@ void rec_take_played(const rec_event* e);
 // Live input inserted as played (keys, mixer values, MIDI).
 void rec_take_recorded(const rec_event* e);
 // The rest written with "EOF" and the file named in the log; no take afterwards. A replay
-// read in pieces is closed (the run ends).
+// read in pieces is closed and no longer counts as a take (the run ends, or the list goes).
 void rec_take_end();
+// The timeline moved the clock (its start, `loop` its loop): the seek line this seek becomes
+// gets the note that the timeline made it.
+void rec_take_timeline_seek(bool loop);
 // Text held before it is written (tests lower it).
 extern int64_t rec_take_flush_bytes;
 // Text that waits for a file that took no more, at most (then lines are left out).
@@ -51,3 +63,12 @@ void rec_piece_played(const rec_event* e);
 // Whether a replay is being read in pieces.
 bool rec_piece_active();
 void rec_piece_close();
+
+// Whether the replay loaded is a take (its first line is rec_take_heading), from its load until
+// a load of another or the end of the replay (rec_take_end, the timeline's stop emptying the
+// list). The timeline then posts no cues and makes no jumps of its own: the take holds them.
+bool rec_replay_is_take();
+void rec_replay_take_end();
+// The clock_seek_count of the last seek line of a take replayed that the timeline's start or
+// loop made in the run (0: none yet), and its target: the timeline's music follows it.
+uint32_t rec_replay_timeline_seek(int32_t* target);

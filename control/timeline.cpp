@@ -85,6 +85,12 @@ char* dup_name(const char* s) {
 // ("timeline_delete_up", a reload) in rec_list.cuts.
 uint32_t seeks_seen = 0;
 uint32_t cuts_seen = 0;
+// A frame has checked the timeline since it was loaded: a start before is the run's start.
+bool framed = false;
+
+// While a take replays, the timeline adds nothing the take holds: no cue (the take holds what
+// it posted), no jump (its start and loop are the take's seek lines).
+bool take_replays() { return rec_replay_is_take(); }
 
 void end_transition() {
   mix_transition_state = 0;
@@ -96,15 +102,21 @@ int32_t start_time() {
   return cfg_has("timeline_time") ? cfg_get_int("timeline_time") : 0;
 }
 
-void seek_to_start() {
+// The music to `ms` on the show's clock, playing.
+void music_to(int32_t ms) {
+  if (timeline_state.music_loaded && timeline_state.music_on) {
+    // To the millisecond, and before playing, so no sound from the old place slips out.
+    snd_seek(timeline_music_slot, ms / 1000.0);
+    snd_play(timeline_music_slot);
+  }
+}
+
+void seek_to_start(bool loop) {
   const int32_t start = start_time();
   clock_seek(start);
   seeks_seen = clock_seek_count;
-  if (timeline_state.music_loaded && timeline_state.music_on) {
-    // To the millisecond, and before playing, so no sound from the old place slips out.
-    snd_seek(timeline_music_slot, start / 1000.0);
-    snd_play(timeline_music_slot);
-  }
+  rec_take_timeline_seek(loop);
+  music_to(start);
 }
 
 // The timeline's hold on a line's maker record (the line's event holds it too).
@@ -296,6 +308,11 @@ void follow_cuts() {
 void follow_seeks() {
   if (clock_seek_count == seeks_seen) return;
   seeks_seen = clock_seek_count;
+  // A take's seek line that the timeline's start or loop made in the run moves the music as
+  // that did; after the take's other seeks it runs on, as it did.
+  int32_t target = 0;
+  if (take_replays() && timeline_state.playing && rec_replay_timeline_seek(&target) == clock_seek_count)
+    music_to(target);
   if (!timeline_state.playing || posted.empty()) return;
   const int32_t now = eng_time_ms;
   taken_set taken;
@@ -369,6 +386,7 @@ void gui_timeline_load() {
   t.playing = 0;
   t.loop_on = t.music_loaded = t.music_on = 0;
   t.loop_start = t.loop_end = 0;
+  framed = false;
   const char* music = cfg_get("timeline_music");
   if (cfg_has("timeline_music") && music && music[0]) {
     if (snd_open(timeline_music_slot, music) == 0) {
@@ -406,12 +424,24 @@ void gui_timeline_load() {
 }
 
 void gui_timeline_start() {
+  // A take holds the cues and the jumps: the run's start (before its first frame, which the
+  // take holds no seek line for) sets clock and music as it did; later starts move nothing.
+  if (take_replays()) {
+    if (framed) {
+      log_msg("> timeline < a take plays: the timeline starts and loops where the take does");
+      return;
+    }
+    end_transition();
+    timeline_state.playing = 1;
+    seek_to_start(false);
+    return;
+  }
   // Also while playing: every cue is posted again in place of what still waited, and clock and
   // music go back to the start.
   end_transition();
   post_cues();
   timeline_state.playing = 1;
-  seek_to_start();
+  seek_to_start(false);
 }
 
 void gui_timeline_stop() {
@@ -424,6 +454,8 @@ void gui_timeline_stop() {
     rec_take_begin(cfg_get("record"));
   }
   rec_clear();
+  // The list held the take: what follows is no replay.
+  rec_replay_take_end();
   posted.clear();
   cuts_seen = rec_list.cuts;
   end_transition();
@@ -442,15 +474,17 @@ void gui_timeline_toggle() {
 }
 
 void gui_timeline_loop_check() {
+  framed = true;
   follow_cuts();
   follow_seeks();
   timeline_state_t& t = timeline_state;
   // An empty or inverted range (equal ends from the buttons, crossed handles) would restart,
-  // and post every cue again, in every frame.
+  // and post every cue again, in every frame. A take holds the loop's jumps as seek lines.
   if (!t.playing || !t.loop_on || t.loop_end <= t.loop_start || eng_time_ms < t.loop_end) return;
+  if (take_replays()) return;
   end_transition();
   post_cues();
-  seek_to_start();
+  seek_to_start(true);
 }
 
 int32_t gui_timeline_set_range(int32_t button) {

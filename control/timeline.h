@@ -2,7 +2,10 @@
 // optional scene fade, read from the "timeline" file (".ctd") and started with its music in
 // sound slot 7. Starting posts every active cue into the record list as event lines; the
 // record player then fires them as the engine clock reaches them, and after any seek of the
-// clock fires those from its new time on, once each. Engine thread only.
+// clock fires those from its new time on, once each. Beside a take replayed (a replay whose
+// first line is the take's heading) it posts nothing and makes no jump: the take holds its cues
+// and its jumps; its music follows the take's seek lines that stand for its start and loop.
+// Engine thread only.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -56,14 +59,18 @@ const char* timeline_transition_name(int32_t index);
 void gui_timeline_load();
 // Posts the active cues, seeks clock and music to the start. While already playing the same:
 // what the last start posted and has not played is retired, so each cue fires once after it.
+// Beside a take: before the run's first frame it only seeks clock and music (the run's start);
+// after, it does nothing but say so.
 void gui_timeline_start();
-// Saves the record list when "record" is set, then empties it, stops the music, clock to 0.
+// Saves the record list when "record" is set, then empties it (a take replayed with it), stops
+// the music, clock to 0.
 void gui_timeline_stop();
 void gui_timeline_toggle();
 // Once a frame, after the playback: at the loop end the cues are posted again (in place of
 // those still waiting) and the clock returns to the loop start. After a seek made by anything
 // else (a goto, the replay loop) the cues from the clock's new time on wait to fire again, once
-// each; the music runs on.
+// each; the music runs on. Beside a take the loop does nothing, and the music goes to the
+// clock after a take's seek line that the timeline's start or loop made.
 void gui_timeline_loop_check();
 // 0 start, 1 stop, 2 loop start := cursor, 3 loop end := cursor; returns the loop end.
 int32_t gui_timeline_set_range(int32_t button);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/clock.h"
+#include "core/sound.h"
 #include "gui/gui.h"
 #include "console/presets_panel.h"
 #include "mixer/mixer_state.h"
@@ -280,5 +282,140 @@ TEST_F(TimelineSeeksRun, AGotoSentLiveFiresTheCuesFromItsTargetOnce) {
     EXPECT_EQ(counts(), c.want);
     eng_shutdown();
   }
+}
+
+// `seconds` of a quiet 8 kHz mono tone as a WAV file.
+std::string tone_wav(int seconds) {
+  const uint32_t frames = 8000u * static_cast<uint32_t>(seconds);
+  std::string w = "RIFF";
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<char>(v >> (8 * i))); };
+  auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) w.push_back(static_cast<char>(v >> (8 * i))); };
+  u32(36 + frames * 2);
+  w += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(8000);
+  u32(8000 * 2);
+  u16(2);
+  u16(16);
+  w += "data";
+  u32(frames * 2);
+  for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint32_t>(i % 16 < 8 ? 300 : -300));
+  return w;
+}
+
+// What a run beside the timeline did: the cues' fires, each jump back of the clock (its target)
+// and where the timeline's music stood against the clock right after it and at the end (music
+// position minus clock, in ms; both move by the engine's fixed step).
+struct show_seen {
+  counted cues;
+  std::vector<int32_t> jumps;
+  std::vector<int64_t> music;
+};
+
+// A run beside the timeline (cues "a", "b", "c", its music, the loop set from 0 to 2.01 s as
+// the panel sets it) recorded as a take: three passes of the loop, then the loop switched off
+// and a goto sent live back to 0.3 s, past "c" at 3 s, and cut off. The take replayed beside
+// the same timeline (the loop set again or not) at the run's frame rate and at another (where
+// the timeline's loop would come before the take's seek line): each cue fires as often as in
+// the run, the clock jumps the run's jumps and the replay ends; the music returns with the
+// clock where the timeline's loop took it and runs on past the goto, as in the run (to the
+// millisecond at the run's frame rate, within a frame at another). The same take without its
+// heading line replays as takes did before: the timeline posts its cues beside it.
+TEST_F(TimelineSeeksRun, ATakeReplayedBesideTheTimelineFiresEachCueAndJumpsOnce) {
+  testsup::write_file("dat/song.wav", tone_wav(30));
+  const std::string keys = "timeline_music=song.wav\n";
+  auto set_loop = [] {
+    timeline_state.loop_start = 0;
+    timeline_state.loop_end = 2010;
+    timeline_state.loop_on = 1;
+  };
+  auto music_offset = [] {
+    return std::llround(snd_position(timeline_music_slot) * 1000.0) - int64_t{eng_time_ms};
+  };
+  // Frames until the engine ends (or `most` ran); `each` runs before each frame.
+  auto play = [&](show_seen& seen, int most, const std::function<bool(int32_t)>& each) {
+    int32_t before = eng_time_ms;
+    int64_t last = music_offset();
+    for (int f = 0; f < most; ++f) {
+      if (each && !each(before)) break;
+      // A frame that ended the run (the take's "end" line): the engine shuts down meanwhile.
+      if (eng_run_frames(1) != 1 || eng_state.load() == 2) break;
+      last = music_offset();
+      if (eng_time_ms < before) {
+        seen.jumps.push_back(eng_time_ms);
+        seen.music.push_back(last);
+      }
+      before = eng_time_ms;
+    }
+    seen.music.push_back(last);
+    seen.cues = counts();
+  };
+
+  ASSERT_TRUE(start("00:00:09.000,nop\n", keys + "record=take.ctl\n"));
+  ASSERT_TRUE(timeline_state.music_loaded);
+  set_loop();
+  show_seen run;
+  bool sent = false;
+  play(run, 1000, [&](int32_t now) {
+    if (run.jumps.size() == 3) timeline_state.loop_on = 0;
+    if (run.jumps.size() == 3 && now >= 1600 && !sent) send("goto,00:00:00.300"), sent = true;
+    return !(sent && run.jumps.size() == 4 && now >= 3400);
+  });
+  eng_shutdown();
+  ASSERT_EQ(run.jumps, (std::vector<int32_t>{0, 0, 0, 300}));
+  ASSERT_EQ(run.cues["c"], 1);
+  EXPECT_EQ(run.music.front(), 0);
+  EXPECT_GE(run.music[3], 1300);  // the goto left the music where it was
+
+  const std::string take = testsup::read_file("dat/take.ctl");
+  const auto first_end = take.find("\r\n");
+  ASSERT_NE(first_end, std::string::npos);
+  EXPECT_EQ(take.substr(0, first_end), "# sormandelix take");
+
+  const struct {
+    const char* what;
+    int fps;
+    bool loop;           // the loop set again in the panel
+    int64_t music_near;  // ms the music may stand off the run's: a frame at another rate
+  } cases[] = {{"the run's frame rate", 25, true, 0},
+               {"another frame rate", 30, true, 40},
+               {"the loop not set again", 25, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsup::write_file("sormandelix.ini",
+                        "nosound\nres_x=160\nres_y=120\nrender_mth=0\nfps25\nosc_port=0\ntimeline=cues.ctd\n"
+                        "replay=take.ctl\nfps_video=" + std::to_string(c.fps) + "\n" + keys);
+    mark = log_count();
+    ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+    EXPECT_TRUE(testsup::log_has_since(
+        mark, "> REPLAY < take.ctl is a take: the timeline posts no cues and makes no jumps of its own"));
+    // The panel still shows the cue list, and the timeline plays (its cursor follows the clock).
+    EXPECT_EQ(timeline_state.count, 3);
+    EXPECT_EQ(timeline_state.playing, 1);
+    if (c.loop) set_loop();
+    show_seen replay;
+    play(replay, 1000, nullptr);
+    EXPECT_FALSE(eng_run_frames(1) == 1) << "the replay did not end";
+    eng_shutdown();
+    EXPECT_EQ(replay.cues, run.cues);
+    EXPECT_EQ(replay.jumps, run.jumps);
+    EXPECT_EQ(replay.music.size(), run.music.size());
+    for (size_t i = 0; i < run.music.size() && i < replay.music.size(); ++i)
+      EXPECT_NEAR(replay.music[i], run.music[i], c.music_near) << i;
+  }
+
+  // Without its heading: no take, and the timeline posts its cues beside it.
+  testsup::write_file("dat/old.ctl", take.substr(first_end + 2));
+  testsup::write_file("sormandelix.ini",
+                      "nosound\nres_x=160\nres_y=120\nrender_mth=0\nfps25\nosc_port=0\ntimeline=cues.ctd\n"
+                      "replay=old.ctl\n" + keys);
+  mark = log_count();
+  ASSERT_EQ(eng_run_start(eng_run_options{.light = 1}), 1);
+  EXPECT_FALSE(testsup::log_has_since(mark, "> REPLAY < old.ctl is a take"));
+  int posted = 0;
+  for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) posted += e->origin == rec_origin_timeline;
+  EXPECT_EQ(posted, 3);
 }
 }  // namespace

@@ -116,9 +116,9 @@ class TakeRun : public ::testing::Test {
 
 // Each way a run loops, recorded for three jumps with a live line in each pass and cut off:
 // the take holds no line that jumps or arms a loop but its seek lines (the rest are notes),
-// starts by ending a loop and ends with an "end" line at the run's end; replayed (the ini's
-// loop still set where it is replayed), it plays the same lines at the same times, jumps the
-// same jumps and ends where the run ended.
+// starts with its heading, then ends a loop, and ends with an "end" line at the run's end;
+// replayed (the ini's loop still set where it is replayed), it plays the same lines at the same
+// times, jumps the same jumps and ends where the run ended.
 TEST_F(TakeRun, ATakeJumpsOnlyByItsSeekLinesAndEndsWhereTheRunEnded) {
   testsup::write_file("dat/back.ctl", "log,r:i\ngoto,00:00:00.500\n");
   const std::string rows = "00:00:00.600,log,r:s\n00:00:01.000,log,r:x\n";
@@ -163,7 +163,8 @@ TEST_F(TakeRun, ATakeJumpsOnlyByItsSeekLinesAndEndsWhereTheRunEnded) {
       }
     }
     EXPECT_EQ(seeks, 3);
-    EXPECT_EQ(first_off, 0);  // no define comes first here
+    EXPECT_EQ(lines[0], "# sormandelix take");
+    EXPECT_EQ(first_off, 1);  // right after the heading: no define comes first here
     char end_line[32];
     rec_format_time(end_line, run_end);
     EXPECT_EQ(lines.back(), std::string(end_line) + ",end");
@@ -176,7 +177,8 @@ TEST_F(TakeRun, ATakeJumpsOnlyByItsSeekLinesAndEndsWhereTheRunEnded) {
   }
 }
 
-// A take of a take, and a take of that, play the run as it went and end where it ended.
+// A take of a take, and a take of that, play the run as it went and end where it ended; each is
+// known for a take when it is replayed, and holds the heading once, as its first line.
 TEST_F(TakeRun, ATakeOfATakePlaysTheSameRun) {
   testsup::write_file("dat/run.ctl",
                       "00:00:00.600,log,r:s\n00:00:01.000,log,r:x\n00:00:02.000,cmd,log,r:c;goto,00:00:00.500\n");
@@ -192,7 +194,10 @@ TEST_F(TakeRun, ATakeOfATakePlaysTheSameRun) {
   std::string take = "take.ctl";
   for (const char* next : {"take001.ctl", "take002.ctl"}) {
     SCOPED_TRACE(next);
+    const int mark = log_count();
     ASSERT_TRUE(start(take, "record=take.ctl\n"));
+    EXPECT_TRUE(testsup::log_has_since(
+        mark, "> REPLAY < " + take + " is a take: the timeline posts no cues and makes no jumps of its own"));
     int f = 0;
     while (f < 1500 && frame()) ++f;
     ASSERT_LT(f, 1500) << "the replay did not end";
@@ -204,6 +209,8 @@ TEST_F(TakeRun, ATakeOfATakePlaysTheSameRun) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return event_of(l) == "end"; }), 1);
     EXPECT_EQ(event_of(lines.back()), "end");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "# sormandelix take"), 1);
+    EXPECT_EQ(lines.front(), "# sormandelix take");
     take = next;
   }
   ASSERT_TRUE(replay(take, ""));
@@ -233,6 +240,8 @@ TEST_F(TakeRun, ATakeLargerThanAWholeReadReplaysInPieces) {
   EXPECT_TRUE(testsup::log_has_since(
       mark, "> REPLAY < take.ctl holds " + std::to_string(size) +
                 " bytes, more than 2048 read at once: a take, read in pieces as it plays"));
+  EXPECT_TRUE(testsup::log_has_since(
+      mark, "> REPLAY < take.ctl is a take: the timeline posts no cues and makes no jumps of its own"));
   EXPECT_EQ(jumps, run_jumps);
   EXPECT_EQ(seq, run);
   EXPECT_EQ(last_at, run_end);

@@ -133,6 +133,7 @@ class TakeLines : public ::testing::Test {
   }
   static void reset() {
     rec_piece_close();
+    rec_replay_take_end();
     rec_clear();
     lp_free_banks();
     script_define_clear();
@@ -160,7 +161,8 @@ class TakeLines : public ::testing::Test {
 };
 
 // A launch whose text jumps: the "preset" line is a note, what it launched is written as it
-// played (its jump as the seek line), so the take moves the clock by its seek line alone.
+// played (its jump as the seek line), so the take moves the clock by its seek line alone. The
+// heading comes first.
 TEST_F(TakeLines, ALaunchThatJumpsIsANoteAndWhatItMadeIsWritten) {
   plat_mkdir_p("dat");
   testsup::write_file("p.crs", "log,pre\ngoto,00:00:00.500\n");
@@ -172,6 +174,7 @@ TEST_F(TakeLines, ALaunchThatJumpsIsANoteAndWhatItMadeIsWritten) {
   frames(4, nullptr);  // 1960, 2000 (the launch), 2040 (its lines), 540
   rec_take_end();
   EXPECT_EQ(testsup::read_file("dat/t.ctl"),
+            "# sormandelix take\r\n"
             "00:00:02.000,replay_loop,off\r\n"
             "# 00:00:02.000,preset,p.crs\r\n"
             "00:00:02.000,log,pre\r\n"
@@ -309,6 +312,86 @@ TEST_F(TakeLines, ALargeScriptIsRefused) {
   EXPECT_EQ(rec_load_file("big.ctl"), 1);
   EXPECT_EQ(rec_list.count, 41);
   EXPECT_TRUE(testsup::log_has_since(mark, "> REPLAY < big.ctl holds"));
+}
+
+// A replay is a take when its first line, as the reader gives it (an editor's UTF-8 mark and
+// blanks around it left out), is the heading, read whole or in pieces; the heading further
+// down, another comment or none make no take. A load of another file or the end of the replay
+// ends it. Of a take, the seek line right after the timeline's note is the timeline's: when it
+// plays, its place in the clock's seeks is kept for the timeline's music; a seek line after
+// any other line is not.
+TEST_F(TakeLines, AReplayIsATakeByItsFirstLine) {
+  plat_mkdir_p("dat");
+  const std::string body = "00:00:00.100,log,a\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool take;
+  } cases[] = {
+      {"the heading first", "# sormandelix take\r\n" + body, true},
+      {"after an editor's mark, with blanks", "\xEF\xBB\xBF  # sormandelix take \n" + body, true},
+      {"the heading alone", "# sormandelix take", true},
+      {"the heading second", body + "# sormandelix take\r\n", false},
+      {"after an empty line", "\r\n# sormandelix take\r\n" + body, false},
+      {"after a line too long", std::string(1100, 'x') + "\n# sormandelix take\r\n" + body, false},
+      {"another comment", "# sormandelix takes\r\n" + body, false},
+      {"no heading", body, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsup::write_file("dat/t.ctl", c.text);
+    for (const int64_t whole : {int64_t{64} << 20, int64_t{8}}) {
+      rec_whole_max = whole;
+      const int mark = log_count();
+      ASSERT_EQ(rec_load_file("t.ctl"), 1) << whole;
+      EXPECT_EQ(rec_replay_is_take(), c.take) << whole;
+      EXPECT_EQ(testsup::log_has_since(
+                    mark, "> REPLAY < t.ctl is a take: the timeline posts no cues and makes no jumps of its own"),
+                c.take)
+          << whole;
+      rec_piece_close();
+    }
+    rec_whole_max = int64_t{64} << 20;
+    rec_load_text(c.text.data(), static_cast<int32_t>(c.text.size()));
+    EXPECT_EQ(rec_replay_is_take(), c.take);
+  }
+  // Another load, and the end of the replay, end it.
+  const std::string take = "# sormandelix take\r\n" + body;
+  rec_load_text(take.data(), static_cast<int32_t>(take.size()));
+  ASSERT_TRUE(rec_replay_is_take());
+  rec_load_text(body.data(), static_cast<int32_t>(body.size()));
+  EXPECT_FALSE(rec_replay_is_take());
+  rec_load_text(take.data(), static_cast<int32_t>(take.size()));
+  rec_take_end();
+  EXPECT_FALSE(rec_replay_is_take());
+
+  // Three seek lines: after the timeline's loop note, after a goto's note, after the timeline's
+  // start note with another line between.
+  const std::string seeks = "# sormandelix take\r\n"
+                            "00:00:00.100,log,a\r\n"
+                            "# 00:00:01.000 the timeline loops\r\n"
+                            "00:00:01.000,seek,00:00:00.200\r\n"
+                            "00:00:00.300,log,b\r\n"
+                            "# 00:00:01.000,goto,00:00:00.400\r\n"
+                            "00:00:01.000,seek,00:00:00.400\r\n"
+                            "# 00:00:01.000 the timeline starts again\r\n"
+                            "00:00:00.900,log,c\r\n"
+                            "00:00:01.000,seek,00:00:00.500\r\n";
+  rec_load_text(seeks.data(), static_cast<int32_t>(seeks.size()));
+  std::vector<int32_t> followed;
+  uint32_t seen = rec_replay_timeline_seek(nullptr);
+  for (int f = 0; f < 200 && followed.size() < 4; ++f) {
+    rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
+    int32_t to = -1;
+    if (rec_replay_timeline_seek(&to) != seen) {
+      seen = rec_replay_timeline_seek(nullptr);
+      EXPECT_EQ(seen, clock_seek_count);
+      followed.push_back(to);
+    }
+    eng_time_ms += 40;
+  }
+  EXPECT_EQ(followed, (std::vector<int32_t>{200}));
+  EXPECT_GE(clock_seek_count, 3u);
 }
 
 }  // namespace

@@ -655,3 +655,106 @@ TEST_F(Timeline, SaveThatFailsKeepsTheSavedList) {
   EXPECT_NE(saved.find("cue199.crs 199000 0 0 cross 1\r\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("dat/cues.ctd.tmp"));
 }
+
+namespace {
+// Frames as the engine runs them, 40 ms apart: the playback, then the timeline's check; the
+// clock goes on from where they left it. The music's last seek after each frame, in ms.
+std::vector<int64_t> frames_seeing_music(int n) {
+  std::vector<int64_t> seen;
+  for (int f = 0; f < n; ++f) {
+    rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
+    gui_timeline_loop_check();
+    seen.push_back(std::llround(snd_last_seek(timeline_music_slot) * 1000.0));
+    eng_time_ms += 40;
+  }
+  return seen;
+}
+}  // namespace
+
+// A take replayed: the timeline's start before the first frame sets clock and music as the
+// run's start did, but posts no cue; its loop makes no jump and a start while it plays moves
+// nothing (with a line saying why); the take's seek line that the timeline's loop made takes
+// the music with the clock, a goto's does not. A stop ends the replay: the next start posts
+// the cues again.
+TEST_F(Timeline, ATakeReplayedLeavesItsCuesAndJumpsToIt) {
+  testsup::write_file("dat/song.wav", small_wav());
+  testsup::write_file("dat/cues.ctd", "a.sta 1000 0 0 cross 1\r\nb.sta 3000 0 0 cross 1\r\n");
+  cfg_add_line("timeline_music=song.wav");
+  cfg_add_line("timeline=cues.ctd");
+  const std::string take = "# sormandelix take\r\n"
+                           "00:00:00.300,log,t:first\r\n"
+                           "# 00:00:01.000 the timeline loops\r\n"
+                           "00:00:01.000,seek,00:00:00.200\r\n"
+                           "00:00:00.300,log,t:second\r\n"
+                           "# 00:00:00.800,goto,00:00:00.100\r\n"
+                           "00:00:00.800,seek,00:00:00.100\r\n"
+                           "00:00:00.300,log,t:third\r\n";
+  rec_load_text(take.data(), static_cast<int32_t>(take.size()));
+  ASSERT_TRUE(rec_replay_is_take());
+  gui_timeline_load();
+  timeline_state.loop_on = 1;  // a loop set in the panel: the take holds its jumps
+  timeline_state.loop_start = 200;
+  timeline_state.loop_end = 600;
+  gui_timeline_start();
+  EXPECT_EQ(eng_time_ms, 200);
+  EXPECT_EQ(snd_last_seek(timeline_music_slot), 0.2);
+  EXPECT_TRUE(snd_playing(timeline_music_slot));
+  for (const seen_event& e : record_list()) EXPECT_NE(e.name, "insert") << e.time;
+  const int mark = log_count();
+  // 200 .. 960 (no jump at 600), the seek at 1000 back to 200; 200 .. 760, the goto's at 800.
+  std::vector<int64_t> music = frames_seeing_music(21);
+  EXPECT_EQ(eng_time_ms, 240);
+  EXPECT_EQ(music.back(), 200);
+  snd_seek(timeline_music_slot, 5.0);
+  const int32_t before = eng_time_ms;
+  gui_timeline_start();
+  EXPECT_EQ(eng_time_ms, before);
+  EXPECT_TRUE(log_has_since(mark, "> timeline < a take plays: the timeline starts and loops where the take does"));
+  music = frames_seeing_music(15);
+  EXPECT_EQ(eng_time_ms, 140);  // the goto's seek line at 800: to 100, then one frame
+  EXPECT_EQ(music.back(), 5000);  // the music runs on
+  frames_seeing_music(5);
+  int played = 0;
+  for (const std::string& l : testsup::log_lines_since(mark)) played += l.rfind("t:", 0) == 0;
+  EXPECT_EQ(played, 3);
+  for (const seen_event& e : record_list()) EXPECT_EQ(e.name.rfind("insert", 0), std::string::npos) << e.time;
+
+  gui_timeline_stop();
+  EXPECT_FALSE(rec_replay_is_take());
+  gui_timeline_start();
+  int cues = 0;
+  for (const seen_event& e : record_list()) cues += e.name == "insert";
+  EXPECT_EQ(cues, 2);
+}
+
+// A take written beside the timeline: the seek lines its loop and its start while playing
+// made each follow a note saying so; a goto's follows the goto's note only.
+TEST_F(Timeline, ItsJumpsAreNotedInTheTake) {
+  testsup::write_file("dat/cues.ctd", "a.sta 100 0 0 cross 0\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  rec_take_begin("t.ctl");
+  gui_timeline_load();
+  timeline_state.loop_on = 1;
+  timeline_state.loop_start = 0;
+  timeline_state.loop_end = 400;
+  gui_timeline_start();
+  rec_insert(700, "goto", "00:00:00.200", 0);
+  frames_seeing_music(11);  // 0 .. 400, where the loop goes back to 0
+  frames_seeing_music(4);   // 40 .. 160
+  timeline_state.loop_on = 0;
+  gui_timeline_start();     // play pressed in the frame at 160
+  frames_seeing_music(20);  // 0 .. 720, where the goto goes to 200; 240
+  rec_take_end();
+  const std::string text = testsup::read_file("dat/t.ctl");
+  EXPECT_EQ(text,
+            "# sormandelix take\r\n"
+            "00:00:00.400,replay_loop,off\r\n"
+            "# 00:00:00.400 the timeline loops\r\n"
+            "00:00:00.400,seek,00:00:00.000\r\n"
+            "# 00:00:00.160 the timeline starts again\r\n"
+            "00:00:00.160,seek,00:00:00.000\r\n"
+            "# 00:00:00.700,goto,00:00:00.200\r\n"
+            "00:00:00.720,seek,00:00:00.200\r\n"
+            "00:00:00.280,end\r\nEOF")
+      << text;
+}
