@@ -459,3 +459,65 @@ BENCHMARK(BM_swfplay_beside_greedy_rows)
     ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+// Another row's page reaches its bound of movies with range(0) (a page is made ahead then, and
+// plays a movie of its own in eight players before the row moves to it; 0: the bound is far
+// off), and with range(1), 0.3 s later, a row that has not played yet is given its first movie.
+// The bound is the other row's second movie here, the warm-up as after 32. Counters: seconds
+// from the fresh row's choice to its first picture; seconds from the other row's choice until
+// the page made ahead is ready (its warm-up, asked of the other row's page every 250 ms).
+static void BM_swfplay_fresh_row_beside_warm_up(benchmark::State& state) {
+  const bool warm = state.range(0) != 0, fresh = state.range(1) != 0;
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  bench_folder dir;
+  if (!player_missing(player).empty() || dir.path.empty()) {
+    state.SkipWithError(player_missing(player).c_str());
+    return;
+  }
+  const uint32_t colours[] = {0xC02020, 0x20C020, 0x2020C0};
+  for (int k = 0; k < 3; ++k) write_swf(dir.path + "/m" + std::to_string(k) + ".swf", plain_stage(colours[k]));
+  const auto movie = [&dir](int k) { return "file://" + dir.path + "/m" + std::to_string(k) + ".swf"; };
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  plat_flash_set_page_movies(warm ? 2 : 1000);
+  for (auto _ : state) {
+    if (flash_host_init(0x40000, kBenchW, kBenchH, nullptr) != 1) {
+      state.SkipWithError("the player did not start");
+      break;
+    }
+    flash_load(2, movie(0).c_str());
+    seconds_to_show(2, colours[0], 180);
+    const auto chosen = std::chrono::steady_clock::now();
+    flash_load(2, movie(1).c_str());
+    // The page made ahead, asked of the other row's page beside the fresh row's wait.
+    double warm_up = -1;
+    std::thread ahead([&] {
+      plat_flash_page_use u;
+      while (warm && seconds_since(chosen) < 180) {
+        if (plat_flash_measure_page(2, 60000, &u) && u.ahead == 1) {
+          warm_up = seconds_since(chosen);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    });
+    if (fresh) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      flash_load(1, movie(2).c_str());
+      state.counters["fresh_first_picture_s"] = seconds_to_show(1, colours[2], 180);
+    }
+    ahead.join();
+    if (warm) state.counters["warm_up_s"] = warm_up;
+    flash_host_shutdown();
+  }
+  plat_flash_set_page_movies(0);
+  plat_flash_set_player_dir(nullptr);
+}
+BENCHMARK(BM_swfplay_fresh_row_beside_warm_up)
+    ->ArgNames({"warm_up", "fresh_row"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);

@@ -255,6 +255,12 @@ struct browser {
   // moves to it (and sets it up).
   page spare;
   bool spare_crashed = false;
+  // The page made ahead warms on a thread of its own (see make_spare): the keeper makes a row's
+  // first page, hands loads over and replaces broken pages meanwhile. Started and joined by the
+  // keeper, joined at the latest by end_browser.
+  std::thread warmer;
+  std::atomic<bool> warming{false};
+  int64_t spare_due_ms = 0;  // when a row came due for it (now_ms; 0: none is), by the keeper
   std::string player_files;          // the compiled parts' names, as the page's setup takes them
   // Pages a row left, disposed by the keeper once the row's movie in its new page has come
   // (the old page's end would take the browser's time from it meanwhile) and the old page has
@@ -403,7 +409,8 @@ void wake_keeper();
 void start_keeper();
 // Stops the keeper: its waits for the browser give up at once (see keeper_quitting).
 void stop_keeper();
-// True on the keeper's thread once it is told to stop: whatever it waits for is given up.
+// True on the keeper's threads (its own and the warmer's) once it is told to stop: whatever
+// they wait for is given up.
 bool keeper_quitting();
 // With g_browser_mutex held, the keeper stopped.
 void stop_browser_locked();

@@ -347,6 +347,8 @@ void end_browser(browser* b) {
     reap_tree(b, b->pid);
   }
   b->dead.store(true);
+  // The warmer's waits end with the browser (it sees it dead within one slice).
+  if (b->warmer.joinable()) b->warmer.join();
   {
     std::lock_guard<std::mutex> l(b->qm);
     b->stop_writer = true;
@@ -363,7 +365,7 @@ void end_browser(browser* b) {
     std::error_code ec;
     fs::remove_all(b->profile, ec);
   }
-  b->pid = 0;
+  // b->pid stays: the module's callers read it, unlocked, while the browser is not dead yet.
 }
 
 // Profile folders of engines that ended without their shutdown (killed, crashed): the folder's
@@ -532,33 +534,67 @@ int renewal_due(browser* b) {
   return -1;
 }
 
+// The page made ahead for row `row` (whose page is `old`), on the warmer's thread: its start
+// and its own movie in eight players take seconds on a busy machine. A page that fails to come
+// is named, and the row plays on in its page for as many movies again before the next try.
+void warm_spare(browser* b, int row, std::string old) {
+  t_keeper = true;
+  std::string why;
+  if (!start_pages(b, {row}, clock_type::now() + std::chrono::seconds(start_seconds), &why, true)) {
+    std::string context;
+    {
+      std::lock_guard<std::mutex> l(b->rm);
+      context = b->spare.context;
+      b->spare = page{};
+      if (b->pages[row].context == old) b->pages[row].renew_at = b->pages[row].movies + page_movies();
+    }
+    if (!context.empty()) send(b, "Target.disposeBrowserContext", {{"browserContextId", context}}, std::string(), true);
+    if (!b->dead.load() && !keeper_quitting() && !engine_quits())
+      say("flash: row %d: no fresh page for its next movies (%s); they play on in its page", row, why.c_str());
+  }
+  b->warming.store(false);
+  // A broken page's row may take it now, or no row needs it any more.
+  wake_keeper();
+}
+
+// The warm-up takes the machine's time for seconds: it starts once no row's movie chosen in the
+// last spare_yield_ms waits for its page or its header, or spare_yield_ms after a row came due.
+constexpr int64_t spare_yield_ms = 20000;
+
+bool rows_load(int64_t t) {
+  std::lock_guard<std::mutex> l(g_names);
+  for (const instance& f : g_inst)
+    if (f.created && (f.pending || f.loading.load()) && t - f.load_ms.load() < spare_yield_ms) return true;
+  return false;
+}
+
 // While a row's page has played its bound of movies, a page is made ahead, one at a time: the
 // next such row to load a movie plays it there (see renew_page) and its old page goes with
-// what the player left in it. A page that fails to come is named, and the row plays on in its
-// page for as many movies again before the next try.
+// what the player left in it. It warms on a thread of its own (see warm_spare), which the keeper
+// starts and joins.
 void make_spare(browser* b) {
+  if (b->warming.load()) return;
+  if (b->warmer.joinable()) b->warmer.join();
+  const int64_t t = now_ms();
+  const bool loads = rows_load(t);
   int row;
   std::string old;
   {
     std::lock_guard<std::mutex> l(b->rm);
     if (b->dead.load() || !b->spare.context.empty() || b->spare.state != page_none) return;
     row = renewal_due(b);
-    if (row < 0) return;
+    if (row < 0) {
+      b->spare_due_ms = 0;
+      return;
+    }
+    if (b->spare_due_ms == 0) b->spare_due_ms = t;
+    if (loads && t - b->spare_due_ms < spare_yield_ms) return;
+    b->spare_due_ms = 0;
     old = b->pages[row].context;
     b->spare_crashed = false;
   }
-  std::string why;
-  if (start_pages(b, {row}, clock_type::now() + std::chrono::seconds(start_seconds), &why, true)) return;
-  std::string context;
-  {
-    std::lock_guard<std::mutex> l(b->rm);
-    context = b->spare.context;
-    b->spare = page{};
-    if (b->pages[row].context == old) b->pages[row].renew_at = b->pages[row].movies + page_movies();
-  }
-  if (!context.empty()) send(b, "Target.disposeBrowserContext", {{"browserContextId", context}}, std::string(), true);
-  if (!b->dead.load() && !keeper_quitting() && !engine_quits())
-    say("flash: row %d: no fresh page for its next movies (%s); they play on in its page", row, why.c_str());
+  b->warming.store(true);
+  b->warmer = std::thread(warm_spare, b, row, std::move(old));
 }
 
 // A load that takes longer than a healthy one does is named once (only while the browser

@@ -6,9 +6,10 @@
 # spinning loop each, the rows' own figures: a fresh row's latest movie when one is chosen every
 # 2 s while its player starts (against one choice), a movie newly chosen beside three rows
 # whose movies fetch a 60 MB file four times a frame at 60 frames/s (against none; five runs
-# each: seconds to show, the browser's and the engine's memory), and a 10-minute looped show
-# with a Flash row run at the same time as the same show without it (the longest frame, the
-# frames of 1 s or more).
+# each: seconds to show, the browser's and the engine's memory), a fresh row's first movie while
+# another row's page made ahead warms (against none, and the warm-up's own time), and a
+# 10-minute looped show with a Flash row run at the same time as the same show without it (the
+# longest frame, the frames of 1 s or more).
 #
 #   scripts/flash_figures.sh
 #
@@ -43,7 +44,8 @@ done
 trap 'kill "${spinners[@]}" 2>/dev/null' EXIT
 if [[ $parts == *,rows,* ]]; then
   echo "== the rows, two busy cores ($cores)"
-  taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_fresh_row_switched|BM_swfplay_beside_greedy_rows' \
+  taskset -c "$cores" "$bench" \
+    --benchmark_filter='BM_swfplay_fresh_row_switched|BM_swfplay_beside_greedy_rows|BM_swfplay_fresh_row_beside_warm_up' \
     2>/dev/null | grep '^BM_'
 fi
 [[ $parts == *,show,* ]] || exit 0

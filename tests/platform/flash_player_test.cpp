@@ -1406,6 +1406,106 @@ TEST_F(FlashPlayerOwnBrowser, AFreshPageHasPlayedMoviesOfItsOwnBeforeTheRowMoves
   flash_host_shutdown();
 }
 
+// A row's first page comes while a page made ahead for another row warms: the fresh page's
+// start and its own movie in eight players hold neither the making of other rows' pages nor
+// the hand-over of their loads. Here the warm-up cannot end (the fresh page's renderers are
+// stopped until the other row's movie shows); the module's end or a quit while it goes on
+// ends the browser at once.
+TEST_F(FlashPlayerOwnBrowser, ARowsFirstPageComesWhileAPageMadeAheadWarms) {
+  const page_movies_for renew(2);
+  for (const bool quit : {false, true}) {
+    int mark = log_count();
+    ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+    load(2, "still.swf");
+    ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == yellow && px(2, 99, 80) == dark; })) << row(2, 80);
+    const std::vector<pid_t> had = browser_processes("--type=renderer");
+    const std::set<pid_t> known(had.begin(), had.end());
+    // Row 2's second movie is its page's bound: a page is made ahead. Its renderers are stopped
+    // as they come (a page's come in a pair, within a second).
+    mark = log_count();
+    load(2, "other.swf");
+    std::vector<pid_t> stopped;
+    const auto stop_new = [&] {
+      for (const pid_t p : browser_processes("--type=renderer"))
+        if (!known.count(p) && std::find(stopped.begin(), stopped.end(), p) == stopped.end()) {
+          ::kill(p, SIGSTOP);
+          stopped.push_back(p);
+        }
+    };
+    for (int k = 0; k < 6000 && stopped.empty(); ++k) {
+      stop_new();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(stopped.empty()) << "no page was made ahead";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) stop_new();
+    // Row 0's first movie gets its page and shows while the warm-up is held.
+    ASSERT_EQ(flash_load(0, ("file://" + movies + "/still.swf").c_str()), 1);
+    const bool shown = until(0, [] { return px(0, 120, 80) == yellow && px(0, 99, 80) == dark; }, 120);
+    const int64_t ahead = page_use(2).ahead;
+    const int gave_up = count_lines(mark, "no fresh page");
+    ASSERT_TRUE(shown) << row(0, 80);
+    ASSERT_EQ(gave_up, 0) << "row 0's movie waited for the warm-up to give up: "
+                          << testing::PrintToString(testsup::log_lines_since(mark));
+    ASSERT_EQ(ahead, 0) << "the fresh page's renderers were not the ones stopped";
+    // The module's end, or a quit, while the warm-up goes on ends the browser at once.
+    for (const pid_t p : stopped) ::kill(p, SIGCONT);
+    const auto t = std::chrono::steady_clock::now();
+    if (quit) eng_state.store(2);
+    if (!quit) flash_host_shutdown();
+    for (int k = 0; k < 6000 && plat_flash_browser_pid() != 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    eng_state.store(0);
+    flash_host_shutdown();
+    EXPECT_LT(took, 10.0) << (quit ? "quit" : "end");  // a hang detector: the warm-up would hold it a minute
+  }
+}
+
+// A page made ahead waits while a row's movie chosen in the last 20 s loads (its warm-up would
+// take the machine's time from it), and starts 20 s after it came due whatever the rows load.
+// Here row 0 is given a movie whose host never answers, again every 2 s.
+TEST_F(FlashPlayerOwnBrowser, APageMadeAheadWaitsWhileARowsMovieLoads) {
+  const page_movies_for renew(2);
+  hostile_web web({});
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  load(0, "still.swf");
+  load(2, "still.swf");
+  ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+  ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == yellow; })) << row(2, 80);
+  const std::vector<pid_t> had = browser_processes("--type=renderer");
+  const std::set<pid_t> known(had.begin(), had.end());
+  const auto made = [&known] {
+    for (const pid_t p : browser_processes("--type=renderer"))
+      if (!known.count(p)) return true;
+    return false;
+  };
+  auto chosen = std::chrono::steady_clock::now();
+  ASSERT_EQ(flash_load(0, web.url("/hang.swf").c_str()), 1);
+  const auto choose_again = [&] {
+    if (std::chrono::steady_clock::now() - chosen < std::chrono::seconds(2)) return;
+    chosen = std::chrono::steady_clock::now();
+    flash_load(0, web.url("/hang.swf").c_str());
+  };
+  // Row 2's second movie is its page's bound.
+  const auto due = std::chrono::steady_clock::now();
+  load(2, "other.swf");
+  bool early = false;
+  while (!early && std::chrono::steady_clock::now() - due < std::chrono::seconds(15)) {
+    early = made();
+    choose_again();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(early) << "a page was made ahead while row 0's movie loaded";
+  EXPECT_TRUE(until(2, [&] {
+    choose_again();
+    return page_use(2).ahead == 1;
+  }, 120)) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_GE(web.count("/hang"), 1);
+  flash_host_shutdown();
+}
+
 // On the wall clock a change shows the movie before until the new one's first picture, never
 // black nor the new movie's stage without its picture: every picture the row gives from the
 // choice on is one of the two movies' whole pictures (a yellow square on dark grey, a magenta
