@@ -144,15 +144,17 @@ void refuse_live(rec_event* ev) {
 
 // A goto's or seek's target: read, or refused with a line; held to what the clock holds.
 bool jump_target(rec_event* ev, const char* what, int32_t* to) {
-  if (!read_time(ev->time, ev->value, to)) {
-    log_msg("! %s,%.64s: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays", what, ev->value);
+  // A line without a value ("goto") is refused like one with an empty value.
+  const char* value = ev->value ? ev->value : "";
+  if (!read_time(ev->time, value, to)) {
+    log_msg("! %s,%.64s: no time (hh:mm:ss.mmm, +ms, -ms or ms) - the clock stays", what, value);
     refuse_live(ev);
     return false;
   }
   const int32_t held = *to < 0 ? 0 : *to > clock_time_max ? clock_time_max : *to;
   if (held != *to)
-    log_msg("! %s %.64s: the clock holds 00:00:00.000 to 99:59:59.999 - set to %d", what,
-            ev->value, held);
+    log_msg("! %s %.64s: the clock holds 00:00:00.000 to 99:59:59.999 - set to %d", what, value,
+            held);
   *to = held;
   return true;
 }
@@ -221,9 +223,9 @@ int32_t evt_goto_reach(int32_t own, const char* value) {
 }
 
 void evt_goto(rec_event* ev) {
-  if (!ev || !ev->value) return;
+  if (!ev) return;
   int32_t to = 0;
-  if (std::strcmp(ev->value, "<realtime>") == 0) {
+  if (ev->value && std::strcmp(ev->value, "<realtime>") == 0) {
     to = clock_time_of_day_ms();
   } else if (!jump_target(ev, "goto", &to)) {
     return;
@@ -248,23 +250,14 @@ void evt_goto(rec_event* ev) {
 }
 
 void evt_seek(rec_event* ev) {
-  if (!ev || !ev->value) return;
+  if (!ev) return;
   int32_t to = 0;
   if (!jump_target(ev, "seek", &to)) return;
-  // Forward, what lies between is passed over as a forward goto passes it; back, nothing plays
-  // again (the take holds what played after it).
+  // Forward, what lies between is passed over as a forward goto passes it, in the seek line's
+  // own pass (a take's later passes come after it); back, nothing plays again (the take holds
+  // what played after it).
   const int32_t frame = rec_walk_active ? rec_walk_now : eng_time_ms;
-  if (to > eng_time_ms) {
-    if (rec_list.ordered) {
-      rec_seek_forward(to - 1, frame);
-    } else if (ev->next && ev->next->prev == ev) {
-      // A take holds one stretch in time order for each pass: the seek passes over what
-      // follows it in its own stretch only (the later passes come after it).
-      for (rec_event* x = ev->next; x != rec_list.tail && x->run == ev->run && x->time < to; x = x->next)
-        if (!(x->time <= frame && rec_origin_is_live(x->origin)) && !rec_is_played(x))
-          rec_event_set_played(x, 1);
-    }
-  }
+  if (to > eng_time_ms) rec_seek_forward(to - 1, frame);
   clock_seek(to);
 }
 

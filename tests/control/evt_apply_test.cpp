@@ -137,6 +137,26 @@ TEST_F(EvtMixer, EventsWithoutValueDoNothing) {
   EXPECT_TRUE(testsup::log_lines_since(mark).empty());
 }
 
+// A jump or a loop named without a value (typed "goto", say) is refused with a line, as one
+// with a value that is no time; the clock and the loop stay.
+TEST(EvtJumps, LinesWithoutAValueAreRefusedWithALine) {
+  rec_range_loop = {1, 1, 7000, 9000};
+  for (const char* name : {"goto", "seek", "replay_loop"}) {
+    SCOPED_TRACE(name);
+    const uint32_t seeks = clock_seek_count;
+    const int mark = log_count();
+    apply(name, nullptr);
+    const std::vector<std::string> lines = testsup::log_lines_since(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(std::string("! ") + name + ",", 0), 0u) << lines[0];
+    EXPECT_EQ(clock_seek_count, seeks);
+    EXPECT_EQ(rec_range_loop.on, 1);
+    EXPECT_EQ(rec_range_loop.start, 7000);
+    EXPECT_EQ(rec_range_loop.end, 9000);
+  }
+  rec_range_loop = {};
+}
+
 TEST_F(EvtMixer, ParameterValuesByRange) {
   // A whole number read past the interpreter's 128-character fields.
   const std::string long_down = "-" + std::string(200, '0') + "1";
