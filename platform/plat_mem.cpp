@@ -6,12 +6,18 @@
 #include <cstdint>
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define SORM_SANITIZER_HEAP 1
 #endif
+#if __has_feature(thread_sanitizer)
+#define SORM_THREAD_SANITIZER_HEAP 1
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#endif
+#if defined(__SANITIZE_ADDRESS__)
 #define SORM_SANITIZER_HEAP 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define SORM_THREAD_SANITIZER_HEAP 1
 #endif
 #ifdef SORM_SANITIZER_HEAP
 #include <sanitizer/allocator_interface.h>
@@ -52,6 +58,8 @@ void plat_mem_trim() {
 #ifdef SORM_SANITIZER_HEAP
   // The sanitizers' heap keeps freed blocks aside for a while; it lets them go here.
   __sanitizer_purge_allocator();
+#elif defined(SORM_THREAD_SANITIZER_HEAP)
+  // ThreadSanitizer's heap has no call to give memory back; it keeps it.
 #else
   ::malloc_trim(0);
 #endif
