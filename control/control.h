@@ -29,6 +29,7 @@ struct rec_event {
   uint8_t played;
   uint8_t origin;      // rec_origin: where the line came from; lines it inserts inherit it
   uint8_t loaded;      // a line of the loaded replay: kept once played, so a seek back replays it
+  uint8_t jump;        // rec_jump_kind of its name (known once, so the walk reads no name)
   rec_event* prev;
   rec_event* next;
   // Marks that bound what one line makes within a frame (all zero for a line of its own):
@@ -52,6 +53,7 @@ struct rec_event {
   uint8_t behind;        // placed behind the sweep's mark unplayed: settled once it plays
   rec_maker* made_by;    // the line that makes it again (null: made once)
   uint32_t made_at;      // made_by->plays when it was made
+  uint32_t made_slot;    // its place among made_by's products (freed once made anew)
   rec_maker* own;        // its record as a maker, once it made something
   // A line from outside (live input and what it makes, launches): held in arrival order, so the
   // bound on what the list holds of them lets the oldest go first.
@@ -61,6 +63,8 @@ struct rec_event {
   rec_event* held_prev;
   rec_event* held_next;
 };
+// Names that move the clock or arm the replay loop, as rec_event::jump gives them.
+enum rec_jump_kind : uint8_t { rec_jump_none = 0, rec_jump_goto, rec_jump_seek, rec_jump_loop };
 // The maker of what the timeline posts: it posts its cues again itself.
 constexpr int32_t rec_maker_outside = INT32_MAX;
 enum rec_origin : uint8_t {

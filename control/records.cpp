@@ -70,11 +70,18 @@ bool is_named(const rec_event* e, const char* name) {
   return e->name && std::strcmp(e->name, name) == 0;
 }
 
+uint8_t jump_kind(const char* name) {
+  if (!name) return rec_jump_none;
+  if (std::strcmp(name, "goto") == 0) return rec_jump_goto;
+  if (std::strcmp(name, "seek") == 0) return rec_jump_seek;
+  if (std::strcmp(name, "replay_loop") == 0) return rec_jump_loop;
+  return rec_jump_none;
+}
+
 // A line sent live that moves the clock or arms the replay loop acts once: no seek plays it
 // again (a pass that played it again would jump, or arm a loop that was turned off since).
 bool acts_once(const rec_event* e) {
-  return rec_origin_is_live(e->origin) && !e->loaded &&
-         (is_named(e, "goto") || is_named(e, "seek") || is_named(e, "replay_loop"));
+  return e->jump != rec_jump_none && rec_origin_is_live(e->origin) && !e->loaded;
 }
 
 // A line that comes from outside the list's scripts: live input and what it makes, launches.
@@ -101,10 +108,16 @@ std::vector<uint32_t>& gate_runs() {
 }
 bool gates_stale = true;
 size_t open_gate = 0;  // the first gate whose seek line has not played
+// The last run span_of looked up and its pass: the walk asks for one run event after event.
+struct span_memo_t {
+  bool on;
+  uint32_t run, span;
+} span_memo{};
 
 void build_gates() {
   if (!gates_stale) return;
   gates_stale = false;
+  span_memo.on = false;
   auto& g = gate_runs();
   g.clear();
   for (const auto& rs : run_seeks())
@@ -113,11 +126,12 @@ void build_gates() {
 }
 
 uint32_t span_of(uint32_t run) {
+  if (!gates_stale && span_memo.on && span_memo.run == run) return span_memo.span;
   build_gates();
   const auto& g = gate_runs();
-  if (g.empty()) return span_last;
   const auto it = std::lower_bound(g.begin(), g.end(), run);
-  return it == g.end() ? span_last : *it;
+  span_memo = {true, run, it == g.end() ? span_last : *it};
+  return span_memo.span;
 }
 uint32_t span_first_run(uint32_t span) {
   build_gates();
@@ -181,21 +195,38 @@ std::map<uint64_t, seek_cover>& seek_ops() {
   static std::map<uint64_t, seek_cover> m;
   return m;
 }
+// The stretch of keys [lo, hi) the last look-up fell in and what covers it (null: nothing, or
+// only the keys of pass `span` are covered): the walk and the sweep look up event after event
+// in time order, mostly in one stretch. Any change of the notes forgets it.
+struct op_memo_t {
+  bool on;
+  uint64_t lo, hi;
+  uint32_t span;
+  const seek_cover* cover;
+} op_memo{};
 
 const seek_op* op_at(const rec_event* e, bool live) {
-  auto& m = seek_ops();
-  if (m.empty()) return nullptr;
-  const uint32_t span = !gates_stale && gate_runs().empty() ? span_last : span_of(e->run);
-  auto it = m.upper_bound(op_key(span, e->time));
-  if (it == m.begin()) return nullptr;
-  --it;
-  if (op_span(it->first) != span) return nullptr;
-  const seek_op& op = live ? it->second.live : it->second.rest;
+  const uint32_t span = span_of(e->run);
+  const uint64_t k = op_key(span, e->time);
+  if (!op_memo.on || k < op_memo.lo || k >= op_memo.hi) {
+    auto& m = seek_ops();
+    auto it = m.upper_bound(k);
+    const uint64_t hi = it == m.end() ? UINT64_MAX : it->first;
+    if (it == m.begin()) {
+      op_memo = {true, 0, hi, span_last + 1, nullptr};
+    } else {
+      --it;
+      op_memo = {true, it->first, hi, op_span(it->first), &it->second};
+    }
+  }
+  if (!op_memo.cover || op_memo.span != span) return nullptr;
+  const seek_op& op = live ? op_memo.cover->live : op_memo.cover->rest;
   return op.stamp ? &op : nullptr;
 }
 
 // A key at `k`, holding what covered it before (within its pass).
 void split_at(uint64_t k) {
+  op_memo.on = false;
   auto& m = seek_ops();
   if (m.count(k)) return;
   auto it = m.upper_bound(k);
@@ -207,6 +238,7 @@ void split_at(uint64_t k) {
 // [from, to) gets `op`, for live lines, the rest, or both; equal neighbours of a pass merge.
 void cover(uint64_t from, uint64_t to, const seek_op& op, bool rest, bool live) {
   if (from >= to) return;
+  op_memo.on = false;
   auto& m = seek_ops();
   split_at(from);
   split_at(to);
@@ -502,6 +534,7 @@ void fill(rec_event* e, int32_t time, char* name, char* value, uint8_t played, u
   e->time = time;
   e->name = name;
   e->value = value;
+  e->jump = jump_kind(name);
   e->played = played;
   e->pass = rec_list.pass;
   e->arrived = rec_walk_serial;
@@ -738,6 +771,7 @@ void rec_clear() {
   seek_targets().clear();
   seek_target_unknown = false;
   seek_ops().clear();
+  op_memo.on = false;
   run_seeks().clear();
   gates_stale = true;
   late_queue().clear();
@@ -1254,7 +1288,7 @@ void play_one(rec_event* e, rec_special_fn special, rec_apply_fn apply, uint32_t
   if (rec_list.cuts == cuts) rec_take_played(e);
 }
 
-bool is_take_seek(const rec_event* e) { return is_named(e, "seek"); }
+bool is_take_seek(const rec_event* e) { return e->jump == rec_jump_seek; }
 
 // A late event that played (or never will): it stands behind the sweep's marks, so it is freed
 // or counted as held here.
