@@ -33,6 +33,9 @@ struct limit_case {
 TEST(CpuCount, CgroupLimitIsTheSmallestQuotaAlongThePathRoundedUp) {
   const std::string v2 = "/sys/fs/cgroup";
   const std::string v1 = "/sys/fs/cgroup/cpu,cpuacct";
+  // Built by append: gcc 12 warns on string + text here.
+  std::string hybrid_mounts = kV1Mounts;
+  hybrid_mounts.append("42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n");
   const limit_case cases[] = {
       {"v2, two processors", {{"/proc/self/cgroup", "0::/user.slice/run\n"}, {"/proc/self/mountinfo", kV2Mount},
                                {v2 + "/user.slice/run/cpu.max", "200000 100000\n"}}, 2},
@@ -62,7 +65,7 @@ TEST(CpuCount, CgroupLimitIsTheSmallestQuotaAlongThePathRoundedUp) {
                                      {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "50000\n"}}, 2},
       // Hybrid: v2 mounted beside v1's controller, the limit on v1's side.
       {"hybrid", {{"/proc/self/cgroup", "4:cpu,cpuacct:/\n0::/\n"},
-                  {"/proc/self/mountinfo", std::string(kV1Mounts) + "42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+                  {"/proc/self/mountinfo", hybrid_mounts},
                   {v1 + "/cpu.cfs_quota_us", "100000\n"}, {v1 + "/cpu.cfs_period_us", "100000\n"}}, 1},
       // A blank in the mount point is written as \040.
       {"escaped mount point", {{"/proc/self/cgroup", "0::/\n"},

@@ -22,7 +22,9 @@ TEST(FlashNeed, AMissingPlayerSkipsByHandAndFailsUnderTheScript) {
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
-  const std::string named = std::string("the Flash player's file ") + kNoPlayer + "/ruffle.js";
+  // Built by append: gcc 12 warns on string + text here.
+  std::string named = "the Flash player's file ";
+  named.append(kNoPlayer).append("/ruffle.js");
   const struct {
     const char* required;
     bool fails;
