@@ -6,7 +6,7 @@ from the running process (/proc/PID/mem at the address `nm` gives), ten times a 
 
   scripts/osc_flood.py [--build DIR] [--res 640x360] [--cpus 0,1] [--quiet 30] [--flood 60]
                        [--rate 2000] [--future 100000] [--gotos] [--nolimit] [--seed 1]
-                       [--rss-every 10] [--script FILE]
+                       [--rss-every 10] [--script FILE] [--ini LINE ...]
 
 The flood: first --future lines "99:00:00.000,nop" (they wait in the record list), then --rate
 datagrams a second of mixed lines: mostly "mixer,brightness,<n>", some stamped seconds later than
@@ -34,6 +34,7 @@ ap.add_argument("--nolimit", action="store_true", help="no frame-rate cap (fps_n
 ap.add_argument("--seed", type=int, default=1, help="seed of the flood's random lines")
 ap.add_argument("--rss-every", type=float, default=0, help="seconds between memory figures in the flood")
 ap.add_argument("--script", default="", help="a replay script of your own instead of the built-in show's")
+ap.add_argument("--ini", action="append", default=[], help="an ini line more (source_<name> for a script's sources)")
 args = ap.parse_args()
 
 build, exe = engine_probe.engine(args)
@@ -41,7 +42,7 @@ w, h = args.res.split("x")
 sym = engine_probe.symbol(exe, "eng_frame_count")
 
 run = engine_probe.run_folder(build, "osc-flood-")
-ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"] + (["fps_nolimit"] if args.nolimit else [])
+ini = ["log", f"res_x={w}", f"res_y={h}", "osc_port=0", "nosound"] + (["fps_nolimit"] if args.nolimit else []) + args.ini
 if args.script:
     # The built-in show ends at its end line, which a flood of gotos may well reach.
     script_name = f"flood-{os.getpid()}.ctl"
