@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -288,32 +289,100 @@ void kill_tree(browser* b) {
   }
 }
 
+// Gone for good: no such process any more, or it came to the engine as the reaper of what the
+// browser left and is reaped now.
+bool reaped(const proc_entry& e) {
+  proc_entry now;
+  if (!read_proc(e.pid, &now) || now.start != e.start) return true;
+  return now.parent == ::getpid() && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid;
+}
+
+// The processes of browsers that outlived reap_tree's bound, each reaped as it ends by a thread
+// started when the first comes (it ends once none is left): the engine would keep them as
+// zombies for the rest of its run. Never freed, as that thread may run on past the module's end.
+struct reaper_state {
+  std::mutex m;
+  std::condition_variable cv;  // none left (with m)
+  std::vector<proc_entry> left;
+  bool running = false;
+};
+reaper_state& g_reaper = *new reaper_state;
+// How long the module's end waits for them (a quit included).
+constexpr int64_t reaper_drain_ms = 3000;
+
+void reaper_main() {
+  std::unique_lock<std::mutex> l(g_reaper.m);
+  for (;;) {
+    std::vector<proc_entry>& v = g_reaper.left;
+    v.erase(std::remove_if(v.begin(), v.end(), reaped), v.end());
+    if (v.empty()) {
+      g_reaper.running = false;
+      g_reaper.cv.notify_all();
+      return;
+    }
+    g_reaper.cv.wait_for(l, std::chrono::milliseconds(50));
+  }
+}
+
+void hand_to_reaper(const std::vector<proc_entry>& left) {
+  std::lock_guard<std::mutex> l(g_reaper.m);
+  for (const proc_entry& e : left) {
+    bool known = false;
+    for (const proc_entry& k : g_reaper.left) known = known || (k.pid == e.pid && k.start == e.start);
+    if (!known) g_reaper.left.push_back(e);
+  }
+  if (g_reaper.running || g_reaper.left.empty()) return;
+  try {
+    std::thread(reaper_main).detach();
+    g_reaper.running = true;
+  } catch (const std::system_error& e) {
+    say("flash: no thread to reap the player's browser's processes left: %s", e.what());
+  }
+}
+
+// At the module's end: what the reaper still holds is waited for a while, then named.
+void drain_reaper() {
+  size_t left = 0;
+  {
+    std::unique_lock<std::mutex> l(g_reaper.m);
+    if (!g_reaper.cv.wait_for(l, std::chrono::milliseconds(reaper_drain_ms), [] { return g_reaper.left.empty(); }))
+      left = g_reaper.left.size();
+  }
+  if (left)
+    say("flash: %zu processes of the player's browser had not ended %d s after the rest; they are reaped when they end",
+        left, static_cast<int>(reaper_drain_ms / 1000));
+}
+
 // Reaps every process of the browser's tree (its group, and those it started outside it, as
 // last seen) that came to the engine as the reaper of what the browser left, until none of them
 // is left at all, not even as a zombie; all of them were sent SIGKILL. Within a bound (a process
-// held in the kernel may take its time to end), after which the rest are named.
+// held in the kernel may take its time to end), after which the rest are named and go to the
+// reaper.
 void reap_tree(browser* b, pid_t group) {
   constexpr int64_t bound_ms = 5000;
   const int64_t start = now_ms();
   for (;;) {
     while (::waitpid(-group, nullptr, WNOHANG) > 0) {
     }
-    size_t left = 0;
+    std::vector<proc_entry> left;
     {
       std::lock_guard<std::mutex> l(b->tm);
-      for (const proc_entry& e : b->tree) {
-        proc_entry now;
-        if (!read_proc(e.pid, &now) || now.start != e.start) continue;
-        if (now.parent == ::getpid() && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid) continue;
-        ++left;
-      }
+      for (const proc_entry& e : b->tree)
+        if (!reaped(e)) left.push_back(e);
     }
     // A group with a process left in it (a zombie too) still takes a signal.
-    if (::kill(-group, 0) == 0) ++left;
-    if (left == 0) return;
+    const bool group_left = ::kill(-group, 0) == 0;
+    if (left.empty() && !group_left) return;
     if (now_ms() - start > bound_ms) {
-      say("flash: %zu processes of the player's browser did not end within %d s of their kill", left,
+      // The group's own, as /proc tells them now (the browser's number names the group).
+      for (const proc_entry& e : browser_tree(group)) {
+        bool known = false;
+        for (const proc_entry& k : left) known = known || k.pid == e.pid;
+        if (!known) left.push_back(e);
+      }
+      say("flash: %zu processes of the player's browser did not end within %d s of their kill", left.size(),
           static_cast<int>(bound_ms / 1000));
+      hand_to_reaper(left);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -806,6 +875,7 @@ void stop_browser_locked() {
     g_browser.reset();
   }
   if (b) end_browser(b.get());
+  drain_reaper();
 }
 
 // At the engine's end, if no shutdown came first.

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <zlib.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -2219,6 +2220,69 @@ TEST_F(FlashPlayerOwnBrowser, AQuitReapsTheBrowsersProcessesBeforeTheEngineEnds)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (2: no player, 3: no movie)";
   EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the engine: " << testing::PrintToString(left)
                             << "; its lines:\n" << testsup::read_file(lines);
+}
+
+// A process of the browser's that ends only after the bound the browser's end waits for its
+// processes (a tracer holds it, killed, until it lets go: only the tracer may take it until
+// then) is reaped once it ends, not left a zombie of the engine for the rest of its run; the
+// module's end names it once, waiting for it only a few seconds.
+TEST_F(FlashPlayerOwnBrowser, AProcessThatEndsPastTheBoundIsReapedNotLeftAZombie) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh", pid_file = dir.path() + "/held.pid";
+  testsup::write_file(wrapper, "#!/bin/sh\nsleep 1000 &\necho $! > '" + pid_file +
+                                   "'\nexec /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  plat_flash_set_browser(wrapper.c_str());
+  const int mark = log_count();
+  const bool started = flash_host_init(0x40000, W, H, nullptr) == 1;
+  plat_flash_set_browser(nullptr);
+  ASSERT_TRUE(started) << testing::PrintToString(testsup::log_lines_since(mark));
+  const std::string text = testsup::read_file(pid_file);
+  const pid_t held = static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10));
+  ASSERT_GT(held, 1) << text;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t tracer = ::fork();
+  if (tracer == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    const char ok = ::ptrace(PTRACE_SEIZE, held, nullptr, nullptr) == 0 ? 1 : 0;
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    char c;
+    while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);  // lets go of it
+  }
+  ASSERT_GT(tracer, 0);
+  ::close(ready[1]);
+  ::close(go[0]);
+  char ok = 0;
+  const bool traced = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+  ::close(ready[0]);
+  const auto state = [held] {
+    const std::string stat = testsup::read_file("/proc/" + std::to_string(held) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '-';
+  };
+  const auto t = std::chrono::steady_clock::now();
+  if (traced) flash_host_shutdown();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  const char after_end = state();
+  ::close(go[1]);
+  ::waitpid(tracer, nullptr, 0);
+  if (!traced) GTEST_SKIP() << "this machine lets no process trace another";
+  EXPECT_EQ(after_end, 'Z') << "it was not held past its kill";
+  // Gone: no such process any more (a zombie still takes a signal).
+  bool gone = false;
+  for (int k = 0; k < 3000 && !gone; ++k) {
+    gone = ::kill(held, 0) != 0 && errno == ESRCH;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "left as " << state();
+  if (!gone) ::waitpid(held, nullptr, WNOHANG);
+  EXPECT_EQ(count_lines(mark, "reaped when they end"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_LT(took, 20.0);  // a hang detector: the bound and the end's own wait are seconds
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
