@@ -43,9 +43,14 @@ inline constexpr int64_t row_floor_in_flight = 16 << 20; // of which each row ke
 // the other rows' pages. A movie starts with one largest answer's worth (and earns back up to it).
 inline constexpr int64_t max_row_per_second = 8 << 20;
 inline constexpr int64_t row_burst = max_served_file;
-// A movie newly chosen goes first: while it loads (up to precedence_ms after its choice) no
-// answer of another row larger than precedence_bytes is sent, so the browser, which takes its
-// messages in turn, has no large files to take apart ahead of the new movie's.
+// The browser takes each message whole on one thread, and a large one holds every page's next
+// message for seconds. So a file over answer_part goes in parts of that size, each asked for by
+// its page once it has the one before (the first answer says the whole size), and the browser
+// takes other messages between them; and one such file of all rows is on its way at a time
+// (admitted until its page has it whole). A movie newly chosen goes first: while it loads (up to
+// precedence_ms after its choice) no answer of another row larger than precedence_bytes is
+// admitted, and its own large files do not wait for another row's.
+inline constexpr int64_t answer_part = 1 << 20;
 inline constexpr int64_t precedence_bytes = 1 << 20;
 inline constexpr int32_t precedence_ms = 10000;
 inline constexpr size_t max_message = 96u << 20;    // one message from the browser
@@ -295,6 +300,11 @@ struct browser {
   struct taking_answer {
     int row = -1;
     int64_t bytes = 0;
+    bool large = false;  // counted in large_in_flight
+    // A file sent in parts: all of it, for the parts its page asks for next, and the movie it
+    // is of (freed with the last part or once the row has left that movie).
+    std::string body;
+    int32_t gen = -1;
   };
   std::map<std::pair<std::string, int64_t>, taking_answer> taking;
   std::atomic<int64_t> flight_all{0};
@@ -303,6 +313,7 @@ struct browser {
   std::atomic<int64_t> fetching_row[plat_flash_instance_count] = {};
   std::atomic<int64_t> flight_peak{0};  // the most flight_all held
   // Under sm.
+  int large_in_flight = 0;  // answers over precedence_bytes admitted and not yet taken
   // What each row's movie (of generation allow_gen) may still be served, as of allow_ms.
   int64_t allow_bytes[plat_flash_instance_count] = {};
   int64_t allow_ms[plat_flash_instance_count] = {};
@@ -395,6 +406,10 @@ void answer_taken(browser* b, const std::string& session, int64_t ask);
 // Row `row`'s movie `gen` asked for `url` with more of its requests open than its row keeps
 // waiting: its page refused it (a line, once a movie).
 void crowded(browser* b, int row, int32_t gen, const std::string& url);
+// Part `part` (from 1) of the file answered to the request `ask` of the page of `session`, row
+// `row`: served from what the first answer left in browser::taking, else refused.
+void serve_part(browser* b, int row, const std::string& session, const std::string& request_id, int64_t ask,
+                int64_t part);
 // The page of `session` is gone: the answers it did not take are in flight no more.
 void page_answers_gone(browser* b, const std::string& session);
 // The serving threads of lane `lane` (a row, or serve_lanes - 1 for the first page).

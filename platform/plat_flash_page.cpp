@@ -125,6 +125,9 @@ for (const k of ["debug", "log", "info", "warn", "error", "trace", "dir", "dirxm
 // takes off): one that reaches the engine after the row's next load is told from the next
 // movie's own, and dropped. Once an answer is read here the engine is told by the number
 // (sormTaken): until then it counts the answer as on its way, as the browser holds it meanwhile.
+// A file over a megabyte comes in parts of a megabyte (the browser takes each message whole,
+// holding every page meanwhile): the first answer says the whole size ("Sorm-Whole"), and each
+// next part is asked for by the request's own number and the part's (".<part>" after it).
 // A movie has at most as many requests open as the engine keeps waiting for its row (32); more
 // fail here at once, named once a movie (the engine would refuse them, each a round trip).
 (() => {
@@ -155,14 +158,32 @@ for (const k of ["debug", "log", "info", "warn", "error", "trace", "dir", "dirxm
     Object.defineProperty(r, "url", { value: href });
     return r;
   };
-  const whole = (r, href) => {
+  // The parts after the first of a file of `size` bytes, asked for one at a time.
+  const gather = async (first, size, tagged) => {
+    const part = 1 << 20;
+    if (!(size > first.length) || size > 64 * part || first.length !== part) throw new TypeError("Failed to fetch");
+    const all = new Uint8Array(size);
+    all.set(first, 0);
+    for (let k = 1, at = part; at < size; ++k, at += part) {
+      const r = await realFetch(tagged + "." + k, { cache: "no-store", credentials: "omit" });
+      const got = new Uint8Array(await r.arrayBuffer());
+      if (!r.ok || got.length !== Math.min(part, size - at)) throw new TypeError("Failed to fetch");
+      all.set(got, at);
+    }
+    return all;
+  };
+  const whole = (r, href, tagged) => {
     if (r.type === "opaque") return r;
     if (r.status < 200 || !r.body) return named(r, href);
-    return r.arrayBuffer().then((buf) => {
-      const bytes = new Uint8Array(buf);
+    const size = tagged ? r.headers.get("sorm-whole") : null;
+    const headers = new Headers(r.headers);
+    headers.delete("sorm-whole");
+    return r.arrayBuffer().then((buf) => size === null ? new Uint8Array(buf)
+                                                       : gather(new Uint8Array(buf), Number(size), tagged))
+      .then((bytes) => {
       const body = new ReadableStream({ start(c) { if (bytes.length) c.enqueue(bytes); c.close(); } });
       const out = new Response([101, 204, 205, 304].includes(r.status) ? null : body,
-                               { status: r.status, statusText: r.statusText, headers: r.headers });
+                               { status: r.status, statusText: r.statusText, headers });
       Object.defineProperty(out, "redirected", { value: r.redirected });
       return named(out, href);
     });
@@ -198,11 +219,12 @@ for (const k of ["debug", "log", "info", "warn", "error", "trace", "dir", "dirxm
     const ask = ++asks, gen = movie;
     ++mine;
     url.search = (url.search ? url.search + "&" : "?") + "sormmovie=" + movie + "." + ask;
+    const tagged = url.href;
     // Only an answer the engine sent is waited for there (or one the request gave up on: the
     // browser lets it go).
     const taken = () => { if (window.sormTaken) window.sormTaken(String(ask)); };
     return remade(input, init, url.href).then((r) => realFetch(r))
-      .then((r) => Promise.resolve(whole(r, href)).finally(taken),
+      .then((r) => Promise.resolve(whole(r, href, tagged)).finally(taken),
             (e) => { if (e && e.name === "AbortError") taken(); throw e; })
       .finally(() => { if (gen === movie) --mine; over(); });
   };

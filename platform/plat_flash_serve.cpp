@@ -72,16 +72,19 @@ void fail_request(browser* b, const std::string& session, const std::string& id)
 }
 
 // The answer to request `id` up to its body, which follows in base64, then answer_tail. Written
-// without a JSON copy of the body (it may be large).
+// without a JSON copy of the body (it may be large). `whole` >= 0: the body is the first part of
+// a file of that size, whose page asks for the rest (see serve_part).
 std::string answer_head(browser* b, const std::string& session, const std::string& id, int status,
-                        const std::string& type) {
-  const json head = {{"requestId", id},
-                     {"responseCode", status},
-                     {"responseHeaders", json::array({{{"name", "Content-Type"}, {"value", type}},
-                                                      {{"name", "Cache-Control"}, {"value", "no-store"}},
-                                                      // A movie's web host is another origin
-                                                      // than the page: it may read it.
-                                                      {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}}})}};
+                        const std::string& type, int64_t whole = -1) {
+  json headers = json::array({{{"name", "Content-Type"}, {"value", type}},
+                              {{"name", "Cache-Control"}, {"value", "no-store"}},
+                              // A movie's web host is another origin than the page: it may read it.
+                              {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}}});
+  if (whole >= 0) {
+    headers.push_back({{"name", "Sorm-Whole"}, {"value", std::to_string(whole)}});
+    headers.push_back({{"name", "Access-Control-Expose-Headers"}, {"value", "Sorm-Whole"}});
+  }
+  const json head = {{"requestId", id}, {"responseCode", status}, {"responseHeaders", std::move(headers)}};
   std::string h = head.dump(-1, ' ', false, json::error_handler_t::replace);
   h.pop_back();  // the closing brace: the body follows
   std::string text = "{\"id\":" + std::to_string(b->next_id.fetch_add(1)) + ",\"method\":\"Fetch.fulfillRequest\"";
@@ -114,23 +117,28 @@ void uncount_locked(browser* b, int row, int64_t n) {
   b->room.notify_all();
 }
 
-void answer_taken(browser* b, const std::string& session, int64_t ask) {
-  std::lock_guard<std::mutex> l(b->sm);
-  const auto it = b->taking.find({session, ask});
-  if (it == b->taking.end()) return;
+// An answer of `taking` in flight no more. Under sm.
+void untake_locked(browser* b, std::map<std::pair<std::string, int64_t>, browser::taking_answer>::iterator it,
+                   std::string* freed) {
   uncount_locked(b, it->second.row, it->second.bytes);
+  if (it->second.large) --b->large_in_flight;
+  freed->swap(it->second.body);  // freed outside the lock
   b->taking.erase(it);
 }
 
-void page_answers_gone(browser* b, const std::string& session) {
+void answer_taken(browser* b, const std::string& session, int64_t ask) {
+  std::string freed;
   std::lock_guard<std::mutex> l(b->sm);
-  for (auto it = b->taking.begin(); it != b->taking.end();) {
-    if (it->first.first != session) {
-      ++it;
-      continue;
-    }
-    uncount_locked(b, it->second.row, it->second.bytes);
-    it = b->taking.erase(it);
+  const auto it = b->taking.find({session, ask});
+  if (it != b->taking.end()) untake_locked(b, it, &freed);
+}
+
+void page_answers_gone(browser* b, const std::string& session) {
+  std::vector<std::string> freed;
+  std::lock_guard<std::mutex> l(b->sm);
+  for (auto it = b->taking.lower_bound({session, INT64_MIN}); it != b->taking.end() && it->first.first == session;) {
+    freed.emplace_back();
+    untake_locked(b, it++, &freed.back());
   }
 }
 
@@ -149,23 +157,35 @@ class reservation {
     row_ = row;
     bytes_ = n;
     count_in_flight(b, row, n);
+    large_ = n > precedence_bytes;
+    if (large_) ++b->large_in_flight;
   }
   // To the answer `o` to request `j`, before it is queued: its page's word that it took it, or
-  // the writer, takes them off.
-  void hand_over(const serve_job& j, out_msg* o) {
+  // the writer, takes them off. `rest`: the whole file, when its page asks for it in parts.
+  void hand_over(const serve_job& j, out_msg* o, std::string rest = std::string()) {
+    std::lock_guard<std::mutex> l(b_->sm);
     if (j.ask < 0) {
+      // Nobody says when it is taken: the writer takes it off as written.
       o->bytes = std::exchange(bytes_, 0);
+      if (std::exchange(large_, false)) {
+        --b_->large_in_flight;
+        b_->room.notify_all();
+      }
       return;
     }
-    std::lock_guard<std::mutex> l(b_->sm);
-    b_->taking[{j.session, j.ask}].row = row_;
-    b_->taking[{j.session, j.ask}].bytes += std::exchange(bytes_, 0);
+    browser::taking_answer& t = b_->taking[{j.session, j.ask}];
+    t.row = row_;
+    t.bytes += std::exchange(bytes_, 0);
+    t.large = t.large || std::exchange(large_, false);
+    t.gen = j.gen;
+    t.body = std::move(rest);
     o->session = j.session;
     o->ask = j.ask;
   }
   void give_back() {
-    if (!bytes_) return;
+    if (!bytes_ && !large_) return;
     std::lock_guard<std::mutex> l(b_->sm);
+    if (std::exchange(large_, false)) --b_->large_in_flight;
     uncount_locked(b_, row_, std::exchange(bytes_, 0));
   }
 
@@ -173,6 +193,7 @@ class reservation {
   browser* b_ = nullptr;
   int row_ = -1;
   int64_t bytes_ = 0;
+  bool large_ = false;
 };
 
 void queue_answer(browser* b, out_msg o, std::string text, int row) {
@@ -203,22 +224,71 @@ void fulfil(browser* b, const std::string& session, const std::string& id, int s
   fulfil_encoded(b, session, id, status, type, body64);
 }
 
-// Row j.row's answer, `head` then `body`, in the bytes reserved for it at its admission; the
-// body goes as soon as it is encoded. One the row's movie has left by the time it would be
-// written goes as a refusal instead (and is in flight no more).
-void fulfil_reserved(browser* b, const serve_job& j, std::string head, std::string body, reservation* held) {
-  std::string text = std::move(head);
-  text.reserve(static_cast<size_t>(answer_bytes(text, static_cast<int64_t>(body.size()))));
-  base64_append(&text, reinterpret_cast<const uint8_t*>(body.data()), body.size());
-  std::string().swap(body);
-  text += answer_tail;
+// An answer to request `id` of row `row`'s movie `gen`, and a refusal to go instead when the row
+// has left that movie by the time it is written (its player is gone).
+out_msg movie_answer(browser* b, int row, int32_t gen, const std::string& session, const std::string& id) {
   out_msg o;
-  o.gen = j.gen;
-  json refusal = {{"id", b->next_id.fetch_add(1)}, {"method", "Fetch.failRequest"}, {"params", fail_params(j.request_id)}};
-  if (!j.session.empty()) refusal["sessionId"] = j.session;
+  o.row = row;
+  o.gen = gen;
+  json refusal = {{"id", b->next_id.fetch_add(1)}, {"method", "Fetch.failRequest"}, {"params", fail_params(id)}};
+  if (!session.empty()) refusal["sessionId"] = session;
   o.instead = refusal.dump(-1, ' ', false, json::error_handler_t::replace);
-  held->hand_over(j, &o);
+  return o;
+}
+
+// `head`, the n bytes at p in base64 and the tail.
+std::string answer_text(std::string head, const char* p, size_t n) {
+  head.reserve(static_cast<size_t>(answer_bytes(head, static_cast<int64_t>(n))));
+  base64_append(&head, reinterpret_cast<const uint8_t*>(p), n);
+  head += answer_tail;
+  return head;
+}
+
+// Row j.row's answer in the bytes reserved for it at its admission; the body goes as soon as it
+// is encoded. A file over answer_part that its page numbered goes as its first part, the rest
+// kept for its page's next requests. One the row's movie has left by the time it would be
+// written goes as a refusal instead (and is in flight no more).
+void fulfil_reserved(browser* b, const serve_job& j, int status, const std::string& type, std::string body,
+                     reservation* held) {
+  out_msg o = movie_answer(b, j.row, j.gen, j.session, j.request_id);
+  const auto size = static_cast<int64_t>(body.size());
+  std::string text, rest;
+  if (j.ask >= 0 && size > answer_part) {
+    text = answer_text(answer_head(b, j.session, j.request_id, status, type, size), body.data(),
+                       static_cast<size_t>(answer_part));
+    rest.swap(body);
+  } else {
+    text = answer_text(answer_head(b, j.session, j.request_id, status, type), body.data(), body.size());
+    std::string().swap(body);
+  }
+  held->hand_over(j, &o, std::move(rest));
   queue_answer(b, std::move(o), std::move(text), j.row);
+}
+
+void serve_part(browser* b, int row, const std::string& session, const std::string& request_id, int64_t ask,
+                int64_t part) {
+  std::string slice, freed;
+  int32_t gen = -1;
+  {
+    std::lock_guard<std::mutex> l(b->sm);
+    const auto it = b->taking.find({session, ask});
+    if (it != b->taking.end() && it->second.row == row && g_inst[row].gen.load() != it->second.gen) {
+      // Its movie went: so does what was kept for it.
+      untake_locked(b, it, &freed);
+    } else if (it != b->taking.end() && it->second.row == row && part <= INT64_MAX / answer_part &&
+               part * answer_part < static_cast<int64_t>(it->second.body.size())) {
+      std::string& body = it->second.body;
+      const auto at = static_cast<size_t>(part * answer_part);
+      slice = body.substr(at, static_cast<size_t>(answer_part));
+      gen = it->second.gen;
+      if (at + slice.size() == body.size()) freed.swap(body);  // its last part
+    }
+  }
+  if (gen < 0) return fail_request(b, session, request_id);
+  out_msg o = movie_answer(b, row, gen, session, request_id);
+  std::string text = answer_text(answer_head(b, session, request_id, 200, "application/octet-stream"), slice.data(),
+                                 slice.size());
+  queue_answer(b, std::move(o), std::move(text), row);
 }
 
 // The player's files as sent, encoded once a run: every page (each row's, each fresh one) loads
@@ -271,24 +341,29 @@ std::string key_of(int32_t i, int32_t gen) { return std::to_string(i) + "/" + st
 
 // Every request of a movie names the movie that made it and the page's number for it: its page
 // puts "sormmovie=<generation>.<number>" last in the query (a request may cross the row's next
-// load on its way here; the page says by the number when it has taken the answer). Cut from
+// load on its way here; the page says by the number when it has taken the answer), and
+// ".<part>" after it when it asks for the next part of that answer (see serve_part). Cut from
 // *url, with any fragment; -1 when it names none.
-int64_t cut_movie_tag(std::string* url, int64_t* ask) {
+int64_t cut_movie_tag(std::string* url, int64_t* ask, int64_t* part) {
   static constexpr char key[] = "sormmovie=";
   *ask = -1;
+  *part = 0;
   url->erase(std::min(url->find('#'), url->size()));
   const size_t at = url->rfind(key), query = url->find('?');
   if (at == std::string::npos || query == std::string::npos || at <= query || ((*url)[at - 1] != '?' && (*url)[at - 1] != '&'))
     return -1;
   const std::string tag = url->substr(at + sizeof key - 1);
-  const size_t dot = tag.find('.');
-  const std::string gen = tag.substr(0, dot), n = dot == std::string::npos ? std::string() : tag.substr(dot + 1);
+  const size_t dot = tag.find('.'), dot2 = dot == std::string::npos ? dot : tag.find('.', dot + 1);
+  const std::string gen = tag.substr(0, dot);
+  const std::string n = dot == std::string::npos ? std::string() : tag.substr(dot + 1, dot2 - dot - 1);
+  const std::string k = dot2 == std::string::npos ? std::string("0") : tag.substr(dot2 + 1);
   const auto digits = [](const std::string& d, size_t most) {
     return !d.empty() && d.size() <= most && d.find_first_not_of("0123456789") == std::string::npos;
   };
-  if (!digits(gen, 9) || !digits(n, 15)) return -1;
+  if (!digits(gen, 9) || !digits(n, 15) || !digits(k, 6)) return -1;
   url->erase(at - 1);
   *ask = std::strtoll(n.c_str(), nullptr, 10);
+  *part = std::strtoll(k.c_str(), nullptr, 10);
   return std::strtol(gen.c_str(), nullptr, 10);
 }
 
@@ -303,8 +378,12 @@ void on_request(browser* b, int row, const std::string& session, const json& par
   if (!id) return;
   if (req == params.end() || !req->is_object() || !str_at(*req, "url")) return fail_request(b, session, *id);
   std::string url = *str_at(*req, "url");
-  int64_t ask = -1;
-  const int64_t asked_by = cut_movie_tag(&url, &ask);
+  int64_t ask = -1, part = 0;
+  const int64_t asked_by = cut_movie_tag(&url, &ask, &part);
+  if (part > 0) {
+    if (row < 0) return fail_request(b, session, *id);
+    return serve_part(b, row, session, *id, ask, part);
+  }
   const size_t cut = url.find_first_of("?#");
   serve_job job;
   job.row = row;
@@ -499,14 +578,16 @@ int64_t allowance(browser* b, const serve_job& j, int64_t t) {
 // A request whose movie went, or whose browser stops, is dropped without a word.
 bool gone(browser* b, const serve_job& j) { return b->stop_server.load() || stale(j); }
 
-// Whether a movie newly chosen in another row than `row` is loading (see precedence_ms).
+// Whether row r's movie is newly chosen and loading (see precedence_ms).
+bool loads(int r, int64_t t) {
+  const instance& f = g_inst[r];
+  return f.created && f.loading.load() && f.meta_gen.load() != f.gen.load() && t - f.load_ms.load() < precedence_ms;
+}
+
+// Whether a movie newly chosen in another row than `row` is loading.
 bool another_loads(int row, int64_t t) {
-  for (int r = 0; r < plat_flash_instance_count; ++r) {
-    const instance& f = g_inst[r];
-    if (r != row && f.created && f.loading.load() && f.meta_gen.load() != f.gen.load() &&
-        t - f.load_ms.load() < precedence_ms)
-      return true;
-  }
+  for (int r = 0; r < plat_flash_instance_count; ++r)
+    if (r != row && loads(r, t)) return true;
   return false;
 }
 
@@ -515,7 +596,7 @@ bool another_loads(int row, int64_t t) {
 template <typename fits_fn>
 bool wait_room(browser* b, const serve_job& j, std::unique_lock<std::mutex>& l, fits_fn fits) {
   for (;;) {
-    if (gone(b, j)) return false;
+    if (gone(b, j) || engine_quits()) return false;
     int64_t ms = 100;
     if (fits(&ms)) return true;
     // In slices: a row's next movie (no notice under sm) is seen within one.
@@ -525,14 +606,19 @@ bool wait_room(browser* b, const serve_job& j, std::unique_lock<std::mutex>& l, 
 
 // Admits row j.row's answer of `size` bytes within what is served at once and the row's rate,
 // waiting until both have room for it (and, for a large one, until a movie newly chosen in
-// another row has loaded), and reserves it in *held until its page has taken it;
+// another row has loaded and no other large one is on its way, unless it is the row's own new
+// movie's), and reserves it in *held until its page has taken it;
 // `fetched`: the bytes of its web body counted as coming in, which the reservation takes over.
 // False when the request went meanwhile.
 bool admit(browser* b, const serve_job& j, int64_t size, int64_t fetched, reservation* held) {
   std::unique_lock<std::mutex> l(b->sm);
   const bool fits = wait_room(b, j, l, [&](int64_t* ms) {
     const int64_t t = now_ms();
-    if (size > precedence_bytes && another_loads(j.row, t)) return false;
+    if (size > precedence_bytes) {
+      if (another_loads(j.row, t)) return false;
+      const bool first = loads(j.row, t) && g_inst[j.row].gen.load() == j.gen;
+      if (b->large_in_flight > 0 && !first) return false;
+    }
     if (!over_bounds(b, j.row, size - fetched).empty()) return false;
     const int64_t left = allowance(b, j, t);
     if (size <= left) return true;
@@ -560,13 +646,15 @@ struct outcome {
 };
 
 // A file of the movie's folder, admitted before it is read.
-outcome read_movie_file(browser* b, const serve_job& j, std::string* head, std::string* body, reservation* held) {
+outcome read_movie_file(browser* b, const serve_job& j, int* status, std::string* type, std::string* body,
+                        reservation* held) {
   // A file over the bound is named as such before what it would take in flight.
   struct stat st {};
   const int64_t size = ::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
   if (size > j.cap) return {"larger than " + std::to_string(j.cap >> 20) + " MB"};
   if (!admit(b, j, size, 0, held)) return {std::string(), true};
-  *head = answer_head(b, j.session, j.request_id, 200, j.type);
+  *status = 200;
+  *type = j.type;
   outcome o{read_file(j.file, j.cap, body)};
   if (o.why.empty() && static_cast<int64_t>(body->size()) != size) o.why = "it changed as it was read";
   return o;
@@ -582,7 +670,8 @@ static_assert(std::size(g_row_lookups) == plat_flash_instance_count);
 // body that comes in past the room left is cut, and fetched again once the row holds nothing
 // and the rows have room for a largest answer (two of a row's bodies coming in at once may
 // fill it together).
-outcome fetch(browser* b, const serve_job& j, std::string* head, std::string* body, reservation* held) {
+outcome fetch(browser* b, const serve_job& j, int* status, std::string* type, std::string* body,
+              reservation* held) {
   if (j.retry) {
     std::unique_lock<std::mutex> l(b->sm);
     if (!wait_room(b, j, l, [&](int64_t*) {
@@ -608,7 +697,8 @@ outcome fetch(browser* b, const serve_job& j, std::string* head, std::string* bo
     why = "its host answers " + std::to_string(r.status) + ", a redirect" +
           (r.location.empty() ? std::string() : " to " + r.location) + ", which is not followed";
   if (why.empty()) {
-    *head = answer_head(b, j.session, j.request_id, r.status, r.type.empty() ? "application/octet-stream" : r.type);
+    *status = r.status;
+    *type = r.type.empty() ? "application/octet-stream" : r.type;
     *body = std::move(r.body);
     if (!admit(b, j, static_cast<int64_t>(body->size()), fetched, held)) return {std::string(), true};
     return {};
@@ -634,9 +724,11 @@ void serve(browser* b, serve_job& j) {
     }
     return fulfil_encoded(b, j.session, j.request_id, 200, j.type, body64);
   }
-  std::string head, body;
+  int status = 200;
+  std::string type, body;
   reservation held;
-  outcome o = j.file.empty() ? fetch(b, j, &head, &body, &held) : read_movie_file(b, j, &head, &body, &held);
+  outcome o = j.file.empty() ? fetch(b, j, &status, &type, &body, &held)
+                             : read_movie_file(b, j, &status, &type, &body, &held);
   if (o.retry) {
     // First in its lane again: it goes on once there is room.
     j.retry = true;
@@ -657,7 +749,7 @@ void serve(browser* b, serve_job& j) {
     }
     return fail_request(b, j.session, j.request_id);
   }
-  fulfil_reserved(b, j, std::move(head), std::move(body), &held);
+  fulfil_reserved(b, j, status, type, std::move(body), &held);
 }
 
 void server_main(browser* b, int lane) {

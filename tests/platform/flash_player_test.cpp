@@ -850,12 +850,10 @@ TEST_F(FlashPlayer, AnEarlierMoviesRequestThatCrossesTheNextLoadIsDropped) {
   EXPECT_EQ(web.count("/b2.swf"), 1);
 }
 
-// Three rows whose movies ask their own folders for a 40 MB file four times at once: what the
-// answers hold at once stays within the bound of the rows' answers (160 MB of files), what does
-// not fit waits for room and is served (nothing is refused), and the fourth row's next movie
-// plays meanwhile, as do the greedy rows' next ones. The answers go through the one pipe to the
-// browser, which takes seconds to read each on two busy cores: a row's movie that waits behind
-// them asks late, and the waits allow for it.
+// Three rows whose movies ask their own folders for a 40 MB file four times at once: one such
+// file of all rows is on its way at a time (less than two of them in flight at most), what waits
+// is served (nothing is refused), and the fourth row's next movie plays meanwhile, as do the
+// greedy rows' next ones.
 TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   load(3, "still.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 120, 80) == yellow; })) << row(3, 80);
@@ -871,17 +869,17 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   }
   int64_t served[3];
   for (int32_t r = 0; r < 3; ++r) served[r] = plat_flash_served(r);
-  // Two of each row's four files at least: more than one row's answers at once.
+  // Two of each row's four files at least, one such file of all rows on its way at a time.
   const auto each_served_two = [&] {
     for (int32_t r = 0; r < 3; ++r)
       if (plat_flash_served(r) - served[r] < (80 << 20)) return false;
     return true;
   };
-  ASSERT_TRUE(until(3, [&] { return plat_flash_in_flight_peak() > (80 << 20) && each_served_two(); }, 240))
+  ASSERT_TRUE(until(3, each_served_two, 240))
       << plat_flash_in_flight_peak() << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(3, ("file://" + movies + "/other.swf").c_str()), 1);
   EXPECT_TRUE(until(3, [] { return px(3, 120, 80) == 0xFF00FF && px(3, 5, 5) == 0x004000; }, 240)) << row(3, 80);
-  EXPECT_LE(plat_flash_in_flight_peak(), 160 << 20);
+  EXPECT_LT(plat_flash_in_flight_peak(), 80 << 20);
   EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
   // The greedy rows' next movies play (what was on its way to their pages went first).
   for (int32_t r = 0; r < 3; ++r) ASSERT_EQ(flash_load(r, ("file://" + movies + "/still.swf").c_str()), 1);
@@ -1341,9 +1339,9 @@ while os.waitpid(pid, os.WNOHANG) == (0, 0):
 )PY";
 
 // A movie that asks its folder for a 16 MB file four times a frame, in a browser whose pipe holds
-// the answers as if its page had not taken them yet: its row is sent its first 64 MB at once and,
-// while the browser holds them, at most 96 MB of files in all, however long its rate would give
-// it more; once the page has them the row is served on.
+// the answers as if its page had not taken them yet: the file's first part is sent, and while
+// the browser holds it nothing more is served (the file is in flight until its page has it
+// whole), however long its rate would give it more; once the page has it the row is served on.
 TEST_F(FlashPlayerOwnBrowser, AnswersThePageHasNotTakenCountAgainstTheRowsBound) {
   if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
   testsup::ScratchDir dir;
@@ -1368,17 +1366,235 @@ TEST_F(FlashPlayerOwnBrowser, AnswersThePageHasNotTakenCountAgainstTheRowsBound)
   plat_flash_set_browser(nullptr);
   ASSERT_TRUE(started) << testing::PrintToString(testsup::log_lines_since(mark));
   ASSERT_EQ(flash_load(0, ("file://" + greedy + "/g.swf").c_str()), 1);
-  ASSERT_TRUE(until(0, [&] { return held(0) >= 64 * mb; }, 240))
+  ASSERT_TRUE(until(0, [&] { return held(0) >= mb; }, 240))
       << held(0) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // One file and the movie itself.
+  const int64_t sent = plat_flash_served(0);
+  EXPECT_EQ(sent / 4096, 16 * mb / 4096);
   // 20 s more at 8 MB a second would be 160 MB more.
   const auto t = std::chrono::steady_clock::now();
-  until(0, [&] { return held(1) > 96 * mb || std::chrono::steady_clock::now() - t > std::chrono::seconds(20); });
-  EXPECT_LE(held(1), 96 * mb) << held(1) / mb << " MB";
-  const int64_t sent = plat_flash_served(0);
+  until(0, [&] {
+    return held(1) > mb || plat_flash_served(0) != sent || std::chrono::steady_clock::now() - t > std::chrono::seconds(20);
+  });
+  EXPECT_EQ(held(1), mb) << held(1) / mb << " MB";
+  EXPECT_EQ(plat_flash_served(0), sent) << (plat_flash_served(0) - sent) / mb << " MB more";
   testsup::write_file(dir.path() + "/release", "");
   EXPECT_TRUE(until(0, [&] { return plat_flash_served(0) >= sent + 32 * mb; }, 240))
       << (plat_flash_served(0) - sent) / mb << " MB more\n" << testing::PrintToString(testsup::log_lines_since(mark));
   flash_host_shutdown();
+}
+
+// Between the engine and the browser, on its pipe: every message goes on, but while the file
+// "hold" beside the script exists the pages' requests for the next part of a file are held (as
+// a page that has not asked yet); "seen" tells how many answers to a movie's requests for its
+// folder's files over 1 MB the engine sent, the largest of them, the part requests seen and
+// those held now.
+constexpr char steering_pipe[] = R"PY(#!/usr/bin/python3
+import os, re, sys, threading, time
+here = os.path.dirname(os.path.abspath(sys.argv[0]))
+status, hold = os.path.join(here, "seen"), os.path.join(here, "hold")
+down_r, down_w = os.pipe()
+up_r, up_w = os.pipe()
+pid = os.fork()
+if pid == 0:
+    os.dup2(down_r, 3)
+    os.dup2(up_w, 4)
+    os.closerange(5, 65536)
+    os.execv("/usr/lib/chromium/chromium", ["/usr/lib/chromium/chromium"] + sys.argv[1:])
+os.close(down_r)
+os.close(up_w)
+lock = threading.Lock()
+large, most, parts, held = 0, 0, 0, []
+part = re.compile(rb"sormmovie=[0-9]+\.[0-9]+\.[0-9]+")
+
+def write_all(fd, data):
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
+
+def report():
+    with open(status + ".tmp", "w") as f:
+        f.write("%d %d %d %d\n" % (large, most, parts, len(held)))
+    os.replace(status + ".tmp", status)
+
+def messages(fd, each):
+    buf, scan = bytearray(), 0
+    while True:
+        chunk = os.read(fd, 1 << 20)
+        if not chunk:
+            return
+        buf += chunk
+        while True:
+            z = buf.find(b"\0", scan)
+            if z < 0:
+                scan = len(buf)
+                break
+            msg = bytes(buf[:z + 1])
+            del buf[:z + 1]
+            scan = 0
+            each(msg)
+
+def down_one(msg):
+    global large, most
+    if b'"Fetch.fulfillRequest"' in msg[:4096] and b"application/x-shockwave-flash" in msg[:4096]:
+        with lock:
+            most = max(most, len(msg))
+            large += len(msg) > (1 << 20)
+            report()
+    write_all(down_w, msg)
+
+def up_one(msg):
+    global parts
+    if b'"Fetch.requestPaused"' in msg and part.search(msg):
+        with lock:
+            parts += 1
+            if os.path.exists(hold):
+                held.append(msg)
+                report()
+                return
+            report()
+    write_all(4, msg)
+
+def down():
+    messages(3, down_one)
+    os.close(down_w)
+
+report()
+threading.Thread(target=down, daemon=True).start()
+threading.Thread(target=lambda: messages(up_r, up_one), daemon=True).start()
+while os.waitpid(pid, os.WNOHANG) == (0, 0):
+    if held and not os.path.exists(hold):
+        with lock:
+            for m in held:
+                write_all(4, m)
+            held = []
+            report()
+    time.sleep(0.05)
+)PY";
+
+// A browser started through the steering pipe in `dir` (parts held from the start).
+class steered_browser {
+ public:
+  explicit steered_browser(const std::string& dir) : dir_(dir) {
+    const std::string script = dir + "/browser.py";
+    testsup::write_file(script, steering_pipe);
+    ::chmod(script.c_str(), 0755);
+    testsup::write_file(dir + "/hold", "");
+    plat_flash_set_browser(script.c_str());
+    started_ = flash_host_init(0x40000, W, H, nullptr) == 1;
+    plat_flash_set_browser(nullptr);
+  }
+  ~steered_browser() { flash_host_shutdown(); }
+  bool started() const { return started_; }
+  void release() const { std::filesystem::remove(dir_ + "/hold"); }
+  // Answers of a movie's folder over 1 MB sent (0), the largest (1), part requests seen (2) and
+  // held now (3).
+  int64_t seen(int k) const {
+    std::istringstream in(testsup::read_file(dir_ + "/seen"));
+    int64_t v[4] = {-1, -1, -1, -1};
+    in >> v[0] >> v[1] >> v[2] >> v[3];
+    return v[k];
+  }
+
+ private:
+  std::string dir_;
+  bool started_ = false;
+};
+
+// The movie `m` with `pad` bytes of binary data nobody reads ahead of its first tag: its shapes
+// and frames come in the file's last bytes.
+std::string padded_ahead(const swf_movie& m, size_t pad) {
+  const std::vector<uint8_t> b = swf_write(m);
+  const size_t nbits = b[8] >> 3, tags = 8 + (5 + 4 * nbits + 7) / 8 + 4;  // header, stage, rate, count
+  std::string out(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(tags));
+  const auto put = [&out](uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) out += static_cast<char>(v >> (8 * k));
+  };
+  put(87u << 6 | 0x3F, 2);  // DefineBinaryData, long form
+  put(static_cast<uint32_t>(pad + 6), 4);
+  put(900, 2);
+  put(0, 4);
+  for (size_t k = 0; k < pad; ++k) out += static_cast<char>(k * 131 + k / 4093);
+  out.append(b.begin() + static_cast<std::ptrdiff_t>(tags), b.end());
+  for (int k = 0; k < 4; ++k) out[4 + k] = static_cast<char>(static_cast<uint32_t>(out.size()) >> (8 * k));
+  return out;
+}
+
+// Three rows whose movies ask their own folders for an 8 MB file four times at once, while their
+// pages ask for no next part: one such file of all rows is on its way, its first part sent, and
+// no other row's is sent beside it. Once the pages ask, every row is served.
+TEST_F(FlashPlayerOwnBrowser, OneLargeAnswerOfAllRowsIsInFlightAtOnce) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
+  testsup::ScratchDir dir;
+  const int mark = log_count();
+  steered_browser browser(dir.path());
+  ASSERT_TRUE(browser.started()) << testing::PrintToString(testsup::log_lines_since(mark));
+  constexpr int64_t mb = 1 << 20;
+  for (int32_t r = 0; r < 3; ++r) {
+    const std::string folder = dir.path() + "/g" + std::to_string(r);
+    std::filesystem::create_directories(folder);
+    write_movie(folder + "/g.swf", asks_four_times("big.bin", 1));
+    testsup::run_command("truncate -s 8M '" + folder + "/big.bin'", nullptr);
+    ASSERT_EQ(flash_load(r, ("file://" + folder + "/g.swf").c_str()), 1);
+  }
+  ASSERT_TRUE(until(0, [&] { return browser.seen(3) >= 1; }, 240))
+      << browser.seen(2) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  const auto t = std::chrono::steady_clock::now();
+  until(0, [&] { return browser.seen(0) > 1 || std::chrono::steady_clock::now() - t > std::chrono::seconds(10); });
+  EXPECT_EQ(browser.seen(0), 1);
+  // One file and the three movies.
+  EXPECT_EQ((plat_flash_served(0) + plat_flash_served(1) + plat_flash_served(2)) / 4096, 8 * mb / 4096);
+  browser.release();
+  for (int32_t r = 0; r < 3; ++r)
+    EXPECT_TRUE(until(r, [r] { return plat_flash_served(r) >= 16 * mb; }, 240))
+        << r << ": " << plat_flash_served(r) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+}
+
+// A file over 1 MB goes as parts of 1 MB that its page asks for one after another, and comes
+// whole: a movie whose shapes come after 3 MB of other data shows. While a row's large file is
+// on its way, another row's newly chosen movie shows and another row's large file waits; once
+// the first row's movie changes, what was kept of its file goes and the waiting file is served.
+TEST_F(FlashPlayerOwnBrowser, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
+  testsup::ScratchDir dir;
+  const int mark = log_count();
+  steered_browser browser(dir.path());
+  ASSERT_TRUE(browser.started()) << testing::PrintToString(testsup::log_lines_since(mark));
+  constexpr int64_t mb = 1 << 20;
+  const std::string folder = dir.path() + "/m";
+  std::filesystem::create_directories(folder);
+  write_movie(folder + "/g.swf", asks_four_times("big.bin", 1));
+  testsup::run_command("truncate -s 40M '" + folder + "/big.bin'", nullptr);
+  write_movie(folder + "/g2.swf", asks_four_times("big2.bin", 1));
+  testsup::run_command("truncate -s 16M '" + folder + "/big2.bin'", nullptr);
+  write_movie(folder + "/still.swf", still_rect(dark, yellow));
+  write_movie(folder + "/main.swf", loader("part.swf", 1));
+  swf_movie part = stage(grey);
+  part.shapes.push_back(swf_rect_shape(1, 40, 40, blue));
+  part.frames.push_back({{}, {{1, 1, 200, 100}}});
+  testsup::write_file(folder + "/part.swf", padded_ahead(part, 3u << 20));
+  ASSERT_EQ(flash_load(0, ("file://" + folder + "/g.swf").c_str()), 1);
+  ASSERT_TRUE(until(0, [&] { return browser.seen(3) >= 1; }, 240))
+      << browser.seen(2) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // Its first part alone, with the request's head.
+  EXPECT_GT(browser.seen(1), mb * 4 / 3);
+  EXPECT_LT(browser.seen(1), mb * 4 / 3 + 4096);
+  ASSERT_EQ(flash_load(2, ("file://" + folder + "/g2.swf").c_str()), 1);
+  ASSERT_EQ(flash_load(1, ("file://" + folder + "/still.swf").c_str()), 1);
+  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 5, 5) == dark; }, 240)) << row(1, 80);
+  EXPECT_LT(plat_flash_served(2), 4096);  // its movie alone
+  // Row 0 leaves its movie: its held part request is refused, and row 2's file goes.
+  ASSERT_EQ(flash_load(0, ("file://" + folder + "/still.swf").c_str()), 1);
+  EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; }, 240)) << row(0, 80);
+  browser.release();
+  EXPECT_TRUE(until(2, [] { return plat_flash_served(2) >= 32 * mb; }, 240))
+      << plat_flash_served(2) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  // A movie in the file's last part shows once its page has all of them.
+  ASSERT_EQ(flash_load(3, ("file://" + folder + "/main.swf").c_str()), 1);
+  EXPECT_TRUE(until(3, [] { return px(3, 220, 120) == blue && px(3, 5, 5) == grey; }, 240))
+      << row(3, 120) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
 // A row's first movie in a fresh page shows as soon as its movies did in the page it left: the
