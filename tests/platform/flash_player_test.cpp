@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1256,14 +1257,12 @@ TEST_F(FlashPlayer, ARowMovesToAFreshPageAfterItsBoundOfMovies) {
   EXPECT_EQ(page_use(3).movies, 1);
 }
 
-// Between the engine and the browser, on its pipe: every message goes on, but the answers to a
-// movie's requests for Flash files over 1 MB are held, as a browser holds what it read until its
-// page takes it, until the file "release" beside the script exists ("held" tells the bytes of
-// files held now and at most).
-constexpr char holding_pipe[] = R"PY(#!/usr/bin/python3
-import os, sys, threading, time
+// The browser behind a pipe of a test's own: the script runs it with the engine's arguments, its
+// DevTools pipe on descriptors down_r (to it) and up_w (from it), and relays between them;
+// messages() hands each message that comes on a descriptor to a function.
+constexpr char pipe_prelude[] = R"PY(#!/usr/bin/python3
+import os, re, sys, threading, time
 here = os.path.dirname(os.path.abspath(sys.argv[0]))
-status, release = os.path.join(here, "held"), os.path.join(here, "release")
 down_r, down_w = os.pipe()
 up_r, up_w = os.pipe()
 pid = os.fork()
@@ -1274,26 +1273,18 @@ if pid == 0:
     os.execv("/usr/lib/chromium/chromium", ["/usr/lib/chromium/chromium"] + sys.argv[1:])
 os.close(down_r)
 os.close(up_w)
-lock = threading.Lock()
-held, now, most, released = [], 0, 0, False
 
 def write_all(fd, data):
     view = memoryview(data)
     while view:
         view = view[os.write(fd, view):]
 
-def report():
-    with open(status + ".tmp", "w") as f:
-        f.write("%d %d\n" % (now, most))
-    os.replace(status + ".tmp", status)
-
-def down():
-    global now, most
+def messages(fd, each):
     buf, scan = bytearray(), 0
     while True:
-        chunk = os.read(3, 1 << 20)
+        chunk = os.read(fd, 1 << 20)
         if not chunk:
-            break
+            return
         buf += chunk
         while True:
             z = buf.find(b"\0", scan)
@@ -1303,18 +1294,40 @@ def down():
             msg = bytes(buf[:z + 1])
             del buf[:z + 1]
             scan = 0
-            head = msg[:4096]
-            at = msg.find(b'"body":"')
-            with lock:
-                if (not released and len(msg) > (1 << 20) and b'"Fetch.fulfillRequest"' in head
-                        and b"application/x-shockwave-flash" in head and at > 0):
-                    body = msg[at + 8:len(msg) - 4]
-                    held.append(msg)
-                    now += len(body) * 3 // 4 - body[-2:].count(b"=")
-                    most = max(most, now)
-                    report()
-                else:
-                    write_all(down_w, msg)
+            each(msg)
+)PY";
+
+// Between the engine and the browser, on its pipe: every message goes on, but the answers to a
+// movie's requests for Flash files over 1 MB are held, as a browser holds what it read until its
+// page takes it, until the file "release" beside the script exists ("held" tells the bytes of
+// files held now and at most).
+constexpr char holding_pipe[] = R"PY(
+status, release = os.path.join(here, "held"), os.path.join(here, "release")
+lock = threading.Lock()
+held, now, most, released = [], 0, 0, False
+
+def report():
+    with open(status + ".tmp", "w") as f:
+        f.write("%d %d\n" % (now, most))
+    os.replace(status + ".tmp", status)
+
+def down_one(msg):
+    global now, most
+    head = msg[:4096]
+    at = msg.find(b'"body":"')
+    with lock:
+        if (not released and len(msg) > (1 << 20) and b'"Fetch.fulfillRequest"' in head
+                and b"application/x-shockwave-flash" in head and at > 0):
+            body = msg[at + 8:len(msg) - 4]
+            held.append(msg)
+            now += len(body) * 3 // 4 - body[-2:].count(b"=")
+            most = max(most, now)
+            report()
+        else:
+            write_all(down_w, msg)
+
+def down():
+    messages(3, down_one)
     os.close(down_w)
 
 def up():
@@ -1346,7 +1359,7 @@ TEST_F(FlashPlayerOwnBrowser, AnswersThePageHasNotTakenCountAgainstTheRowsBound)
   if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
   testsup::ScratchDir dir;
   const std::string script = dir.path() + "/browser.py";
-  testsup::write_file(script, holding_pipe);
+  testsup::write_file(script, std::string(pipe_prelude) + holding_pipe);
   ::chmod(script.c_str(), 0755);
   const std::string greedy = dir.path() + "/greedy";
   std::filesystem::create_directories(greedy);
@@ -1389,50 +1402,16 @@ TEST_F(FlashPlayerOwnBrowser, AnswersThePageHasNotTakenCountAgainstTheRowsBound)
 // a page that has not asked yet); "seen" tells how many answers to a movie's requests for its
 // folder's files over 1 MB the engine sent, the largest of them, the part requests seen and
 // those held now.
-constexpr char steering_pipe[] = R"PY(#!/usr/bin/python3
-import os, re, sys, threading, time
-here = os.path.dirname(os.path.abspath(sys.argv[0]))
+constexpr char steering_pipe[] = R"PY(
 status, hold = os.path.join(here, "seen"), os.path.join(here, "hold")
-down_r, down_w = os.pipe()
-up_r, up_w = os.pipe()
-pid = os.fork()
-if pid == 0:
-    os.dup2(down_r, 3)
-    os.dup2(up_w, 4)
-    os.closerange(5, 65536)
-    os.execv("/usr/lib/chromium/chromium", ["/usr/lib/chromium/chromium"] + sys.argv[1:])
-os.close(down_r)
-os.close(up_w)
 lock = threading.Lock()
 large, most, parts, held = 0, 0, 0, []
 part = re.compile(rb"sormmovie=[0-9]+\.[0-9]+\.[0-9]+")
-
-def write_all(fd, data):
-    view = memoryview(data)
-    while view:
-        view = view[os.write(fd, view):]
 
 def report():
     with open(status + ".tmp", "w") as f:
         f.write("%d %d %d %d\n" % (large, most, parts, len(held)))
     os.replace(status + ".tmp", status)
-
-def messages(fd, each):
-    buf, scan = bytearray(), 0
-    while True:
-        chunk = os.read(fd, 1 << 20)
-        if not chunk:
-            return
-        buf += chunk
-        while True:
-            z = buf.find(b"\0", scan)
-            if z < 0:
-                scan = len(buf)
-                break
-            msg = bytes(buf[:z + 1])
-            del buf[:z + 1]
-            scan = 0
-            each(msg)
 
 def down_one(msg):
     global large, most
@@ -1477,7 +1456,7 @@ class steered_browser {
  public:
   explicit steered_browser(const std::string& dir) : dir_(dir) {
     const std::string script = dir + "/browser.py";
-    testsup::write_file(script, steering_pipe);
+    testsup::write_file(script, std::string(pipe_prelude) + steering_pipe);
     ::chmod(script.c_str(), 0755);
     testsup::write_file(dir + "/hold", "");
     plat_flash_set_browser(script.c_str());
@@ -1499,6 +1478,23 @@ class steered_browser {
  private:
   std::string dir_;
   bool started_ = false;
+};
+
+// For the tests in a steered browser of their own.
+class FlashPlayerSteered : public FlashPlayerOwnBrowser {
+ protected:
+  void SetUp() override {
+    FlashPlayerOwnBrowser::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
+    mark = log_count();
+    browser.emplace(dir.path());
+    ASSERT_TRUE(browser->started()) << testing::PrintToString(testsup::log_lines_since(mark));
+  }
+  void TearDown() override { browser.reset(); }
+  testsup::ScratchDir dir;
+  int mark = 0;
+  std::optional<steered_browser> browser;
 };
 
 // The movie `m` with `pad` bytes of binary data nobody reads ahead of its first tag: its shapes
@@ -1523,12 +1519,7 @@ std::string padded_ahead(const swf_movie& m, size_t pad) {
 // Three rows whose movies ask their own folders for an 8 MB file four times at once, while their
 // pages ask for no next part: one such file of all rows is on its way, its first part sent, and
 // no other row's is sent beside it. Once the pages ask, every row is served.
-TEST_F(FlashPlayerOwnBrowser, OneLargeAnswerOfAllRowsIsInFlightAtOnce) {
-  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
-  testsup::ScratchDir dir;
-  const int mark = log_count();
-  steered_browser browser(dir.path());
-  ASSERT_TRUE(browser.started()) << testing::PrintToString(testsup::log_lines_since(mark));
+TEST_F(FlashPlayerSteered, OneLargeAnswerOfAllRowsIsInFlightAtOnce) {
   constexpr int64_t mb = 1 << 20;
   for (int32_t r = 0; r < 3; ++r) {
     const std::string folder = dir.path() + "/g" + std::to_string(r);
@@ -1537,14 +1528,14 @@ TEST_F(FlashPlayerOwnBrowser, OneLargeAnswerOfAllRowsIsInFlightAtOnce) {
     testsup::run_command("truncate -s 8M '" + folder + "/big.bin'", nullptr);
     ASSERT_EQ(flash_load(r, ("file://" + folder + "/g.swf").c_str()), 1);
   }
-  ASSERT_TRUE(until(0, [&] { return browser.seen(3) >= 1; }, 240))
-      << browser.seen(2) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_TRUE(until(0, [&] { return browser->seen(3) >= 1; }, 240))
+      << browser->seen(2) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
   const auto t = std::chrono::steady_clock::now();
-  until(0, [&] { return browser.seen(0) > 1 || std::chrono::steady_clock::now() - t > std::chrono::seconds(10); });
-  EXPECT_EQ(browser.seen(0), 1);
+  until(0, [&] { return browser->seen(0) > 1 || std::chrono::steady_clock::now() - t > std::chrono::seconds(10); });
+  EXPECT_EQ(browser->seen(0), 1);
   // One file and the three movies.
   EXPECT_EQ((plat_flash_served(0) + plat_flash_served(1) + plat_flash_served(2)) / 4096, 8 * mb / 4096);
-  browser.release();
+  browser->release();
   for (int32_t r = 0; r < 3; ++r)
     EXPECT_TRUE(until(r, [r] { return plat_flash_served(r) >= 16 * mb; }, 240))
         << r << ": " << plat_flash_served(r) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
@@ -1555,12 +1546,7 @@ TEST_F(FlashPlayerOwnBrowser, OneLargeAnswerOfAllRowsIsInFlightAtOnce) {
 // whole: a movie whose shapes come after 3 MB of other data shows. While a row's large file is
 // on its way, another row's newly chosen movie shows and another row's large file waits; once
 // the first row's movie changes, what was kept of its file goes and the waiting file is served.
-TEST_F(FlashPlayerOwnBrowser, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem) {
-  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 (scripts/install-deps.sh)";
-  testsup::ScratchDir dir;
-  const int mark = log_count();
-  steered_browser browser(dir.path());
-  ASSERT_TRUE(browser.started()) << testing::PrintToString(testsup::log_lines_since(mark));
+TEST_F(FlashPlayerSteered, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem) {
   constexpr int64_t mb = 1 << 20;
   const std::string folder = dir.path() + "/m";
   std::filesystem::create_directories(folder);
@@ -1575,11 +1561,11 @@ TEST_F(FlashPlayerOwnBrowser, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem)
   part.frames.push_back({{}, {{1, 1, 200, 100}}});
   testsup::write_file(folder + "/part.swf", padded_ahead(part, 3u << 20));
   ASSERT_EQ(flash_load(0, ("file://" + folder + "/g.swf").c_str()), 1);
-  ASSERT_TRUE(until(0, [&] { return browser.seen(3) >= 1; }, 240))
-      << browser.seen(2) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_TRUE(until(0, [&] { return browser->seen(3) >= 1; }, 240))
+      << browser->seen(2) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
   // Its first part alone, with the request's head.
-  EXPECT_GT(browser.seen(1), mb * 4 / 3);
-  EXPECT_LT(browser.seen(1), mb * 4 / 3 + 4096);
+  EXPECT_GT(browser->seen(1), mb * 4 / 3);
+  EXPECT_LT(browser->seen(1), mb * 4 / 3 + 4096);
   ASSERT_EQ(flash_load(2, ("file://" + folder + "/g2.swf").c_str()), 1);
   ASSERT_EQ(flash_load(1, ("file://" + folder + "/still.swf").c_str()), 1);
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 5, 5) == dark; }, 240)) << row(1, 80);
@@ -1587,7 +1573,7 @@ TEST_F(FlashPlayerOwnBrowser, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem)
   // Row 0 leaves its movie: its held part request is refused, and row 2's file goes.
   ASSERT_EQ(flash_load(0, ("file://" + folder + "/still.swf").c_str()), 1);
   EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; }, 240)) << row(0, 80);
-  browser.release();
+  browser->release();
   EXPECT_TRUE(until(2, [] { return plat_flash_served(2) >= 32 * mb; }, 240))
       << plat_flash_served(2) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
   // A movie in the file's last part shows once its page has all of them.
