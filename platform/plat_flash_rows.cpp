@@ -282,14 +282,17 @@ void on_event(browser* b, int row, const std::string& p, bool retired) {
 // The browser's main process went (or its pipe): one line, black rows, and the keeper reaps it
 // at once; the next movie chosen starts a new one.
 void browser_gone(browser* b, const char* why) {
+  // One ended by the engine goes without a word, and one that ends while it starts is named by
+  // its start, with what it knows (see start_browser). Read before it is marked dead: the keeper
+  // ends a dead browser at once, and its end would silence this one's line and black rows.
+  const bool quiet = b->closing.load() || !b->started.load();
   if (b->dead.exchange(true)) return;
   {
     std::lock_guard<std::mutex> l(b->rm);
     b->rcv.notify_all();
   }
   for (instance& f : g_inst) release_ticks(f);
-  // One that ends while it starts is named by its start, with what it knows (see start_browser).
-  if (b->closing.load() || !b->started.load()) return;
+  if (quiet) return;
   bool showing = false;
   {
     std::lock_guard<std::mutex> l(g_names);
