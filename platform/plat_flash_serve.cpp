@@ -272,10 +272,11 @@ void serve_part(browser* b, int row, const std::string& session, const std::stri
   {
     std::lock_guard<std::mutex> l(b->sm);
     const auto it = b->taking.find({session, ask});
-    if (it != b->taking.end() && it->second.row == row && g_inst[row].gen.load() != it->second.gen) {
+    const bool found = it != b->taking.end() && it->second.row == row;
+    if (found && g_inst[row].gen.load() != it->second.gen) {
       // Its movie went: so does what was kept for it.
       untake_locked(b, it, &freed);
-    } else if (it != b->taking.end() && it->second.row == row && part <= INT64_MAX / answer_part &&
+    } else if (found && part <= INT64_MAX / answer_part &&
                part * answer_part < static_cast<int64_t>(it->second.body.size())) {
       std::string& body = it->second.body;
       const auto at = static_cast<size_t>(part * answer_part);
@@ -646,15 +647,12 @@ struct outcome {
 };
 
 // A file of the movie's folder, admitted before it is read.
-outcome read_movie_file(browser* b, const serve_job& j, int* status, std::string* type, std::string* body,
-                        reservation* held) {
+outcome read_movie_file(browser* b, const serve_job& j, std::string* body, reservation* held) {
   // A file over the bound is named as such before what it would take in flight.
   struct stat st {};
   const int64_t size = ::stat(j.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
   if (size > j.cap) return {"larger than " + std::to_string(j.cap >> 20) + " MB"};
   if (!admit(b, j, size, 0, held)) return {std::string(), true};
-  *status = 200;
-  *type = j.type;
   outcome o{read_file(j.file, j.cap, body)};
   if (o.why.empty() && static_cast<int64_t>(body->size()) != size) o.why = "it changed as it was read";
   return o;
@@ -724,11 +722,11 @@ void serve(browser* b, serve_job& j) {
     }
     return fulfil_encoded(b, j.session, j.request_id, 200, j.type, body64);
   }
+  // A file's; a web host's answer gives its own.
   int status = 200;
-  std::string type, body;
+  std::string type = j.type, body;
   reservation held;
-  outcome o = j.file.empty() ? fetch(b, j, &status, &type, &body, &held)
-                             : read_movie_file(b, j, &status, &type, &body, &held);
+  outcome o = j.file.empty() ? fetch(b, j, &status, &type, &body, &held) : read_movie_file(b, j, &body, &held);
   if (o.retry) {
     // First in its lane again: it goes on once there is room.
     j.retry = true;
