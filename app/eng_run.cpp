@@ -193,8 +193,10 @@ void eng_shutdown() {
   {
     std::lock_guard<std::mutex> g(run_lock);
     if (!active) return;
+    // Under the lock: the engine thread tests the state before it sleeps for the next pass,
+    // and a quit stored between that test and its sleep would be a wake-up it never sees.
+    eng_state.store(2);
   }
-  eng_state.store(2);
   run_cv.notify_all();
   wait_for([] { return finished; });
   eng_thread_join();

@@ -200,12 +200,12 @@ void reader_thread(browser* b) {
     std::lock_guard<std::mutex> l(b->rm);
     b->spawned = ok;
     b->spawn_error = ok ? std::string() : why;
+    // Marked dead in the same hold as the result: the starter waits for either, and a mark
+    // made after it woke would be one it never sees.
+    if (!ok) b->dead.store(true);
     b->rcv.notify_all();
   }
-  if (!ok) {
-    b->dead.store(true);
-    return;
-  }
+  if (!ok) return;
   reader_main(b);
 }
 

@@ -819,38 +819,6 @@ swf_movie loads_in_its_second_frame(const char* url) {
   return m;
 }
 
-// A request a movie makes just before the row's next movie is chosen reaches the engine after
-// that choice: it is still the earlier movie's, and is dropped however late it comes. On a
-// stepped clock the step whose frame makes the request goes to the page before the next load,
-// and the load is the engine's at once.
-TEST_F(FlashPlayer, AnEarlierMoviesRequestThatCrossesTheNextLoadIsDropped) {
-  hostile_web web({{"/a.swf", movie_bytes(loads_in_its_second_frame("late.swf"))},
-                   {"/late.swf", movie_bytes(still_rect(dark, yellow))},
-                   {"/b.swf", movie_bytes(loader("b2.swf", 1))},
-                   {"/b2.swf", movie_bytes(still_rect(0x004000, 0xFF00FF))}});
-  const int32_t i = 2;
-  const int mark = log_count();
-  flash_advance(i, 40);
-  ASSERT_EQ(flash_load(i, web.url("/a.swf").c_str()), 1);
-  flash_advance(i, 40);
-  flash_render(i);
-  EXPECT_EQ(px(i, 5, 5), grey) << testing::PrintToString(testsup::log_lines_since(mark));
-  // The second frame asks for late.swf; the next movie is chosen before the page hears of it.
-  flash_advance(i, 40);
-  ASSERT_EQ(flash_load(i, web.url("/b.swf").c_str()), 1);
-  bool shown = false;
-  for (int step = 0; step < 100 && !shown; ++step) {
-    flash_advance(i, 40);
-    flash_render(i);
-    shown = px(i, 120, 80) == 0xFF00FF;
-  }
-  flash_advance(i, 0);
-  // The next movie asked for b.swf and b2.swf long after late.swf's request came.
-  EXPECT_TRUE(shown) << row(i, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
-  EXPECT_EQ(web.count("/late.swf"), 0);
-  EXPECT_EQ(web.count("/b2.swf"), 1);
-}
-
 // Three rows whose movies ask their own folders for a 40 MB file four times at once: one such
 // file of all rows is on its way at a time (less than two of them in flight at most), what waits
 // is served (nothing is refused), and the fourth row's next movie plays meanwhile, as do the
@@ -1398,10 +1366,10 @@ TEST_F(FlashPlayerOwnBrowser, AnswersThePageHasNotTakenCountAgainstTheRowsBound)
 }
 
 // Between the engine and the browser, on its pipe: every message goes on, but while the file
-// "hold" beside the script exists the pages' requests for the next part of a file are held (as
-// a page that has not asked yet); "seen" tells how many answers to a movie's requests for its
-// folder's files over 1 MB the engine sent, the largest of them, the part requests seen and
-// those held now.
+// "hold" beside the script exists the pages' requests it names (a pattern; empty: those for the
+// next part of a file, as a page that has not asked yet) are held; "seen" tells how many answers
+// to a movie's requests for its folder's files over 1 MB the engine sent, the largest of them,
+// the part requests seen and the requests held now.
 constexpr char steering_pipe[] = R"PY(
 status, hold = os.path.join(here, "seen"), os.path.join(here, "hold")
 lock = threading.Lock()
@@ -1422,16 +1390,25 @@ def down_one(msg):
             report()
     write_all(down_w, msg)
 
+def holding():
+    try:
+        with open(hold, "rb") as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
 def up_one(msg):
     global parts
-    if b'"Fetch.requestPaused"' in msg and part.search(msg):
+    if b'"Fetch.requestPaused"' in msg:
+        is_part, want = part.search(msg) is not None, holding()
         with lock:
-            parts += 1
-            if os.path.exists(hold):
+            parts += is_part
+            if want is not None and (re.search(want, msg) if want else is_part):
                 held.append(msg)
                 report()
                 return
-            report()
+            if is_part:
+                report()
     write_all(4, msg)
 
 def down():
@@ -1466,8 +1443,10 @@ class steered_browser {
   ~steered_browser() { flash_host_shutdown(); }
   bool started() const { return started_; }
   void release() const { std::filesystem::remove(dir_ + "/hold"); }
+  // Holds the pages' requests that `pattern` (a Python regex) finds, instead of part requests.
+  void hold(const std::string& pattern) const { testsup::write_file(dir_ + "/hold", pattern); }
   // Answers of a movie's folder over 1 MB sent (0), the largest (1), part requests seen (2) and
-  // held now (3).
+  // requests held now (3).
   int64_t seen(int k) const {
     std::istringstream in(testsup::read_file(dir_ + "/seen"));
     int64_t v[4] = {-1, -1, -1, -1};
@@ -1496,6 +1475,40 @@ class FlashPlayerSteered : public FlashPlayerOwnBrowser {
   int mark = 0;
   std::optional<steered_browser> browser;
 };
+
+// A request a movie makes just before the row's next movie is chosen reaches the engine after
+// that choice (its page's request held on the way until then): it is still the earlier movie's,
+// and is dropped however late it comes. On a stepped clock the step whose frame makes the
+// request goes to the page before the next load, and the load is the engine's at once.
+TEST_F(FlashPlayerSteered, AnEarlierMoviesRequestThatCrossesTheNextLoadIsDropped) {
+  hostile_web web({{"/a.swf", movie_bytes(loads_in_its_second_frame("late.swf"))},
+                   {"/late.swf", movie_bytes(still_rect(dark, yellow))},
+                   {"/b.swf", movie_bytes(loader("b2.swf", 1))},
+                   {"/b2.swf", movie_bytes(still_rect(0x004000, 0xFF00FF))}});
+  browser->hold("late\\.swf");
+  const int32_t i = 2;
+  flash_advance(i, 40);
+  ASSERT_EQ(flash_load(i, web.url("/a.swf").c_str()), 1);
+  flash_advance(i, 40);
+  flash_render(i);
+  EXPECT_EQ(px(i, 5, 5), grey) << testing::PrintToString(testsup::log_lines_since(mark));
+  // The second frame asks for late.swf; the next movie is chosen before the engine hears of it.
+  flash_advance(i, 40);
+  ASSERT_TRUE(until(i, [&] { return browser->seen(3) == 1; })) << testing::PrintToString(testsup::log_lines_since(mark));
+  ASSERT_EQ(flash_load(i, web.url("/b.swf").c_str()), 1);
+  browser->release();
+  bool shown = false;
+  for (int step = 0; step < 100 && !shown; ++step) {
+    flash_advance(i, 40);
+    flash_render(i);
+    shown = px(i, 120, 80) == 0xFF00FF;
+  }
+  flash_advance(i, 0);
+  EXPECT_TRUE(shown) << row(i, 80) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(browser->seen(3), 0);
+  EXPECT_EQ(web.count("/late.swf"), 0);
+  EXPECT_EQ(web.count("/b2.swf"), 1);
+}
 
 // The movie `m` with `pad` bytes of binary data nobody reads ahead of its first tag: its shapes
 // and frames come in the file's last bytes.
