@@ -230,7 +230,10 @@ void rec_set_played_until(int32_t time);
 void rec_unmark_from(int32_t time);
 // The seeks of a frame at time `now` (a goto, the replay loop): as above, but live lines keep
 // to the frame. Back: a live line stamped at `now` or later is not played again by the seek.
-// Forward: a live line due at `now` still plays in the frame.
+// Forward: a live line due at `now` still plays in the frame. Back, the rest plays again up to
+// where the clock jumps from (`now`, or eng_time_ms when later): what lies after it and played
+// did so before the timeline's start or loop sent the clock back (no seek of the list), and stays
+// played, so a later seek back never replays the show by halves.
 // A loop's seek back (the replay loop, whose pass ends at `pass_end`; a goto of the list, whose
 // pass ends at its own time) moves the live lines of its frame (stamped from the pass's end to
 // `now`) to just before the pass's end: the clock never reaches their stamps again, and so they

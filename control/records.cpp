@@ -1047,7 +1047,10 @@ void rec_seek_back(int32_t time, int32_t now, int32_t pass_end) {
   if (loop) keep_jump_frame(first_run, last_run, end, now);
   const uint32_t stamp = ++rec_list.pass;
   const seek_op op{stamp, op_unplay, time};
-  cover(op_key(span, time), op_key(span, time_end), op, true, false);
+  // Up to where the clock jumps from: past it, what played did so before the timeline's start
+  // or loop sent the clock back, and stays played (what has not played waits anyway).
+  const int64_t from = now == INT32_MAX ? time_end : int64_t{std::max(now, eng_time_ms)} + 1;
+  cover(op_key(span, time), op_key(span, from), op, true, false);
   // Live lines stamped in the seek's frame or later stay as they are.
   cover(op_key(span, time), op_key(span, now == INT32_MAX ? time_end : int64_t{now}), op, false, true);
   if (loop && rec_walk_active) loop_jump = {rec_walk_serial, end, span};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -419,3 +420,70 @@ TEST_F(TimelineSeeksRun, ATakeReplayedBesideTheTimelineFiresEachCueAndJumpsOnce)
   EXPECT_EQ(posted, 3);
 }
 }  // namespace
+
+// The timeline's start pressed while it plays, and its loop, after a run longer than any
+// reach (the live minute, the newest lines kept): the cues fire once more, and no line of the
+// script that played plays again, neither its own lines nor what their macros made, also when
+// a goto sent live later jumps back (the lines after the clock played before the start). Each
+// script line logs "l<s>:0" at s seconds and its macro "l<s>:1" 200 ms later (the loader
+// writes the lines in lower case); the lines after the restart wait and play once when the
+// clock reaches them.
+TEST_F(TimelineSeeksRun, ARestartOfTheTimelinePlaysNoLineOfTheScriptAgain) {
+  constexpr int lines = 110;
+  std::string script;
+  for (int s = 0; s < lines; ++s) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "00:%02d:%02d.000", s / 60, s % 60);
+    script += std::string(stamp) + ",log,l" + std::to_string(s) + ":{for,0,1,1,200}\n";
+  }
+  const struct {
+    const char* what;
+    bool loop, go_back;
+  } cases[] = {{"play pressed while it plays", false, false},
+               {"its loop", true, false},
+               {"play pressed, then a goto sent live", false, true},
+               {"its loop, then a goto sent live", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(start(script));
+    if (c.loop) {
+      timeline_state.loop_start = 0;
+      timeline_state.loop_end = 100000;
+      timeline_state.loop_on = 1;
+    }
+    int restarts = 0;
+    bool sent = !c.go_back;
+    for (int f = 0; f < 20000 && !(restarts == 1 && sent && eng_time_ms >= 112000); ++f) {
+      if (!c.loop && restarts == 0 && eng_time_ms >= 100000) {
+        gui_timeline_start();
+        ++restarts;
+      }
+      // Back 0.4 s, where no line of the script lies, after the list let go of the lines that
+      // played before 40 s.
+      if (!sent && restarts == 1 && eng_time_ms + 40 >= 45800) {
+        send("goto,00:00:45.400");
+        sent = true;
+      }
+      const int32_t was = eng_time_ms;
+      ASSERT_EQ(eng_run_frames(1), 1);
+      if (c.loop && eng_time_ms < was && restarts == 0) {
+        ++restarts;
+        timeline_state.loop_on = 0;
+      }
+    }
+    ASSERT_EQ(restarts, 1);
+    ASSERT_TRUE(sent);
+    ASSERT_GE(eng_time_ms, 112000);
+    std::map<std::string, int> seen;
+    for (const std::string& l : testsup::log_lines_since(mark))
+      if (l.rfind("l", 0) == 0) ++seen[l];
+    for (int s = 0; s < lines; ++s)
+      for (const char* half : {":0", ":1"}) {
+        const std::string want = "l" + std::to_string(s) + half;
+        EXPECT_EQ(seen[want], 1) << want;
+      }
+    EXPECT_EQ(counts(), (counted{{"a", 2}, {"a2", 2}, {"b", 2}, {"c", 2}}));
+    EXPECT_FALSE(testsup::log_has_since(mark, "! seek back"));
+    eng_shutdown();
+  }
+}

@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/osc.h"
 #include "control/rec_take.h"
 #include "core/cfg.h"
 #include "core/clock.h"
@@ -757,4 +759,94 @@ TEST_F(Timeline, ItsJumpsAreNotedInTheTake) {
             "00:00:00.720,seek,00:00:00.200\r\n"
             "00:00:00.280,end\r\nEOF")
       << text;
+}
+
+namespace {
+// Frames of 40 ms as the frame update runs them (the playback with the interpreter, the sweep,
+// the replay loop's jump, the timeline's loop) until the clock reaches `until` or jumps back.
+// The lines that reach the interpreter are counted by value.
+std::map<std::string, int> applied_values;
+void count_and_apply(rec_event* ev) {
+  if (ev->value) ++applied_values[ev->value];
+  evt_apply_entry(ev);
+}
+void show_frames(int32_t until) {
+  for (int f = 0; f < 10000 && eng_time_ms < until; ++f) {
+    eng_time_ms += 40;
+    const int32_t now = eng_time_ms;
+    rec_play_due(now, evt_special, count_and_apply);
+    rec_free_played(now);
+    if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
+      rec_seek_back(rec_range_loop.start, eng_time_ms, rec_range_loop.end);
+      clock_seek(rec_range_loop.start);
+    }
+    gui_timeline_loop_check();
+    if (eng_time_ms < now) return;
+  }
+}
+void line_sent_live(const char* text) {
+  char address[] = "/sormandelix";
+  std::string command = text;
+  osc_on_message(address, command.data());
+}
+}  // namespace
+
+// The timeline's start while it plays and its loop send the clock back and leave what played
+// as played, whatever the list let go meanwhile (100 s: past the minute a live seek reaches
+// and the newest lines kept). A seek back afterwards (a goto sent live, the replay loop) plays
+// again from its target up to where the clock stood, never the lines after it that played
+// before the start: every script line ("l<s>:0" at s seconds, its macro "l<s>:1" 200 ms later)
+// plays once, the cue twice. (The loader writes the lines in lower case.)
+TEST_F(Timeline, ARestartAndASeekAfterItReplayNoLineThatPlayedBefore) {
+  constexpr int lines = 100;
+  std::string script;
+  for (int s = 0; s < lines; ++s) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "00:%02d:%02d.000,", s / 60, s % 60);
+    script += std::string(stamp) + "log,l" + std::to_string(s) + ":{for,0,1,1,200}\r\n";
+  }
+  testsup::write_file("dat/q.crs", "log,q\r\n");
+  testsup::write_file("dat/cues.ctd", "q.crs 500 0 0 cross 1\r\n");
+  cfg_add_line("timeline=cues.ctd");
+  const struct {
+    const char* what;
+    bool loop;    // the timeline's loop (0 to 100 s), else its start pressed at 100 s
+    bool replay;  // the replay loop (45.4 to 45.8 s, one pass), else a goto sent live at 45.8 s
+  } cases[] = {{"start, a goto sent live", false, false},
+               {"loop, a goto sent live", true, false},
+               {"start, the replay loop", false, true},
+               {"loop, the replay loop", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gui_timeline_stop();
+    applied_values.clear();
+    rec_load_text(script.data(), static_cast<int32_t>(script.size()));
+    gui_timeline_load();
+    timeline_state.loop_on = c.loop ? 1 : 0;
+    timeline_state.loop_start = 0;
+    timeline_state.loop_end = 100000;
+    gui_timeline_start();
+    ASSERT_EQ(eng_time_ms, 0);
+    show_frames(100000);
+    ASSERT_EQ(eng_time_ms, c.loop ? 0 : 100000);
+    if (!c.loop) gui_timeline_start();
+    timeline_state.loop_on = 0;
+    ASSERT_EQ(eng_time_ms, 0);
+    const int mark = log_count();
+    show_frames(45800);
+    if (c.replay) rec_range_loop = {1, 1, 45400, 45800};
+    else line_sent_live("goto,00:00:45.400");
+    show_frames(INT32_MAX);  // the jump, in the next frame
+    rec_range_loop = {};
+    ASSERT_EQ(eng_time_ms, 45400);
+    show_frames(101000);
+    for (int s = 0; s < lines; ++s)
+      for (const char* half : {":0", ":1"}) {
+        const std::string want = "l" + std::to_string(s) + half;
+        EXPECT_EQ(applied_values[want], 1) << want;
+      }
+    EXPECT_EQ(applied_values["q.crs"], 2);
+    EXPECT_EQ(applied_values["q"], 2);
+    EXPECT_FALSE(log_has_since(mark, "! seek back"));
+  }
 }
