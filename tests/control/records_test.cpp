@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -449,6 +451,44 @@ TEST_F(Records, SeeksBackReplayLiveInput) {
     }
     run_apply = nullptr;
   }
+}
+
+// A goto sent live 2:10 back after a run of 200 s: the script's own lines (each logs
+// "l<s>:0" at s seconds) play again from its target on, however far back; what their macros
+// made once ("l<s>:1", 200 ms later) plays again only within the minute a live seek reaches,
+// and the log says once what the list no longer holds (the last made before 140 s, the minute
+// before the goto's frame). The loader writes the lines in lower case.
+TEST_F(Records, AGotoSentLiveFarBackPlaysTheScriptsOwnLinesAgainOnly) {
+  constexpr int lines = 200;
+  std::string script;
+  for (int s = 0; s < lines; ++s) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "00:%02d:%02d.000,", s / 60, s % 60);
+    script += std::string(stamp) + "log,l" + std::to_string(s) + ":{for,0,1,1,200}\r\n";
+  }
+  rec_load_text(script.c_str(), static_cast<int32_t>(script.size()));
+  std::map<std::string, int> played;
+  run_apply = [&](rec_event* ev) {
+    if (ev->value) ++played[ev->value];
+  };
+  eng_time_ms = 0;
+  run_until([] { return eng_time_ms >= 200000; }, 6000);
+  const int mark = log_count();
+  osc_line("goto,00:01:10.000");
+  run_frames(1);
+  ASSERT_EQ(eng_time_ms, 70000);
+  run_until([] { return eng_time_ms >= 200000; }, 6000);
+  run_apply = nullptr;
+  for (int s = 0; s < lines; ++s) {
+    const std::string own = "l" + std::to_string(s) + ":0", made = "l" + std::to_string(s) + ":1";
+    EXPECT_EQ(played[own], s >= 70 ? 2 : 1) << own;
+    EXPECT_EQ(played[made], s >= 140 ? 2 : 1) << made;
+  }
+  int said = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    said += l == "! seek back to 00:01:10.000: the list no longer holds what played before 00:02:19.201 - "
+                 "those lines do not play again";
+  EXPECT_EQ(said, 1);
 }
 
 // Gotos in one frame chain: each goes from where the one before left the clock, so what the
