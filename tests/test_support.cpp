@@ -284,6 +284,16 @@ void midi_touchpad_steers(int row) {
   midi_touchpad.mouse_target = row;
 }
 
+std::string seconds_script(int lines) {
+  std::string script;
+  for (int s = 0; s < lines; ++s) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.000,", s / 3600, s / 60 % 60, s % 60);
+    script += std::string(stamp) + "log,l" + std::to_string(s) + ":{for,0,1,1,200}\r\n";
+  }
+  return script;
+}
+
 int osc_send_line(int port, const std::string& line) {
   std::vector<uint8_t> d = {'/', 's', 'o', 'r', 'm', 'a', 'n', 'd', 'e', 'l', 'i', 'x', 0, 0, 0, 0};
   d.insert(d.end(), line.begin(), line.end());

@@ -94,6 +94,9 @@ int listen_loopback(int* port, int backlog = 8);
 // Sends one event line to the engine's OSC port on the loopback address as a raw datagram: the
 // padded address "/sormandelix", then the line. 1 when it went out.
 int osc_send_line(int port, const std::string& line);
+// A replay script of `lines` lines, one a second from 0: line s logs "l<s>:0" and its macro
+// makes a line 200 ms later that logs "l<s>:1" (the loader writes lines in lower case).
+std::string seconds_script(int lines);
 // The build folder (holds sormandelix.dat and dat/).
 std::string build_dir();
 std::string source_dir();

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -430,12 +429,7 @@ TEST_F(TimelineSeeksRun, ATakeReplayedBesideTheTimelineFiresEachCueAndJumpsOnce)
 // clock reaches them.
 TEST_F(TimelineSeeksRun, ARestartOfTheTimelinePlaysNoLineOfTheScriptAgain) {
   constexpr int lines = 110;
-  std::string script;
-  for (int s = 0; s < lines; ++s) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "00:%02d:%02d.000", s / 60, s % 60);
-    script += std::string(stamp) + ",log,l" + std::to_string(s) + ":{for,0,1,1,200}\n";
-  }
+  const std::string script = testsup::seconds_script(lines);
   const struct {
     const char* what;
     bool loop, go_back;

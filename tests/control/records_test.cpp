@@ -460,12 +460,7 @@ TEST_F(Records, SeeksBackReplayLiveInput) {
 // before the goto's frame). The loader writes the lines in lower case.
 TEST_F(Records, AGotoSentLiveFarBackPlaysTheScriptsOwnLinesAgainOnly) {
   constexpr int lines = 200;
-  std::string script;
-  for (int s = 0; s < lines; ++s) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "00:%02d:%02d.000,", s / 60, s % 60);
-    script += std::string(stamp) + "log,l" + std::to_string(s) + ":{for,0,1,1,200}\r\n";
-  }
+  const std::string script = testsup::seconds_script(lines);
   rec_load_text(script.c_str(), static_cast<int32_t>(script.size()));
   std::map<std::string, int> played;
   run_apply = [&](rec_event* ev) {

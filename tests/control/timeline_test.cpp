@@ -799,12 +799,7 @@ void line_sent_live(const char* text) {
 // plays once, the cue twice. (The loader writes the lines in lower case.)
 TEST_F(Timeline, ARestartAndASeekAfterItReplayNoLineThatPlayedBefore) {
   constexpr int lines = 100;
-  std::string script;
-  for (int s = 0; s < lines; ++s) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "00:%02d:%02d.000,", s / 60, s % 60);
-    script += std::string(stamp) + "log,l" + std::to_string(s) + ":{for,0,1,1,200}\r\n";
-  }
+  const std::string script = testsup::seconds_script(lines);
   testsup::write_file("dat/q.crs", "log,q\r\n");
   testsup::write_file("dat/cues.ctd", "q.crs 500 0 0 cross 1\r\n");
   cfg_add_line("timeline=cues.ctd");
