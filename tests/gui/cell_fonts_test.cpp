@@ -3,8 +3,10 @@
 // at eight rows lost or merged (a blank '_', 'g' as 'q', the dots of 'i' and 'j' on their
 // stems, descenders cut) drawn whole.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "gfx/image.h"
 #include "gui/gui_font.h"
 #include "gui/gui_font_data.h"
+#include "tests/test_support.h"
 
 namespace {
 using cell_rows = std::vector<std::string>;
@@ -125,4 +128,69 @@ TEST(CellFonts, DescendersUnderscoreAndDots) {
   }
 }
 
+
+// The build's font generator reads the console face: a face cut short, too large or of
+// another kind is refused with a line naming it, and the build stops.
+std::string gz_bytes(const std::string& path) {
+  std::string out;
+  gzFile gz = gzopen(path.c_str(), "rb");
+  if (!gz) return out;
+  char buf[4096];
+  int n;
+  while ((n = gzread(gz, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  gzclose(gz);
+  return out;
+}
+void write_gz(const std::string& path, const std::string& bytes) {
+  gzFile gz = gzopen(path.c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  if (!bytes.empty()) EXPECT_EQ(gzwrite(gz, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+  gzclose(gz);
+}
+
+TEST(FontGenerator, ConsoleFacesCutShortOrOfAnotherKindAreRefused) {
+  const std::string face = gz_bytes("/usr/share/consolefonts/Uni2-VGA8.psf.gz");
+  ASSERT_GT(face.size(), 4u + 512 * 8) << "the console face is not installed";
+  testsup::ScratchDir dir;
+  const size_t glyphs_end = 4 + 512 * 8;
+  std::string other_height = face, no_table = face, empty_table = face.substr(0, glyphs_end);
+  other_height[3] = 16;
+  no_table[2] = 1;
+  for (int g = 0; g < 512; ++g) empty_table += "\xFF\xFF";
+  struct face_case {
+    const char* name;
+    std::string bytes;  // written gzipped; empty: no file
+    const char* says;   // empty: the face serves
+  };
+  const face_case kCases[] = {
+      {"the installed face", face, ""},
+      {"no file", "", "missing (package console-setup-linux)"},
+      {"another kind", "%!PS-AdobeFont-1.0 " + face, "not a PSF version 1 face"},
+      {"header only", face.substr(0, 3), "not a PSF version 1 face"},
+      {"cells of 16 rows", other_height, "cells are not 8 rows high"},
+      {"no table", no_table, "no Unicode table"},
+      {"glyphs cut short", face.substr(0, 4 + 100 * 8), "shorter than its glyphs"},
+      {"table cut short", face.substr(0, glyphs_end + 40), "Unicode table cut short"},
+      {"past the bound", face + std::string(size_t(1) << 20, '\xFF'), "larger than a console face"},
+      {"code points it lacks", empty_table, "code 1 (U+263A) missing in the console face"},
+  };
+  for (const face_case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path() + "/face.psf.gz";
+    std::remove(path.c_str());
+    if (!c.bytes.empty()) write_gz(path, c.bytes);
+    int status = -1;
+    testsup::run_command(testsup::build_dir() + "/gui/sorm_fontgen /usr/share/fonts/truetype/dejavu " +
+                             path + " " + dir.path() + "/fonts.cpp 2> " + dir.path() + "/said.txt",
+                         &status);
+    const std::string said = testsup::read_file(dir.path() + "/said.txt");
+    if (!*c.says) {
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+  }
+}
 }  // namespace
