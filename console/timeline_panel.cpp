@@ -42,6 +42,7 @@ void nothing(int32_t, int32_t, gui_w_custom*) {}
 
 gui_w_child w_child{&gui_timeline_row_window};
 uint8_t row_visible = 0;
+void clear_row();
 
 // The flags the timeline's services raise, and the cursor following the music.
 void follow(int32_t) {
@@ -54,8 +55,12 @@ void follow(int32_t) {
   }
   if (timeline_row_shown != row_visible) {
     row_visible = timeline_row_shown;
-    if (row_visible) gui_widget_show(&gui_timeline_window, &w_child);
-    else gui_widget_hide(&gui_timeline_window, &w_child);
+    if (row_visible) {
+      gui_widget_show(&gui_timeline_window, &w_child);
+    } else {
+      gui_widget_hide(&gui_timeline_window, &w_child);
+      clear_row();
+    }
   }
 }
 
@@ -233,6 +238,20 @@ const gui_layout_row row_layout[] = {
     {GUI_W_TIME, 44, 0, &w_edit_xfade_time}, {GUI_W_CHOICEFN, 57, 0, &w_type},
     {GUI_W_BUTTON, 68, 0, &w_delete},    {GUI_W_CYCLE, 77, 0, &w_active},
     {-1, 0, 0, nullptr}};
+
+// Closing the row blanks no cells (only windows at the screen's top left are blanked): its
+// cells, from its first widget to the end of its last label, are emptied here.
+const gui_layout_row& row_of(const gui_layout_row* rows, const void* descriptor) {
+  while (rows[1].descriptor && rows->descriptor != descriptor) ++rows;
+  return *rows;
+}
+void clear_row() {
+  const gui_layout_row& child = row_of(layout, &w_child);
+  const gui_layout_row& last = row_of(row_layout, &w_active);
+  const int32_t w = last.col + gui_text_len(active_labels[0].label);
+  gui_cells_fill(gui_timeline_window.x + child.col, gui_timeline_window.y + child.row + last.row, w,
+                 1, 255, 0);
+}
 }  // namespace
 
 gui_ruler_desc gui_timeline_ruler{194, 8, &gui_timeline_duration, &gui_timeline_zoom, &gui_timeline_scroll,

@@ -14,7 +14,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libfuzzer-14-dev lld
   ffmpeg imagemagick xvfb xauth x11-utils
-  fonts-dejavu-core
+  fonts-dejavu-core console-setup-linux
   binutils python3-unicorn
   wamerican libxml2-utils
   chromium nlohmann-json3-dev openssl liblzma-dev strace

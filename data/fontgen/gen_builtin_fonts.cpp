@@ -1,16 +1,20 @@
 // Build-time generator of the GUI's built-in bitmap fonts: rasterises the DejaVu faces of the
-// font package into the six fonts of the font table and our 8 x 8 text-screen font, adds the
-// hand-set glyphs (arrows, house, seven-segment digits, switch parts, box drawing and blocks)
-// and writes them as constant data into a C++ source file.
-//   sorm_fontgen <font folder> <output .cpp>
+// font package into the 6 x 6, 16 x 16, 8 x 14 and 8 x 16 fonts of the font table, takes the
+// two 8 x 8 fonts (the table's code page and our text-screen font) from a console face drawn
+// for 8 x 8 cells, adds the hand-set glyphs (arrows, house, seven-segment digits, switch parts,
+// box drawing and blocks) and writes them as constant data into a C++ source file.
+//   sorm_fontgen <font folder> <8 x 8 console face .psf.gz> <output .cpp>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include "stb_truetype.h"
@@ -37,6 +41,59 @@ bool load_face(face* f, const std::string& path) {
   std::fclose(fp);
   f->ok = read && stbtt_InitFont(&f->info, f->bytes.data(), 0) != 0;
   return f->ok;
+}
+
+// A console face of 8 x 8 cells (PSF version 1 with its Unicode table): the glyphs' rows and
+// the first glyph that draws each code point.
+struct console_face {
+  std::vector<uint8_t> rows;  // 8 bytes a glyph, top row first, leftmost pixel in the high bit
+  std::map<int, int> glyph_of;
+};
+
+bool load_console_face(console_face* f, const std::string& path) {
+  gzFile gz = gzopen(path.c_str(), "rb");
+  if (!gz) {
+    std::fprintf(stderr, "sorm_fontgen: console font %s missing (package console-setup-linux)\n",
+                 path.c_str());
+    return false;
+  }
+  // A face of 512 glyphs with its table is some 10 KB; anything past the bound is no face.
+  constexpr int kMax = 1 << 20;
+  std::vector<uint8_t> b(static_cast<size_t>(kMax) + 1);
+  const int n = gzread(gz, b.data(), kMax + 1);
+  gzclose(gz);
+  auto bad = [&path](const char* why) {
+    std::fprintf(stderr, "sorm_fontgen: console font %s: %s\n", path.c_str(), why);
+    return false;
+  };
+  if (n < 0) return bad("unreadable");
+  if (n > kMax) return bad("larger than a console face");
+  b.resize(static_cast<size_t>(n));
+  if (b.size() < 4 || b[0] != 0x36 || b[1] != 0x04) return bad("not a PSF version 1 face");
+  const int mode = b[2], height = b[3];
+  const size_t glyphs = (mode & 1) ? 512 : 256;
+  if (height != 8) return bad("cells are not 8 rows high");
+  if (!(mode & 2)) return bad("no Unicode table");
+  const size_t table = 4 + glyphs * 8;
+  if (b.size() < table) return bad("shorter than its glyphs");
+  f->rows.assign(b.begin() + 4, b.begin() + static_cast<long>(table));
+  // Per glyph: its code points (16-bit little-endian), then sequences after 0xFFFE (not
+  // single code points: skipped), ended by 0xFFFF.
+  size_t g = 0;
+  bool sequences = false;
+  for (size_t i = table; i + 1 < b.size() && g < glyphs; i += 2) {
+    const int u = b[i] | b[i + 1] << 8;
+    if (u == 0xFFFF) {
+      ++g;
+      sequences = false;
+    } else if (u == 0xFFFE) {
+      sequences = true;
+    } else if (!sequences) {
+      f->glyph_of.emplace(u, static_cast<int>(g));
+    }
+  }
+  if (g < glyphs) return bad("Unicode table cut short");
+  return true;
 }
 
 // A glyph as a cell of booleans.
@@ -229,6 +286,81 @@ int cp437(int code) {
   return kHigh[code - 128];
 }
 
+// Code page symbols set by hand in the console face's manner: those it lacks, and those it
+// draws as another code's glyph (its triangles as arrows, alpha as sharp s, phi as divide; its
+// table sends the other Greek letters to box parts and maths signs).
+struct hand_glyph8 {
+  int cp;
+  const char* rows[8];
+};
+constexpr hand_glyph8 kHand8[] = {
+    {0x25BA, {"#.......", "###.....", "#####...", "#######.", "#####...", "###.....", "#.......",
+              "........"}},
+    {0x25C4, {"......#.", "....###.", "..#####.", "#######.", "..#####.", "....###.", "......#.",
+              "........"}},
+    {0x25B2, {"........", "...#....", "..###...", ".#####..", "#######.", "........", "........",
+              "........"}},
+    {0x25BC, {"........", "#######.", ".#####..", "..###...", "...#....", "........", "........",
+              "........"}},
+    {0x03B1, {"........", "........", ".###.##.", "##.###..", "##..#...", "##.###..", ".###.##.",
+              "........"}},
+    {0x03C6, {"...#....", "...#....", ".#####..", "#..#..#.", "#..#..#.", ".#####..", "...#....",
+              "...#...."}},
+    {0x0393, {"#######.", "##...##.", "##......", "##......", "##......", "##......", "##......",
+              "........"}},
+    {0x03C0, {"........", "#######.", ".##.##..", ".##.##..", ".##.##..", ".##.##..", ".##.##..",
+              "........"}},
+    {0x03A3, {"#######.", "##...##.", ".##.....", "..##....", ".##.....", "##...##.", "#######.",
+              "........"}},
+    {0x03C3, {"........", "........", ".######.", "##.##...", "##.##...", "##.##...", ".###....",
+              "........"}},
+    {0x03C4, {"........", ".###.##.", "##.###..", "...##...", "...##...", "...##...", "...##...",
+              "........"}},
+    {0x03A6, {"#######.", "..###...", ".##.##..", "##...##.", ".##.##..", "..###...", "#######.",
+              "........"}},
+    {0x0398, {"..###...", ".##.##..", "##...##.", "#######.", "##...##.", ".##.##..", "..###...",
+              "........"}},
+    {0x03A9, {"..###...", ".##.##..", "##...##.", "##...##.", ".##.##..", ".##.##..", "###.###.",
+              "........"}},
+    {0x03B4, {"....###.", "...##...", "....##..", "..#####.", ".##..##.", ".##..##.", "..####..",
+              "........"}},
+    {0x03B5, {"...####.", "..##....", ".##.....", ".######.", ".##.....", "..##....", "...####.",
+              "........"}},
+    {0x20A7, {"#####...", "##..##..", "##..##..", "#####.#.", "##...##.", "##..####", "##...##.",
+              "##...###"}},
+    {0x2310, {"........", "........", "........", "######..", "##......", "##......", "........",
+              "........"}},
+    {0x221E, {"........", "........", ".##.##..", "#..#..#.", "#..#..#.", ".##.##..", "........",
+              "........"}},
+    {0x2229, {"........", "..###...", ".##.##..", "##...##.", "##...##.", "##...##.", "##...##.",
+              "........"}},
+    {0x2261, {"........", ".######.", "........", ".######.", "........", ".######.", "........",
+              "........"}},
+};
+
+// The hand-set glyph of a code point, else the console face's; false when neither has it. The
+// face leaves the last column blank; the GUI's cells keep the first one blank instead, where a
+// picture of odd width reaches one pixel into the next cell: such glyphs move a column right.
+bool console_cell(const console_face& f, int cp, cell* out) {
+  cell c(8, 8);
+  const hand_glyph8* hand = nullptr;
+  for (const hand_glyph8& g : kHand8)
+    if (g.cp == cp) hand = &g;
+  const auto at = f.glyph_of.find(cp);
+  if (!hand && at == f.glyph_of.end()) return false;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (hand ? hand->rows[y][x] == '#' : (f.rows[static_cast<size_t>(at->second * 8 + y)] & (0x80 >> x)) != 0)
+        c.set(x, y);
+  bool last_blank = true;
+  for (int y = 0; y < 8; ++y) last_blank = last_blank && !c.get(7, y);
+  *out = cell(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (c.get(x, y)) out->set(last_blank ? x + 1 : x, y);
+  return true;
+}
+
 // The font record being filled.
 struct font_out {
   int width, height, row_bytes, proportional, first, last, widths_offset;
@@ -241,9 +373,10 @@ struct font_out {
   }
 };
 
-// A code-page-437 font of w x h cells from the mono face, with computed graphics.
-font_out cp437_font(const face& mono, int w, int h, float size, int base, bool accents_blank,
-                    bool seg_digits) {
+// A code-page-437 font of w x h cells from the mono face, or of 8 x 8 from the console face,
+// with computed graphics. A code the console face cannot draw is named and clears `complete`.
+font_out cp437_font(const face& mono, const console_face* console, int w, int h, float size,
+                    int base, bool accents_blank, bool seg_digits, bool* complete) {
   font_out f{w, h, w > 8 ? 2 : 1, 0, 0, 255, 0};
   for (int code = 1; code < 256; ++code) {
     if (code >= 176 && code <= 223) {
@@ -258,7 +391,15 @@ font_out cp437_font(const face& mono, int w, int h, float size, int base, bool a
       f.put(code, from_rows(8, 8, kHouse8, 8));
       continue;
     }
-    f.put(code, raster(mono, cp437(code), w, h, size, base, w - 1, 100));
+    cell c(w, h);
+    if (!console)
+      c = raster(mono, cp437(code), w, h, size, base, w - 1, 100);
+    else if (code != 32 && !console_cell(*console, cp437(code), &c)) {
+      std::fprintf(stderr, "sorm_fontgen: code %d (U+%04X) missing in the console face\n", code,
+                   cp437(code));
+      *complete = false;
+    }
+    f.put(code, c);
   }
   if (seg_digits)
     for (int d = 1; d <= 4; ++d) f.put(d, seg_digit(d));
@@ -342,8 +483,8 @@ constexpr uint8_t kPropWidths[96] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: sorm_fontgen <font folder> <output.cpp>\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: sorm_fontgen <font folder> <console face .psf.gz> <output.cpp>\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -354,6 +495,9 @@ int main(int argc, char** argv) {
                  dir.c_str());
     return 1;
   }
+  console_face console;
+  if (!load_console_face(&console, argv[2])) return 1;
+  bool complete = true;
   std::vector<font_out> fonts;
   // 0: 6 x 6 proportional, codes 0..127.
   {
@@ -404,7 +548,7 @@ int main(int argc, char** argv) {
     for (const hand_glyph& g : kLetters6) set(g, 0);
     fonts.push_back(f);
   }
-  fonts.push_back(cp437_font(mono, 8, 8, 10.0f, 7, false, true));  // 2
+  fonts.push_back(cp437_font(mono, &console, 8, 8, 0, 0, false, true, &complete));  // 2
   // 3: 16 x 16 bold, codes 32..127.
   {
     font_out f{16, 16, 2, 0, 32, 127, 0};
@@ -412,12 +556,13 @@ int main(int argc, char** argv) {
       f.put(code - 32, raster(bold, code == 127 ? 0x2302 : code, 16, 16, 18.0f, 13, 15, 110));
     fonts.push_back(f);
   }
-  fonts.push_back(cp437_font(mono, 8, 16, 15.0f, 12, false, false));  // 4
-  fonts.push_back(cp437_font(mono, 8, 14, 14.0f, 10, true, false));   // 5
+  fonts.push_back(cp437_font(mono, nullptr, 8, 16, 15.0f, 12, false, false, &complete));  // 4
+  fonts.push_back(cp437_font(mono, nullptr, 8, 14, 14.0f, 10, true, false, &complete));  // 5
 
   // Our text-screen font: the 8 x 8 code page, small digits 1..9 and 0 at codes 1..10 (the
   // radio labels' digits) and the switch and button parts.
-  font_out screen = cp437_font(mono, 8, 8, 10.0f, 7, false, false);
+  font_out screen = cp437_font(mono, &console, 8, 8, 0, 0, false, false, &complete);
+  if (!complete) return 1;
   for (int d = 1; d <= 10; ++d) {
     for (int y = 0; y < 8; ++y) screen.data[static_cast<size_t>(d * 8 + y)] = 0;
     screen.put(d, seg_digit(d % 10));
@@ -437,12 +582,12 @@ int main(int argc, char** argv) {
     screen.put(code, from_rows(8, 8, code == 166 ? bar : code == 133 ? open : close, 8));
   }
 
-  FILE* out = std::fopen(argv[2], "w");
+  FILE* out = std::fopen(argv[3], "w");
   if (!out) {
-    std::fprintf(stderr, "sorm_fontgen: cannot write %s\n", argv[2]);
+    std::fprintf(stderr, "sorm_fontgen: cannot write %s\n", argv[3]);
     return 1;
   }
-  std::fprintf(out, "// Generated by sorm_fontgen from the DejaVu faces; do not edit.\n"
+  std::fprintf(out, "// Generated by sorm_fontgen from the DejaVu and console faces; do not edit.\n"
                     "#include \"gui/gui_font.h\"\n#include \"gui/gui_font_data.h\"\n\n"
                     "const gui_font gui_fonts[gui_font_count] = {\n");
   const char* names[6] = {"6 x 6 proportional", "6 x 6", "8 x 8 code page 437", "16 x 16 bold",
