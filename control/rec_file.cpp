@@ -4,13 +4,15 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "control/control.h"
 #include "control/rec_index.h"
 #include "control/rec_line.h"
 #include "control/rec_take.h"
-#include "core/script_define.h"
 #include "core/file.h"
+#include "core/globals.h"
+#include "core/script_define.h"
 #include "core/log.h"
 #include "core/str.h"
 #include "platform/plat_file.h"
@@ -61,6 +63,14 @@ namespace {
 struct replay_t {
   bool first = true;   // the next line read is the file's first
   bool take = false;
+  // Of a take: its last line read so far, its "end" lines, and whether it has ended (its last
+  // line or an "end" line played or was passed over). They stand while the list is not cut.
+  rec_event* last = nullptr;
+  bool last_done = false;  // it has played or was passed over (then it may be freed)
+  int32_t last_time = 0;
+  std::vector<rec_event*> ends;
+  uint32_t cuts = 0;
+  bool over = false;
   int timeline_note = 0;  // the last line read was the timeline's note: 1 its start, 2 its loop
   std::map<std::pair<uint32_t, int32_t>, bool> timeline_seeks;
   uint32_t seek_count = 0;  // clock_seek_count after the last of them played
@@ -131,6 +141,12 @@ bool load_line(char* line, int32_t* running, bool whole, rec_event** made) {
   }
   rec_event* e = rec_append(*running, part, value, 0);
   if (!e) return true;
+  if (replay.take) {
+    replay.last = e;
+    replay.last_done = false;
+    replay.last_time = e->time;
+    if (std::strcmp(part, "end") == 0) replay.ends.push_back(e);
+  }
   if (note && std::strcmp(part, "seek") == 0) replay.timeline_seeks[{e->run, e->time}] = note == 2;
   // A take's seek line stays: the passes after it wait until it has played.
   if (!whole && std::strcmp(part, "seek") != 0) e->loaded = 0;
@@ -262,20 +278,47 @@ got_line source_line(line_source& s, char* out, int64_t* budget) {
   }
 }
 
-// Whether a line of a file makes a jump of its own (a goto, a replay_loop, a cmd line or a
-// trigger with one).
-bool line_jumps(const char* line) {
-  if (line[0] == '#' || line[0] == ';') return false;
-  const char* p = line;
-  if (script_is_time(p) && p[12] == ',') p += 13;
-  else if (p[0] == '+') p = std::strchr(p, ',') ? std::strchr(p, ',') + 1 : "";
-  const char* comma = std::strchr(p, ',');
-  const std::string name = comma ? std::string(p, comma) : std::string(p);
-  if (name == "goto") return true;
-  if (name == "replay_loop") return !comma || std::strcmp(comma + 1, "off") != 0;
-  return (name == "cmd" || name == "trigger") && comma &&
-         (std::strstr(comma, "goto") || std::strstr(comma, "replay_loop"));
+std::string trimmed(const char* from, const char* to) {
+  while (from < to && (*from == ' ' || *from == '\t')) ++from;
+  while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
+  return std::string(from, to);
 }
+
+bool part_jumps(const char* p, const char* end);
+
+// Whether a cmd line's value makes a jump when it plays: its parts as the cmd line splits them,
+// each read as a line of its own (a value that merely holds the word is no jump).
+bool parts_jump(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p == end || *p == '#' || *p == ';') return false;  // the cmd line does nothing
+  while (p < end) {
+    const char* semi = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
+    const char* part_end = semi ? semi : end;
+    if (part_jumps(p, part_end)) return true;
+    p = semi ? semi + 1 : end;
+  }
+  return false;
+}
+
+// Whether one line (or one part of a cmd line) makes a jump of its own: a goto, a replay_loop
+// that is not "off", a cmd line with such a part, a trigger whose text names one.
+bool part_jumps(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p == end || *p == '#' || *p == ';') return false;
+  const std::string text(p, end);
+  const char* s = text.c_str();
+  if (script_is_time(s) && s[12] == ',') s += 13;
+  else if (s[0] == '+') s = std::strchr(s, ',') ? std::strchr(s, ',') + 1 : "";
+  const char* stop = s + std::strlen(s);
+  const char* comma = std::strchr(s, ',');
+  const std::string name = trimmed(s, comma ? comma : stop);
+  if (name == "goto") return true;
+  if (name == "replay_loop") return !comma || trimmed(comma + 1, stop) != "off";
+  if (name == "cmd") return comma && parts_jump(comma + 1, stop);
+  return name == "trigger" && comma && (std::strstr(comma, "goto") || std::strstr(comma, "replay_loop"));
+}
+
+bool line_jumps(const char* line) { return part_jumps(line, line + std::strlen(line)); }
 
 // --- The replay read in pieces ----------------------------------------------------------------
 struct pieces_t {
@@ -292,7 +335,34 @@ struct pieces_t {
   // Lines read and lines of the file played: the difference bounds what waits in the list.
   int64_t read = 0, played = 0;
   bool full_told = false;
+  // A forward seek of the file in run `skip_run` passed over its time before `skip_to`: the lines
+  // of that run a later piece brings before it are passed over too, as a whole read passes them.
+  bool skip = false;
+  uint32_t skip_run = 0;
+  int32_t skip_to = 0;
 } pieces;
+
+// A take ends after its last line as at an "end" line: when that line, or an "end" line, has
+// played or a jump passed over it (then nothing of the take is left to play).
+// `e`: the line that played (only a jump passes lines over); null: lines came in.
+void take_over_check(const rec_event* e) {
+  if (!replay.take || replay.over || rec_list.cuts != replay.cuts) return;
+  if (e && e != replay.last && e->jump == rec_jump_none &&
+      !(e->origin == rec_origin_file && e->name && std::strcmp(e->name, "end") == 0))
+    return;
+  bool ended = false;  // (an "end" line that played has ended the run itself)
+  for (const rec_event* x : replay.ends) ended = ended || rec_is_played(x);
+  if (replay.last && !replay.last_done) replay.last_done = e == replay.last || rec_is_played(replay.last);
+  const bool last = !ended && !pieces.on && replay.last_done;
+  if (!ended && !last) return;
+  replay.over = true;
+  if (last) {
+    char at[16];
+    rec_format_time(at, replay.last_time < 0 ? 0 : replay.last_time);
+    log_msg("> REPLAY < the take has no \"end\" line: it ends after its last line (%s)", at);
+  }
+  eng_state = 2;
+}
 
 bool before(uint32_t run_a, int32_t time_a, uint32_t run_b, int32_t time_b) {
   return run_a < run_b || (run_a == run_b && time_a < time_b);
@@ -327,7 +397,8 @@ void read_piece() {
   char line[rec_line_max + 1];
   int32_t added = 0;
   const int32_t mark_at = want - want / 4;
-  while (added < want) {
+  int32_t taken = 0;  // and the lines passed over at once, which the list holds until swept
+  while (added < want && taken < room) {
     const got_line g = source_line(pieces.src, line, &budget);
     if (g == got_line::wait) break;
     if (g == got_line::end) {
@@ -345,8 +416,16 @@ void read_piece() {
       break;
     }
     if (!e) continue;
-    ++added;
+    ++taken;
     ++pieces.read;
+    if (pieces.skip && e->run != pieces.skip_run) pieces.skip = false;
+    // Passed over at once, it waits for nothing: the piece reads on to the lines that wait.
+    if (pieces.skip && e->time < pieces.skip_to) {
+      if (!rec_is_played(e)) rec_event_set_played(e, 1);
+      ++pieces.played;
+      continue;
+    }
+    ++added;
     pieces.last_run = e->run;
     pieces.last_time = e->time;
     if (added == mark_at || added == 1) {
@@ -416,7 +495,8 @@ void rec_piece_close() {
   pieces = pieces_t{};
 }
 
-void rec_piece_played(const rec_event* e) {
+namespace {
+void piece_played(const rec_event* e) {
   if (!e || e->origin != rec_origin_file) return;
   // A seek line of a take that the timeline's start or loop made: the timeline's music follows
   // it, and a take of this replay notes it again.
@@ -442,10 +522,25 @@ void rec_piece_played(const rec_event* e) {
   }
   // A seek back ends its pass: the take plays on in the next, and no seek returns to this one
   // (a live one acts on the pass the clock is in), so its played lines go as the sweep comes.
-  if (!own || eng_time_ms >= e->time || std::strcmp(e->name, "seek") != 0) return;
+  if (!own || eng_time_ms == e->time || std::strcmp(e->name, "seek") != 0) return;
+  // Forward, what of its run the file still holds before the clock is passed over as it comes.
+  if (eng_time_ms > e->time) {
+    if (pieces.on && e->run == pieces.last_run) {
+      pieces.skip = true;
+      pieces.skip_run = e->run;
+      pieces.skip_to = eng_time_ms;
+    }
+    return;
+  }
   for (rec_event* x = rec_index_first_from(e->run, INT32_MIN); x && x != rec_list.tail && x != e && x->run == e->run;
        x = x->next)
     if (x->origin == rec_origin_file && !x->loaded && !x->made_by && rec_is_played(x)) x->dead = 1;
+}
+}  // namespace
+
+void rec_piece_played(const rec_event* e) {
+  piece_played(e);
+  take_over_check(e);
 }
 
 void rec_piece_feed() {
@@ -465,6 +560,7 @@ void rec_piece_feed() {
                     (pieces.at_run >= pieces.last_run && eng_time_ms >= pieces.last_time);
   const bool room = pieces.read - pieces.played < int64_t{2} * rec_piece_lines;
   if (rec_marks_of(rec_list.runs).hint == rec_list.tail || (near && room)) read_piece();
+  take_over_check(nullptr);
 }
 
 int rec_load_text(const char* text, int32_t size) {
@@ -486,12 +582,14 @@ int rec_load_text(const char* text, int32_t size) {
     if (!load_line(line, &running, true, &e)) break;
   }
   rec_insert_origin = outer_origin;
+  replay.cuts = rec_list.cuts;
   return 1;
 }
 
 namespace {
 // A take replayed: the timeline leaves to it what it holds.
 int loaded(const char* name) {
+  replay.cuts = rec_list.cuts;
   if (replay.take)
     log_msg("> REPLAY < %.128s is a take: the timeline posts no cues and makes no jumps of its own", name);
   return 1;
