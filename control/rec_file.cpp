@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -278,47 +279,50 @@ got_line source_line(line_source& s, char* out, int64_t* budget) {
   }
 }
 
-std::string trimmed(const char* from, const char* to) {
-  while (from < to && (*from == ' ' || *from == '\t')) ++from;
-  while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
-  return std::string(from, to);
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
 }
 
-bool part_jumps(const char* p, const char* end);
+bool part_jumps(std::string_view t);
 
 // Whether a cmd line's value makes a jump when it plays: its parts as the cmd line splits them,
 // each read as a line of its own (a value that merely holds the word is no jump).
-bool parts_jump(const char* p, const char* end) {
-  while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  if (p == end || *p == '#' || *p == ';') return false;  // the cmd line does nothing
-  while (p < end) {
-    const char* semi = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
-    const char* part_end = semi ? semi : end;
-    if (part_jumps(p, part_end)) return true;
-    p = semi ? semi + 1 : end;
+bool parts_jump(std::string_view v) {
+  v = trimmed(v);
+  if (v.empty() || v.front() == '#' || v.front() == ';') return false;  // the cmd line does nothing
+  for (;;) {
+    const size_t semi = v.find(';');
+    if (part_jumps(v.substr(0, semi))) return true;
+    if (semi == std::string_view::npos) return false;
+    v.remove_prefix(semi + 1);
   }
-  return false;
 }
 
 // Whether one line (or one part of a cmd line) makes a jump of its own: a goto, a replay_loop
-// that is not "off", a cmd line with such a part, a trigger whose text names one.
-bool part_jumps(const char* p, const char* end) {
-  while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  if (p == end || *p == '#' || *p == ';') return false;
-  const std::string text(p, end);
-  const char* s = text.c_str();
-  if (script_is_time(s) && s[12] == ',') s += 13;
-  else if (s[0] == '+') s = std::strchr(s, ',') ? std::strchr(s, ',') + 1 : "";
-  const char* stop = s + std::strlen(s);
-  const char* comma = std::strchr(s, ',');
-  const std::string name = trimmed(s, comma ? comma : stop);
+// that is not "off", a cmd line with such a part, a trigger whose text names one. (Read for
+// every line of a large file before it plays: no copies.)
+bool part_jumps(std::string_view t) {
+  t = trimmed(t);
+  if (t.empty() || t.front() == '#' || t.front() == ';') return false;
+  if (t.size() > 12 && t[12] == ',' && script_is_time(t.data())) {
+    t.remove_prefix(13);
+  } else if (t.front() == '+') {
+    const size_t c = t.find(',');
+    t.remove_prefix(c == std::string_view::npos ? t.size() : c + 1);
+  }
+  const size_t comma = t.find(',');
+  const std::string_view name = trimmed(t.substr(0, comma));
+  const std::string_view value = comma == std::string_view::npos ? std::string_view() : t.substr(comma + 1);
   if (name == "goto") return true;
-  if (name == "replay_loop") return !comma || trimmed(comma + 1, stop) != "off";
-  if (name == "cmd") return comma && parts_jump(comma + 1, stop);
-  return name == "trigger" && comma && (std::strstr(comma, "goto") || std::strstr(comma, "replay_loop"));
+  if (name == "replay_loop") return comma == std::string_view::npos || trimmed(value) != "off";
+  if (name == "cmd") return comma != std::string_view::npos && parts_jump(value);
+  return name == "trigger" && (value.find("goto") != std::string_view::npos ||
+                               value.find("replay_loop") != std::string_view::npos);
 }
 
-bool line_jumps(const char* line) { return part_jumps(line, line + std::strlen(line)); }
+bool line_jumps(const char* line) { return part_jumps(line); }
 
 // --- The replay read in pieces ----------------------------------------------------------------
 struct pieces_t {
@@ -340,7 +344,34 @@ struct pieces_t {
   bool skip = false;
   uint32_t skip_run = 0;
   int32_t skip_to = 0;
+  // A seek back in run `retire_run` at `retire_to` ended its pass: its played lines up to there
+  // are let go a share a frame, from `retire_from` on, while the run is the last read (once a
+  // later piece follows it, the pass counts as ended and the sweep takes it).
+  bool retiring = false;
+  uint32_t retire_run = 0;
+  int32_t retire_from = 0, retire_to = 0;
 } pieces;
+
+void retire_some() {
+  if (!pieces.retiring) return;
+  if (pieces.last_run != pieces.retire_run || rec_list.cuts != pieces.cuts) {
+    pieces.retiring = false;
+    return;
+  }
+  int32_t n = 0;
+  rec_event* x = rec_index_first_from(pieces.retire_run, pieces.retire_from);
+  for (; x && x != rec_list.tail && x->run == pieces.retire_run && x->time <= pieces.retire_to; x = x->next) {
+    // A frame lets go what it frees at most (a group at one time whole).
+    if (n >= rec_closed_free_max && x->time != x->prev->time) break;
+    ++n;
+    if (x->origin == rec_origin_file && !x->loaded && !x->made_by && rec_is_played(x)) x->dead = 1;
+  }
+  if (!x || x == rec_list.tail || x->run != pieces.retire_run || x->time > pieces.retire_to) {
+    pieces.retiring = false;
+    return;
+  }
+  pieces.retire_from = x->time;
+}
 
 // A take ends after its last line as at an "end" line: when that line, or an "end" line, has
 // played or a jump passed over it (then nothing of the take is left to play).
@@ -440,7 +471,11 @@ void read_piece() {
 // A file too large to read at once: read in pieces when it is a take (no line of it jumps on
 // its own), else refused as before. True when it is read so.
 bool open_pieces(const char* name, int fd, int64_t size) {
-  // The whole file is looked through once: a goto met late would find its target gone.
+  // The whole file is looked through once: a goto met late would find its target gone. That
+  // takes seconds for a large one, before the first frame: the log says why.
+  log_msg("> REPLAY < %.128s holds %lld bytes, more than %lld read at once: reading it through "
+          "for a line that jumps",
+          name, static_cast<long long>(size), static_cast<long long>(rec_whole_max));
   line_source scan;
   scan.fd = fd;
   scan.left = size;
@@ -532,9 +567,12 @@ void piece_played(const rec_event* e) {
     }
     return;
   }
-  for (rec_event* x = rec_index_first_from(e->run, INT32_MIN); x && x != rec_list.tail && x != e && x->run == e->run;
-       x = x->next)
-    if (x->origin == rec_origin_file && !x->loaded && !x->made_by && rec_is_played(x)) x->dead = 1;
+  if (e->run != pieces.last_run) return;
+  pieces.retiring = true;
+  pieces.retire_run = e->run;
+  pieces.retire_from = INT32_MIN;
+  pieces.retire_to = e->time;
+  retire_some();
 }
 }  // namespace
 
@@ -552,6 +590,7 @@ void rec_piece_feed() {
     rec_piece_close();
     return;
   }
+  retire_some();
   if (!pieces.on) return;
   // Due when the playback has played all there is; or, while no more than two pieces wait, when
   // it has passed the mark or the clock the last line read in its stretch (a jump passed the

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,19 +32,7 @@ struct played {
 };
 std::ostream& operator<<(std::ostream& os, const played& p) { return os << p.at << " " << p.tag; }
 
-// The lines of a take's text (CR LF), its "EOF" left out.
-std::vector<std::string> take_lines(const std::string& take) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < take.size()) {
-    size_t end = take.find("\r\n", at);
-    if (end == std::string::npos) end = take.size();
-    out.push_back(take.substr(at, end - at));
-    at = end + 2;
-  }
-  if (!out.empty() && out.back() == "EOF") out.pop_back();
-  return out;
-}
+using testsup::take_lines;
 
 // The event part of a line that plays ("name,value"); empty for a note or a blank line.
 std::string event_of(const std::string& line) {
@@ -243,7 +230,9 @@ TEST_F(TakeRun, TheReadmesLoopOfATakePlaysItWholeEachTime) {
   const std::vector<played> run = seq;
   ASSERT_EQ(jumps.size(), 3u);
   testsup::write_file("dat/recipe.sh", recipe);
-  ASSERT_EQ(std::system("cd dat && bash recipe.sh"), 0) << recipe;
+  int status = -1;
+  testsup::run_command("cd dat && bash recipe.sh", &status);
+  ASSERT_EQ(status, 0) << recipe;
   ASSERT_TRUE(replay("mynight.ctl", "", 8 * 400)) << "the replay did not end";
   std::vector<played> want;
   for (int i = 0; i < 8; ++i) want.insert(want.end(), run.begin(), run.end());

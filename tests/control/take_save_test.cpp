@@ -131,6 +131,7 @@ class TakeLines : public ::testing::Test {
     rec_piece_lines = 65536;
     rec_piece_read_step = int64_t{1} << 20;
     rec_seek_keep_max = rec_seek_keep_max_default;
+    rec_closed_free_max = rec_closed_free_max_default;
   }
   static void reset() {
     rec_piece_close();
@@ -187,15 +188,7 @@ TEST_F(TakeLines, ALaunchThatJumpsIsANoteAndWhatItMadeIsWritten) {
 
 // The take's lines as the frames wrote them (the heading and "EOF" left out).
 std::vector<std::string> take_lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  if (!out.empty() && out.back() == "EOF") out.pop_back();
+  std::vector<std::string> out = testsup::take_lines(text);
   if (!out.empty() && out.front() == "# sormandelix take") out.erase(out.begin());
   return out;
 }
@@ -378,6 +371,46 @@ TEST_F(TakeLines, ALargeTakeIsReadInPiecesAsItPlays) {
   EXPECT_GT(most, 200);
 }
 
+// Three passes of 600 lines read in pieces, what the sweep may free of an ended pass in a frame
+// lowered to 100: the frame a pass starts in frees no more than that (the pass ended goes over
+// the next frames), every line still plays once at its time, and the passes ended are freed.
+TEST_F(TakeLines, APassThatEndedIsFreedAShareAFrame) {
+  plat_mkdir_p("dat");
+  std::string take;
+  std::vector<std::string> want;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 0; i < 600; ++i) {
+      take += stamp(i * 10) + ",log,p" + std::to_string(pass) + "." + std::to_string(i) + "\r\n";
+      // The frame after the seek back is at 40 ms; else the first at or after the line's time.
+      const int32_t at = pass > 0 && i * 10 < 40 ? 40 : (i * 10 + 39) / 40 * 40;
+      want.push_back(std::to_string(at) + " p" + std::to_string(pass) + "." + std::to_string(i));
+    }
+    take += stamp(6000) + ",seek,00:00:00.000\r\n";
+  }
+  testsup::write_file("dat/take.ctl", take);
+  rec_whole_max = 4096;
+  rec_piece_lines = 256;
+  rec_closed_free_max = 100;
+  ASSERT_EQ(rec_load_file("take.ctl"), 1);
+  logs_played = nullptr;
+  std::vector<std::string> played;
+  int32_t most_freed = 0;
+  for (int f = 0; f < 3 * 6000 / 40 + 40; ++f) {
+    logs_played = &played;
+    rec_play_due(eng_time_ms, evt_special, apply_noting_logs);
+    logs_played = nullptr;
+    const int32_t before = rec_list.count;
+    rec_free_played(eng_time_ms);
+    most_freed = std::max(most_freed, before - rec_list.count);
+    eng_time_ms += 40;
+  }
+  EXPECT_EQ(played, want);
+  EXPECT_LE(most_freed, 100);
+  EXPECT_GE(most_freed, 90);
+  // What is left: the last pass (kept for a live seek within the minute) and the pieces' ends.
+  EXPECT_LE(rec_list.count, 600 + 2);
+}
+
 // Read in pieces, a file gives the list a whole read gives (every line form, bad lines skipped
 // with the same lines), whatever the pieces' size and however its reads cut its lines.
 TEST_F(TakeLines, PiecesReadAsTheWholeFileReads) {
@@ -447,6 +480,8 @@ TEST_F(TakeLines, ALargeScriptIsRefused) {
     EXPECT_FALSE(rec_piece_active());
     EXPECT_EQ(testsup::log_lines_since(mark),
               (std::vector<std::string>{
+                  "> REPLAY < big.ctl holds " + std::to_string(c.text.size()) +
+                      " bytes, more than 512 read at once: reading it through for a line that jumps",
                   std::string("! big.ctl is no take (") + c.why + "): a script is read whole",
                   "! dat/big.ctl holds " + std::to_string(c.text.size()) + " bytes, more than the 512 it may - not read",
                   "FILEREAD ERROR: big.ctl"}));
@@ -479,7 +514,7 @@ TEST_F(TakeLines, ALargeScriptIsRefused) {
     const int mark = log_count();
     EXPECT_EQ(rec_load_file("big.ctl"), c.jumps ? 0 : 1);
     EXPECT_EQ(rec_piece_active(), !c.jumps);
-    EXPECT_EQ(testsup::log_has_since(mark, "> REPLAY < big.ctl holds"), !c.jumps);
+    EXPECT_EQ(testsup::log_has_since(mark, "read in pieces as it plays"), !c.jumps);
     EXPECT_EQ(testsup::log_has_since(mark, "! big.ctl is no take (a line of it jumps on its own): a script is read whole"),
               c.jumps);
     rec_piece_close();
