@@ -69,7 +69,12 @@ struct replay_t {
   rec_event* last = nullptr;
   bool last_done = false;  // it has played or was passed over (then it may be freed)
   int32_t last_time = 0;
-  std::vector<rec_event*> ends;
+  struct end_line {
+    const rec_event* e;
+    uint32_t run;
+    int32_t time;
+  };
+  std::vector<end_line> ends;
   uint32_t cuts = 0;
   bool over = false;
   int timeline_note = 0;  // the last line read was the timeline's note: 1 its start, 2 its loop
@@ -146,7 +151,7 @@ bool load_line(char* line, int32_t* running, bool whole, rec_event** made) {
     replay.last = e;
     replay.last_done = false;
     replay.last_time = e->time;
-    if (std::strcmp(part, "end") == 0) replay.ends.push_back(e);
+    if (std::strcmp(part, "end") == 0) replay.ends.push_back({e, e->run, e->time});
   }
   if (note && std::strcmp(part, "seek") == 0) replay.timeline_seeks[{e->run, e->time}] = note == 2;
   // A take's seek line stays: the passes after it wait until it has played.
@@ -373,6 +378,15 @@ void retire_some() {
   pieces.retire_from = x->time;
 }
 
+// Whether `e` is still in the list at (run, time): a line a pass that ended left unplayed (one a
+// seek line edited by hand stands before) is freed with it.
+bool still_held(const rec_event* e, uint32_t run, int32_t time) {
+  for (const rec_event* x = rec_index_first_from(run, time);
+       x && x != rec_list.tail && x->run == run && x->time == time; x = x->next)
+    if (x == e) return true;
+  return false;
+}
+
 // A take ends after its last line as at an "end" line: when that line, or an "end" line, has
 // played or a jump passed over it (then nothing of the take is left to play).
 // `e`: the line that played (only a jump passes lines over); null: lines came in.
@@ -382,7 +396,7 @@ void take_over_check(const rec_event* e) {
       !(e->origin == rec_origin_file && e->name && std::strcmp(e->name, "end") == 0))
     return;
   bool ended = false;  // (an "end" line that played has ended the run itself)
-  for (const rec_event* x : replay.ends) ended = ended || rec_is_played(x);
+  for (const auto& x : replay.ends) ended = ended || (still_held(x.e, x.run, x.time) && rec_is_played(x.e));
   if (replay.last && !replay.last_done) replay.last_done = e == replay.last || rec_is_played(replay.last);
   const bool last = !ended && !pieces.on && replay.last_done;
   if (!ended && !last) return;

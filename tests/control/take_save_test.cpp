@@ -300,6 +300,32 @@ TEST_F(TakeLines, ATakeCutShortEndsAfterItsLastLine) {
   }
 }
 
+// An "end" line edited in after a seek back, in that seek's pass (at 0.6 s, after the next
+// pass's lines, at 0 to 0.44 s): the take ends after its last line, 0.44 s into the next pass,
+// read whole or in pieces (where the pass the end line stands in is let go, unplayed, once the
+// next is read: it is never looked at again).
+TEST_F(TakeLines, AnEndLineLeftInAPassThatEnded) {
+  plat_mkdir_p("dat");
+  std::string text = "# sormandelix take\r\n00:00:00.100,log,a\r\n00:00:00.500,seek,00:00:00.000\r\n"
+                     "00:00:00.600,end\r\n";
+  for (int i = 0; i < 12; ++i) text += stamp(i * 40) + ",log,b" + std::to_string(i) + "\r\n";
+  testsup::write_file("dat/t.ctl", text);
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "read whole" : "read in pieces");
+    reset();
+    rec_whole_max = whole ? int64_t{64} << 20 : 16;
+    rec_piece_lines = 2;
+    ASSERT_EQ(rec_load_file("t.ctl"), 1);
+    int32_t ended = -1;
+    for (int f = 0; f < 200 && ended < 0; ++f) {
+      const int32_t at = eng_time_ms;
+      frames(1, nullptr);
+      if (eng_state == 2) ended = at;
+    }
+    EXPECT_EQ(ended, 440);
+  }
+}
+
 // A take read in pieces: its forward seek passes over the lines a later piece brings before its
 // target, as the whole read does (2 s to 30 s over 28 markers), and the lines after it play.
 TEST_F(TakeLines, AForwardSeekPassesOverLinesOfLaterPieces) {
