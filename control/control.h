@@ -264,6 +264,10 @@ void rec_drop_played();
 // what was made once. Once a frame, after the playback, with the engine time; it goes on from
 // where it stopped, so a frame costs what was played since the last.
 void rec_free_played(int32_t now);
+// A take's pass that has ended (its seek line played) goes a share a frame, so the frame a pass
+// starts in costs what any does: at most this many of its events are freed in one. Tests lower it.
+constexpr int32_t rec_closed_free_max_default = 16384;
+extern int32_t rec_closed_free_max;
 // Appends an event at the end whatever its time (the loader's road: no switches apply).
 rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t played);
 

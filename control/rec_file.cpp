@@ -3,14 +3,17 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "control/control.h"
 #include "control/rec_index.h"
 #include "control/rec_line.h"
 #include "control/rec_take.h"
-#include "core/script_define.h"
 #include "core/file.h"
+#include "core/globals.h"
+#include "core/script_define.h"
 #include "core/log.h"
 #include "core/str.h"
 #include "platform/plat_file.h"
@@ -61,6 +64,19 @@ namespace {
 struct replay_t {
   bool first = true;   // the next line read is the file's first
   bool take = false;
+  // Of a take: its last line read so far, its "end" lines, and whether it has ended (its last
+  // line or an "end" line played or was passed over). They stand while the list is not cut.
+  rec_event* last = nullptr;
+  bool last_done = false;  // it has played or was passed over (then it may be freed)
+  int32_t last_time = 0;
+  struct end_line {
+    const rec_event* e;
+    uint32_t run;
+    int32_t time;
+  };
+  std::vector<end_line> ends;
+  uint32_t cuts = 0;
+  bool over = false;
   int timeline_note = 0;  // the last line read was the timeline's note: 1 its start, 2 its loop
   std::map<std::pair<uint32_t, int32_t>, bool> timeline_seeks;
   uint32_t seek_count = 0;  // clock_seek_count after the last of them played
@@ -131,6 +147,12 @@ bool load_line(char* line, int32_t* running, bool whole, rec_event** made) {
   }
   rec_event* e = rec_append(*running, part, value, 0);
   if (!e) return true;
+  if (replay.take) {
+    replay.last = e;
+    replay.last_done = false;
+    replay.last_time = e->time;
+    if (std::strcmp(part, "end") == 0) replay.ends.push_back({e, e->run, e->time});
+  }
   if (note && std::strcmp(part, "seek") == 0) replay.timeline_seeks[{e->run, e->time}] = note == 2;
   // A take's seek line stays: the passes after it wait until it has played.
   if (!whole && std::strcmp(part, "seek") != 0) e->loaded = 0;
@@ -262,20 +284,50 @@ got_line source_line(line_source& s, char* out, int64_t* budget) {
   }
 }
 
-// Whether a line of a file makes a jump of its own (a goto, a replay_loop, a cmd line or a
-// trigger with one).
-bool line_jumps(const char* line) {
-  if (line[0] == '#' || line[0] == ';') return false;
-  const char* p = line;
-  if (script_is_time(p) && p[12] == ',') p += 13;
-  else if (p[0] == '+') p = std::strchr(p, ',') ? std::strchr(p, ',') + 1 : "";
-  const char* comma = std::strchr(p, ',');
-  const std::string name = comma ? std::string(p, comma) : std::string(p);
-  if (name == "goto") return true;
-  if (name == "replay_loop") return !comma || std::strcmp(comma + 1, "off") != 0;
-  return (name == "cmd" || name == "trigger") && comma &&
-         (std::strstr(comma, "goto") || std::strstr(comma, "replay_loop"));
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
 }
+
+bool part_jumps(std::string_view t);
+
+// Whether a cmd line's value makes a jump when it plays: its parts as the cmd line splits them,
+// each read as a line of its own (a value that merely holds the word is no jump).
+bool parts_jump(std::string_view v) {
+  v = trimmed(v);
+  if (v.empty() || v.front() == '#' || v.front() == ';') return false;  // the cmd line does nothing
+  for (;;) {
+    const size_t semi = v.find(';');
+    if (part_jumps(v.substr(0, semi))) return true;
+    if (semi == std::string_view::npos) return false;
+    v.remove_prefix(semi + 1);
+  }
+}
+
+// Whether one line (or one part of a cmd line) makes a jump of its own: a goto, a replay_loop
+// that is not "off", a cmd line with such a part, a trigger whose text names one. (Read for
+// every line of a large file before it plays: no copies.)
+bool part_jumps(std::string_view t) {
+  t = trimmed(t);
+  if (t.empty() || t.front() == '#' || t.front() == ';') return false;
+  if (t.size() > 12 && t[12] == ',' && script_is_time(t.data())) {
+    t.remove_prefix(13);
+  } else if (t.front() == '+') {
+    const size_t c = t.find(',');
+    t.remove_prefix(c == std::string_view::npos ? t.size() : c + 1);
+  }
+  const size_t comma = t.find(',');
+  const std::string_view name = trimmed(t.substr(0, comma));
+  const std::string_view value = comma == std::string_view::npos ? std::string_view() : t.substr(comma + 1);
+  if (name == "goto") return true;
+  if (name == "replay_loop") return comma == std::string_view::npos || trimmed(value) != "off";
+  if (name == "cmd") return comma != std::string_view::npos && parts_jump(value);
+  return name == "trigger" && (value.find("goto") != std::string_view::npos ||
+                               value.find("replay_loop") != std::string_view::npos);
+}
+
+bool line_jumps(const char* line) { return part_jumps(line); }
 
 // --- The replay read in pieces ----------------------------------------------------------------
 struct pieces_t {
@@ -292,7 +344,70 @@ struct pieces_t {
   // Lines read and lines of the file played: the difference bounds what waits in the list.
   int64_t read = 0, played = 0;
   bool full_told = false;
+  // A forward seek of the file in run `skip_run` passed over its time before `skip_to`: the lines
+  // of that run a later piece brings before it are passed over too, as a whole read passes them.
+  bool skip = false;
+  uint32_t skip_run = 0;
+  int32_t skip_to = 0;
+  // A seek back in run `retire_run` at `retire_to` ended its pass: its played lines up to there
+  // are let go a share a frame, from `retire_from` on, while the run is the last read (once a
+  // later piece follows it, the pass counts as ended and the sweep takes it).
+  bool retiring = false;
+  uint32_t retire_run = 0;
+  int32_t retire_from = 0, retire_to = 0;
 } pieces;
+
+void retire_some() {
+  if (!pieces.retiring) return;
+  if (pieces.last_run != pieces.retire_run || rec_list.cuts != pieces.cuts) {
+    pieces.retiring = false;
+    return;
+  }
+  int32_t n = 0;
+  rec_event* x = rec_index_first_from(pieces.retire_run, pieces.retire_from);
+  for (; x && x != rec_list.tail && x->run == pieces.retire_run && x->time <= pieces.retire_to; x = x->next) {
+    // A frame lets go what it frees at most (a group at one time whole).
+    if (n >= rec_closed_free_max && x->time != x->prev->time) break;
+    ++n;
+    if (x->origin == rec_origin_file && !x->loaded && !x->made_by && rec_is_played(x)) x->dead = 1;
+  }
+  if (!x || x == rec_list.tail || x->run != pieces.retire_run || x->time > pieces.retire_to) {
+    pieces.retiring = false;
+    return;
+  }
+  pieces.retire_from = x->time;
+}
+
+// Whether `e` is still in the list at (run, time): a line a pass that ended left unplayed (one a
+// seek line edited by hand stands before) is freed with it.
+bool still_held(const rec_event* e, uint32_t run, int32_t time) {
+  for (const rec_event* x = rec_index_first_from(run, time);
+       x && x != rec_list.tail && x->run == run && x->time == time; x = x->next)
+    if (x == e) return true;
+  return false;
+}
+
+// A take ends after its last line as at an "end" line: when that line, or an "end" line, has
+// played or a jump passed over it (then nothing of the take is left to play).
+// `e`: the line that played (only a jump passes lines over); null: lines came in.
+void take_over_check(const rec_event* e) {
+  if (!replay.take || replay.over || rec_list.cuts != replay.cuts) return;
+  if (e && e != replay.last && e->jump == rec_jump_none &&
+      !(e->origin == rec_origin_file && e->name && std::strcmp(e->name, "end") == 0))
+    return;
+  bool ended = false;  // (an "end" line that played has ended the run itself)
+  for (const auto& x : replay.ends) ended = ended || (still_held(x.e, x.run, x.time) && rec_is_played(x.e));
+  if (replay.last && !replay.last_done) replay.last_done = e == replay.last || rec_is_played(replay.last);
+  const bool last = !ended && !pieces.on && replay.last_done;
+  if (!ended && !last) return;
+  replay.over = true;
+  if (last) {
+    char at[16];
+    rec_format_time(at, replay.last_time < 0 ? 0 : replay.last_time);
+    log_msg("> REPLAY < the take has no \"end\" line: it ends after its last line (%s)", at);
+  }
+  eng_state = 2;
+}
 
 bool before(uint32_t run_a, int32_t time_a, uint32_t run_b, int32_t time_b) {
   return run_a < run_b || (run_a == run_b && time_a < time_b);
@@ -327,7 +442,8 @@ void read_piece() {
   char line[rec_line_max + 1];
   int32_t added = 0;
   const int32_t mark_at = want - want / 4;
-  while (added < want) {
+  int32_t taken = 0;  // and the lines passed over at once, which the list holds until swept
+  while (added < want && taken < room) {
     const got_line g = source_line(pieces.src, line, &budget);
     if (g == got_line::wait) break;
     if (g == got_line::end) {
@@ -345,8 +461,16 @@ void read_piece() {
       break;
     }
     if (!e) continue;
-    ++added;
+    ++taken;
     ++pieces.read;
+    if (pieces.skip && e->run != pieces.skip_run) pieces.skip = false;
+    // Passed over at once, it waits for nothing: the piece reads on to the lines that wait.
+    if (pieces.skip && e->time < pieces.skip_to) {
+      if (!rec_is_played(e)) rec_event_set_played(e, 1);
+      ++pieces.played;
+      continue;
+    }
+    ++added;
     pieces.last_run = e->run;
     pieces.last_time = e->time;
     if (added == mark_at || added == 1) {
@@ -361,7 +485,11 @@ void read_piece() {
 // A file too large to read at once: read in pieces when it is a take (no line of it jumps on
 // its own), else refused as before. True when it is read so.
 bool open_pieces(const char* name, int fd, int64_t size) {
-  // The whole file is looked through once: a goto met late would find its target gone.
+  // The whole file is looked through once: a goto met late would find its target gone. That
+  // takes seconds for a large one, before the first frame: the log says why.
+  log_msg("> REPLAY < %.128s holds %lld bytes, more than %lld read at once: reading it through "
+          "for a line that jumps",
+          name, static_cast<long long>(size), static_cast<long long>(rec_whole_max));
   line_source scan;
   scan.fd = fd;
   scan.left = size;
@@ -416,7 +544,8 @@ void rec_piece_close() {
   pieces = pieces_t{};
 }
 
-void rec_piece_played(const rec_event* e) {
+namespace {
+void piece_played(const rec_event* e) {
   if (!e || e->origin != rec_origin_file) return;
   // A seek line of a take that the timeline's start or loop made: the timeline's music follows
   // it, and a take of this replay notes it again.
@@ -442,10 +571,28 @@ void rec_piece_played(const rec_event* e) {
   }
   // A seek back ends its pass: the take plays on in the next, and no seek returns to this one
   // (a live one acts on the pass the clock is in), so its played lines go as the sweep comes.
-  if (!own || eng_time_ms >= e->time || std::strcmp(e->name, "seek") != 0) return;
-  for (rec_event* x = rec_index_first_from(e->run, INT32_MIN); x && x != rec_list.tail && x != e && x->run == e->run;
-       x = x->next)
-    if (x->origin == rec_origin_file && !x->loaded && !x->made_by && rec_is_played(x)) x->dead = 1;
+  if (!own || eng_time_ms == e->time || std::strcmp(e->name, "seek") != 0) return;
+  // Forward, what of its run the file still holds before the clock is passed over as it comes.
+  if (eng_time_ms > e->time) {
+    if (pieces.on && e->run == pieces.last_run) {
+      pieces.skip = true;
+      pieces.skip_run = e->run;
+      pieces.skip_to = eng_time_ms;
+    }
+    return;
+  }
+  if (e->run != pieces.last_run) return;
+  pieces.retiring = true;
+  pieces.retire_run = e->run;
+  pieces.retire_from = INT32_MIN;
+  pieces.retire_to = e->time;
+  retire_some();
+}
+}  // namespace
+
+void rec_piece_played(const rec_event* e) {
+  piece_played(e);
+  take_over_check(e);
 }
 
 void rec_piece_feed() {
@@ -457,6 +604,7 @@ void rec_piece_feed() {
     rec_piece_close();
     return;
   }
+  retire_some();
   if (!pieces.on) return;
   // Due when the playback has played all there is; or, while no more than two pieces wait, when
   // it has passed the mark or the clock the last line read in its stretch (a jump passed the
@@ -465,6 +613,7 @@ void rec_piece_feed() {
                     (pieces.at_run >= pieces.last_run && eng_time_ms >= pieces.last_time);
   const bool room = pieces.read - pieces.played < int64_t{2} * rec_piece_lines;
   if (rec_marks_of(rec_list.runs).hint == rec_list.tail || (near && room)) read_piece();
+  take_over_check(nullptr);
 }
 
 int rec_load_text(const char* text, int32_t size) {
@@ -486,12 +635,14 @@ int rec_load_text(const char* text, int32_t size) {
     if (!load_line(line, &running, true, &e)) break;
   }
   rec_insert_origin = outer_origin;
+  replay.cuts = rec_list.cuts;
   return 1;
 }
 
 namespace {
 // A take replayed: the timeline leaves to it what it holds.
 int loaded(const char* name) {
+  replay.cuts = rec_list.cuts;
   if (replay.take)
     log_msg("> REPLAY < %.128s is a take: the timeline posts no cues and makes no jumps of its own", name);
   return 1;

@@ -104,14 +104,15 @@ void add_line(int32_t t, const char* name, const char* value, bool comment);
 void add_text(int32_t t, std::string line, const char* name);
 
 // A take is replayed as it went, its jumps by its seek lines alone: a replay loop armed where it
-// is replayed (the ini's "replay_loop=") would jump again, so the take's first line ends it.
-void open_run(int32_t t) {
+// is replayed (the ini's "replay_loop=") would jump again, so the take's first line ends it, at
+// 0 whenever the run's first line came: a loop that ends before that line would never reach it.
+void open_run() {
   take.opened = false;
-  add_line(t, "replay_loop", "off", false);
+  add_line(0, "replay_loop", "off", false);
 }
 
 void add_line(int32_t t, const char* name, const char* value, bool comment) {
-  if (take.opened) open_run(t < 0 ? 0 : t);
+  if (take.opened) open_run();
   if (t < 0 || t > take_time_max) {
     const int32_t kept = t < 0 ? 0 : take_time_max;
     log_msg("! record time %d of \"%s\" saved as %d", t, name, kept);
@@ -151,17 +152,20 @@ void add_text(int32_t t, std::string line, const char* name) {
   if (static_cast<int64_t>(take.text.size()) >= rec_take_flush_bytes) flush();
 }
 
-// A jump of the clock since the last line: one "seek" line at the frame it happened in. When
-// the timeline made it, a note says so first: the replay's timeline moves its music there.
-void note_seeks() {
+// A jump of the clock since the last line: one "seek" line at the frame it happened in, or at
+// `own`, the time of the replayed take's seek line that made it (a take of a take seeks where the
+// take did, not a frame later). When the timeline made it, a note says so first: the replay's
+// timeline moves its music there.
+void note_seeks(int32_t own = INT32_MIN) {
   if (clock_seek_count == take.seeks_seen) return;
   take.seeks_seen = clock_seek_count;
   char to[16];
   rec_format_time(to, clock_seek_target);
-  const int32_t at = take.frame_now > take.last ? take.frame_now : take.last;
+  const int32_t when = own != INT32_MIN ? own : take.frame_now;
+  const int32_t at = when > take.last ? when : take.last;
   if (take.timeline_seeked && take.timeline_seek == clock_seek_count) {
     const int32_t kept = at < 0 ? 0 : at > take_time_max ? take_time_max : at;
-    if (take.opened) open_run(kept);
+    if (take.opened) open_run();
     char stamp[16];
     rec_format_time(stamp, kept);
     const char* what = take.timeline_loop ? rec_take_timeline_loops : rec_take_timeline_starts;
@@ -297,7 +301,7 @@ void rec_take_played(const rec_event* e) {
       return;
     }
     if (named(e, "goto")) add_line(line_time(e), e->name, e->value, true);
-    note_seeks();
+    note_seeks(named(e, "seek") ? line_time(e) : INT32_MIN);
     return;
   }
   note_seeks();

@@ -6,7 +6,7 @@
 // played. What other lines make again when they play (their inserts, cmd parts, launches) is
 // left to them. The lines a seek replays are written again where they replay, so a looped
 // run's take holds each pass; the take starts with its heading line (rec_take_heading), then
-// ends a replay loop ("replay_loop,off"), and ends with an "end" line where the run ended. The
+// ends a replay loop ("replay_loop,off", at 0), and ends with an "end" line where the run ended. The
 // timeline's start and loop are seek lines too, each after a note saying so ("# <time> the
 // timeline loops"), by which the timeline's music follows them when the take is replayed. The
 // text goes to its file as the run goes (past rec_take_flush_bytes) and is finished at the run's
@@ -67,6 +67,8 @@ void rec_piece_close();
 // Whether the replay loaded is a take (its first line is rec_take_heading), from its load until
 // a load of another or the end of the replay (rec_take_end, the timeline's stop emptying the
 // list). The timeline then posts no cues and makes no jumps of its own: the take holds them.
+// A take ends the run once its last line (or an "end" line) has played or a jump passed it,
+// as an "end" line would: one cut short does not play on for ever.
 bool rec_replay_is_take();
 void rec_replay_take_end();
 // The clock_seek_count of the last seek line of a take replayed that the timeline's start or

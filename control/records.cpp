@@ -18,6 +18,7 @@
 rec_list_t rec_list{{}, &rec_list.head, 1, 0, 0, 0, INT32_MAX, 0, 0, 0, INT32_MIN, 0};
 int32_t rec_list_max = rec_list_max_default;
 int32_t rec_seek_keep_max = rec_seek_keep_max_default;
+int32_t rec_closed_free_max = rec_closed_free_max_default;
 uint8_t rec_recording_on = 1;
 uint8_t rec_insert_origin = rec_origin_live;
 rec_insert_marks_t rec_insert_marks{};
@@ -1119,6 +1120,9 @@ int32_t window_start(int32_t now) {
 
 bool closed_run(uint32_t r) { return span_of(r) < current_span(); }
 
+// The events of ended passes the sweep may still look at in this frame.
+int32_t closed_steps_left = 0;
+
 // What was played in run r since the last sweep, short of the newest played events behind the
 // playback (in the last run): freed, or kept and counted. Then the events held for a live seek
 // only, from where the window last stopped: those it passed go, up to the first it still holds.
@@ -1137,6 +1141,7 @@ void sweep_run(uint32_t r, int32_t floor, int32_t window, bool closed) {
   // Up to the first event the playback has not passed (after a seek back, until it has passed
   // the mark again).
   while (e != stop && in_run(e, r) && (e->late || rec_is_played(e) || (closed && !e->loaded))) {
+    if (closed && closed_steps_left-- <= 0) break;  // the rest in the next frames
     rec_event* next = e->next;
     if (judge(e, floor, window, &lost, closed) == v_free) {
       if (lost) note_lost(e);
@@ -1151,6 +1156,7 @@ void sweep_run(uint32_t r, int32_t floor, int32_t window, bool closed) {
   e = pos(mk.aged, r);
   const rec_event* held_to = pos(mk.swept, r);
   while (e != held_to && in_run(e, r)) {
+    if (closed && closed_steps_left-- <= 0) break;
     rec_event* next = e->next;
     if ((e->kept || e->behind || (e == &rec_list.head && !e->dead)) && rec_is_played(e)) {
       const verdict_t v = judge(e, floor, window, &lost, closed);
@@ -1233,6 +1239,7 @@ void rec_free_played(int32_t now) {
   const uint32_t span = current_span();
   const uint32_t first_open = span_first_run(span);
   const uint32_t last = std::min(span_last_run(span), rec_list.runs);
+  closed_steps_left = rec_closed_free_max;
   for (uint32_t r = sweep_from_run; r <= last; ++r) {
     const bool closed = r < first_open;
     sweep_run(r, floor, window, closed);

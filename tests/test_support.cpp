@@ -171,6 +171,19 @@ std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+std::vector<std::string> take_lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  if (!out.empty() && out.back() == "EOF") out.pop_back();
+  return out;
+}
+
 std::vector<std::string> log_lines_since(int mark) {
   std::vector<std::string> out;
   log_for_each_since(

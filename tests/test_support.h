@@ -82,6 +82,8 @@ std::string png_bytes(int w, int h, int comps, const std::vector<uint8_t>& px);
 bool returns_without_waiting(const std::vector<std::string>& fifos, const std::function<void()>& load,
                              int ms = 3000);
 std::string read_file(const std::string& path);
+// The lines of a take or records text as the engine writes it (CR LF), its "EOF" left out.
+std::vector<std::string> take_lines(const std::string& text);
 // Log lines appended (or repeated into a fold) since `mark`, a value of log_count() taken
 // earlier; lines the ring dropped meanwhile are gone.
 std::vector<std::string> log_lines_since(int mark);

@@ -32,19 +32,7 @@ struct played {
 };
 std::ostream& operator<<(std::ostream& os, const played& p) { return os << p.at << " " << p.tag; }
 
-// The lines of a take's text (CR LF), its "EOF" left out.
-std::vector<std::string> take_lines(const std::string& take) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < take.size()) {
-    size_t end = take.find("\r\n", at);
-    if (end == std::string::npos) end = take.size();
-    out.push_back(take.substr(at, end - at));
-    at = end + 2;
-  }
-  if (!out.empty() && out.back() == "EOF") out.pop_back();
-  return out;
-}
+using testsup::take_lines;
 
 // The event part of a line that plays ("name,value"); empty for a note or a blank line.
 std::string event_of(const std::string& line) {
@@ -175,6 +163,80 @@ TEST_F(TakeRun, ATakeJumpsOnlyByItsSeekLinesAndEndsWhereTheRunEnded) {
     EXPECT_EQ(last_at, run_end);
     eng_shutdown();
   }
+}
+
+// A run whose first line comes at 5.6 s, replayed where the ini loops 1 s to 3 s: the take's
+// `replay_loop,off` acts before anything else, so it plays the run's lines and ends.
+TEST_F(TakeRun, ATakeWhoseFirstLineComesLateEndsTheLoopFirst) {
+  testsup::write_file("dat/run.ctl", "00:00:05.600,log,r:a\n00:00:06.000,log,r:b\n");
+  ASSERT_TRUE(start("run.ctl", "record=take.ctl\n"));
+  while (eng_time_ms < 6400) ASSERT_TRUE(frame());
+  run_end = eng_time_ms;
+  eng_shutdown();
+  const std::vector<played> run = seq;
+  ASSERT_EQ(run.size(), 2u);
+  ASSERT_TRUE(replay("take.ctl", "replay_loop=00:00:01.000,00:00:03.000\n")) << "the replay did not end";
+  EXPECT_TRUE(jumps.empty());
+  EXPECT_EQ(seq, run);
+  EXPECT_EQ(last_at, run_end);
+}
+
+// A take cut short (its "end" line taken away, as a crashed run's take has none) replayed in a
+// running engine: it plays the run and the engine ends by itself in the frame of its last line.
+TEST_F(TakeRun, ATakeWithoutItsEndLineEndsAfterItsLastLine) {
+  testsup::write_file("dat/run.ctl", "00:00:00.600,log,r:s\n00:00:02.000,goto,00:00:00.500\n");
+  record("run.ctl", "", 2);
+  const std::vector<played> run = seq;
+  const std::vector<int32_t> run_jumps = jumps;
+  std::vector<std::string> lines = take_lines(testsup::read_file("dat/take.ctl"));
+  ASSERT_EQ(event_of(lines.back()), "end");
+  lines.pop_back();
+  std::string cut;
+  for (const std::string& l : lines) cut += l + "\r\n";
+  testsup::write_file("dat/take.ctl", cut);
+  const int mark = log_count();
+  ASSERT_TRUE(replay("take.ctl", "")) << "the replay did not end";
+  EXPECT_EQ(jumps, run_jumps);
+  EXPECT_EQ(seq, run);
+  // The last line (a live or timeline line may follow the last log line): before the run's end.
+  EXPECT_GE(last_at, run.back().at);
+  EXPECT_LT(last_at, run_end);
+  EXPECT_TRUE(testsup::log_has_since(mark, "> REPLAY < the take has no \"end\" line: it ends after its last line"));
+}
+
+// The README's recipe for looping a take, run as written on a take of a run that looped by its
+// goto (three passes, a live line in each): the file it makes plays the run eight times over,
+// each as the run went, and the engine ends after the last.
+TEST_F(TakeRun, TheReadmesLoopOfATakePlaysItWholeEachTime) {
+  const std::string readme = testsup::read_file(testsup::source_dir() + "/README.md");
+  const size_t at = readme.find("    for i in $(seq 8); do\n      awk");
+  ASSERT_NE(at, std::string::npos);
+  std::string recipe;
+  for (size_t line = at; line < readme.size() && readme.compare(line, 4, "    ") == 0;) {
+    const size_t end = readme.find('\n', line);
+    recipe += readme.substr(line + 4, end - line - 4) + "\n";
+    line = end + 1;
+  }
+  testsup::write_file("dat/run.ctl", "00:00:00.600,log,r:s\n00:00:02.000,goto,00:00:00.500\n");
+  int pass_sent = -1;
+  ASSERT_TRUE(start("run.ctl", "record=mytake.ctl\n"));
+  for (int f = 0; f < 3000 && jumps.size() < 3; ++f) {
+    const int pass = static_cast<int>(jumps.size());
+    if (eng_time_ms + 40 >= 1500 && pass != pass_sent) send("log,r:l" + std::to_string(pass)), pass_sent = pass;
+    ASSERT_TRUE(frame());
+  }
+  while (eng_time_ms < 1200) ASSERT_TRUE(frame());
+  eng_shutdown();
+  const std::vector<played> run = seq;
+  ASSERT_EQ(jumps.size(), 3u);
+  testsup::write_file("dat/recipe.sh", recipe);
+  int status = -1;
+  testsup::run_command("cd dat && bash recipe.sh", &status);
+  ASSERT_EQ(status, 0) << recipe;
+  ASSERT_TRUE(replay("mynight.ctl", "", 8 * 400)) << "the replay did not end";
+  std::vector<played> want;
+  for (int i = 0; i < 8; ++i) want.insert(want.end(), run.begin(), run.end());
+  EXPECT_EQ(seq, want);
 }
 
 // A take of a take, and a take of that, play the run as it went and end where it ended; each is

@@ -15,6 +15,7 @@
 #include "control/launcher.h"
 #include "control/rec_take.h"
 #include "core/clock.h"
+#include "core/globals.h"
 #include "core/log.h"
 #include "core/script_define.h"
 #include "core/time_text.h"
@@ -130,6 +131,7 @@ class TakeLines : public ::testing::Test {
     rec_piece_lines = 65536;
     rec_piece_read_step = int64_t{1} << 20;
     rec_seek_keep_max = rec_seek_keep_max_default;
+    rec_closed_free_max = rec_closed_free_max_default;
   }
   static void reset() {
     rec_piece_close();
@@ -141,6 +143,7 @@ class TakeLines : public ::testing::Test {
     eng_time_ms = 0;
     eng_time_d = 0;
     rec_range_loop = {};
+    eng_state = 0;
   }
   // Frames as the engine runs them: the walk, the launch, the sweep; 40 ms a frame from where
   // the walk left the clock. The most events the list held after a frame.
@@ -175,12 +178,173 @@ TEST_F(TakeLines, ALaunchThatJumpsIsANoteAndWhatItMadeIsWritten) {
   rec_take_end();
   EXPECT_EQ(testsup::read_file("dat/t.ctl"),
             "# sormandelix take\r\n"
-            "00:00:02.000,replay_loop,off\r\n"
+            "00:00:00.000,replay_loop,off\r\n"
             "# 00:00:02.000,preset,p.crs\r\n"
             "00:00:02.000,log,pre\r\n"
             "# 00:00:02.000,goto,00:00:00.500\r\n"
             "00:00:02.040,seek,00:00:00.500\r\n" +
                 stamp(eng_time_ms) + ",end\r\nEOF");
+}
+
+// The take's lines as the frames wrote them (the heading and "EOF" left out).
+std::vector<std::string> take_lines_of(const std::string& text) {
+  std::vector<std::string> out = testsup::take_lines(text);
+  if (!out.empty() && out.front() == "# sormandelix take") out.erase(out.begin());
+  return out;
+}
+
+// A run whose first line comes late: the take ends a replay loop at 0, before anything else (a
+// loop armed where it is replayed and ending before that line would never reach it).
+TEST_F(TakeLines, TheLoopIsEndedAtZero) {
+  plat_mkdir_p("dat");
+  script_define_add("half", 50);
+  const char text[] = "00:00:05.600,log,a\r\n00:00:05.700,log,b\r\n";
+  rec_load_text(text, sizeof text - 1);
+  rec_take_begin("t.ctl");
+  frames(5800 / 40, nullptr);
+  rec_take_end();
+  const std::vector<std::string> lines = take_lines_of(testsup::read_file("dat/t.ctl"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "00:00:00.000,$define,half,50");
+  EXPECT_EQ(lines[1], "00:00:00.000,replay_loop,off");
+  EXPECT_EQ(lines[2], "00:00:05.600,log,a");
+  EXPECT_EQ(lines[3], "00:00:05.700,log,b");
+  EXPECT_EQ(lines[4], stamp(eng_time_ms) + ",end");
+}
+
+// A take of a take: each seek line is written at its own time, not at the frame it played in
+// (40 ms frames: 1.010 plays at 1.040, 0.930 at 0.960), so the take seeks where the take did.
+TEST_F(TakeLines, ATakeOfATakeSeeksAtTheSeekLinesTime) {
+  plat_mkdir_p("dat");
+  const char text[] = "# sormandelix take\r\n"
+                      "00:00:00.000,replay_loop,off\r\n"
+                      "00:00:00.100,log,a\r\n"
+                      "00:00:01.010,seek,00:00:00.500\r\n"
+                      "00:00:00.600,log,b\r\n"
+                      "00:00:00.930,seek,00:00:00.200\r\n"
+                      "00:00:00.300,log,c\r\n";
+  rec_load_text(text, sizeof text - 1);
+  rec_take_begin("t.ctl");
+  frames(1040 / 40 + 1 + 460 / 40 + 1 + 4, nullptr);
+  rec_take_end();
+  std::vector<std::string> seeks;
+  for (const std::string& l : take_lines_of(testsup::read_file("dat/t.ctl")))
+    if (l.find(",seek,") != std::string::npos) seeks.push_back(l);
+  EXPECT_EQ(seeks, (std::vector<std::string>{"00:00:01.010,seek,00:00:00.500", "00:00:00.930,seek,00:00:00.200"}));
+}
+
+// A take cut short (no "end" line) ends after its last line as at one: in the frame its last
+// line plays or a seek passes over it, with a line saying so; a seek that passes over an "end"
+// line ends it there, whatever follows. Read whole or in pieces (the end line then comes with a
+// later piece, and the run ends in the frame that reads it). A file without the heading plays on.
+TEST_F(TakeLines, ATakeCutShortEndsAfterItsLastLine) {
+  plat_mkdir_p("dat");
+  const std::string head = "# sormandelix take\r\n00:00:00.000,replay_loop,off\r\n00:00:00.100,log,a\r\n";
+  // Lines a seek at 0.2 s to 5 s passes over: more than the pieces read ahead of it.
+  std::string over = "00:00:00.200,seek,00:00:05.000\r\n";
+  for (int i = 0; i < 8; ++i) over += stamp(1000 + i * 100) + ",log,c" + std::to_string(i) + "\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t ends_at;  // the frame the run ends in (-1: it plays on); read in pieces of two lines,
+    int32_t piece_from, piece_before;  // within these when they differ
+    const char* told;  // the time the line names (null: no line)
+    std::vector<std::string> played;
+  } cases[] = {
+      {"no end line", head + "00:00:00.500,log,b\r\n", 520, 520, 521, "00:00:00.500", {"a", "b"}},
+      {"no heading", "00:00:00.100,log,a\r\n00:00:00.500,log,b\r\n", -1, -1, 0, nullptr, {"a", "b"}},
+      {"a seek back last", head + "00:00:00.500,seek,00:00:00.000\r\n", 520, 520, 521, "00:00:00.500", {"a"}},
+      {"a seek passes over the last line", head + over + "00:00:02.000,log,d\r\n", 200, 5000, 6000,
+       "00:00:02.000", {"a"}},
+      {"a seek passes over the end line", head + over + "00:00:02.000,end\r\n00:00:06.000,log,e\r\n", 200, 5000,
+       6000, nullptr, {"a"}},
+      {"an end line", head + "00:00:00.500,log,b\r\n00:00:00.700,end\r\n", 720, 720, 721, nullptr, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (whole ? ", read whole" : ", read in pieces"));
+      reset();
+      testsup::write_file("dat/t.ctl", c.text);
+      rec_whole_max = whole ? int64_t{64} << 20 : 16;
+      rec_piece_lines = 2;
+      const int mark = log_count();
+      ASSERT_EQ(rec_load_file("t.ctl"), 1);
+      EXPECT_EQ(rec_piece_active(), !whole);
+      int32_t ended = -1;
+      std::vector<std::string> played;
+      for (int f = 0; f < 200 && ended < 0; ++f) {
+        const int32_t at = eng_time_ms;
+        frames(1, &played);
+        if (eng_state == 2) ended = at;
+      }
+      if (whole || c.ends_at < 0) {
+        EXPECT_EQ(ended, c.ends_at);
+      } else {
+        EXPECT_GE(ended, c.piece_from);
+        EXPECT_LT(ended, c.piece_before);
+      }
+      std::vector<std::string> tags;
+      for (const std::string& p : played) tags.push_back(p.substr(p.find(' ') + 1));
+      EXPECT_EQ(tags, c.played);
+      const std::string told =
+          c.told ? std::string("> REPLAY < the take has no \"end\" line: it ends after its last line (") + c.told + ")"
+                 : std::string();
+      int lines = 0;
+      for (const std::string& l : testsup::log_lines_since(mark)) {
+        if (l.find("it ends after its last line") == std::string::npos) continue;
+        ++lines;
+        EXPECT_EQ(l, told);
+      }
+      EXPECT_EQ(lines, c.told ? 1 : 0);
+    }
+  }
+}
+
+// An "end" line edited in after a seek back, in that seek's pass (at 0.6 s, after the next
+// pass's lines, at 0 to 0.44 s): the take ends after its last line, 0.44 s into the next pass,
+// read whole or in pieces (where the pass the end line stands in is let go, unplayed, once the
+// next is read: it is never looked at again).
+TEST_F(TakeLines, AnEndLineLeftInAPassThatEnded) {
+  plat_mkdir_p("dat");
+  std::string text = "# sormandelix take\r\n00:00:00.100,log,a\r\n00:00:00.500,seek,00:00:00.000\r\n"
+                     "00:00:00.600,end\r\n";
+  for (int i = 0; i < 12; ++i) text += stamp(i * 40) + ",log,b" + std::to_string(i) + "\r\n";
+  testsup::write_file("dat/t.ctl", text);
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "read whole" : "read in pieces");
+    reset();
+    rec_whole_max = whole ? int64_t{64} << 20 : 16;
+    rec_piece_lines = 2;
+    ASSERT_EQ(rec_load_file("t.ctl"), 1);
+    int32_t ended = -1;
+    for (int f = 0; f < 200 && ended < 0; ++f) {
+      const int32_t at = eng_time_ms;
+      frames(1, nullptr);
+      if (eng_state == 2) ended = at;
+    }
+    EXPECT_EQ(ended, 440);
+  }
+}
+
+// A take read in pieces: its forward seek passes over the lines a later piece brings before its
+// target, as the whole read does (2 s to 30 s over 28 markers), and the lines after it play.
+TEST_F(TakeLines, AForwardSeekPassesOverLinesOfLaterPieces) {
+  plat_mkdir_p("dat");
+  std::string text = "00:00:00.100,log,a\r\n00:00:02.000,seek,00:00:30.000\r\n";
+  for (int i = 0; i < 28; ++i) text += stamp(2500 + i * 1000) + ",log,m" + std::to_string(i) + "\r\n";
+  text += "00:00:30.000,log,b\r\n00:00:30.500,log,c\r\n";
+  testsup::write_file("dat/t.ctl", text);
+  for (const int32_t lines : {65536, 4, 1}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines a piece");
+    reset();
+    rec_whole_max = lines == 65536 ? int64_t{64} << 20 : 64;
+    rec_piece_lines = lines;
+    ASSERT_EQ(rec_load_file("t.ctl"), 1);
+    EXPECT_EQ(rec_piece_active(), lines != 65536);
+    std::vector<std::string> played;
+    frames(2040 / 40 + 1 + 1000 / 40, &played);
+    EXPECT_EQ(played, (std::vector<std::string>{"120 a", "30040 b", "30520 c"}));
+  }
 }
 
 // Six passes of 200 lines (a take of a loop): the bound of a whole read lowered to 4 KB and the
@@ -231,6 +395,46 @@ TEST_F(TakeLines, ALargeTakeIsReadInPiecesAsItPlays) {
   // ahead and the seek lines: never near the 1,206 lines of the file.
   EXPECT_LT(most, 320);
   EXPECT_GT(most, 200);
+}
+
+// Three passes of 600 lines read in pieces, what the sweep may free of an ended pass in a frame
+// lowered to 100: the frame a pass starts in frees no more than that (the pass ended goes over
+// the next frames), every line still plays once at its time, and the passes ended are freed.
+TEST_F(TakeLines, APassThatEndedIsFreedAShareAFrame) {
+  plat_mkdir_p("dat");
+  std::string take;
+  std::vector<std::string> want;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 0; i < 600; ++i) {
+      take += stamp(i * 10) + ",log,p" + std::to_string(pass) + "." + std::to_string(i) + "\r\n";
+      // The frame after the seek back is at 40 ms; else the first at or after the line's time.
+      const int32_t at = pass > 0 && i * 10 < 40 ? 40 : (i * 10 + 39) / 40 * 40;
+      want.push_back(std::to_string(at) + " p" + std::to_string(pass) + "." + std::to_string(i));
+    }
+    take += stamp(6000) + ",seek,00:00:00.000\r\n";
+  }
+  testsup::write_file("dat/take.ctl", take);
+  rec_whole_max = 4096;
+  rec_piece_lines = 256;
+  rec_closed_free_max = 100;
+  ASSERT_EQ(rec_load_file("take.ctl"), 1);
+  logs_played = nullptr;
+  std::vector<std::string> played;
+  int32_t most_freed = 0;
+  for (int f = 0; f < 3 * 6000 / 40 + 40; ++f) {
+    logs_played = &played;
+    rec_play_due(eng_time_ms, evt_special, apply_noting_logs);
+    logs_played = nullptr;
+    const int32_t before = rec_list.count;
+    rec_free_played(eng_time_ms);
+    most_freed = std::max(most_freed, before - rec_list.count);
+    eng_time_ms += 40;
+  }
+  EXPECT_EQ(played, want);
+  EXPECT_LE(most_freed, 100);
+  EXPECT_GE(most_freed, 90);
+  // What is left: the last pass (kept for a live seek within the minute) and the pieces' ends.
+  EXPECT_LE(rec_list.count, 600 + 2);
 }
 
 // Read in pieces, a file gives the list a whole read gives (every line form, bad lines skipped
@@ -302,16 +506,45 @@ TEST_F(TakeLines, ALargeScriptIsRefused) {
     EXPECT_FALSE(rec_piece_active());
     EXPECT_EQ(testsup::log_lines_since(mark),
               (std::vector<std::string>{
+                  "> REPLAY < big.ctl holds " + std::to_string(c.text.size()) +
+                      " bytes, more than 512 read at once: reading it through for a line that jumps",
                   std::string("! big.ctl is no take (") + c.why + "): a script is read whole",
                   "! dat/big.ctl holds " + std::to_string(c.text.size()) + " bytes, more than the 512 it may - not read",
                   "FILEREAD ERROR: big.ctl"}));
   }
-  // "replay_loop,off" (a take's first line) and notes are no jump.
-  testsup::write_file("dat/big.ctl", "00:00:00.000,replay_loop,off\r\n# 00:00:01.000,goto,00:00:00.000\r\n" + lines);
-  const int mark = log_count();
-  EXPECT_EQ(rec_load_file("big.ctl"), 1);
-  EXPECT_EQ(rec_list.count, 41);
-  EXPECT_TRUE(testsup::log_has_since(mark, "> REPLAY < big.ctl holds"));
+  // "replay_loop,off" (a take's first line) and notes are no jump, nor a cmd line whose parts
+  // only hold the word in their values; a cmd part that is a goto (however it is stamped or
+  // spaced, or inside a cmd part) or arms the loop is.
+  const struct {
+    const char* line;
+    bool jumps;
+  } lines_read[] = {
+      {"00:00:00.000,replay_loop,off", false},
+      {"# 00:00:01.000,goto,00:00:00.000", false},
+      {"00:00:01.000,cmd,log,goto home", false},
+      {"00:00:01.000,cmd,log,a;log,goto;osc_text,replay_loop", false},
+      {"00:00:01.000,cmd,log,x;replay_loop,off", false},
+      {"00:00:01.000,cmd,goto_scene,2", false},
+      {"00:00:01.000,cmd,# goto,00:00:00.000", false},
+      {"00:00:01.000,log,cmd;goto,00:00:00.000", false},
+      {"00:00:01.000,cmd,log,x; goto ,00:00:00.000", true},
+      {"00:00:01.000,cmd,00:00:02.000,goto,00:00:00.000", true},
+      {"00:00:01.000,cmd,+100,goto,00:00:00.000", true},
+      {"00:00:01.000,cmd,log,x;replay_loop,0,5000", true},
+      {"00:00:01.000,cmd,cmd,goto,00:00:00.000", true},
+  };
+  rec_piece_lines = 4;
+  for (const auto& c : lines_read) {
+    SCOPED_TRACE(c.line);
+    testsup::write_file("dat/big.ctl", std::string(c.line) + "\r\n" + lines);
+    const int mark = log_count();
+    EXPECT_EQ(rec_load_file("big.ctl"), c.jumps ? 0 : 1);
+    EXPECT_EQ(rec_piece_active(), !c.jumps);
+    EXPECT_EQ(testsup::log_has_since(mark, "read in pieces as it plays"), !c.jumps);
+    EXPECT_EQ(testsup::log_has_since(mark, "! big.ctl is no take (a line of it jumps on its own): a script is read whole"),
+              c.jumps);
+    rec_piece_close();
+  }
 }
 
 // A replay is a take when its first line, as the reader gives it (an editor's UTF-8 mark and

@@ -750,7 +750,7 @@ TEST_F(Timeline, ItsJumpsAreNotedInTheTake) {
   const std::string text = testsup::read_file("dat/t.ctl");
   EXPECT_EQ(text,
             "# sormandelix take\r\n"
-            "00:00:00.400,replay_loop,off\r\n"
+            "00:00:00.000,replay_loop,off\r\n"
             "# 00:00:00.400 the timeline loops\r\n"
             "00:00:00.400,seek,00:00:00.000\r\n"
             "# 00:00:00.160 the timeline starts again\r\n"
