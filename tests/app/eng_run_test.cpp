@@ -289,7 +289,9 @@ TEST_F(EngineRun, EveryShutdownEndsTheEngineThreadWhereverItWaits) {
     opt.light = 1;
     const int started = eng_run_start(opt);
     EXPECT_EQ(started, 1);
-    if (started) EXPECT_EQ(eng_run_frames(i % 3), i % 3);
+    if (started) {
+      EXPECT_EQ(eng_run_frames(i % 3), i % 3);
+    }
     eng_shutdown();
     {
       std::lock_guard<std::mutex> g(m);
