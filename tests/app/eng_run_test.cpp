@@ -259,31 +259,39 @@ TEST_F(EngineRun, QuitBeforeTheLoopSkipsItAndShutsDown) {
 // wakes the waiters. Yielding in that order (the loop's test, the shutdown, the test under the
 // lock) lets a quit stored outside the run's lock fall between the thread's last test and its
 // sleep, a wake-up it never sees. Each cycle must end; one that has not ended long after any
-// start and shutdown would have is woken from outside and counted.
+// shutdown would have is woken from outside and counted.
 TEST_F(EngineRun, EveryShutdownEndsTheEngineThreadWhereverItWaits) {
   testsup::ScratchDir dir;
   testsup::write_file("sormandelix.ini", "nosound\nres_x=32\nres_y=24\n");
   eng_run_seam.store([](eng_run_seam_at at) {
-    const int ms = at == eng_run_seam_at::loop_tested ? 2 : at == eng_run_seam_at::quit_asked ? 4 : 6;
+    const int ms = at == eng_run_seam_at::loop_tested ? 5 : at == eng_run_seam_at::quit_asked ? 15 : 30;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   });
   std::mutex m;
   std::condition_variable cv;
-  int cycles_done = 0;
+  int begun = 0, ended = 0;
   bool stop = false;
   std::atomic<int> woken{0};
-  constexpr int cycles = 8;
+  constexpr int cycles = 6;
+  // Watches each shutdown only (a start-up's length says nothing of a lost wake-up).
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> lk(m);
-    for (int seen = 0; !stop;) {
-      if (cv.wait_for(lk, std::chrono::seconds(60), [&] { return stop || cycles_done != seen; })) {
-        seen = cycles_done;
-      } else {
+    while (true) {
+      cv.wait(lk, [&] { return stop || begun > ended; });
+      if (stop) return;
+      if (!cv.wait_for(lk, std::chrono::seconds(60), [&] { return ended == begun; })) {
         ++woken;
         eng_run_ready();  // notifies the run's waiters, as the lost quit should have
       }
     }
   });
+  auto count = [&](int& n) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      ++n;
+    }
+    cv.notify_one();
+  };
   for (int i = 0; i < cycles && woken.load() == 0; ++i) {
     eng_run_options opt;
     opt.light = 1;
@@ -292,12 +300,9 @@ TEST_F(EngineRun, EveryShutdownEndsTheEngineThreadWhereverItWaits) {
     if (started) {
       EXPECT_EQ(eng_run_frames(i % 3), i % 3);
     }
+    count(begun);
     eng_shutdown();
-    {
-      std::lock_guard<std::mutex> g(m);
-      ++cycles_done;
-    }
-    cv.notify_one();
+    count(ended);
   }
   {
     std::lock_guard<std::mutex> g(m);
@@ -307,7 +312,7 @@ TEST_F(EngineRun, EveryShutdownEndsTheEngineThreadWhereverItWaits) {
   watchdog.join();
   eng_run_seam.store(nullptr);
   EXPECT_EQ(woken.load(), 0) << "a shutdown's quit never reached the parked engine thread";
-  EXPECT_EQ(cycles_done, cycles);
+  EXPECT_EQ(ended, cycles);
 }
 }  // namespace
 
