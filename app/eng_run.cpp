@@ -1,5 +1,6 @@
 #include "app/eng_run.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -93,9 +94,18 @@ void eng_run_ready() {
   run_cv.notify_all();
 }
 
+std::atomic<void (*)(eng_run_seam_at)> eng_run_seam{nullptr};
+
+void eng_run_seam_pass(eng_run_seam_at at) {
+  if (void (*seam)(eng_run_seam_at) = eng_run_seam.load()) seam(at);
+}
+
 bool eng_run_wait_pass() {
   std::unique_lock<std::mutex> lk(run_lock);
-  run_cv.wait(lk, [] { return passes < requested || eng_state.load() == 2; });
+  while (passes >= requested && eng_state.load() != 2) {
+    eng_run_seam_pass(eng_run_seam_at::pass_tested);
+    run_cv.wait(lk);
+  }
   return eng_state.load() != 2;
 }
 
@@ -197,6 +207,7 @@ void eng_shutdown() {
     // and a quit stored between that test and its sleep would be a wake-up it never sees.
     eng_state.store(2);
   }
+  eng_run_seam_pass(eng_run_seam_at::quit_asked);
   run_cv.notify_all();
   wait_for([] { return finished; });
   eng_thread_join();

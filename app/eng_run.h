@@ -3,6 +3,7 @@
 // not requested the engine thread is parked between passes, so the caller may read the
 // engine's state after eng_run_frames returns.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct eng_run_options {
@@ -51,5 +52,15 @@ bool eng_run_no_play_pause();
 // The options' spectrum hook, after snd_spectrum_update (nothing outside a driven run).
 void eng_run_spectrum_fill();
 bool eng_run_wait_pass();   // false when the run should end instead
+// Test seam where a quit meets the engine thread's wait for the next pass (null in normal
+// runs): a test that yields there widens the windows in which a quit stored outside the run's
+// lock is a wake-up the engine thread never sees.
+enum class eng_run_seam_at {
+  loop_tested,  // engine thread: the frame loop found no quit, before it waits for a pass
+  pass_tested,  // engine thread, under the run's lock: no pass nor quit, before it sleeps
+  quit_asked,   // eng_shutdown: the quit asked for and the lock let go, before the wake-up
+};
+extern std::atomic<void (*)(eng_run_seam_at)> eng_run_seam;
+void eng_run_seam_pass(eng_run_seam_at at);
 void eng_run_pass_done();
 void eng_run_finished();

@@ -225,6 +225,7 @@ int eng_thread_main(void*) {
   loop_frames = 0;
   loop_start = std::chrono::steady_clock::now();
   while (!quitting()) {
+    eng_run_seam_pass(eng_run_seam_at::loop_tested);
     if (eng_run_driven() && !eng_run_wait_pass()) break;
     eng_frame_pass();
     ++loop_frames;

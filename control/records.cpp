@@ -613,12 +613,14 @@ void let_oldest_go() {
 }
 
 // Past the bound on lines from outside, the oldest go. The log says so once while the list
-// stays at the bound (each line that comes lets one go), and again once it has been below it.
+// stays near the bound (each line that comes lets one go, and the sweep frees a few now and
+// then), and again only once it has fallen to three quarters of it: a flood that keeps the
+// list at the bound would otherwise log a line every frame and push all else out of the log.
 bool at_bound = false;
 void hold_within_bound() {
   const int32_t most = rec_seek_keep_max > 0 ? rec_seek_keep_max : 1;
   if (rec_list.live <= most) {
-    if (rec_list.live < most) at_bound = false;
+    if (rec_list.live <= most - most / 4) at_bound = false;
     return;
   }
   if (!at_bound)

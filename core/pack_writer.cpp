@@ -35,6 +35,27 @@ bool read_whole(const std::string& path, std::vector<uint8_t>* out) {
   return ok;
 }
 
+// A plain file goes to the sink as it is read, a megabyte at a time, so the packer never
+// holds a large picture or font whole. `size` is what the file held when it was measured.
+// 0, or -1 with *error set.
+int stream_whole(int fd, const pack_source& s, int64_t size, const pack_sink& sink,
+                 std::string* error) {
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(size, 1 << 20)));
+  for (int64_t left = size; left > 0;) {
+    const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
+    if (plat_read(fd, chunk.data(), n) != n) {
+      *error = "can't read " + s.path;
+      return -1;
+    }
+    if (!sink(chunk.data(), static_cast<size_t>(n))) {
+      *error = "write failed";
+      return -1;
+    }
+    left -= n;
+  }
+  return 0;
+}
+
 // Walks one folder level; symbolic-link loops are cut off by the depth limit.
 int collect(const std::string& root, const std::string& rel, int depth,
             std::vector<std::pair<std::string, std::string>>* found, std::string* error) {
@@ -119,8 +140,36 @@ int pack_write(const std::vector<pack_source>& sources, const pack_sink& sink, s
   const int64_t fixed = pack_banner_size + pack_skip_size + pack_trailer_size +
                         int64_t{pack_record_size} * static_cast<int64_t>(n);
   int64_t total = fixed;
+  // Positions are signed 32-bit distances from the end of the file.
+  auto within_bound = [&](int64_t stored) {
+    total += stored;
+    if (total <= 0x7FFFFFFF) return true;
+    *error = "pack larger than 2 GiB";
+    return false;
+  };
   for (size_t i = 0; i < n; ++i) {
     const pack_source& s = sources[i];
+    if (!s.path.empty() && s.store == pack_store_plain) {
+      const int fd = plat_open_read(s.path.c_str());
+      const int64_t size = fd < 0 ? -1 : plat_file_size_fd(fd);
+      int r = 0;
+      if (size < 0) {
+        *error = "can't read " + s.path;
+        r = -1;
+      } else if (size > pack_max_content) {
+        *error = "file too large: " + s.name;
+        r = -1;
+      } else if (!within_bound(size)) {
+        r = -1;
+      } else {
+        r = stream_whole(fd, s, size, sink, error);
+      }
+      if (fd >= 0) plat_close(fd);
+      if (r != 0) return -1;
+      sizes[i] = static_cast<uint32_t>(size);
+      flags[i] = pack_flag_plain;
+      continue;
+    }
     std::vector<uint8_t> loaded;
     const std::vector<uint8_t>* content = &s.bytes;
     if (!s.path.empty()) {
@@ -151,12 +200,7 @@ int pack_write(const std::vector<pack_source>& sources, const pack_sink& sink, s
       stored = *content;
       flags[i] = pack_flag_plain;
     }
-    total += static_cast<int64_t>(stored.size());
-    // Positions are signed 32-bit distances from the end of the file.
-    if (total > 0x7FFFFFFF) {
-      *error = "pack larger than 2 GiB";
-      return -1;
-    }
+    if (!within_bound(static_cast<int64_t>(stored.size()))) return -1;
     sizes[i] = static_cast<uint32_t>(stored.size());
     if (!stored.empty() && !sink(stored.data(), stored.size())) {
       *error = "write failed";

@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -248,6 +251,68 @@ TEST_F(EngineRun, QuitBeforeTheLoopSkipsItAndShutsDown) {
   eng_shutdown();
   EXPECT_TRUE(testsup::log_has_since(mark, "> core < average fps: "));
   EXPECT_EQ(eng_frame_count, 0);
+}
+
+// A shutdown's quit reaches the engine thread whenever it comes. The seams yield where the
+// quit and the engine thread's wait for the next pass meet: the thread tests for the quit in
+// its loop, then again under the run's lock, then sleeps; the shutdown asks for the quit, then
+// wakes the waiters. Yielding in that order (the loop's test, the shutdown, the test under the
+// lock) lets a quit stored outside the run's lock fall between the thread's last test and its
+// sleep, a wake-up it never sees. Each cycle must end; one that has not ended long after any
+// shutdown would have is woken from outside and counted.
+TEST_F(EngineRun, EveryShutdownEndsTheEngineThreadWhereverItWaits) {
+  testsup::ScratchDir dir;
+  testsup::write_file("sormandelix.ini", "nosound\nres_x=32\nres_y=24\n");
+  eng_run_seam.store([](eng_run_seam_at at) {
+    const int ms = at == eng_run_seam_at::loop_tested ? 5 : at == eng_run_seam_at::quit_asked ? 15 : 30;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  });
+  std::mutex m;
+  std::condition_variable cv;
+  int begun = 0, ended = 0;
+  bool stop = false;
+  std::atomic<int> woken{0};
+  constexpr int cycles = 6;
+  // Watches each shutdown only (a start-up's length says nothing of a lost wake-up).
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lk(m);
+    while (true) {
+      cv.wait(lk, [&] { return stop || begun > ended; });
+      if (stop) return;
+      if (!cv.wait_for(lk, std::chrono::seconds(60), [&] { return ended == begun; })) {
+        ++woken;
+        eng_run_ready();  // notifies the run's waiters, as the lost quit should have
+      }
+    }
+  });
+  auto count = [&](int& n) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      ++n;
+    }
+    cv.notify_one();
+  };
+  for (int i = 0; i < cycles && woken.load() == 0; ++i) {
+    eng_run_options opt;
+    opt.light = 1;
+    const int started = eng_run_start(opt);
+    EXPECT_EQ(started, 1);
+    if (started) {
+      EXPECT_EQ(eng_run_frames(i % 3), i % 3);
+    }
+    count(begun);
+    eng_shutdown();
+    count(ended);
+  }
+  {
+    std::lock_guard<std::mutex> g(m);
+    stop = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  eng_run_seam.store(nullptr);
+  EXPECT_EQ(woken.load(), 0) << "a shutdown's quit never reached the parked engine thread";
+  EXPECT_EQ(ended, cycles);
 }
 }  // namespace
 

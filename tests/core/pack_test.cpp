@@ -131,6 +131,43 @@ TEST_F(PackTest, StoredNamesAreFoldedOnRead) {
   file_free(buf, n);
 }
 
+// Every capital letter is folded at each of the three places a name is: the packer's stored
+// name, the reader's folding of what an older builder stored in mixed case, and a lookup.
+TEST_F(PackTest, EveryCapitalLetterIsFoldedWhereverANameIs) {
+  std::vector<pack_source> old_builder;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string up(1, c);
+    testsup::write_file("tree/" + up + "dir/" + up + ".TXT", up);
+    old_builder.push_back(source(up + "x.txt", bytes_of(up)));
+  }
+  std::vector<pack_source> collected;
+  std::string error;
+  ASSERT_EQ(pack_collect_dir("tree", &collected, &error), 0) << error;
+  ASSERT_EQ(collected.size(), 26u);
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string low(1, static_cast<char>(c - 'A' + 'a'));
+    EXPECT_EQ(collected[static_cast<size_t>(c - 'A')].name, low + "dir/" + low + ".txt") << c;
+  }
+  for (int built = 0; built < 2; ++built) {
+    SCOPED_TRACE(built ? "stored in mixed case" : "packed from the folder");
+    pack_close();
+    if (built) write_bytes("sormandelix.dat", build(old_builder));
+    else ASSERT_EQ(pack_write_file("sormandelix.dat", collected, &error), 0) << error;
+    ASSERT_EQ(pack_open(nullptr), 0);
+    ASSERT_EQ(pack_count, 26);
+    for (char c = 'A'; c <= 'Z'; ++c) {
+      const std::string up(1, c), low(1, static_cast<char>(c - 'A' + 'a'));
+      EXPECT_EQ(std::string(pack_dir[c - 'A'].name), built ? low + "x.txt" : low + "dir/" + low + ".txt");
+      const std::string asked = built ? up + "X.TXT" : up + "DIR\\" + up + ".txt";
+      uint8_t* buf = nullptr;
+      const int32_t n = file_load_max(asked.c_str(), &buf, 0, file_max_text);
+      ASSERT_EQ(n, 1) << asked;
+      EXPECT_EQ(static_cast<char>(buf[0]), c) << asked;
+      file_free(buf, n);
+    }
+  }
+}
+
 TEST_F(PackTest, PackAppendedToExecutableIsUsedFirst) {
   auto sources = sample_sources();
   auto exe = packfix::noise(3000, 11);
@@ -414,6 +451,43 @@ TEST(PackWriter, RefusesWhatTheReaderCannotHold) {
   EXPECT_EQ(pack_build_bytes({source("", {})}, &out, &error), -1);
   EXPECT_EQ(pack_build_bytes({source("a", {}), source("a", {})}, &out, &error), -1);
   EXPECT_NE(error.find("duplicate"), std::string::npos);
+}
+
+// Positions are signed 32-bit distances from the end, so a pack holds at most 2^31 - 1 bytes:
+// one of exactly that many is written whole, one byte more is refused before its last entry
+// is written. The entries are sparse files stored plain, streamed to a sink that only counts.
+TEST_F(PackTest, APackOfTwoGibIsWrittenAndOneByteMoreRefused) {
+  constexpr int64_t most = 0x7FFFFFFF;
+  const int64_t fixed = pack_banner_size + pack_skip_size + pack_trailer_size + 4 * pack_record_size;
+  const int64_t last = most - fixed - 3 * int64_t{pack_max_content};
+  for (const int64_t extra : {int64_t{0}, int64_t{1}}) {
+    SCOPED_TRACE(extra ? "a byte over" : "at the bound");
+    std::vector<pack_source> sources;
+    for (int i = 0; i < 4; ++i) {
+      const std::string path = "big" + std::to_string(i) + ".jpg";
+      const int fd = plat_open_write_trunc(path.c_str());
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(plat_truncate_fd(fd, i < 3 ? pack_max_content : last + extra), 0);
+      plat_close(fd);
+      pack_source s;
+      s.name = path;
+      s.path = path;
+      s.store = pack_store_plain;
+      sources.push_back(s);
+    }
+    int64_t written = 0;
+    std::string error;
+    const int r = pack_write(
+        sources, [&written](const uint8_t*, size_t len) { return written += len, true; }, &error);
+    if (extra) {
+      EXPECT_EQ(r, -1);
+      EXPECT_EQ(error, "pack larger than 2 GiB");
+      EXPECT_EQ(written, pack_banner_size + 3 * int64_t{pack_max_content});
+    } else {
+      EXPECT_EQ(r, 0) << error;
+      EXPECT_EQ(written, most);
+    }
+  }
 }
 
 TEST_F(PackTest, FullDirectoryOf1024EntriesOpens) {

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "gfx/coltab.h"
+#include "gfx/model.h"
 #include "core/pack.h"
 #include "gfx/pe_kernels.h"
 #include "gfx/render_slot.h"
@@ -82,6 +83,35 @@ TEST(Tolvek, DottedStepRisesAndFalls) {
   const int32_t cases[][2] = {{0, 2}, {1, 3}, {15, 17}, {16, 17}, {17, 16}, {30, 3}, {31, 2}};
   for (const auto& c : cases)
     EXPECT_EQ(tolvek_dotted_step(static_cast<uint8_t>(c[0])), c[1]) << c[0];
+}
+
+// The dotted drawer moves each corner away from (320, 240) by s = sin(face phase) / 6 + 1.2,
+// in floats, truncated toward zero. Worked by hand for the corners (619, 100), (100, 400) and
+// the centre: at phase pi/6 (as a float) s = 0.5 / 6 + 1.2 = 1.2833333, so 299 x s = 383.717
+// and -140 x s = -179.667 give (703, 60), -220 x s and 160 x s give (37, 445); at pi/2 s =
+// 1.3666667 gives (728, 48) and (19, 458). The centre stays; the corners move in place.
+TEST(Tolvek, DottedCornersSpreadByTheFacePhase) {
+  struct corners_case {
+    float phase;
+    int32_t ax, ay, bx, by;
+  } cases[] = {{0.52359879f, 703, 60, 37, 445}, {1.5707964f, 728, 48, 19, 458}};
+  SmallScreen screen(760, 480);
+  for (const corners_case& c : cases) {
+    vertex a{}, b{}, centre{};
+    a.sx = 619, a.sy = 100;
+    b.sx = 100, b.sy = 400;
+    centre.sx = 320, centre.sy = 240;
+    face f{};
+    f.a = &a, f.b = &b, f.c = &centre;
+    tolvek_state.face_phase = c.phase;
+    tolvek_draw_dotted(screen.frame.data(), 0, &f);
+    EXPECT_EQ(a.sx, c.ax) << c.phase;
+    EXPECT_EQ(a.sy, c.ay) << c.phase;
+    EXPECT_EQ(b.sx, c.bx) << c.phase;
+    EXPECT_EQ(b.sy, c.by) << c.phase;
+    EXPECT_EQ(centre.sx, 320);
+    EXPECT_EQ(centre.sy, 240);
+  }
 }
 
 TEST(TolvekFire, OnePixelRisesByItsWeights) {

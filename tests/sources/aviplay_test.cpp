@@ -253,6 +253,34 @@ TEST_F(ClipPlayer, ListLinesFillRecords) {
   EXPECT_EQ(script_parse_time("01:00"), 3600000);  // a short text: the rest counts as 0
 }
 
+// Each of the four bounds of a clip goes to its own field, alone or beside the others, and
+// the fields it does not name stay -1.
+TEST_F(ClipPlayer, ListLinesFillEachBoundFromItsOwnKey) {
+  testsup::write_file("dat/aviplay/fire.avi", "x");
+  struct bounds_case {
+    const char* words;
+    int32_t start_frame, end_frame, start_time, end_time;
+  } cases[] = {
+      {"start_frame=12", 12, -1, -1, -1},
+      {"end_frame=34", -1, 34, -1, -1},
+      {"start_time=00:00:01.500", -1, -1, 1500, -1},
+      {"end_time=00:00:02.750", -1, -1, -1, 2750},
+      {"start_time=00:00:01.500 end_time=00:00:02.750", -1, -1, 1500, 2750},
+      {"end_time=00:01:00.000 start_time=00:00:00.250", -1, -1, 250, 60000},
+      {"start_frame=5 end_frame=9 start_time=00:00:03.000 end_time=00:00:04.040", 5, 9, 3000, 4040},
+  };
+  for (const bounds_case& c : cases) {
+    avi_table_reset();
+    list_text((std::string("0 a fire.avi ") + c.words).c_str());
+    ASSERT_EQ(avi_clip_count, 1) << c.words;
+    const avi_clip& r = avi_clips[0];
+    EXPECT_EQ(r.start_frame, c.start_frame) << c.words;
+    EXPECT_EQ(r.end_frame, c.end_frame) << c.words;
+    EXPECT_EQ(r.start_time, c.start_time) << c.words;
+    EXPECT_EQ(r.end_time, c.end_time) << c.words;
+  }
+}
+
 TEST_F(ClipPlayer, BankLinesAndFreeSlots) {
   testsup::write_file("dat/aviplay/a.avi", "x");
   struct Case {
