@@ -1400,11 +1400,11 @@ bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t
 }
 
 // A live line that arrived in the frame of a loop's jump back and played after it in this walk
-// (stamped with the frame's time, at or after the end of the pass that jumped): it goes to just
-// before that end and waits there, so each later pass plays it in the frame it jumps in, before
-// the jump (the clock never reaches its stamp again).
+// (stamped with the frame's time or arriving for this walk, at or after the end of the pass
+// that jumped): it goes to just before that end and waits there, so each later pass plays it in
+// the frame it jumps in, before the jump (the clock never reaches its stamp again).
 void after_loop_jump(rec_event* e, uint32_t walk) {
-  if (e->time != rec_walk_now || !replays_each_pass(e)) return;
+  if ((e->time != rec_walk_now && !arrived_for_walk(e)) || !replays_each_pass(e)) return;
   if (loop_jump.walk == walk && span_of(e->run) == loop_jump.span) {
     if (!restamp(e, loop_jump.end - 1)) return;
     rec_event_set_played(e, 0);
@@ -1465,8 +1465,7 @@ walk_end walk_run(uint32_t r, int32_t now, rec_special_fn special, rec_apply_fn 
       continue;
     }
     if (waits_for_clock(e, now)) {
-      // What follows it in the run, but for the frame's live lines, waits too.
-      e = e->time < now ? first_in(r, now) : e->next;
+      e = e->next;
       continue;
     }
     if (rec_walk_played >= rec_walk_budget) return w_budget;
