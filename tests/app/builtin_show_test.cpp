@@ -4,7 +4,6 @@
 // same frames.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -268,35 +267,4 @@ TEST(BuiltinShow, ReadmeNamesEverySourceKey) {
     const std::string key = std::string("\"source_") + e.name + "\"";
     EXPECT_NE(readme.find(key), std::string::npos) << key;
   }
-}
-
-// The built-in show looped by the replay loop half a second short of its "end" line (3:30.909),
-// exported at 1 frame a second: the frame that carries the clock from 3:30 to 3:31 crosses the
-// loop's end and the "end" line at once. The loop's jump comes first: the "end" does not play,
-// and the show plays on from its start.
-TEST(BuiltinShow, AFrameOverTheLoopsEndAndTheShowsEndLoopsOn) {
-  testsup::ScratchDir dir;
-  std::filesystem::create_symlink(testsup::build_dir() + "/sormandelix.dat", "sormandelix.dat");
-  std::filesystem::create_symlink(testsup::build_dir() + "/dat", "dat");
-  ASSERT_EQ(pack_open(""), 0);
-  ASSERT_TRUE(script_has_end());
-  testsup::write_file("sormandelix.ini", "saveavi\nfps_video=1\nres_x=64\nres_y=36\navi_dir=avi\n"
-                                         "replay_loop=00:00:00.000,00:03:30.500\n");
-  eng_run_options opt;
-  opt.builtin_show = 1;
-  ASSERT_EQ(eng_run_start(opt), 1);
-  int32_t top = 0;
-  int frames_after = -1;  // frames since the loop jumped back
-  for (int f = 0; f < 240 && frames_after < 3; ++f) {
-    const int32_t before = eng_time_ms;
-    ASSERT_EQ(eng_run_frames(1), 1) << "the run ended (the clock at " << before << " ms)";
-    top = std::max(top, eng_time_ms);
-    if (frames_after >= 0) ++frames_after;
-    else if (eng_time_ms < before) frames_after = 0;
-  }
-  EXPECT_EQ(top, 210000);
-  EXPECT_EQ(frames_after, 3);
-  EXPECT_LT(eng_time_ms, 5000);
-  eng_shutdown();
-  pack_close();
 }

@@ -973,6 +973,25 @@ TEST_F(Records, AFrameCrossingALoopsEndPlaysNothingPastIt) {
   eng_state = saved_state;
 }
 
+// The built-in show's case: looped by the replay loop at 3:30, one frame of 4.3 s from 3:29.865
+// carries the clock over the loop's end and the show's "end" line (3:30.909) at once. The loop
+// jumps back and the "end" does not play, on this pass or the next.
+TEST_F(Records, AnEndLinePastTheLoopsEndDoesNotPlayInALongFrame) {
+  const char text[] = "00:00:00.010,nop\r\n00:03:30.909,end\r\n";
+  rec_load_text(text, sizeof text - 1);
+  rec_range_loop = {1, 1, 0, 210000};
+  const int32_t saved_state = eng_state.load();
+  eng_state = 0;
+  eng_time_ms = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    run_frames(1, 209865);
+    run_frames(1, 4300);
+    EXPECT_EQ(eng_time_ms, 0) << "pass " << pass;
+    EXPECT_NE(eng_state.load(), 2) << "pass " << pass;
+  }
+  eng_state = saved_state;
+}
+
 // Past a forward jump of the script's goto, what lies after the target plays when the clock
 // reaches it, not in the frame that jumped (a frame from 0.9 s to 1.3 s over a goto at 1 s to
 // 1.1 s); what lies between is passed over.
