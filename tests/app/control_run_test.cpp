@@ -226,7 +226,9 @@ TEST_F(ControlRun, AnEndLinePastALoopsEndDoesNotEndAnExportWhoseFrameCrossesBoth
         EXPECT_FALSE(ended) << "ended in the frame after " << before;
         if (eng_time_ms < before) ++jumps;
       }
-      if (!ended) EXPECT_EQ(logged(mark, "in loop"), 4);
+      if (!ended) {
+        EXPECT_EQ(logged(mark, "in loop"), 4);
+      }
       eng_shutdown();
     }
   }

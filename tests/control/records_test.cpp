@@ -1065,7 +1065,9 @@ TEST_F(Records, LiveLinesOfAForwardJumpsFramePlayOnceOnEveryPass) {
   for (int k = 0; k < lines; ++k) {
     std::vector<int> want;
     for (int p = arrived[k]; p < passes_wanted; ++p) want.push_back(p);
-    if (plays[k] != want && ++wrong <= 3) EXPECT_EQ(plays[k], want) << "line " << k;
+    if (plays[k] != want && ++wrong <= 3) {
+      EXPECT_EQ(plays[k], want) << "line " << k;
+    }
   }
   EXPECT_EQ(wrong, 0) << "lines of " << lines << " that missed a pass or played twice in one";
   run_apply = nullptr;
