@@ -339,7 +339,8 @@ void eng_frame_update() {
   // 7.
   mix_input_reset();
   // 8. Replay range loop.
-  // The seek moves the fixed step's time too, so the loop jumps back in every clock mode.
+  // The seek moves the fixed step's time too, so the loop jumps back in every clock mode. The
+  // frame's walk left what lies at or after the end for the clock, which never reaches it.
   if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
     rec_seek_back(rec_range_loop.start, eng_time_ms, rec_range_loop.end);
     clock_seek(rec_range_loop.start);

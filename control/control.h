@@ -47,7 +47,7 @@ struct rec_event {
   int32_t maker;   // rec_maker_outside: made again by something outside the list (the timeline)
   uint32_t run;    // the stretch of the list in time order it lies in (see rec_list_t)
   uint32_t pass;   // rec_list.pass when `played` was written
-  uint32_t arrived;      // rec_walk_serial when it was inserted
+  uint32_t arrived;      // the first walk that could play it: the one under way, or the next
   uint8_t dead;          // never plays again: made anew by its line, or let go ("forget")
   uint8_t late;          // waits in the late queue (unplayed, placed before the playback)
   uint8_t behind;        // placed behind the sweep's mark unplayed: settled once it plays
@@ -273,7 +273,10 @@ rec_event* rec_append(int32_t time, const char* name, const char* value, uint8_t
 
 // Playback: every due unplayed event once, through `special` (non-zero: consumed) or, its
 // first macro expanded, `apply`. The late queue plays first. A take's "seek" line ends the walk
-// when it plays, and the lines after it wait for it.
+// when it plays, and the lines after it wait for it. The jumps of the frame come first: once
+// `now` has reached the replay loop's end, nothing stamped at or after the end plays, nor,
+// after a line that jumps, anything stamped at or after its time; but for what arrived for
+// this walk (not loaded: live lines, what the frame's lines and triggers made).
 using rec_special_fn = int (*)(rec_event* ev);
 using rec_apply_fn = void (*)(rec_event* ev);
 void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply);

@@ -366,6 +366,31 @@ struct loop_jump_t {
   int32_t end;
   uint32_t span;
 } loop_jump{};
+// A forward jump of a line of the list (stamped `end`) in the walk under way: the live lines
+// that play after it in the walk, stamped with the frame's time, go to just before `end`.
+loop_jump_t skip_jump{};
+
+// What the walk under way leaves for the clock: the lines stamped from here on, once a line of
+// it has jumped (the jump comes first; what lies past it plays when the clock reaches it).
+int32_t walk_stop = INT32_MAX;
+
+// The jump of the line that plays now (if any) stops the walk at that line's time.
+void note_walk_jump() {
+  if (rec_walk_active && playing && playing->time < walk_stop) walk_stop = playing->time;
+}
+
+// Whether a due line waits for the clock in the walk at `now`: stamped at or after the replay
+// loop's end once the frame has reached it (the loop's jump ends the frame), or past a jump
+// this walk made. What arrived for this walk (live lines, what the frame's lines and triggers
+// made) plays in it all the same.
+bool arrived_for_walk(const rec_event* e) { return e->arrived == rec_walk_serial && !e->loaded; }
+
+bool waits_for_clock(const rec_event* e, int32_t now) {
+  if (arrived_for_walk(e)) return false;
+  if (e->time >= walk_stop) return true;
+  const rec_range_loop_t& loop = rec_range_loop;
+  return loop.on && now >= loop.end && e->time >= loop.end;
+}
 
 // "forget" at this pass: the lines from outside that had played before it are let go. They are
 // freed from the oldest on (`forget_at`), up to the last that had come before it.
@@ -538,7 +563,8 @@ void fill(rec_event* e, int32_t time, char* name, char* value, uint8_t played, u
   e->jump = jump_kind(name);
   e->played = played;
   e->pass = rec_list.pass;
-  e->arrived = rec_walk_serial;
+  // The walk under way, or the next (serial 0 marks no walk).
+  e->arrived = rec_walk_active ? rec_walk_serial : rec_walk_serial + 1 == 0 ? 1 : rec_walk_serial + 1;
   e->loaded = loaded;
   e->origin = rec_insert_origin;
   // Nesting counts only among events the walk in progress plays: a line due later starts
@@ -771,6 +797,7 @@ void rec_clear() {
   forget_at = nullptr;
   playing = nullptr;
   loop_jump = {};
+  skip_jump = {};
   seek_targets().clear();
   seek_target_unknown = false;
   seek_ops().clear();
@@ -991,15 +1018,35 @@ int32_t rec_find_time(const char* name) {
   return -1;
 }
 
+namespace {
+// A line's forward jump in the walk at `now` passes over the live lines from that line's time
+// to `now` as it does those after `now`, but for what arrived for this walk (it plays in the
+// frame, after the jump): the clock never reaches them.
+void pass_over_frame(uint32_t span, int32_t from, int32_t now) {
+  for (uint32_t r = span_first_run(span); r <= span_last_run(span) && r <= rec_list.runs; ++r)
+    for (rec_event* x = rec_index_first_from(r, from); in_run(x, r) && x->time <= now; x = x->next)
+      if (rec_origin_is_live(x->origin) && !arrived_for_walk(x) && !rec_is_played(x))
+        rec_event_set_played(x, 1);
+}
+}  // namespace
+
 void rec_seek_forward(int32_t time, int32_t now) {
   ++rec_list.jumps;
   const uint32_t span = seek_span();
   const uint32_t stamp = ++rec_list.pass;
   const seek_op op{stamp, op_skip, time};
   const int64_t end = int64_t{time} + 1;
+  // A line that jumps forward from its own time (one that jumps nowhere does not count).
+  const bool line_jumps = rec_walk_active && playing && end > playing->time;
+  if (line_jumps) {
+    note_walk_jump();
+    if (now != INT32_MIN && !rec_origin_is_live(playing->origin))
+      skip_jump = {rec_walk_serial, playing->time, span};
+  }
   cover(op_key(span, INT32_MIN), op_key(span, end), op, true, false);
   cover(op_key(span, now == INT32_MIN ? int64_t{INT32_MIN} : int64_t{now} + 1), op_key(span, end),
         op, false, true);
+  if (line_jumps && now != INT32_MIN && now > playing->time) pass_over_frame(span, playing->time, now);
   // What lies after the frame's time and before the target is passed at once by the walk.
   if (now != INT32_MIN && time != INT32_MAX && time > now) {
     if (skip_gap.on && skip_gap.from == now) {
@@ -1048,6 +1095,7 @@ void rec_seek_back(int32_t time, int32_t now, int32_t pass_end) {
     end = playing->time;
   const bool loop = end != INT32_MIN && end > time && now != INT32_MAX && end <= now;
   if (loop) keep_jump_frame(first_run, last_run, end, now);
+  note_walk_jump();
   const uint32_t stamp = ++rec_list.pass;
   const seek_op op{stamp, op_unplay, time};
   // Up to where the clock jumps from: past it, what played did so before the timeline's start
@@ -1337,7 +1385,7 @@ bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t
       settle_late(e);
       continue;
     }
-    if (e->time > now || e->hold_walk == walk || sent_back_in_walk(e)) {
+    if (e->time > now || e->hold_walk == walk || sent_back_in_walk(e) || waits_for_clock(e, now)) {
       q.push_back(e);
       continue;
     }
@@ -1364,15 +1412,21 @@ bool play_late(int32_t now, rec_special_fn special, rec_apply_fn apply, uint32_t
 }
 
 // A live line that arrived in the frame of a loop's jump back and played after it in this walk
-// (stamped with the frame's time, at or after the end of the pass that jumped): it goes to just
-// before that end and waits there, so each later pass plays it in the frame it jumps in, before
-// the jump (the clock never reaches its stamp again).
+// (stamped with the frame's time or arriving for this walk, at or after the end of the pass
+// that jumped): it goes to just before that end and waits there, so each later pass plays it in
+// the frame it jumps in, before the jump (the clock never reaches its stamp again).
 void after_loop_jump(rec_event* e, uint32_t walk) {
-  if (loop_jump.walk != walk || e->time != rec_walk_now || !replays_each_pass(e)) return;
-  if (span_of(e->run) != loop_jump.span) return;
-  if (!restamp(e, loop_jump.end - 1)) return;
-  rec_event_set_played(e, 0);
-  e->at_jump = 1;
+  if ((e->time != rec_walk_now && !arrived_for_walk(e)) || !replays_each_pass(e)) return;
+  if (loop_jump.walk == walk && span_of(e->run) == loop_jump.span) {
+    if (!restamp(e, loop_jump.end - 1)) return;
+    rec_event_set_played(e, 0);
+    e->at_jump = 1;
+    return;
+  }
+  // Likewise at a forward jump of the list's own goto: each later pass plays the line in the
+  // frame it jumps in, before the jump (the clock never reaches its stamp, which the jump passes
+  // over). It has played in this pass, which goes on past it.
+  if (skip_jump.walk == walk && span_of(e->run) == skip_jump.span) restamp(e, skip_jump.end - 1);
 }
 
 enum walk_end { w_next, w_budget, w_seek, w_restart };
@@ -1422,6 +1476,10 @@ walk_end walk_run(uint32_t r, int32_t now, rec_special_fn special, rec_apply_fn 
       e = e->next;
       continue;
     }
+    if (waits_for_clock(e, now)) {
+      e = e->next;
+      continue;
+    }
     if (rec_walk_played >= rec_walk_budget) return w_budget;
     if (hint == e) hint = next_mark(e);
     const bool seek_line = is_take_seek(e);
@@ -1449,7 +1507,9 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
   const uint8_t outer_active = rec_walk_active;
   const int32_t outer_now = rec_walk_now;
   const walk_back_t outer_back = walk_back;
+  const int32_t outer_stop = walk_stop;
   walk_back = {rec_list.pass + 1, INT32_MIN};
+  walk_stop = INT32_MAX;
   rec_take_walk(now);
   rec_walk_active = 1;
   rec_walk_now = now;
@@ -1478,4 +1538,5 @@ void rec_play_due(int32_t now, rec_special_fn special, rec_apply_fn apply) {
   rec_walk_active = outer_active;
   rec_walk_now = outer_now;
   walk_back = outer_back;
+  walk_stop = outer_stop;
 }

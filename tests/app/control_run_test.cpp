@@ -197,6 +197,43 @@ TEST_F(ControlRun, ReplayLoopJumpsBackUnderExport) {
   EXPECT_LE(logged(mark, "in loop"), 13);
 }
 
+// An export of a show looped by the replay loop or by its goto, with an "end" line just past
+// the loop's end, at 1, 2 and 3 frames a second: the frame that carries the clock over the
+// loop's end carries it over the "end" line too, and the jump comes first: the export loops on
+// and the engine does not end.
+TEST_F(ControlRun, AnEndLinePastALoopsEndDoesNotEndAnExportWhoseFrameCrossesBoth) {
+  const struct {
+    const char* what;
+    const char* keys;
+    const char* script;
+  } loops[] = {
+      {"the replay loop", "replay_loop=00:00:00.000,00:00:01.800\n",
+       "00:00:00.100,log,in loop\n00:00:01.900,end\n"},
+      {"the script's goto", "",
+       "00:00:00.100,log,in loop\n00:00:01.800,goto,00:00:00.000\n00:00:01.900,end\n"},
+  };
+  for (const auto& l : loops) {
+    for (const int fps : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(l.what) + " at " + std::to_string(fps) + " frames a second");
+      const int mark = log_count();
+      ASSERT_TRUE(start("saveavi\nfps_video=" + std::to_string(fps) + "\n" + l.keys, l.script));
+      int jumps = 0;
+      bool ended = false;
+      for (int f = 0; jumps < 4 && !ended; ++f) {
+        ASSERT_LT(f, 40);
+        const int32_t before = eng_time_ms;
+        ended = eng_run_frames(1) != 1 || eng_state.load() == 2;
+        EXPECT_FALSE(ended) << "ended in the frame after " << before;
+        if (eng_time_ms < before) ++jumps;
+      }
+      if (!ended) {
+        EXPECT_EQ(logged(mark, "in loop"), 4);
+      }
+      eng_shutdown();
+    }
+  }
+}
+
 TEST_F(ControlRun, RecordedTakeReplaysToTheSameFrames) {
   const std::string script =
       "00:00:00.400,mixer,cross_fade,128\n00:00:00.800,mixer,cross_fade,40\n"

@@ -20,6 +20,7 @@
 #include "core/script_define.h"
 #include "core/clock.h"
 #include "core/file.h"
+#include "core/globals.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/rng.h"
@@ -288,6 +289,7 @@ TEST_F(Records, PlayedEventsAreFreedUnlessASeekLoopOrTakeNeedsThem) {
     reset_all();
     rec_range_loop.on = r.loop_on;
     rec_range_loop.start = 1550;
+    rec_range_loop.end = 10000;
     scene(r.script, r.p_time, r.now);
     EXPECT_EQ(names(), r.names);
     for (rec_event* e = &rec_list.head; e != rec_list.tail; e = e->next) ASSERT_EQ(e->next->prev, e);
@@ -948,6 +950,162 @@ TEST_F(Records, ALiveLinePlaysInTheFrameALoopJumpsAndInThatOfEveryLaterPass) {
     EXPECT_TRUE(std::any_of(jump_at.begin() + 3, jump_at.end(), [&](int32_t t) { return t > latest; }));
     run_apply = nullptr;
   }
+}
+
+// A frame that carries the clock over a loop's end plays nothing stamped at or after it: at 2
+// frames a second, each pass's first frame falls at another phase, so the frame that jumps
+// comes up to half a second past the end. The lines at and after the replay loop's end, or
+// after the script's goto (its own time too), play on no pass, the "end" among them: the run
+// does not end. The line before the end plays once a pass.
+TEST_F(Records, AFrameCrossingALoopsEndPlaysNothingPastIt) {
+  const struct {
+    const char* what;
+    const char* text;
+    bool replay_loop;
+  } cases[] = {
+      {"the replay loop",
+       "00:00:00.010,nop\r\n00:00:01.900,log,in\r\n00:00:02.000,log,past\r\n00:00:02.200,log,past\r\n"
+       "00:00:02.300,end\r\n00:01:00.000,nop\r\n",
+       true},
+      {"the script's goto",
+       "00:00:00.010,nop\r\n00:00:01.900,log,in\r\n00:00:02.000,goto,00:00:00.000\r\n"
+       "00:00:02.000,log,past\r\n00:00:02.200,log,past\r\n00:00:02.300,end\r\n00:01:00.000,nop\r\n",
+       false},
+  };
+  const int32_t saved_state = eng_state.load();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all();
+    eng_state = 0;
+    rec_load_text(c.text, static_cast<int32_t>(std::strlen(c.text)));
+    if (c.replay_loop) rec_range_loop = {1, 1, 0, 2000};
+    int in = 0, past = 0, passes = 0, ends = 0;
+    std::vector<int32_t> jumped_from;  // the time of each frame that jumped back
+    run_apply = [&](rec_event* ev) {
+      const std::string v = ev->value ? ev->value : "";
+      in += v == "in";
+      past += v == "past";
+    };
+    eng_time_ms = 0;
+    for (int f = 0; passes < 12; ++f) {
+      ASSERT_LT(f, 400);
+      const int32_t before = eng_time_ms;
+      const int32_t step = before == 0 ? 1 + (passes * 137) % 500 : 500;
+      run_frames(1, step);
+      if (eng_state.load() == 2) ++ends, eng_state = 0;
+      if (eng_time_ms < before + step) {
+        jumped_from.push_back(before + step);
+        ++passes;
+      }
+    }
+    EXPECT_EQ(past, 0);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(in, passes);
+    // Frames crossed the end by more than the lines past it lie.
+    EXPECT_GE(*std::max_element(jumped_from.begin(), jumped_from.end()), 2400);
+    run_apply = nullptr;
+  }
+  eng_state = saved_state;
+}
+
+// The built-in show's case: looped by the replay loop at 3:30, one frame of 4.3 s from 3:29.865
+// carries the clock over the loop's end and the show's "end" line (3:30.909) at once. The loop
+// jumps back and the "end" does not play, on this pass or the next.
+TEST_F(Records, AnEndLinePastTheLoopsEndDoesNotPlayInALongFrame) {
+  const char text[] = "00:00:00.010,nop\r\n00:03:30.909,end\r\n";
+  rec_load_text(text, sizeof text - 1);
+  rec_range_loop = {1, 1, 0, 210000};
+  const int32_t saved_state = eng_state.load();
+  eng_state = 0;
+  eng_time_ms = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    run_frames(1, 209865);
+    run_frames(1, 4300);
+    EXPECT_EQ(eng_time_ms, 0) << "pass " << pass;
+    EXPECT_NE(eng_state.load(), 2) << "pass " << pass;
+  }
+  eng_state = saved_state;
+}
+
+// Past a forward jump of the script's goto, what lies after the target plays when the clock
+// reaches it, not in the frame that jumped (a frame from 0.9 s to 1.3 s over a goto at 1 s to
+// 1.1 s); what lies between is passed over.
+TEST_F(Records, ALinePastAForwardJumpWaitsForTheClock) {
+  const char text[] =
+      "00:00:00.010,nop\r\n00:00:01.000,goto,00:00:01.100\r\n00:00:01.050,log,between\r\n"
+      "00:00:01.200,log,past\r\n00:01:00.000,nop\r\n";
+  rec_load_text(text, sizeof text - 1);
+  std::vector<std::pair<std::string, int32_t>> played;  // (line, clock)
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) != "nop") played.emplace_back(ev->value, eng_time_ms);
+  };
+  eng_time_ms = 0;
+  run_frames(1, 900);
+  run_frames(1, 400);
+  EXPECT_EQ(eng_time_ms, 1100);
+  run_until([] { return eng_time_ms >= 1400; }, 20);
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].first, "00:00:01.100");
+  EXPECT_EQ(played[1].first, "past");
+  EXPECT_GE(played[1].second, 1200);
+  run_apply = nullptr;
+}
+
+// Live lines sent every 50 ms into a loop with a forward jump (the script's goto at 0.5 s to
+// 10 s, and back at 10.2 s to 0), at about 25 frames a second, frames of 30 to 52 ms so that
+// each pass jumps at other times: every line plays once in the pass it arrived in and once in
+// each later pass, those that arrived in the frame of either jump too (the clock never reaches
+// their stamps again: each later pass plays them in the jump's frame, before the jump).
+TEST_F(Records, LiveLinesOfAForwardJumpsFramePlayOnceOnEveryPass) {
+  const char text[] =
+      "00:00:00.010,nop\r\n00:00:00.500,goto,00:00:10.000\r\n00:00:10.200,goto,00:00:00.000\r\n"
+      "00:01:00.000,nop\r\n";
+  rec_load_text(text, sizeof text - 1);
+  constexpr int lines = 600;
+  constexpr int passes_wanted = 57;
+  std::vector<int> arrived(lines, -1);        // the pass each line arrived in
+  std::vector<std::vector<int>> plays(lines);  // the passes it played in
+  int pass = 0;
+  run_apply = [&](rec_event* ev) {
+    if (std::string(ev->name) == "log") plays[std::stoi(ev->value)].push_back(pass);
+  };
+  int sent = 0, in_forward_frame = 0, in_back_frame = 0;
+  int32_t wall = 0, next_send = 0;
+  eng_time_ms = 0;
+  for (int f = 0; pass < passes_wanted; ++f) {
+    ASSERT_LT(f, 20000);
+    const int32_t step = 30 + (f * 7) % 23;
+    wall += step;
+    const int32_t before = eng_time_ms;
+    const int first = sent;
+    on_frame = [&] {
+      for (; sent < lines && next_send <= wall; next_send += 50) {
+        osc_line(("log," + std::to_string(sent)).c_str());
+        arrived[sent++] = pass;
+      }
+    };
+    run_frames(1, step);
+    on_frame = nullptr;
+    if (eng_time_ms > before + step) in_forward_frame += sent - first;
+    if (eng_time_ms < before) {
+      in_back_frame += sent - first;
+      ++pass;
+    }
+  }
+  ASSERT_EQ(sent, lines);
+  // Both jumps had lines arriving in their frames.
+  EXPECT_GT(in_forward_frame, 10);
+  EXPECT_GT(in_back_frame, 10);
+  int wrong = 0;
+  for (int k = 0; k < lines; ++k) {
+    std::vector<int> want;
+    for (int p = arrived[k]; p < passes_wanted; ++p) want.push_back(p);
+    if (plays[k] != want && ++wrong <= 3) {
+      EXPECT_EQ(plays[k], want) << "line " << k;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "lines of " << lines << " that missed a pass or played twice in one";
+  run_apply = nullptr;
 }
 
 // Each burst of refusals of a full list says how many events wait and how many played ones are
