@@ -2,29 +2,35 @@
 // out as the build lays out `demo-run`, then exported headless for two passes at 160 x 90 and
 // 2 frames/s: the show jumps back to its start where its `end` stood, nothing ends the engine,
 // the music plays every pass in step with the clock, and the second pass shows what the first
-// showed (the plan's solo stretches, the rows' sources and the spectrum at each time).
+// showed (the plan's solo stretches, the rows' sources and the spectrum at each time, the whole
+// setting at a few times).
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/eng_run.h"
 #include "control/control.h"
+#include "control/state_write.h"
 #include "control/timeline.h"
 #include "core/clock.h"
-#include "core/file.h"
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/pack.h"
 #include "core/sound.h"
 #include "core/spectrum.h"
+#include "data/gen/gen_timeline.h"
 #include "sources/host/source_host.h"
+#include "tests/app/show_frames.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +40,8 @@ namespace {
 constexpr int32_t loop_show_end_ms = 116 * 4 * 60000 / 132;
 constexpr int loop_fps = 2;
 constexpr int32_t loop_step_ms = 1000 / loop_fps;
+// In the intro before the first cue, in the first solo, in a mixing section, in the outro.
+constexpr int32_t loop_setting_times[] = {3000, 9000, 60000, 209000};
 
 // The indented block of the README's section `heading` that holds `needle`, one command a line.
 std::vector<std::string> loop_readme_block(const std::string& heading, const std::string& needle) {
@@ -60,33 +68,16 @@ std::vector<std::string> loop_readme_block(const std::string& heading, const std
   return found;
 }
 
-uint64_t loop_fnv(const void* p, size_t bytes) {
-  uint64_t h = 1469598103934665603ull;
-  const auto* b = static_cast<const uint8_t*>(p);
-  for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  return h;
-}
-
 std::string loop_row_source(int row) {
   const int32_t s = source_rows[row].source;
   return s >= 0 && s < src_registry_count && source_registry[s].name ? source_registry[s].name : "";
-}
-
-// Share of the frame's pixels with a channel of 24 or more.
-double loop_lit_share(const uint32_t* px, size_t n) {
-  size_t lit = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t p = px[i];
-    lit += ((p >> 16) & 255) >= 24 || ((p >> 8) & 255) >= 24 || (p & 255) >= 24;
-  }
-  return static_cast<double>(lit) / static_cast<double>(n);
 }
 
 struct loop_frame {
   int32_t time = 0;
   double music_s = 0;      // the music's position
   bool music_playing = false;
-  uint64_t spectrum = 0;   // hash of the spectrum the frame was made with
+  std::vector<float> spectrum;  // the spectrum the frame was made with
   bool loud = false;       // the spectrum holds sound
   double lit = 0;
   std::vector<std::string> rows;
@@ -115,27 +106,42 @@ std::vector<loop_plan_line> loop_read_plan(const std::string& path) {
 }
 
 // A folder as the build lays it out: the pack, `dat/` (the build's files, each a link, so what
-// the recipe writes there stays here), the show's script as the build wrote it beside the pack's
-// other files, and `demo-run` linking to both.
-bool loop_lay_out_build() {
+// the recipe writes there stays here), the show's script where the build writes it beside the
+// pack's other files (as this source's generator writes it), and `demo-run` linking to both.
+void loop_lay_out_build() {
   const std::string build = testsup::build_dir();
   fs::create_symlink(build + "/sormandelix.dat", "sormandelix.dat");
   fs::create_directory("dat");
   for (const auto& e : fs::directory_iterator(build + "/dat"))
     fs::create_symlink(e.path(), fs::path("dat") / e.path().filename());
-  if (pack_open("") != 0) return false;
-  uint8_t* buf = nullptr;
-  const int32_t n = file_load_max("timeline_marvolen.ctl", &buf, 0, file_max_text);
-  if (n <= 0) return false;
   fs::create_directories("data_gen/pack");
-  testsup::write_file("data_gen/pack/timeline_marvolen.ctl",
-                      std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)));
-  file_free(buf, n);
-  pack_close();
+  testsup::write_file("data_gen/pack/timeline_marvolen.ctl", gen_timeline_text());
   fs::create_directory("demo-run");
   fs::create_symlink("../sormandelix.dat", "demo-run/sormandelix.dat");
   fs::create_symlink("../dat", "demo-run/dat");
-  return true;
+}
+
+// The live setting as a state file holds it, without the mixer's histories of past choices and
+// the output shader's lines: a state holds those while the shader pass is on, and once a line
+// has switched it on it stays on (at level 0, which leaves the frame as it is, between the
+// show's shader stretches).
+std::multiset<std::string> loop_setting(const std::string& path) {
+  std::multiset<std::string> out;
+  if (state_write(frame_pool.frame_output, path.c_str()) != 0) return out;
+  std::istringstream in(testsup::read_file(path));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("_seq,") == std::string::npos && line.rfind("shader,", 0) != 0) out.insert(line);
+  return out;
+}
+
+// The lines of `a` that `b` lacks, one a line.
+std::string loop_lacking(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
+  std::vector<std::string> d;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
+  std::string out;
+  for (const std::string& l : d) out += l + "\n";
+  return out;
 }
 }  // namespace
 
@@ -143,7 +149,7 @@ TEST(ShowAllNight, TheReadmeRecipeLoopsTheShowWithItsMusicAndNothingEndsIt) {
   const std::vector<std::string> recipe = loop_readme_block("A show that loops", "allnight.ctl");
   ASSERT_FALSE(recipe.empty()) << "no recipe naming allnight.ctl under \"A show that loops\"";
   testsup::ScratchDir dir;
-  ASSERT_TRUE(loop_lay_out_build());
+  loop_lay_out_build();
   // Every line but the engine's start, run in `demo-run` as written.
   std::string script = "set -e\ncd demo-run\n";
   for (const std::string& l : recipe)
@@ -157,6 +163,7 @@ TEST(ShowAllNight, TheReadmeRecipeLoopsTheShowWithItsMusicAndNothingEndsIt) {
 
   // Headless, exported at a small size and a coarse step.
   fs::current_path("demo-run");
+  fs::create_directory("state");
   const std::string ini = testsup::read_file("sormandelix.ini");
   testsup::write_file("sormandelix.ini", ini + "\nsaveavi\nfps_video=" + std::to_string(loop_fps) +
                                              "\nres_x=160\nres_y=90\navi_dir=avi\n");
@@ -165,6 +172,7 @@ TEST(ShowAllNight, TheReadmeRecipeLoopsTheShowWithItsMusicAndNothingEndsIt) {
   opt.builtin_show = 1;
   std::vector<loop_frame> seen;
   std::vector<size_t> jumps;  // index of each frame the clock went back in
+  std::map<int32_t, std::multiset<std::string>> settings[2];
   bool ended = false;
   // Two passes and a little of the third.
   const int cap = 2 * (loop_show_end_ms / loop_step_ms + 1) + 40;
@@ -181,11 +189,16 @@ TEST(ShowAllNight, TheReadmeRecipeLoopsTheShowWithItsMusicAndNothingEndsIt) {
       s.time = eng_time_ms;
       s.music_s = snd_position(timeline_music_slot);
       s.music_playing = snd_playing(timeline_music_slot);
-      s.spectrum = loop_fnv(sound_spectrum, sizeof(float) * spectrum_bins);
+      s.spectrum.assign(sound_spectrum, sound_spectrum + spectrum_bins);
       for (int i = 0; i < spectrum_bins && !s.loud; ++i) s.loud = sound_spectrum[i] > 0.0f;
-      s.lit = loop_lit_share(frame_pool.frame_output, n);
+      s.lit = testsup::lit_share(frame_pool.frame_output, n);
       for (int r = 0; r < 4; ++r) s.rows.push_back(loop_row_source(r));
       if (eng_time_ms < before) jumps.push_back(seen.size());
+      // The whole setting at a few times of each pass.
+      const size_t pass = jumps.size();
+      for (int32_t at : loop_setting_times)
+        if (eng_time_ms == at && pass < 2)
+          settings[pass][at] = loop_setting("state/" + std::to_string(pass) + "-" + std::to_string(at) + ".crs");
       before = eng_time_ms;
       seen.push_back(s);
     }
@@ -240,10 +253,15 @@ TEST(ShowAllNight, TheReadmeRecipeLoopsTheShowWithItsMusicAndNothingEndsIt) {
     const auto it = first.find(seen[i].time);
     if (it == first.end()) continue;
     ++compared;
-    EXPECT_EQ(seen[i].spectrum, it->second->spectrum) << "at " << seen[i].time << " ms";
+    EXPECT_TRUE(seen[i].spectrum == it->second->spectrum) << "the spectrum at " << seen[i].time << " ms";
     EXPECT_EQ(seen[i].rows, it->second->rows) << "at " << seen[i].time << " ms";
   }
   EXPECT_GE(compared, loop_show_end_ms / loop_step_ms - 2);
+  for (int32_t at : loop_setting_times) {
+    ASSERT_FALSE(settings[0][at].empty()) << "no setting at " << at << " ms";
+    EXPECT_EQ(loop_lacking(settings[0][at], settings[1][at]), "") << "only the first pass's, at " << at << " ms";
+    EXPECT_EQ(loop_lacking(settings[1][at], settings[0][at]), "") << "only the second pass's, at " << at << " ms";
+  }
 
   // Each solo stretch of the plan, in each pass: its row holds its source, the frames are lit.
   const std::vector<loop_plan_line> plan = loop_read_plan(testsup::build_dir() + "/dat/show_plan.txt");
