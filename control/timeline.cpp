@@ -304,15 +304,17 @@ void follow_cuts() {
 // After a seek the timeline's lines from the clock's new time on fire as the clock reaches
 // them, once each: a seek back silenced them (and the sweep freed those that had played), so
 // each is made to wait again unless it still waits. What lies before the new time does not
-// fire; the music runs on (only a start or loop pass moves it).
+// fire; the music runs on, unless the seek went to where the music starts (a pass of a loop
+// that a goto or the replay loop makes) or was a take's seek line that the timeline's start or
+// loop made.
 void follow_seeks() {
   if (clock_seek_count == seeks_seen) return;
   seeks_seen = clock_seek_count;
-  // A take's seek line that the timeline's start or loop made in the run moves the music as
-  // that did; after the take's other seeks it runs on, as it did.
   int32_t target = 0;
   if (take_replays() && timeline_state.playing && rec_replay_timeline_seek(&target) == clock_seek_count)
     music_to(target);
+  else if (timeline_state.playing && eng_time_ms == start_time())
+    music_to(eng_time_ms);
   if (!timeline_state.playing || posted.empty()) return;
   const int32_t now = eng_time_ms;
   taken_set taken;

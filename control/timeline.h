@@ -69,8 +69,9 @@ void gui_timeline_toggle();
 // Once a frame, after the playback: at the loop end the cues are posted again (in place of
 // those still waiting) and the clock returns to the loop start. After a seek made by anything
 // else (a goto, the replay loop) the cues from the clock's new time on wait to fire again, once
-// each; the music runs on. Beside a take the loop does nothing, and the music goes to the
-// clock after a take's seek line that the timeline's start or loop made.
+// each; the music runs on, but for a seek to where it starts, which takes it back there with
+// the clock. Beside a take the loop does nothing, and the music goes to the clock after a take's
+// seek line that the timeline's start or loop made.
 void gui_timeline_loop_check();
 // 0 start, 1 stop, 2 loop start := cursor, 3 loop end := cursor; returns the loop end.
 int32_t gui_timeline_set_range(int32_t button);

@@ -286,6 +286,12 @@ std::string gen_timeline_text() {
   s.line(0, "fader2,cross");
   s.line(0, "fader3,cross");
   s.line(0, "fx_overlay,0-0-" + ms_text(2 * bpb) + ",0-100,fade,0");
+  // What the show changes later set as a fresh engine has it (the post-effect chains, the
+  // master blur, the fader map's turn), so a pass after a goto back to 0 starts as the first.
+  for (const char* row : row_words) s.line(0, std::string("posteffect,") + row + ",init");
+  s.line(0, "blur,motion");
+  s.line(0, "mixer,blur,0");
+  s.line(0, "value,fader_rotate_dir,up");
   for (int i = 0; i < show_section_count; ++i) {
     const show_section& sec = show_sections[i];
     if (sec.solo) solo_section(s, sec, i);

@@ -66,6 +66,9 @@ void stop(overlay_gen& g) {
   if (mix_overlay_count) --mix_overlay_count;
 }
 
+// Its first pass lies after the clock's time.
+bool started_ahead(const overlay_gen& g) { return g.start_ms != -1 && g.start_ms > eng_time_ms; }
+
 std::string trim(const std::string& s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
@@ -130,7 +133,10 @@ void overlay_gen_start(const char* name, int32_t fade_in_ms, int32_t hold_ms,
                        int32_t fade_out_ms, int32_t base_level, int32_t peak_level,
                        const char* param_text) {
   overlay_gen* g = overlay_gen_find(name);
-  if (!g || g->active) return;
+  if (!g) return;
+  // One the clock has gone back before (a loop's pass) is over: its line starts it anew.
+  if (g->active && !started_ahead(*g)) return;
+  if (g->active) stop(*g);
   g->active = 1;
   ++mix_overlay_count;
   g->fade_in_ms = clamp32(fade_in_ms, 0, overlay_time_max);
@@ -178,6 +184,12 @@ void mix_overlay_pass() {
     if (g->start_ms == -1) {
       g->start_ms = eng_time_ms;
       g->visible = 1;
+    }
+    // The clock went back before its start (a seek back, a loop's next pass): it ends, and the
+    // line that started it starts it again when the clock comes to it.
+    if (started_ahead(*g)) {
+      stop(*g);
+      continue;
     }
     const int64_t t64 = int64_t{eng_time_ms} - g->start_ms;
     const int32_t t = clamp32(t64, INT32_MIN, INT32_MAX);

@@ -22,6 +22,7 @@
 #include "core/mem.h"
 #include "core/pack.h"
 #include "sources/host/source_host.h"
+#include "tests/app/show_frames.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -32,16 +33,7 @@ uint64_t fnv(const uint32_t* px, size_t n) {
   return h;
 }
 
-// Share of the frame's pixels with a channel of 24 or more: a 3D scene on black is lit when its
-// shapes cover a few percent of the frame, whatever its mean.
-double lit_share(const uint32_t* px, size_t n) {
-  size_t lit = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t p = px[i];
-    lit += ((p >> 16) & 255) >= 24 || ((p >> 8) & 255) >= 24 || (p & 255) >= 24;
-  }
-  return static_cast<double>(lit) / static_cast<double>(n);
-}
+using testsup::lit_share;
 
 // Mean luma (BT.601 weights, 0..255) of the output frame.
 double mean_luma(const uint32_t* px, size_t n) {

@@ -673,6 +673,76 @@ std::vector<int64_t> frames_seeing_music(int n) {
 }
 }  // namespace
 
+// A seek made by a goto, the replay loop or a take's seek line (a goto's in the run) that goes
+// to where the music starts (the timeline's start time) is a loop's new pass: the music goes
+// back there with the clock. Any other seek leaves the music where it ran, and a stopped
+// timeline's music stays stopped.
+TEST_F(Timeline, ASeekToWhereTheMusicStartsTakesItBack) {
+  const struct {
+    const char* what;
+    int32_t start;       // "timeline_time"
+    int32_t target;      // where the seek at 600 ms goes
+    char by;             // 'g' a script's goto, 'l' the replay loop, 't' a take's seek line
+    bool stopped;        // the timeline was stopped (and its clock set back) first
+    int64_t music_ms;    // the music's last seek after the jump
+  } cases[] = {
+      {"a goto to the start", 0, 0, 'g', false, 0},
+      {"the replay loop to the start", 0, 0, 'l', false, 0},
+      {"a take's seek line to the start", 0, 0, 't', false, 0},
+      {"a goto elsewhere", 0, 200, 'g', false, 5000},
+      {"the replay loop elsewhere", 0, 200, 'l', false, 5000},
+      {"a take's seek line elsewhere", 0, 200, 't', false, 5000},
+      {"a goto to a later start", 300, 300, 'g', false, 300},
+      {"a goto to 0 before a later start", 300, 0, 'g', false, 5000},
+      {"a goto to the start, stopped", 0, 0, 'g', true, 5000},
+  };
+  testsup::write_file("dat/song.wav", small_wav());
+  testsup::write_file("dat/cues.ctd", "a.sta 100 0 0 cross 0\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cfg_reset();
+    rec_clear();
+    rec_range_loop = {};
+    cfg_add_line("timeline_music=song.wav");
+    cfg_add_line("timeline=cues.ctd");
+    cfg_add_line(("timeline_time=" + std::to_string(c.start)).c_str());
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "00:00:00.%03d", static_cast<int>(c.target));
+    if (c.by == 't') {
+      const std::string take = std::string("# sormandelix take\r\n# 00:00:00.600,goto,") + stamp +
+                               "\r\n00:00:00.600,seek," + stamp + "\r\n";
+      rec_load_text(take.data(), static_cast<int32_t>(take.size()));
+      ASSERT_TRUE(rec_replay_is_take());
+    }
+    gui_timeline_load();
+    gui_timeline_start();
+    ASSERT_EQ(eng_time_ms, c.start);
+    if (c.stopped) gui_timeline_stop();
+    // The music ran on to 5 s: only a seek of its own moves it from there.
+    snd_seek(timeline_music_slot, 5.0);
+    if (c.by == 'g') rec_insert(600, "goto", stamp, 0);
+    if (c.by == 'l') rec_range_loop = {1, 1, c.target, 600};
+    bool jumped = false;
+    for (int f = 0; f < 40 && !jumped; ++f) {
+      const int32_t before = eng_time_ms;
+      rec_play_due(eng_time_ms, evt_special, evt_apply_entry);
+      // The frame update's replay loop.
+      if (rec_range_loop.on && eng_time_ms >= rec_range_loop.end) {
+        rec_seek_back(rec_range_loop.start, eng_time_ms, rec_range_loop.end);
+        clock_seek(rec_range_loop.start);
+      }
+      gui_timeline_loop_check();
+      jumped = eng_time_ms < before;
+      if (!jumped) eng_time_ms += 40;
+    }
+    ASSERT_TRUE(jumped);
+    EXPECT_EQ(eng_time_ms, c.target);
+    EXPECT_EQ(std::llround(snd_last_seek(timeline_music_slot) * 1000.0), c.music_ms);
+    EXPECT_EQ(snd_playing(timeline_music_slot), !c.stopped);
+    gui_timeline_stop();
+  }
+}
+
 // A take replayed: the timeline's start before the first frame sets clock and music as the
 // run's start did, but posts no cue; its loop makes no jump and a start while it plays moves
 // nothing (with a line saying why); the take's seek line that the timeline's loop made takes

@@ -244,6 +244,44 @@ TEST(OverlayPass, RunsOnTheNormalPathOnlyAndDrawsIntoTheOutput) {
   eng_time_ms = keep_time;
 }
 
+// After the clock goes back before an overlay's first pass (a loop's next pass), the overlay is
+// over: the pass draws nothing and ends it, and its line, played again, starts it anew. A clock
+// back to or after its start leaves it running, and a start while it runs is still refused.
+TEST(OverlayPass, AClockBackBeforeItsStartEndsItAndItsLineStartsItAgain) {
+  const struct {
+    const char* what;
+    int32_t back_to;    // the clock's time after the seek
+    bool line_again;    // the line plays again at that time, before the pass
+    size_t drawn;       // levels the pass draws
+    int32_t level;      // the level drawn
+    uint8_t active;     // after the pass
+    int32_t start_ms;   // after the pass
+  } cases[] = {
+      {"back before its start", 100, false, 0, 0, 0, 5000},
+      {"back before its start, its line again", 100, true, 1, 0, 1, 100},
+      {"back to its start", 5000, false, 1, 0, 1, 5000},
+      {"back to within it", 6000, false, 1, 1023, 1, 5000},
+      {"back to within it, its line again", 6000, true, 1, 1023, 1, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spy_table s;
+    eng_time_ms = 5000;
+    overlay_event("2000-3000-0,0-100,fade");
+    ASSERT_EQ(s.pass_at(5000).size(), 1u);
+    ASSERT_EQ(s.pass_at(8000).size(), 1u);  // black, holding
+    EXPECT_EQ(calls[0].level, 2047);
+    eng_time_ms = c.back_to;
+    if (c.line_again) overlay_event("2000-3000-0,0-100,fade");
+    const std::vector<rendered> drawn = s.pass_at(c.back_to);
+    ASSERT_EQ(drawn.size(), c.drawn);
+    if (c.drawn) { EXPECT_EQ(drawn[0].level, c.level); }
+    EXPECT_EQ(overlay_gens[0].active, c.active);
+    EXPECT_EQ(mix_overlay_count, c.active);
+    EXPECT_EQ(overlay_gens[0].start_ms, c.start_ms);
+  }
+}
+
 TEST(ScriptDefine, ValueTable) {
   script_define_clear();
   script_define_add("a", 42);
