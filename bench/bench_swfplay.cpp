@@ -334,6 +334,65 @@ double own_peak_mb() {
   return 0;
 }
 
+// In `folder`: "greedy.swf", w x h, asks for "big.bin" (of `mb` MB) four times a frame at 60
+// frames/s (two loadMovieNum, two loadVariables).
+void write_greedy(const std::string& folder, int32_t w, int32_t h, int mb) {
+  swf_movie asks = plain_stage(0x808080, w, h);
+  asks.frame_rate = 60 << 8;
+  asks.frames.push_back({});
+  std::vector<uint8_t> all;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string level = "_level" + std::to_string(k);
+    const std::vector<uint8_t> a = k <= 2 ? swf_get_url_action("big.bin", level.c_str())
+                                          : swf_load_variables_action("big.bin", level.c_str());
+    all.insert(all.end(), a.begin(), a.end());
+  }
+  asks.scripts.push_back({0, all});
+  asks.scripts.push_back({1, all});
+  write_swf(folder + "/greedy.swf", asks);
+  std::ofstream(folder + "/big.bin").close();
+  std::filesystem::resize_file(folder + "/big.bin", static_cast<uintmax_t>(mb) << 20);
+}
+
+// A w x h stage of `colour` after `mb` MB of data nobody reads: it shows once it is whole.
+void write_large_stage(const std::string& path, uint32_t colour, int32_t w, int32_t h, int mb) {
+  const std::vector<uint8_t> bytes = swf_write_padded(plain_stage(colour, w, h), static_cast<size_t>(mb) << 20);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Seconds until each of `rows` shows its colour in the middle of its picture, from `t` (at most
+// `limit`; `limit` for one that does not).
+std::vector<double> seconds_until_shown(const std::vector<int>& rows, const std::vector<uint32_t>& colours,
+                                        std::chrono::steady_clock::time_point t, double limit, int32_t w,
+                                        int32_t h) {
+  std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
+  std::vector<double> took(rows.size(), -1);
+  size_t left = rows.size();
+  while (left > 0 && seconds_since(t) < limit) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+      if (took[k] >= 0) continue;
+      plat_flash_draw(rows[k], picture.data(), w, h);
+      if ((picture[static_cast<size_t>(h / 2) * w + w / 2] & 0xFFFFFFu) == colours[k]) {
+        took[k] = seconds_since(t);
+        --left;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (double& s : took)
+    if (s < 0) s = limit;
+  return took;
+}
+
+// The fastest, the median and the slowest of `v` as counters named `name`_fastest_s ... .
+void spread_counters(benchmark::State& state, const std::string& name, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  state.counters[name + "_fastest_s"] = v.front();
+  state.counters[name + "_median_s"] = v[v.size() / 2];
+  state.counters[name + "_slowest_s"] = v.back();
+}
 }  // namespace
 
 // A row that has not played yet, in a browser just started: one movie chosen (switches 0), or a
@@ -391,21 +450,7 @@ static void BM_swfplay_beside_greedy_rows(benchmark::State& state) {
     state.SkipWithError(player_missing(player).c_str());
     return;
   }
-  swf_movie asks = plain_stage(0x808080, w, h);
-  asks.frame_rate = 60 << 8;
-  asks.frames.push_back({});
-  std::vector<uint8_t> all;
-  for (int k = 1; k <= 4; ++k) {
-    const std::string level = "_level" + std::to_string(k);
-    const std::vector<uint8_t> a = k <= 2 ? swf_get_url_action("big.bin", level.c_str())
-                                          : swf_load_variables_action("big.bin", level.c_str());
-    all.insert(all.end(), a.begin(), a.end());
-  }
-  asks.scripts.push_back({0, all});
-  asks.scripts.push_back({1, all});
-  write_swf(dir.path + "/greedy.swf", asks);
-  std::ofstream(dir.path + "/big.bin").close();
-  std::filesystem::resize_file(dir.path + "/big.bin", 60 << 20);
+  write_greedy(dir.path, w, h, 60);
   write_swf(dir.path + "/new.swf", plain_stage(0x20C020, w, h));
   write_swf(dir.path + "/first.swf", plain_stage(0xC02020, w, h));
   flash_set_backend(flash_platform_backend());
@@ -442,12 +487,7 @@ static void BM_swfplay_beside_greedy_rows(benchmark::State& state) {
     sampler.join();
     flash_host_shutdown();
   }
-  if (!took.empty()) {
-    std::sort(took.begin(), took.end());
-    state.counters["new_movie_fastest_s"] = took.front();
-    state.counters["new_movie_median_s"] = took[took.size() / 2];
-    state.counters["new_movie_slowest_s"] = took.back();
-  }
+  spread_counters(state, "new_movie", took);
   state.counters["browser_pss_peak_mb"] = peak;
   state.counters["engine_peak_mb"] = own_peak_mb();
   plat_flash_set_player_dir(nullptr);
@@ -456,6 +496,132 @@ BENCHMARK(BM_swfplay_beside_greedy_rows)
     ->ArgNames({"greedy_rows"})
     ->Arg(0)
     ->Arg(3)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// At 640x360, rows 1 and 2 play stopped movies that each load their next 8 MB file (a stage of
+// a colour of its own in its last bytes) into level 1 as they play, both at once, four times a
+// run; row 0 plays a movie that asks for a range(0) MB file four times a frame at 60 frames/s
+// (0: a movie that asks for nothing), from 10 s before the first. Five runs, each in a browser
+// of its own. Counters: seconds from a play to its file's picture (at most 90; the fastest, the
+// median and the slowest of the 40), and how many took 90 s or more.
+static void BM_swfplay_large_files_in_turn(benchmark::State& state) {
+  const int master_mb = static_cast<int>(state.range(0));
+  constexpr int32_t w = 640, h = 360;
+  constexpr int rounds = 4;
+  constexpr double limit = 90;
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  bench_folder dir;
+  if (!player_missing(player).empty() || dir.path.empty()) {
+    state.SkipWithError(player_missing(player).c_str());
+    return;
+  }
+  if (master_mb > 0) {
+    write_greedy(dir.path, w, h, master_mb);
+  } else {
+    write_swf(dir.path + "/greedy.swf", plain_stage(0xC02020, w, h));
+  }
+  const auto colour = [](int r, int k) { return static_cast<uint32_t>(0x204000 + r * 0x40 + k * 0x100010); };
+  for (const int r : {1, 2}) {
+    swf_movie m = plain_stage(0x808080, w, h);
+    m.frames.resize(rounds + 1);
+    m.scripts.push_back({0, swf_stop_action()});
+    for (int k = 1; k <= rounds; ++k) {
+      const std::string name = "r" + std::to_string(r) + "_" + std::to_string(k) + ".bin";
+      std::vector<uint8_t> a = swf_get_url_action(name.c_str(), "_level1");
+      const std::vector<uint8_t> stop = swf_stop_action();
+      a.insert(a.end(), stop.begin(), stop.end());
+      m.scripts.push_back({static_cast<size_t>(k), a});
+      write_large_stage(dir.path + "/" + name, colour(r, k), w, h, 8);
+    }
+    write_swf(dir.path + "/r" + std::to_string(r) + ".swf", m);
+  }
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  std::vector<double> took;
+  int late = 0;
+  for (auto _ : state) {
+    if (flash_host_init(0x40000, w, h, nullptr) != 1) {
+      state.SkipWithError("the player did not start");
+      break;
+    }
+    for (const int r : {1, 2}) flash_load(r, ("file://" + dir.path + "/r" + std::to_string(r) + ".swf").c_str());
+    seconds_until_shown({1, 2}, {0x808080, 0x808080}, std::chrono::steady_clock::now(), 180, w, h);
+    flash_load(0, ("file://" + dir.path + "/greedy.swf").c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    for (int k = 1; k <= rounds; ++k) {
+      const auto t = std::chrono::steady_clock::now();
+      flash_control(1, 0);
+      flash_control(2, 0);
+      for (const double s : seconds_until_shown({1, 2}, {colour(1, k), colour(2, k)}, t, limit, w, h)) {
+        took.push_back(s);
+        late += s >= limit;
+      }
+    }
+    flash_host_shutdown();
+  }
+  spread_counters(state, "file", took);
+  state.counters["files_over_90s"] = late;
+  plat_flash_set_player_dir(nullptr);
+}
+BENCHMARK(BM_swfplay_large_files_in_turn)
+    ->ArgNames({"master_mb"})
+    ->Arg(0)
+    ->Arg(8)
+    ->Arg(60)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// At 640x360, range(0) rows (one or two) whose players play a first movie are given 30 MB movies
+// (a stage of a colour of its own after 30 MB of data nobody reads) in the same instant; five
+// runs, each in a browser of its own. Counters: seconds from the choice to the first of them
+// shown and to the last (the fastest, the median and the slowest run).
+static void BM_swfplay_new_large_movies(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  constexpr int32_t w = 640, h = 360;
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  bench_folder dir;
+  if (!player_missing(player).empty() || dir.path.empty()) {
+    state.SkipWithError(player_missing(player).c_str());
+    return;
+  }
+  std::vector<int> which;
+  std::vector<uint32_t> colours, firsts;
+  for (int r = 1; r <= rows; ++r) {
+    which.push_back(r);
+    colours.push_back(0x20C020u + static_cast<uint32_t>(r) * 0x40);
+    firsts.push_back(0xC02020);
+    write_large_stage(dir.path + "/large" + std::to_string(r) + ".swf", colours.back(), w, h, 30);
+  }
+  write_swf(dir.path + "/first.swf", plain_stage(0xC02020, w, h));
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  std::vector<double> first, last;
+  for (auto _ : state) {
+    if (flash_host_init(0x40000, w, h, nullptr) != 1) {
+      state.SkipWithError("the player did not start");
+      break;
+    }
+    // The rows have players already: only the new movies are timed.
+    for (const int r : which) flash_load(r, ("file://" + dir.path + "/first.swf").c_str());
+    seconds_until_shown(which, firsts, std::chrono::steady_clock::now(), 180, w, h);
+    const auto t = std::chrono::steady_clock::now();
+    for (const int r : which) flash_load(r, ("file://" + dir.path + "/large" + std::to_string(r) + ".swf").c_str());
+    const std::vector<double> took = seconds_until_shown(which, colours, t, 120, w, h);
+    first.push_back(*std::min_element(took.begin(), took.end()));
+    last.push_back(*std::max_element(took.begin(), took.end()));
+    flash_host_shutdown();
+  }
+  spread_counters(state, "first_shown", first);
+  spread_counters(state, "last_shown", last);
+  plat_flash_set_player_dir(nullptr);
+}
+BENCHMARK(BM_swfplay_new_large_movies)
+    ->ArgNames({"rows"})
+    ->Arg(1)
+    ->Arg(2)
     ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -47,9 +47,10 @@ inline constexpr int64_t row_burst = max_served_file;
 // message for seconds. So a file over answer_part goes in parts of that size, each asked for by
 // its page once it has the one before (the first answer says the whole size), and the browser
 // takes other messages between them; and one such file of all rows is on its way at a time
-// (admitted until its page has it whole). A movie newly chosen goes first: while it loads (up to
-// precedence_ms after its choice) no answer of another row larger than precedence_bytes is
-// admitted, and its own large files do not wait for another row's.
+// (admitted until its page has it whole), in turn (see admit). A movie newly chosen goes first:
+// while it loads (up to precedence_ms after its choice) no answer of another row larger than
+// precedence_bytes is admitted, save another newly chosen movie's, and its own large files wait
+// for no other row's.
 inline constexpr int64_t answer_part = 1 << 20;
 inline constexpr int64_t precedence_bytes = 1 << 20;
 inline constexpr int32_t precedence_ms = 10000;
@@ -314,6 +315,17 @@ struct browser {
   std::atomic<int64_t> flight_peak{0};  // the most flight_all held
   // Under sm.
   int large_in_flight = 0;  // answers over precedence_bytes admitted and not yet taken
+  // Answers over precedence_bytes waiting for their turn, in the order they came: a row's
+  // earliest holds the row's place in line (its ticket, 0: none), taken at the back once the
+  // row's place before it was admitted (see admit).
+  struct large_waiter {
+    int row = -1;
+    int32_t gen = 0;
+    int64_t size = 0, fetched = 0;
+    int64_t ticket = 0;
+  };
+  std::vector<large_waiter*> large_line;
+  int64_t next_ticket = 1;
   // What each row's movie (of generation allow_gen) may still be served, as of allow_ms.
   int64_t allow_bytes[plat_flash_instance_count] = {};
   int64_t allow_ms[plat_flash_instance_count] = {};

@@ -562,18 +562,20 @@ std::string over_bounds(browser* b, int row, int64_t n) {
   return plat_flash_fits(row, n, held, b->flight_all.load() + b->fetching_all.load());
 }
 
-// What row j.row's movie may still be served at `t`: a new movie starts with row_burst, and
-// max_row_per_second comes back to it, up to row_burst. Under sm.
+// What row `row`'s movie `gen` may still be served at `t`: a new movie starts with row_burst,
+// and max_row_per_second comes back to it, up to row_burst. Under sm.
+int64_t allowance_at(const browser* b, int row, int32_t gen, int64_t t) {
+  const int64_t left = b->allow_bytes[row];
+  if (b->allow_gen[row] != gen) return row_burst;
+  return t > b->allow_ms[row] ? plat_flash_allowance(left, t - b->allow_ms[row]) : left;
+}
+
+// The same, kept as of `t`. Under sm.
 int64_t allowance(browser* b, const serve_job& j, int64_t t) {
-  int64_t& left = b->allow_bytes[j.row];
-  if (b->allow_gen[j.row] != j.gen) {
-    b->allow_gen[j.row] = j.gen;
-    left = row_burst;
-  } else if (t > b->allow_ms[j.row]) {
-    left = plat_flash_allowance(left, t - b->allow_ms[j.row]);
-  }
+  b->allow_bytes[j.row] = allowance_at(b, j.row, j.gen, t);
+  b->allow_gen[j.row] = j.gen;
   b->allow_ms[j.row] = std::max(b->allow_ms[j.row], t);
-  return left;
+  return b->allow_bytes[j.row];
 }
 
 // A request whose movie went, or whose browser stops, is dropped without a word.
@@ -605,20 +607,74 @@ bool wait_room(browser* b, const serve_job& j, std::unique_lock<std::mutex>& l, 
   }
 }
 
+// A large answer's place among those waiting for their turn (see browser::large_line), from
+// its first wait until it is admitted or goes; its row's next waiter then takes the row's place
+// at the back. Under sm.
+class place_in_line {
+ public:
+  place_in_line(browser* b, const serve_job& j, int64_t size, int64_t fetched) : b_(b) {
+    w_.row = j.row;
+    w_.gen = j.gen;
+    w_.size = size;
+    w_.fetched = fetched;
+  }
+  place_in_line(const place_in_line&) = delete;
+  place_in_line& operator=(const place_in_line&) = delete;
+  ~place_in_line() {
+    if (!in_) return;
+    std::erase(b_->large_line, &w_);
+    if (w_.ticket == 0) return;
+    for (browser::large_waiter* o : b_->large_line)
+      if (o->row == w_.row) {
+        o->ticket = b_->next_ticket++;
+        break;
+      }
+    b_->room.notify_all();
+  }
+  void join() {
+    if (std::exchange(in_, true)) return;
+    const bool placed = std::any_of(b_->large_line.begin(), b_->large_line.end(),
+                                    [this](const browser::large_waiter* o) { return o->row == w_.row && o->ticket; });
+    if (!placed) w_.ticket = b_->next_ticket++;
+    b_->large_line.push_back(&w_);
+  }
+  // Its turn: it holds its row's place and no place taken before it is ready to go.
+  template <typename ready_fn>
+  bool turn(ready_fn ready) const {
+    if (w_.ticket == 0) return false;
+    for (const browser::large_waiter* o : b_->large_line)
+      if (o->ticket && o->ticket < w_.ticket && g_inst[o->row].gen.load() == o->gen && ready(*o)) return false;
+    return true;
+  }
+
+ private:
+  browser* b_;
+  browser::large_waiter w_;
+  bool in_ = false;
+};
+
 // Admits row j.row's answer of `size` bytes within what is served at once and the row's rate,
-// waiting until both have room for it (and, for a large one, until a movie newly chosen in
-// another row has loaded and no other large one is on its way, unless it is the row's own new
-// movie's), and reserves it in *held until its page has taken it;
+// waiting until both have room for it, and reserves it in *held until its page has taken it.
+// A large one of a row's newly chosen movie goes first; any other large one waits until no
+// movie newly chosen in another row loads and no other large one is on its way, and for its
+// turn: those asked before it that could go go first, one place a row (a row that keeps asking
+// holds no more than one place ahead of another's).
 // `fetched`: the bytes of its web body counted as coming in, which the reservation takes over.
 // False when the request went meanwhile.
 bool admit(browser* b, const serve_job& j, int64_t size, int64_t fetched, reservation* held) {
   std::unique_lock<std::mutex> l(b->sm);
+  place_in_line place(b, j, size, fetched);
+  const auto ready = [b](int row, int32_t gen, int64_t n, int64_t in, int64_t t) {
+    return over_bounds(b, row, n - in).empty() && n <= allowance_at(b, row, gen, t);
+  };
   const bool fits = wait_room(b, j, l, [&](int64_t* ms) {
     const int64_t t = now_ms();
-    if (size > precedence_bytes) {
-      if (another_loads(j.row, t)) return false;
-      const bool first = loads(j.row, t) && g_inst[j.row].gen.load() == j.gen;
-      if (b->large_in_flight > 0 && !first) return false;
+    const bool first = loads(j.row, t) && g_inst[j.row].gen.load() == j.gen;
+    if (size > precedence_bytes && !first) {
+      place.join();
+      if (another_loads(j.row, t) || b->large_in_flight > 0) return false;
+      if (!place.turn([&](const browser::large_waiter& o) { return ready(o.row, o.gen, o.size, o.fetched, t); }))
+        return false;
     }
     if (!over_bounds(b, j.row, size - fetched).empty()) return false;
     const int64_t left = allowance(b, j, t);

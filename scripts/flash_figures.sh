@@ -9,20 +9,24 @@
 # each: seconds to show, the browser's and the engine's memory), a fresh row's first movie while
 # another row's page made ahead warms (against none, and the warm-up's own time), and a
 # 10-minute looped show with a Flash row run at the same time as the same show without it (the
-# longest frame, the frames of 1 s or more).
+# longest frame, the frames of 1 s or more); and the large files' turns: two rows' 8 MB files
+# asked together beside a row that asks for an 8 or 60 MB file four times a frame (against one
+# that asks nothing; five runs of four: seconds to show), and two rows' new 30 MB movies chosen
+# together (against one).
 #
 #   scripts/flash_figures.sh
 #
 # Environment: SORM_FIGURES_BUILD (build folder with sorm_bench, default build/release);
 # SORM_FIGURES_CORES (the two cores, default 0,1); SORM_FIGURES_PARTS, of "engine", "player",
-# "rows" and "show" (default all; the rows take about ten minutes, the show ten more).
+# "rows", "turns" and "show" (default all; the rows take about ten minutes, the turns twenty,
+# the show ten).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SORM_FIGURES_BUILD:-build/release}
 cores=${SORM_FIGURES_CORES:-0,1}
 ninja -C "$build" sorm_bench >/dev/null
 bench="$build/bench/sorm_bench"
-parts=",${SORM_FIGURES_PARTS:-engine,player,rows,show},"
+parts=",${SORM_FIGURES_PARTS:-engine,player,rows,turns,show},"
 echo "load: $(uptime)"
 if [[ $parts == *,engine,* ]]; then
   echo "== engine side"
@@ -34,7 +38,7 @@ if [[ $parts == *,player,* ]]; then
   echo "== the player, two cores ($cores)"
   taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_browser' 2>/dev/null | grep '^BM_'
 fi
-[[ $parts == *,rows,* || $parts == *,show,* ]] || exit 0
+[[ $parts == *,rows,* || $parts == *,turns,* || $parts == *,show,* ]] || exit 0
 # A spinning loop on each of the two cores, for as long as the rows' figures run.
 spinners=()
 for c in ${cores//,/ }; do
@@ -46,6 +50,11 @@ if [[ $parts == *,rows,* ]]; then
   echo "== the rows, two busy cores ($cores)"
   taskset -c "$cores" "$bench" \
     --benchmark_filter='BM_swfplay_fresh_row_switched|BM_swfplay_beside_greedy_rows|BM_swfplay_fresh_row_beside_warm_up' \
+    2>/dev/null | grep '^BM_'
+fi
+if [[ $parts == *,turns,* ]]; then
+  echo "== large files in turn, two busy cores ($cores)"
+  taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_large_files_in_turn|BM_swfplay_new_large_movies' \
     2>/dev/null | grep '^BM_'
 fi
 [[ $parts == *,show,* ]] || exit 0

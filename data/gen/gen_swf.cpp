@@ -1,6 +1,7 @@
 #include "data/gen/gen_swf.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -300,6 +301,23 @@ std::vector<uint8_t> action_of_strings(uint8_t code, std::initializer_list<const
   return std::move(w.out);
 }
 }  // namespace
+
+std::vector<uint8_t> swf_write_padded(const swf_movie& m, size_t pad) {
+  const std::vector<uint8_t> b = swf_write(m);
+  const size_t nbits = b[8] >> 3, tags = 8 + (5 + 4 * nbits + 7) / 8 + 4;  // header, stage, rate, count
+  std::vector<uint8_t> out(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(tags));
+  const auto put = [&out](uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  put(87u << 6 | 0x3F, 2);  // DefineBinaryData, long form
+  put(static_cast<uint32_t>(pad + 6), 4);
+  put(900, 2);
+  put(0, 4);
+  for (size_t k = 0; k < pad; ++k) out.push_back(static_cast<uint8_t>(k * 131 + k / 4093));
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(tags), b.end());
+  for (int k = 0; k < 4; ++k) out[4 + k] = static_cast<uint8_t>(static_cast<uint32_t>(out.size()) >> (8 * k));
+  return out;
+}
 
 std::vector<uint8_t> swf_get_url_action(const char* url, const char* target) {
   return action_of_strings(0x83, {url, target});

@@ -68,6 +68,9 @@ struct swf_movie {
 // The file's bytes: header, (file attributes from version 8 on), background colour, every
 // shape, then every button, then the frames, each ended by ShowFrame, and End.
 std::vector<uint8_t> swf_write(const swf_movie& movie);
+// The same with `pad` bytes of binary data nobody reads ahead of its first tag: its shapes and
+// frames come in the file's last bytes (a large movie that shows only once it is whole).
+std::vector<uint8_t> swf_write_padded(const swf_movie& movie, size_t pad);
 
 // A script line: go to `url` into `target` (ActionGetURL), as a movie loads another.
 std::vector<uint8_t> swf_get_url_action(const char* url, const char* target);

@@ -1369,24 +1369,35 @@ TEST_F(FlashPlayerOwnBrowser, AnswersThePageHasNotTakenCountAgainstTheRowsBound)
 // "hold" beside the script exists the pages' requests it names (a pattern; empty: those for the
 // next part of a file, as a page that has not asked yet) are held; "seen" tells how many answers
 // to a movie's requests for its folder's files over 1 MB the engine sent, the largest of them,
-// the part requests seen and the requests held now.
+// the part requests seen and the requests held now; "order" has a line for each request passed
+// on whole ("ask <file name>") and each such answer ("large <file name>"), in their order. While
+// the file "mute" exists the pages' word that they took an answer is held.
 constexpr char steering_pipe[] = R"PY(
-status, hold = os.path.join(here, "seen"), os.path.join(here, "hold")
+status, hold, mute = os.path.join(here, "seen"), os.path.join(here, "hold"), os.path.join(here, "mute")
 lock = threading.Lock()
-large, most, parts, held = 0, 0, 0, []
+large, most, parts, held, names, muted = 0, 0, 0, [], {}, []
+order = os.open(os.path.join(here, "order"), os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_TRUNC, 0o644)
 part = re.compile(rb"sormmovie=[0-9]+\.[0-9]+\.[0-9]+")
+request_id = re.compile(rb'"requestId":"([^"]+)"')
+file_name = re.compile(rb'"url":"[^"?]*/([^"/?]+)')
 
 def report():
     with open(status + ".tmp", "w") as f:
         f.write("%d %d %d %d\n" % (large, most, parts, len(held)))
     os.replace(status + ".tmp", status)
 
+def log(line):
+    os.write(order, (line + "\n").encode("latin-1"))
+
 def down_one(msg):
     global large, most
     if b'"Fetch.fulfillRequest"' in msg[:4096] and b"application/x-shockwave-flash" in msg[:4096]:
         with lock:
             most = max(most, len(msg))
-            large += len(msg) > (1 << 20)
+            if len(msg) > (1 << 20):
+                large += 1
+                rid = request_id.search(msg, 0, 4096)
+                log("large " + names.get(rid.group(1) if rid else b"", "?"))
             report()
     write_all(down_w, msg)
 
@@ -1399,6 +1410,10 @@ def holding():
 
 def up_one(msg):
     global parts
+    if b'"sormTaken"' in msg and b'"Runtime.bindingCalled"' in msg and os.path.exists(mute):
+        with lock:
+            muted.append(msg)
+        return
     if b'"Fetch.requestPaused"' in msg:
         is_part, want = part.search(msg) is not None, holding()
         with lock:
@@ -1409,6 +1424,10 @@ def up_one(msg):
                 return
             if is_part:
                 report()
+            rid, name = request_id.search(msg), file_name.search(msg)
+            if not is_part and rid and name:
+                names[rid.group(1)] = name.group(1).decode("latin-1")
+                log("ask " + names[rid.group(1)])
     write_all(4, msg)
 
 def down():
@@ -1425,6 +1444,11 @@ while os.waitpid(pid, os.WNOHANG) == (0, 0):
                 write_all(4, m)
             held = []
             report()
+    if muted and not os.path.exists(mute):
+        with lock:
+            for m in muted:
+                write_all(4, m)
+            muted = []
     time.sleep(0.05)
 )PY";
 
@@ -1443,6 +1467,9 @@ class steered_browser {
   ~steered_browser() { flash_host_shutdown(); }
   bool started() const { return started_; }
   void release() const { std::filesystem::remove(dir_ + "/hold"); }
+  // Holds the pages' word that they took an answer until unmute.
+  void mute() const { testsup::write_file(dir_ + "/mute", ""); }
+  void unmute() const { std::filesystem::remove(dir_ + "/mute"); }
   // Holds the pages' requests that `pattern` (a Python regex) finds, instead of part requests.
   void hold(const std::string& pattern) const { testsup::write_file(dir_ + "/hold", pattern); }
   // Answers of a movie's folder over 1 MB sent (0), the largest (1), part requests seen (2) and
@@ -1452,6 +1479,14 @@ class steered_browser {
     int64_t v[4] = {-1, -1, -1, -1};
     in >> v[0] >> v[1] >> v[2] >> v[3];
     return v[k];
+  }
+  // The whole lines of "order" so far.
+  std::vector<std::string> order() const {
+    const std::string text = testsup::read_file(dir_ + "/order");
+    std::vector<std::string> out;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      out.push_back(text.substr(at, end - at));
+    return out;
   }
 
  private:
@@ -1513,20 +1548,8 @@ TEST_F(FlashPlayerSteered, AnEarlierMoviesRequestThatCrossesTheNextLoadIsDropped
 // The movie `m` with `pad` bytes of binary data nobody reads ahead of its first tag: its shapes
 // and frames come in the file's last bytes.
 std::string padded_ahead(const swf_movie& m, size_t pad) {
-  const std::vector<uint8_t> b = swf_write(m);
-  const size_t nbits = b[8] >> 3, tags = 8 + (5 + 4 * nbits + 7) / 8 + 4;  // header, stage, rate, count
-  std::string out(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(tags));
-  const auto put = [&out](uint32_t v, int n) {
-    for (int k = 0; k < n; ++k) out += static_cast<char>(v >> (8 * k));
-  };
-  put(87u << 6 | 0x3F, 2);  // DefineBinaryData, long form
-  put(static_cast<uint32_t>(pad + 6), 4);
-  put(900, 2);
-  put(0, 4);
-  for (size_t k = 0; k < pad; ++k) out += static_cast<char>(k * 131 + k / 4093);
-  out.append(b.begin() + static_cast<std::ptrdiff_t>(tags), b.end());
-  for (int k = 0; k < 4; ++k) out[4 + k] = static_cast<char>(static_cast<uint32_t>(out.size()) >> (8 * k));
-  return out;
+  const std::vector<uint8_t> b = swf_write_padded(m, pad);
+  return std::string(b.begin(), b.end());
 }
 
 // Three rows whose movies ask their own folders for an 8 MB file four times at once, while their
@@ -1558,7 +1581,8 @@ TEST_F(FlashPlayerSteered, OneLargeAnswerOfAllRowsIsInFlightAtOnce) {
 // A file over 1 MB goes as parts of 1 MB that its page asks for one after another, and comes
 // whole: a movie whose shapes come after 3 MB of other data shows. While a row's large file is
 // on its way, another row's newly chosen movie shows and another row's large file waits; once
-// the first row's movie changes, what was kept of its file goes and the waiting file is served.
+// the first row's movie changes, what was kept of its file goes (its page's next part request
+// tells, whether or not the page says it let the file go) and the waiting file is served.
 TEST_F(FlashPlayerSteered, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem) {
   constexpr int64_t mb = 1 << 20;
   const std::string folder = dir.path() + "/m";
@@ -1583,16 +1607,152 @@ TEST_F(FlashPlayerSteered, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem) {
   ASSERT_EQ(flash_load(1, ("file://" + folder + "/still.swf").c_str()), 1);
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 5, 5) == dark; }, 240)) << row(1, 80);
   EXPECT_LT(plat_flash_served(2), 4096);  // its movie alone
-  // Row 0 leaves its movie: its held part request is refused, and row 2's file goes.
+  // Row 0 leaves its movie: what was kept of its file goes once its page asks for the next part
+  // (refused), though the page does not say it let the file go (held), and row 2's file goes.
+  browser->mute();
   ASSERT_EQ(flash_load(0, ("file://" + folder + "/still.swf").c_str()), 1);
   EXPECT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; }, 240)) << row(0, 80);
   browser->release();
+  EXPECT_TRUE(until(2, [] { return plat_flash_served(2) >= 16 * mb; }, 240))
+      << plat_flash_served(2) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  browser->unmute();
   EXPECT_TRUE(until(2, [] { return plat_flash_served(2) >= 32 * mb; }, 240))
       << plat_flash_served(2) / mb << " MB\n" << testing::PrintToString(testsup::log_lines_since(mark));
   // A movie in the file's last part shows once its page has all of them.
   ASSERT_EQ(flash_load(3, ("file://" + folder + "/main.swf").c_str()), 1);
   EXPECT_TRUE(until(3, [] { return px(3, 220, 120) == blue && px(3, 5, 5) == grey; }, 240))
       << row(3, 120) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
+}
+
+// A grey stage whose 40 x 40 square of `fill` at 200, 100 comes after `pad` bytes of other data.
+std::string square_after(uint32_t fill, size_t pad) {
+  swf_movie m = stage(grey);
+  m.shapes.push_back(swf_rect_shape(1, 40, 40, fill));
+  m.frames.push_back({{}, {{1, 1, 200, 100}}});
+  return padded_ahead(m, pad);
+}
+
+// Stopped at its first frame; each time it plays it asks its own host for "<name><k>.bin" into
+// level 1 (k from 1, a frame each) and stops.
+swf_movie asks_as_it_plays(const std::string& name, int times) {
+  swf_movie m = stage(grey);
+  m.frames.resize(static_cast<size_t>(times) + 1);
+  m.scripts.push_back({0, swf_stop_action()});
+  for (int k = 1; k <= times; ++k) {
+    std::vector<uint8_t> a = swf_get_url_action((name + std::to_string(k) + ".bin").c_str(), "_level1");
+    const std::vector<uint8_t> stop = swf_stop_action();
+    a.insert(a.end(), stop.begin(), stop.end());
+    m.scripts.push_back({static_cast<uint16_t>(k), a});
+  }
+  return m;
+}
+
+// The number of lines `what` in `lines` between the first `from` and the first `to` after it;
+// -1 when either is missing.
+int lines_between(const std::vector<std::string>& lines, const std::string& from, const std::string& to,
+                  const std::string& what) {
+  const auto a = std::find(lines.begin(), lines.end(), from);
+  const auto b = a == lines.end() ? a : std::find(a, lines.end(), to);
+  if (b == lines.end()) return -1;
+  return static_cast<int>(std::count(a, b, what));
+}
+
+// Row 0's movie asks for an 8 MB file four times a frame without pause; rows 1 and 2 play
+// stopped movies that each ask for their next 8 MB file at the same moment, three times. Each
+// time, the large file on its way is held (its page asks for no next part) until both have
+// asked. Waiting large files are served in the order they were asked for across rows, and a
+// row holds one place in line however many of its files wait: between a modest row's request
+// and its file at most one of the greedy row's goes.
+TEST_F(FlashPlayerSteered, LargeFilesAreServedInTheOrderTheyWereAskedFor) {
+  constexpr int rounds = 3;
+  const uint32_t colours[rounds] = {blue, yellow, 0xFF00FF};
+  const std::string folder = dir.path() + "/m";
+  std::filesystem::create_directories(folder);
+  write_movie(folder + "/g.swf", asks_four_times("big.bin"));
+  testsup::run_command("truncate -s 8M '" + folder + "/big.bin'", nullptr);
+  for (const int32_t r : {1, 2}) {
+    const std::string name = "r" + std::to_string(r) + "_";
+    write_movie(folder + "/" + name + ".swf", asks_as_it_plays(name, rounds));
+    for (int k = 1; k <= rounds; ++k)
+      testsup::write_file(folder + "/" + name + std::to_string(k) + ".bin", square_after(colours[k - 1], 8u << 20));
+    ASSERT_EQ(flash_load(r, ("file://" + folder + "/" + name + ".swf").c_str()), 1);
+    ASSERT_TRUE(until(r, [r] { return flash_total_frames(r) == rounds + 1; }, 240)) << r;
+  }
+  ASSERT_EQ(flash_load(0, ("file://" + folder + "/g.swf").c_str()), 1);
+  for (int k = 1; k <= rounds; ++k) {
+    const std::string file = std::to_string(k) + ".bin";
+    browser->hold("");
+    ASSERT_TRUE(until(0, [&] { return browser->seen(3) >= 1; }, 240))
+        << k << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+    const size_t from = browser->order().size();
+    flash_control(1, 0);
+    flash_control(2, 0);
+    ASSERT_TRUE(until(1, [&] {
+      const std::vector<std::string> o = browser->order();
+      const auto asked = [&](const std::string& line) {
+        return std::find(o.begin() + static_cast<std::ptrdiff_t>(from), o.end(), line) != o.end();
+      };
+      return asked("ask r1_" + file) && asked("ask r2_" + file);
+    }, 240)) << k;
+    browser->release();
+    for (const int32_t r : {1, 2})
+      EXPECT_TRUE(until(r, [&] { return px(r, 220, 120) == colours[k - 1]; }, 240))
+          << "row " << r << ", file " << k << ": " << row(r, 120) << "\n"
+          << testing::PrintToString(testsup::log_lines_since(mark));
+  }
+  const std::vector<std::string> o = browser->order();
+  for (int k = 1; k <= rounds; ++k)
+    for (const int32_t r : {1, 2}) {
+      const std::string file = "r" + std::to_string(r) + "_" + std::to_string(k) + ".bin";
+      const int greedy = lines_between(o, "ask " + file, "large " + file, "large big.bin");
+      EXPECT_GE(greedy, 0) << file;
+      EXPECT_LE(greedy, 1) << file;
+    }
+}
+
+// A movie newly chosen goes first, its own large files waiting for no other row's: two rows
+// given movies over 1 MB in the same step are each sent the first part of theirs at once, and
+// so is a row given one while another row's large file is on its way, though every page's next
+// part request is held meanwhile (a large file is on its way until its page has all of it).
+TEST_F(FlashPlayerSteered, NewlyChosenLargeMoviesWaitForNoOtherRowsLargeFile) {
+  const std::string folder = dir.path() + "/m";
+  std::filesystem::create_directories(folder);
+  write_movie(folder + "/g.swf", asks_four_times("big.bin", 1));
+  testsup::run_command("truncate -s 8M '" + folder + "/big.bin'", nullptr);
+  const uint32_t colours[] = {blue, yellow, 0xFF00FF};
+  for (int k = 0; k < 3; ++k)
+    testsup::write_file(folder + "/new" + std::to_string(k) + ".swf", square_after(colours[k], 2u << 20));
+  // The rows' players are up: a movie chosen goes first for 10 s, which a row's first start
+  // takes on a busy machine.
+  write_movie(folder + "/still.swf", still_rect(dark, grey));
+  for (const int32_t r : {0, 1, 2}) {
+    ASSERT_EQ(flash_load(r, ("file://" + folder + "/still.swf").c_str()), 1);
+    ASSERT_TRUE(until(r, [r] { return px(r, 120, 80) == grey && px(r, 5, 5) == dark; }, 240)) << row(r, 80);
+  }
+  struct new_case {
+    std::vector<int32_t> rows;  // given their movies in one step
+    int32_t holder;             // a row whose large file is on its way first (-1: none)
+  };
+  for (const new_case& c : {new_case{{0, 1}, -1}, new_case{{2}, 3}}) {
+    browser->hold("");
+    if (c.holder >= 0) {
+      const int64_t sent = browser->seen(0);
+      ASSERT_EQ(flash_load(c.holder, ("file://" + folder + "/g.swf").c_str()), 1);
+      ASSERT_TRUE(until(c.holder, [&] { return browser->seen(3) >= 1 && browser->seen(0) == sent + 1; }, 240))
+          << testing::PrintToString(testsup::log_lines_since(mark));
+    }
+    const int64_t sent = browser->seen(0);
+    for (const int32_t r : c.rows)
+      ASSERT_EQ(flash_load(r, ("file://" + folder + "/new" + std::to_string(r) + ".swf").c_str()), 1);
+    EXPECT_TRUE(until(c.rows[0], [&] { return browser->seen(0) >= sent + static_cast<int64_t>(c.rows.size()); }, 120))
+        << c.rows.size() << " rows: " << browser->seen(0) - sent << " sent\n"
+        << testing::PrintToString(testsup::log_lines_since(mark));
+    browser->release();
+    for (const int32_t r : c.rows)
+      EXPECT_TRUE(until(r, [&] { return px(r, 220, 120) == colours[r]; }, 240))
+          << r << ": " << row(r, 120) << "\n" << testing::PrintToString(testsup::log_lines_since(mark));
+  }
   EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
@@ -2440,64 +2600,69 @@ TEST_F(FlashPlayerOwnBrowser, AQuitReapsTheBrowsersProcessesBeforeTheEngineEnds)
 // A process of the browser's that ends only after the bound the browser's end waits for its
 // processes (a tracer holds it, killed, until it lets go: only the tracer may take it until
 // then) is reaped once it ends, not left a zombie of the engine for the rest of its run; the
-// module's end names it once, waiting for it only a few seconds.
+// module's end names it once, waiting for it only a few seconds; and so again in the same run.
 TEST_F(FlashPlayerOwnBrowser, AProcessThatEndsPastTheBoundIsReapedNotLeftAZombie) {
-  testsup::ScratchDir dir;
-  const std::string wrapper = dir.path() + "/browser.sh", pid_file = dir.path() + "/held.pid";
-  testsup::write_file(wrapper, "#!/bin/sh\nsleep 1000 &\necho $! > '" + pid_file +
-                                   "'\nexec /usr/lib/chromium/chromium \"$@\"\n");
-  ::chmod(wrapper.c_str(), 0755);
-  plat_flash_set_browser(wrapper.c_str());
-  const int mark = log_count();
-  const bool started = flash_host_init(0x40000, W, H, nullptr) == 1;
-  plat_flash_set_browser(nullptr);
-  ASSERT_TRUE(started) << testing::PrintToString(testsup::log_lines_since(mark));
-  const std::string text = testsup::read_file(pid_file);
-  const pid_t held = static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10));
-  ASSERT_GT(held, 1) << text;
-  int ready[2], go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  const pid_t tracer = ::fork();
-  if (tracer == 0) {
-    ::close(ready[0]);
-    ::close(go[1]);
-    const char ok = ::ptrace(PTRACE_SEIZE, held, nullptr, nullptr) == 0 ? 1 : 0;
-    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-    char c;
-    while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+  // Twice in one run: the reaper reaps again after its first reap.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    testsup::ScratchDir dir;
+    const std::string wrapper = dir.path() + "/browser.sh", pid_file = dir.path() + "/held.pid";
+    testsup::write_file(wrapper, "#!/bin/sh\nsleep 1000 &\necho $! > '" + pid_file +
+                                     "'\nexec /usr/lib/chromium/chromium \"$@\"\n");
+    ::chmod(wrapper.c_str(), 0755);
+    plat_flash_set_browser(wrapper.c_str());
+    const int mark = log_count();
+    const bool started = flash_host_init(0x40000, W, H, nullptr) == 1;
+    plat_flash_set_browser(nullptr);
+    ASSERT_TRUE(started) << testing::PrintToString(testsup::log_lines_since(mark));
+    const std::string text = testsup::read_file(pid_file);
+    const pid_t held = static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10));
+    ASSERT_GT(held, 1) << text;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      const char ok = ::ptrace(PTRACE_SEIZE, held, nullptr, nullptr) == 0 ? 1 : 0;
+      if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+      char c;
+      while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);  // lets go of it
     }
-    ::_exit(0);  // lets go of it
+    ASSERT_GT(tracer, 0);
+    ::close(ready[1]);
+    ::close(go[0]);
+    char ok = 0;
+    const bool traced = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+    ::close(ready[0]);
+    const auto state = [held] {
+      const std::string stat = testsup::read_file("/proc/" + std::to_string(held) + "/stat");
+      const size_t close = stat.rfind(')');
+      return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '-';
+    };
+    const auto t = std::chrono::steady_clock::now();
+    if (traced) flash_host_shutdown();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    const char after_end = state();
+    ::close(go[1]);
+    ::waitpid(tracer, nullptr, 0);
+    if (!traced) GTEST_SKIP() << "this machine lets no process trace another";
+    EXPECT_EQ(after_end, 'Z') << "it was not held past its kill";
+    // Gone: no such process any more (a zombie still takes a signal).
+    bool gone = false;
+    for (int k = 0; k < 3000 && !gone; ++k) {
+      gone = ::kill(held, 0) != 0 && errno == ESRCH;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "left as " << state();
+    if (!gone) ::waitpid(held, nullptr, WNOHANG);
+    EXPECT_EQ(count_lines(mark, "reaped when they end"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+    EXPECT_LT(took, 20.0);  // a hang detector: the bound and the end's own wait are seconds
+
   }
-  ASSERT_GT(tracer, 0);
-  ::close(ready[1]);
-  ::close(go[0]);
-  char ok = 0;
-  const bool traced = ::read(ready[0], &ok, 1) == 1 && ok == 1;
-  ::close(ready[0]);
-  const auto state = [held] {
-    const std::string stat = testsup::read_file("/proc/" + std::to_string(held) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '-';
-  };
-  const auto t = std::chrono::steady_clock::now();
-  if (traced) flash_host_shutdown();
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-  const char after_end = state();
-  ::close(go[1]);
-  ::waitpid(tracer, nullptr, 0);
-  if (!traced) GTEST_SKIP() << "this machine lets no process trace another";
-  EXPECT_EQ(after_end, 'Z') << "it was not held past its kill";
-  // Gone: no such process any more (a zombie still takes a signal).
-  bool gone = false;
-  for (int k = 0; k < 3000 && !gone; ++k) {
-    gone = ::kill(held, 0) != 0 && errno == ESRCH;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(gone) << "left as " << state();
-  if (!gone) ::waitpid(held, nullptr, WNOHANG);
-  EXPECT_EQ(count_lines(mark, "reaped when they end"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
-  EXPECT_LT(took, 20.0);  // a hang detector: the bound and the end's own wait are seconds
 }
 
 // Set-up fails, naming what is missing, and the host stays without instances. The player's
