@@ -820,11 +820,23 @@ swf_movie loads_in_its_second_frame(const char* url) {
   return m;
 }
 
+// What one row's page may hold, for a scope (bytes).
+class page_memory_for {
+ public:
+  explicit page_memory_for(int64_t bytes) { plat_flash_set_page_memory(bytes); }
+  ~page_memory_for() { plat_flash_set_page_memory(0); }
+  page_memory_for(const page_memory_for&) = delete;
+  page_memory_for& operator=(const page_memory_for&) = delete;
+};
+
 // Three rows whose movies ask their own folders for a 40 MB file four times at once: one such
 // file of all rows is on its way at a time (less than two of them in flight at most), what waits
 // is served (nothing is refused), and the fourth row's next movie plays meanwhile, as do the
 // greedy rows' next ones.
 TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
+  // Their players grow past a gigabyte with what they are served: they keep their pages here
+  // (what a page may hold is tested apart).
+  const page_memory_for roomy(int64_t{8} << 30);
   load(3, "still.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 120, 80) == yellow; })) << row(3, 80);
   const int mark = log_count();
@@ -861,6 +873,7 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
 // more, and is served on: the answers it is refused leave the browser's time to the other
 // rows' movies.
 TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
+  const page_memory_for roomy(int64_t{8} << 30);  // as the greedy rows above
   const std::string dir = movies + "/rate";
   std::filesystem::create_directories(dir);
   write_movie(dir + "/g.swf", asks_four_times("big.bin"));
@@ -1597,15 +1610,6 @@ TEST_F(FlashPlayerSteered, ALargeFileGoesInPartsAndANewMovieShowsBetweenThem) {
   EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
-// What one row's page may hold, for a scope (bytes).
-class page_memory_for {
- public:
-  explicit page_memory_for(int64_t bytes) { plat_flash_set_page_memory(bytes); }
-  ~page_memory_for() { plat_flash_set_page_memory(0); }
-  page_memory_for(const page_memory_for&) = delete;
-  page_memory_for& operator=(const page_memory_for&) = delete;
-};
-
 // The renderers of this process's browser and their proportional memory, in MB.
 std::string renderers_pss() {
   std::string out;
@@ -1617,20 +1621,20 @@ std::string renderers_pss() {
   return out;
 }
 
-// A movie that makes its player grow past what a page may hold (lowered here to 400 MB: a page
-// playing a small movie holds about 150 MB, one whose movie loads a 60 MB file as a movie, which
-// it is not, grows by gigabytes) loses its page, with one line naming its row and its movie;
-// the row's next movie plays in a fresh page, and the other row plays on meanwhile.
+// A movie that makes its player grow past what a page may hold (lowered here to 300 MB: a page
+// playing a small movie holds about 100 MB, one whose movie loads a 24 MB file as a movie, which
+// it is not, grows by most of a gigabyte) loses its page, with one line naming its row and its
+// movie; the row's next movie plays in a fresh page, and the other row plays on meanwhile.
 TEST_F(FlashPlayerOwnBrowser, APageThatGrowsPastItsBoundOfMemoryGoesAndTheNextMoviePlays) {
-  const page_memory_for bound(400 << 20);
-  write_movie(movies + "/grows.swf", loader("sixty.bin", 1));
-  testsup::run_command("truncate -s 60M '" + movies + "/sixty.bin'", nullptr);
+  const page_memory_for bound(300 << 20);
+  write_movie(movies + "/grows.swf", loader("large.bin", 1));
+  testsup::run_command("truncate -s 24M '" + movies + "/large.bin'", nullptr);
   const int mark = log_count();
   ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
   load(0, "still.swf");
   ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
   ASSERT_EQ(flash_load(1, ("file://" + movies + "/grows.swf").c_str()), 1);
-  const auto named = [mark] { return count_lines(mark, "past its bound of 400 MB, playing " + movies + "/grows.swf"); };
+  const auto named = [mark] { return count_lines(mark, "past its bound of 300 MB, playing " + movies + "/grows.swf"); };
   EXPECT_TRUE(until(0, [&] { return named() >= 1; }, 180))
       << "renderers (MB): " << renderers_pss() << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_EQ(px(0, 120, 80), yellow) << row(0, 80);
