@@ -76,9 +76,9 @@ static void BM_swfplay_render_1280x720(benchmark::State& state) {
 BENCHMARK(BM_swfplay_render_1280x720);
 
 namespace {
-// Proportional memory of the browser's processes (its process group), in MB.
-double browser_pss_mb(int64_t group) {
-  double kb = 0;
+// Calls fn(its folder, its parent, its process group) for each process /proc lists.
+template <class F>
+void each_process(F&& fn) {
   for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc")) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -90,11 +90,20 @@ double browser_pss_mb(int64_t group) {
     std::istringstream rest(line.substr(close + 1));
     std::string state;
     int64_t parent = 0, pgrp = 0;
-    if (!(rest >> state >> parent >> pgrp) || pgrp != group) continue;
-    std::ifstream rollup(e.path() / "smaps_rollup");
+    if (rest >> state >> parent >> pgrp) fn(e.path(), parent, pgrp);
+  }
+}
+
+// Proportional memory of the browser's processes (its process group), in MB.
+double browser_pss_mb(int64_t group) {
+  double kb = 0;
+  each_process([&kb, group](const std::filesystem::path& dir, int64_t, int64_t pgrp) {
+    if (pgrp != group) return;
+    std::ifstream rollup(dir / "smaps_rollup");
+    std::string line;
     while (std::getline(rollup, line))
       if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
-  }
+  });
   return kb / 1024.0;
 }
 
@@ -337,6 +346,49 @@ double own_peak_mb() {
   return 0;
 }
 
+// A 640x360 movie at 60 frames/s that asks its folder for "big.bin" four times a frame (two
+// loadMovieNum, two loadVariables), written into `dir` with a 60 MB "big.bin" beside it.
+void write_greedy(const std::string& dir) {
+  constexpr int32_t w = 640, h = 360;
+  swf_movie asks = plain_stage(0x808080, w, h);
+  asks.frame_rate = 60 << 8;
+  asks.frames.push_back({});
+  std::vector<uint8_t> all;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string level = "_level" + std::to_string(k);
+    const std::vector<uint8_t> a = k <= 2 ? swf_get_url_action("big.bin", level.c_str())
+                                          : swf_load_variables_action("big.bin", level.c_str());
+    all.insert(all.end(), a.begin(), a.end());
+  }
+  asks.scripts.push_back({0, all});
+  asks.scripts.push_back({1, all});
+  write_swf(dir + "/greedy.swf", asks);
+  std::ofstream(dir + "/big.bin").close();
+  std::filesystem::resize_file(dir + "/big.bin", 60 << 20);
+}
+
+// The module's lines, kept while a benchmark runs (the engine's log is not set up here).
+std::mutex g_lines_mutex;
+std::vector<std::string> g_lines;
+void keep_line(const char* line) {
+  std::lock_guard<std::mutex> l(g_lines_mutex);
+  g_lines.emplace_back(line);
+}
+int lines_with(const char* text) {
+  std::lock_guard<std::mutex> l(g_lines_mutex);
+  return static_cast<int>(std::count_if(g_lines.begin(), g_lines.end(),
+                                        [text](const std::string& s) { return s.find(text) != std::string::npos; }));
+}
+
+// The processes of browser `group` still there, zombies too, and this process's children.
+int processes_left(int64_t group) {
+  int n = 0;
+  each_process([&n, group](const std::filesystem::path&, int64_t parent, int64_t pgrp) {
+    if (pgrp == group || parent == ::getpid()) ++n;
+  });
+  return n;
+}
+
 }  // namespace
 
 // A row that has not played yet, in a browser just started: one movie chosen (switches 0), or a
@@ -394,21 +446,7 @@ static void BM_swfplay_beside_greedy_rows(benchmark::State& state) {
     state.SkipWithError(player_missing(player).c_str());
     return;
   }
-  swf_movie asks = plain_stage(0x808080, w, h);
-  asks.frame_rate = 60 << 8;
-  asks.frames.push_back({});
-  std::vector<uint8_t> all;
-  for (int k = 1; k <= 4; ++k) {
-    const std::string level = "_level" + std::to_string(k);
-    const std::vector<uint8_t> a = k <= 2 ? swf_get_url_action("big.bin", level.c_str())
-                                          : swf_load_variables_action("big.bin", level.c_str());
-    all.insert(all.end(), a.begin(), a.end());
-  }
-  asks.scripts.push_back({0, all});
-  asks.scripts.push_back({1, all});
-  write_swf(dir.path + "/greedy.swf", asks);
-  std::ofstream(dir.path + "/big.bin").close();
-  std::filesystem::resize_file(dir.path + "/big.bin", 60 << 20);
+  write_greedy(dir.path);
   write_swf(dir.path + "/new.swf", plain_stage(0x20C020, w, h));
   write_swf(dir.path + "/first.swf", plain_stage(0xC02020, w, h));
   flash_set_backend(flash_platform_backend());
@@ -525,60 +563,6 @@ BENCHMARK(BM_swfplay_fresh_row_beside_warm_up)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
-namespace {
-// A 640x360 movie at 60 frames/s that asks its folder for "big.bin" four times a frame (two
-// loadMovieNum, two loadVariables), written into `dir` with a 60 MB "big.bin" beside it.
-void write_greedy(const std::string& dir) {
-  constexpr int32_t w = 640, h = 360;
-  swf_movie asks = plain_stage(0x808080, w, h);
-  asks.frame_rate = 60 << 8;
-  asks.frames.push_back({});
-  std::vector<uint8_t> all;
-  for (int k = 1; k <= 4; ++k) {
-    const std::string level = "_level" + std::to_string(k);
-    const std::vector<uint8_t> a = k <= 2 ? swf_get_url_action("big.bin", level.c_str())
-                                          : swf_load_variables_action("big.bin", level.c_str());
-    all.insert(all.end(), a.begin(), a.end());
-  }
-  asks.scripts.push_back({0, all});
-  asks.scripts.push_back({1, all});
-  write_swf(dir + "/greedy.swf", asks);
-  std::ofstream(dir + "/big.bin").close();
-  std::filesystem::resize_file(dir + "/big.bin", 60 << 20);
-}
-
-// The module's lines, kept while a benchmark runs (the engine's log is not set up here).
-std::mutex g_lines_mutex;
-std::vector<std::string> g_lines;
-void keep_line(const char* line) {
-  std::lock_guard<std::mutex> l(g_lines_mutex);
-  g_lines.emplace_back(line);
-}
-int lines_with(const char* text) {
-  std::lock_guard<std::mutex> l(g_lines_mutex);
-  return static_cast<int>(std::count_if(g_lines.begin(), g_lines.end(),
-                                        [text](const std::string& s) { return s.find(text) != std::string::npos; }));
-}
-
-// The processes of browser `group` still there, zombies too, and this process's children.
-int processes_left(int64_t group) {
-  int n = 0;
-  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    int64_t parent = 0, pgrp = 0;
-    if ((rest >> state >> parent >> pgrp) && (pgrp == group || parent == ::getpid())) ++n;
-  }
-  return n;
-}
-}  // namespace
 
 // Three rows whose movies ask for a 60 MB file four times a frame (see write_greedy) for
 // range(0) seconds at 640x360, once. Counters: the browser's memory at its most (its

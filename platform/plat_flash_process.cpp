@@ -544,7 +544,7 @@ void end_browser(browser* b) {
     bool reaped = false;
     // A quitting engine does not wait for its ending in order: nothing of it is kept.
     const int waits = engine_quits() ? 0 : 100;
-    timed("its own end", [&] {
+    timed("the browser's orderly end", [&] {
       for (int k = 0; k < waits && !reaped; ++k) {
         reaped = ::waitpid(b->pid, nullptr, WNOHANG) == b->pid;
         if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -1065,7 +1065,7 @@ void stop_browser_locked() {
 void end_module() {
   const int64_t start = now_ms();
   // On a quit the keeper may be ending the browser still.
-  timed("the keeper", [] { stop_keeper(); });
+  timed("the keeper (which ends the browser on a quit)", [] { stop_keeper(); });
   {
     std::lock_guard<std::mutex> l(g_browser_mutex);
     stop_browser_locked();
