@@ -334,12 +334,13 @@ struct browser {
   std::vector<proc_entry> tree;
   std::atomic<int64_t> tree_ms{0};
   // Its pages' memory, looked at once a second on a thread of its own (see watch_pages): the
-  // last renderer it killed for passing the bound, its PSS in MB and when (now_ms; under rm).
+  // renderers it killed for passing the bound whose pages' crash has not come yet, when (now_ms)
+  // and their PSS in MB (under rm).
   std::thread watcher;
   std::mutex wm;
   std::condition_variable wcv;
   bool stop_watch = false;  // under wm
-  int64_t overgrown_ms = 0, overgrown_mb = 0;
+  std::deque<std::pair<int64_t, int64_t>> overgrown;
   // The keeper's question whether the browser itself answers (see browser_answers).
   int64_t ping_id = 0, ping_ms = 0;
   int64_t answered_ms = 0;  // when the last question it answered was put

@@ -485,6 +485,7 @@ int64_t pss_of(pid_t pid) {
 // the row's next movie plays in a fresh one. On a thread of its own, as the keeper waits for
 // pages seconds at a time while a movie may grow by gigabytes.
 void watch_pages(browser* b) {
+  std::vector<proc_entry> killed;  // each is killed once: it takes its time to end
   for (;;) {
     {
       std::unique_lock<std::mutex> l(b->wm);
@@ -497,10 +498,14 @@ void watch_pages(browser* b) {
       const int64_t pss = pss_of(e.pid);
       proc_entry now;
       if (pss <= bound || !read_proc(e.pid, &now) || now.start != e.start) continue;
+      bool again = false;
+      for (const proc_entry& k : killed) again = again || (k.pid == e.pid && k.start == e.start);
+      if (again) continue;
+      if (killed.size() >= 64) killed.erase(killed.begin());
+      killed.push_back(e);
       {
         std::lock_guard<std::mutex> l(b->rm);
-        b->overgrown_ms = now_ms();
-        b->overgrown_mb = pss >> 20;
+        b->overgrown.emplace_back(now_ms(), pss >> 20);
       }
       ::kill(e.pid, SIGKILL);
     }
@@ -519,13 +524,16 @@ void stop_watcher(browser* b) {
 }
 
 std::string crash_why(browser* b) {
-  // The crash of the page of the renderer killed comes within moments; a busy machine's
-  // browser may take seconds to tell it.
-  constexpr int64_t told_ms = 10000;
+  // The crash of the page of a renderer killed comes within moments; a busy machine's browser
+  // may take seconds to tell it. Renderers killed together are told in the order of their kill.
+  constexpr int64_t told_ms = 30000;
   std::lock_guard<std::mutex> l(b->rm);
-  if (b->overgrown_ms == 0 || now_ms() - b->overgrown_ms > told_ms) return "the player's page crashed playing";
-  b->overgrown_ms = 0;
-  return "the player's page held " + std::to_string(b->overgrown_mb) + " MB, past its bound of " +
+  const int64_t t = now_ms();
+  while (!b->overgrown.empty() && t - b->overgrown.front().first > told_ms) b->overgrown.pop_front();
+  if (b->overgrown.empty()) return "the player's page crashed playing";
+  const int64_t mb = b->overgrown.front().second;
+  b->overgrown.pop_front();
+  return "the player's page held " + std::to_string(mb) + " MB, past its bound of " +
          std::to_string(page_memory() >> 20) + " MB, playing";
 }
 
