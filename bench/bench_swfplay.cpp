@@ -564,29 +564,45 @@ BENCHMARK(BM_swfplay_fresh_row_beside_warm_up)
     ->Unit(benchmark::kSecond);
 
 
+namespace {
+// The player set up for the greedy rows' benchmarks, their movie written into `dir`; false
+// (the benchmark skipped) without the player.
+bool greedy_set_up(benchmark::State& state, const bench_folder& dir) {
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  if (!player_missing(player).empty() || dir.path.empty()) {
+    state.SkipWithError(player_missing(player).c_str());
+    return false;
+  }
+  write_greedy(dir.path);
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  return true;
+}
+
+// A browser started, its lines kept, and rows 1 to 3 given the greedy movie: the browser's
+// process id; 0 (the benchmark failed) when it did not start.
+int64_t start_greedy_rows(benchmark::State& state, const bench_folder& dir) {
+  if (flash_host_init(0x40000, 640, 360, nullptr) != 1) {
+    state.SkipWithError("the player did not start");
+    return 0;
+  }
+  plat_flash_set_log(keep_line);
+  for (int r = 1; r <= 3; ++r) flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
+  return plat_flash_browser_pid();
+}
+}  // namespace
+
 // Three rows whose movies ask for a 60 MB file four times a frame (see write_greedy) for
 // range(0) seconds at 640x360, once. Counters: the browser's memory at its most (its
 // processes' PSS summed, sampled every second), and the pages that passed their bound of
 // memory and were replaced (log lines).
 static void BM_swfplay_greedy_rows_memory(benchmark::State& state) {
-  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return;
-  }
-  write_greedy(dir.path);
-  flash_set_backend(flash_platform_backend());
-  plat_flash_set_player_dir(player.c_str());
+  if (!greedy_set_up(state, dir)) return;
   double peak = 0;
   for (auto _ : state) {
-    if (flash_host_init(0x40000, 640, 360, nullptr) != 1) {
-      state.SkipWithError("the player did not start");
-      break;
-    }
-    plat_flash_set_log(keep_line);
-    const int64_t pid = plat_flash_browser_pid();
-    for (int r = 1; r <= 3; ++r) flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
+    const int64_t pid = start_greedy_rows(state, dir);
+    if (pid == 0) break;
     const auto t = std::chrono::steady_clock::now();
     while (seconds_since(t) < static_cast<double>(state.range(0))) {
       peak = std::max(peak, browser_pss_mb(pid));
@@ -610,25 +626,13 @@ BENCHMARK(BM_swfplay_greedy_rows_memory)
 // flag until the module's end returned (the fastest, the median and the slowest run), and the
 // browser's processes (zombies too) left right after it, in all runs.
 static void BM_swfplay_quit_after_greedy_rows(benchmark::State& state) {
-  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return;
-  }
-  write_greedy(dir.path);
-  flash_set_backend(flash_platform_backend());
-  plat_flash_set_player_dir(player.c_str());
+  if (!greedy_set_up(state, dir)) return;
   std::vector<double> took;
   int left = 0;
   for (auto _ : state) {
-    if (flash_host_init(0x40000, 640, 360, nullptr) != 1) {
-      state.SkipWithError("the player did not start");
-      break;
-    }
-    plat_flash_set_log(keep_line);
-    const int64_t pid = plat_flash_browser_pid();
-    for (int r = 1; r <= 3; ++r) flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
+    const int64_t pid = start_greedy_rows(state, dir);
+    if (pid == 0) break;
     std::this_thread::sleep_for(std::chrono::seconds(40));
     const auto t = std::chrono::steady_clock::now();
     eng_state.store(2);
