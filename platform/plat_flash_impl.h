@@ -200,7 +200,6 @@ inline constexpr int64_t page_memory_default = int64_t{1} << 30;
 inline constexpr int32_t page_memory_every_ms = 1000;
 int64_t page_memory();
 
-
 struct out_msg {
   std::string text;
   int64_t bytes = 0;  // counted in flight until written
