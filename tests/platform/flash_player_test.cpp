@@ -1625,11 +1625,13 @@ std::string renderers_pss() {
 // playing a small movie holds about 100 MB, one whose movie loads a 24 MB file as a movie, which
 // it is not, grows by most of a gigabyte) loses its page, with one line naming its row and its
 // movie; the row's next movie plays in a fresh page, and the other row plays on meanwhile.
-TEST_F(FlashPlayer, APageThatGrowsPastItsBoundOfMemoryGoesAndTheNextMoviePlays) {
+TEST_F(FlashPlayerOwnBrowser, APageThatGrowsPastItsBoundOfMemoryGoesAndTheNextMoviePlays) {
   const page_memory_for bound(300 << 20);
   write_movie(movies + "/grows.swf", loader("large.bin", 1));
   testsup::run_command("truncate -s 24M '" + movies + "/large.bin'", nullptr);
   const int mark = log_count();
+  // A browser of its own: the suite's pages may hold more than the bound from earlier movies.
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
   load(0, "still.swf");
   ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
   ASSERT_EQ(flash_load(1, ("file://" + movies + "/grows.swf").c_str()), 1);
@@ -1640,6 +1642,7 @@ TEST_F(FlashPlayer, APageThatGrowsPastItsBoundOfMemoryGoesAndTheNextMoviePlays) 
   load(1, "still.swf");
   EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
   EXPECT_EQ(count_lines(mark, "past its bound"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
 }
 
 // A row's first movie in a fresh page shows as soon as its movies did in the page it left: the
