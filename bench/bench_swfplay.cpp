@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "core/globals.h"
 #include "data/gen/gen_swf.h"
 #include "data/gen/gen_swfplay.h"
 #include "platform/plat_flash.h"
@@ -73,9 +76,9 @@ static void BM_swfplay_render_1280x720(benchmark::State& state) {
 BENCHMARK(BM_swfplay_render_1280x720);
 
 namespace {
-// Proportional memory of the browser's processes (its process group), in MB.
-double browser_pss_mb(int64_t group) {
-  double kb = 0;
+// Calls fn(its folder, its parent, its process group) for each process /proc lists.
+template <class F>
+void each_process(F&& fn) {
   for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc")) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -87,11 +90,20 @@ double browser_pss_mb(int64_t group) {
     std::istringstream rest(line.substr(close + 1));
     std::string state;
     int64_t parent = 0, pgrp = 0;
-    if (!(rest >> state >> parent >> pgrp) || pgrp != group) continue;
-    std::ifstream rollup(e.path() / "smaps_rollup");
+    if (rest >> state >> parent >> pgrp) fn(e.path(), parent, pgrp);
+  }
+}
+
+// Proportional memory of the browser's processes (its process group), in MB.
+double browser_pss_mb(int64_t group) {
+  double kb = 0;
+  each_process([&kb, group](const std::filesystem::path& dir, int64_t, int64_t pgrp) {
+    if (pgrp != group) return;
+    std::ifstream rollup(dir / "smaps_rollup");
+    std::string line;
     while (std::getline(rollup, line))
       if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
-  }
+  });
   return kb / 1024.0;
 }
 
@@ -393,6 +405,29 @@ void spread_counters(benchmark::State& state, const std::string& name, std::vect
   state.counters[name + "_median_s"] = v[v.size() / 2];
   state.counters[name + "_slowest_s"] = v.back();
 }
+
+// The module's lines, kept while a benchmark runs (the engine's log is not set up here).
+std::mutex g_lines_mutex;
+std::vector<std::string> g_lines;
+void keep_line(const char* line) {
+  std::lock_guard<std::mutex> l(g_lines_mutex);
+  g_lines.emplace_back(line);
+}
+int lines_with(const char* text) {
+  std::lock_guard<std::mutex> l(g_lines_mutex);
+  return static_cast<int>(std::count_if(g_lines.begin(), g_lines.end(),
+                                        [text](const std::string& s) { return s.find(text) != std::string::npos; }));
+}
+
+// The processes of browser `group` still there, zombies too, and this process's children.
+int processes_left(int64_t group) {
+  int n = 0;
+  each_process([&n, group](const std::filesystem::path&, int64_t parent, int64_t pgrp) {
+    if (pgrp == group || parent == ::getpid()) ++n;
+  });
+  return n;
+}
+
 }  // namespace
 
 // A row that has not played yet, in a browser just started: one movie chosen (switches 0), or a
@@ -687,3 +722,101 @@ BENCHMARK(BM_swfplay_fresh_row_beside_warm_up)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+
+namespace {
+// The player set up for the greedy rows' benchmarks, their movie written into `dir`; false
+// (the benchmark skipped) without the player.
+bool greedy_set_up(benchmark::State& state, const bench_folder& dir) {
+  const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
+  if (!player_missing(player).empty() || dir.path.empty()) {
+    state.SkipWithError(player_missing(player).c_str());
+    return false;
+  }
+  write_greedy(dir.path, 640, 360, 60);
+  flash_set_backend(flash_platform_backend());
+  plat_flash_set_player_dir(player.c_str());
+  return true;
+}
+
+// A browser started, its lines kept, and rows 1 to 3 given the greedy movie: the browser's
+// process id; 0 (the benchmark failed) when it did not start.
+int64_t start_greedy_rows(benchmark::State& state, const bench_folder& dir) {
+  if (flash_host_init(0x40000, 640, 360, nullptr) != 1) {
+    state.SkipWithError("the player did not start");
+    return 0;
+  }
+  plat_flash_set_log(keep_line);
+  for (int r = 1; r <= 3; ++r) flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
+  return plat_flash_browser_pid();
+}
+}  // namespace
+
+// Three rows whose movies ask for a 60 MB file four times a frame (see write_greedy) for
+// range(0) seconds at 640x360, once. Counters: the browser's memory at its most (its
+// processes' PSS summed, sampled every second), and the pages that passed their bound of
+// memory and were replaced (log lines).
+static void BM_swfplay_greedy_rows_memory(benchmark::State& state) {
+  bench_folder dir;
+  if (!greedy_set_up(state, dir)) return;
+  double peak = 0;
+  for (auto _ : state) {
+    const int64_t pid = start_greedy_rows(state, dir);
+    if (pid == 0) break;
+    const auto t = std::chrono::steady_clock::now();
+    while (seconds_since(t) < static_cast<double>(state.range(0))) {
+      peak = std::max(peak, browser_pss_mb(pid));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    flash_host_shutdown();
+  }
+  state.counters["browser_pss_peak_mb"] = peak;
+  state.counters["pages_past_bound"] = lines_with("past its bound");
+  plat_flash_set_player_dir(nullptr);
+}
+BENCHMARK(BM_swfplay_greedy_rows_memory)
+    ->ArgNames({"seconds"})
+    ->Arg(600)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// A quit after three greedy rows (see write_greedy) played 40 s: the engine's flag, then the
+// module's end at once, as the engine's own end comes; five runs. Counters: seconds from the
+// flag until the module's end returned (the fastest, the median and the slowest run), and the
+// browser's processes (zombies too) left right after it, in all runs.
+static void BM_swfplay_quit_after_greedy_rows(benchmark::State& state) {
+  bench_folder dir;
+  if (!greedy_set_up(state, dir)) return;
+  std::vector<double> took;
+  int left = 0;
+  for (auto _ : state) {
+    const int64_t pid = start_greedy_rows(state, dir);
+    if (pid == 0) break;
+    std::this_thread::sleep_for(std::chrono::seconds(40));
+    const auto t = std::chrono::steady_clock::now();
+    eng_state.store(2);
+    flash_host_shutdown();
+    took.push_back(seconds_since(t));
+    left += processes_left(pid);
+    eng_state.store(0);
+  }
+  if (!took.empty()) {
+    std::sort(took.begin(), took.end());
+    state.counters["quit_fastest_s"] = took.front();
+    state.counters["quit_median_s"] = took[took.size() / 2];
+    state.counters["quit_slowest_s"] = took.back();
+  }
+  state.counters["processes_left"] = left;
+  // What the slowest ends waited for, as their lines name it.
+  state.counters["ends_named"] = lines_with("the player's end took");
+  std::string named;
+  {
+    std::lock_guard<std::mutex> l(g_lines_mutex);
+    for (const std::string& line : g_lines)
+      if (line.find("the player's end took") != std::string::npos) named += "[" + line + "] ";
+  }
+  state.SetLabel(named);
+  plat_flash_set_player_dir(nullptr);
+}
+BENCHMARK(BM_swfplay_quit_after_greedy_rows)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);

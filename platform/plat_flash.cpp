@@ -410,9 +410,7 @@ void plat_flash_destroy(int32_t i) {
   bool any = false;
   for (const instance& f : g_inst) any = any || f.created;
   if (any) return;
-  stop_keeper();
-  std::lock_guard<std::mutex> l(g_browser_mutex);
-  stop_browser_locked();
+  end_module();
 }
 
 void plat_flash_load(int32_t i, const char* url) {

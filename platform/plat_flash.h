@@ -128,6 +128,10 @@ int64_t plat_flash_served(int32_t row);
 // free: after n movies (0 or less: 32) a row moves to a fresh page, made while the old one
 // plays, at its next movie, and the old page goes.
 void plat_flash_set_page_movies(int32_t n);
+// What one row's page may hold, its renderer's proportional memory (PSS) in bytes, looked at
+// once a second: a page past it goes as a crashed one does (one line names the row and its
+// movie), and the row's next movie plays in a fresh page. 0 or less: 1 GB. For tests.
+void plat_flash_set_page_memory(int64_t bytes);
 // The movies row i's page has been handed (1 for the first movie in a fresh page), without
 // asking the page; 0 when the row has no page. For tests and figures.
 int32_t plat_flash_movies_in_page(int32_t i);

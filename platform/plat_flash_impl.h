@@ -193,6 +193,13 @@ struct page {
 // ahead while the old one plays (see renew_page). Set by plat_flash_set_page_movies.
 inline constexpr int32_t page_movies_default = 32;
 int32_t page_movies();
+// What one row's page may hold, its renderer's proportional memory (PSS): a movie that makes
+// its player grow past it (a large file loaded as a movie that is none took 2.3 GB) ends its
+// page as a crash does, and the row's next movie plays in a fresh one. Looked at once a second.
+// Set by plat_flash_set_page_memory.
+inline constexpr int64_t page_memory_default = int64_t{1} << 30;
+inline constexpr int32_t page_memory_every_ms = 1000;
+int64_t page_memory();
 
 struct out_msg {
   std::string text;
@@ -261,6 +268,7 @@ struct browser {
   // moves to it (and sets it up).
   page spare;
   bool spare_crashed = false;
+  bool spare_yield = false;  // its warm-up gave way to a row's first page (see first_page_starts)
   // The page made ahead warms on a thread of its own (see make_spare): the keeper makes a row's
   // first page, hands loads over and replaces broken pages meanwhile. Started and joined by the
   // keeper, joined at the latest by end_browser.
@@ -336,6 +344,14 @@ struct browser {
   std::mutex tm;
   std::vector<proc_entry> tree;
   std::atomic<int64_t> tree_ms{0};
+  // Its pages' memory, looked at once a second on a thread of its own (see watch_pages): the
+  // renderers it killed for passing the bound whose pages' crash has not come yet, when (now_ms)
+  // and their PSS in MB (under rm).
+  std::thread watcher;
+  std::mutex wm;
+  std::condition_variable wcv;
+  bool stop_watch = false;  // under wm
+  std::deque<std::pair<int64_t, int64_t>> overgrown;
   // The keeper's question whether the browser itself answers (see browser_answers).
   int64_t ping_id = 0, ping_ms = 0;
   int64_t answered_ms = 0;  // when the last question it answered was put
@@ -441,9 +457,18 @@ void stop_keeper();
 bool keeper_quitting();
 // With g_browser_mutex held, the keeper stopped.
 void stop_browser_locked();
+// The module's end: the keeper stopped, the browser ended and reaped; past a second, one line
+// says what it waited for.
+void end_module();
 // Before row i's next load (with its lm held): once its page has played its bound of movies
 // and a page made ahead is ready, the row moves to that page and the old one goes.
 void renew_page(browser* b, int32_t i);
 // Row i's page was just taken from b->spare: set up for the row, on its clock.
 void adopt_spare(browser* b, int32_t i);
+// Why a row's page crashed: its bound of memory, when a renderer was killed for it just before,
+// else a crash of its own.
+std::string crash_why(browser* b);
+// The thread that keeps each page's renderer under page_memory (see watch_pages).
+void start_watcher(browser* b);
+void stop_watcher(browser* b);
 }  // namespace plat_flash_impl

@@ -226,7 +226,7 @@ void dispatch(browser* b, const std::string& text) {
     b->pages[row].loaded = true;
     b->rcv.notify_all();
   } else if (*method == "Inspector.targetCrashed") {
-    page_broken(b, row, "the player's page crashed playing");
+    page_broken(b, row, crash_why(b));
   }
 }
 

@@ -297,6 +297,48 @@ bool reaped(const proc_entry& e) {
   return now.parent == ::getpid() && ::waitpid(e.pid, nullptr, WNOHANG) == e.pid;
 }
 
+// What the module's end may wait for, each step of a browser's end that took a while (see
+// timed): named in one line when the end takes more than a second (see name_end_waits).
+struct end_step {
+  std::string what;
+  int64_t end_ms = 0, took_ms = 0;
+};
+std::mutex g_steps_mutex;
+std::vector<end_step> g_steps;
+
+template <class F>
+void timed(const char* what, F&& fn) {
+  const int64_t start = now_ms();
+  fn();
+  const int64_t end = now_ms();
+  if (end - start < 50) return;
+  std::lock_guard<std::mutex> l(g_steps_mutex);
+  // Only a recent end is told: what came before has no place in it.
+  if (g_steps.size() >= 64) g_steps.erase(g_steps.begin());
+  g_steps.push_back({what, end, end - start});
+}
+
+// The module's end, started at `start`, took more than a second: one line says what it waited
+// for (the steps that ended since, a quit's end of the browser on the keeper included).
+void name_end_waits(int64_t start) {
+  const int64_t end = now_ms();
+  std::string waits;
+  {
+    std::lock_guard<std::mutex> l(g_steps_mutex);
+    for (const end_step& e : g_steps) {
+      const int64_t took = std::min(e.took_ms, e.end_ms - start);
+      if (e.end_ms < start || took < 100) continue;
+      char part[160];
+      std::snprintf(part, sizeof part, "%s%s %.1f s", waits.empty() ? "" : ", ", e.what.c_str(), took / 1000.0);
+      waits += part;
+    }
+    g_steps.clear();
+  }
+  if (end - start <= 1000) return;
+  say("flash: the player's end took %.1f s, waiting for %s", (end - start) / 1000.0,
+      waits.empty() ? "nothing it names" : waits.c_str());
+}
+
 // The processes of browsers that outlived reap_tree's bound, each reaped as it ends by a thread
 // started when the first comes (it ends once none is left): the engine would keep them as
 // zombies for the rest of its run. Never freed, as that thread may run on past the module's end.
@@ -307,8 +349,19 @@ struct reaper_state {
   bool running = false;
 };
 reaper_state& g_reaper = *new reaper_state;
-// How long the module's end waits for them (a quit included).
+// How long the module's end waits for them (a quit included): while one is held by a tracer,
+// which alone may take it until it lets go; else (ending, but slowly: a page's renderer frees
+// gigabytes on a busy machine) until they are gone, within a guard against one that never is.
 constexpr int64_t reaper_drain_ms = 3000;
+constexpr int64_t reaper_guard_ms = 60000;
+
+// Held by a tracer (a debugger): its end is the tracer's to take first.
+bool traced(pid_t pid) {
+  std::string text;
+  if (!read_file("/proc/" + std::to_string(pid) + "/status", 64 << 10, &text).empty()) return false;
+  const size_t at = text.find("\nTracerPid:");
+  return at != std::string::npos && std::strtol(text.c_str() + at + 11, nullptr, 10) != 0;
+}
 
 void reaper_main() {
   std::unique_lock<std::mutex> l(g_reaper.m);
@@ -343,14 +396,23 @@ void hand_to_reaper(const std::vector<proc_entry>& left) {
 // At the module's end: what the reaper still holds is waited for a while, then named.
 void drain_reaper() {
   size_t left = 0;
-  {
+  const int64_t start = now_ms();
+  timed("its processes held past their kill", [&left, start] {
     std::unique_lock<std::mutex> l(g_reaper.m);
-    if (!g_reaper.cv.wait_for(l, std::chrono::milliseconds(reaper_drain_ms), [] { return g_reaper.left.empty(); }))
-      left = g_reaper.left.size();
-  }
+    while (!g_reaper.left.empty()) {
+      const int64_t t = now_ms() - start;
+      bool held = true;
+      for (const proc_entry& e : g_reaper.left) held = held && traced(e.pid);
+      if ((held && t >= reaper_drain_ms) || t >= reaper_guard_ms) {
+        left = g_reaper.left.size();
+        break;
+      }
+      g_reaper.cv.wait_for(l, std::chrono::milliseconds(50));
+    }
+  });
   if (left)
-    say("flash: %zu processes of the player's browser had not ended %d s after the rest; they are reaped when they end",
-        left, static_cast<int>(reaper_drain_ms / 1000));
+    say("flash: %zu processes of the player's browser had not ended %.0f s after the rest; they are reaped when they end",
+        left, (now_ms() - start) / 1000.0);
 }
 
 // Reaps every process of the browser's tree (its group, and those it started outside it, as
@@ -389,11 +451,98 @@ void reap_tree(browser* b, pid_t group) {
   }
 }
 
+std::atomic<int64_t> g_page_memory{page_memory_default};
+
+int64_t page_memory() { return g_page_memory.load(); }
+
+// Whether process `pid` is one of the browser's renderers (a page's): by its arguments, which
+// its zygote wrote as one line (spaces between them) over its own.
+bool is_renderer(pid_t pid) {
+  std::string args;
+  if (!read_file("/proc/" + std::to_string(pid) + "/cmdline", 1 << 20, &args).empty()) return false;
+  constexpr char type[] = "--type=renderer";
+  const size_t n = sizeof type - 1;
+  for (size_t at = args.find(type); at != std::string::npos; at = args.find(type, at + 1)) {
+    const bool starts = at == 0 || args[at - 1] == ' ' || args[at - 1] == '\0';
+    const bool ends = at + n == args.size() || args[at + n] == ' ' || args[at + n] == '\0';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// A process's proportional memory (its share of what it maps), in bytes; -1 when unknown.
+int64_t pss_of(pid_t pid) {
+  std::string text;
+  if (!read_file("/proc/" + std::to_string(pid) + "/smaps_rollup", 64 << 10, &text).empty()) return -1;
+  const size_t at = text.find("\nPss:");
+  if (at == std::string::npos) return -1;
+  return std::strtoll(text.c_str() + at + 5, nullptr, 10) * 1024;
+}
+
+// Once a second, each renderer of the browser's (each page's: every page has a browser context,
+// so a renderer, of its own) whose memory passed the bound is killed, as the system's memory
+// killer would: its page goes as a crashed one does, named with the bound (see crash_why), and
+// the row's next movie plays in a fresh one. On a thread of its own, as the keeper waits for
+// pages seconds at a time while a movie may grow by gigabytes.
+void watch_pages(browser* b) {
+  std::vector<proc_entry> killed;  // each is killed once: it takes its time to end
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> l(b->wm);
+      if (b->wcv.wait_for(l, std::chrono::milliseconds(page_memory_every_ms), [b] { return b->stop_watch; })) return;
+    }
+    if (b->dead.load() || b->closing.load()) continue;
+    const int64_t bound = page_memory();
+    for (const proc_entry& e : browser_tree(b->pid)) {
+      if (!is_renderer(e.pid)) continue;
+      const int64_t pss = pss_of(e.pid);
+      proc_entry now;
+      if (pss <= bound || !read_proc(e.pid, &now) || now.start != e.start) continue;
+      bool again = false;
+      for (const proc_entry& k : killed) again = again || (k.pid == e.pid && k.start == e.start);
+      if (again) continue;
+      if (killed.size() >= 64) killed.erase(killed.begin());
+      killed.push_back(e);
+      {
+        std::lock_guard<std::mutex> l(b->rm);
+        b->overgrown.emplace_back(now_ms(), pss >> 20);
+      }
+      ::kill(e.pid, SIGKILL);
+    }
+  }
+}
+
+void start_watcher(browser* b) { b->watcher = std::thread(watch_pages, b); }
+
+void stop_watcher(browser* b) {
+  {
+    std::lock_guard<std::mutex> l(b->wm);
+    b->stop_watch = true;
+  }
+  b->wcv.notify_all();
+  if (b->watcher.joinable()) b->watcher.join();
+}
+
+std::string crash_why(browser* b) {
+  // The crash of the page of a renderer killed comes within moments; a busy machine's browser
+  // may take seconds to tell it. Renderers killed together are told in the order of their kill.
+  constexpr int64_t told_ms = 30000;
+  std::lock_guard<std::mutex> l(b->rm);
+  const int64_t t = now_ms();
+  while (!b->overgrown.empty() && t - b->overgrown.front().first > told_ms) b->overgrown.pop_front();
+  if (b->overgrown.empty()) return "the player's page crashed playing";
+  const int64_t mb = b->overgrown.front().second;
+  b->overgrown.pop_front();
+  return "the player's page held " + std::to_string(mb) + " MB, past its bound of " +
+         std::to_string(page_memory() >> 20) + " MB, playing";
+}
+
 // Ends the browser and everything it started, reaps it and removes its profile. Idempotent.
 void end_browser(browser* b) {
   if (b->ended) return;
   b->ended = true;
   b->closing.store(true);
+  stop_watcher(b);
   if (b->pid > 0) {
     track_tree(b);
     ::kill(-b->pid, SIGTERM);
@@ -403,36 +552,44 @@ void end_browser(browser* b) {
     bool reaped = false;
     // A quitting engine does not wait for its ending in order: nothing of it is kept.
     const int waits = engine_quits() ? 0 : 100;
-    for (int k = 0; k < waits && !reaped; ++k) {
-      reaped = ::waitpid(b->pid, nullptr, WNOHANG) == b->pid;
-      if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    timed("the browser's orderly end", [&] {
+      for (int k = 0; k < waits && !reaped; ++k) {
+        reaped = ::waitpid(b->pid, nullptr, WNOHANG) == b->pid;
+        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
     ::kill(-b->pid, SIGKILL);
     if (!reaped) {
       ::kill(b->pid, SIGKILL);
-      ::waitpid(b->pid, nullptr, 0);
+      timed("its main process's exit after its kill", [b] { ::waitpid(b->pid, nullptr, 0); });
     }
     kill_tree(b);
-    reap_tree(b, b->pid);
+    timed("its other processes' exits after their kill", [b] { reap_tree(b, b->pid); });
   }
   b->dead.store(true);
   // The warmer's waits end with the browser (it sees it dead within one slice).
-  if (b->warmer.joinable()) b->warmer.join();
+  timed("the page made ahead", [b] {
+    if (b->warmer.joinable()) b->warmer.join();
+  });
   {
     std::lock_guard<std::mutex> l(b->qm);
     b->stop_writer = true;
     b->qcv.notify_all();
   }
-  stop_servers(b);
-  if (b->writer.joinable()) b->writer.join();
-  if (b->to_fd >= 0) ::close(b->to_fd);
-  b->to_fd = -1;
-  if (b->reader.joinable()) b->reader.join();
-  if (b->from_fd >= 0) ::close(b->from_fd);
-  b->from_fd = -1;
+  timed("the threads serving its pages", [b] { stop_servers(b); });
+  timed("the threads of its pipe", [b] {
+    if (b->writer.joinable()) b->writer.join();
+    if (b->to_fd >= 0) ::close(b->to_fd);
+    b->to_fd = -1;
+    if (b->reader.joinable()) b->reader.join();
+    if (b->from_fd >= 0) ::close(b->from_fd);
+    b->from_fd = -1;
+  });
   if (!b->profile.empty()) {
-    std::error_code ec;
-    fs::remove_all(b->profile, ec);
+    timed("its profile's removal", [b] {
+      std::error_code ec;
+      fs::remove_all(b->profile, ec);
+    });
   }
   // b->pid stays: the module's callers read it, unlocked, while the browser is not dead yet.
 }
@@ -531,6 +688,7 @@ browser_ptr start_browser(int32_t w, int32_t h, std::string* why) {
   }
   b->writer = std::thread(writer_main, b.get());
   start_servers(b.get());
+  start_watcher(b.get());
   std::string page_why;
   const bool ok = probe_player(b.get(), until, &page_why);
   if (!ok) {
@@ -611,14 +769,18 @@ void warm_spare(browser* b, int row, std::string old) {
   std::string why;
   if (!start_pages(b, {row}, clock_type::now() + std::chrono::seconds(start_seconds), &why, true)) {
     std::string context;
+    bool yielded;
     {
       std::lock_guard<std::mutex> l(b->rm);
       context = b->spare.context;
       b->spare = page{};
-      if (b->pages[row].context == old) b->pages[row].renew_at = b->pages[row].movies + page_movies();
+      yielded = b->spare_yield;
+      // One that gave way is made again once the row's page is up; one that failed after as
+      // many movies again.
+      if (b->pages[row].context == old && !yielded) b->pages[row].renew_at = b->pages[row].movies + page_movies();
     }
     if (!context.empty()) send(b, "Target.disposeBrowserContext", {{"browserContextId", context}}, std::string(), true);
-    if (!b->dead.load() && !keeper_quitting() && !engine_quits())
+    if (!yielded && !b->dead.load() && !keeper_quitting() && !engine_quits())
       say("flash: row %d: no fresh page for its next movies (%s); they play on in its page", row, why.c_str());
   }
   b->warming.store(false);
@@ -629,6 +791,33 @@ void warm_spare(browser* b, int row, std::string old) {
 // The warm-up takes the machine's time for seconds: it starts once no row's movie chosen in the
 // last spare_yield_ms waits for its page or its header, or spare_yield_ms after a row came due.
 constexpr int64_t spare_yield_ms = 20000;
+
+// A row's page is starting: made, or waiting to be, for the row's movie, or its first movie
+// loading in it. The warm-up of a page made ahead takes the machine's time from it (a first
+// movie took 20 s beside one against 12 s), so it starts only when none is, and gives way to
+// one that starts meanwhile.
+bool first_page_starts(browser* b) {
+  std::lock_guard<std::mutex> n(g_names);
+  std::lock_guard<std::mutex> l(b->rm);
+  for (int i = 0; i < plat_flash_instance_count; ++i) {
+    const instance& f = g_inst[i];
+    const page& pg = b->pages[i];
+    if (!f.created) continue;
+    if (f.pending && pg.state == page_none) return true;
+    if (pg.state == page_ready && pg.movies <= 1 && f.loading.load()) return true;
+  }
+  return false;
+}
+
+// The warm-up under way ends, giving way to a row's page (see first_page_starts); its page
+// goes and is made again later.
+void yield_spare(browser* b) {
+  std::lock_guard<std::mutex> l(b->rm);
+  if (b->spare.state == page_ready) return;
+  b->spare_yield = true;
+  b->spare_crashed = true;
+  b->rcv.notify_all();
+}
 
 bool rows_load(int64_t t) {
   std::lock_guard<std::mutex> l(g_names);
@@ -646,6 +835,7 @@ void make_spare(browser* b) {
   if (b->warmer.joinable()) b->warmer.join();
   const int64_t t = now_ms();
   const bool loads = rows_load(t);
+  const bool starts = first_page_starts(b);
   int row;
   std::string old;
   {
@@ -657,10 +847,11 @@ void make_spare(browser* b) {
       return;
     }
     if (b->spare_due_ms == 0) b->spare_due_ms = t;
-    if (loads && t - b->spare_due_ms < spare_yield_ms) return;
+    if (starts || (loads && t - b->spare_due_ms < spare_yield_ms)) return;
     b->spare_due_ms = 0;
     old = b->pages[row].context;
     b->spare_crashed = false;
+    b->spare_yield = false;
   }
   b->warming.store(true);
   b->warmer = std::thread(warm_spare, b, row, std::move(old));
@@ -781,6 +972,7 @@ void keeper_pass() {
     }
     f.tcv.notify_all();
   }
+  if (b->warming.load() && first_page_starts(b.get())) yield_spare(b.get());
   for (const int i : adopted) adopt_spare(b.get(), i);
   for (const std::string& context : gone) {
     json r;
@@ -878,13 +1070,20 @@ void stop_browser_locked() {
   drain_reaper();
 }
 
-// At the engine's end, if no shutdown came first.
-struct at_exit {
-  ~at_exit() {
-    stop_keeper();
+void end_module() {
+  const int64_t start = now_ms();
+  // On a quit the keeper may be ending the browser still.
+  timed("the keeper (which ends the browser on a quit)", [] { stop_keeper(); });
+  {
     std::lock_guard<std::mutex> l(g_browser_mutex);
     stop_browser_locked();
   }
+  name_end_waits(start);
+}
+
+// At the engine's end, if no shutdown came first.
+struct at_exit {
+  ~at_exit() { end_module(); }
 } g_at_exit;
 
 browser_ptr live(int32_t i) {
@@ -928,6 +1127,10 @@ void adopt_spare(browser* b, int32_t i) {
   if (g_inst[i].stepped.load()) run_js(b, i, "sorm.clock(1)", true);
 }
 }  // namespace plat_flash_impl
+
+void plat_flash_set_page_memory(int64_t bytes) {
+  plat_flash_impl::g_page_memory.store(bytes > 0 ? bytes : plat_flash_impl::page_memory_default);
+}
 
 void plat_flash_set_page_movies(int32_t n) {
   plat_flash_impl::g_page_movies.store(n > 0 ? n : plat_flash_impl::page_movies_default);

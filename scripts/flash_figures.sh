@@ -9,17 +9,20 @@
 # each: seconds to show, the browser's and the engine's memory), a fresh row's first movie while
 # another row's page made ahead warms (against none, and the warm-up's own time), and a
 # 10-minute looped show with a Flash row run at the same time as the same show without it (the
-# longest frame, the frames of 1 s or more); and the large files' turns: two rows' 8 MB files
+# longest frame, the frames of 1 s or more); the large files' turns: two rows' 8 MB files
 # asked together beside a row that asks for an 8 or 60 MB file four times a frame (against one
 # that asks nothing; five runs of four: seconds to show), and two rows' new 30 MB movies chosen
-# together (against one).
+# together (against one). Asked for alone: three rows of those greedy movies for 10 minutes on
+# all cores (the browser's memory at its most, sampled every second, and the pages that passed
+# their bound), and five quits after 40 s of them on the two busy cores (seconds, the processes
+# left, what the slow ends waited for).
 #
 #   scripts/flash_figures.sh
 #
 # Environment: SORM_FIGURES_BUILD (build folder with sorm_bench, default build/release);
 # SORM_FIGURES_CORES (the two cores, default 0,1); SORM_FIGURES_PARTS, of "engine", "player",
 # "rows", "turns" and "show" (default all; the rows take about ten minutes, the turns twenty,
-# the show ten).
+# the show ten), and "memory" and "quits" (ten minutes, and five).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SORM_FIGURES_BUILD:-build/release}
@@ -38,7 +41,11 @@ if [[ $parts == *,player,* ]]; then
   echo "== the player, two cores ($cores)"
   taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_browser' 2>/dev/null | grep '^BM_'
 fi
-[[ $parts == *,rows,* || $parts == *,turns,* || $parts == *,show,* ]] || exit 0
+if [[ $parts == *,memory,* ]]; then
+  echo "== three greedy rows for 10 minutes, all cores"
+  "$bench" --benchmark_filter='BM_swfplay_greedy_rows_memory' 2>/dev/null | grep '^BM_'
+fi
+[[ $parts == *,rows,* || $parts == *,turns,* || $parts == *,show,* || $parts == *,quits,* ]] || exit 0
 # A spinning loop on each of the two cores, for as long as the rows' figures run.
 spinners=()
 for c in ${cores//,/ }; do
@@ -56,6 +63,10 @@ if [[ $parts == *,turns,* ]]; then
   echo "== large files in turn, two busy cores ($cores)"
   taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_large_files_in_turn|BM_swfplay_new_large_movies' \
     2>/dev/null | grep '^BM_'
+fi
+if [[ $parts == *,quits,* ]]; then
+  echo "== quits after three greedy rows, two busy cores ($cores)"
+  taskset -c "$cores" "$bench" --benchmark_filter='BM_swfplay_quit_after_greedy_rows' 2>/dev/null | grep '^BM_'
 fi
 [[ $parts == *,show,* ]] || exit 0
 echo "== a looped show with a Flash row and the same show without it, at the same time, two busy cores ($cores)"

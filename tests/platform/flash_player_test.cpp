@@ -4,6 +4,7 @@
 // pointer, four movies at once, and a browser that dies. One browser serves the whole suite;
 // the tests that end it or start browsers of their own come last.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <lzma.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -819,11 +820,23 @@ swf_movie loads_in_its_second_frame(const char* url) {
   return m;
 }
 
+// What one row's page may hold, for a scope (bytes).
+class page_memory_for {
+ public:
+  explicit page_memory_for(int64_t bytes) { plat_flash_set_page_memory(bytes); }
+  ~page_memory_for() { plat_flash_set_page_memory(0); }
+  page_memory_for(const page_memory_for&) = delete;
+  page_memory_for& operator=(const page_memory_for&) = delete;
+};
+
 // Three rows whose movies ask their own folders for a 40 MB file four times at once: one such
 // file of all rows is on its way at a time (less than two of them in flight at most), what waits
 // is served (nothing is refused), and the fourth row's next movie plays meanwhile, as do the
 // greedy rows' next ones.
 TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
+  // Their players grow past a gigabyte with what they are served: they keep their pages here
+  // (what a page may hold is tested apart).
+  const page_memory_for roomy(int64_t{8} << 30);
   load(3, "still.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 120, 80) == yellow; })) << row(3, 80);
   const int mark = log_count();
@@ -860,6 +873,7 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
 // more, and is served on: the answers it is refused leave the browser's time to the other
 // rows' movies.
 TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
+  const page_memory_for roomy(int64_t{8} << 30);  // as the greedy rows above
   const std::string dir = movies + "/rate";
   std::filesystem::create_directories(dir);
   write_movie(dir + "/g.swf", asks_four_times("big.bin"));
@@ -1665,6 +1679,7 @@ int lines_between(const std::vector<std::string>& lines, const std::string& from
 // row holds one place in line however many of its files wait: between a modest row's request
 // and its file at most one of the greedy row's goes.
 TEST_F(FlashPlayerSteered, LargeFilesAreServedInTheOrderTheyWereAskedFor) {
+  const page_memory_for roomy(int64_t{8} << 30);  // the greedy row's page keeps what it asks for
   constexpr int rounds = 3;
   const uint32_t colours[rounds] = {blue, yellow, 0xFF00FF};
   const std::string folder = dir.path() + "/m";
@@ -1716,6 +1731,7 @@ TEST_F(FlashPlayerSteered, LargeFilesAreServedInTheOrderTheyWereAskedFor) {
 // so is a row given one while another row's large file is on its way, though every page's next
 // part request is held meanwhile (a large file is on its way until its page has all of it).
 TEST_F(FlashPlayerSteered, NewlyChosenLargeMoviesWaitForNoOtherRowsLargeFile) {
+  const page_memory_for roomy(int64_t{8} << 30);  // the greedy row's page keeps what it asks for
   const std::string folder = dir.path() + "/m";
   std::filesystem::create_directories(folder);
   write_movie(folder + "/g.swf", asks_four_times("big.bin", 1));
@@ -1756,6 +1772,41 @@ TEST_F(FlashPlayerSteered, NewlyChosenLargeMoviesWaitForNoOtherRowsLargeFile) {
   EXPECT_EQ(count_lines(mark, "refused"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
+// The renderers of this process's browser and their proportional memory, in MB.
+std::string renderers_pss() {
+  std::string out;
+  for (const pid_t p : browser_processes("--type=renderer")) {
+    const std::string text = testsup::read_file("/proc/" + std::to_string(p) + "/smaps_rollup");
+    const size_t at = text.find("\nPss:");
+    if (at != std::string::npos) out += std::to_string(std::strtoll(text.c_str() + at + 5, nullptr, 10) >> 10) + " ";
+  }
+  return out;
+}
+
+// A movie that makes its player grow past what a page may hold (lowered here to 300 MB: a page
+// playing a small movie holds about 100 MB, one whose movie loads a 24 MB file as a movie, which
+// it is not, grows by most of a gigabyte) loses its page, with one line naming its row and its
+// movie; the row's next movie plays in a fresh page, and the other row plays on meanwhile.
+TEST_F(FlashPlayerOwnBrowser, APageThatGrowsPastItsBoundOfMemoryGoesAndTheNextMoviePlays) {
+  const page_memory_for bound(300 << 20);
+  write_movie(movies + "/grows.swf", loader("large.bin", 1));
+  testsup::run_command("truncate -s 24M '" + movies + "/large.bin'", nullptr);
+  const int mark = log_count();
+  // A browser of its own: the suite's pages may hold more than the bound from earlier movies.
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  load(0, "still.swf");
+  ASSERT_TRUE(until(0, [] { return px(0, 120, 80) == yellow; })) << row(0, 80);
+  ASSERT_EQ(flash_load(1, ("file://" + movies + "/grows.swf").c_str()), 1);
+  const auto named = [mark] { return count_lines(mark, "past its bound of 300 MB, playing " + movies + "/grows.swf"); };
+  EXPECT_TRUE(until(0, [&] { return named() >= 1; }, 180))
+      << "renderers (MB): " << renderers_pss() << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(px(0, 120, 80), yellow) << row(0, 80);
+  load(1, "still.swf");
+  EXPECT_TRUE(until(1, [] { return px(1, 120, 80) == yellow && px(1, 99, 80) == dark; })) << row(1, 80);
+  EXPECT_EQ(count_lines(mark, "past its bound"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  flash_host_shutdown();
+}
+
 // A row's first movie in a fresh page shows as soon as its movies did in the page it left: the
 // page, made while the old one plays, has started several players one after another and read
 // and sent their pictures as a row's are (over a second's worth at 25 frames a second) before
@@ -1782,6 +1833,27 @@ TEST_F(FlashPlayerOwnBrowser, AFreshPageHasPlayedMoviesOfItsOwnBeforeTheRowMoves
   flash_host_shutdown();
 }
 
+// Stops the renderers of this process's browser that are not in `known` as they come, until
+// one has come (a minute at most) and a second after it (a page's come in a pair, within a
+// second): those stopped.
+std::vector<pid_t> stop_new_renderers(const std::set<pid_t>& known) {
+  std::vector<pid_t> stopped;
+  const auto stop_new = [&] {
+    for (const pid_t p : browser_processes("--type=renderer"))
+      if (!known.count(p) && std::find(stopped.begin(), stopped.end(), p) == stopped.end()) {
+        ::kill(p, SIGSTOP);
+        stopped.push_back(p);
+      }
+  };
+  for (int k = 0; k < 6000 && stopped.empty(); ++k) {
+    stop_new();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!stopped.empty() && std::chrono::steady_clock::now() < end) stop_new();
+  return stopped;
+}
+
 // A row's first page comes while a page made ahead for another row warms: the fresh page's
 // start and its own movie in eight players hold neither the making of other rows' pages nor
 // the hand-over of their loads. Here the warm-up cannot end (the fresh page's renderers are
@@ -1800,21 +1872,8 @@ TEST_F(FlashPlayerOwnBrowser, ARowsFirstPageComesWhileAPageMadeAheadWarms) {
     // as they come (a page's come in a pair, within a second).
     mark = log_count();
     load(2, "other.swf");
-    std::vector<pid_t> stopped;
-    const auto stop_new = [&] {
-      for (const pid_t p : browser_processes("--type=renderer"))
-        if (!known.count(p) && std::find(stopped.begin(), stopped.end(), p) == stopped.end()) {
-          ::kill(p, SIGSTOP);
-          stopped.push_back(p);
-        }
-    };
-    for (int k = 0; k < 6000 && stopped.empty(); ++k) {
-      stop_new();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const std::vector<pid_t> stopped = stop_new_renderers(known);
     ASSERT_FALSE(stopped.empty()) << "no page was made ahead";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < end) stop_new();
     // Row 0's first movie gets its page and shows while the warm-up is held.
     ASSERT_EQ(flash_load(0, ("file://" + movies + "/still.swf").c_str()), 1);
     const bool shown = until(0, [] { return px(0, 120, 80) == yellow && px(0, 99, 80) == dark; }, 120);
@@ -1879,6 +1938,36 @@ TEST_F(FlashPlayerOwnBrowser, APageMadeAheadWaitsWhileARowsMovieLoads) {
     return page_use(2).ahead == 1;
   }, 120)) << testing::PrintToString(testsup::log_lines_since(mark));
   EXPECT_GE(web.count("/hang"), 1);
+  flash_host_shutdown();
+}
+
+// A page made ahead gives way to a row's first page that starts while it warms: its warm-up
+// ends without a word and its page goes (here its renderers are stopped until the row's movie
+// shows: only the page's end lets them go then).
+TEST_F(FlashPlayerOwnBrowser, APageMadeAheadGivesWayToARowsFirstPage) {
+  const page_movies_for renew(2);
+  const int mark = log_count();
+  ASSERT_EQ(flash_host_init(0x40000, W, H, nullptr), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  load(2, "still.swf");
+  ASSERT_TRUE(until(2, [] { return px(2, 120, 80) == yellow && px(2, 99, 80) == dark; })) << row(2, 80);
+  const std::vector<pid_t> had = browser_processes("--type=renderer");
+  const std::set<pid_t> known(had.begin(), had.end());
+  // Row 2's second movie is its page's bound: a page is made ahead, its renderers stopped as
+  // they come (a page's come in a pair, within a second).
+  load(2, "other.swf");
+  const std::vector<pid_t> stopped = stop_new_renderers(known);
+  ASSERT_FALSE(stopped.empty()) << "no page was made ahead";
+  ASSERT_EQ(flash_load(0, ("file://" + movies + "/still.swf").c_str()), 1);
+  const bool shown = until(0, [] { return px(0, 120, 80) == yellow && px(0, 99, 80) == dark; }, 120);
+  for (const pid_t p : stopped) ::kill(p, SIGCONT);
+  ASSERT_TRUE(shown) << row(0, 80);
+  bool gone = false;
+  for (int k = 0; k < 12000 && !gone; ++k) {
+    gone = std::all_of(stopped.begin(), stopped.end(), [](pid_t p) { return ::kill(p, 0) != 0; });
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the page made ahead warmed on beside row 0's first page";
+  EXPECT_EQ(count_lines(mark, "no fresh page"), 0) << testing::PrintToString(testsup::log_lines_since(mark));
   flash_host_shutdown();
 }
 
@@ -2464,6 +2553,59 @@ TEST_F(FlashPlayerOwnBrowser, ADescriptorLimitUnderWhatThePlayerNeedsIsNamedInOn
   ASSERT_GT(need, 64u) << named;
   const std::string played = under_limit(64, need, true);
   EXPECT_EQ(played.rfind("1\nshown\nshown\nshown\nshown\n", 0), 0u) << played;
+}
+
+// The module's end waits for nothing it does not name: here a process of the browser's, held
+// past its kill by a tracer that lets it go a second and a half later, holds it, and one line
+// says so; it is reaped before the end returns.
+TEST_F(FlashPlayerOwnBrowser, TheEndNamesWhatItWaitedForPastASecond) {
+  testsup::ScratchDir dir;
+  const std::string wrapper = dir.path() + "/browser.sh", pid_file = dir.path() + "/held.pid";
+  testsup::write_file(wrapper, "#!/bin/sh\nsleep 1000 &\necho $! > '" + pid_file +
+                                   "'\nexec /usr/lib/chromium/chromium \"$@\"\n");
+  ::chmod(wrapper.c_str(), 0755);
+  plat_flash_set_browser(wrapper.c_str());
+  const int mark = log_count();
+  const bool started = flash_host_init(0x40000, W, H, nullptr) == 1;
+  plat_flash_set_browser(nullptr);
+  ASSERT_TRUE(started) << testing::PrintToString(testsup::log_lines_since(mark));
+  const pid_t held = static_cast<pid_t>(std::strtol(testsup::read_file(pid_file).c_str(), nullptr, 10));
+  ASSERT_GT(held, 1);
+  const std::string stat_path = "/proc/" + std::to_string(held) + "/stat";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t tracer = ::fork();
+  if (tracer == 0) {
+    ::close(ready[0]);
+    const char ok = ::ptrace(PTRACE_SEIZE, held, nullptr, nullptr) == 0 ? 1 : 0;
+    if (::write(ready[1], &ok, 1) != 1 || !ok) ::_exit(1);
+    // Holds it from its kill (a zombie only the tracer may take) for a second and a half.
+    for (;;) {
+      char text[512] = {};
+      const int fd = ::open(stat_path.c_str(), O_RDONLY);
+      const ssize_t n = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+      if (fd >= 0) ::close(fd);
+      const char* close = n > 0 ? std::strrchr(text, ')') : nullptr;
+      if (!close || close[1] == '\0' || close[2] == 'Z') break;
+      ::usleep(5000);
+    }
+    ::usleep(1500000);
+    ::_exit(0);
+  }
+  ASSERT_GT(tracer, 0);
+  ::close(ready[1]);
+  char ok = 0;
+  const bool traced = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+  ::close(ready[0]);
+  if (traced) flash_host_shutdown();
+  const bool left = ::kill(held, 0) == 0;
+  ::kill(tracer, SIGKILL);
+  ::waitpid(tracer, nullptr, 0);
+  if (!traced) GTEST_SKIP() << "this machine lets no process trace another";
+  EXPECT_FALSE(left) << "the held process outlived the end";
+  EXPECT_EQ(count_lines(mark, "flash: the player's end took"), 1) << testing::PrintToString(testsup::log_lines_since(mark));
+  EXPECT_EQ(count_lines(mark, "its other processes' exits after their kill"), 1)
+      << testing::PrintToString(testsup::log_lines_since(mark));
 }
 
 // A quit (the engine's flag) while the browser starts ends the start at once, and no line puts
