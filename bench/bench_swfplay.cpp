@@ -139,6 +139,13 @@ std::string player_missing(const std::string& player) {
     return "needs Debian's chromium and the player's files (scripts/install-deps.sh)";
   return std::string();
 }
+
+// False, the benchmark skipped with the reason, without the player or a folder to work in.
+bool player_ready(benchmark::State& state, const std::string& player, const bench_folder& dir) {
+  if (player_missing(player).empty() && !dir.path.empty()) return true;
+  state.SkipWithError(player_missing(player).c_str());
+  return false;
+}
 }  // namespace
 
 // The player itself: Ruffle in the headless browser, range(0) instances at 1280x720 each playing
@@ -437,10 +444,7 @@ static void BM_swfplay_fresh_row_switched(benchmark::State& state) {
   const int switches = static_cast<int>(state.range(0));
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return;
-  }
+  if (!player_ready(state, player, dir)) return;
   const uint32_t colours[] = {0xC02020, 0x20C020, 0x2020C0, 0xC0C020, 0x20C0C0, 0xC020C0, 0x808080, 0xE07010};
   for (int k = 0; k < 8; ++k) write_swf(dir.path + "/m" + std::to_string(k) + ".swf", plain_stage(colours[k]));
   flash_set_backend(flash_platform_backend());
@@ -481,10 +485,7 @@ static void BM_swfplay_beside_greedy_rows(benchmark::State& state) {
   constexpr int32_t w = 640, h = 360;
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return;
-  }
+  if (!player_ready(state, player, dir)) return;
   write_greedy(dir.path, w, h, 60);
   write_swf(dir.path + "/new.swf", plain_stage(0x20C020, w, h));
   write_swf(dir.path + "/first.swf", plain_stage(0xC02020, w, h));
@@ -548,10 +549,7 @@ static void BM_swfplay_large_files_in_turn(benchmark::State& state) {
   constexpr double limit = 90;
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return;
-  }
+  if (!player_ready(state, player, dir)) return;
   if (master_mb > 0) {
     write_greedy(dir.path, w, h, master_mb);
   } else {
@@ -618,10 +616,7 @@ static void BM_swfplay_new_large_movies(benchmark::State& state) {
   constexpr int32_t w = 640, h = 360;
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return;
-  }
+  if (!player_ready(state, player, dir)) return;
   std::vector<int> which;
   std::vector<uint32_t> colours, firsts;
   for (int r = 1; r <= rows; ++r) {
@@ -671,10 +666,7 @@ static void BM_swfplay_fresh_row_beside_warm_up(benchmark::State& state) {
   const bool warm = state.range(0) != 0, fresh = state.range(1) != 0;
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
   bench_folder dir;
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return;
-  }
+  if (!player_ready(state, player, dir)) return;
   const uint32_t colours[] = {0xC02020, 0x20C020, 0x2020C0};
   for (int k = 0; k < 3; ++k) write_swf(dir.path + "/m" + std::to_string(k) + ".swf", plain_stage(colours[k]));
   const auto movie = [&dir](int k) { return "file://" + dir.path + "/m" + std::to_string(k) + ".swf"; };
@@ -729,10 +721,7 @@ namespace {
 // (the benchmark skipped) without the player.
 bool greedy_set_up(benchmark::State& state, const bench_folder& dir) {
   const std::string player = std::string(SORM_BUILD_DIR) + "/ruffle";
-  if (!player_missing(player).empty() || dir.path.empty()) {
-    state.SkipWithError(player_missing(player).c_str());
-    return false;
-  }
+  if (!player_ready(state, player, dir)) return false;
   write_greedy(dir.path, 640, 360, 60);
   flash_set_backend(flash_platform_backend());
   plat_flash_set_player_dir(player.c_str());
