@@ -820,23 +820,41 @@ swf_movie loads_in_its_second_frame(const char* url) {
   return m;
 }
 
-// What one row's page may hold, for a scope (bytes).
+// What one row's page may hold, for a scope (bytes), in a test's browser of its own: the
+// browser ends with the scope, before the usual bound is back, so none of its pages is held to
+// that bound with what it grew to.
 class page_memory_for {
  public:
   explicit page_memory_for(int64_t bytes) { plat_flash_set_page_memory(bytes); }
-  ~page_memory_for() { plat_flash_set_page_memory(0); }
+  ~page_memory_for() {
+    flash_host_shutdown();
+    plat_flash_set_page_memory(0);
+  }
   page_memory_for(const page_memory_for&) = delete;
   page_memory_for& operator=(const page_memory_for&) = delete;
+};
+
+// For the tests whose rows' players grow past a gigabyte with what they are served: their pages
+// keep it (what a page may hold is tested apart), and the suite's browser ends with the test,
+// so no page of a later test starts out holding it under the usual bound.
+class FlashPlayerGreedy : public FlashPlayer {
+ protected:
+  void SetUp() override {
+    plat_flash_set_page_memory(int64_t{8} << 30);
+    set_up(true);
+  }
+  void TearDown() override {
+    flash_host_shutdown();
+    up = false;
+    plat_flash_set_page_memory(0);
+  }
 };
 
 // Three rows whose movies ask their own folders for a 40 MB file four times at once: one such
 // file of all rows is on its way at a time (less than two of them in flight at most), what waits
 // is served (nothing is refused), and the fourth row's next movie plays meanwhile, as do the
 // greedy rows' next ones.
-TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
-  // Their players grow past a gigabyte with what they are served: they keep their pages here
-  // (what a page may hold is tested apart).
-  const page_memory_for roomy(int64_t{8} << 30);
+TEST_F(FlashPlayerGreedy, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
   load(3, "still.swf");
   ASSERT_TRUE(until(3, [] { return px(3, 120, 80) == yellow; })) << row(3, 80);
   const int mark = log_count();
@@ -872,8 +890,7 @@ TEST_F(FlashPlayer, GreedyRowsStayWithinTheAnswersBoundAndTheOtherRowPlaysOn) {
 // worth at once (64 MB) and then at most 8 MB a second, however fast the browser would take
 // more, and is served on: the answers it is refused leave the browser's time to the other
 // rows' movies.
-TEST_F(FlashPlayer, AGreedyMovieIsServedItsRowsRateOverTime) {
-  const page_memory_for roomy(int64_t{8} << 30);  // as the greedy rows above
+TEST_F(FlashPlayerGreedy, AGreedyMovieIsServedItsRowsRateOverTime) {
   const std::string dir = movies + "/rate";
   std::filesystem::create_directories(dir);
   write_movie(dir + "/g.swf", asks_four_times("big.bin"));
