@@ -742,25 +742,37 @@ int64_t start_greedy_rows(benchmark::State& state, const bench_folder& dir) {
 }  // namespace
 
 // Three rows whose movies ask for a 60 MB file four times a frame (see write_greedy) for
-// range(0) seconds at 640x360, once. Counters: the browser's memory at its most (its
-// processes' PSS summed, sampled every second), and the pages that passed their bound of
-// memory and were replaced (log lines).
+// range(0) seconds at 640x360, once. A row whose page went (past its bound, or crashed) is given
+// its greedy movie again, as a looped show would choose it, so the rows stay greedy throughout.
+// Counters: the browser's memory at its most (its processes' PSS summed, sampled every second),
+// the pages that passed their bound of memory and were replaced (log lines), and the times a
+// row's movie was chosen again.
 static void BM_swfplay_greedy_rows_memory(benchmark::State& state) {
   bench_folder dir;
   if (!greedy_set_up(state, dir)) return;
   double peak = 0;
+  int chosen_again = 0;
   for (auto _ : state) {
     const int64_t pid = start_greedy_rows(state, dir);
     if (pid == 0) break;
+    int gone[4] = {};
     const auto t = std::chrono::steady_clock::now();
     while (seconds_since(t) < static_cast<double>(state.range(0))) {
       peak = std::max(peak, browser_pss_mb(pid));
+      for (int r = 1; r <= 3; ++r) {
+        const int n = lines_with(("flash: row " + std::to_string(r) + ": the player's page").c_str());
+        if (n == gone[r]) continue;
+        gone[r] = n;
+        flash_load(r, ("file://" + dir.path + "/greedy.swf").c_str());
+        ++chosen_again;
+      }
       std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     flash_host_shutdown();
   }
   state.counters["browser_pss_peak_mb"] = peak;
   state.counters["pages_past_bound"] = lines_with("past its bound");
+  state.counters["chosen_again"] = chosen_again;
   plat_flash_set_player_dir(nullptr);
 }
 BENCHMARK(BM_swfplay_greedy_rows_memory)

@@ -595,6 +595,19 @@ void rec_piece_played(const rec_event* e) {
   take_over_check(e);
 }
 
+void rec_piece_seek(uint32_t first_run, uint32_t last_run, int32_t target, bool forward) {
+  if (!pieces.on || pieces.last_run < first_run || pieces.last_run > last_run) return;
+  const bool held = pieces.skip && pieces.skip_run == pieces.last_run;
+  if (forward) {
+    if (held && pieces.skip_to >= target) return;
+    pieces.skip = true;
+    pieces.skip_run = pieces.last_run;
+    pieces.skip_to = target;
+  } else if (held && target < pieces.skip_to) {
+    pieces.skip_to = target;
+  }
+}
+
 void rec_piece_feed() {
   if (!pieces.retire) return;
   // A list cut or emptied (the timeline stopped, "timeline_delete_up") drops the rest.

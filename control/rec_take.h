@@ -60,6 +60,10 @@ extern int64_t rec_piece_read_step;
 void rec_piece_feed();
 // A line that played: where the playback stands in the file's lines.
 void rec_piece_played(const rec_event* e);
+// A seek over the runs first..last (a live goto, the take's own seek line, the loop): forward,
+// what a later piece brings of the run being read before `target` is passed over, as the list's
+// own lines were; back to `target`, what it brings from there on plays again.
+void rec_piece_seek(uint32_t first_run, uint32_t last_run, int32_t target, bool forward);
 // Whether a replay is being read in pieces.
 bool rec_piece_active();
 void rec_piece_close();

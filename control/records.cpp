@@ -1047,6 +1047,7 @@ void rec_seek_forward(int32_t time, int32_t now) {
   cover(op_key(span, now == INT32_MIN ? int64_t{INT32_MIN} : int64_t{now} + 1), op_key(span, end),
         op, false, true);
   if (line_jumps && now != INT32_MIN && now > playing->time) pass_over_frame(span, playing->time, now);
+  rec_piece_seek(span_first_run(span), span_last_run(span), time == INT32_MAX ? time : time + 1, true);
   // What lies after the frame's time and before the target is passed at once by the walk.
   if (now != INT32_MIN && time != INT32_MAX && time > now) {
     if (skip_gap.on && skip_gap.from == now) {
@@ -1105,6 +1106,7 @@ void rec_seek_back(int32_t time, int32_t now, int32_t pass_end) {
   // Live lines stamped in the seek's frame or later stay as they are.
   cover(op_key(span, time), op_key(span, now == INT32_MAX ? time_end : int64_t{now}), op, false, true);
   if (loop && rec_walk_active) loop_jump = {rec_walk_serial, end, span};
+  rec_piece_seek(first_run, last_run, time, false);
   // A jump not yet passed ends where the seek begins.
   if (skip_gap.on && time < skip_gap.to) {
     skip_gap.to = time;

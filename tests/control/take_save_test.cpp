@@ -13,6 +13,7 @@
 
 #include "control/control.h"
 #include "control/launcher.h"
+#include "control/osc.h"
 #include "control/rec_take.h"
 #include "core/clock.h"
 #include "core/globals.h"
@@ -113,6 +114,13 @@ std::string stamp(int32_t ms) {
   char t[16];
   rec_format_time(t, ms);
   return t;
+}
+
+// A line as the OSC receiver hands it in, live.
+void osc_send(const char* text) {
+  char address[] = "/sormandelix";
+  std::string command = text;
+  osc_on_message(address, command.data());
 }
 
 std::vector<std::string>* logs_played = nullptr;
@@ -344,6 +352,42 @@ TEST_F(TakeLines, AForwardSeekPassesOverLinesOfLaterPieces) {
     std::vector<std::string> played;
     frames(2040 / 40 + 1 + 1000 / 40, &played);
     EXPECT_EQ(played, (std::vector<std::string>{"120 a", "30040 b", "30520 c"}));
+  }
+}
+
+// A goto sent live into a take read in pieces passes over what a later piece brings before its
+// target, as in a take read whole (2 s to 30 s over 28 markers); with a goto back to 20 s sent
+// in the same frame after it, what lies from 20 s on plays as the clock comes (the markers at
+// 20.5 s to 29.5 s, each in the first 40 ms frame at or after it).
+TEST_F(TakeLines, AGotoSentLivePassesOverLinesOfLaterPieces) {
+  plat_mkdir_p("dat");
+  std::string text = "00:00:00.100,log,a\r\n";
+  for (int i = 0; i < 28; ++i) text += stamp(2500 + i * 1000) + ",log,m" + std::to_string(i) + "\r\n";
+  text += "00:00:30.000,log,b\r\n00:00:30.500,log,c\r\n";
+  testsup::write_file("dat/t.ctl", text);
+  for (const bool back : {false, true}) {
+    for (const int32_t lines : {65536, 4, 1}) {
+      SCOPED_TRACE(std::to_string(lines) + " lines a piece" + (back ? ", and back to 20 s" : ""));
+      reset();
+      rec_whole_max = lines == 65536 ? int64_t{64} << 20 : 64;
+      rec_piece_lines = lines;
+      ASSERT_EQ(rec_load_file("t.ctl"), 1);
+      EXPECT_EQ(rec_piece_active(), lines != 65536);
+      std::vector<std::string> played;
+      frames(2000 / 40, &played);
+      ASSERT_EQ(eng_time_ms, 2000);
+      osc_send("goto,00:00:30.000");
+      if (back) osc_send("goto,00:00:20.000");
+      frames(1 + (back ? (30520 - 20040) / 40 + 1 : 1000 / 40), &played);
+      std::vector<std::string> want{"120 a"};
+      if (back) {
+        for (int i = 18; i < 28; ++i) want.push_back(std::to_string(2520 + i * 1000) + " m" + std::to_string(i));
+        want.insert(want.end(), {"30000 b", "30520 c"});
+      } else {
+        want.insert(want.end(), {"30040 b", "30520 c"});
+      }
+      EXPECT_EQ(played, want);
+    }
   }
 }
 
