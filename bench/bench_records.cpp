@@ -1,11 +1,19 @@
 // The per-frame control work: the playback walk over a long recorded list with a few due
 // events, and the time-trigger check over many armed triggers.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "bench/bench_util.h"
 #include "control/control.h"
+#include "control/rec_take.h"
 #include "core/clock.h"
+#include "core/globals.h"
+#include "core/time_text.h"
 
 namespace {
 int bench_special(rec_event*) { return 0; }
@@ -133,3 +141,57 @@ static void BM_rec_held_1M_memory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_rec_held_1M_memory)->Iterations(1);
+
+namespace {
+// A take of `lines` lines, one a millisecond (a mixer line each, as OSC sends them), in a
+// folder of its own under /tmp; the working folder goes there for the scope.
+struct bench_take {
+  std::string dir, was;
+  explicit bench_take(int32_t lines) {
+    char tmpl[] = "/tmp/sorm-bench-take-XXXXXX";
+    dir = ::mkdtemp(tmpl) ? tmpl : "";
+    was = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directory("dat");
+    std::ofstream out("dat/take.ctl", std::ios::binary);
+    out << "# sormandelix take\r\n";
+    char t[16];
+    for (int32_t i = 0; i < lines; ++i) {
+      rec_format_time(t, i);
+      out << t << ",mixer,brightness," << (i % 200) << "\r\n";
+    }
+    out << "end\r\n";
+  }
+  ~bench_take() {
+    std::filesystem::current_path(was);
+    std::filesystem::remove_all(dir);
+  }
+};
+}  // namespace
+
+// A take too large to read at once (77 MB, 2,200,000 lines one a millisecond) played in 40 ms
+// frames as the engine plays it: the walk, then the sweep. Each iteration is one frame; the
+// counter is the slowest frame in ms (the frames that read the next piece).
+static void BM_take_read_in_pieces_frame(benchmark::State& state) {
+  const bench_take take(2200000);
+  rec_clear();
+  if (rec_load_file("take.ctl") != 1) {
+    state.SkipWithError("the take did not load");
+    return;
+  }
+  double slowest = 0;
+  int32_t now = 0;
+  for (auto _ : state) {
+    const auto t = std::chrono::steady_clock::now();
+    rec_play_due(now, bench_special, bench_apply);
+    rec_free_played(now);
+    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+    now += 40;
+    eng_time_ms = now;
+  }
+  state.counters["slowest_frame_ms"] = slowest;
+  state.counters["read_in_pieces"] = rec_piece_active() ? 1 : 0;
+  rec_piece_close();
+  rec_clear();
+}
+BENCHMARK(BM_take_read_in_pieces_frame)->Iterations(2200000 / 40)->Unit(benchmark::kMicrosecond);

@@ -55,6 +55,7 @@ void append_flat(std::string& out, const char* t) {
 
 int64_t rec_whole_max = file_max_text;
 int32_t rec_piece_lines = 65536;
+int32_t rec_piece_frame_lines = 4096;
 int64_t rec_piece_read_step = int64_t{1} << 20;
 
 namespace {
@@ -344,6 +345,10 @@ struct pieces_t {
   // Lines read and lines of the file played: the difference bounds what waits in the list.
   int64_t read = 0, played = 0;
   bool full_told = false;
+  // The piece being read over frames: its lines still owed, those read, the line that is its
+  // mark, and the bytes it may still read.
+  int32_t owed = 0, got = 0, mark_at = 0;
+  int64_t budget = 0;
   // A forward seek of the file in run `skip_run` passed over its time before `skip_to`: the lines
   // of that run a later piece brings before it are passed over too, as a whole read passes them.
   bool skip = false;
@@ -424,28 +429,36 @@ void file_read_out() {
   pieces.on = false;
 }
 
-void read_piece() {
-  // Room for the piece below the list's bound (live lines may fill it meanwhile).
-  int32_t want = rec_piece_lines;
+// Reads on in the piece being read: the rest of it `at_once`, else rec_piece_frame_lines lines
+// at most (passed over or not); a new piece starts when none is owed. A piece is read over
+// several frames, so no frame pays for the whole of it.
+void read_piece(bool at_once) {
+  // Room below the list's bound (live lines may fill it meanwhile).
   const int32_t room = rec_list_max - rec_list.count - 1;
-  if (room < want) want = room;
-  if (want <= 0) {
-    if (!pieces.full_told)
-      log_msg("! record list full: the next lines of %.128s wait for room", pieces.name.c_str());
-    pieces.full_told = true;
-    return;
+  if (pieces.owed <= 0) {
+    const int32_t want = rec_piece_lines < room ? rec_piece_lines : room;
+    if (want <= 0) {
+      if (!pieces.full_told)
+        log_msg("! record list full: the next lines of %.128s wait for room", pieces.name.c_str());
+      pieces.full_told = true;
+      return;
+    }
+    pieces.full_told = false;
+    pieces.owed = want;
+    pieces.got = 0;
+    pieces.mark_at = want - want / 4;
+    pieces.budget = piece_bytes_max;
   }
-  pieces.full_told = false;
   const uint8_t outer_origin = rec_insert_origin;
   rec_insert_origin = rec_origin_file;
-  int64_t budget = piece_bytes_max;
   char line[rec_line_max + 1];
-  int32_t added = 0;
-  const int32_t mark_at = want - want / 4;
   int32_t taken = 0;  // and the lines passed over at once, which the list holds until swept
-  while (added < want && taken < room) {
-    const got_line g = source_line(pieces.src, line, &budget);
-    if (g == got_line::wait) break;
+  while (pieces.owed > 0 && taken < room && (at_once || taken < rec_piece_frame_lines)) {
+    const got_line g = source_line(pieces.src, line, &pieces.budget);
+    if (g == got_line::wait) {
+      pieces.owed = 0;  // its bytes are spent: the next piece goes on from here
+      break;
+    }
     if (g == got_line::end) {
       file_read_out();
       break;
@@ -470,14 +483,16 @@ void read_piece() {
       ++pieces.played;
       continue;
     }
-    ++added;
+    --pieces.owed;
+    ++pieces.got;
     pieces.last_run = e->run;
     pieces.last_time = e->time;
-    if (added == mark_at || added == 1) {
+    if (pieces.got == pieces.mark_at || pieces.got == 1) {
       pieces.mark_run = e->run;
       pieces.mark_time = e->time;
     }
   }
+  if (!pieces.on) pieces.owed = 0;
   rec_insert_origin = outer_origin;
   pieces.cuts = rec_list.cuts;
 }
@@ -522,7 +537,7 @@ bool open_pieces(const char* name, int fd, int64_t size) {
   log_msg("> REPLAY < %.128s holds %lld bytes, more than %lld read at once: a take, read in "
           "pieces as it plays",
           name, static_cast<long long>(size), static_cast<long long>(rec_whole_max));
-  read_piece();
+  read_piece(true);
   return true;
 }
 }  // namespace
@@ -625,7 +640,11 @@ void rec_piece_feed() {
   const bool near = !before(pieces.at_run, pieces.at_time, pieces.mark_run, pieces.mark_time) ||
                     (pieces.at_run >= pieces.last_run && eng_time_ms >= pieces.last_time);
   const bool room = pieces.read - pieces.played < int64_t{2} * rec_piece_lines;
-  if (rec_marks_of(rec_list.runs).hint == rec_list.tail || (near && room)) read_piece();
+  // The playback has played all there is: the rest of the piece at once, else a share a frame.
+  if (rec_marks_of(rec_list.runs).hint == rec_list.tail)
+    read_piece(true);
+  else if (pieces.owed > 0 || (near && room))
+    read_piece(false);
   take_over_check(nullptr);
 }
 

@@ -55,6 +55,9 @@ constexpr int64_t rec_take_held_max = int64_t{256} << 20;
 // read of the file takes.
 extern int64_t rec_whole_max;
 extern int32_t rec_piece_lines;
+// Lines of a piece read in one frame at most while the playback has lines to play (a piece is
+// read over frames; one the playback waits for is read at once).
+extern int32_t rec_piece_frame_lines;
 extern int64_t rec_piece_read_step;
 // The next piece, when the playback has passed most of the last (from rec_take_walk).
 void rec_piece_feed();

@@ -137,6 +137,7 @@ class TakeLines : public ::testing::Test {
     reset();
     rec_whole_max = int64_t{64} << 20;
     rec_piece_lines = 65536;
+    rec_piece_frame_lines = 4096;
     rec_piece_read_step = int64_t{1} << 20;
     rec_seek_keep_max = rec_seek_keep_max_default;
     rec_closed_free_max = rec_closed_free_max_default;
@@ -389,6 +390,34 @@ TEST_F(TakeLines, AGotoSentLivePassesOverLinesOfLaterPieces) {
       EXPECT_EQ(played, want);
     }
   }
+}
+
+// A piece is read over frames, a share a frame, while the playback has lines to play: 400 lines
+// 10 ms apart in pieces of 100 and shares of 8 lines. No frame adds more than a share to the
+// list, and every line plays once, in order, in the first 40 ms frame at or after its time.
+TEST_F(TakeLines, APieceIsReadOverFramesAShareAFrame) {
+  plat_mkdir_p("dat");
+  std::string text;
+  std::vector<std::string> want;
+  for (int i = 0; i < 400; ++i) {
+    text += stamp(10 + i * 10) + ",log,l" + std::to_string(i) + "\r\n";
+    want.push_back(std::to_string((10 + i * 10 + 39) / 40 * 40) + " l" + std::to_string(i));
+  }
+  testsup::write_file("dat/t.ctl", text);
+  rec_whole_max = 64;
+  rec_piece_lines = 100;
+  rec_piece_frame_lines = 8;
+  ASSERT_EQ(rec_load_file("t.ctl"), 1);
+  ASSERT_TRUE(rec_piece_active());
+  std::vector<std::string> played;
+  int32_t most_added = 0;
+  for (int f = 0; f < 4020 / 40 + 1; ++f) {
+    const int32_t before = rec_list.count;
+    frames(1, &played);
+    most_added = std::max(most_added, rec_list.count - before);
+  }
+  EXPECT_LE(most_added, 8);
+  EXPECT_EQ(played, want);
 }
 
 // Six passes of 200 lines (a take of a loop): the bound of a whole read lowered to 4 KB and the
