@@ -435,15 +435,15 @@ void file_read_out() {
 void read_piece(bool at_once) {
   // Room below the list's bound (live lines may fill it meanwhile).
   const int32_t room = rec_list_max - rec_list.count - 1;
+  if (room <= 0) {
+    if (!pieces.full_told)
+      log_msg("! record list full: the next lines of %.128s wait for room", pieces.name.c_str());
+    pieces.full_told = true;
+    return;
+  }
+  pieces.full_told = false;
   if (pieces.owed <= 0) {
     const int32_t want = rec_piece_lines < room ? rec_piece_lines : room;
-    if (want <= 0) {
-      if (!pieces.full_told)
-        log_msg("! record list full: the next lines of %.128s wait for room", pieces.name.c_str());
-      pieces.full_told = true;
-      return;
-    }
-    pieces.full_told = false;
     pieces.owed = want;
     pieces.got = 0;
     pieces.mark_at = want - want / 4;

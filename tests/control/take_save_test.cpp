@@ -138,6 +138,7 @@ class TakeLines : public ::testing::Test {
     rec_whole_max = int64_t{64} << 20;
     rec_piece_lines = 65536;
     rec_piece_frame_lines = 4096;
+    rec_list_max = rec_list_max_default;
     rec_piece_read_step = int64_t{1} << 20;
     rec_seek_keep_max = rec_seek_keep_max_default;
     rec_closed_free_max = rec_closed_free_max_default;
@@ -418,6 +419,39 @@ TEST_F(TakeLines, APieceIsReadOverFramesAShareAFrame) {
   }
   EXPECT_LE(most_added, 8);
   EXPECT_EQ(played, want);
+}
+
+// The list full while a piece is read over frames (its bound lowered to what it holds, 0.88 s
+// in, for ten frames: the lines played are kept for seeks back): the reader says so once and
+// waits; once there is room it reads on, and every line plays once, in order.
+TEST_F(TakeLines, AListFullInThePieceBeingReadIsToldOnceAndTheReadGoesOn) {
+  plat_mkdir_p("dat");
+  std::string text;
+  std::vector<std::string> want;
+  for (int i = 0; i < 300; ++i) {
+    text += stamp(10 + i * 10) + ",log,l" + std::to_string(i) + "\r\n";
+    want.push_back("l" + std::to_string(i));
+  }
+  testsup::write_file("dat/t.ctl", text);
+  rec_whole_max = 64;
+  rec_piece_lines = 100;
+  rec_piece_frame_lines = 8;
+  ASSERT_EQ(rec_load_file("t.ctl"), 1);
+  std::vector<std::string> played;
+  frames(880 / 40, &played);  // the second piece is read from 0.8 s on, 8 lines a frame
+  const int mark = log_count();
+  rec_list_max = rec_list.count + 1;
+  frames(10, &played);
+  rec_list_max = rec_list_max_default;
+  frames(2800 / 40, &played);
+  for (std::string& p : played) p = p.substr(p.find(' ') + 1);
+  std::string all;
+  for (const std::string& p : played) all += p + " ";
+  EXPECT_EQ(played, want) << all;
+  int told = 0;
+  for (const std::string& l : testsup::log_lines_since(mark))
+    told += l == "! record list full: the next lines of t.ctl wait for room";
+  EXPECT_EQ(told, 1);
 }
 
 // Six passes of 200 lines (a take of a loop): the bound of a whole read lowered to 4 KB and the
