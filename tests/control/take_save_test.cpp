@@ -393,23 +393,27 @@ TEST_F(TakeLines, AGotoSentLivePassesOverLinesOfLaterPieces) {
   }
 }
 
-// A piece is read over frames, a share a frame, while the playback has lines to play: 400 lines
-// 10 ms apart in pieces of 100 and shares of 8 lines. No frame adds more than a share to the
-// list, and every line plays once, in order, in the first 40 ms frame at or after its time.
-TEST_F(TakeLines, APieceIsReadOverFramesAShareAFrame) {
+// A take of `lines` log lines l<i>, 10 ms apart from 10 ms on, loaded to be read in pieces of
+// 100 lines, 8 lines a frame.
+bool load_in_shares(int lines) {
   plat_mkdir_p("dat");
   std::string text;
-  std::vector<std::string> want;
-  for (int i = 0; i < 400; ++i) {
-    text += stamp(10 + i * 10) + ",log,l" + std::to_string(i) + "\r\n";
-    want.push_back(std::to_string((10 + i * 10 + 39) / 40 * 40) + " l" + std::to_string(i));
-  }
+  for (int i = 0; i < lines; ++i) text += stamp(10 + i * 10) + ",log,l" + std::to_string(i) + "\r\n";
   testsup::write_file("dat/t.ctl", text);
   rec_whole_max = 64;
   rec_piece_lines = 100;
   rec_piece_frame_lines = 8;
-  ASSERT_EQ(rec_load_file("t.ctl"), 1);
-  ASSERT_TRUE(rec_piece_active());
+  return rec_load_file("t.ctl") == 1 && rec_piece_active();
+}
+
+// A piece is read over frames, a share a frame, while the playback has lines to play: 400 lines
+// 10 ms apart in pieces of 100 and shares of 8 lines. No frame adds more than a share to the
+// list, and every line plays once, in order, in the first 40 ms frame at or after its time.
+TEST_F(TakeLines, APieceIsReadOverFramesAShareAFrame) {
+  ASSERT_TRUE(load_in_shares(400));
+  std::vector<std::string> want;
+  for (int i = 0; i < 400; ++i)
+    want.push_back(std::to_string((10 + i * 10 + 39) / 40 * 40) + " l" + std::to_string(i));
   std::vector<std::string> played;
   int32_t most_added = 0;
   for (int f = 0; f < 4020 / 40 + 1; ++f) {
@@ -425,18 +429,9 @@ TEST_F(TakeLines, APieceIsReadOverFramesAShareAFrame) {
 // in, for ten frames: the lines played are kept for seeks back): the reader says so once and
 // waits; once there is room it reads on, and every line plays once, in order.
 TEST_F(TakeLines, AListFullInThePieceBeingReadIsToldOnceAndTheReadGoesOn) {
-  plat_mkdir_p("dat");
-  std::string text;
+  ASSERT_TRUE(load_in_shares(300));
   std::vector<std::string> want;
-  for (int i = 0; i < 300; ++i) {
-    text += stamp(10 + i * 10) + ",log,l" + std::to_string(i) + "\r\n";
-    want.push_back("l" + std::to_string(i));
-  }
-  testsup::write_file("dat/t.ctl", text);
-  rec_whole_max = 64;
-  rec_piece_lines = 100;
-  rec_piece_frame_lines = 8;
-  ASSERT_EQ(rec_load_file("t.ctl"), 1);
+  for (int i = 0; i < 300; ++i) want.push_back("l" + std::to_string(i));
   std::vector<std::string> played;
   frames(880 / 40, &played);  // the second piece is read from 0.8 s on, 8 lines a frame
   const int mark = log_count();
